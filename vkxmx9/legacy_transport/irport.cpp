@@ -803,8 +803,8 @@ void TIrPort::exchangeFtdi(Exchange& ex) {
     diag("TIRPort/" + MyPort + ": SendeStringUSB");
     try {
         if (FT_Handle == 0) {
-            // Never opened, or the open did not complete: nothing to send through.
-            raise(ex, "9Device: \"" + MyPort + "\" not found");
+            // Never opened, closed, or the open did not complete: nothing to send through.
+            raise(ex, irframe::kUebertragungsfehler);
         }
         FtdiReader reader(*this, ex);
         bool ok = false;

@@ -96,6 +96,8 @@ TEST_F(Ftdi, UnsupportedSpeedClosesTheAdapterAgain) {
     EXPECT_FALSE(port.Initialisieren());
     EXPECT_EQ(host.messages, std::vector<std::string>{"Baudrate für IR-Adapter nicht erlaubt"});
     EXPECT_EQ(fake->openHandles(), 0);
+    EXPECT_THROW(port.LeseSoftwareversion(), EUebertragungsfehler);
+    EXPECT_TRUE(device.requests().empty());
     // A later open at an allowed speed finds the device free.
     port.set_Baudrate("9600");
     port.set_Initialisieren(true);
