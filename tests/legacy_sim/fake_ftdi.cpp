@@ -9,7 +9,9 @@ FakeFtdiAdapter& FakeFtdi::add(FakeFtdiAdapter adapter) {
     return adapters_.back();
 }
 
-void FakeFtdi::record(const std::string& what) { calls_.push_back({clock_ ? clock_() : 0, what}); }
+void FakeFtdi::record(const std::string& what) {
+    calls_.push_back({clock_ ? clock_() : 0, what});
+}
 
 std::vector<std::string> FakeFtdi::callNames() const {
     std::vector<std::string> names;
@@ -101,9 +103,15 @@ int FakeFtdi::setBaudRate(FtdiHandle handle, std::uint32_t baud) {
     return status;
 }
 
-int FakeFtdi::setDataCharacteristics8N1(FtdiHandle handle) { return simple(handle, "SetDataCharacteristics 8N1"); }
-int FakeFtdi::setFlowControlNone(FtdiHandle handle) { return simple(handle, "SetFlowControl none"); }
-int FakeFtdi::setDtr(FtdiHandle handle, bool on) { return simple(handle, on ? "SetDtr" : "ClrDtr"); }
+int FakeFtdi::setDataCharacteristics8N1(FtdiHandle handle) {
+    return simple(handle, "SetDataCharacteristics 8N1");
+}
+int FakeFtdi::setFlowControlNone(FtdiHandle handle) {
+    return simple(handle, "SetFlowControl none");
+}
+int FakeFtdi::setDtr(FtdiHandle handle, bool on) {
+    return simple(handle, on ? "SetDtr" : "ClrDtr");
+}
 
 int FakeFtdi::setRts(FtdiHandle handle, bool on) {
     const int status = simple(handle, on ? "SetRts" : "ClrRts");
@@ -120,7 +128,9 @@ int FakeFtdi::setLatencyTimer(FtdiHandle handle, std::uint8_t ms) {
     return simple(handle, "SetLatencyTimer " + std::to_string(ms));
 }
 
-int FakeFtdi::purgeTransmit(FtdiHandle handle) { return simple(handle, "Purge TX"); }
+int FakeFtdi::purgeTransmit(FtdiHandle handle) {
+    return simple(handle, "Purge TX");
+}
 
 int FakeFtdi::purgeReceive(FtdiHandle handle) {
     const int status = simple(handle, "Purge RX");

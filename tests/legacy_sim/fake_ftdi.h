@@ -17,10 +17,10 @@ namespace legacy_sim {
 struct FakeFtdiAdapter {
     std::string description;
     std::string serial;
-    LegacyDevice* device = nullptr; // nullptr: nothing answers
-    bool echo = false;              // the infrared head hears its own transmission
-    bool present = true;            // false: unplugged, every query fails
-    int writeStatus = 0;            // status of frame writes
+    LegacyDevice* device = nullptr;   // nullptr: nothing answers
+    bool echo = false;                // the infrared head hears its own transmission
+    bool present = true;              // false: unplugged, every query fails
+    int writeStatus = 0;              // status of frame writes
     std::uint32_t encoderWritten = 1; // bytes reported written for an encoder code
 };
 

@@ -22,38 +22,45 @@ std::uint16_t le16(const std::string& p, std::size_t at) {
 
 LegacyDevice::LegacyDevice(Personality personality) : personality_(std::move(personality)) {
     // Software version text.
-    setHandler(28, [](LegacyDevice& d, const Request&) { return std::optional(d.personality().softwareVersion); });
+    setHandler(
+        28, [](LegacyDevice& d, const Request&) { return std::optional(d.personality().softwareVersion); });
     // One EEPROM byte: bank, address low, address high.
     setHandler(2, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() != 3)
             return std::nullopt;
-        return std::string(1, static_cast<char>(d.eeprom(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1))));
+        return std::string(
+            1, static_cast<char>(d.eeprom(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1))));
     });
     // Write one EEPROM byte: bank, address low, address high, value.
     setHandler(1, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() != 4)
             return std::nullopt;
-        d.eeprom(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1)) = static_cast<std::uint8_t>(r.payload[3]);
+        d.eeprom(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1)) =
+            static_cast<std::uint8_t>(r.payload[3]);
         return std::string();
     });
     // RAM block read: address low, address high, bank, count; the address carries into the next bank.
     setHandler(20, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() != 4)
             return std::nullopt;
-        std::uint32_t flat = (static_cast<std::uint32_t>(static_cast<unsigned char>(r.payload[2])) << 16) | le16(r.payload, 0);
+        std::uint32_t flat =
+            (static_cast<std::uint32_t>(static_cast<unsigned char>(r.payload[2])) << 16) | le16(r.payload, 0);
         const auto count = static_cast<unsigned char>(r.payload[3]);
         std::string out;
         for (unsigned i = 0; i < count; ++i, ++flat)
-            out.push_back(static_cast<char>(d.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat))));
+            out.push_back(static_cast<char>(
+                d.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat))));
         return out;
     });
     // RAM block write: address low, address high, bank, count, data.
     setHandler(21, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() < 4 || r.payload.size() != 4u + static_cast<unsigned char>(r.payload[3]))
             return std::nullopt;
-        std::uint32_t flat = (static_cast<std::uint32_t>(static_cast<unsigned char>(r.payload[2])) << 16) | le16(r.payload, 0);
+        std::uint32_t flat =
+            (static_cast<std::uint32_t>(static_cast<unsigned char>(r.payload[2])) << 16) | le16(r.payload, 0);
         for (std::size_t i = 4; i < r.payload.size(); ++i, ++flat)
-            d.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat)) = static_cast<std::uint8_t>(r.payload[i]);
+            d.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat)) =
+                static_cast<std::uint8_t>(r.payload[i]);
         return std::string();
     });
 }
@@ -133,8 +140,8 @@ std::string LegacyDevice::receive(std::string_view bytes) {
                                                      (static_cast<unsigned char>(frame[3]) << 8));
         request.command = static_cast<std::uint8_t>(frame[4]);
         request.payload = frame.substr(5, length - 5u);
-        const bool checksumOk =
-            checksumOf(std::string_view(frame).substr(1, length - 1u)) == static_cast<unsigned char>(frame[length]);
+        const bool checksumOk = checksumOf(std::string_view(frame).substr(1, length - 1u)) ==
+                                static_cast<unsigned char>(frame[length]);
         if (request.address != 0 && request.address != personality_.address)
             continue; // another device's frame
         requests_.push_back(request);
@@ -165,18 +172,25 @@ std::string LegacyDevice::applyFault(std::string reply, std::uint16_t address, s
     const Fault fault = faults_.front();
     faults_.pop_front();
     switch (fault.kind) {
-    case Fault::BadChecksum: reply.back() = static_cast<char>(reply.back() + 1); return reply;
-    case Fault::ErrorFrame: return errorFrame(address, fault.error1, fault.error2);
-    case Fault::ShortHead: return reply.substr(0, 3);
-    case Fault::ShortBody: return reply.substr(0, std::max<std::size_t>(5, reply.size() - 2));
-    case Fault::Silence: return {};
+    case Fault::BadChecksum:
+        reply.back() = static_cast<char>(reply.back() + 1);
+        return reply;
+    case Fault::ErrorFrame:
+        return errorFrame(address, fault.error1, fault.error2);
+    case Fault::ShortHead:
+        return reply.substr(0, 3);
+    case Fault::ShortBody:
+        return reply.substr(0, std::max<std::size_t>(5, reply.size() - 2));
+    case Fault::Silence:
+        return {};
     case Fault::BadLength: {
         std::string head = reply.substr(0, 5);
         head[1] = 3;
         head[4] = static_cast<char>(command);
         return head + std::string(4, '\0');
     }
-    case Fault::TrailingJunk: return reply + std::string("\x21\x21\x21", 3);
+    case Fault::TrailingJunk:
+        return reply + std::string("\x21\x21\x21", 3);
     }
     return reply;
 }

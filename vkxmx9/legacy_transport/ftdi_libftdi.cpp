@@ -9,13 +9,23 @@
 
 namespace ftdi_status {
 std::string name(int status) {
-    static const char* const names[] = {
-        "FT_INVALID_HANDLE",       "FT_DEVICE_NOT_FOUND",          "FT_DEVICE_NOT_OPENED",
-        "FT_IO_ERROR",             "FT_INSUFFICIENT_RESOURCES",    "FT_INVALID_PARAMETER",
-        "FT_INVALID_BAUD_RATE",    "FT_DEVICE_NOT_OPENED_FOR_ERASE", "FT_DEVICE_NOT_OPENED_FOR_WRITE",
-        "FT_FAILED_TO_WRITE_DEVICE", "FT_EEPROM_READ_FAILED",      "FT_EEPROM_WRITE_FAILED",
-        "FT_EEPROM_ERASE_FAILED",  "FT_EEPROM_NOT_PRESENT",        "FT_EEPROM_NOT_PROGRAMMED",
-        "FT_INVALID_ARGS",         "FT_OTHER_ERROR"};
+    static const char* const names[] = {"FT_INVALID_HANDLE",
+                                        "FT_DEVICE_NOT_FOUND",
+                                        "FT_DEVICE_NOT_OPENED",
+                                        "FT_IO_ERROR",
+                                        "FT_INSUFFICIENT_RESOURCES",
+                                        "FT_INVALID_PARAMETER",
+                                        "FT_INVALID_BAUD_RATE",
+                                        "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+                                        "FT_DEVICE_NOT_OPENED_FOR_WRITE",
+                                        "FT_FAILED_TO_WRITE_DEVICE",
+                                        "FT_EEPROM_READ_FAILED",
+                                        "FT_EEPROM_WRITE_FAILED",
+                                        "FT_EEPROM_ERASE_FAILED",
+                                        "FT_EEPROM_NOT_PRESENT",
+                                        "FT_EEPROM_NOT_PROGRAMMED",
+                                        "FT_INVALID_ARGS",
+                                        "FT_OTHER_ERROR"};
     return status >= 1 && status <= 17 ? names[status - 1] : std::string();
 }
 } // namespace ftdi_status
@@ -59,7 +69,8 @@ public:
             const DeviceStrings strings = readStrings(ctx, item->dev);
             if ((bySerialNumber ? strings.serial : strings.description) != name)
                 continue;
-            status = ftdi_usb_open_dev(ctx, item->dev) == 0 ? ftdi_status::kOk : ftdi_status::kDeviceNotOpened;
+            status =
+                ftdi_usb_open_dev(ctx, item->dev) == 0 ? ftdi_status::kOk : ftdi_status::kDeviceNotOpened;
             break;
         }
         ftdi_list_free(&list);
@@ -203,4 +214,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<FtdiBackend> makeLibFtdiBackend() { return std::make_unique<LibFtdiBackend>(); }
+std::unique_ptr<FtdiBackend> makeLibFtdiBackend() {
+    return std::make_unique<LibFtdiBackend>();
+}

@@ -61,11 +61,17 @@ std::string hexDump(std::string_view bytes) {
     return out;
 }
 
-std::string textPcTimeout() { return std::string("PC Time out") + kCrLf; }
+std::string textPcTimeout() {
+    return std::string("PC Time out") + kCrLf;
+}
 std::string textBodyTimeout() {
     return std::string("Pc Time out.") + kCrLf + "nicht alle Zeichen angekommen" + kCrLf;
 }
-std::string textChecksum() { return std::string("PC Fehler in Checksumme") + kCrLf; }
-std::string textUnknown() { return std::string("unbekannter Übertragungsfehler") + kCrLf; }
+std::string textChecksum() {
+    return std::string("PC Fehler in Checksumme") + kCrLf;
+}
+std::string textUnknown() {
+    return std::string("unbekannter Übertragungsfehler") + kCrLf;
+}
 
 } // namespace irframe

@@ -1,5 +1,6 @@
 #pragma once
-// Request and reply frames of the older devices: 0x21, L, address low, address high, command, payload, checksum.
+// Request and reply frames of the older devices: 0x21, L, address low, address high, command, payload,
+// checksum.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,8 @@ namespace irframe {
 inline constexpr std::uint8_t kStartByte = 0x21;
 // L counts the bytes from L through the checksum, so the payload must leave L within one byte.
 inline constexpr std::size_t kMaxPayload = 250;
-// Above this payload size the devices cannot take the frame in one block; the user is told, the frame still goes.
+// Above this payload size the devices cannot take the frame in one block; the user is told, the frame still
+// goes.
 inline constexpr std::size_t kNoticePayload = 227;
 
 // Sum modulo 256 of the given bytes.
@@ -27,10 +29,10 @@ std::string hexDump(std::string_view bytes);
 
 // Host-side failure texts.
 inline constexpr const char* kCrLf = "\r\n";
-std::string textPcTimeout();         // "PC Time out" CR LF
-std::string textBodyTimeout();       // "Pc Time out." CR LF "nicht alle Zeichen angekommen" CR LF
-std::string textChecksum();          // "PC Fehler in Checksumme" CR LF
-std::string textUnknown();           // "unbekannter Übertragungsfehler" CR LF
+std::string textPcTimeout();   // "PC Time out" CR LF
+std::string textBodyTimeout(); // "Pc Time out." CR LF "nicht alle Zeichen angekommen" CR LF
+std::string textChecksum();    // "PC Fehler in Checksumme" CR LF
+std::string textUnknown();     // "unbekannter Übertragungsfehler" CR LF
 inline constexpr const char* kUebertragungsfehler = "Übertragungsfehler";
 
 } // namespace irframe

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -40,7 +41,9 @@ bool removesEcho(const std::string& port) {
     return port == TIrPort::kIrAdapter11 || port == TIrPort::kTolbekAdapter11 || isAbgleich(port);
 }
 
-bool listedDescription(const std::string& d) { return needsEncoder(d) || d == TIrPort::kUsbConverter; }
+bool listedDescription(const std::string& d) {
+    return needsEncoder(d) || d == TIrPort::kUsbConverter;
+}
 
 bool automaticDescription(const std::string& d) {
     return d == TIrPort::kIrAdapter10 || d == TIrPort::kIrAdapter11 || d == TIrPort::kTolbekAdapter11;
@@ -81,7 +84,9 @@ std::optional<link_ir_baudrate_t> linkSpeed(const std::string& baud) {
     return std::nullopt;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // Serial ports of this machine: built-in ports as "COMn", all others by their device path.
 std::vector<std::string> serialPorts() {
@@ -163,7 +168,8 @@ std::string TIrPort::serialDevicePath(const std::string& port) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-TIrPort::TIrPort(TransportHost& host, std::shared_ptr<FtdiBackend> ftdi) : host_(host), ftdi_(std::move(ftdi)) {}
+TIrPort::TIrPort(TransportHost& host, std::shared_ptr<FtdiBackend> ftdi)
+    : host_(host), ftdi_(std::move(ftdi)) {}
 
 TIrPort::~TIrPort() {
     serial_.close();
@@ -184,6 +190,22 @@ void TIrPort::diag(const std::string& line) {
     if (host_.diagnosticsOn())
         host_.diagnostic(line);
 }
+
+namespace {
+// Entry and exit lines of an operation in the diagnostic log.
+class DiagScope {
+public:
+    DiagScope(std::function<void(const std::string&)> log, std::string line)
+        : log_(std::move(log)), line_(std::move(line)) {
+        log_(line_);
+    }
+    ~DiagScope() { log_(line_); }
+
+private:
+    std::function<void(const std::string&)> log_;
+    std::string line_;
+};
+} // namespace
 
 std::string TIrPort::ZeitText(const std::tm& t) {
     char text[40];
@@ -287,9 +309,15 @@ void TIrPort::set_Initialisieren(bool value) {
     if (MyPort.size() < 4)
         automaticChoice();
     switch (roadOf(MyPort)) {
-    case Road::Link: openLink(value); break;
-    case Road::Serial: openSerial(value); break;
-    case Road::Ftdi: InitialUSB(value); break;
+    case Road::Link:
+        openLink(value);
+        break;
+    case Road::Serial:
+        openSerial(value);
+        break;
+    case Road::Ftdi:
+        InitialUSB(value);
+        break;
     }
 }
 
@@ -408,8 +436,9 @@ void TIrPort::closeFtdiHandle() {
 }
 
 void TIrPort::InitialUSB(bool aktivieren) {
-    diag("TIRPort/" + MyPort + ": InitialUSB");
+    const DiagScope scope([this](const std::string& l) { diag(l); }, "TIRPort/" + MyPort + ": InitialUSB");
     try {
+        diag("/InitialUSB: Status: Start");
         if (!aktivieren) {
             diag("/InitialUSB: Status Begin Close");
             // The handle is released even when the device is gone, so a new open can take it again.
@@ -445,13 +474,17 @@ void TIrPort::InitialUSB(bool aktivieren) {
             }
         }
         diag("/InitialUSB: Status Begin FT_OpenEx");
+        diag(FPort_by_SerialNr ? "/InitialUSB: Status FPort_by_SerialNr"
+                               : "/InitialUSB: Status not FPort_by_SerialNr");
         FtdiHandle handle = 0;
         status = d.open(MyPort, FPort_by_SerialNr, handle);
         diag("/InitialUSB: Status End FT_OpenEx");
         if (status >= 1 && status <= 17)
             throw EUebertragungsfehler(ftdi_status::name(status));
-        if (status != ftdi_status::kOk)
+        if (status != ftdi_status::kOk) {
+            diag("/InitialUSB: Status FT_OpenEx NOT OK");
             return;
+        }
         FT_Handle = handle;
         diag("/InitialUSB: Status FT_OpenEx OK");
         if (needsEncoder(description)) {
@@ -606,9 +639,11 @@ public:
     std::string take(std::size_t count, Stage stage) override {
         std::uint32_t queued = 0;
         if (port_.ftdi().queueStatus(port_.FT_Handle, queued) != ftdi_status::kOk)
-            port_.raise(ex_, std::to_string(static_cast<int>(stage)) + "Device: \"" + port_.MyPort + "\" not found");
+            port_.raise(ex_, std::to_string(static_cast<int>(stage)) + "Device: \"" + port_.MyPort +
+                                 "\" not found");
         std::string bytes;
-        port_.ftdi().read(port_.FT_Handle, static_cast<std::uint32_t>(std::min<std::size_t>(count, queued)), bytes);
+        port_.ftdi().read(port_.FT_Handle, static_cast<std::uint32_t>(std::min<std::size_t>(count, queued)),
+                          bytes);
         return bytes;
     }
 
@@ -753,9 +788,15 @@ void TIrPort::set_IOString(const std::string& payload) {
     }
     ex.frame = irframe::buildFrame(payload, FGeraeteadresse, ex.command);
     switch (roadOf(MyPort)) {
-    case Road::Link: exchangeLink(ex); break;
-    case Road::Serial: exchangeSerial(ex); break;
-    case Road::Ftdi: exchangeFtdi(ex); break;
+    case Road::Link:
+        exchangeLink(ex);
+        break;
+    case Road::Serial:
+        exchangeSerial(ex);
+        break;
+    case Road::Ftdi:
+        exchangeFtdi(ex);
+        break;
     }
 }
 
@@ -800,7 +841,8 @@ void TIrPort::exchangeSerial(Exchange& ex) {
 }
 
 void TIrPort::exchangeFtdi(Exchange& ex) {
-    diag("TIRPort/" + MyPort + ": SendeStringUSB");
+    const DiagScope scope([this](const std::string& l) { diag(l); },
+                          "TIRPort/" + MyPort + ": SendeStringUSB");
     try {
         if (FT_Handle == 0) {
             // Never opened, closed, or the open did not complete: nothing to send through.
@@ -828,7 +870,8 @@ void TIrPort::exchangeFtdi(Exchange& ex) {
             const int status = ftdi().write(FT_Handle, ex.frame, written);
             diag("FT_Write: " + std::to_string(status));
             if (status != ftdi_status::kOk)
-                raise(ex, "Fehler beim senden über \"" + MyPort + "\"! Fehlercode: " + std::to_string(status));
+                raise(ex,
+                      "Fehler beim senden über \"" + MyPort + "\"! Fehlercode: " + std::to_string(status));
             if (ex.log)
                 ex.log->request(ex.command, ex.frame);
             diag(" SEND-> Kommando=" + std::to_string(ex.command));
@@ -861,7 +904,8 @@ void TIrPort::exchangeFtdi(Exchange& ex) {
 }
 
 void TIrPort::exchangeLink(Exchange& ex) {
-    diag("TIRPort/" + MyPort + ": SendeStringLINK");
+    const DiagScope scope([this](const std::string& l) { diag(l); },
+                          "TIRPort/" + MyPort + ": SendeStringLINK");
     try {
         if (!FLINK_ || !FLINK_->connected())
             raise(ex, irframe::kUebertragungsfehler);
@@ -877,7 +921,8 @@ void TIrPort::exchangeLink(Exchange& ex) {
             linkStale_ = false;
             const int written = FLINK_->Write_IR(ex.frame);
             if (written != static_cast<int>(ex.frame.size()))
-                raise(ex, "Fehler beim senden über \"" + MyPort + "\"! Fehlercode: " + std::to_string(written));
+                raise(ex,
+                      "Fehler beim senden über \"" + MyPort + "\"! Fehlercode: " + std::to_string(written));
             if (ex.log)
                 ex.log->request(ex.command, ex.frame);
             diag(" SEND-> Kommando=" + std::to_string(ex.command));

@@ -15,30 +15,54 @@ namespace {
 
 speed_t speedConstant(std::uint32_t baud) {
     switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 500000: return B500000;
-    case 576000: return B576000;
-    case 921600: return B921600;
-    case 1000000: return B1000000;
-    default: return B0;
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 134:
+        return B134;
+    case 150:
+        return B150;
+    case 200:
+        return B200;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 1800:
+        return B1800;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 500000:
+        return B500000;
+    case 576000:
+        return B576000;
+    case 921600:
+        return B921600;
+    case 1000000:
+        return B1000000;
+    default:
+        return B0;
     }
 }
 
@@ -50,21 +74,25 @@ std::int64_t monotonicMs() {
 
 } // namespace
 
-SerialLine::~SerialLine() { close(); }
+SerialLine::~SerialLine() {
+    close();
+}
 
 bool SerialLine::setError(const char* what) {
     error_ = std::string(what) + ": " + std::strerror(errno);
     return false;
 }
 
-bool SerialLine::speedSupported(std::uint32_t baud) { return speedConstant(baud) != B0; }
+bool SerialLine::speedSupported(std::uint32_t baud) {
+    return speedConstant(baud) != B0;
+}
 
 bool SerialLine::open(const std::string& path) {
     close();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return setError(path.c_str());
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) {
         ::close(fd);
         errno = ENOTTY;
@@ -105,18 +133,35 @@ bool SerialLine::configure(std::uint32_t baud, int dataBits, Parity parity, Stop
     cfsetospeed(&tio, speed);
     tio.c_cflag &= ~CSIZE;
     switch (dataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
+    case 5:
+        tio.c_cflag |= CS5;
+        break;
+    case 6:
+        tio.c_cflag |= CS6;
+        break;
+    case 7:
+        tio.c_cflag |= CS7;
+        break;
+    default:
+        tio.c_cflag |= CS8;
+        break;
     }
     tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     switch (parity) {
-    case Parity::None: break;
-    case Parity::Odd: tio.c_cflag |= PARENB | PARODD; break;
-    case Parity::Even: tio.c_cflag |= PARENB; break;
-    case Parity::Mark: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case Parity::Space: tio.c_cflag |= PARENB | CMSPAR; break;
+    case Parity::None:
+        break;
+    case Parity::Odd:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Even:
+        tio.c_cflag |= PARENB;
+        break;
+    case Parity::Mark:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case Parity::Space:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
     }
     // With 5 data bits a UART sends 1.5 stop bits when two are asked for.
     if (stopBits == StopBits::One)
@@ -130,8 +175,12 @@ bool SerialLine::configure(std::uint32_t baud, int dataBits, Parity parity, Stop
     return true;
 }
 
-bool SerialLine::purgeTransmit() { return ::tcflush(fd_, TCOFLUSH) == 0 || setError("tcflush"); }
-bool SerialLine::purgeReceive() { return ::tcflush(fd_, TCIFLUSH) == 0 || setError("tcflush"); }
+bool SerialLine::purgeTransmit() {
+    return ::tcflush(fd_, TCOFLUSH) == 0 || setError("tcflush");
+}
+bool SerialLine::purgeReceive() {
+    return ::tcflush(fd_, TCIFLUSH) == 0 || setError("tcflush");
+}
 
 bool SerialLine::write(const std::string& bytes, int timeoutMs) {
     const std::int64_t deadline = monotonicMs() + timeoutMs;

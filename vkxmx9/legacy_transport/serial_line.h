@@ -13,7 +13,8 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    // Opens an existing terminal device exclusively; never creates a file. Returns false with errorText() set.
+    // Opens an existing terminal device exclusively; never creates a file. Returns false with errorText()
+    // set.
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -4,9 +4,13 @@
 #include <iostream>
 #include <thread>
 
-void TransportHost::showMessage(const std::string& text) { std::cerr << text << '\n'; }
+void TransportHost::showMessage(const std::string& text) {
+    std::cerr << text << '\n';
+}
 
-void TransportHost::showWarning(const std::string& text) { std::cerr << text << '\n'; }
+void TransportHost::showWarning(const std::string& text) {
+    std::cerr << text << '\n';
+}
 
 std::int64_t TransportHost::nowMs() {
     using namespace std::chrono;

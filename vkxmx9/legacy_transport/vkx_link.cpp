@@ -21,7 +21,9 @@ TVKX_LINK::TVKX_LINK(TransportHost& host) : host_(host) {
     dllVersion_ = static_cast<std::uint32_t>(link_get_version());
 }
 
-TVKX_LINK::~TVKX_LINK() { Disconnect(); }
+TVKX_LINK::~TVKX_LINK() {
+    Disconnect();
+}
 
 void TVKX_LINK::LinkErrorCallback(void* context, std::int32_t error) {
     auto* self = static_cast<TVKX_LINK*>(context);
@@ -34,7 +36,8 @@ void TVKX_LINK::LinkErrorCallback(void* context, std::int32_t error) {
 int TVKX_LINK::GetAvailableDevices() {
     ids_.fill(link_proc_id_t{0, 0});
     std::int32_t count = 0;
-    if (link_get_available_devices(this, &TVKX_LINK::LinkErrorCallback, ids_.data(), kListCapacity, &count) == 0)
+    if (link_get_available_devices(this, &TVKX_LINK::LinkErrorCallback, ids_.data(), kListCapacity, &count) ==
+        0)
         return 0;
     return count;
 }

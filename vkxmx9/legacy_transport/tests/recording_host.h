@@ -11,7 +11,9 @@ public:
     explicit RecordingHost(bool virtualClock = false) : virtual_(virtualClock) {}
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showWarning(const std::string& text) override { warnings.push_back(text); }
-    std::int64_t nowMs() override { return virtual_ ? now_ + (extraClock ? extraClock() : 0) : TransportHost::nowMs(); }
+    std::int64_t nowMs() override {
+        return virtual_ ? now_ + (extraClock ? extraClock() : 0) : TransportHost::nowMs();
+    }
     void sleepMs(int ms) override {
         if (virtual_)
             now_ += ms;

@@ -122,7 +122,8 @@ TEST_F(Ftdi, ConverterOpensWithoutEncoderProgramming) {
     EXPECT_EQ(fake->baud(0), 300u);
     EXPECT_TRUE(fake->encoderCodes(0).empty());
     for (const auto& name : fake->callNames())
-        EXPECT_TRUE(name.find("Dtr") == std::string::npos && name.rfind("Write", 0) == std::string::npos) << name;
+        EXPECT_TRUE(name.find("Dtr") == std::string::npos && name.rfind("Write", 0) == std::string::npos)
+            << name;
     EXPECT_EQ(port.LeseSoftwareversion(), "SIM 1.00");
 }
 
@@ -256,8 +257,12 @@ TEST_F(Ftdi, LostDeviceComesBackThroughAReopen) {
 
 TEST_F(Ftdi, FrameLogMasksPasswords) {
     add("VALMOR IR ADAPTER 1.0", "FT0001");
-    device.setHandler(210, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) { return std::optional(std::string()); });
-    device.setHandler(211, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) { return std::optional(std::string("ABCD")); });
+    device.setHandler(210, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+        return std::optional(std::string());
+    });
+    device.setHandler(211, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+        return std::optional(std::string("ABCD"));
+    });
     device.eeprom(255, 3431) = 'P';
     device.eeprom(255, 3434) = 'Q';
     const auto dir = std::filesystem::temp_directory_path() / ("mx9-ftdilog-" + std::to_string(::getpid()));
@@ -284,15 +289,25 @@ TEST_F(Ftdi, FrameLogMasksPasswords) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string expected = "PC:210--> 21 0A 00 00 D2 04 ** ** ** ** **\r\n"
-                                 "\xB5" "C: CSPC>** CS\xB5" "C>**\r\n"
+                                 "\xB5"
+                                 "C: CSPC>** CS\xB5"
+                                 "C>**\r\n"
                                  "PC:211--> 21 05 00 00 D3 D8\r\n"
-                                 "\xB5" "C: ** ** ** ** CSPC>** CS\xB5" "C>**\r\n"
+                                 "\xB5"
+                                 "C: ** ** ** ** CSPC>** CS\xB5"
+                                 "C>**\r\n"
                                  "PC:1--> 21 09 00 00 01 FF 66 0D ** **\r\n"
-                                 "\xB5" "C: CSPC>6 CS\xB5" "C>6\r\n"
+                                 "\xB5"
+                                 "C: CSPC>6 CS\xB5"
+                                 "C>6\r\n"
                                  "PC:2--> 21 08 00 00 02 FF 67 0D 7D\r\n"
-                                 "\xB5" "C: ** CSPC>** CS\xB5" "C>**\r\n"
+                                 "\xB5"
+                                 "C: ** CSPC>** CS\xB5"
+                                 "C>**\r\n"
                                  "PC:2--> 21 08 00 00 02 FF 6A 0D 80\r\n"
-                                 "\xB5" "C: 51 CSPC>89 CS\xB5" "C>89\r\n";
+                                 "\xB5"
+                                 "C: 51 CSPC>89 CS\xB5"
+                                 "C>89\r\n";
     EXPECT_EQ(text.str(), expected);
     EXPECT_EQ(device.eeprom(255, 3430), 'A');
     std::filesystem::remove_all(dir);

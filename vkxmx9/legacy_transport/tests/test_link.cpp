@@ -110,7 +110,7 @@ TEST_F(LinkRoad, OpenSetsSpeedAndExchanges) {
 
 TEST_F(LinkRoad, SpeedTable) {
     const std::pair<const char*, int> table[] = {
-        {"9600", IR_BAUD_R593_9K6},    {"19200", IR_BAUD_19K2},        {"38400", IR_BAUD_R593_38K4},
+        {"9600", IR_BAUD_R593_9K6},   {"19200", IR_BAUD_19K2},        {"38400", IR_BAUD_R593_38K4},
         {"57600", IR_BAUD_R593_57K6}, {"115200", IR_BAUD_R593_115K2}, {"230400", -1},
     };
     LinkedDevice linked(bus);

@@ -11,11 +11,17 @@ namespace {
 TEST(PortNames, Roads) {
     using Road = TIrPort::Road;
     const std::pair<const char*, Road> table[] = {
-        {"COM1", Road::Serial},      {"com2", Road::Serial},   {"Com1", Road::Serial},
-        {"/dev/ttyUSB0", Road::Serial}, {"/dev/pts/3", Road::Serial},
-        {"LINK_1", Road::Link},      {"link_123", Road::Link},
+        {"COM1", Road::Serial},
+        {"com2", Road::Serial},
+        {"Com1", Road::Serial},
+        {"/dev/ttyUSB0", Road::Serial},
+        {"/dev/pts/3", Road::Serial},
+        {"LINK_1", Road::Link},
+        {"link_123", Road::Link},
         {"LINK_", Road::Ftdi}, // too short for an adapter identity
-        {"VALMOR IR ADAPTER 1.1", Road::Ftdi}, {"FT12AB34", Road::Ftdi}, {"", Road::Ftdi},
+        {"VALMOR IR ADAPTER 1.1", Road::Ftdi},
+        {"FT12AB34", Road::Ftdi},
+        {"", Road::Ftdi},
     };
     for (const auto& [name, road] : table)
         EXPECT_EQ(TIrPort::roadOf(name), road) << name;
@@ -23,9 +29,15 @@ TEST(PortNames, Roads) {
 
 TEST(PortNames, SerialDevicePaths) {
     const std::pair<const char*, const char*> table[] = {
-        {"COM1", "/dev/ttyS0"}, {"com2", "/dev/ttyS1"}, {"COM10", "/dev/ttyS9"},
+        {"COM1", "/dev/ttyS0"},
+        {"com2", "/dev/ttyS1"},
+        {"COM10", "/dev/ttyS9"},
         {"/dev/ttyUSB0", "/dev/ttyUSB0"},
-        {"COM0", ""}, {"COM", ""}, {"COMx", ""}, {"COM1/../../etc/passwd", ""}, {"COM-1", ""},
+        {"COM0", ""},
+        {"COM", ""},
+        {"COMx", ""},
+        {"COM1/../../etc/passwd", ""},
+        {"COM-1", ""},
     };
     for (const auto& [name, path] : table)
         EXPECT_EQ(TIrPort::serialDevicePath(name), path) << name;
@@ -59,7 +71,8 @@ protected:
 };
 
 TEST_F(PortLists, ListsAndAutomaticChoice) {
-    const std::string ftdiPart = "\"VALMOR ABGLEICH 3\",\"VALMOR USB CONVERTER 1.0\",\"TOLBEK IR ADAPTER 1.1\",";
+    const std::string ftdiPart =
+        "\"VALMOR ABGLEICH 3\",\"VALMOR USB CONVERTER 1.0\",\"TOLBEK IR ADAPTER 1.1\",";
     const std::string all = port.GetAllPorts();
     ASSERT_GE(all.size(), ftdiPart.size());
     EXPECT_EQ(all.substr(all.size() - ftdiPart.size()), ftdiPart); // after the serial ports of this machine

@@ -10,8 +10,9 @@
 TEST(PortSettings, SectionValuesAndDefaults) {
     QTemporaryDir dir;
     const QString file = dir.filePath("SET.INI");
-    std::ofstream(file.toStdString()) << "[Tollex]\r\nport=/dev/ttyUSB1\r\nVers=300\r\nZeitPV=450\r\nProtokoll=1\r\n"
-                                         "[MIRVA]\r\nZeitPZ=abc\r\n";
+    std::ofstream(file.toStdString())
+        << "[Tollex]\r\nport=/dev/ttyUSB1\r\nVers=300\r\nZeitPV=450\r\nProtokoll=1\r\n"
+           "[MIRVA]\r\nZeitPZ=abc\r\n";
     IniFile ini(file);
     TIrPort port;
     applyPortSection(port, ini, "TOLLEX", {"COM2", 2, 30, 300, false});

@@ -1,4 +1,5 @@
-// Exchanges over a real pseudo-terminal against the simulated device, which paces its replies at the line rate.
+// Exchanges over a real pseudo-terminal against the simulated device, which paces its replies at the line
+// rate.
 #include "irport.h"
 #include "legacy_device.h"
 #include "pty_device.h"
@@ -75,12 +76,30 @@ TEST_F(SerialExchange, FaultsAndRetries) {
         {"silence", {{Fault::Silence}}, 1, false, 1, "PC Time out\r\n"},
         {"no attempts still tries once", {{Fault::Silence}}, 0, false, 1, "PC Time out\r\n"},
         {"short head", {{Fault::ShortHead}}, 1, false, 1, "PC Time out\r\n"},
-        {"short body", {{Fault::ShortBody}}, 1, false, 1, "Pc Time out.\r\nnicht alle Zeichen angekommen\r\n"},
+        {"short body",
+         {{Fault::ShortBody}},
+         1,
+         false,
+         1,
+         "Pc Time out.\r\nnicht alle Zeichen angekommen\r\n"},
         {"length below head size", {{Fault::BadLength}}, 1, false, 1, "PC Fehler in Checksumme\r\n"},
-        {"device error frame", {{Fault::ErrorFrame, 0x02, 0x02}}, 1, false, 1,
+        {"device error frame",
+         {{Fault::ErrorFrame, 0x02, 0x02}},
+         1,
+         false,
+         1,
          "µC Time out\r\nµC unbekanntes Kommando\r\n"},
-        {"error frame without bits", {{Fault::ErrorFrame}}, 1, false, 1, "unbekannter Übertragungsfehler\r\n"},
-        {"only the last attempt's text", {{Fault::Silence}, {Fault::BadChecksum}}, 2, false, 2,
+        {"error frame without bits",
+         {{Fault::ErrorFrame}},
+         1,
+         false,
+         1,
+         "unbekannter Übertragungsfehler\r\n"},
+        {"only the last attempt's text",
+         {{Fault::Silence}, {Fault::BadChecksum}},
+         2,
+         false,
+         2,
          "PC Fehler in Checksumme\r\n"},
     };
     port.set_StopOnError(true);
@@ -134,7 +153,8 @@ TEST_F(SerialExchange, ClosedPortRaisesInsteadOfKeepingOldReply) {
         EXPECT_STREQ(e.what(), "Handle ungültig");
     }
     EXPECT_TRUE(port.IOFehlerStatus());
-    EXPECT_EQ(host.warnings, std::vector<std::string>{"Portübergabe nicht in Ordnung\n\rkonnte Zeichenkette nicht senden!!"});
+    EXPECT_EQ(host.warnings, std::vector<std::string>{
+                                 "Portübergabe nicht in Ordnung\n\rkonnte Zeichenkette nicht senden!!"});
     EXPECT_EQ(attempts(), 1u);
 }
 
@@ -201,7 +221,8 @@ TEST_F(SerialExchange, OpenFailuresLeaveThePortFree) {
     other.set_Stopbits("1,5");
     other.set_Initialisieren(true);
     EXPECT_FALSE(other.Initialisieren());
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"Parität nicht möglich", "Anzahl der Stopbits nicht möglich"}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Parität nicht möglich", "Anzahl der Stopbits nicht möglich"}));
 
     other.set_Parity("gerade");
     other.set_Stopbits("1");
