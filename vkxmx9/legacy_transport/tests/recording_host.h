@@ -29,3 +29,26 @@ private:
     bool virtual_;
     std::int64_t now_ = 1000;
 };
+
+#include "uebertragungsfehler.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// The message of the transfer error that f raises, or a note that it raised none.
+template <class F> std::string transferError(F&& f) {
+    try {
+        f();
+    } catch (const EUebertragungsfehler& e) {
+        return e.what();
+    }
+    return "(no transfer error)";
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -155,12 +153,7 @@ TEST_F(Ftdi, OpenFailureTexts) {
             add("VALMOR IR ADAPTER 1.1", "FT0001");
         port.set_Port("VALMOR IR ADAPTER 1.1");
         port.set_Port_by_SerialNr(c.bySerial);
-        try {
-            port.set_Initialisieren(true);
-            ADD_FAILURE() << "no exception";
-        } catch (const EUebertragungsfehler& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_EQ(transferError([&] { port.set_Initialisieren(true); }), c.message);
         EXPECT_FALSE(port.Initialisieren());
         fake->clearCalls();
     }
@@ -199,12 +192,7 @@ TEST_F(Ftdi, EchoIsRemovedOnlyWhereThePortNameSaysSo) {
             EXPECT_EQ(p.LeseSoftwareversion(), "SIM 1.00");
         } else {
             d.queueFault({legacy_sim::Fault::Silence});
-            try {
-                p.LeseSoftwareversion();
-                ADD_FAILURE() << "no exception";
-            } catch (const EUebertragungsfehler& e) {
-                EXPECT_STREQ(e.what(), "Übertragungsfehler");
-            }
+            EXPECT_EQ(transferError([&] { p.LeseSoftwareversion(); }), "Übertragungsfehler");
             EXPECT_EQ(d.requests().size(), 1u);
         }
     }
@@ -221,22 +209,14 @@ TEST_F(Ftdi, ExchangeFailures) {
     EXPECT_EQ(device.requests().size(), 2u);
 
     adapter.writeStatus = 4;
-    try {
-        port.LeseSoftwareversion();
-        ADD_FAILURE() << "no exception";
-    } catch (const EUebertragungsfehler& e) {
-        EXPECT_STREQ(e.what(), "Fehler beim senden über \"VALMOR IR ADAPTER 1.0\"! Fehlercode: 4");
-    }
+    EXPECT_EQ(transferError([&] { port.LeseSoftwareversion(); }),
+              "Fehler beim senden über \"VALMOR IR ADAPTER 1.0\"! Fehlercode: 4");
     adapter.writeStatus = 0;
 
     // Unplugged: the exchange tries to open it again and reports it missing.
     adapter.present = false;
-    try {
-        port.LeseSoftwareversion();
-        ADD_FAILURE() << "no exception";
-    } catch (const EUebertragungsfehler& e) {
-        EXPECT_STREQ(e.what(), "9Device: \"VALMOR IR ADAPTER 1.0\" not found");
-    }
+    EXPECT_EQ(transferError([&] { port.LeseSoftwareversion(); }),
+              "9Device: \"VALMOR IR ADAPTER 1.0\" not found");
     // Closing with the device gone still releases the handle and marks the port closed.
     port.set_Initialisieren(false);
     EXPECT_FALSE(port.Initialisieren());
@@ -285,9 +265,7 @@ TEST_F(Ftdi, FrameLogMasksPasswords) {
     port.set_IOString(std::string("\xFF\x6A\x0D", 3)); // 255:3434 lies outside the password
     EXPECT_EQ(port.IOString(), "Q");
 
-    std::ifstream in(dir / "IRProtokoll.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = readFile(dir / "IRProtokoll.txt");
     const std::string expected = "PC:210--> 21 0A 00 00 D2 04 ** ** ** ** **\r\n"
                                  "\xB5"
                                  "C: CSPC>** CS\xB5"
@@ -308,7 +286,7 @@ TEST_F(Ftdi, FrameLogMasksPasswords) {
                                  "\xB5"
                                  "C: 51 CSPC>89 CS\xB5"
                                  "C>89\r\n";
-    EXPECT_EQ(text.str(), expected);
+    EXPECT_EQ(text, expected);
     EXPECT_EQ(device.eeprom(255, 3430), 'A');
     std::filesystem::remove_all(dir);
 }

@@ -148,12 +148,8 @@ TEST_F(LinkRoad, ShortWriteRaisesAtOnce) {
     port.set_Port("LINK_" + std::to_string(kId));
     port.set_Initialisieren(true);
     linked.adapter->set_write_limit(3);
-    try {
-        port.LeseSoftwareversion();
-        ADD_FAILURE() << "no exception";
-    } catch (const EUebertragungsfehler& e) {
-        EXPECT_EQ(e.what(), "Fehler beim senden über \"LINK_" + std::to_string(kId) + "\"! Fehlercode: 3");
-    }
+    EXPECT_EQ(transferError([&] { port.LeseSoftwareversion(); }),
+              "Fehler beim senden über \"LINK_" + std::to_string(kId) + "\"! Fehlercode: 3");
 }
 
 TEST_F(LinkRoad, FailedConnectLeavesNoAdapterObject) {

@@ -115,12 +115,7 @@ TEST_F(PortLists, NothingAttached) {
     RecordingHost h(true);
     TIrPort empty(h, std::make_shared<legacy_sim::FakeFtdi>());
     empty.set_Port("");
-    try {
-        empty.set_Initialisieren(true);
-        ADD_FAILURE() << "no exception";
-    } catch (const EUebertragungsfehler& e) {
-        EXPECT_STREQ(e.what(), "9Device: \"\" not found");
-    }
+    EXPECT_EQ(transferError([&] { empty.set_Initialisieren(true); }), "9Device: \"\" not found");
     EXPECT_EQ(empty.Port(), "");
 }
 

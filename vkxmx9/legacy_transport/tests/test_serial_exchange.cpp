@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -119,12 +117,7 @@ TEST_F(SerialExchange, FaultsAndRetries) {
             EXPECT_EQ(port.IOString(), "SIM 1.00");
             EXPECT_TRUE(host.messages.empty());
         } else {
-            try {
-                port.set_IOString("");
-                ADD_FAILURE() << "no exception";
-            } catch (const EUebertragungsfehler& e) {
-                EXPECT_STREQ(e.what(), "Übertragungsfehler");
-            }
+            EXPECT_EQ(transferError([&] { port.set_IOString(""); }), "Übertragungsfehler");
             EXPECT_TRUE(port.IOFehlerStatus());
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0], c.finalText);
@@ -146,12 +139,7 @@ TEST_F(SerialExchange, ClosedPortRaisesInsteadOfKeepingOldReply) {
     port.set_Initialisieren(false);
     EXPECT_FALSE(port.Initialisieren());
     port.set_StopOnError(true);
-    try {
-        port.set_IOString("");
-        ADD_FAILURE() << "no exception";
-    } catch (const EUebertragungsfehler& e) {
-        EXPECT_STREQ(e.what(), "Handle ungültig");
-    }
+    EXPECT_EQ(transferError([&] { port.set_IOString(""); }), "Handle ungültig");
     EXPECT_TRUE(port.IOFehlerStatus());
     EXPECT_EQ(host.warnings, std::vector<std::string>{
                                  "Portübergabe nicht in Ordnung\n\rkonnte Zeichenkette nicht senden!!"});
@@ -182,9 +170,7 @@ TEST_F(SerialExchange, FrameLogLines) {
     queue({{Fault::Silence}});
     EXPECT_THROW(port.LeseSoftwareversion(), EUebertragungsfehler);
 
-    std::ifstream in(dir / "IRProtokoll.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = readFile(dir / "IRProtokoll.txt");
     // 8-bit text in code page 1252: "µ" is the single byte 0xB5.
     const std::string expected = "PC:28--> 21 05 00 00 1C 21\r\n"
                                  "ERR:PC Fehler in Checksumme\r\n"
@@ -195,7 +181,7 @@ TEST_F(SerialExchange, FrameLogLines) {
                                  "PC:28--> 21 05 00 00 1C 21\r\n"
                                  "PC Time out\r\n"
                                  "ERR:PC Time out\r\n\r\n";
-    EXPECT_EQ(text.str(), expected);
+    EXPECT_EQ(text, expected);
     std::filesystem::remove_all(dir);
 }
 
