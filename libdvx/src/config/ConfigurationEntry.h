@@ -48,34 +48,48 @@ private:
     char** tagPointers_ = nullptr;
 };
 
-// Number entries: setValue stores a value within min and max (comparisons of the entry's own type; a
-// comparison with NaN fails) and refuses every other value. The default is not compared with the limits.
+// Value and default of one entry type; reset and the default test are the same for every type.
 template <typename T, dvx_config_type_t Type>
-class ConfigurationRanged : public ConfigurationEntry {
+class ConfigurationValue : public ConfigurationEntry {
 public:
-    ConfigurationRanged(T defaultValue, T min, T max)
-        : value_(defaultValue), min_(min), max_(max), default_(defaultValue) {}
+    explicit ConfigurationValue(const T& defaultValue) : value_(defaultValue), default_(defaultValue) {}
 
     dvx_config_type_t getType() const override { return Type; }
     void reset() override { value_ = default_; }
+    // Exact equality; for floats IEEE equality, so 0.0 equals -0.0 and a NaN is never the default.
     bool isDefault() const override { return value_ == default_; }
+
+    const T& getValue() const { return value_; }
+    const T& getDefault() const { return default_; }
+
+protected:
+    void store(const T& value) { value_ = value; }
+
+private:
+    T value_;
+    T default_;
+};
+
+// Number entries: setValue stores a value within min and max (comparisons of the entry's own type; a
+// comparison with NaN fails) and refuses every other value. The default is not compared with the limits.
+template <typename T, dvx_config_type_t Type>
+class ConfigurationRanged : public ConfigurationValue<T, Type> {
+public:
+    ConfigurationRanged(T defaultValue, T min, T max)
+        : ConfigurationValue<T, Type>(defaultValue), min_(min), max_(max) {}
 
     bool setValue(T value) {
         if (!(min_ <= value && value <= max_))
             return false;
-        value_ = value;
+        this->store(value);
         return true;
     }
-    T getValue() const { return value_; }
-    T getDefault() const { return default_; }
     T getMin() const { return min_; }
     T getMax() const { return max_; }
 
 private:
-    T value_;
     T min_;
     T max_;
-    T default_;
 };
 
 class ConfigurationInt32 : public ConfigurationRanged<int32_t, DVX_CONFIG_TYPE_INT32> {
@@ -93,90 +107,52 @@ public:
     using ConfigurationRanged::ConfigurationRanged;
 };
 
-class ConfigurationBool : public ConfigurationEntry {
+class ConfigurationBool : public ConfigurationValue<bool, DVX_CONFIG_TYPE_BOOL> {
 public:
-    explicit ConfigurationBool(bool defaultValue) : value_(defaultValue), default_(defaultValue) {}
-
-    dvx_config_type_t getType() const override { return DVX_CONFIG_TYPE_BOOL; }
-    void reset() override { value_ = default_; }
-    bool isDefault() const override { return value_ == default_; }
-
-    void setValue(bool value) { value_ = value; }
-    bool getValue() const { return value_; }
-    bool getDefault() const { return default_; }
-
-private:
-    bool value_;
-    bool default_;
+    using ConfigurationValue::ConfigurationValue;
+    void setValue(bool value) { store(value); }
 };
 
-class ConfigurationTimestamp : public ConfigurationEntry {
+class ConfigurationTimestamp : public ConfigurationValue<uint64_t, DVX_CONFIG_TYPE_TIMESTAMP> {
 public:
-    explicit ConfigurationTimestamp(uint64_t defaultValue) : value_(defaultValue), default_(defaultValue) {}
-
-    dvx_config_type_t getType() const override { return DVX_CONFIG_TYPE_TIMESTAMP; }
-    void reset() override { value_ = default_; }
-    bool isDefault() const override { return value_ == default_; }
-
-    void setValue(uint64_t value) { value_ = value; }
-    uint64_t getValue() const { return value_; }
-    uint64_t getDefault() const { return default_; }
-
-private:
-    uint64_t value_;
-    uint64_t default_;
+    using ConfigurationValue::ConfigurationValue;
+    void setValue(uint64_t value) { store(value); }
 };
 
 // An enumeration value of the device firmware; the value is not compared with the enumeration's members.
-class ConfigurationEnum : public ConfigurationEntry {
+class ConfigurationEnum : public ConfigurationValue<uint32_t, DVX_CONFIG_TYPE_ENUM> {
 public:
     ConfigurationEnum(const std::string& enumName, uint32_t enumVersion, uint32_t defaultValue)
-        : value_(defaultValue), default_(defaultValue), enumName_(enumName), enumVersion_(enumVersion) {}
-
-    dvx_config_type_t getType() const override { return DVX_CONFIG_TYPE_ENUM; }
-    void reset() override { value_ = default_; }
-    bool isDefault() const override { return value_ == default_; }
+        : ConfigurationValue(defaultValue), enumName_(enumName), enumVersion_(enumVersion) {}
 
     bool setValue(uint32_t value) {
-        value_ = value;
+        store(value);
         return true;
     }
-    uint32_t getValue() const { return value_; }
-    uint32_t getDefault() const { return default_; }
     const std::string& getEnumName() const { return enumName_; }
     uint32_t getEnumVersion() const { return enumVersion_; }
 
 private:
-    uint32_t value_;
-    uint32_t default_;
     std::string enumName_;
     uint32_t enumVersion_;
 };
 
 // A text whose length in bytes must lie within the length limits.
-class ConfigurationString : public ConfigurationEntry {
+class ConfigurationString : public ConfigurationValue<std::string, DVX_CONFIG_TYPE_STR> {
 public:
     ConfigurationString(const std::string& defaultValue, uint32_t minLength, uint32_t maxLength)
-        : value_(defaultValue), min_(minLength), max_(maxLength), default_(defaultValue) {}
-
-    dvx_config_type_t getType() const override { return DVX_CONFIG_TYPE_STR; }
-    void reset() override { value_ = default_; }
-    bool isDefault() const override { return value_ == default_; }
+        : ConfigurationValue(defaultValue), min_(minLength), max_(maxLength) {}
 
     bool setValue(const std::string& value) {
         if (value.size() < min_ || value.size() > max_)
             return false;
-        value_ = value;
+        store(value);
         return true;
     }
-    const std::string& getValue() const { return value_; }
-    const std::string& getDefault() const { return default_; }
     uint32_t getMin() const { return min_; }
     uint32_t getMax() const { return max_; }
 
 private:
-    std::string value_;
     uint32_t min_;
     uint32_t max_;
-    std::string default_;
 };
