@@ -138,8 +138,10 @@ public:
         PendingRead* read = slot(endpoint);
         if (!read || !read->submitted)
             return;
+        // The transfer writes into the caller's buffer until libusb reports it finished, so wait for that.
         libusb_cancel_transfer(read->transfer);
-        run_events_until(read, ControlTimeoutMs);
+        while (!run_events_until(read, ControlTimeoutMs)) {
+        }
         read->submitted = false;
     }
 
