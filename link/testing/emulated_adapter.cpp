@@ -68,6 +68,49 @@ std::vector<uint8_t> extended_properties(const std::string& guid) {
     return d;
 }
 
+std::vector<uint8_t> bos_descriptor(uint16_t set_length) {
+    static constexpr uint8_t Os20Uuid[16] = {0xDF, 0x60, 0xDD, 0xD8, 0x89, 0x45, 0xC7, 0x4C,
+                                             0x9C, 0xD2, 0x65, 0x9D, 0x9E, 0x64, 0x8A, 0x9F};
+    std::vector<uint8_t> d{5, 0x0F, 5 + 28, 0, 1, 28, 0x10, 0x05, 0};
+    d.insert(d.end(), Os20Uuid, Os20Uuid + 16);
+    put_le(d, 0x06030000, 4); // Windows 8.1 and later
+    put_le(d, set_length, 2);
+    d.push_back(OsVendorCode);
+    d.push_back(0);
+    return d;
+}
+
+// Set header, configuration and function subsets for interface 0, compatible ID, interface GUIDs.
+std::vector<uint8_t> os20_descriptor_set(const std::string& guid) {
+    std::vector<uint8_t> name = utf16(std::string("DeviceInterfaceGUIDs") + '\0');
+    std::vector<uint8_t> value = utf16(guid + '\0' + '\0');
+    std::vector<uint8_t> property;
+    put_le(property, 10 + name.size() + value.size(), 2);
+    put_le(property, 0x04, 2);
+    put_le(property, 7, 2);
+    put_le(property, name.size(), 2);
+    property.insert(property.end(), name.begin(), name.end());
+    put_le(property, value.size(), 2);
+    property.insert(property.end(), value.begin(), value.end());
+    std::vector<uint8_t> compatible{20, 0, 3, 0, 'W', 'I', 'N', 'U', 'S', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const size_t function_length = 8 + compatible.size() + property.size();
+    const size_t total = 10 + 8 + function_length;
+    std::vector<uint8_t> d;
+    put_le(d, 10, 2);
+    put_le(d, 0, 2);
+    put_le(d, 0x06030000, 4);
+    put_le(d, total, 2);
+    for (uint16_t type : {1, 2}) {
+        put_le(d, 8, 2);
+        put_le(d, type, 2);
+        put_le(d, 0, 2);
+        put_le(d, type == 1 ? total - 10 : function_length, 2);
+    }
+    d.insert(d.end(), compatible.begin(), compatible.end());
+    d.insert(d.end(), property.begin(), property.end());
+    return d;
+}
+
 Event event(Event::Kind kind) {
     Event e;
     e.kind = kind;
@@ -344,13 +387,21 @@ public:
 private:
     bool answer(uint8_t type, uint8_t request, uint16_t value, uint16_t index, const std::vector<uint8_t>& data,
                 std::vector<uint8_t>& reply) {
-        if (type == 0x80 && request == 6 && value == 0x03EE && index == 0) {
-            if (a_->config.interface_guid.empty())
-                return false;
+        const bool os10 = !a_->config.interface_guid.empty() && !a_->config.os20_descriptors;
+        const bool os20 = !a_->config.interface_guid.empty() && a_->config.os20_descriptors;
+        if (type == 0x80 && request == 6 && value == 0x03EE && index == 0 && os10) {
             reply = os_string_descriptor();
             return true;
         }
-        if (type == 0xC1 && request == OsVendorCode && value == 0 && index == 5) {
+        if (type == 0x80 && request == 6 && value == 0x0F00 && index == 0 && os20) {
+            reply = bos_descriptor(uint16_t(os20_descriptor_set(a_->config.interface_guid).size()));
+            return true;
+        }
+        if (type == 0xC0 && request == OsVendorCode && value == 0 && index == 7 && os20) {
+            reply = os20_descriptor_set(a_->config.interface_guid);
+            return true;
+        }
+        if (type == 0xC1 && request == OsVendorCode && value == 0 && index == 5 && os10) {
             // An interface held by another opener cannot be addressed.
             if (a_->busy || (a_->claims > 0 && !claimed_))
                 return false;
@@ -510,7 +561,7 @@ std::vector<std::array<uint8_t, 8>> Adapter::vendor_setups() const {
     LOCKED;
     std::vector<std::array<uint8_t, 8>> setups;
     for (const Event& e : impl_->events)
-        if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0))
+        if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0) && e.setup[1] <= 14)
             setups.push_back(e.setup);
     return setups;
 }

@@ -36,6 +36,8 @@ struct AdapterConfig {
     uint32_t fw_version = 12;
     // Device-interface GUID in the adapter's OS descriptors; empty: the device has none (not an adapter).
     std::string interface_guid = AdapterGuid;
+    // Announce the GUID in Microsoft OS 2.0 descriptors (BOS) instead of the version 1.0 ones.
+    bool os20_descriptors = false;
 };
 
 // One USB operation the library made, in order.
@@ -90,7 +92,7 @@ public:
     // What the library did.
     std::vector<Event> events() const;
     void clear_events();
-    // SETUP bytes of the vendor requests to the device (request types 0x40 and 0xC0), in order.
+    // SETUP bytes of the adapter's vendor requests (0 to 14), in order.
     std::vector<std::array<uint8_t, 8>> vendor_setups() const;
     bool claimed() const;
 

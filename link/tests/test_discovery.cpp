@@ -40,7 +40,10 @@ TEST(LinkDiscovery, OnlyDevicesAnnouncingTheAdapterGuidAreAdapters) {
     auto plain = bus.add({.proc_id = IdA, .interface_guid = ""});
     bus.add({.proc_id = IdB, .interface_guid = "{00000000-3746-4E64-ADC5-87285C8EDD92}"});
     bus.add({.proc_id = IdC, .interface_guid = "{f2273c0d-3746-4e64-adc5-87285c8edd92}"});
-    EXPECT_EQ(list_ids(), std::vector<uint64_t>{IdC});
+    bus.add({.proc_id = IdA + 1, .os20_descriptors = true});
+    bus.add({.proc_id = IdB + 1, .interface_guid = "{00000000-3746-4E64-ADC5-87285C8EDD92}",
+             .os20_descriptors = true});
+    EXPECT_EQ(list_ids(), (std::vector<uint64_t>{IdC, IdA + 1}));
     EXPECT_TRUE(plain->vendor_setups().empty()) << "a foreign device got vendor requests";
 }
 

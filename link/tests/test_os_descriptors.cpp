@@ -101,4 +101,46 @@ TEST(LinkOsDescriptors, OsStringGivesTheVendorCode) {
     EXPECT_EQ(linklib::parse_os_string_descriptor(s.data(), s.size()), -1);
 }
 
+std::vector<uint8_t> os20_set(const std::string& guid) {
+    auto name = utf16(std::string("DeviceInterfaceGUIDs") + '\0');
+    auto value = utf16(guid + '\0' + '\0');
+    std::vector<uint8_t> property;
+    put(property, 10 + name.size() + value.size(), 2);
+    put(property, 4, 2);
+    put(property, 7, 2);
+    put(property, name.size(), 2);
+    property.insert(property.end(), name.begin(), name.end());
+    put(property, value.size(), 2);
+    property.insert(property.end(), value.begin(), value.end());
+    std::vector<uint8_t> set;
+    put(set, 10, 2);
+    put(set, 0, 2);
+    put(set, 0x06030000, 4);
+    put(set, 10 + 8 + property.size(), 2);
+    put(set, 8, 2); // function subset for interface 0
+    put(set, 2, 2);
+    put(set, 0, 2);
+    put(set, 8 + property.size(), 2);
+    set.insert(set.end(), property.begin(), property.end());
+    return set;
+}
+
+TEST(LinkOsDescriptors, Version2SetAndItsPlatformCapability) {
+    const auto set = os20_set(Guid);
+    EXPECT_TRUE(linklib::descriptor_set_holds_guid(set.data(), set.size(), Guid));
+    const auto other = os20_set(Other);
+    EXPECT_FALSE(linklib::descriptor_set_holds_guid(other.data(), other.size(), Guid));
+    for (size_t cut = 0; cut < set.size(); ++cut)
+        EXPECT_FALSE(linklib::descriptor_set_holds_guid(set.data(), cut, Guid)) << cut;
+
+    std::vector<uint8_t> bos{5, 0x0F, 33, 0, 1, 28, 0x10, 0x05, 0, 0xDF, 0x60, 0xDD, 0xD8, 0x89, 0x45, 0xC7,
+                             0x4C, 0x9C, 0xD2, 0x65, 0x9D, 0x9E, 0x64, 0x8A, 0x9F, 0, 0, 3, 6, 0x2E, 0, 0x21, 0};
+    uint16_t set_length = 0;
+    EXPECT_EQ(linklib::parse_bos_for_os20(bos.data(), bos.size(), set_length), 0x21);
+    EXPECT_EQ(set_length, 0x2E);
+    EXPECT_EQ(linklib::parse_bos_for_os20(bos.data(), bos.size() - 1, set_length), -1);
+    bos[9] ^= 1; // another platform's UUID
+    EXPECT_EQ(linklib::parse_bos_for_os20(bos.data(), bos.size(), set_length), -1);
+}
+
 } // namespace
