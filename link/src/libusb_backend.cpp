@@ -64,7 +64,8 @@ struct PendingRead {
 
 class LibusbDevice final : public UsbDevice {
 public:
-    LibusbDevice(Context context, libusb_device_handle* handle) : context_(std::move(context)), handle_(handle) {}
+    LibusbDevice(Context context, libusb_device_handle* handle)
+        : context_(std::move(context)), handle_(handle) {}
 
     ~LibusbDevice() override {
         for (auto& [endpoint, read] : reads_) {
@@ -234,6 +235,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<UsbBackend> make_libusb_backend() { return std::make_shared<LibusbBackend>(); }
+std::shared_ptr<UsbBackend> make_libusb_backend() {
+    return std::make_shared<LibusbBackend>();
+}
 
 } // namespace linklib

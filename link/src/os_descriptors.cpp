@@ -8,8 +8,12 @@
 namespace linklib {
 namespace {
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // UTF-16LE to text; characters outside ASCII become '?', which can match no name or GUID we look for.
 std::string narrow_utf16(const uint8_t* p, size_t bytes) {
@@ -23,7 +27,8 @@ std::string narrow_utf16(const uint8_t* p, size_t bytes) {
 
 bool iequal(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -102,7 +107,8 @@ int parse_bos_for_os20(const uint8_t* data, size_t size, uint16_t& set_length) {
         if (length < 3 || length > total - pos)
             return -1;
         const uint8_t* cap = data + pos;
-        if (cap[1] == 0x10 && cap[2] == 0x05 && length >= 28 && std::equal(Os20Uuid, Os20Uuid + 16, cap + 4)) {
+        if (cap[1] == 0x10 && cap[2] == 0x05 && length >= 28 &&
+            std::equal(Os20Uuid, Os20Uuid + 16, cap + 4)) {
             set_length = le16(cap + 24);
             return cap[26];
         }

@@ -25,7 +25,8 @@ int parse_bos_for_os20(const uint8_t* data, size_t size, uint16_t& set_length);
 // Microsoft OS 2.0 descriptor set: true when a DeviceInterfaceGUID(s) registry property holds `guid`.
 bool descriptor_set_holds_guid(const uint8_t* data, size_t size, std::string_view guid);
 
-// Reads the device's OS descriptors (version 1.0, then 2.0) through `device` (opened, not necessarily claimed).
+// Reads the device's OS descriptors (version 1.0, then 2.0) through `device` (opened, not necessarily
+// claimed).
 bool announces_interface_guid(UsbDevice& device, std::string_view guid);
 
 } // namespace linklib

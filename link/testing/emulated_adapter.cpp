@@ -181,8 +181,8 @@ struct Adapter::Impl {
     }
 
     // The adapter's vendor requests: false stalls the request; IN replies go to `reply`.
-    bool vendor(bool in_dir, uint8_t request, uint16_t value, uint16_t index, const std::vector<uint8_t>& data,
-                std::vector<uint8_t>& reply) {
+    bool vendor(bool in_dir, uint8_t request, uint16_t value, uint16_t index,
+                const std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
         if (failing_requests.count(request))
             return false;
         const bool fw11 = config.fw_version >= 11;
@@ -289,8 +289,14 @@ public:
                 uint16_t length) override {
         std::lock_guard lock(a_->mutex);
         Event e = event(Event::Control);
-        e.setup = {type, request, uint8_t(value), uint8_t(value >> 8), uint8_t(index), uint8_t(index >> 8),
-                   uint8_t(length), uint8_t(length >> 8)};
+        e.setup = {type,
+                   request,
+                   uint8_t(value),
+                   uint8_t(value >> 8),
+                   uint8_t(index),
+                   uint8_t(index >> 8),
+                   uint8_t(length),
+                   uint8_t(length >> 8)};
         const bool in_dir = type & 0x80;
         if (!in_dir && length)
             e.data.assign(data, data + length);
@@ -385,8 +391,8 @@ public:
     void reset_pipe(uint8_t endpoint) override { record(Event::Reset, endpoint, false); }
 
 private:
-    bool answer(uint8_t type, uint8_t request, uint16_t value, uint16_t index, const std::vector<uint8_t>& data,
-                std::vector<uint8_t>& reply) {
+    bool answer(uint8_t type, uint8_t request, uint16_t value, uint16_t index,
+                const std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
         const bool os10 = !a_->config.interface_guid.empty() && !a_->config.os20_descriptors;
         const bool os20 = !a_->config.interface_guid.empty() && a_->config.os20_descriptors;
         if (type == 0x80 && request == 6 && value == 0x03EE && index == 0 && os10) {
@@ -589,7 +595,9 @@ Bus::Bus() : state_(std::make_shared<State>()) {
     linklib::install_backend(std::make_shared<EmulatedBackend>(state_));
 }
 
-Bus::~Bus() { linklib::install_backend(nullptr); }
+Bus::~Bus() {
+    linklib::install_backend(nullptr);
+}
 
 std::shared_ptr<Adapter> Bus::add(AdapterConfig config) {
     auto adapter = std::make_shared<Adapter>(std::move(config));
@@ -609,7 +617,11 @@ void Bus::set_list_fails(bool fails) {
     state_->list_fails = fails;
 }
 
-void Bus::use_real_time(bool real) { state_->real_time = real; }
-uint64_t Bus::virtual_ms() const { return state_->virtual_ms; }
+void Bus::use_real_time(bool real) {
+    state_->real_time = real;
+}
+uint64_t Bus::virtual_ms() const {
+    return state_->virtual_ms;
+}
 
 } // namespace linkemu

@@ -4,8 +4,8 @@
 //
 //   linkemu::Bus bus;
 //   auto adapter = bus.add({.proc_id = 0x1122334455667788});
-//   adapter->on_out(linkemu::Ir, [&](const std::vector<uint8_t>& frame) { adapter->push_in(linkemu::Ir, reply); });
-//   link_handle_t* h = link_connect(ctx, cb, 0x55667788, 0x11223344);
+//   adapter->on_out(linkemu::Ir, [&](const std::vector<uint8_t>& frame) { adapter->push_in(linkemu::Ir,
+//   reply); }); link_handle_t* h = link_connect(ctx, cb, 0x55667788, 0x11223344);
 //
 // Link the target `link_emulator` into the test program; it carries the library's own code, which then
 // serves the program and every library it loads (libDVX, static program libraries) instead of liblink.so.
@@ -67,17 +67,17 @@ public:
     void on_out(Channel channel, std::function<void(const std::vector<uint8_t>&)> handler);
 
     // Behaviour.
-    void set_busy(bool busy);                   // claimed by another process
-    void set_unplugged(bool unplugged);         // every open and transfer fails
-    void set_open_fails(bool fails);            // opening fails (not busy)
-    void set_answer_polls(bool answer);         // false: polls are accepted but never complete a read
+    void set_busy(bool busy);           // claimed by another process
+    void set_unplugged(bool unplugged); // every open and transfer fails
+    void set_open_fails(bool fails);    // opening fails (not busy)
+    void set_answer_polls(bool answer); // false: polls are accepted but never complete a read
     void set_request_fails(uint8_t request, bool fails); // the adapter stalls this vendor request
     void set_reply_limit(uint8_t request, size_t bytes); // IN replies of this request cut to `bytes`
-    void set_write_limit(size_t bytes);         // bulk writes accept at most this many bytes each (0: none)
+    void set_write_limit(size_t bytes); // bulk writes accept at most this many bytes each (0: none)
     void set_writes_fail(bool fails);
     void set_bt_status(uint32_t status);
     void set_fw_error(uint32_t code);
-    void set_update_status(uint32_t status);    // overrides the computed update status
+    void set_update_status(uint32_t status); // overrides the computed update status
 
     // State the host set.
     uint8_t led_mode(int led) const;

@@ -16,8 +16,12 @@ struct Callbacks {
 
 using SetupBytes = std::array<uint8_t, 8>;
 
-inline uint32_t low_word(uint64_t id) { return uint32_t(id); }
-inline uint32_t high_word(uint64_t id) { return uint32_t(id >> 32); }
+inline uint32_t low_word(uint64_t id) {
+    return uint32_t(id);
+}
+inline uint32_t high_word(uint64_t id) {
+    return uint32_t(id >> 32);
+}
 
 inline size_t count_events(const std::vector<linkemu::Event>& events, linkemu::Event::Kind kind) {
     size_t n = 0;

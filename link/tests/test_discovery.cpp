@@ -5,7 +5,8 @@ namespace {
 
 constexpr uint64_t IdA = 0x1111111122222222ull, IdB = 0x3333333344444444ull, IdC = 0x5555555566666666ull;
 
-std::vector<uint64_t> list_ids(Callbacks* callbacks = nullptr, int32_t capacity = 101, int32_t* result = nullptr) {
+std::vector<uint64_t> list_ids(Callbacks* callbacks = nullptr, int32_t capacity = 101,
+                               int32_t* result = nullptr) {
     std::vector<link_proc_id_t> ids(size_t(capacity) + 1, link_proc_id_t{0xEEEEEEEE, 0xEEEEEEEE});
     int32_t count = -1;
     int32_t r = link_get_available_devices(callbacks, callbacks ? &Callbacks::record : nullptr, ids.data(),
@@ -41,7 +42,8 @@ TEST(LinkDiscovery, OnlyDevicesAnnouncingTheAdapterGuidAreAdapters) {
     bus.add({.proc_id = IdB, .interface_guid = "{00000000-3746-4E64-ADC5-87285C8EDD92}"});
     bus.add({.proc_id = IdC, .interface_guid = "{f2273c0d-3746-4e64-adc5-87285c8edd92}"});
     bus.add({.proc_id = IdA + 1, .os20_descriptors = true});
-    bus.add({.proc_id = IdB + 1, .interface_guid = "{00000000-3746-4E64-ADC5-87285C8EDD92}",
+    bus.add({.proc_id = IdB + 1,
+             .interface_guid = "{00000000-3746-4E64-ADC5-87285C8EDD92}",
              .os20_descriptors = true});
     EXPECT_EQ(list_ids(), (std::vector<uint64_t>{IdC, IdA + 1}));
     EXPECT_TRUE(plain->vendor_setups().empty()) << "a foreign device got vendor requests";
@@ -94,9 +96,9 @@ TEST(LinkDiscovery, ConnectMatchesBothWordsAndReadsHardwareThenFirmware) {
     link_handle_t* h = link_connect(&callbacks, &Callbacks::record, low_word(IdA), high_word(IdA));
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(wrong_high->claimed());
-    EXPECT_EQ(a->vendor_setups(), (std::vector<SetupBytes>{{0xC0, 0, 3, 0, 0, 0, 8, 0},
-                                                      {0xC0, 0, 2, 0, 0, 0, 4, 0},
-                                                      {0xC0, 0, 0, 0, 0, 0, 4, 0}}));
+    EXPECT_EQ(a->vendor_setups(),
+              (std::vector<SetupBytes>{
+                  {0xC0, 0, 3, 0, 0, 0, 8, 0}, {0xC0, 0, 2, 0, 0, 0, 4, 0}, {0xC0, 0, 0, 0, 0, 0, 4, 0}}));
     EXPECT_EQ(link_get_info(h, LINK_INFO_HW_TYPE), 1);
     EXPECT_EQ(link_get_info(h, LINK_INFO_FW_VERSION), 10);
     EXPECT_TRUE(callbacks.codes.empty());
@@ -124,8 +126,8 @@ TEST(LinkDiscovery, UnreadableAdaptersAreReportedAndSkipped) {
     bus.add({.proc_id = IdC});
     Callbacks callbacks;
     EXPECT_EQ(list_ids(&callbacks), std::vector<uint64_t>{IdC});
-    EXPECT_EQ(callbacks.codes,
-              (std::vector<int32_t>{LINK_ERROR_USB_CONTROL_COMMUNICATION, LINK_ERROR_USB_CONTROL_COMMUNICATION}));
+    EXPECT_EQ(callbacks.codes, (std::vector<int32_t>{LINK_ERROR_USB_CONTROL_COMMUNICATION,
+                                                     LINK_ERROR_USB_CONTROL_COMMUNICATION}));
 }
 
 TEST(LinkDiscovery, ArgumentErrorsFailSilently) {

@@ -133,8 +133,9 @@ TEST(LinkOsDescriptors, Version2SetAndItsPlatformCapability) {
     for (size_t cut = 0; cut < set.size(); ++cut)
         EXPECT_FALSE(linklib::descriptor_set_holds_guid(set.data(), cut, Guid)) << cut;
 
-    std::vector<uint8_t> bos{5, 0x0F, 33, 0, 1, 28, 0x10, 0x05, 0, 0xDF, 0x60, 0xDD, 0xD8, 0x89, 0x45, 0xC7,
-                             0x4C, 0x9C, 0xD2, 0x65, 0x9D, 0x9E, 0x64, 0x8A, 0x9F, 0, 0, 3, 6, 0x2E, 0, 0x21, 0};
+    std::vector<uint8_t> bos{5,    0x0F, 33,   0,    1,    28,   0x10, 0x05, 0,    0xDF, 0x60,
+                             0xDD, 0xD8, 0x89, 0x45, 0xC7, 0x4C, 0x9C, 0xD2, 0x65, 0x9D, 0x9E,
+                             0x64, 0x8A, 0x9F, 0,    0,    3,    6,    0x2E, 0,    0x21, 0};
     uint16_t set_length = 0;
     EXPECT_EQ(linklib::parse_bos_for_os20(bos.data(), bos.size(), set_length), 0x21);
     EXPECT_EQ(set_length, 0x2E);

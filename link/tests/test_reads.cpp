@@ -83,7 +83,8 @@ TEST_F(LinkChannels, ReadReturnsWhatTheAdapterCompletedWith) {
         adapter->push_in(linkemu::Bt, bytes(c.held, 9));
         std::vector<uint8_t> buffer(size_t(c.length));
         EXPECT_EQ(link_read_bt(handle, buffer.data(), c.length, 100), c.result);
-        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + c.result), bytes(size_t(c.result), 9));
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + c.result),
+                  bytes(size_t(c.result), 9));
         EXPECT_EQ(count_events(adapter->events(), Event::Control), c.polls);
         if (c.polls) {
             EXPECT_EQ(adapter->vendor_setups().back(), (SetupBytes{0x40, 10, 1, 0, 0, 0, 0, 0}));
@@ -109,8 +110,8 @@ TEST_F(LinkChannels, ChannelsUseTheirOwnPipes) {
     uint8_t buffer[64];
     EXPECT_EQ(link_read_ir(handle, buffer, 64, 10), 0);
     EXPECT_EQ(link_read_rs485(handle, buffer, 64, 10), 2);
-    EXPECT_EQ(adapter->vendor_setups(), (std::vector<SetupBytes>{{0x40, 10, 0, 0, 0, 0, 0, 0},
-                                                             {0x40, 10, 2, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(adapter->vendor_setups(),
+              (std::vector<SetupBytes>{{0x40, 10, 0, 0, 0, 0, 0, 0}, {0x40, 10, 2, 0, 0, 0, 0, 0}}));
 }
 
 TEST_F(LinkChannels, FailedWriteReportsCallback7) {

@@ -26,33 +26,70 @@ TEST_F(LinkRequests, EveryRequestSendsItsSetupAndData) {
     std::vector<uint8_t> name_bytes(name, name + LINK_NAME_SIZE);
     uint32_t word = 0;
     const RequestCase cases[] = {
-        {"firmware version", [](auto h) { return link_get_info(h, LINK_INFO_FW_VERSION); }, 12,
-         {0xC0, 0, 0, 0, 0, 0, 4, 0}, {}},
-        {"hardware type", [](auto h) { return link_get_info(h, LINK_INFO_HW_TYPE); }, LINK_HW_TYPE_RS485,
-         {0xC0, 0, 2, 0, 0, 0, 4, 0}, {}},
-        {"bt status", [&](auto h) { return link_get_bt_status(h, &word) && word == BT_STATUS_CONNECTED; }, 1,
-         {0xC0, 1, 1, 0, 0, 0, 8, 0}, {}},
-        {"fw error", [&](auto h) { return link_get_fw_error(h, &word) && word == 0x0BADC0DE; }, 1,
-         {0xC0, 1, 0, 0, 0, 0, 8, 0}, {}},
-        {"led bt", [](auto h) { return link_set_led(h, LINK_LED_BT, LINK_LED_FLASH2); }, 1,
-         {0x40, 2, 0, 0, 1, 0, 1, 0}, {4}},
-        {"led low byte", [](auto h) { return link_set_led(h, LINK_LED_IR, 0x1FF); }, 1,
-         {0x40, 2, 0, 0, 0, 0, 1, 0}, {0xFF}},
-        {"buzzer", [](auto h) { return link_set_buzzer(h, LINK_BUZZER_FINISH); }, 1,
-         {0x40, 3, 0, 0, 0, 0, 1, 0}, {5}},
-        {"ir speed", [](auto h) { return link_init_ir(h, IR_BAUD_R593_230K4); }, 1,
-         {0x40, 4, 0, 0, 0, 0, 1, 0}, {11}},
+        {"firmware version",
+         [](auto h) { return link_get_info(h, LINK_INFO_FW_VERSION); },
+         12,
+         {0xC0, 0, 0, 0, 0, 0, 4, 0},
+         {}},
+        {"hardware type",
+         [](auto h) { return link_get_info(h, LINK_INFO_HW_TYPE); },
+         LINK_HW_TYPE_RS485,
+         {0xC0, 0, 2, 0, 0, 0, 4, 0},
+         {}},
+        {"bt status",
+         [&](auto h) { return link_get_bt_status(h, &word) && word == BT_STATUS_CONNECTED; },
+         1,
+         {0xC0, 1, 1, 0, 0, 0, 8, 0},
+         {}},
+        {"fw error",
+         [&](auto h) { return link_get_fw_error(h, &word) && word == 0x0BADC0DE; },
+         1,
+         {0xC0, 1, 0, 0, 0, 0, 8, 0},
+         {}},
+        {"led bt",
+         [](auto h) { return link_set_led(h, LINK_LED_BT, LINK_LED_FLASH2); },
+         1,
+         {0x40, 2, 0, 0, 1, 0, 1, 0},
+         {4}},
+        {"led low byte",
+         [](auto h) { return link_set_led(h, LINK_LED_IR, 0x1FF); },
+         1,
+         {0x40, 2, 0, 0, 0, 0, 1, 0},
+         {0xFF}},
+        {"buzzer",
+         [](auto h) { return link_set_buzzer(h, LINK_BUZZER_FINISH); },
+         1,
+         {0x40, 3, 0, 0, 0, 0, 1, 0},
+         {5}},
+        {"ir speed",
+         [](auto h) { return link_init_ir(h, IR_BAUD_R593_230K4); },
+         1,
+         {0x40, 4, 0, 0, 0, 0, 1, 0},
+         {11}},
         {"bt reset", [](auto h) { return link_reset_bt(h); }, 1, {0x40, 5, 1, 0, 0, 0, 0, 0}, {}},
         {"bt disconnect", [](auto h) { return link_bt_disconnect(h); }, 1, {0x40, 9, 0, 0, 0, 0, 0, 0}, {}},
         {"rs485 speed", [](auto h) { return link_init_rs485(h, 3); }, 1, {0x40, 11, 0, 0, 0, 0, 1, 0}, {3}},
-        {"hw type", [](auto h) { return link_set_hw_type(h, 0x01020304); }, 1,
-         {0x40, 12, 0, 0, 0, 0, 4, 0}, {4, 3, 2, 1}},
-        {"set name", [&](auto h) { return link_set_name(h, name); }, 1, {0x40, 13, 0, 0, 0, 0, 64, 0},
+        {"hw type",
+         [](auto h) { return link_set_hw_type(h, 0x01020304); },
+         1,
+         {0x40, 12, 0, 0, 0, 0, 4, 0},
+         {4, 3, 2, 1}},
+        {"set name",
+         [&](auto h) { return link_set_name(h, name); },
+         1,
+         {0x40, 13, 0, 0, 0, 0, 64, 0},
          name_bytes},
         {"get name", [&](auto h) { return link_get_name(h, name); }, 1, {0xC0, 14, 0, 0, 0, 0, 64, 0}, {}},
-        {"update exec", [&](auto h) { return link_update_exec(h, &word); }, 1, {0xC0, 8, 0, 0, 1, 0, 8, 0}, {}},
-        {"update announcement", [](auto h) { return link_update(h, 0, 0x1234, nullptr); }, 1,
-         {0x40, 8, 0, 0, 0, 0, 8, 0}, {0, 0, 0, 0, 0x34, 0x12, 0, 0}},
+        {"update exec",
+         [&](auto h) { return link_update_exec(h, &word); },
+         1,
+         {0xC0, 8, 0, 0, 1, 0, 8, 0},
+         {}},
+        {"update announcement",
+         [](auto h) { return link_update(h, 0, 0x1234, nullptr); },
+         1,
+         {0x40, 8, 0, 0, 0, 0, 8, 0},
+         {0, 0, 0, 0, 0x34, 0x12, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +139,7 @@ struct GatingCase {
 // need hardware type 2 and firmware above 10. Refused calls make no traffic and report callback 9.
 TEST(LinkGating, RefusedRequestsMakeNoTraffic) {
     const GatingCase cases[] = {
-        {2, 12, true, true, true}, {2, 11, true, true, true}, {2, 10, false, false, false},
+        {2, 12, true, true, true},   {2, 11, true, true, true},    {2, 10, false, false, false},
         {1, 12, true, false, false}, {1, 10, false, false, false},
     };
     for (const auto& c : cases) {
@@ -174,8 +211,8 @@ TEST_F(LinkRequests, UnpluggedAdapterFailsEveryCall) {
     EXPECT_EQ(link_update_exec(handle, &status), 0);
     EXPECT_EQ(link_write_ir(handle, buffer, 1), LINK_RESULT_USB_FAILURE);
     EXPECT_EQ(link_read_bt(handle, buffer, 64, 10), LINK_RESULT_USB_FAILURE);
-    EXPECT_EQ(callbacks.codes, (std::vector<int32_t>{LINK_ERROR_USB_CONTROL_COMMUNICATION, LINK_ERROR_USB_WRITE,
-                                                     LINK_ERROR_USB_READ}));
+    EXPECT_EQ(callbacks.codes, (std::vector<int32_t>{LINK_ERROR_USB_CONTROL_COMMUNICATION,
+                                                     LINK_ERROR_USB_WRITE, LINK_ERROR_USB_READ}));
 }
 
 } // namespace

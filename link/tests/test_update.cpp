@@ -31,7 +31,8 @@ TEST_F(LinkUpdate, UpdateSequenceDeliversTheImage) {
     std::vector<Event> events = adapter->events();
     ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[0].setup, (SetupBytes{0x40, 8, 0, 0, 0, 0, 8, 0}));
-    EXPECT_EQ(events[0].data, (std::vector<uint8_t>{0xE8, 0x03, 0, 0, uint8_t(crc), uint8_t(crc >> 8), 0, 0}));
+    EXPECT_EQ(events[0].data,
+              (std::vector<uint8_t>{0xE8, 0x03, 0, 0, uint8_t(crc), uint8_t(crc >> 8), 0, 0}));
     for (size_t i = 1; i < events.size(); ++i) {
         EXPECT_EQ(events[i].kind, Event::BulkOut);
         EXPECT_EQ(events[i].endpoint, 0x03);
@@ -89,8 +90,11 @@ TEST_F(LinkUpdate, FailedUpdatesEndWithZero) {
     const FailureCase cases[] = {
         {"write makes no progress", [](auto& a) { a.set_write_limit(0); }, false, {LINK_ERROR_USB_WRITE}, 1},
         {"write fails", [](auto& a) { a.set_writes_fail(true); }, false, {LINK_ERROR_USB_WRITE}, 1},
-        {"announcement refused", [](auto& a) { a.set_request_fails(8, true); }, false,
-         {LINK_ERROR_USB_CONTROL_COMMUNICATION}, 0},
+        {"announcement refused",
+         [](auto& a) { a.set_request_fails(8, true); },
+         false,
+         {LINK_ERROR_USB_CONTROL_COMMUNICATION},
+         0},
         {"no image", [](auto&) {}, true, {}, 0},
     };
     const std::vector<uint8_t> image = image_of(200);
