@@ -460,120 +460,103 @@ Adapter::Adapter(AdapterConfig config) : config_(config), impl_(std::make_shared
     impl_->config = std::move(config);
 }
 
-#define LOCKED std::lock_guard lock(impl_->mutex)
+// Every accessor works under the adapter's lock.
+template <typename Body> auto Adapter::locked(Body&& body) const {
+    std::lock_guard lock(impl_->mutex);
+    return body(*impl_);
+}
 
 void Adapter::push_in(Channel channel, const std::vector<uint8_t>& bytes) {
-    LOCKED;
-    impl_->in[channel].insert(impl_->in[channel].end(), bytes.begin(), bytes.end());
-    impl_->try_complete(channel, false);
+    locked([&](Impl& a) {
+        a.in[channel].insert(a.in[channel].end(), bytes.begin(), bytes.end());
+        a.try_complete(channel, false);
+    });
 }
 std::vector<uint8_t> Adapter::take_out(Channel channel) {
-    LOCKED;
-    return std::exchange(impl_->out[channel], {});
+    return locked([&](Impl& a) { return std::exchange(a.out[channel], {}); });
 }
 void Adapter::on_out(Channel channel, std::function<void(const std::vector<uint8_t>&)> handler) {
-    LOCKED;
-    impl_->handlers[channel] = std::move(handler);
+    locked([&](Impl& a) { a.handlers[channel] = std::move(handler); });
 }
 void Adapter::set_busy(bool busy) {
-    LOCKED;
-    impl_->busy = busy;
+    locked([&](Impl& a) { a.busy = busy; });
 }
 void Adapter::set_unplugged(bool unplugged) {
-    LOCKED;
-    impl_->unplugged = unplugged;
-    impl_->completed.notify_all();
+    locked([&](Impl& a) {
+        a.unplugged = unplugged;
+        a.completed.notify_all();
+    });
 }
 void Adapter::set_open_fails(bool fails) {
-    LOCKED;
-    impl_->open_fails = fails;
+    locked([&](Impl& a) { a.open_fails = fails; });
 }
 void Adapter::set_answer_polls(bool answer) {
-    LOCKED;
-    impl_->answer_polls = answer;
+    locked([&](Impl& a) { a.answer_polls = answer; });
 }
 void Adapter::set_request_fails(uint8_t request, bool fails) {
-    LOCKED;
-    if (fails)
-        impl_->failing_requests.insert(request);
-    else
-        impl_->failing_requests.erase(request);
+    locked([&](Impl& a) {
+        fails ? void(a.failing_requests.insert(request)) : void(a.failing_requests.erase(request));
+    });
 }
 void Adapter::set_reply_limit(uint8_t request, size_t bytes) {
-    LOCKED;
-    impl_->reply_limits[request] = bytes;
+    locked([&](Impl& a) { a.reply_limits[request] = bytes; });
 }
 void Adapter::set_write_limit(size_t bytes) {
-    LOCKED;
-    impl_->write_limit = bytes;
+    locked([&](Impl& a) { a.write_limit = bytes; });
 }
 void Adapter::set_writes_fail(bool fails) {
-    LOCKED;
-    impl_->writes_fail = fails;
+    locked([&](Impl& a) { a.writes_fail = fails; });
 }
 void Adapter::set_bt_status(uint32_t status) {
-    LOCKED;
-    impl_->bt_status = status;
+    locked([&](Impl& a) { a.bt_status = status; });
 }
 void Adapter::set_fw_error(uint32_t code) {
-    LOCKED;
-    impl_->fw_error = code;
+    locked([&](Impl& a) { a.fw_error = code; });
 }
 void Adapter::set_update_status(uint32_t status) {
-    LOCKED;
-    impl_->update_override = status;
+    locked([&](Impl& a) { a.update_override = status; });
 }
 uint8_t Adapter::led_mode(int led) const {
-    LOCKED;
-    return impl_->led[led & 1];
+    return locked([&](Impl& a) { return a.led[led & 1]; });
 }
 uint8_t Adapter::buzzer_mode() const {
-    LOCKED;
-    return impl_->buzzer;
+    return locked([](Impl& a) { return a.buzzer; });
 }
 uint8_t Adapter::ir_code() const {
-    LOCKED;
-    return impl_->ir;
+    return locked([](Impl& a) { return a.ir; });
 }
 uint8_t Adapter::rs485_code() const {
-    LOCKED;
-    return impl_->rs485;
+    return locked([](Impl& a) { return a.rs485; });
 }
 uint32_t Adapter::hw_type() const {
-    LOCKED;
-    return impl_->config.hw_type;
+    return locked([](Impl& a) { return a.config.hw_type; });
 }
 std::array<uint8_t, 64> Adapter::name() const {
-    LOCKED;
-    return impl_->name;
+    return locked([](Impl& a) { return a.name; });
 }
 std::vector<uint8_t> Adapter::firmware_image() const {
-    LOCKED;
-    return impl_->image;
+    return locked([](Impl& a) { return a.image; });
 }
 uint32_t Adapter::update_status() const {
-    LOCKED;
-    return impl_->status_of_update();
+    return locked([](Impl& a) { return a.status_of_update(); });
 }
 std::vector<Event> Adapter::events() const {
-    LOCKED;
-    return impl_->events;
+    return locked([](Impl& a) { return a.events; });
 }
 void Adapter::clear_events() {
-    LOCKED;
-    impl_->events.clear();
+    locked([](Impl& a) { a.events.clear(); });
 }
 std::vector<std::array<uint8_t, 8>> Adapter::vendor_setups() const {
-    LOCKED;
-    std::vector<std::array<uint8_t, 8>> setups;
-    for (const Event& e : impl_->events)
-        if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0) && e.setup[1] <= 14)
-            setups.push_back(e.setup);
-    return setups;
+    return locked([](Impl& a) {
+        std::vector<std::array<uint8_t, 8>> setups;
+        for (const Event& e : a.events)
+            if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0) && e.setup[1] <= 14)
+                setups.push_back(e.setup);
+        return setups;
+    });
 }
 bool Adapter::claimed() const {
-    LOCKED;
-    return impl_->claims > 0;
+    return locked([](Impl& a) { return a.claims > 0; });
 }
 
 // ---- Bus ----

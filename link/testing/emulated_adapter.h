@@ -101,6 +101,7 @@ private:
     friend class EmulatedDevice;
     friend class EmulatedBackend;
     struct Impl;
+    template <typename Body> auto locked(Body&& body) const;
     AdapterConfig config_;
     std::shared_ptr<Impl> impl_;
 };
