@@ -1,4 +1,4 @@
-// Shared pieces of the link tests: a recording error callback and a fixture with one connected adapter.
+// Shared helpers of the link tests: a recording error callback and a fixture with one connected adapter.
 #pragma once
 
 #include "emulated_adapter.h"

@@ -21,7 +21,7 @@ TEST(LinkFirmwareCrc, CheckValue) {
     EXPECT_EQ(linkemu::firmware_crc(nullptr, 0), 0xFFFF);
 }
 
-// The whole sequence, with the adapter taking at most 100 bytes a write so the image goes out in pieces.
+// The whole sequence, with the adapter taking at most 100 bytes a write so the image goes out in several writes.
 TEST_F(LinkUpdate, UpdateSequenceDeliversTheImage) {
     const std::vector<uint8_t> image = image_of(1000);
     const uint16_t crc = linkemu::firmware_crc(image.data(), image.size());
