@@ -3,6 +3,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <map>
@@ -150,7 +151,7 @@ public:
 
 private:
     static void LIBUSB_CALL done(libusb_transfer* transfer) {
-        static_cast<PendingRead*>(transfer->user_data)->completed = 1;
+        __atomic_store_n(&static_cast<PendingRead*>(transfer->user_data)->completed, 1, __ATOMIC_RELEASE);
     }
 
     PendingRead* slot(uint8_t endpoint) {
@@ -165,16 +166,20 @@ private:
     bool run_events_until(PendingRead* read, uint32_t timeout_ms) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!read->completed) {
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
+        // Another thread's event handling may complete the transfer; the flag is read atomically. Events
+        // are handled at least once, so a zero time-out still reaps a transfer that has finished.
+        for (;;) {
+            if (__atomic_load_n(&read->completed, __ATOMIC_ACQUIRE))
+                return true;
+            auto left =
+                std::max(std::chrono::microseconds(0),
+                         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
             timeval tv{long(left.count() / 1000000), long(left.count() % 1000000)};
             int rc = libusb_handle_events_timeout_completed(context_.get(), &tv, &read->completed);
-            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED && rc != LIBUSB_ERROR_TIMEOUT)
-                return read->completed != 0;
+            bool failed = rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED && rc != LIBUSB_ERROR_TIMEOUT;
+            if (failed || left.count() == 0)
+                return __atomic_load_n(&read->completed, __ATOMIC_ACQUIRE) != 0;
         }
-        return true;
     }
 
     Context context_;
