@@ -66,8 +66,9 @@ TfrmDatenModul::TfrmDatenModul(DatabaseUi* ui, QObject* parent)
 
 TfrmDatenModul::~TfrmDatenModul() {
     DataModuleDestroy();
-    if (m_translator && QCoreApplication::instance())
-        QCoreApplication::removeTranslator(m_translator.get());
+    if (QCoreApplication::instance())
+        for (const auto& t : m_translators)
+            QCoreApplication::removeTranslator(t.get());
 }
 
 void TfrmDatenModul::showMessage(const QString& text) const {
@@ -148,19 +149,19 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     m_language = SprachNr;
     if (!QCoreApplication::instance())
         return;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
-    }
-    // German is the source language; other languages come from the shipped translation files and fall back
-    // to German where a file or a text is missing.
+    for (const auto& t : m_translators)
+        QCoreApplication::removeTranslator(t.get());
+    m_translators.clear();
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
     if (SprachNr == 1)
         return;
-    auto translator = std::make_unique<QTranslator>();
-    const QString file = QStringLiteral("vkxmx9_") + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
-    if (translator->load(file, AppFolders::programFile(QStringLiteral("translations")))) {
-        QCoreApplication::installTranslator(translator.get());
-        m_translator = std::move(translator);
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix = u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+            m_translators.push_back(std::move(translator));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QTranslator;
@@ -104,5 +105,5 @@ private:
     QString m_mainName;   // connection name of UniConnection1
     QString m_impExpName; // connection name of UniConnection_ImpExp
     int m_language = 1;
-    std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

@@ -176,6 +176,19 @@ TEST_F(StartupTest, ExistingSettingsAreKeptAndNamedDatabaseIsUsed) {
     EXPECT_FALSE(QFile::exists(dbFile()));
 }
 
+TEST_F(StartupTest, LanguageThreeIsEnglish) {
+    ASSERT_TRUE(QDir().mkpath(root.settings()));
+    IniFile(root.settings() + "/SET.INI").writeInteger("Language", "LangID", 3);
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        EXPECT_EQ(dm.programLanguage(), 3);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0], "Database does not exist: \r\n" + dbFile() + "\r\r\nIt is being created.");
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name FROM TestGases WHERE ID = 1"), "Valmor 4-component gas");
+}
+
 TEST_F(StartupTest, UnusableDatabaseFileEndsStartUp) {
     ASSERT_TRUE(QDir().mkpath(root.settings()));
     // Case 1: a file that is no database; case 2: a folder where creation cannot happen.
