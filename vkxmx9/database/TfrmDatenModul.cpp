@@ -504,31 +504,21 @@ int TfrmDatenModul::CheckTabellenVersionen() {
         }
     }
 
+    // Each step raises the version by one minor number; every test reads the version the last step wrote.
+    using StepStatements = void (*)(const QString&, QStringList&);
+    static const std::array<std::pair<int, StepStatements>, 4> steps = {{{2, SchemaSql::GetUpdateSQL_V1_2},
+                                                                         {3, SchemaSql::GetUpdateSQL_V1_3},
+                                                                         {4, SchemaSql::GetUpdateSQL_V1_4},
+                                                                         {5, SchemaSql::GetUpdateSQL_V1_5}}};
     const QString provider = providerName();
-    QStringList sql;
-    readVersion(major, minor);
-    if (major == 1 && minor == 1) {
-        SchemaSql::GetUpdateSQL_V1_2(provider, sql);
-        runStep(sql, 1, 2);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 2) {
-        SchemaSql::GetUpdateSQL_V1_3(provider, sql);
-        runStep(sql, 1, 3);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 3) {
-        SchemaSql::GetUpdateSQL_V1_4(provider, sql);
-        runStep(sql, 1, 4);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 4) {
-        SchemaSql::GetUpdateSQL_V1_5(provider, sql);
-        runStep(sql, 1, 5);
-        result = 2;
+    for (const auto& [target, statements] : steps) {
+        readVersion(major, minor);
+        if (major == 1 && minor == target - 1) {
+            QStringList sql;
+            statements(provider, sql);
+            runStep(sql, 1, target);
+            result = 2;
+        }
     }
     return result;
 }
