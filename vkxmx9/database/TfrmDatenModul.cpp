@@ -108,8 +108,6 @@ void TfrmDatenModul::DataModuleCreate() {
     } catch (const DatabaseError& e) {
         // Start-up goes on without a database so the main window can still come up and let the user choose
         // another one.
-        CloseMX9_Database();
-        DBConnection_ok = false;
         showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
     }
 
@@ -215,13 +213,20 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         DBConnection_ok = true;
     }
 
-    if (CheckTabellenVersionen() == 2) {
-        QSqlDatabase db = UniConnection1();
-        db.close();
-        if (!db.open())
-            throw DatabaseError(sqlError(db.lastError()));
+    try {
+        if (CheckTabellenVersionen() == 2) {
+            QSqlDatabase db = UniConnection1();
+            db.close();
+            if (!db.open())
+                throw DatabaseError(sqlError(db.lastError()));
+        }
+        checkTables();
+    } catch (...) {
+        // A database that could not be brought to the current schema is not worked with.
+        CloseMX9_Database();
+        DBConnection_ok = false;
+        throw;
     }
-    checkTables();
     return UniConnection1().isOpen();
 }
 

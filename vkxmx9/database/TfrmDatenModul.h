@@ -35,7 +35,8 @@ public:
     void DataModuleDestroy();
 
     // Connects and checks the tables; true when the working connection is open at the end. Failures of the
-    // migration or of the table check leave as DatabaseError. Repair has no effect.
+    // migration or of the table check close the connection again and leave as DatabaseError. Repair has no
+    // effect.
     bool OpenMX9_Database(bool Repair);
     void CloseMX9_Database();
 
