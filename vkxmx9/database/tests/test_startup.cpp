@@ -217,6 +217,20 @@ TEST_F(StartupTest, UnusableDatabaseFileEndsStartUp) {
     EXPECT_FALSE(QFileInfo::exists(root.root() + "/fehlt"));
 }
 
+TEST_F(StartupTest, SettingsFolderThatCannotBeCreatedIsReported) {
+    // A file stands where the folder should be created.
+    {
+        QFile f(root.root() + "/ValmorGmbH");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TfrmDatenModul dm(&ui);
+    dm.DataModuleCreate();
+    ASSERT_FALSE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.messages[0], "Fehler! Ordner konnte nicht erstellt werden. \r" + root.settings());
+    EXPECT_FALSE(dm.DBConnection_ok);
+    EXPECT_TRUE(dm.TerminateRequested) << "without a folder there is no database to open";
+}
+
 TEST_F(StartupTest, NewDatabaseIsBornAtOneFourAndNeverReplacesAFile) {
     TfrmDatenModul dm(&ui);
     const QString path = root.root() + "/neu.s3db";
