@@ -119,6 +119,17 @@ void MemTable::appendRecord(const Row& values) {
         setCurrent(0);
 }
 
+void MemTable::appendConvertedRows(QList<Row>&& rows) {
+    for (const Row& row : rows)
+        if (row.size() != m_fields.size())
+            throw MemTableError(QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
+    rebuildVisible();
+}
+
 QVariant MemTable::storedValue(int storedRow, int field) const {
     if (storedRow < 0 || storedRow >= m_rows.size() || field < 0 || field >= m_fields.size())
         return {};

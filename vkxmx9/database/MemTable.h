@@ -99,6 +99,9 @@ public:
     // Appends one complete row (in field order) without touching the current row or the edit state; values
     // are converted to the field types. Used by loaders and by code that fills a table in bulk.
     void appendRecord(const Row& values);
+    // Appends rows whose values already have their fields' representation (as convert() gives it), without
+    // converting them again: the fast path of stream loading.
+    void appendConvertedRows(QList<Row>&& rows);
 
     int storedRowCount() const { return m_rows.size(); }
     QVariant storedValue(int storedRow, int field) const;

@@ -259,8 +259,7 @@ void readMemTableStream(MemTable& table, QByteArrayView stream) {
         throw;
     }
     table.setFields(parsed.fields);
-    for (const MemTable::Row& row : parsed.rows)
-        table.appendRecord(row);
+    table.appendConvertedRows(std::move(parsed.rows));
     table.open();
     table.first();
 }
