@@ -29,7 +29,7 @@ int MemTable::requireField(QStringView name) const {
     return i;
 }
 
-void MemTable::addField(const QString& name, FieldType type, int size) {
+void MemTable::addField(const QString& name, TFieldType type, int size) {
     QList<FieldDef> fields = m_fields;
     fields.append(FieldDef(name, type, size));
     setFields(fields);
@@ -333,14 +333,14 @@ void MemTable::rebuildVisible() {
 
 namespace {
 
-[[noreturn]] void conversionError(FieldType type, const QVariant& value) {
+[[noreturn]] void conversionError(TFieldType type, const QVariant& value) {
     throw MemTableError(QStringLiteral("value '%1' does not fit a field of type %2")
                             .arg(value.toString())
                             .arg(static_cast<int>(type))
                             .toStdString());
 }
 
-QVariant toInteger(FieldType type, const QVariant& value, qint64 min, qint64 max) {
+QVariant toInteger(TFieldType type, const QVariant& value, qint64 min, qint64 max) {
     bool ok = false;
     qint64 n = 0;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
@@ -362,62 +362,62 @@ QDateTime zoneFree(const QDate& date, const QTime& time) { return QDateTime(date
 
 } // namespace
 
-QVariant MemTable::convert(FieldType type, const QVariant& value) {
+QVariant MemTable::convert(TFieldType type, const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return {};
     switch (type) {
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Extended:
-    case FieldType::Single: {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle: {
         bool ok = false;
         const double d = value.toDouble(&ok);
         if (!ok)
             conversionError(type, value);
         return QVariant(d);
     }
-    case FieldType::SmallInt:
+    case TFieldType::ftSmallint:
         return toInteger(type, value, -32768, 32767);
-    case FieldType::Word:
+    case TFieldType::ftWord:
         return toInteger(type, value, 0, 65535);
-    case FieldType::ShortInt:
+    case TFieldType::ftShortint:
         return toInteger(type, value, -128, 127);
-    case FieldType::Byte:
+    case TFieldType::ftByte:
         return toInteger(type, value, 0, 255);
-    case FieldType::Integer:
-    case FieldType::AutoInc:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
         return toInteger(type, value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case FieldType::LongWord:
+    case TFieldType::ftLongWord:
         return toInteger(type, value, 0, std::numeric_limits<quint32>::max());
-    case FieldType::LargeInt:
+    case TFieldType::ftLargeint:
         return toInteger(type, value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    case FieldType::Boolean:
+    case TFieldType::ftBoolean:
         if (!value.canConvert<bool>())
             conversionError(type, value);
         return QVariant(value.toBool());
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::FixedWideChar:
-    case FieldType::Memo:
-    case FieldType::WideMemo:
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedWideChar:
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
         return QVariant(value.toString());
-    case FieldType::Blob:
+    case TFieldType::ftBlob:
         return QVariant(value.toByteArray());
-    case FieldType::Date: {
+    case TFieldType::ftDate: {
         const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid())
             conversionError(type, value);
         return QVariant(d);
     }
-    case FieldType::Time: {
+    case TFieldType::ftTime: {
         const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         if (!t.isValid())
             conversionError(type, value);
         return QVariant(t);
     }
-    case FieldType::DateTime:
-    case FieldType::TimeStamp: {
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: {
         QDateTime dt;
         if (value.typeId() == QMetaType::QDate)
             dt = zoneFree(value.toDate(), QTime(0, 0));
@@ -427,7 +427,7 @@ QVariant MemTable::convert(FieldType type, const QVariant& value) {
             conversionError(type, value);
         return QVariant(dt);
     }
-    case FieldType::Unknown:
+    default:
         break;
     }
     return value;

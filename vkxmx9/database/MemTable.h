@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldTypes.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,42 +10,12 @@
 #include <functional>
 #include <stdexcept>
 
-// Field-type ordinals. The numbers are stored in memory-table streams and index the column type-name table,
-// so they must not change.
-enum class FieldType : quint16 {
-    Unknown = 0,
-    String = 1,
-    SmallInt = 2,
-    Integer = 3,
-    Word = 4,
-    Boolean = 5,
-    Float = 6,
-    Currency = 7,
-    Date = 9,
-    Time = 10,
-    DateTime = 11,
-    AutoInc = 14,
-    Blob = 15,
-    Memo = 16,
-    FixedChar = 23,
-    WideString = 24,
-    LargeInt = 25,
-    TimeStamp = 36,
-    FixedWideChar = 38,
-    WideMemo = 39,
-    LongWord = 42,
-    ShortInt = 43,
-    Byte = 44,
-    Extended = 45,
-    Single = 51,
-};
-
 struct FieldDef {
     FieldDef() = default;
-    FieldDef(QString name, FieldType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
+    FieldDef(QString name, TFieldType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
 
     QString name;
-    FieldType type = FieldType::Unknown;
+    TFieldType type = TFieldType::ftUnknown;
     int size = 0; // characters of a text field, else 0
     int precision = 0;
     QString displayLabel;  // caption shown for the field; empty: the name
@@ -82,7 +54,7 @@ public:
     const FieldDef& field(int index) const;
     // Field index by name, compared without case; -1 when there is no such field.
     int fieldIndex(QStringView name) const;
-    void addField(const QString& name, FieldType type, int size = 0);
+    void addField(const QString& name, TFieldType type, int size = 0);
     void setFields(const QList<FieldDef>& fields);
     // Display attributes may change at any time.
     void setDisplayLabel(int index, const QString& label);
@@ -148,7 +120,7 @@ public:
     bool filtered() const { return m_filtered; }
 
     // Converts a value to the representation kept for a field type; throws MemTableError when impossible.
-    static QVariant convert(FieldType type, const QVariant& value);
+    static QVariant convert(TFieldType type, const QVariant& value);
 
 signals:
     void opened();

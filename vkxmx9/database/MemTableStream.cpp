@@ -19,7 +19,7 @@ constexpr qint64 kLastDay = 3652059; // 31 December 9999
 
 [[noreturn]] void fail(const QString& what) { throw StreamFormatError(what.toStdString()); }
 
-bool hasValueEncoding(FieldType type) { return type == FieldType::Float || type == FieldType::DateTime; }
+bool hasValueEncoding(TFieldType type) { return type == TFieldType::ftFloat || type == TFieldType::ftDateTime; }
 
 // Names are 8-bit text in the Windows Western code page; it differs from Latin-1 only in 0x80..0x9F.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -131,7 +131,7 @@ ParsedStream parseStream(QByteArrayView stream) {
         if (nameLength == 0)
             fail(QStringLiteral("field %1 has an empty name").arg(i));
         def.name = decodeName(in.bytes(nameLength, "field name"));
-        def.type = static_cast<FieldType>(in.get<quint16>("field type"));
+        def.type = static_cast<TFieldType>(in.get<quint16>("field type"));
         def.size = in.get<quint16>("field size");
         def.precision = hasPrecision ? in.get<qint32>("field precision") : 0;
         if (!hasValueEncoding(def.type))
@@ -180,7 +180,7 @@ ParsedStream parseStream(QByteArrayView stream) {
                          .arg(parsed.fields[f].name)
                          .arg(length));
             const double d = in.getDouble("value");
-            row[f] = parsed.fields[f].type == FieldType::DateTime ? QVariant(streamMsToDateTime(d)) : QVariant(d);
+            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d)) : QVariant(d);
         }
         parsed.rows.append(std::move(row));
     }
@@ -242,7 +242,7 @@ QByteArray writeMemTableStream(const MemTable& table) {
                 continue;
             }
             out.put<quint32>(8);
-            out.putDouble(fields[f].type == FieldType::DateTime ? dateTimeToStreamMs(v.toDateTime()) : v.toDouble());
+            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime()) : v.toDouble());
         }
     }
     return std::move(out.data());

@@ -3,50 +3,50 @@
 QList<FieldDef> sampleTableFields() {
     QList<FieldDef> fields;
     fields.reserve(33);
-    fields.append(FieldDef(QStringLiteral("DatumZeit"), FieldType::DateTime));
+    fields.append(FieldDef(QStringLiteral("DatumZeit"), TFieldType::ftDateTime));
     for (const char* stem : {"AD", "MARKER"})
         for (int i = 0; i < 16; ++i)
-            fields.append(FieldDef(QLatin1String(stem) + QString::number(i), FieldType::Float));
+            fields.append(FieldDef(QLatin1String(stem) + QString::number(i), TFieldType::ftFloat));
     return fields;
 }
 
 QList<FieldDef> messungenFields() {
-    auto f = [](const char* name, FieldType type, int size = 0) {
+    auto f = [](const char* name, TFieldType type, int size = 0) {
         FieldDef def(QLatin1String(name), type, size);
-        if (type == FieldType::Float)
+        if (type == TFieldType::ftFloat)
             def.displayFormat = QStringLiteral("0.00");
         return def;
     };
     QList<FieldDef> fields = {
-        f("SerNoMeas", FieldType::Integer),
-        f("SerialNo", FieldType::String, 20),
-        f("SW_version", FieldType::String, 50),
-        f("StartTimeMeas", FieldType::Time),
-        f("StartDateMeas", FieldType::Date),
-        f("StopTimeMeas", FieldType::Time),
-        f("StopDateMeas", FieldType::Date),
-        f("DataStorageInterval", FieldType::Integer),
-        f("AD_channel", FieldType::Integer),
-        f("MenuNumber", FieldType::Integer),
-        f("MenuName", FieldType::String, 50),
-        f("StartAdrMessdaten", FieldType::LargeInt),
-        f("StopAdrMessdaten", FieldType::LargeInt),
-        f("AnzErgebnisfelder", FieldType::Integer),
-        f("DurationMeas", FieldType::String, 10),
-        f("MeasuredData0", FieldType::Blob),
-        f("MeasuredData1", FieldType::Blob),
-        f("MeasuredData2", FieldType::Blob),
-        f("MeasuredData3", FieldType::Blob),
-        f("MeasuredData4", FieldType::Blob),
-        f("ServiceDate", FieldType::Date),
-        f("Barcode1", FieldType::String, 20),
-        f("Barcode2", FieldType::String, 20),
-        f("StorageMode", FieldType::Integer),
-        f("MessInfo", FieldType::Memo),
+        f("SerNoMeas", TFieldType::ftInteger),
+        f("SerialNo", TFieldType::ftString, 20),
+        f("SW_version", TFieldType::ftString, 50),
+        f("StartTimeMeas", TFieldType::ftTime),
+        f("StartDateMeas", TFieldType::ftDate),
+        f("StopTimeMeas", TFieldType::ftTime),
+        f("StopDateMeas", TFieldType::ftDate),
+        f("DataStorageInterval", TFieldType::ftInteger),
+        f("AD_channel", TFieldType::ftInteger),
+        f("MenuNumber", TFieldType::ftInteger),
+        f("MenuName", TFieldType::ftString, 50),
+        f("StartAdrMessdaten", TFieldType::ftLargeint),
+        f("StopAdrMessdaten", TFieldType::ftLargeint),
+        f("AnzErgebnisfelder", TFieldType::ftInteger),
+        f("DurationMeas", TFieldType::ftString, 10),
+        f("MeasuredData0", TFieldType::ftBlob),
+        f("MeasuredData1", TFieldType::ftBlob),
+        f("MeasuredData2", TFieldType::ftBlob),
+        f("MeasuredData3", TFieldType::ftBlob),
+        f("MeasuredData4", TFieldType::ftBlob),
+        f("ServiceDate", TFieldType::ftDate),
+        f("Barcode1", TFieldType::ftString, 20),
+        f("Barcode2", TFieldType::ftString, 20),
+        f("StorageMode", TFieldType::ftInteger),
+        f("MessInfo", TFieldType::ftMemo),
     };
     for (int n = 1; n <= 80; ++n) {
-        fields.append(FieldDef(QStringLiteral("ResultName%1").arg(n), FieldType::String, 50));
-        fields.append(f("Result", FieldType::Float));
+        fields.append(FieldDef(QStringLiteral("ResultName%1").arg(n), TFieldType::ftString, 50));
+        fields.append(f("Result", TFieldType::ftFloat));
         fields.last().name += QString::number(n);
     }
     return fields;

@@ -8,8 +8,8 @@
 namespace {
 
 MemTable* numbers(MemTable& t, int count) {
-    t.addField(QStringLiteral("N"), FieldType::Integer);
-    t.addField(QStringLiteral("Text"), FieldType::String, 20);
+    t.addField(QStringLiteral("N"), TFieldType::ftInteger);
+    t.addField(QStringLiteral("Text"), TFieldType::ftString, 20);
     t.open();
     for (int i = 0; i < count; ++i)
         t.appendRecord({i, QStringLiteral("row %1").arg(i)});
@@ -75,7 +75,7 @@ TEST(MemTable, RefusesWrongUseAndUnfitValues) {
     MemTable t;
     numbers(t, 1);
     EXPECT_THROW(t.setValue(0, 1), MemTableError); // not editing
-    EXPECT_THROW(t.addField(QStringLiteral("X"), FieldType::Float), MemTableError); // open
+    EXPECT_THROW(t.addField(QStringLiteral("X"), TFieldType::ftFloat), MemTableError); // open
     t.edit();
     EXPECT_THROW(t.setValue(u"N", QStringLiteral("abc")), MemTableError);
     EXPECT_THROW(t.setValue(u"N", qint64(1) << 40), MemTableError);
@@ -83,24 +83,24 @@ TEST(MemTable, RefusesWrongUseAndUnfitValues) {
     t.cancel();
     t.close();
     EXPECT_THROW(t.value(0), MemTableError);
-    EXPECT_THROW(t.addField(QStringLiteral("text"), FieldType::Float), MemTableError); // duplicate name
+    EXPECT_THROW(t.addField(QStringLiteral("text"), TFieldType::ftFloat), MemTableError); // duplicate name
 
     const struct {
-        FieldType type;
+        TFieldType type;
         QVariant in;
         QVariant out;
     } conversions[] = {
-        {FieldType::Float, QStringLiteral("2.5"), 2.5},
-        {FieldType::SmallInt, 2.0, qint64(2)},
-        {FieldType::Boolean, 1, true},
-        {FieldType::Date, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QDate(2021, 3, 5)},
-        {FieldType::Time, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QTime(7, 4, 9)},
-        {FieldType::DateTime, QDate(2021, 3, 5), QDateTime(QDate(2021, 3, 5), QTime(0, 0), Qt::UTC)},
-        {FieldType::String, QVariant(), QVariant()},
+        {TFieldType::ftFloat, QStringLiteral("2.5"), 2.5},
+        {TFieldType::ftSmallint, 2.0, qint64(2)},
+        {TFieldType::ftBoolean, 1, true},
+        {TFieldType::ftDate, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QDate(2021, 3, 5)},
+        {TFieldType::ftTime, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QTime(7, 4, 9)},
+        {TFieldType::ftDateTime, QDate(2021, 3, 5), QDateTime(QDate(2021, 3, 5), QTime(0, 0), Qt::UTC)},
+        {TFieldType::ftString, QVariant(), QVariant()},
     };
     for (const auto& c : conversions)
         EXPECT_EQ(MemTable::convert(c.type, c.in), c.out) << static_cast<int>(c.type);
-    EXPECT_THROW(MemTable::convert(FieldType::Word, -1), MemTableError);
+    EXPECT_THROW(MemTable::convert(TFieldType::ftWord, -1), MemTableError);
 }
 
 TEST(MemTable, FilterShowsMatchingRowsAndFollowsEdits) {
@@ -130,7 +130,7 @@ TEST(MemTable, ReadoutTablesAreDefinedOnce) {
     ASSERT_EQ(messungen.fieldCount(), 25 + 160);
     EXPECT_EQ(messungen.field(messungen.fieldIndex(u"Result80")).displayFormat, "0.00");
     EXPECT_EQ(messungen.field(messungen.fieldIndex(u"ResultName80")).size, 50);
-    EXPECT_EQ(messungen.field(messungen.fieldIndex(u"StopAdrMessdaten")).type, FieldType::LargeInt);
+    EXPECT_EQ(messungen.field(messungen.fieldIndex(u"StopAdrMessdaten")).type, TFieldType::ftLargeint);
     messungen.appendRecord({1});
     makeMemoryTable(messungen, sampleTableFields()); // already defined: left alone
     EXPECT_EQ(messungen.recordCount(), 1);

@@ -78,7 +78,7 @@ TEST(MemTableStream, OneRowWithNullsMatchesTheRecordLayoutAndReadsBack) {
     EXPECT_EQ(back.value(u"DatumZeit").toDateTime(), at(2019, 6, 15, 12));
     EXPECT_EQ(back.value(u"AD0").toDouble(), 1.5);
     EXPECT_FALSE(back.value(u"AD3").isValid());
-    EXPECT_EQ(back.field(0).type, FieldType::DateTime);
+    EXPECT_EQ(back.field(0).type, TFieldType::ftDateTime);
     EXPECT_EQ(back.field(32).name, "MARKER15");
 }
 
@@ -126,7 +126,7 @@ TEST(MemTableStream, BlobReplacesDefinitionsAndRows) {
     src.add(at(2022, 7, 1, 8, 30), {{"AD15", -3.25}, {"MARKER0", 1.0}});
     src.add(at(2022, 7, 1, 8, 31), {});
     MemTable dest;
-    dest.addField(QStringLiteral("Other"), FieldType::Float);
+    dest.addField(QStringLiteral("Other"), TFieldType::ftFloat);
     dest.open();
     blobToTable(tableToBlob(src.table), dest);
     ASSERT_EQ(dest.fieldCount(), 33);
@@ -252,6 +252,6 @@ TEST(MemTableStream, DamagedBlobsAndBombsAreRefused) {
 
 TEST(MemTableStream, WriterRefusesFieldsWithoutAStoredValueForm) {
     MemTable t(QStringLiteral("mixed"));
-    t.addField(QStringLiteral("Count"), FieldType::Integer);
+    t.addField(QStringLiteral("Count"), TFieldType::ftInteger);
     EXPECT_THROW(writeMemTableStream(t), StreamFormatError);
 }
