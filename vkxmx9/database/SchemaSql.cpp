@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cassert>
 #include <optional>
 #include <utility>
 
@@ -88,7 +89,7 @@ QString dataSql() {
     add(QStringLiteral("ServiceDate"), "DATE");
     add(QStringLiteral("BarcodePC1"), "VARCHAR(20)");
     add(QStringLiteral("BarcodePC2"), "VARCHAR(20)");
-    Q_ASSERT(cols.size() == DataFixedFieldCount);
+    assert(cols.size() == DataFixedFieldCount);
     return QStringLiteral("CREATE TABLE [Data] (") + cols.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
@@ -157,7 +158,8 @@ struct GasGroup {
     const char* max;
 };
 
-const std::array<std::vector<GasGroup>, 5> testGasGroups = {{
+// Groups of the default test gases 1 to 4; gas 5 is gas 4 with the groups of gas5Changes.
+const std::array<std::vector<GasGroup>, 4> testGasGroups = {{
     {{1, nullptr, "0", nullptr, nullptr},
      {2, "2,2 % vol. Methan", "50", "48", "52"},
      {3, nullptr, "0", nullptr, nullptr},
@@ -176,14 +178,15 @@ const std::array<std::vector<GasGroup>, 5> testGasGroups = {{
      {4, "2,5 % vol. CO2", "2.5", "2.4", "2.6"},
      {6, "150 ppm CO", "150", "147", "153"},
      {8, "15 % vol. O2", "15", "14.9", "15.1"}},
-    {{1, nullptr, "0", nullptr, nullptr},
-     {2, "2,2 % vol. Methan", "50", "48", "52"},
-     {3, nullptr, "0", nullptr, nullptr},
-     {4, "2,5 % vol. CO2", "2.5", "2.4", "2.6"},
-     {6, "50 ppm CO", "150", "147", "153"},
-     {7, "25 ppm H2S", "25", "24", "26"},
-     {8, "15 % vol. O2", "15", "14.9", "15.1"}},
 }};
+const std::vector<GasGroup> gas5Changes = {{6, "50 ppm CO", "150", "147", "153"}, {7, "25 ppm H2S", "25", "24", "26"}};
+
+const GasGroup* findGroup(const std::vector<GasGroup>& groups, int group) {
+    for (const GasGroup& g : groups)
+        if (g.group == group)
+            return &g;
+    return nullptr;
+}
 
 QString literalOrNull(const char* v, bool quoted) {
     if (!v)
@@ -236,15 +239,14 @@ const QStringList& dataIndexSql() {
 }
 
 QString GetTestGasInsertSQL(int n, const QString& gasName) {
-    Q_ASSERT(n >= 1 && n <= 5);
+    assert(n >= 1 && n <= 5);
     QStringList values;
     values << QString::number(n) << quotedLiteral(gasName);
-    const auto& groups = testGasGroups[static_cast<std::size_t>(n - 1)];
+    const auto& groups = testGasGroups[static_cast<std::size_t>(n == 5 ? 3 : n - 1)];
     for (int g = 1; g <= 12; ++g) {
-        const GasGroup* found = nullptr;
-        for (const GasGroup& gg : groups)
-            if (gg.group == g)
-                found = &gg;
+        const GasGroup* found = n == 5 ? findGroup(gas5Changes, g) : nullptr;
+        if (!found)
+            found = findGroup(groups, g);
         if (!found) {
             values << QStringLiteral("NULL") << QStringLiteral("NULL") << QStringLiteral("NULL")
                    << QStringLiteral("NULL");
@@ -253,7 +255,7 @@ QString GetTestGasInsertSQL(int n, const QString& gasName) {
         values << literalOrNull(found->sensor, true) << literalOrNull(found->concentration, false)
                << literalOrNull(found->min, false) << literalOrNull(found->max, false);
     }
-    Q_ASSERT(values.size() == 50);
+    assert(values.size() == 50);
     return QStringLiteral("INSERT INTO \"TestGases\" VALUES (") + values.join(QStringLiteral(", ")) +
            QStringLiteral(");");
 }

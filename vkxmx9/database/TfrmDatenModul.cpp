@@ -66,8 +66,9 @@ TfrmDatenModul::TfrmDatenModul(DatabaseUi* ui, QObject* parent)
 
 TfrmDatenModul::~TfrmDatenModul() {
     DataModuleDestroy();
-    if (m_translator && QCoreApplication::instance())
-        QCoreApplication::removeTranslator(m_translator.get());
+    if (QCoreApplication::instance())
+        for (const auto& t : m_translators)
+            QCoreApplication::removeTranslator(t.get());
 }
 
 void TfrmDatenModul::showMessage(const QString& text) const {
@@ -107,8 +108,6 @@ void TfrmDatenModul::DataModuleCreate() {
     } catch (const DatabaseError& e) {
         // Start-up goes on without a database so the main window can still come up and let the user choose
         // another one.
-        CloseMX9_Database();
-        DBConnection_ok = false;
         showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
     }
 
@@ -148,19 +147,19 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     m_language = SprachNr;
     if (!QCoreApplication::instance())
         return;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
-    }
-    // German is the source language; other languages come from the shipped translation files and fall back
-    // to German where a file or a text is missing.
+    for (const auto& t : m_translators)
+        QCoreApplication::removeTranslator(t.get());
+    m_translators.clear();
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
     if (SprachNr == 1)
         return;
-    auto translator = std::make_unique<QTranslator>();
-    const QString file = QStringLiteral("vkxmx9_") + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
-    if (translator->load(file, AppFolders::programFile(QStringLiteral("translations")))) {
-        QCoreApplication::installTranslator(translator.get());
-        m_translator = std::move(translator);
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix = u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+            m_translators.push_back(std::move(translator));
     }
 }
 
@@ -214,13 +213,20 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         DBConnection_ok = true;
     }
 
-    if (CheckTabellenVersionen() == 2) {
-        QSqlDatabase db = UniConnection1();
-        db.close();
-        if (!db.open())
-            throw DatabaseError(sqlError(db.lastError()));
+    try {
+        if (CheckTabellenVersionen() == 2) {
+            QSqlDatabase db = UniConnection1();
+            db.close();
+            if (!db.open())
+                throw DatabaseError(sqlError(db.lastError()));
+        }
+        checkTables();
+    } catch (...) {
+        // A database that could not be brought to the current schema is not worked with.
+        CloseMX9_Database();
+        DBConnection_ok = false;
+        throw;
     }
-    checkTables();
     return UniConnection1().isOpen();
 }
 
@@ -503,31 +509,21 @@ int TfrmDatenModul::CheckTabellenVersionen() {
         }
     }
 
+    // Each step raises the version by one minor number; every test reads the version the last step wrote.
+    using StepStatements = void (*)(const QString&, QStringList&);
+    static const std::array<std::pair<int, StepStatements>, 4> steps = {{{2, SchemaSql::GetUpdateSQL_V1_2},
+                                                                         {3, SchemaSql::GetUpdateSQL_V1_3},
+                                                                         {4, SchemaSql::GetUpdateSQL_V1_4},
+                                                                         {5, SchemaSql::GetUpdateSQL_V1_5}}};
     const QString provider = providerName();
-    QStringList sql;
-    readVersion(major, minor);
-    if (major == 1 && minor == 1) {
-        SchemaSql::GetUpdateSQL_V1_2(provider, sql);
-        runStep(sql, 1, 2);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 2) {
-        SchemaSql::GetUpdateSQL_V1_3(provider, sql);
-        runStep(sql, 1, 3);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 3) {
-        SchemaSql::GetUpdateSQL_V1_4(provider, sql);
-        runStep(sql, 1, 4);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 4) {
-        SchemaSql::GetUpdateSQL_V1_5(provider, sql);
-        runStep(sql, 1, 5);
-        result = 2;
+    for (const auto& [target, statements] : steps) {
+        readVersion(major, minor);
+        if (major == 1 && minor == target - 1) {
+            QStringList sql;
+            statements(provider, sql);
+            runStep(sql, 1, target);
+            result = 2;
+        }
     }
     return result;
 }

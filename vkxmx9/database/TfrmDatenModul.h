@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QTranslator;
@@ -34,7 +35,8 @@ public:
     void DataModuleDestroy();
 
     // Connects and checks the tables; true when the working connection is open at the end. Failures of the
-    // migration or of the table check leave as DatabaseError. Repair has no effect.
+    // migration or of the table check close the connection again and leave as DatabaseError. Repair has no
+    // effect.
     bool OpenMX9_Database(bool Repair);
     void CloseMX9_Database();
 
@@ -104,5 +106,5 @@ private:
     QString m_mainName;   // connection name of UniConnection1
     QString m_impExpName; // connection name of UniConnection_ImpExp
     int m_language = 1;
-    std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

@@ -115,37 +115,36 @@ INSTANTIATE_TEST_SUITE_P(KnownVersions, MigrationFromVersion,
                          });
 
 TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndIsRetried) {
-    // 1.2 -> 1.3 fails half-way: one of the columns it adds is already there.
-    makeFixture(1, 2);
-    sqlite3(file, "ALTER TABLE TestGases ADD Concentration11 FLOAT NULL");
-    const QString before = schemaOf(file);
-    EXPECT_FALSE(start());
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].contains("1.3")) << ui.messages[0].toStdString();
-    EXPECT_EQ(version(), "1.2");
-    EXPECT_EQ(schemaOf(file), before) << "no column of the failed step is left behind";
-    EXPECT_EQ(sqlite3(file, "PRAGMA integrity_check"), "ok");
+    struct Case {
+        int minor;            // version of the fixture: 1.minor
+        const char* obstacle; // makes the next step fail half-way
+        const char* removal;  // clears the way again
+    };
+    const Case cases[] = {
+        // 1.2 -> 1.3: one of the twelve columns it adds is already there.
+        {2, "ALTER TABLE TestGases ADD Concentration11 FLOAT NULL", "ALTER TABLE TestGases DROP COLUMN Concentration11"},
+        // 1.3 -> 1.4: the name Documents is to be renamed to is taken.
+        {3, "CREATE TABLE Documents_alt (x INTEGER)", "DROP TABLE Documents_alt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obstacle);
+        QFile::remove(file);
+        makeFixture(1, c.minor);
+        sqlite3(file, c.obstacle);
+        const QString before = schemaOf(file);
+        EXPECT_FALSE(start());
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages[0].contains(QString("1.%1").arg(c.minor + 1))) << ui.messages[0].toStdString();
+        EXPECT_EQ(version(), QString("1.%1").arg(c.minor));
+        EXPECT_EQ(schemaOf(file), before) << "nothing of the failed step is left behind";
+        EXPECT_EQ(sqlite3(file, "SELECT count(*) FROM Documents"), "2");
+        EXPECT_EQ(sqlite3(file, "PRAGMA integrity_check"), "ok");
 
-    sqlite3(file, "ALTER TABLE TestGases DROP COLUMN Concentration11");
-    EXPECT_TRUE(start());
-    EXPECT_EQ(version(), "1.5");
-    expectRowsKept();
-}
-
-TEST_F(MigrationTest, FailedDocumentsRebuildKeepsTheDocuments) {
-    // 1.3 -> 1.4 cannot rename Documents: a table of that name is in the way.
-    makeFixture(1, 3);
-    sqlite3(file, "CREATE TABLE Documents_alt (x INTEGER)");
-    const QString before = schemaOf(file);
-    EXPECT_FALSE(start());
-    EXPECT_EQ(version(), "1.3");
-    EXPECT_EQ(schemaOf(file), before);
-    EXPECT_EQ(sqlite3(file, "SELECT count(*) FROM Documents"), "2");
-
-    sqlite3(file, "DROP TABLE Documents_alt");
-    EXPECT_TRUE(start());
-    EXPECT_EQ(version(), "1.5");
-    expectRowsKept();
+        sqlite3(file, c.removal);
+        EXPECT_TRUE(start());
+        EXPECT_EQ(version(), "1.5");
+        expectRowsKept();
+    }
 }
 
 TEST_F(MigrationTest, UnknownVersionsAreRefusedAndLeftUntouched) {

@@ -176,6 +176,19 @@ TEST_F(StartupTest, ExistingSettingsAreKeptAndNamedDatabaseIsUsed) {
     EXPECT_FALSE(QFile::exists(dbFile()));
 }
 
+TEST_F(StartupTest, LanguageThreeIsEnglish) {
+    ASSERT_TRUE(QDir().mkpath(root.settings()));
+    IniFile(root.settings() + "/SET.INI").writeInteger("Language", "LangID", 3);
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        EXPECT_EQ(dm.programLanguage(), 3);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0], "Database does not exist: \r\n" + dbFile() + "\r\r\nIt is being created.");
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name FROM TestGases WHERE ID = 1"), "Valmor 4-component gas");
+}
+
 TEST_F(StartupTest, UnusableDatabaseFileEndsStartUp) {
     ASSERT_TRUE(QDir().mkpath(root.settings()));
     // Case 1: a file that is no database; case 2: a folder where creation cannot happen.
@@ -202,6 +215,20 @@ TEST_F(StartupTest, UnusableDatabaseFileEndsStartUp) {
     }
     EXPECT_EQ(dbtest::fileBytes(garbage), QByteArray(4096, 'x'));
     EXPECT_FALSE(QFileInfo::exists(root.root() + "/fehlt"));
+}
+
+TEST_F(StartupTest, SettingsFolderThatCannotBeCreatedIsReported) {
+    // A file stands where the folder should be created.
+    {
+        QFile f(root.root() + "/ValmorGmbH");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TfrmDatenModul dm(&ui);
+    dm.DataModuleCreate();
+    ASSERT_FALSE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.messages[0], "Fehler! Ordner konnte nicht erstellt werden. \r" + root.settings());
+    EXPECT_FALSE(dm.DBConnection_ok);
+    EXPECT_TRUE(dm.TerminateRequested) << "without a folder there is no database to open";
 }
 
 TEST_F(StartupTest, NewDatabaseIsBornAtOneFourAndNeverReplacesAFile) {
