@@ -10,16 +10,27 @@
 #include <memory>
 #include <vector>
 
+// Also records the busy cursor.
+class CursorHost : public RecordingHost {
+public:
+    CursorHost() : RecordingHost(true) {}
+    void busyCursor(bool on) override { cursor.push_back(on); }
+    std::vector<bool> cursor;
+};
+
 struct SimDevice {
-    RecordingHost host{true};
+    CursorHost host;
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state = legacy_sim::installCommands(device);
     std::shared_ptr<legacy_sim::FakeFtdi> fake =
         std::make_shared<legacy_sim::FakeFtdi>([this] { return host.nowMs(); });
     TIrPort port{host, fake};
 
+    // The device sits behind a USB converter; another port name adds an adapter of that description.
     explicit SimDevice(const std::string& portName = TIrPort::kUsbConverter) {
         fake->add({TIrPort::kUsbConverter, "CV000001", &device});
+        if (portName != TIrPort::kUsbConverter)
+            fake->add({portName, "AD000001", &device});
         port.set_Port(portName);
         port.set_Baudrate("115200");
         port.set_max_Zeit_Pro_Versuch(200);
