@@ -366,8 +366,9 @@ TEST(HeadData, FieldsPerKind) {
         EXPECT_EQ(t.headers.value(u"StartDateMeas").toDate(), QDate(2020, 6, 1));
         EXPECT_EQ(t.headers.value(u"StopTimeMeas").isValid(), c.stop);
         EXPECT_EQ(t.headers.value(u"StopDateMeas").isValid(), c.stop);
-        if (c.stop)
+        if (c.stop) {
             EXPECT_EQ(t.headers.value(u"StopTimeMeas").toTime(), QTime(9, 5, 0));
+        }
         t.headers.cancel();
     }
     // A block too short for its texts gives midnight and 1 January 1900, never a read past its end.
