@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+
 #include <cmath>
 #include <limits>
 
@@ -634,6 +637,26 @@ TEST(HostileMemory, WalksEndBounded) {
 
     ImageMemory image(std::string(0x10000, '\0'), std::string(300, '\xAA'));
     EXPECT_THROW(image.ram(ImageMemory::kInstrumentRamBase + 300 - 128 * 3, 128), EMemoryRange);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Pictures, JpegBecomesBitmap) {
+    const QString dir = QString::fromStdString(::testing::TempDir());
+    const QString jpeg = dir + "/mx9_picture.jpg", bmp = dir + "/mx9_picture.bmp";
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(jpeg, "JPEG"));
+    EXPECT_TRUE(JpegToBmp(jpeg, bmp));
+    QImage back;
+    ASSERT_TRUE(back.load(bmp, "BMP"));
+    EXPECT_EQ(back.size(), QSize(8, 4));
+    QFile file(bmp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("BM"));
+    EXPECT_THROW(JpegToBmp(dir + "/missing.jpg", bmp), EConvertError);
 }
 
 } // namespace
