@@ -7,19 +7,12 @@
 #include <cmath>
 #include <limits>
 
-MemTable::MemTable(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+MemTable::MemTable(const QString& name, QObject* parent) : FieldSource(parent), m_name(name) {}
 
 const FieldDef& MemTable::field(int index) const {
     if (index < 0 || index >= m_fields.size())
         throw MemTableError(QStringLiteral("%1: no field number %2").arg(m_name).arg(index).toStdString());
     return m_fields[index];
-}
-
-int MemTable::fieldIndex(QStringView name) const {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (QStringView(m_fields[i].name).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
 }
 
 int MemTable::requireField(QStringView name) const {
@@ -52,16 +45,19 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
     m_current = -1;
     m_eof = m_bof = true;
     emit reset();
+    emit fieldsChanged();
 }
 
 void MemTable::setDisplayLabel(int index, const QString& label) {
     field(index);
     m_fields[index].displayLabel = label;
+    emit fieldsChanged();
 }
 
 void MemTable::setDisplayFormat(int index, const QString& format) {
     field(index);
     m_fields[index].displayFormat = format;
+    emit fieldsChanged();
 }
 
 void MemTable::requireOpen(const char* what) const {

@@ -1,28 +1,14 @@
 #pragma once
 
-#include "FieldTypes.h"
+#include "FieldSource.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <stdexcept>
 
-struct FieldDef {
-    FieldDef() = default;
-    FieldDef(QString name, TFieldType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
-
-    QString name;
-    TFieldType type = TFieldType::ftUnknown;
-    int size = 0; // characters of a text field, else 0
-    int precision = 0;
-    QString displayLabel;  // caption shown for the field; empty: the name
-    QString displayFormat; // e.g. "0.00" for float fields
-
-    QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
-};
 
 class MemTableError : public std::runtime_error {
 public:
@@ -36,7 +22,7 @@ public:
 //
 // Rows are counted in two ways: stored rows (all of them) and visible rows (those the filter lets through);
 // the current row, navigation and recordCount() work on visible rows.
-class MemTable : public QObject {
+class MemTable : public FieldSource {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -50,10 +36,8 @@ public:
 
     // Field definitions. Changing them needs a closed table and drops all rows.
     int fieldCount() const { return m_fields.size(); }
-    const QList<FieldDef>& fields() const { return m_fields; }
+    const QList<FieldDef>& fields() const override { return m_fields; }
     const FieldDef& field(int index) const;
-    // Field index by name, compared without case; -1 when there is no such field.
-    int fieldIndex(QStringView name) const;
     void addField(const QString& name, TFieldType type, int size = 0);
     void setFields(const QList<FieldDef>& fields);
     // Display attributes may change at any time.

@@ -309,3 +309,52 @@ QString UserColumns::GetColNames(const QList<TableField>& fields, const QString&
             names << f.name;
     return names.join(QStringLiteral(", ")) + u' ';
 }
+
+QHash<QString, QString> UserColumns::dropListTexts() const {
+    QHash<QString, QString> texts;
+    QSqlQuery q(m_dm.UniConnection1());
+    exec(q, QStringLiteral("SELECT DropList, Text FROM DropList"));
+    while (q.next())
+        if (!q.value(1).toString().isEmpty())
+            texts.insert(q.value(0).toString(), q.value(1).toString());
+    return texts;
+}
+
+QStringList UserColumns::parseCommaText(const QString& text) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && text[i] <= u' ')
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i] > u' ' && text[i] != u',')
+                item += text[i++];
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && text[i] == u',') {
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
+}

@@ -2,6 +2,7 @@
 
 #include "FieldTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,11 @@ public:
 
     // Field names in order joined by ", " without exceptFieldName, with one blank at the end.
     static QString GetColNames(const QList<TableField>& fields, const QString& exceptFieldName);
+
+    // Drop-down entries of every column that has a DropList row with a non-empty Text: column name -> Text.
+    QHash<QString, QString> dropListTexts() const;
+    // Entries of a comma text: separated by commas or blanks; double quotes group an entry ("" is one quote).
+    static QStringList parseCommaText(const QString& text);
 
     // German text of a message id of the dialog (translated through the dialog's context).
     static QString messageText(const QString& id);
