@@ -95,7 +95,8 @@ bool IniFile::writeLines(const QStringList& lines) const {
         return false;
     if (!f.commit())
         return false;
-    return QFile::setPermissions(m_fileName, existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
+    return QFile::setPermissions(m_fileName,
+                                 existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
 }
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const {
@@ -167,8 +168,8 @@ QStringList IniFile::readSection(const QString& section) const {
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines();
     bool inSection = false;
-    qsizetype lastEntry = -1;   // line of the key's last occurrence (the one readers see)
-    qsizetype sectionEnd = -1;  // line after the last entry of the last matching section
+    qsizetype lastEntry = -1;  // line of the key's last occurrence (the one readers see)
+    qsizetype sectionEnd = -1; // line after the last entry of the last matching section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ParsedLine p = parseLine(lines[i]);
         if (p.kind == ParsedLine::Section) {
