@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -81,6 +82,9 @@ QStringList IniFile::readLines() const {
 }
 
 bool IniFile::writeLines(const QStringList& lines) const {
+    // A file that exists but cannot be read would lose its other lines.
+    if (QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isReadable())
+        return false;
     const bool existed = QFile::exists(m_fileName);
     const QFile::Permissions oldPermissions = existed ? QFile::permissions(m_fileName) : QFile::Permissions{};
     QSaveFile f(m_fileName);
