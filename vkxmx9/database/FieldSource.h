@@ -21,8 +21,8 @@ struct FieldDef {
     QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
 };
 
-// What data-aware controls bind to: the fields of a dataset (an in-memory table or a database table) with their
-// display labels. fieldsChanged() tells bound controls that definitions or labels changed.
+// What data-aware controls bind to: the fields of a dataset (an in-memory table or a database table) with
+// their display labels. fieldsChanged() tells bound controls that definitions or labels changed.
 class FieldSource : public QObject {
     Q_OBJECT
 public:

@@ -9,7 +9,6 @@
 #include <functional>
 #include <stdexcept>
 
-
 class MemTableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -17,8 +16,9 @@ public:
 
 // An in-memory table: typed fields, rows, a current row, an optional row filter and the browse/edit/insert
 // states of a dataset. Values are QVariants of the field's type (double, qint64, bool, QString, QByteArray,
-// QDate, QTime, QDateTime); a null value is an invalid QVariant. Date-times are kept as plain wall-clock values
-// (Qt::UTC serves only as a zone-free carrier), so that no local-time rule can shift or invalidate a sample.
+// QDate, QTime, QDateTime); a null value is an invalid QVariant. Date-times are kept as plain wall-clock
+// values (Qt::UTC serves only as a zone-free carrier), so that no local-time rule can shift or invalidate a
+// sample.
 //
 // Rows are counted in two ways: stored rows (all of them) and visible rows (those the filter lets through);
 // the current row, navigation and recordCount() work on visible rows.
@@ -81,16 +81,18 @@ public:
     // Makes a visible row current; false when out of range.
     bool moveTo(int visibleRow);
 
-    // Values of the current row, or of the pending row while editing or inserting. Null when no row is current.
+    // Values of the current row, or of the pending row while editing or inserting. Null when no row is
+    // current.
     QVariant value(int field) const;
     QVariant value(QStringView fieldName) const;
     bool isNull(int field) const { return !value(field).isValid(); }
-    // Needs edit or insert state; the value is converted to the field's type (MemTableError when it cannot be).
+    // Needs edit or insert state; the value is converted to the field's type (MemTableError when it cannot
+    // be).
     void setValue(int field, const QVariant& value);
     void setValue(QStringView fieldName, const QVariant& value);
 
-    // Edit states. append() starts a new row at the end, edit() changes the current row; post() stores, cancel()
-    // drops the pending row. Starting an edit while another is pending posts that one first.
+    // Edit states. append() starts a new row at the end, edit() changes the current row; post() stores,
+    // cancel() drops the pending row. Starting an edit while another is pending posts that one first.
     void append();
     void edit();
     void post();

@@ -17,9 +17,13 @@ constexpr qint64 kMsPerDay = 86400000;
 constexpr qint64 kJulianDayBeforeYear1 = 1721425;
 constexpr qint64 kLastDay = 3652059; // 31 December 9999
 
-[[noreturn]] void fail(const QString& what) { throw StreamFormatError(what.toStdString()); }
+[[noreturn]] void fail(const QString& what) {
+    throw StreamFormatError(what.toStdString());
+}
 
-bool hasValueEncoding(TFieldType type) { return type == TFieldType::ftFloat || type == TFieldType::ftDateTime; }
+bool hasValueEncoding(TFieldType type) {
+    return type == TFieldType::ftFloat || type == TFieldType::ftDateTime;
+}
 
 // Names are 8-bit text in the Windows Western code page; it differs from Latin-1 only in 0x80..0x9F.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -81,7 +85,9 @@ public:
     qsizetype left() const { return m_data.size() - m_pos; }
     void need(qint64 n, const char* what) const {
         if (n < 0 || n > left())
-            fail(QStringLiteral("memory-table stream truncated at byte %1 (%2)").arg(m_pos).arg(QLatin1String(what)));
+            fail(QStringLiteral("memory-table stream truncated at byte %1 (%2)")
+                     .arg(m_pos)
+                     .arg(QLatin1String(what)));
     }
     template <typename T> T get(const char* what) {
         need(sizeof(T), what);
@@ -171,7 +177,8 @@ ParsedStream parseStream(QByteArrayView stream) {
     for (quint32 r = 0; r < recordCount; ++r) {
         MemTable::Row row(fieldCount);
         for (int f = 0; f < fieldCount; ++f) {
-            const quint32 length = longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
+            const quint32 length =
+                longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
             if (length == 0)
                 continue;
             if (length != 8)
@@ -180,7 +187,8 @@ ParsedStream parseStream(QByteArrayView stream) {
                          .arg(parsed.fields[f].name)
                          .arg(length));
             const double d = in.getDouble("value");
-            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d)) : QVariant(d);
+            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d))
+                                                                     : QVariant(d);
         }
         parsed.rows.append(std::move(row));
     }
@@ -202,8 +210,8 @@ QDateTime streamMsToDateTime(double ms) {
     const qint64 whole = std::llround(ms);
     const qint64 day = whole / kMsPerDay;
     const int msOfDay = int(whole % kMsPerDay);
-    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1), QTime::fromMSecsSinceStartOfDay(msOfDay),
-                     Qt::UTC);
+    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1),
+                     QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC);
 }
 
 QByteArray writeMemTableStream(const MemTable& table) {
@@ -242,7 +250,8 @@ QByteArray writeMemTableStream(const MemTable& table) {
                 continue;
             }
             out.put<quint32>(8);
-            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime()) : v.toDouble());
+            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime())
+                                                                   : v.toDouble());
         }
     }
     return std::move(out.data());
@@ -267,8 +276,9 @@ void readMemTableStream(MemTable& table, QByteArrayView stream) {
 QByteArray compressBlob(QByteArrayView data) {
     uLongf length = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(length), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), Z_DEFAULT_COMPRESSION);
+    const int rc =
+        compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         fail(QStringLiteral("compression failed (zlib %1)").arg(rc));
     out.truncate(qsizetype(length));
@@ -314,7 +324,9 @@ QByteArray inflateBlob(QByteArrayView blob, qsizetype maxSize) {
     return out;
 }
 
-QByteArray tableToBlob(const MemTable& table) { return compressBlob(writeMemTableStream(table)); }
+QByteArray tableToBlob(const MemTable& table) {
+    return compressBlob(writeMemTableStream(table));
+}
 
 void blobToTable(QByteArrayView blob, MemTable& table) {
     table.close();

@@ -65,7 +65,8 @@ void makeMemoryTable(MemTable& table, const QList<FieldDef>& fields) {
 
 ReadoutTables::ReadoutTables() {
     for (int i = 0; i < 5; ++i)
-        m_messdaten[static_cast<std::size_t>(i)] = std::make_unique<MemTable>(QStringLiteral("Messdaten%1").arg(i));
+        m_messdaten[static_cast<std::size_t>(i)] =
+            std::make_unique<MemTable>(QStringLiteral("Messdaten%1").arg(i));
 }
 
 void ReadoutTables::MakeMemoryTables() {

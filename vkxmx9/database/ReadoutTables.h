@@ -13,8 +13,8 @@ class TfrmDatenModul;
 // DatumZeit (date-time), AD0..AD15 and MARKER0..MARKER15 (float): the 33 fields of every sample table.
 QList<FieldDef> sampleTableFields();
 
-// Header fields of Messungen in their order. The names equal the Data columns wherever both exist, so a header
-// row copies into a Data row by equal names. Float fields carry the display format "0.00".
+// Header fields of Messungen in their order. The names equal the Data columns wherever both exist, so a
+// header row copies into a Data row by equal names. Float fields carry the display format "0.00".
 QList<FieldDef> messungenFields();
 
 // Defines the table's fields when it has none yet and opens it; a table that already has fields is left as it
@@ -35,7 +35,8 @@ public:
     void closeSampleTables();
 
     // Empties Messdaten0..4 and loads each from the row's MeasuredData0..4 when that blob is not empty.
-    // DatabaseError when the row is missing, StreamFormatError when a blob is damaged (that table stays empty).
+    // DatabaseError when the row is missing, StreamFormatError when a blob is damaged (that table stays
+    // empty).
     void LoadMessTable(TfrmDatenModul& dataModule, qint64 intIncNo);
     // Loads the row's MeasuredData0 into the given table (emptied first).
     void LoadMessTable_MultipleMeasurements(TfrmDatenModul& dataModule, qint64 intIncNo, MemTable& table);

@@ -14,7 +14,8 @@ public:
     const QString& table() const { return m_table; }
     const QList<FieldDef>& fields() const override { return m_fields; }
 
-    // Reads the columns again (after user-defined columns changed); every display label becomes the field name.
+    // Reads the columns again (after user-defined columns changed); every display label becomes the field
+    // name.
     void reload();
     // Every display label becomes the field name.
     void resetDisplayLabels();

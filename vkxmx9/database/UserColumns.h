@@ -25,12 +25,13 @@ public:
 
     explicit UserColumns(TfrmDatenModul& dataModule);
 
-    // User columns listed for a table and device key (all columns after the fixed ones beginning with "_" + key;
-    // with an empty key every such column beginning with "_").
+    // User columns listed for a table and device key (all columns after the fixed ones beginning with "_" +
+    // key; with an empty key every such column beginning with "_").
     QStringList LoadFieldList(const QString& table, const QString& deviceKey) const;
 
     // The checks of an add, in order; returns the message id of the first failing one, empty when all pass.
-    // deviceTypeIndex and kindIndex are box indexes (-1: nothing chosen); table is "Data", "Addresses" or empty.
+    // deviceTypeIndex and kindIndex are box indexes (-1: nothing chosen); table is "Data", "Addresses" or
+    // empty.
     QString checkAdd(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
                      const QString& lengthText) const;
     // Column name an add would create.
@@ -40,8 +41,8 @@ public:
     QString addColumn(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
                       const QString& lengthText);
 
-    // Drops a user column and its DropList row. DatabaseError when the column is no user column of the table or
-    // a statement fails (the table is then as before).
+    // Drops a user column and its DropList row. DatabaseError when the column is no user column of the table
+    // or a statement fails (the table is then as before).
     void deleteColumn(const QString& table, const QString& column);
 
     // Gives a user column the new base name (its tag is kept) and moves its DropList row along. Returns the

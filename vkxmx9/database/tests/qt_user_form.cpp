@@ -1,5 +1,5 @@
-#include "TableFieldSource.h"
 #include "TDBLabel.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "UserColumns.h"
 #include "UserForm.h"
@@ -37,7 +37,8 @@ private slots:
         QCOMPARE(cols.addColumn("Data", 3, "Anders", UserColumns::Text, "10"), QString());
         QCOMPARE(cols.refreshDropList(), QString());
         QSqlQuery q(m_dm->UniConnection1());
-        QVERIFY(q.exec("UPDATE DropList SET Text = 'Meier,\"Dr. Schulz\" Huber' WHERE DropList = '_all_Pruefer'"));
+        QVERIFY(q.exec(
+            "UPDATE DropList SET Text = 'Meier,\"Dr. Schulz\" Huber' WHERE DropList = '_all_Pruefer'"));
         QVERIFY(q.exec("INSERT INTO Data (IntIncNo, _all_Pruefer, _Vortan_Zahl, _Vortan_Ok, _Vortan_Notiz) "
                        "VALUES (1, 'Huber', 42, 1, 'zwei\nZeilen')"));
 
@@ -88,7 +89,8 @@ private slots:
     void captionRowsSetTheAddressLabels() {
         QSqlQuery q(m_dm->UniConnection1());
         q.prepare("UPDATE Design SET Data = ? WHERE Name = 'Adressen_FIELDS'"); // made from Adressen.CDT
-        q.addBindValue(QByteArray("\xEF\xBB\xBFName=Nachname\r\nStreet=\r\nFehlt=X\r\nCity=Ort \xC3\xBC\r\n"));
+        q.addBindValue(
+            QByteArray("\xEF\xBB\xBFName=Nachname\r\nStreet=\r\nFehlt=X\r\nCity=Ort \xC3\xBC\r\n"));
         QVERIFY(q.exec());
         QCOMPARE(q.numRowsAffected(), 1);
         TableFieldSource addresses(*m_dm, "Addresses");

@@ -55,10 +55,11 @@ TEST_P(RecordCopyTest, ReadoutSavePathStoresAddressHeaderAndSamples) {
     EXPECT_EQ(stored.value(u"StartDateMeas").toDate(), QDate(2019, 6, 15));
     EXPECT_EQ(stored.value(u"StartTimeMeas").toTime(), QTime(12, 0, 5));
     if (!isMySql()) {
-        EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName,
-                                  QString("SELECT StartDateMeas||' '||StartTimeMeas||' '||hex(substr(MeasuredData0,1,2)) "
-                                          "FROM Data WHERE IntIncNo = %1")
-                                      .arg(id)),
+        EXPECT_EQ(dbtest::sqlite3(
+                      dm->DatabaseFileName,
+                      QString("SELECT StartDateMeas||' '||StartTimeMeas||' '||hex(substr(MeasuredData0,1,2)) "
+                              "FROM Data WHERE IntIncNo = %1")
+                          .arg(id)),
                   "2019-06-15 12:00:05 789C");
     }
 
@@ -102,22 +103,25 @@ TEST_P(RecordCopyTest, DeletingARowTakesExactlyItsDocumentsInOneTransaction) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Data").toInt(), 1);
 
     // When the row itself cannot be deleted, its documents stay.
-    sql(isMySql() ? "CREATE TRIGGER data_locked BEFORE DELETE ON Data FOR EACH ROW "
-                    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'locked'"
-                  : "CREATE TRIGGER data_locked BEFORE DELETE ON Data BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    sql(isMySql()
+            ? "CREATE TRIGGER data_locked BEFORE DELETE ON Data FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'locked'"
+            : "CREATE TRIGGER data_locked BEFORE DELETE ON Data BEGIN SELECT RAISE(ABORT, 'locked'); END");
     EXPECT_THROW(deleteMeasurementRow(*dm, 2), DatabaseError);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Documents WHERE IncNo = 2").toInt(), 1);
 }
 
 TEST_P(RecordCopyTest, InsertCopyDuplicatesATemplateRow) {
-    sql("INSERT INTO Reports (Type, Text, Info, Report) VALUES ('Vortan', 'Vorlage', '3', ?)", {QByteArray("\x01\x02", 2)});
+    sql("INSERT INTO Reports (Type, Text, Info, Report) VALUES ('Vortan', 'Vorlage', '3', ?)",
+        {QByteArray("\x01\x02", 2)});
     if (isMySql()) {
         // The server keeps template names unique per type, so an exact copy is refused there.
         EXPECT_THROW(InsertCopy(*dm, "Reports", "Text", "Vorlage"), DatabaseError);
         return;
     }
     InsertCopy(*dm, "Reports", "Text", "Vorlage");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Reports WHERE Text = 'Vorlage' AND Info = '3' AND Type = 'Vortan'").toInt(),
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Reports WHERE Text = 'Vorlage' AND Info = '3' AND Type = 'Vortan'")
+                  .toInt(),
               2);
 }
 
@@ -134,13 +138,19 @@ MemTable* table(MemTable& t, std::initializer_list<std::pair<const char*, TField
 
 TEST(CopyFieldValues, ByNameAndByMapping) {
     MemTable src, dest;
-    table(src, {{"ID", TFieldType::ftInteger}, {"Name", TFieldType::ftString}, {"Wert", TFieldType::ftFloat},
-                {"Leer", TFieldType::ftString}, {"NurQuelle", TFieldType::ftString}});
+    table(src, {{"ID", TFieldType::ftInteger},
+                {"Name", TFieldType::ftString},
+                {"Wert", TFieldType::ftFloat},
+                {"Leer", TFieldType::ftString},
+                {"NurQuelle", TFieldType::ftString}});
     src.setValue(u"ID", 5);
     src.setValue(u"Name", "Huber");
     src.setValue(u"Wert", "2.5"); // stays text here, converts into the float field below
-    table(dest, {{"id", TFieldType::ftAutoInc}, {"NAME", TFieldType::ftString}, {"Wert", TFieldType::ftString},
-                 {"Leer", TFieldType::ftString}, {"Ziel", TFieldType::ftFloat}});
+    table(dest, {{"id", TFieldType::ftAutoInc},
+                 {"NAME", TFieldType::ftString},
+                 {"Wert", TFieldType::ftString},
+                 {"Leer", TFieldType::ftString},
+                 {"Ziel", TFieldType::ftFloat}});
     dest.setValue(u"Leer", "vorher");
     MemTableRecord s(src), d(dest);
 

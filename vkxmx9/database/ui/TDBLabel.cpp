@@ -1,6 +1,8 @@
 #include "TDBLabel.h"
 
-TDBLabel::TDBLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+TDBLabel::TDBLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
 
 void TDBLabel::setDataSource(FieldSource* source) {
     if (m_source)

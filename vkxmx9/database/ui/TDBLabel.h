@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPointer>
 
-// A label bound to a field of a data source that shows the field's display label (not its value), so a caption
-// placed once follows whatever caption the field currently has. Without a data source or with a field name the
-// source does not have, it shows nothing. The text is shown as it stands: no markup, no accelerator.
+// A label bound to a field of a data source that shows the field's display label (not its value), so a
+// caption placed once follows whatever caption the field currently has. Without a data source or with a field
+// name the source does not have, it shows nothing. The text is shown as it stands: no markup, no accelerator.
 class TDBLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)

@@ -20,7 +20,10 @@ int modelColumn(const QDataWidgetMapper* mapper, const QString& name) {
     if (const auto* sql = qobject_cast<const QSqlQueryModel*>(mapper->model()))
         return sql->record().indexOf(name);
     for (int c = 0; c < mapper->model()->columnCount(); ++c)
-        if (mapper->model()->headerData(c, Qt::Horizontal, Qt::EditRole).toString().compare(name, Qt::CaseInsensitive) == 0)
+        if (mapper->model()
+                ->headerData(c, Qt::Horizontal, Qt::EditRole)
+                .toString()
+                .compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
@@ -30,7 +33,9 @@ bool isLineField(TFieldType t) {
            t == TFieldType::ftFloat || t == TFieldType::ftWideString;
 }
 
-bool isLongText(TFieldType t) { return t == TFieldType::ftMemo || t == TFieldType::ftWideMemo; }
+bool isLongText(TFieldType t) {
+    return t == TFieldType::ftMemo || t == TFieldType::ftWideMemo;
+}
 
 } // namespace
 
