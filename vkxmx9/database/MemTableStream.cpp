@@ -267,7 +267,8 @@ QByteArray writeMemTableStream(const MemTable& table) {
                 continue;
             }
             out.put<quint32>(8);
-            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion call.
+            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion
+            // call.
             if (v.typeId() == QMetaType::Double)
                 out.putDouble(*static_cast<const double*>(v.constData()));
             else if (v.typeId() == QMetaType::QDateTime)
@@ -279,16 +280,25 @@ QByteArray writeMemTableStream(const MemTable& table) {
     return out.finish();
 }
 
-void readMemTableStream(MemTable& table, QByteArrayView stream) {
+namespace {
+
+// Empties the table for a load and runs its preparation; when that throws, the table is opened again, empty
+// and with its old definitions.
+template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prepare) {
     table.close();
     table.emptyTable();
-    ParsedStream parsed;
     try {
-        parsed = parseStream(stream);
+        return prepare();
     } catch (...) {
         table.open();
         throw;
     }
+}
+
+} // namespace
+
+void readMemTableStream(MemTable& table, QByteArrayView stream) {
+    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
     table.setFields(parsed.fields);
     table.appendConvertedRows(std::move(parsed.rows));
     table.open();
@@ -351,15 +361,7 @@ QByteArray tableToBlob(const MemTable& table) {
 }
 
 void blobToTable(QByteArrayView blob, MemTable& table) {
-    table.close();
-    table.emptyTable();
-    QByteArray stream;
-    try {
-        stream = inflateBlob(blob);
-    } catch (...) {
-        table.open();
-        throw;
-    }
+    const QByteArray stream = emptyAndPrepare(table, [&] { return inflateBlob(blob); });
     if (stream.isEmpty()) {
         table.open();
         return;
