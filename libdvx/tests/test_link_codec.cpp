@@ -1,5 +1,5 @@
 #include "com/irbt/LinkCodec.h"
-#include "support/TestFiles.h"
+#include "support/SourcePath.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(LinkCodec, BrokenFramesAreRejected) {
         Bytes frame;
         DecodeResult result;
     } cases[] = {
-        {{0x02, 0x11}, DecodeResult::CrcError},       // decodes to one byte: shorter than a CRC
+        {{0x02, 0x11}, DecodeResult::CrcError},        // decodes to one byte: shorter than a CRC
         {{0x05, 0x11, 0x22}, DecodeResult::CobsError}, // code reaches past the end
         {{}, DecodeResult::CobsError},
         {{0x03, 0x00, 0xFF}, DecodeResult::CobsError}, // contains the delimiter
@@ -113,7 +113,7 @@ TEST(LinkCodec, BrokenFramesAreRejected) {
 }
 
 TEST(LinkCodec, AgreesWithIndependentPythonReference) {
-    const auto script = dvx::test::besideSource(__FILE__, "linkcodec_reference.py");
+    const auto script = dvxtest::besideSource(__FILE__, "linkcodec_reference.py");
     const std::string command = "/usr/bin/python3 '" + script.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

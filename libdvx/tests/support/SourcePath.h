@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace dvx::test {
+namespace dvxtest {
 
 // Finds a file beside a test source. `sourceFile` is the test's __FILE__, which the build may give
 // relative to the build folder (the folder holding bin/ with the test executables).
@@ -19,4 +19,4 @@ inline std::filesystem::path besideSource(const char* sourceFile, const char* na
     return source.parent_path() / name;
 }
 
-} // namespace dvx::test
+} // namespace dvxtest

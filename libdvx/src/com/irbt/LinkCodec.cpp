@@ -73,7 +73,8 @@ bool cobsDecode(std::vector<std::uint8_t>& frame) {
 
 void encodeFrame(std::vector<std::uint8_t>& payload) {
     const std::uint16_t crc = crc16(payload.data(), payload.size());
-    const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8)};
+    const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(crc & 0xFF),
+                                      static_cast<std::uint8_t>(crc >> 8)};
     payload.reserve(payload.size() + 4 + payload.size() / maxRun);
     payload.insert(payload.begin(), crcBytes, crcBytes + 2);
     cobsEncode(payload);
