@@ -2,6 +2,7 @@
 #include "com/irbt/LinkLayer.h"
 #include "com/irbt/PhysSerialLayer.h"
 #include "com/irbt/PhysTOIMLayer.h"
+#include "com/irbt/SerialPort.h"
 #include "support/LogCapture.h"
 #include "support/PtyPair.h"
 #include "support/RecordingReceivers.h"
@@ -56,6 +57,16 @@ TEST(PhysSerialLayer, LinkFramesTravelOverThePort) {
     ASSERT_TRUE(receiver.waitFor(1));
     EXPECT_EQ(receiver.frames(), std::vector<Bytes>{(Bytes{0x11, 0x00, 0x22})});
     channel.interrupt();
+}
+
+TEST(SerialPort, NumberedPortNamesMapToDevicePaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "/dev/ttyS0"}, {"com12", "/dev/ttyS11"}, {"/dev/pts/3", "/dev/pts/3"},
+        {"COM0", "COM0"},       {"COM", "COM"},           {"COM1x", "COM1x"},
+    };
+    for (const auto& [name, path] : cases) {
+        EXPECT_EQ(serialport::devicePath(name), path) << name;
+    }
 }
 
 TEST(PhysSerialLayer, MissingPortGivesFalseAndLogs) {
