@@ -16,12 +16,20 @@ using namespace dvx::com::irbt;
 using dvxtest::Bytes;
 using Clock = std::chrono::steady_clock;
 
-TEST(PhysSerialLayer, CarriesBytesBothWaysInOddChunks) {
+// A connected serial channel on a pseudo-terminal, with the test as the peer.
+class ConnectedSerialPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        channel.setReceiver(&receiver);
+        ASSERT_TRUE(channel.connect());
+    }
+
     dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
+    PhysSerialLayer channel{pty.path};
     dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+};
+
+TEST_F(ConnectedSerialPort, CarriesBytesBothWaysInOddChunks) {
 
     Bytes frame{0x05, 0x01};
     channel.physSend(&frame);
@@ -100,12 +108,7 @@ TEST(PhysSerialLayer, KeepsTheConfiguredSpeedInRawMode) {
     channel.interrupt();
 }
 
-TEST(PhysSerialLayer, InterruptReturnsPromptlyWithASilentPeer) {
-    dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
-    dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+TEST_F(ConnectedSerialPort, InterruptReturnsPromptlyWithASilentPeer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = Clock::now();
     channel.interrupt();
@@ -113,12 +116,7 @@ TEST(PhysSerialLayer, InterruptReturnsPromptlyWithASilentPeer) {
     EXPECT_TRUE(receiver.errors().empty());
 }
 
-TEST(PhysSerialLayer, PeerHangUpIsReportedOnce) {
-    dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
-    dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+TEST_F(ConnectedSerialPort, PeerHangUpIsReportedOnce) {
     pty.closeMaster();
     ASSERT_TRUE(receiver.waitFor(0, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
