@@ -40,6 +40,7 @@ TEST_F(ConnectedSerialPort, CarriesBytesBothWaysInOddChunks) {
     pty.write({0x00, 0x00, 0x44, 0x55, 0x66});
     pty.write({0x00});
     ASSERT_TRUE(receiver.waitFor(3));
+    EXPECT_TRUE(channel.connect()); // a second connect keeps the running channel
     EXPECT_EQ(receiver.frames(), (std::vector<Bytes>{{0x11, 0x22}, {0x33}, {0x44, 0x55, 0x66}}));
     channel.interrupt();
     EXPECT_TRUE(receiver.errors().empty());
