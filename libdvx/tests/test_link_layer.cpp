@@ -136,7 +136,7 @@ TEST(LinkLayer, FrameArrivingWhileSendingIsDropped) {
         Bytes next{0x02};
         stack.link.linkSend(&next);
     });
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(50));
+    boost::this_thread::sleep_for(boost::chrono::milliseconds(100)); // inside the 200 ms wait
     stack.receive({0x06, 0x08, 0xF5, 0x41, 0x42, 0x43, 0x00});
     sender.join();
     EXPECT_TRUE(stack.receiver.frames().empty());

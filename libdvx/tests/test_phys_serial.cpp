@@ -127,7 +127,7 @@ TEST_F(ConnectedSerialPort, PeerHangUpIsReportedOnce) {
 
 namespace {
 
-// A serial infrared adapter: echoes everything it gets and keeps a copy.
+// A serial infrared adapter: echoes everything it gets after its control byte and keeps a copy.
 class EchoingPeer {
 public:
     explicit EchoingPeer(dvxtest::PtyPair& pty) : pty(pty), thread([this] { run(); }) {}
@@ -150,18 +150,22 @@ public:
 
 private:
     void run() {
+        bool programmed = false;
         while (!stop) {
             const Bytes bytes = pty.read(256, std::chrono::milliseconds(20));
             if (bytes.empty()) {
                 continue;
             }
-            {
-                std::lock_guard lock(mutex);
-                got.insert(got.end(), bytes.begin(), bytes.end());
+            Bytes echoed = bytes;
+            if (!programmed) {
+                echoed.erase(echoed.begin()); // the encoder takes its control byte without echo
+                programmed = true;
             }
-            if (echo) {
-                pty.write(bytes);
+            if (echo && !echoed.empty()) {
+                pty.write(echoed); // before recording: a recorded byte has been echoed
             }
+            std::lock_guard lock(mutex);
+            got.insert(got.end(), bytes.begin(), bytes.end());
         }
     }
 
