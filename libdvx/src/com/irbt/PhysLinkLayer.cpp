@@ -38,7 +38,12 @@ bool PhysLinkLayer::connect() {
         device->setBaudIr(IR_BAUD_115K);
     }
     running.store(true);
-    thread = boost::thread(&PhysLinkLayer::receiveLoop, this);
+    try {
+        thread = boost::thread(&PhysLinkLayer::receiveLoop, this);
+    } catch (...) {
+        running.store(false);
+        throw;
+    }
     return true;
 }
 

@@ -7,7 +7,7 @@
 namespace dvx::com::irbt {
 
 namespace {
-void pause() {
+void settle() {
     boost::this_thread::sleep_for(boost::chrono::milliseconds(200));
 }
 } // namespace
@@ -39,19 +39,19 @@ bool PhysTOIMLayer::connect() {
         port().set_option(serial_port_base::stop_bits(serial_port_base::stop_bits::one));
         port().set_option(serial_port_base::flow_control(serial_port_base::flow_control::none));
         setRts(true);
-        pause();
+        settle();
         setDtr(false);
-        pause();
+        settle();
         setDtr(true);
-        pause();
+        settle();
         setRts(false);
-        pause();
+        settle();
         const std::uint8_t control = 0x10;
         boost::system::error_code ec;
         if (!write(&control, 1, ec)) {
             throw boost::system::system_error(ec);
         }
-        pause();
+        settle();
         setRts(true);
         port().set_option(serial_port_base::baud_rate(115200));
         startReceiving();

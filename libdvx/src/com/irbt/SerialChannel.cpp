@@ -3,7 +3,6 @@
 #include "Log.h"
 #include "SerialPort.h"
 
-#include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
 namespace dvx::com::irbt {
