@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 using dvxtest::TempDir;
@@ -21,6 +20,29 @@ std::tm localTime(int year, int month, int day, int hour, int minute, int second
     tm.tm_min = minute;
     tm.tm_sec = second;
     return tm;
+}
+
+// "[ YYYY-Mon-DD HH:MM:SS" with an optional ".ffffff", then " ] ".
+bool isTimeStampPrefix(const std::string& line) {
+    const std::string digits = "0123456789";
+    auto digitsAt = [&](size_t at, size_t count) {
+        return line.size() >= at + count && line.find_first_not_of(digits, at) >= at + count;
+    };
+    static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    if (line.compare(0, 2, "[ ") != 0 || !digitsAt(2, 4) || line[6] != '-' || line[10] != '-' || !digitsAt(11, 2) ||
+        line[13] != ' ' || !digitsAt(14, 2) || line[16] != ':' || !digitsAt(17, 2) || line[19] != ':' ||
+        !digitsAt(20, 2))
+        return false;
+    size_t month = months.find(line.substr(7, 3));
+    if (month == std::string::npos || month % 3 != 0)
+        return false;
+    size_t end = 22;
+    if (line[end] == '.') {
+        if (!digitsAt(end + 1, 6))
+            return false;
+        end += 7;
+    }
+    return line.compare(end, 5, " ] [ ") == 0;
 }
 
 // Lines written to a fresh log file while the fixture lives; the file is closed again at the end.
@@ -68,10 +90,13 @@ TEST_F(LogFile, EveryLevelHasItsPrefixAndIndentation) {
     std::vector<std::string> lines = written();
     ASSERT_EQ(lines.size(), 8u);
     for (int level = 0; level < 8; ++level) {
-        std::string pattern = std::string(R"(\[ \d{4}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{2} )") +
-                              R"(\d{2}:\d{2}:\d{2}(\.\d{6})? \] \[ )" + texts[level] + " \\] " +
-                              std::string(indentation[level], ' ') + "message " + std::to_string(level);
-        EXPECT_TRUE(std::regex_match(lines[level], std::regex(pattern))) << lines[level];
+        std::string expected = std::string(" ] [ ") + texts[level] + " ] " + std::string(indentation[level], ' ') +
+                               "message " + std::to_string(level);
+        const std::string& line = lines[level];
+        EXPECT_TRUE(isTimeStampPrefix(line)) << line;
+        size_t close = line.find(" ] [ ");
+        ASSERT_NE(close, std::string::npos) << line;
+        EXPECT_EQ(line.substr(close), expected);
     }
 }
 

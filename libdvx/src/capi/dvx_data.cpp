@@ -59,10 +59,16 @@ extern "C" dvx_data_t* dvx_data_open(const char* filename) {
             return nullptr;
         }
         auto store = std::make_unique<ByteStore>();
-        uint8_t chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-            store->insert(store->end(), chunk, chunk + n);
+        const size_t chunk = 65536;
+        size_t used = 0;
+        for (;;) {
+            store->resize(used + chunk);
+            size_t n = std::fread(store->data() + used, 1, chunk, file.get());
+            used += n;
+            if (n < chunk)
+                break;
+        }
+        store->resize(used);
         if (std::ferror(file.get())) {
             // A partly read file (a folder, an I/O error) must not pass for the whole file.
             DVX_LOG(logWARNING) << "unable to read file " << filename << " (" << std::strerror(errno) << ")";
