@@ -127,6 +127,21 @@ void NetLayer::sendAck(NetFrame::ACKData code, uint8_t seqNumber) {
     send(ack);
 }
 
+bool NetLayer::refuseHeader(const NetFrame& frame) {
+    NetFrame::ACKData refusal;
+    if (frame.isAddressed()) {
+        refusal = NetFrame::ACK_ADDRESS;
+    } else if (frame.getVersion() != 0) {
+        refusal = NetFrame::ACK_VERSION;
+    } else if (frame.getReserved() != 0) {
+        refusal = NetFrame::ACK_RESERVED;
+    } else {
+        return false;
+    }
+    sendAck(refusal, frame.getSeqNumber());
+    return true;
+}
+
 void NetLayer::sending() {
     try {
         for (;;) {
@@ -269,16 +284,7 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (frame.isAddressed()) {
-        sendAck(NetFrame::ACK_ADDRESS, seq);
-        return;
-    }
-    if (frame.getVersion() != 0) {
-        sendAck(NetFrame::ACK_VERSION, seq);
-        return;
-    }
-    if (frame.getReserved() != 0) {
-        sendAck(NetFrame::ACK_RESERVED, seq);
+    if (refuseHeader(frame)) {
         return;
     }
     // A peer must not make us collect without bound.
