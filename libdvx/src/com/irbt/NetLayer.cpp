@@ -101,7 +101,7 @@ bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry) {
             return false;
         }
         boost::this_thread::sleep_for(boost::chrono::milliseconds(pause));
-        // Doubling stops at about a day so that large retry counts cannot overflow.
+        // Doubling stops at 2^26 ms (under a day) so that large retry counts cannot overflow.
         pause = std::min(pause * 2, 1L << 26);
     }
 }
@@ -210,7 +210,9 @@ void NetLayer::onLinkError(LinkReceiver::ErrorType type) {
         DVX_LOG(logWARNING) << "[ net rx ] [ Error COBS ]";
         break;
     case LinkReceiver::ERROR_PHYS:
-        receiver->onNetError(NetReceiver::ERROR_CONNECTION);
+        if (receiver != nullptr) {
+            receiver->onNetError(NetReceiver::ERROR_CONNECTION);
+        }
         break;
     default:
         assert((false) && "Unkown Type of Error catched");
