@@ -1,8 +1,10 @@
 #include "IniFile.h"
 
+#include "WindowsText.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -62,16 +64,8 @@ QStringList IniFile::readLines() const {
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
     // Files written by Windows tools are in the ANSI code page; ours are UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder ansi("windows-1252");
-        text = ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
-    }
+    QString text = decodeUtf8OrAnsi(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
@@ -81,6 +75,9 @@ QStringList IniFile::readLines() const {
 }
 
 bool IniFile::writeLines(const QStringList& lines) const {
+    // A file that exists but cannot be read would lose its other lines.
+    if (QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isReadable())
+        return false;
     const bool existed = QFile::exists(m_fileName);
     const QFile::Permissions oldPermissions = existed ? QFile::permissions(m_fileName) : QFile::Permissions{};
     QSaveFile f(m_fileName);
@@ -95,7 +92,8 @@ bool IniFile::writeLines(const QStringList& lines) const {
         return false;
     if (!f.commit())
         return false;
-    return QFile::setPermissions(m_fileName, existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
+    return QFile::setPermissions(m_fileName,
+                                 existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
 }
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const {
@@ -167,8 +165,8 @@ QStringList IniFile::readSection(const QString& section) const {
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines();
     bool inSection = false;
-    qsizetype lastEntry = -1;   // line of the key's last occurrence (the one readers see)
-    qsizetype sectionEnd = -1;  // line after the last entry of the last matching section
+    qsizetype lastEntry = -1;  // line of the key's last occurrence (the one readers see)
+    qsizetype sectionEnd = -1; // line after the last entry of the last matching section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ParsedLine p = parseLine(lines[i]);
         if (p.kind == ParsedLine::Section) {

@@ -2,6 +2,7 @@
 
 #include "DatabaseUi.h"
 #include "FieldTypes.h"
+#include "ReadoutTables.h"
 #include "VkxMX9Types.h"
 
 #include <QByteArray>
@@ -17,19 +18,20 @@ class QIODevice;
 class QTranslator;
 
 // The data module: owns the connection to the measurement database (a local SQLite file or a MySQL server),
-// creates and migrates its schema, and holds what the rest of the program reads about it. Widget-free: messages
-// and questions go through a DatabaseUi.
+// creates and migrates its schema, and holds what the rest of the program reads about it. Widget-free:
+// messages and questions go through a DatabaseUi.
 //
 // Table names: the program's code names tables by their component names Daten (Data), Adressen (Addresses),
-// Dokumente (Documents), Firma (Company), Testgase (TestGases), VersionMX9 (Version_MX9); Design, DropList and
-// Reports are named as their tables (Charts reads table Reports too).
+// Dokumente (Documents), Firma (Company), Testgase (TestGases), VersionMX9 (Version_MX9); Design, DropList
+// and Reports are named as their tables (Charts reads table Reports too).
 class TfrmDatenModul : public QObject {
     Q_OBJECT
 public:
     explicit TfrmDatenModul(DatabaseUi* ui = nullptr, QObject* parent = nullptr);
     ~TfrmDatenModul() override;
 
-    // Start-up: settings folder, SET.INI, language, connection, migration, tables. Call once after construction.
+    // Start-up: settings folder, SET.INI, language, connection, migration, tables. Call once after
+    // construction.
     void DataModuleCreate();
     // Closes the database (called by the destructor).
     void DataModuleDestroy();
@@ -44,12 +46,12 @@ public:
     void SetProgrammlanguage(int SprachNr);
     int programLanguage() const { return m_language; }
 
-    // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of the
-    // program folder). The file is built beside the target and moved into place only when complete; an existing
-    // non-empty file is never replaced. A failing statement is reported through the user interface.
+    // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of
+    // the program folder). The file is built beside the target and moved into place only when complete; an
+    // existing non-empty file is never replaced. A failing statement is reported through the user interface.
     bool ErstelleNeueDatenbank(const QString& fileName);
-    // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran, else 1.
-    // A version no step knows throws DatabaseError and leaves the database as it is.
+    // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran,
+    // else 1. A version no step knows throws DatabaseError and leaves the database as it is.
     int CheckTabellenVersionen();
     // CREATE TABLE text of "Data" or "Addresses" with their current user-defined columns (see CheckFieldTyp),
     // leaving out ExceptFieldName or renaming it to NewFieldName.
@@ -90,6 +92,8 @@ public:
     bool DBConnection_ok = false;
     // Set when the database could not be opened at start-up; the program then ends.
     bool TerminateRequested = false;
+    // In-memory tables of the last read-out (Messungen, Messdaten0..4) and their blob transfer.
+    ReadoutTables Readout;
     QByteArray ReportStream;
     QString MyCodeSkriptStream;
 

@@ -11,11 +11,12 @@ namespace {
 
 // Everything that describes a schema: tables with their columns and indexes with their columns.
 QString schemaOf(const QString& file) {
-    return sqlite3(file, "SELECT m.type||' '||m.name||' '||p.cid||' '||p.name||' '||p.type||' '||p.\"notnull\"||' '||"
-                         "coalesce(p.dflt_value,'')||' '||p.pk FROM sqlite_master m, pragma_table_info(m.name) p "
-                         "WHERE m.type='table' UNION ALL "
-                         "SELECT m.type||' '||m.name||' '||m.tbl_name||' '||i.seqno||' '||i.name FROM sqlite_master m, "
-                         "pragma_index_info(m.name) i WHERE m.type='index' ORDER BY 1");
+    return sqlite3(
+        file, "SELECT m.type||' '||m.name||' '||p.cid||' '||p.name||' '||p.type||' '||p.\"notnull\"||' '||"
+              "coalesce(p.dflt_value,'')||' '||p.pk FROM sqlite_master m, pragma_table_info(m.name) p "
+              "WHERE m.type='table' UNION ALL "
+              "SELECT m.type||' '||m.name||' '||m.tbl_name||' '||i.seqno||' '||i.name FROM sqlite_master m, "
+              "pragma_index_info(m.name) i WHERE m.type='index' ORDER BY 1");
 }
 
 class MigrationTest : public ::testing::Test {
@@ -30,37 +31,45 @@ protected:
     void makeFixture(int major, int minor) {
         TfrmDatenModul maker(&ui);
         ASSERT_TRUE(maker.ErstelleNeueDatenbank(file));
-        QString sql = "BEGIN;"
-                      "INSERT INTO Data (IntIncNo, Name, Type, SerialNo, StartDateMeas, Result1, MeasuredData0) "
-                      "VALUES (7, 'Müller', 'Vortan', '25-001', '2021-03-05', 12.5, x'789C030000000001');"
-                      "INSERT INTO Data (IntIncNo, Name, Type) VALUES (9, 'O''Neil', 'KLV');"
-                      "INSERT INTO Addresses (Name, City) VALUES ('Schmidt', 'Köln');"
-                      "INSERT INTO Reports VALUES ('Tollex', 'SYS_DRUCKPRÜFUNG_BEDASTUNGSPRÜFUNG', '3', x'0102');"
-                      "INSERT INTO Reports VALUES ('Tollex', 'Eigener Bericht', '1', x'03');";
+        QString sql =
+            "BEGIN;"
+            "INSERT INTO Data (IntIncNo, Name, Type, SerialNo, StartDateMeas, Result1, MeasuredData0) "
+            "VALUES (7, 'Müller', 'Vortan', '25-001', '2021-03-05', 12.5, x'789C030000000001');"
+            "INSERT INTO Data (IntIncNo, Name, Type) VALUES (9, 'O''Neil', 'KLV');"
+            "INSERT INTO Addresses (Name, City) VALUES ('Schmidt', 'Köln');"
+            "INSERT INTO Reports VALUES ('Tollex', 'SYS_DRUCKPRÜFUNG_BEDASTUNGSPRÜFUNG', '3', x'0102');"
+            "INSERT INTO Reports VALUES ('Tollex', 'Eigener Bericht', '1', x'03');";
         if (major < 1 || minor < 4) {
             // Documents before 1.4: no key column of their own.
             sql += "DROP TABLE Documents;"
-                   "CREATE TABLE [Documents] ([IncNo] INTEGER DEFAULT '1' NOT NULL, [Description] VARCHAR(50) NULL, "
+                   "CREATE TABLE [Documents] ([IncNo] INTEGER DEFAULT '1' NOT NULL, [Description] "
+                   "VARCHAR(50) NULL, "
                    "[Info] TEXT NULL, [Document] BLOB NULL);"
                    "CREATE INDEX [IDX_DOCUMENTS_INCNO] ON [Documents] ([IncNo]  ASC);";
         }
-        sql += "INSERT INTO Documents (IncNo, Description, Info, Document) VALUES (7, 'Foto', 'Keller', x'FFD8FF');"
+        sql += "INSERT INTO Documents (IncNo, Description, Info, Document) VALUES (7, 'Foto', 'Keller', "
+               "x'FFD8FF');"
                "INSERT INTO Documents (IncNo, Description, Info, Document) VALUES (7, 'Plan', NULL, NULL);";
         if (major < 1 || minor < 3) {
             // Test gases before 1.3: nine groups.
             for (int n = 10; n <= 12; ++n)
-                for (const char* c : {"GasSensor", "Concentration", "Tolerance_Value_min", "Tolerance_Value_max"})
+                for (const char* c :
+                     {"GasSensor", "Concentration", "Tolerance_Value_min", "Tolerance_Value_max"})
                     sql += QString("ALTER TABLE TestGases DROP COLUMN %1%2;").arg(c).arg(n);
         }
         if (major < 1 || minor < 2) {
-            sql += "DROP INDEX IDX_REPORTS_TYPE_TEXT; CREATE INDEX [IDX_REPORTS_TEXT] ON [Reports] ([Text] ASC);";
+            sql += "DROP INDEX IDX_REPORTS_TYPE_TEXT; CREATE INDEX [IDX_REPORTS_TEXT] ON [Reports] ([Text] "
+                   "ASC);";
         }
-        sql += QString("UPDATE Version_MX9 SET MajorVersion=%1, MinorVersion=%2; COMMIT;").arg(major).arg(minor);
+        sql +=
+            QString("UPDATE Version_MX9 SET MajorVersion=%1, MinorVersion=%2; COMMIT;").arg(major).arg(minor);
         sqlite3(file, sql);
         ASSERT_EQ(version(), QString("%1.%2").arg(major).arg(minor));
     }
 
-    QString version() const { return sqlite3(file, "SELECT MajorVersion||'.'||MinorVersion FROM Version_MX9"); }
+    QString version() const {
+        return sqlite3(file, "SELECT MajorVersion||'.'||MinorVersion FROM Version_MX9");
+    }
 
     bool start() {
         ui.messages.clear();
@@ -88,7 +97,8 @@ protected:
     const QString file = root.root() + "/alt.s3db";
 };
 
-class MigrationFromVersion : public MigrationTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class MigrationFromVersion : public MigrationTest,
+                             public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(MigrationFromVersion, ReachesTheCurrentSchemaWithAllRows) {
     const auto [major, minor] = GetParam();
@@ -107,12 +117,13 @@ TEST_P(MigrationFromVersion, ReachesTheCurrentSchemaWithAllRows) {
     EXPECT_EQ(schemaOf(file), schemaOf(fresh));
 }
 
-INSTANTIATE_TEST_SUITE_P(KnownVersions, MigrationFromVersion,
-                         ::testing::Values(std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1},
-                                           std::pair{1, 2}, std::pair{1, 3}, std::pair{1, 4}),
-                         [](const auto& info) {
-                             return QString("V%1_%2").arg(info.param.first).arg(info.param.second).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    KnownVersions, MigrationFromVersion,
+    ::testing::Values(std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}, std::pair{1, 2},
+                      std::pair{1, 3}, std::pair{1, 4}),
+    [](const auto& info) {
+        return QString("V%1_%2").arg(info.param.first).arg(info.param.second).toStdString();
+    });
 
 TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndIsRetried) {
     struct Case {
@@ -122,7 +133,8 @@ TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndIsRetried) {
     };
     const Case cases[] = {
         // 1.2 -> 1.3: one of the twelve columns it adds is already there.
-        {2, "ALTER TABLE TestGases ADD Concentration11 FLOAT NULL", "ALTER TABLE TestGases DROP COLUMN Concentration11"},
+        {2, "ALTER TABLE TestGases ADD Concentration11 FLOAT NULL",
+         "ALTER TABLE TestGases DROP COLUMN Concentration11"},
         // 1.3 -> 1.4: the name Documents is to be renamed to is taken.
         {3, "CREATE TABLE Documents_alt (x INTEGER)", "DROP TABLE Documents_alt"},
     };
@@ -134,7 +146,8 @@ TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndIsRetried) {
         const QString before = schemaOf(file);
         EXPECT_FALSE(start());
         ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_TRUE(ui.messages[0].contains(QString("1.%1").arg(c.minor + 1))) << ui.messages[0].toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(QString("1.%1").arg(c.minor + 1)))
+            << ui.messages[0].toStdString();
         EXPECT_EQ(version(), QString("1.%1").arg(c.minor));
         EXPECT_EQ(schemaOf(file), before) << "nothing of the failed step is left behind";
         EXPECT_EQ(sqlite3(file, "SELECT count(*) FROM Documents"), "2");
@@ -154,7 +167,8 @@ TEST_F(MigrationTest, UnknownVersionsAreRefusedAndLeftUntouched) {
         const QByteArray before = dbtest::fileBytes(file);
         EXPECT_FALSE(start());
         ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_TRUE(ui.messages[0].contains(QString("%1.%2").arg(major).arg(minor))) << ui.messages[0].toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(QString("%1.%2").arg(major).arg(minor)))
+            << ui.messages[0].toStdString();
         EXPECT_EQ(dbtest::fileBytes(file), before);
     }
 }

@@ -139,8 +139,8 @@ TEST_F(MySqlTest, PreparedServerDatabaseOpensAndMatchesTheSQLiteSchema) {
 }
 
 TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
-    // The schema as version 1.1 left it, with rows; one column of step 1.3 already added by a run that was cut
-    // short.
+    // The schema as version 1.1 left it, with rows; one column of step 1.3 already added by a run that was
+    // cut short.
     admin("ALTER TABLE Reports DROP INDEX Type_Text, ADD INDEX `Text` (`Text`)");
     for (int n = 10; n <= 12; ++n)
         for (const char* c : {"GasSensor", "Concentration", "Tolerance_Value_min", "Tolerance_Value_max"})
@@ -149,7 +149,8 @@ TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
     admin("ALTER TABLE Documents MODIFY ID INT NOT NULL");
     admin("ALTER TABLE Documents DROP PRIMARY KEY, DROP COLUMN ID, "
           "DROP INDEX IDX_DOCUMENTS_INCNO, ADD UNIQUE INDEX `IncNo` (`IncNo`)");
-    admin("INSERT INTO Documents (IncNo, Description, Document) VALUES (3, 'Foto', x'FFD8'), (4, 'Plan', NULL)");
+    admin("INSERT INTO Documents (IncNo, Description, Document) VALUES (3, 'Foto', x'FFD8'), (4, 'Plan', "
+          "NULL)");
     admin("INSERT INTO Reports VALUES ('Tollex', 'Bericht', '1', x'01')");
     admin("UPDATE Version_MX9 SET MinorVersion = 1");
 
@@ -162,13 +163,16 @@ TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
     EXPECT_EQ(version(), "1.5");
     EXPECT_EQ(admin("SELECT ID, IncNo, Description, HEX(Document) FROM Documents ORDER BY ID"),
               "1|3|Foto|FFD8\n2|4|Plan|NULL");
-    EXPECT_EQ(admin("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
-                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'Documents'"),
-              "ID,IncNo,Description,Info,Document");
+    EXPECT_EQ(
+        admin("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'Documents'"),
+        "ID,IncNo,Description,Info,Document");
     EXPECT_EQ(admin("SELECT Type, Text FROM Reports"), "Tollex|Bericht");
-    EXPECT_EQ(admin("SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS "
-                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('Reports', 'Documents')"),
-              "IDX_DOCUMENTS_INCNO,PRIMARY,Type_Text");
+    EXPECT_EQ(
+        admin(
+            "SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS "
+            "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('Reports', 'Documents')"),
+        "IDX_DOCUMENTS_INCNO,PRIMARY,Type_Text");
     // Inserts that leave the new columns unset work under the server's strict mode.
     admin("INSERT INTO TestGases (Name) VALUES ('Neu')");
     admin("INSERT INTO Documents (IncNo) VALUES (3)");
@@ -189,7 +193,8 @@ TEST_F(MySqlTest, WrongPasswordOrUnreachableServerLeavesTheModuleUsable) {
         EXPECT_FALSE(dm.UniConnection1().isOpen());
         ASSERT_EQ(ui.messages.size(), 1);
         const QString& m = ui.messages[0];
-        EXPECT_TRUE(m.startsWith("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: "))
+        EXPECT_TRUE(
+            m.startsWith("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: "))
             << m.toStdString();
         EXPECT_TRUE(m.contains(host) && m.contains(database)) << m.toStdString();
         EXPECT_FALSE(m.contains(pw)) << "the password is never shown";

@@ -25,9 +25,11 @@ protected:
 
 // Columns as the sqlite3 tool reports them: name|declared type|not null|default|primary key.
 QStringList tableInfo(const QString& file, const QString& table) {
-    return sqlite3(file, QStringLiteral("SELECT name||'|'||type||'|'||\"notnull\"||'|'||coalesce(dflt_value,'')||'|'||pk "
-                                        "FROM pragma_table_info('%1')")
-                             .arg(table))
+    return sqlite3(file,
+                   QStringLiteral(
+                       "SELECT name||'|'||type||'|'||\"notnull\"||'|'||coalesce(dflt_value,'')||'|'||pk "
+                       "FROM pragma_table_info('%1')")
+                       .arg(table))
         .split('\n');
 }
 
@@ -65,10 +67,13 @@ TEST_F(StartupTest, FirstStartCreatesFolderSettingsAndCurrentDatabase) {
 
     // What the sqlite3 tool sees in the new file.
     EXPECT_EQ(sqlite3(dbFile(), "SELECT MajorVersion||'.'||MinorVersion FROM Version_MX9"), "1.5");
-    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              QStringList({"Addresses", "Company", "Data", "Design", "Documents", "DropList", "Reports", "TestGases",
-                           "Version_MX9"}));
-    EXPECT_EQ(column("SELECT name||':'||(SELECT group_concat(name) FROM pragma_index_info(m.name)) FROM sqlite_master m "
+    EXPECT_EQ(
+        column(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+        QStringList({"Addresses", "Company", "Data", "Design", "Documents", "DropList", "Reports",
+                     "TestGases", "Version_MX9"}));
+    EXPECT_EQ(column("SELECT name||':'||(SELECT group_concat(name) FROM pragma_index_info(m.name)) FROM "
+                     "sqlite_master m "
                      "WHERE type='index' AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
               QStringList({"IDX_DATA_DATE:StartDateMeas,StartTimeMeas", "IDX_DATA_MENUNAME:MenuName",
                            "IDX_DATA_NAME:Name", "IDX_DATA_PLACE:City,Street,HouseNo,ExtraInfo",
@@ -77,19 +82,20 @@ TEST_F(StartupTest, FirstStartCreatesFolderSettingsAndCurrentDatabase) {
                            "IDX_REPORTS_TYPE_TEXT:Text,Type"}));
 
     EXPECT_EQ(tableInfo(dbFile(), "Addresses"),
-              QStringList{AutoId} + nullable({"AddressNo VARCHAR(20)", "Name VARCHAR(50)", "FirstName VARCHAR(50)",
-                                              "ExtraInfo VARCHAR(50)", "Street VARCHAR(50)", "HouseNo INTEGER",
-                                              "HouseNoSuffix VARCHAR(10)", "Country VARCHAR(50)",
-                                              "PostCode VARCHAR(10)", "District VARCHAR(50)", "City VARCHAR(50)",
-                                              "Memo TEXT"}));
+              QStringList{AutoId} +
+                  nullable({"AddressNo VARCHAR(20)", "Name VARCHAR(50)", "FirstName VARCHAR(50)",
+                            "ExtraInfo VARCHAR(50)", "Street VARCHAR(50)", "HouseNo INTEGER",
+                            "HouseNoSuffix VARCHAR(10)", "Country VARCHAR(50)", "PostCode VARCHAR(10)",
+                            "District VARCHAR(50)", "City VARCHAR(50)", "Memo TEXT"}));
     EXPECT_EQ(tableInfo(dbFile(), "Company"),
-              QStringList{AutoId} + nullable({"Type VARCHAR(20)", "Company VARCHAR(50)", "Department VARCHAR(50)",
-                                              "Name VARCHAR(50)", "FirstName VARCHAR(50)", "ExtraInfo1 VARCHAR(50)",
-                                              "ExtraInfo2 VARCHAR(50)", "ExtraInfo3 VARCHAR(50)",
-                                              "Street VARCHAR(50)", "PostCode VARCHAR(10)", "City VARCHAR(50)",
-                                              "Phone VARCHAR(50)", "Fax VARCHAR(50)", "Email VARCHAR(50)",
-                                              "Homepage VARCHAR(50)", "Logo BLOB"}));
-    EXPECT_EQ(tableInfo(dbFile(), "Design"), QStringList{AutoId} + nullable({"Name VARCHAR(50)", "Data BLOB"}));
+              QStringList{AutoId} +
+                  nullable({"Type VARCHAR(20)", "Company VARCHAR(50)", "Department VARCHAR(50)",
+                            "Name VARCHAR(50)", "FirstName VARCHAR(50)", "ExtraInfo1 VARCHAR(50)",
+                            "ExtraInfo2 VARCHAR(50)", "ExtraInfo3 VARCHAR(50)", "Street VARCHAR(50)",
+                            "PostCode VARCHAR(10)", "City VARCHAR(50)", "Phone VARCHAR(50)",
+                            "Fax VARCHAR(50)", "Email VARCHAR(50)", "Homepage VARCHAR(50)", "Logo BLOB"}));
+    EXPECT_EQ(tableInfo(dbFile(), "Design"),
+              QStringList{AutoId} + nullable({"Name VARCHAR(50)", "Data BLOB"}));
     EXPECT_EQ(tableInfo(dbFile(), "Documents"),
               QStringList({AutoId, "IncNo|INTEGER|1|'1'|0"}) +
                   nullable({"Description VARCHAR(50)", "Info TEXT", "Document BLOB"}));
@@ -102,21 +108,35 @@ TEST_F(StartupTest, FirstStartCreatesFolderSettingsAndCurrentDatabase) {
 
     QStringList gases{AutoId, "Name|VARCHAR(50)|0||0"};
     for (int n = 1; n <= 12; ++n)
-        gases << QString("GasSensor%1|VARCHAR(20)|0||0").arg(n) << QString("Concentration%1|FLOAT|0||0").arg(n)
+        gases << QString("GasSensor%1|VARCHAR(20)|0||0").arg(n)
+              << QString("Concentration%1|FLOAT|0||0").arg(n)
               << QString("Tolerance_Value_min%1|FLOAT|0||0").arg(n)
               << QString("Tolerance_Value_max%1|FLOAT|0||0").arg(n);
     EXPECT_EQ(tableInfo(dbFile(), "TestGases"), gases);
 
     const QStringList data = tableInfo(dbFile(), "Data");
     ASSERT_EQ(data.size(), 213);
-    const std::pair<int, const char*> positions[] = {
-        {1, "IntIncNo|INTEGER|1|'1'|1"}, {10, "PostCode|VARCHAR(50)|0||0"},  {13, "Memo|TEXT|0||0"},
-        {14, "Type|VARCHAR(20)|0||0"},   {18, "StartTimeMeas|TIME|0||0"},     {19, "StartDateMeas|DATE|0||0"},
-        {27, "MeasuredData0|BLOB|0||0"}, {28, "ResultName1|VARCHAR(50)|0||0"}, {29, "Result1|FLOAT|0||0"},
-        {186, "ResultName80|VARCHAR(50)|0||0"}, {187, "Result80|FLOAT|0||0"}, {188, "CB1|BOOLEAN|0||0"},
-        {192, "CB5|BOOLEAN|0||0"},       {193, "FDate1|DATE|0||0"},           {197, "Remark3|VARCHAR(255)|0||0"},
-        {203, "FreeText6|VARCHAR(50)|0||0"}, {206, "StorageMode|INTEGER|0||0"}, {207, "MeasuredData1|BLOB|0||0"},
-        {210, "MeasuredData4|BLOB|0||0"}, {211, "ServiceDate|DATE|0||0"},     {213, "BarcodePC2|VARCHAR(20)|0||0"}};
+    const std::pair<int, const char*> positions[] = {{1, "IntIncNo|INTEGER|1|'1'|1"},
+                                                     {10, "PostCode|VARCHAR(50)|0||0"},
+                                                     {13, "Memo|TEXT|0||0"},
+                                                     {14, "Type|VARCHAR(20)|0||0"},
+                                                     {18, "StartTimeMeas|TIME|0||0"},
+                                                     {19, "StartDateMeas|DATE|0||0"},
+                                                     {27, "MeasuredData0|BLOB|0||0"},
+                                                     {28, "ResultName1|VARCHAR(50)|0||0"},
+                                                     {29, "Result1|FLOAT|0||0"},
+                                                     {186, "ResultName80|VARCHAR(50)|0||0"},
+                                                     {187, "Result80|FLOAT|0||0"},
+                                                     {188, "CB1|BOOLEAN|0||0"},
+                                                     {192, "CB5|BOOLEAN|0||0"},
+                                                     {193, "FDate1|DATE|0||0"},
+                                                     {197, "Remark3|VARCHAR(255)|0||0"},
+                                                     {203, "FreeText6|VARCHAR(50)|0||0"},
+                                                     {206, "StorageMode|INTEGER|0||0"},
+                                                     {207, "MeasuredData1|BLOB|0||0"},
+                                                     {210, "MeasuredData4|BLOB|0||0"},
+                                                     {211, "ServiceDate|DATE|0||0"},
+                                                     {213, "BarcodePC2|VARCHAR(20)|0||0"}};
     for (const auto& [pos, expected] : positions)
         EXPECT_EQ(data[pos - 1], expected) << "position " << pos;
     for (int n = 1; n <= 80; ++n) {
@@ -135,22 +155,23 @@ TEST_F(StartupTest, FirstStartCreatesFolderSettingsAndCurrentDatabase) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT GasSensor7,Concentration7,Tolerance_Value_min7,Tolerance_Value_max7,"
                                 "quote(GasSensor1) FROM TestGases WHERE ID=2"),
               "20 ppm H2S|20.0|19.0|21.0|NULL");
-    EXPECT_EQ(sqlite3(dbFile(), "SELECT GasSensor6,Concentration6,GasSensor7,Tolerance_Value_max8 FROM TestGases "
-                                "WHERE ID=5"),
+    EXPECT_EQ(sqlite3(dbFile(),
+                      "SELECT GasSensor6,Concentration6,GasSensor7,Tolerance_Value_max8 FROM TestGases "
+                      "WHERE ID=5"),
               "50 ppm CO|150.0|25 ppm H2S|15.1");
 
     // One caption row per *.CDT file of the program folder, numbered in name order, with the file's bytes.
     QStringList cdt = QDir(AppFolders::programFolder()).entryList({"*.CDT"}, QDir::Files);
-    std::sort(cdt.begin(), cdt.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(cdt.begin(), cdt.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     ASSERT_GE(cdt.size(), 2);
     QStringList expectedDesign;
     for (int i = 0; i < cdt.size(); ++i)
         expectedDesign << QString("%1|%2_FIELDS").arg(i + 1).arg(cdt[i].chopped(4));
     EXPECT_EQ(column("SELECT ID||'|'||Name FROM Design ORDER BY ID"), expectedDesign);
-    EXPECT_EQ(sqlite3(dbFile(), "SELECT hex(Data) FROM Design WHERE Name='Adressen_FIELDS'"),
-              QString::fromLatin1(dbtest::fileBytes(AppFolders::programFile("Adressen.CDT")).toHex().toUpper()));
+    EXPECT_EQ(
+        sqlite3(dbFile(), "SELECT hex(Data) FROM Design WHERE Name='Adressen_FIELDS'"),
+        QString::fromLatin1(dbtest::fileBytes(AppFolders::programFile("Adressen.CDT")).toHex().toUpper()));
 }
 
 TEST_F(StartupTest, ExistingSettingsAreKeptAndNamedDatabaseIsUsed) {
@@ -158,7 +179,8 @@ TEST_F(StartupTest, ExistingSettingsAreKeptAndNamedDatabaseIsUsed) {
     const QString ini = root.settings() + "/SET.INI";
     const QString other = root.root() + "/Daten/Kunde A.s3db";
     ASSERT_TRUE(QDir().mkpath(root.root() + "/Daten"));
-    const QByteArray content = "[Language]\r\nLangID=1\r\n[DATABASE_V3]\r\nDATABASE_LOCAL=" + other.toUtf8() + "\r\n";
+    const QByteArray content =
+        "[Language]\r\nLangID=1\r\n[DATABASE_V3]\r\nDATABASE_LOCAL=" + other.toUtf8() + "\r\n";
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -209,8 +231,9 @@ TEST_F(StartupTest, UnusableDatabaseFileEndsStartUp) {
         EXPECT_TRUE(dm.TerminateRequested);
         EXPECT_FALSE(dm.UniConnection1().isOpen());
         ASSERT_FALSE(ui.messages.isEmpty());
-        EXPECT_TRUE(ui.messages.last().startsWith(QString::fromUtf8("Datenbank kann nicht geöffnet werden!\r\n\r\n"
-                                                                    "Fehler:  \r\nException class name = ")))
+        EXPECT_TRUE(
+            ui.messages.last().startsWith(QString::fromUtf8("Datenbank kann nicht geöffnet werden!\r\n\r\n"
+                                                            "Fehler:  \r\nException class name = ")))
             << ui.messages.last().toStdString();
     }
     EXPECT_EQ(dbtest::fileBytes(garbage), QByteArray(4096, 'x'));

@@ -38,17 +38,20 @@ TEST(ZlibStream, CompressesWholeInputAtOutputPosition) {
     TfrmDatenModul::CompressStream(in, out);
     ASSERT_TRUE(packed.startsWith("PRE\x78\x9C"));
     const QByteArray stream = packed.mid(3);
-    EXPECT_EQ(python("import sys,zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))", stream),
-              raw);
-    EXPECT_EQ(stream, python("import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), 6))",
-                             raw))
+    EXPECT_EQ(
+        python("import sys,zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))", stream),
+        raw);
+    EXPECT_EQ(
+        stream,
+        python("import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), 6))", raw))
         << "default level is level 6";
 }
 
 TEST(ZlibStream, InflatesFromPositionAndRewindsOutput) {
     const QByteArray raw = sample();
-    QByteArray packed = "XY" + python("import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))",
-                                      raw);
+    QByteArray packed =
+        "XY" +
+        python("import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))", raw);
     QBuffer in(&packed);
     in.open(QIODevice::ReadOnly);
     in.seek(2);
