@@ -316,7 +316,14 @@ TEST(Scaling, FactorsAndBadFactors) {
     f[2] = std::numeric_limits<float>::infinity();
     f[3] = std::numeric_limits<float>::quiet_NaN();
     f[9] = 10.0f;
+    static QStringList logged;
+    logged.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
     SkaliereADKanaele(t.samples, f);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_TRUE(logged[0].contains(QLatin1String("AD1"))) << logged[0].toStdString();
     const std::vector<double> expected = {5, 20, 30, 40, 25, 30, 35, 40, 45, 10, 55, 60, 65, 70, 75, 80};
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(column(t.samples, QStringLiteral("AD%1").arg(k)).front(), expected[k]) << k;
