@@ -6,12 +6,17 @@
 
 QString SQLiteGetFieldTypeName(int ordinal) {
     static const std::array<const char*, 52> names = {
-        "?Unknown?", "VARCHAR", "INTEGER", "INTEGER", "INTEGER", "BOOLEAN", "FLOAT", "FLOAT", "BCD", "DATE", "TIME",
-        "TIMESTAMP", "INTEGER", "INTEGER", "AUTOINCREMENT", "BLOB", "TEXT", "BLOB", "TEXT", "ParadoxOle",
-        "DBaseOle", "TypedBinary", "Cursor", "FixedChar", "VARCHAR", "INTEGER", "ADT", "Array", "Reference",
-        "DataSet", "BLOB", "OraClob", "ftVariant", "ftInterface", "ftIDispatch", "ftGuid", "TIMESTAMP", "ftFMTBcd",
-        "VARCHAR", "TEXT", "ftOraTimeStamp", "ftOraInterval", "INTEGER", "INTEGER", "INTEGER", "FLOAT",
-        "ftConnection", "ftParams", "BLOB", "ftTimeStampOffset", "IDispatch", "FLOAT"};
+        "?Unknown?",      "VARCHAR",       "INTEGER",   "INTEGER",     "INTEGER",
+        "BOOLEAN",        "FLOAT",         "FLOAT",     "BCD",         "DATE",
+        "TIME",           "TIMESTAMP",     "INTEGER",   "INTEGER",     "AUTOINCREMENT",
+        "BLOB",           "TEXT",          "BLOB",      "TEXT",        "ParadoxOle",
+        "DBaseOle",       "TypedBinary",   "Cursor",    "FixedChar",   "VARCHAR",
+        "INTEGER",        "ADT",           "Array",     "Reference",   "DataSet",
+        "BLOB",           "OraClob",       "ftVariant", "ftInterface", "ftIDispatch",
+        "ftGuid",         "TIMESTAMP",     "ftFMTBcd",  "VARCHAR",     "TEXT",
+        "ftOraTimeStamp", "ftOraInterval", "INTEGER",   "INTEGER",     "INTEGER",
+        "FLOAT",          "ftConnection",  "ftParams",  "BLOB",        "ftTimeStampOffset",
+        "IDispatch",      "FLOAT"};
     if (ordinal < 0 || ordinal >= static_cast<int>(names.size()))
         ordinal = 0;
     return QString::fromLatin1(names[static_cast<std::size_t>(ordinal)]).toUpper();
@@ -21,7 +26,8 @@ TableField fieldFromDeclaredType(const QString& name, const QString& declaredTyp
     TableField f;
     f.name = name;
     f.declaredType = declaredType;
-    static const QRegularExpression sized(QStringLiteral(R"(^\s*([A-Za-z ]+?)\s*\(\s*(\d+)\s*(?:,\s*\d+\s*)?\))"));
+    static const QRegularExpression sized(
+        QStringLiteral(R"(^\s*([A-Za-z ]+?)\s*\(\s*(\d+)\s*(?:,\s*\d+\s*)?\))"));
     QString base = declaredType.trimmed().toUpper();
     const QRegularExpressionMatch m = sized.match(declaredType);
     if (m.hasMatch()) {

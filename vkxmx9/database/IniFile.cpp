@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -81,6 +82,9 @@ QStringList IniFile::readLines() const {
 }
 
 bool IniFile::writeLines(const QStringList& lines) const {
+    // A file that exists but cannot be read would lose its other lines.
+    if (QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isReadable())
+        return false;
     const bool existed = QFile::exists(m_fileName);
     const QFile::Permissions oldPermissions = existed ? QFile::permissions(m_fileName) : QFile::Permissions{};
     QSaveFile f(m_fileName);
@@ -95,7 +99,8 @@ bool IniFile::writeLines(const QStringList& lines) const {
         return false;
     if (!f.commit())
         return false;
-    return QFile::setPermissions(m_fileName, existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
+    return QFile::setPermissions(m_fileName,
+                                 existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
 }
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const {
@@ -167,8 +172,8 @@ QStringList IniFile::readSection(const QString& section) const {
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines();
     bool inSection = false;
-    qsizetype lastEntry = -1;   // line of the key's last occurrence (the one readers see)
-    qsizetype sectionEnd = -1;  // line after the last entry of the last matching section
+    qsizetype lastEntry = -1;  // line of the key's last occurrence (the one readers see)
+    qsizetype sectionEnd = -1; // line after the last entry of the last matching section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ParsedLine p = parseLine(lines[i]);
         if (p.kind == ParsedLine::Section) {

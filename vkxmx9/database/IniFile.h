@@ -4,9 +4,9 @@
 #include <QStringList>
 
 // An INI file with Windows semantics: section and key names compare without case, values are taken literally
-// (backslashes kept, no escapes, surrounding blanks trimmed), the last of repeated keys wins. Every call reads
-// the file afresh; every write rewrites it atomically, keeping all other lines as they are. A file the class
-// creates gets mode 0600 because settings files may hold passwords; an existing file keeps its mode.
+// (backslashes kept, no escapes, surrounding blanks trimmed), the last of repeated keys wins. Every call
+// reads the file afresh; every write rewrites it atomically, keeping all other lines as they are. A file the
+// class creates gets mode 0600 because settings files may hold passwords; an existing file keeps its mode.
 class IniFile {
 public:
     explicit IniFile(QString fileName);

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cassert>
 #include <optional>
 #include <utility>
 
@@ -28,21 +29,38 @@ QString autoIdColumn() {
 
 QString addressesSql() {
     return QStringLiteral("CREATE TABLE [Addresses] (") + autoIdColumn() + QStringLiteral(", ") +
-           nullableColumns({{"AddressNo", "VARCHAR(20)"}, {"Name", "VARCHAR(50)"}, {"FirstName", "VARCHAR(50)"},
-                            {"ExtraInfo", "VARCHAR(50)"}, {"Street", "VARCHAR(50)"}, {"HouseNo", "INTEGER"},
-                            {"HouseNoSuffix", "VARCHAR(10)"}, {"Country", "VARCHAR(50)"},
-                            {"PostCode", "VARCHAR(10)"}, {"District", "VARCHAR(50)"}, {"City", "VARCHAR(50)"},
+           nullableColumns({{"AddressNo", "VARCHAR(20)"},
+                            {"Name", "VARCHAR(50)"},
+                            {"FirstName", "VARCHAR(50)"},
+                            {"ExtraInfo", "VARCHAR(50)"},
+                            {"Street", "VARCHAR(50)"},
+                            {"HouseNo", "INTEGER"},
+                            {"HouseNoSuffix", "VARCHAR(10)"},
+                            {"Country", "VARCHAR(50)"},
+                            {"PostCode", "VARCHAR(10)"},
+                            {"District", "VARCHAR(50)"},
+                            {"City", "VARCHAR(50)"},
                             {"Memo", "TEXT"}}) +
            QStringLiteral(");");
 }
 
 QString companySql() {
     return QStringLiteral("CREATE TABLE [Company] (") + autoIdColumn() + QStringLiteral(", ") +
-           nullableColumns({{"Type", "VARCHAR(20)"}, {"Company", "VARCHAR(50)"}, {"Department", "VARCHAR(50)"},
-                            {"Name", "VARCHAR(50)"}, {"FirstName", "VARCHAR(50)"}, {"ExtraInfo1", "VARCHAR(50)"},
-                            {"ExtraInfo2", "VARCHAR(50)"}, {"ExtraInfo3", "VARCHAR(50)"}, {"Street", "VARCHAR(50)"},
-                            {"PostCode", "VARCHAR(10)"}, {"City", "VARCHAR(50)"}, {"Phone", "VARCHAR(50)"},
-                            {"Fax", "VARCHAR(50)"}, {"Email", "VARCHAR(50)"}, {"Homepage", "VARCHAR(50)"},
+           nullableColumns({{"Type", "VARCHAR(20)"},
+                            {"Company", "VARCHAR(50)"},
+                            {"Department", "VARCHAR(50)"},
+                            {"Name", "VARCHAR(50)"},
+                            {"FirstName", "VARCHAR(50)"},
+                            {"ExtraInfo1", "VARCHAR(50)"},
+                            {"ExtraInfo2", "VARCHAR(50)"},
+                            {"ExtraInfo3", "VARCHAR(50)"},
+                            {"Street", "VARCHAR(50)"},
+                            {"PostCode", "VARCHAR(10)"},
+                            {"City", "VARCHAR(50)"},
+                            {"Phone", "VARCHAR(50)"},
+                            {"Fax", "VARCHAR(50)"},
+                            {"Email", "VARCHAR(50)"},
+                            {"Homepage", "VARCHAR(50)"},
                             {"Logo", "BLOB"}}) +
            QStringLiteral(");");
 }
@@ -53,19 +71,16 @@ QString dataSql() {
     auto add = [&cols](const QString& name, const char* type) {
         cols << QStringLiteral("[%1] %2 NULL").arg(name, QLatin1String(type));
     };
-    const std::array<Column, 26> head = {{{"AddressNo", "VARCHAR(20)"},   {"Name", "VARCHAR(50)"},
-                                          {"FirstName", "VARCHAR(50)"},   {"ExtraInfo", "VARCHAR(50)"},
-                                          {"Street", "VARCHAR(50)"},      {"HouseNo", "INTEGER"},
-                                          {"HouseNoSuffix", "VARCHAR(10)"}, {"Country", "VARCHAR(50)"},
-                                          {"PostCode", "VARCHAR(50)"},    {"District", "VARCHAR(50)"},
-                                          {"City", "VARCHAR(50)"},        {"Memo", "TEXT"},
-                                          {"Type", "VARCHAR(20)"},        {"SerNoMeas", "INTEGER"},
-                                          {"SerialNo", "VARCHAR(30)"},    {"SW_version", "VARCHAR(50)"},
-                                          {"StartTimeMeas", "TIME"},      {"StartDateMeas", "DATE"},
-                                          {"StopTimeMeas", "TIME"},       {"StopDateMeas", "DATE"},
-                                          {"DataStorageInterval", "INTEGER"}, {"AD_channel", "INTEGER"},
-                                          {"MenuNumber", "INTEGER"},      {"MenuName", "VARCHAR(50)"},
-                                          {"DurationMeas", "VARCHAR(10)"}, {"MeasuredData0", "BLOB"}}};
+    const std::array<Column, 26> head = {
+        {{"AddressNo", "VARCHAR(20)"},     {"Name", "VARCHAR(50)"},    {"FirstName", "VARCHAR(50)"},
+         {"ExtraInfo", "VARCHAR(50)"},     {"Street", "VARCHAR(50)"},  {"HouseNo", "INTEGER"},
+         {"HouseNoSuffix", "VARCHAR(10)"}, {"Country", "VARCHAR(50)"}, {"PostCode", "VARCHAR(50)"},
+         {"District", "VARCHAR(50)"},      {"City", "VARCHAR(50)"},    {"Memo", "TEXT"},
+         {"Type", "VARCHAR(20)"},          {"SerNoMeas", "INTEGER"},   {"SerialNo", "VARCHAR(30)"},
+         {"SW_version", "VARCHAR(50)"},    {"StartTimeMeas", "TIME"},  {"StartDateMeas", "DATE"},
+         {"StopTimeMeas", "TIME"},         {"StopDateMeas", "DATE"},   {"DataStorageInterval", "INTEGER"},
+         {"AD_channel", "INTEGER"},        {"MenuNumber", "INTEGER"},  {"MenuName", "VARCHAR(50)"},
+         {"DurationMeas", "VARCHAR(10)"},  {"MeasuredData0", "BLOB"}}};
     for (const auto& [name, type] : head)
         add(QLatin1String(name), type);
     for (int n = 1; n <= 80; ++n) {
@@ -88,7 +103,7 @@ QString dataSql() {
     add(QStringLiteral("ServiceDate"), "DATE");
     add(QStringLiteral("BarcodePC1"), "VARCHAR(20)");
     add(QStringLiteral("BarcodePC2"), "VARCHAR(20)");
-    Q_ASSERT(cols.size() == DataFixedFieldCount);
+    assert(cols.size() == DataFixedFieldCount);
     return QStringLiteral("CREATE TABLE [Data] (") + cols.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
@@ -105,13 +120,16 @@ QString documentsSql() {
 }
 
 QString dropListSql() {
-    return QStringLiteral("CREATE TABLE [DropList] ([ID] INTEGER DEFAULT %1 UNIQUE NOT NULL, ").arg(Default1) +
+    return QStringLiteral("CREATE TABLE [DropList] ([ID] INTEGER DEFAULT %1 UNIQUE NOT NULL, ")
+               .arg(Default1) +
            nullableColumns({{"DropList", "VARCHAR(100)"}, {"Text", "TEXT"}}) + QStringLiteral(");");
 }
 
 QString reportsSql() {
     return QStringLiteral("CREATE TABLE [Reports] (") +
-           nullableColumns({{"Type", "VARCHAR(20)"}, {"Text", "VARCHAR(50)"}, {"Info", "VARCHAR(4)"},
+           nullableColumns({{"Type", "VARCHAR(20)"},
+                            {"Text", "VARCHAR(50)"},
+                            {"Info", "VARCHAR(4)"},
                             {"Report", "BLOB"}}) +
            QStringLiteral(");");
 }
@@ -125,20 +143,22 @@ QString testGasesSql() {
              << QStringLiteral("[Tolerance_Value_min%1] FLOAT NULL").arg(n)
              << QStringLiteral("[Tolerance_Value_max%1] FLOAT NULL").arg(n);
     }
-    return QStringLiteral("CREATE TABLE [TestGases] (") + cols.join(QStringLiteral(", ")) + QStringLiteral(");");
+    return QStringLiteral("CREATE TABLE [TestGases] (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(");");
 }
 
 QString versionSql() {
-    return QStringLiteral("CREATE TABLE [Version_MX9] ([MajorVersion] INTEGER DEFAULT %1 NOT NULL PRIMARY KEY, "
-                          "[MinorVersion] INTEGER NULL);")
+    return QStringLiteral(
+               "CREATE TABLE [Version_MX9] ([MajorVersion] INTEGER DEFAULT %1 NOT NULL PRIMARY KEY, "
+               "[MinorVersion] INTEGER NULL);")
         .arg(Default1);
 }
 
 const QStringList indexSql = {
     QStringLiteral("CREATE INDEX [IDX_DATA_TYPE] ON [Data] ([Type] ASC);"),
     QStringLiteral("CREATE INDEX [IDX_DATA_NAME] ON [Data] ([Name] ASC);"),
-    QStringLiteral(
-        "CREATE INDEX [IDX_DATA_PLACE] ON [Data] ([City]  ASC, [Street]  ASC, [HouseNo]  ASC, [ExtraInfo]  ASC);"),
+    QStringLiteral("CREATE INDEX [IDX_DATA_PLACE] ON [Data] ([City]  ASC, [Street]  ASC, [HouseNo]  ASC, "
+                   "[ExtraInfo]  ASC);"),
     QStringLiteral("CREATE INDEX [IDX_DATA_DATE] ON [Data] ([StartDateMeas] ASC, [StartTimeMeas] ASC)"),
     QStringLiteral("CREATE INDEX [IDX_DATA_MENUNAME] ON [Data] ([MenuName] ASC);"),
     QStringLiteral("CREATE INDEX [IDX_DATA_STARTTIMEMEAS] ON [Data] ([StartTimeMeas]  ASC);"),
@@ -157,7 +177,8 @@ struct GasGroup {
     const char* max;
 };
 
-const std::array<std::vector<GasGroup>, 5> testGasGroups = {{
+// Groups of the default test gases 1 to 4; gas 5 is gas 4 with the groups of gas5Changes.
+const std::array<std::vector<GasGroup>, 4> testGasGroups = {{
     {{1, nullptr, "0", nullptr, nullptr},
      {2, "2,2 % vol. Methan", "50", "48", "52"},
      {3, nullptr, "0", nullptr, nullptr},
@@ -176,14 +197,16 @@ const std::array<std::vector<GasGroup>, 5> testGasGroups = {{
      {4, "2,5 % vol. CO2", "2.5", "2.4", "2.6"},
      {6, "150 ppm CO", "150", "147", "153"},
      {8, "15 % vol. O2", "15", "14.9", "15.1"}},
-    {{1, nullptr, "0", nullptr, nullptr},
-     {2, "2,2 % vol. Methan", "50", "48", "52"},
-     {3, nullptr, "0", nullptr, nullptr},
-     {4, "2,5 % vol. CO2", "2.5", "2.4", "2.6"},
-     {6, "50 ppm CO", "150", "147", "153"},
-     {7, "25 ppm H2S", "25", "24", "26"},
-     {8, "15 % vol. O2", "15", "14.9", "15.1"}},
 }};
+const std::vector<GasGroup> gas5Changes = {{6, "50 ppm CO", "150", "147", "153"},
+                                           {7, "25 ppm H2S", "25", "24", "26"}};
+
+const GasGroup* findGroup(const std::vector<GasGroup>& groups, int group) {
+    for (const GasGroup& g : groups)
+        if (g.group == group)
+            return &g;
+    return nullptr;
+}
 
 QString literalOrNull(const char* v, bool quoted) {
     if (!v)
@@ -236,15 +259,14 @@ const QStringList& dataIndexSql() {
 }
 
 QString GetTestGasInsertSQL(int n, const QString& gasName) {
-    Q_ASSERT(n >= 1 && n <= 5);
+    assert(n >= 1 && n <= 5);
     QStringList values;
     values << QString::number(n) << quotedLiteral(gasName);
-    const auto& groups = testGasGroups[static_cast<std::size_t>(n - 1)];
+    const auto& groups = testGasGroups[static_cast<std::size_t>(n == 5 ? 3 : n - 1)];
     for (int g = 1; g <= 12; ++g) {
-        const GasGroup* found = nullptr;
-        for (const GasGroup& gg : groups)
-            if (gg.group == g)
-                found = &gg;
+        const GasGroup* found = n == 5 ? findGroup(gas5Changes, g) : nullptr;
+        if (!found)
+            found = findGroup(groups, g);
         if (!found) {
             values << QStringLiteral("NULL") << QStringLiteral("NULL") << QStringLiteral("NULL")
                    << QStringLiteral("NULL");
@@ -253,7 +275,7 @@ QString GetTestGasInsertSQL(int n, const QString& gasName) {
         values << literalOrNull(found->sensor, true) << literalOrNull(found->concentration, false)
                << literalOrNull(found->min, false) << literalOrNull(found->max, false);
     }
-    Q_ASSERT(values.size() == 50);
+    assert(values.size() == 50);
     return QStringLiteral("INSERT INTO \"TestGases\" VALUES (") + values.join(QStringLiteral(", ")) +
            QStringLiteral(");");
 }
@@ -261,33 +283,56 @@ QString GetTestGasInsertSQL(int n, const QString& gasName) {
 void GetCreateDVXTablesSQL(const QString& providerName, QStringList& sql) {
     if (!isSQLite(providerName))
         return;
-    sql << QStringLiteral("CREATE TABLE [Device_Menu] ([ID] INTEGER UNIQUE NOT NULL, [Name] VARCHAR(50) NULL);")
+    sql << QStringLiteral(
+               "CREATE TABLE [Device_Menu] ([ID] INTEGER UNIQUE NOT NULL, [Name] VARCHAR(50) NULL);")
         << QStringLiteral("CREATE TABLE [Devices] ([ID] VARCHAR(38) UNIQUE NOT NULL, ") +
-               nullableColumns({{"Name", "VARCHAR(50)"}, {"Device_Typ", "INTEGER"}, {"Serial", "VARCHAR (9)"},
-                                {"Bt_mac", "VARCHAR(15)"}, {"Software_version", "INTEGER"}}) +
+               nullableColumns({{"Name", "VARCHAR(50)"},
+                                {"Device_Typ", "INTEGER"},
+                                {"Serial", "VARCHAR (9)"},
+                                {"Bt_mac", "VARCHAR(15)"},
+                                {"Software_version", "INTEGER"}}) +
                QStringLiteral(");")
         << QStringLiteral("CREATE TABLE [Meas] ([ID] VARCHAR(38) UNIQUE NOT NULL, ") +
-               nullableColumns({{"Start_Time", "TIME"}, {"Start_Date", "DATE"}, {"End_Time", "TIME"},
+               nullableColumns({{"Start_Time", "TIME"},
+                                {"Start_Date", "DATE"},
+                                {"End_Time", "TIME"},
                                 {"End_Date", "DATE"}}) +
                QStringLiteral(", [Soft_Version] INTEGER, [Menu_ID] INTEGER, ") +
-               nullableColumns({{"Device_ID", "VARCHAR(38)"}, {"Name", "VARCHAR(50)"}, {"FirstName", "VARCHAR"},
-                                {"ExtraInfo", "VARCHAR(50)"}, {"Street", "VARCHAR(50)"}, {"HouseNo", "VARCHAR(10)"},
-                                {"Country", "VARCHAR (50)"}, {"Postcode", "VARCHAR(10)"},
-                                {"District", "VARCHAR(50)"}, {"City", "VARCHAR(50)"}, {"Inspector", "VARCHAR(50)"},
-                                {"Serial", "VARCHAR (10)"}, {"Device_Typ", "INTEGER"},
+               nullableColumns({{"Device_ID", "VARCHAR(38)"},
+                                {"Name", "VARCHAR(50)"},
+                                {"FirstName", "VARCHAR"},
+                                {"ExtraInfo", "VARCHAR(50)"},
+                                {"Street", "VARCHAR(50)"},
+                                {"HouseNo", "VARCHAR(10)"},
+                                {"Country", "VARCHAR (50)"},
+                                {"Postcode", "VARCHAR(10)"},
+                                {"District", "VARCHAR(50)"},
+                                {"City", "VARCHAR(50)"},
+                                {"Inspector", "VARCHAR(50)"},
+                                {"Serial", "VARCHAR (10)"},
+                                {"Device_Typ", "INTEGER"},
                                 {"DeviceMenu", "VARCHAR(80)"}}) +
                QStringLiteral(");")
         << QStringLiteral("CREATE TABLE [Meas_Data] ([ID] VARCHAR(38) UNIQUE NOT NULL, ") +
                nullableColumns({{"Data", "BLOB"}, {"Meas_ID", "VARCHAR(40)"}}) + QStringLiteral(");")
         << QStringLiteral("CREATE TABLE [Meas_Result] ([ID] VARCHAR(38) UNIQUE NOT NULL, ") +
-               nullableColumns({{"Result_ID", "VARCHAR(38)"}, {"Name", "VARCHAR(50)"}, {"Menu_ID", "INTEGER"}}) +
+               nullableColumns(
+                   {{"Result_ID", "VARCHAR(38)"}, {"Name", "VARCHAR(50)"}, {"Menu_ID", "INTEGER"}}) +
                QStringLiteral(");")
         << QStringLiteral("CREATE TABLE [Resultfields] ([ID] VARCHAR(38) UNIQUE NOT NULL, ") +
-               nullableColumns({{"Phase_ID", "INTEGER"}, {"Phase", "VARCHAR(40)"}, {"Time", "TIME"},
-                                {"Date", "DATE"}, {"Result_ID", "INTEGER"}, {"Result_Type", "VARCHAR(10)"},
-                                {"Meas_ID", "VARCHAR(40)"}, {"Integer_Value", "INTEGER"},
-                                {"Display_Value", "VARCHAR(50)"}, {"Datetime_Value", "TIMESTAMP"},
-                                {"Float_Value", "FLOAT"}, {"Blob_Value", "BLOB"}, {"String_Value", "VARCHAR(50)"},
+               nullableColumns({{"Phase_ID", "INTEGER"},
+                                {"Phase", "VARCHAR(40)"},
+                                {"Time", "TIME"},
+                                {"Date", "DATE"},
+                                {"Result_ID", "INTEGER"},
+                                {"Result_Type", "VARCHAR(10)"},
+                                {"Meas_ID", "VARCHAR(40)"},
+                                {"Integer_Value", "INTEGER"},
+                                {"Display_Value", "VARCHAR(50)"},
+                                {"Datetime_Value", "TIMESTAMP"},
+                                {"Float_Value", "FLOAT"},
+                                {"Blob_Value", "BLOB"},
+                                {"String_Value", "VARCHAR(50)"},
                                 {"Result_Unit", "VARCHAR(10)"}}) +
                QStringLiteral(");")
         << versionSql() << QStringLiteral("INSERT INTO \"Version_MX9\" VALUES (1, 3);");
@@ -337,14 +382,16 @@ void GetUpdateSQL_DVX_V1_3(const QString& providerName, QStringList& sql) {
                           "Device_Menu.ID) where DeviceMenu IS NULL;");
 }
 
-// The MySQL texts name no schema (the connection's database is meant), use MariaDB's IF [NOT] EXISTS so that a
-// step cut short by a failure can run again (MySQL commits every DDL statement at once), and add new columns
-// as nullable like the SQLite texts do, so that inserts that leave them unset keep working in strict mode.
+// The MySQL texts name no schema (the connection's database is meant), use MariaDB's IF [NOT] EXISTS so that
+// a step cut short by a failure can run again (MySQL commits every DDL statement at once), and add new
+// columns as nullable like the SQLite texts do, so that inserts that leave them unset keep working in strict
+// mode.
 void GetUpdateSQL_V1_2(const QString& providerName, QStringList& sql) {
     sql.clear();
     if (isSQLite(providerName)) {
         sql << QStringLiteral("DROP INDEX IF EXISTS IDX_REPORTS_TEXT;")
-            << QStringLiteral("CREATE INDEX [IDX_REPORTS_TYPE_TEXT] ON [Reports] ([Text]  ASC, [Type]  ASC);");
+            << QStringLiteral(
+                   "CREATE INDEX [IDX_REPORTS_TYPE_TEXT] ON [Reports] ([Text]  ASC, [Type]  ASC);");
     } else if (isMySQL(providerName)) {
         sql << QStringLiteral("ALTER TABLE `Reports` DROP INDEX IF EXISTS `Text`, "
                               "ADD UNIQUE INDEX IF NOT EXISTS `Type_Text` (`Type`, `Text`);");
@@ -360,15 +407,17 @@ void GetUpdateSQL_V1_3(const QString& providerName, QStringList& sql) {
                 << QStringLiteral("ALTER TABLE TestGases ADD [Tolerance_Value_min%1] FLOAT NULL;").arg(n)
                 << QStringLiteral("ALTER TABLE TestGases ADD [Tolerance_Value_max%1] FLOAT NULL;").arg(n);
         } else if (isMySQL(providerName)) {
-            sql << QStringLiteral("ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `GasSensor%1` VARCHAR(20) NULL;")
-                       .arg(n)
-                << QStringLiteral("ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Concentration%1` DOUBLE NULL;")
-                       .arg(n)
-                << QStringLiteral(
-                       "ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Tolerance_Value_min%1` DOUBLE NULL;")
+            sql << QStringLiteral(
+                       "ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `GasSensor%1` VARCHAR(20) NULL;")
                        .arg(n)
                 << QStringLiteral(
-                       "ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Tolerance_Value_max%1` DOUBLE NULL;")
+                       "ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Concentration%1` DOUBLE NULL;")
+                       .arg(n)
+                << QStringLiteral("ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Tolerance_Value_min%1` "
+                                  "DOUBLE NULL;")
+                       .arg(n)
+                << QStringLiteral("ALTER TABLE `TestGases` ADD COLUMN IF NOT EXISTS `Tolerance_Value_max%1` "
+                                  "DOUBLE NULL;")
                        .arg(n);
         }
     }
@@ -377,13 +426,14 @@ void GetUpdateSQL_V1_3(const QString& providerName, QStringList& sql) {
 void GetUpdateSQL_V1_4(const QString& providerName, QStringList& sql) {
     sql.clear();
     if (isSQLite(providerName)) {
-        // The renamed table takes its index along when it is dropped; the last statement gives the new table the
-        // index a newly created database has.
+        // The renamed table takes its index along when it is dropped; the last statement gives the new table
+        // the index a newly created database has.
         sql << QStringLiteral("ALTER TABLE [Documents] RENAME TO [Documents_alt];") << documentsSql()
             << QStringLiteral("INSERT INTO [Documents] (IncNo, Description, Info, Document) SELECT * FROM "
                               "[Documents_alt];")
             << QStringLiteral("DROP TABLE IF EXISTS [Documents_alt];")
-            << QStringLiteral("CREATE INDEX IF NOT EXISTS [IDX_DOCUMENTS_INCNO] ON [Documents] ([IncNo]  ASC);");
+            << QStringLiteral(
+                   "CREATE INDEX IF NOT EXISTS [IDX_DOCUMENTS_INCNO] ON [Documents] ([IncNo]  ASC);");
     } else if (isMySQL(providerName)) {
         sql << QStringLiteral("ALTER TABLE `Documents` DROP INDEX IF EXISTS `IncNo`, "
                               "ADD COLUMN IF NOT EXISTS `ID` INT NOT NULL AUTO_INCREMENT PRIMARY KEY FIRST;")

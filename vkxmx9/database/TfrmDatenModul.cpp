@@ -31,8 +31,8 @@ const QString IniSectionDatabase = QStringLiteral("DATABASE_V3");
 constexpr qint64 MaxInflatedSize = qint64(256) * 1024 * 1024;
 
 const QStringList DeviceKeysForUserColumns = {
-    QStringLiteral("KLV"),   QStringLiteral("Quenda"), QStringLiteral("Tollex"), QStringLiteral("Sorik"),
-    QStringLiteral("QV"),    QStringLiteral("Mirva"),  QStringLiteral("Vortan"), QStringLiteral("Pelkin")};
+    QStringLiteral("KLV"), QStringLiteral("Quenda"), QStringLiteral("Tollex"), QStringLiteral("Sorik"),
+    QStringLiteral("QV"),  QStringLiteral("Mirva"),  QStringLiteral("Vortan"), QStringLiteral("Pelkin")};
 
 QString sqlError(const QSqlError& e) {
     return e.text().trimmed();
@@ -40,8 +40,8 @@ QString sqlError(const QSqlError& e) {
 
 // Text of an error as the program shows unhandled errors: class name and message.
 QString errorDetails(const QString& className, const QString& message) {
-    return QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-           message;
+    return QStringLiteral("Exception class name = ") + className +
+           QStringLiteral("\r\nException message = ") + message;
 }
 
 // Caption files keep their encoding; only the line ends become CR LF, each line ending with one.
@@ -66,8 +66,9 @@ TfrmDatenModul::TfrmDatenModul(DatabaseUi* ui, QObject* parent)
 
 TfrmDatenModul::~TfrmDatenModul() {
     DataModuleDestroy();
-    if (m_translator && QCoreApplication::instance())
-        QCoreApplication::removeTranslator(m_translator.get());
+    if (QCoreApplication::instance())
+        for (const auto& t : m_translators)
+            QCoreApplication::removeTranslator(t.get());
 }
 
 void TfrmDatenModul::showMessage(const QString& text) const {
@@ -107,8 +108,6 @@ void TfrmDatenModul::DataModuleCreate() {
     } catch (const DatabaseError& e) {
         // Start-up goes on without a database so the main window can still come up and let the user choose
         // another one.
-        CloseMX9_Database();
-        DBConnection_ok = false;
         showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
     }
 
@@ -133,7 +132,8 @@ void TfrmDatenModul::copySetIniTemplate() {
     // NewOnly: an existing file (also one that appeared meanwhile) is never overwritten. The file may come to
     // hold the database password, hence owner-only access.
     QFile dst(IniDateiFileName);
-    if (!dst.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     if (dst.write(bytes) != bytes.size()) {
         dst.close();
@@ -142,25 +142,27 @@ void TfrmDatenModul::copySetIniTemplate() {
 }
 
 void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
-    static const std::array<const char*, 10> codes = {"de", "nl", "en", "cs", "zh", "it", "pl", "tr", "es", "de_AT"};
+    static const std::array<const char*, 10> codes = {"de", "nl", "en", "cs", "zh",
+                                                      "it", "pl", "tr", "es", "de_AT"};
     if (SprachNr < 1 || SprachNr > static_cast<int>(codes.size()))
         SprachNr = 1;
     m_language = SprachNr;
     if (!QCoreApplication::instance())
         return;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
-    }
-    // German is the source language; other languages come from the shipped translation files and fall back
-    // to German where a file or a text is missing.
+    for (const auto& t : m_translators)
+        QCoreApplication::removeTranslator(t.get());
+    m_translators.clear();
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
     if (SprachNr == 1)
         return;
-    auto translator = std::make_unique<QTranslator>();
-    const QString file = QStringLiteral("vkxmx9_") + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
-    if (translator->load(file, AppFolders::programFile(QStringLiteral("translations")))) {
-        QCoreApplication::installTranslator(translator.get());
-        m_translator = std::move(translator);
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix =
+        u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+            m_translators.push_back(std::move(translator));
     }
 }
 
@@ -189,7 +191,8 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
                 // Without a server there is nothing to migrate or open; the device bar stays inert.
                 const QString error = sqlError(db.lastError());
                 showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
-                            QStringLiteral("%1@%2:%3/%4\r\n").arg(user, server).arg(port).arg(database) + error);
+                            QStringLiteral("%1@%2:%3/%4\r\n").arg(user, server).arg(port).arg(database) +
+                            error);
                 return false;
             }
         }
@@ -206,29 +209,37 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
             openSQLite();
         } catch (const DatabaseError& e) {
             CloseMX9_Database();
-            showMessage(tr("Datenbank kann nicht geöffnet werden!") + QStringLiteral("\r\n\r\n") + tr("Fehler: ") +
-                        QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+            showMessage(tr("Datenbank kann nicht geöffnet werden!") + QStringLiteral("\r\n\r\n") +
+                        tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
             TerminateRequested = true;
             return false;
         }
         DBConnection_ok = true;
     }
 
-    if (CheckTabellenVersionen() == 2) {
-        QSqlDatabase db = UniConnection1();
-        db.close();
-        if (!db.open())
-            throw DatabaseError(sqlError(db.lastError()));
+    try {
+        if (CheckTabellenVersionen() == 2) {
+            QSqlDatabase db = UniConnection1();
+            db.close();
+            if (!db.open())
+                throw DatabaseError(sqlError(db.lastError()));
+        }
+        checkTables();
+    } catch (...) {
+        // A database that could not be brought to the current schema is not worked with.
+        CloseMX9_Database();
+        DBConnection_ok = false;
+        throw;
     }
-    checkTables();
     return UniConnection1().isOpen();
 }
 
 void TfrmDatenModul::openSQLite() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_mainName);
     // mode=rw: a missing file is an error here instead of silently becoming a new empty database.
-    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(DatabaseFileName).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                       QStringLiteral("?mode=rw"));
+    db.setDatabaseName(
+        QUrl::fromLocalFile(QFileInfo(DatabaseFileName).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db.open())
         throw DatabaseError(sqlError(db.lastError()));
@@ -249,8 +260,9 @@ void TfrmDatenModul::CloseMX9_Database() {
 
 void TfrmDatenModul::checkTables() {
     QSqlDatabase db = UniConnection1();
-    static const std::array<const char*, 10> order = {"Design",  "Addresses", "Data",     "Data",    "Reports",
-                                                      "Documents", "Reports", "DropList", "Company", "TestGases"};
+    static const std::array<const char*, 10> order = {"Design",  "Addresses", "Data",    "Data",
+                                                      "Reports", "Documents", "Reports", "DropList",
+                                                      "Company", "TestGases"};
     for (const char* table : order) {
         QSqlQuery q(db);
         const QString name = db.driver()->escapeIdentifier(QLatin1String(table), QSqlDriver::TableName);
@@ -280,8 +292,9 @@ QList<TableField> TfrmDatenModul::tableFields(const QString& tableName) const {
     QList<TableField> fields;
     QSqlQuery q(db);
     if (providerName() == SchemaSql::ProviderMySQL) {
-        q.prepare(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
-                                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
+        q.prepare(
+            QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
         q.addBindValue(tableName);
         if (!q.exec())
             throw DatabaseError(sqlError(q.lastError()));
@@ -408,7 +421,8 @@ bool TfrmDatenModul::ErstelleNeueDatenbank(const QString& fileName) {
                 try {
                     importCaptionFiles(db);
                 } catch (const DatabaseError& e) {
-                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
+                                errorDetails(e.className(), e.message()));
                     ok = false;
                 }
             }
@@ -489,10 +503,11 @@ int TfrmDatenModul::CheckTabellenVersionen() {
     static const std::array<std::pair<int, int>, 8> known = {
         {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
     if (std::find(known.begin(), known.end(), std::pair{major, minor}) == known.end())
-        throw DatabaseError(tr("Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt. Sie wird "
-                               "weder geöffnet noch verändert.")
-                                .arg(major)
-                                .arg(minor));
+        throw DatabaseError(
+            tr("Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt. Sie wird "
+               "weder geöffnet noch verändert.")
+                .arg(major)
+                .arg(minor));
 
     if (!(major == 1 && minor == 1) && major < 2 && minor < 2) {
         try {
@@ -503,31 +518,21 @@ int TfrmDatenModul::CheckTabellenVersionen() {
         }
     }
 
+    // Each step raises the version by one minor number; every test reads the version the last step wrote.
+    using StepStatements = void (*)(const QString&, QStringList&);
+    static const std::array<std::pair<int, StepStatements>, 4> steps = {{{2, SchemaSql::GetUpdateSQL_V1_2},
+                                                                         {3, SchemaSql::GetUpdateSQL_V1_3},
+                                                                         {4, SchemaSql::GetUpdateSQL_V1_4},
+                                                                         {5, SchemaSql::GetUpdateSQL_V1_5}}};
     const QString provider = providerName();
-    QStringList sql;
-    readVersion(major, minor);
-    if (major == 1 && minor == 1) {
-        SchemaSql::GetUpdateSQL_V1_2(provider, sql);
-        runStep(sql, 1, 2);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 2) {
-        SchemaSql::GetUpdateSQL_V1_3(provider, sql);
-        runStep(sql, 1, 3);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 3) {
-        SchemaSql::GetUpdateSQL_V1_4(provider, sql);
-        runStep(sql, 1, 4);
-        result = 2;
-    }
-    readVersion(major, minor);
-    if (major == 1 && minor == 4) {
-        SchemaSql::GetUpdateSQL_V1_5(provider, sql);
-        runStep(sql, 1, 5);
-        result = 2;
+    for (const auto& [target, statements] : steps) {
+        readVersion(major, minor);
+        if (major == 1 && minor == target - 1) {
+            QStringList sql;
+            statements(provider, sql);
+            runStep(sql, 1, target);
+            result = 2;
+        }
     }
     return result;
 }
@@ -538,8 +543,8 @@ void TfrmDatenModul::CompressStream(QIODevice& in, QIODevice& out) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray packed(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()),
-                             Z_DEFAULT_COMPRESSION);
+                             reinterpret_cast<const Bytef*>(data.constData()),
+                             static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         throw DatabaseError(QStringLiteral("zlib: compression failed (%1)").arg(rc));
     packed.truncate(static_cast<qsizetype>(size));

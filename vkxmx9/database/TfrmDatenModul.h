@@ -11,30 +11,33 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QTranslator;
 
 // The data module: owns the connection to the measurement database (a local SQLite file or a MySQL server),
-// creates and migrates its schema, and holds what the rest of the program reads about it. Widget-free: messages
-// and questions go through a DatabaseUi.
+// creates and migrates its schema, and holds what the rest of the program reads about it. Widget-free:
+// messages and questions go through a DatabaseUi.
 //
 // Table names: the program's code names tables by their component names Daten (Data), Adressen (Addresses),
-// Dokumente (Documents), Firma (Company), Testgase (TestGases), VersionMX9 (Version_MX9); Design, DropList and
-// Reports are named as their tables (Charts reads table Reports too).
+// Dokumente (Documents), Firma (Company), Testgase (TestGases), VersionMX9 (Version_MX9); Design, DropList
+// and Reports are named as their tables (Charts reads table Reports too).
 class TfrmDatenModul : public QObject {
     Q_OBJECT
 public:
     explicit TfrmDatenModul(DatabaseUi* ui = nullptr, QObject* parent = nullptr);
     ~TfrmDatenModul() override;
 
-    // Start-up: settings folder, SET.INI, language, connection, migration, tables. Call once after construction.
+    // Start-up: settings folder, SET.INI, language, connection, migration, tables. Call once after
+    // construction.
     void DataModuleCreate();
     // Closes the database (called by the destructor).
     void DataModuleDestroy();
 
     // Connects and checks the tables; true when the working connection is open at the end. Failures of the
-    // migration or of the table check leave as DatabaseError. Repair has no effect.
+    // migration or of the table check close the connection again and leave as DatabaseError. Repair has no
+    // effect.
     bool OpenMX9_Database(bool Repair);
     void CloseMX9_Database();
 
@@ -42,12 +45,12 @@ public:
     void SetProgrammlanguage(int SprachNr);
     int programLanguage() const { return m_language; }
 
-    // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of the
-    // program folder). The file is built beside the target and moved into place only when complete; an existing
-    // non-empty file is never replaced. A failing statement is reported through the user interface.
+    // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of
+    // the program folder). The file is built beside the target and moved into place only when complete; an
+    // existing non-empty file is never replaced. A failing statement is reported through the user interface.
     bool ErstelleNeueDatenbank(const QString& fileName);
-    // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran, else 1.
-    // A version no step knows throws DatabaseError and leaves the database as it is.
+    // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran,
+    // else 1. A version no step knows throws DatabaseError and leaves the database as it is.
     int CheckTabellenVersionen();
     // CREATE TABLE text of "Data" or "Addresses" with their current user-defined columns (see CheckFieldTyp),
     // leaving out ExceptFieldName or renaming it to NewFieldName.
@@ -104,5 +107,5 @@ private:
     QString m_mainName;   // connection name of UniConnection1
     QString m_impExpName; // connection name of UniConnection_ImpExp
     int m_language = 1;
-    std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

@@ -3,7 +3,8 @@
 using G = TVkxDeviceType_general;
 
 TVkxGeraete::TVkxGeraete()
-    : Vkx_Unknown(QString(), QString(), G::dtUnknown), Vkx_KLV(QStringLiteral("KLV"), QStringLiteral("KLV"), G::dtKLV),
+    : Vkx_Unknown(QString(), QString(), G::dtUnknown),
+      Vkx_KLV(QStringLiteral("KLV"), QStringLiteral("KLV"), G::dtKLV),
       Vkx_Quenda(QStringLiteral("Lentaro Quenda"), QStringLiteral("Quenda"), G::dtQUENDA),
       Vkx_Tollex(QStringLiteral("Nurevan Tollex"), QStringLiteral("Tollex"), G::dtTOLLEX),
       Vkx_Sorik(QStringLiteral("Lentaro Sorik"), QStringLiteral("Sorik"), G::dtSORIK),
@@ -18,16 +19,26 @@ TVkxGeraete::TVkxGeraete()
 
 const TVkxDeviceType& TVkxGeraete::entry(TVkxDeviceType_general type) const {
     switch (type) {
-    case G::dtKLV: return Vkx_KLV;
-    case G::dtQUENDA: return Vkx_Quenda;
-    case G::dtTOLLEX: return Vkx_Tollex;
-    case G::dtSORIK: return Vkx_Sorik;
-    case G::dtDRUCKLOGGER: return Vkx_QV;
-    case G::dtMIRVA_ETHAN_TEST: return Vkx_Mirva;
-    case G::dtVORTAN: return Vkx_Vortan;
-    case G::dtPELKIN: return Vkx_Pelkin;
-    case G::dtZIMBA_handy: return Vkx_Zimba;
-    case G::dtUnknown: break;
+    case G::dtKLV:
+        return Vkx_KLV;
+    case G::dtQUENDA:
+        return Vkx_Quenda;
+    case G::dtTOLLEX:
+        return Vkx_Tollex;
+    case G::dtSORIK:
+        return Vkx_Sorik;
+    case G::dtDRUCKLOGGER:
+        return Vkx_QV;
+    case G::dtMIRVA_ETHAN_TEST:
+        return Vkx_Mirva;
+    case G::dtVORTAN:
+        return Vkx_Vortan;
+    case G::dtPELKIN:
+        return Vkx_Pelkin;
+    case G::dtZIMBA_handy:
+        return Vkx_Zimba;
+    case G::dtUnknown:
+        break;
     }
     return Vkx_Unknown;
 }

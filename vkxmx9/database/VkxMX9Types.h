@@ -55,8 +55,8 @@ public:
     }
 };
 
-// The registry of device kinds and the current one. The entries never change after construction; making a kind
-// current stores a pointer to its entry (not a copy) in AktGeraeteTyp.
+// The registry of device kinds and the current one. The entries never change after construction; making a
+// kind current stores a pointer to its entry (not a copy) in AktGeraeteTyp.
 class TVkxGeraete {
 public:
     TVkxGeraete();

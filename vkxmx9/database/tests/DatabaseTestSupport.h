@@ -14,6 +14,14 @@
 
 #include <sys/stat.h>
 
+// Readable test failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
 namespace dbtest {
 
 // The Qt application object the database layer runs under (created once per test program).

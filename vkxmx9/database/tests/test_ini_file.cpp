@@ -59,8 +59,8 @@ TEST_F(IniFileTest, NumbersAndBooleans) {
     EXPECT_EQ(ini.readInteger("S", "i1", 0), 42);
     EXPECT_EQ(ini.readInteger("S", "i2", 0), -3);
     EXPECT_EQ(ini.readInteger("S", "i3", 0), 31);
-    const std::pair<const char*, bool> bools[] = {{"b1", true}, {"b2", false}, {"b3", true}, {"b4", false},
-                                                  {"b5", true}};
+    const std::pair<const char*, bool> bools[] = {
+        {"b1", true}, {"b2", false}, {"b3", true}, {"b4", false}, {"b5", true}};
     for (const auto& [key, expected] : bools) {
         EXPECT_EQ(ini.readBool("S", key, !expected), expected) << key;
     }
@@ -69,7 +69,8 @@ TEST_F(IniFileTest, NumbersAndBooleans) {
 }
 
 TEST_F(IniFileTest, WritesKeepOtherLinesAndRoundTripPaths) {
-    const QString path = write("; keep me\n[DATABASE_V3]\nCS_CONNECTION=0\nUSERNAME=old\n\n[Language]\nLangID=1\n");
+    const QString path =
+        write("; keep me\n[DATABASE_V3]\nCS_CONNECTION=0\nUSERNAME=old\n\n[Language]\nLangID=1\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     IniFile ini(path);
     const QString winPath = "\\\\server\\share\\MX9 Daten\\MX9.s3db";
@@ -79,10 +80,10 @@ TEST_F(IniFileTest, WritesKeepOtherLinesAndRoundTripPaths) {
     ASSERT_TRUE(ini.writeInteger("Grid", "Width", 120));
 
     EXPECT_EQ(IniFile(path).readString("DATABASE_V3", "DATABASE_LOCAL"), winPath);
-    EXPECT_EQ(dbtest::fileBytes(path), QByteArray("; keep me\r\n[DATABASE_V3]\r\nCS_CONNECTION=1\r\n"
-                                                  "USERNAME=neu\r\nDATABASE_LOCAL=" +
-                                                  winPath.toUtf8() +
-                                                  "\r\n\r\n[Language]\r\nLangID=1\r\n\r\n[Grid]\r\nWidth=120\r\n"));
+    EXPECT_EQ(dbtest::fileBytes(path),
+              QByteArray("; keep me\r\n[DATABASE_V3]\r\nCS_CONNECTION=1\r\n"
+                         "USERNAME=neu\r\nDATABASE_LOCAL=" +
+                         winPath.toUtf8() + "\r\n\r\n[Language]\r\nLangID=1\r\n\r\n[Grid]\r\nWidth=120\r\n"));
     EXPECT_EQ(dbtest::fileMode(path), 0640) << "an existing file keeps its mode";
 
     ASSERT_TRUE(ini.deleteKey("DATABASE_V3", "USERNAME"));
@@ -97,7 +98,8 @@ TEST_F(IniFileTest, NewFileIsOwnerOnlyAndAnsiFilesAreRead) {
     EXPECT_EQ(ini.readString("DATABASE_V3", "USERPSWD"), "geheim");
 
     // A file written by a Windows tool in the ANSI code page.
-    const IniFile ansi(write("[Pr\xFC" "fer]\nName=M\xFCller\n"));
+    const IniFile ansi(write("[Pr\xFC"
+                             "fer]\nName=M\xFCller\n"));
     EXPECT_EQ(ansi.readString(QString::fromUtf8("PRÜFER"), "name"), QString::fromUtf8("Müller"));
 }
 

@@ -1,0 +1,424 @@
+/*
+ * libDVX: C interface of the DVX device library.
+ *
+ * Plain C functions named dvx_<family>_<verb> with opaque handles and plain records. Handles and returned records
+ * are allocated by the library and released only by the matching close function. Texts are 8-bit (UTF-8) and
+ * zero-terminated. Boolean results are 0 for false and 1 for true. Caller errors (a NULL handle or required
+ * pointer, an unknown configuration key, an entry of another type, an option type other than 1 and 2) stop the
+ * process with a message on standard error; every other failure is logged and reported by a NULL, 0 or false
+ * result.
+ *
+ * Usable from C (C99) and C++. The records use fixed-width integers; "size" fields are size_t.
+ */
+#ifndef LIBDVX_H
+#define LIBDVX_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Interface version returned by dvx_version(). */
+#define DVX_INTERFACE_VERSION 16
+
+/* ---- enumerations (4 bytes each) ---- */
+
+typedef enum dvx_link_type_t { DVX_LINK_TYPE_IR = 0, DVX_LINK_TYPE_BT = 1 } dvx_link_type_t;
+
+typedef enum dvx_link_led_mode_t {
+    DVX_LINK_LED_ON = 0,
+    DVX_LINK_LED_OFF = 1,
+    DVX_LINK_LED_AUTO = 2,
+    DVX_LINK_LED_FLASH1 = 3,
+    DVX_LINK_LED_FLASH2 = 4
+} dvx_link_led_mode_t;
+
+typedef enum dvx_link_buzzer_mode_t {
+    DVX_LINK_BUZZER_ON = 0,
+    DVX_LINK_BUZZER_OFF = 1,
+    DVX_LINK_BUZZER_BEEP1 = 2,
+    DVX_LINK_BUZZER_BEEP2 = 3,
+    DVX_LINK_BUZZER_CONNECT = 4,
+    DVX_LINK_BUZZER_FINISH = 5
+} dvx_link_buzzer_mode_t;
+
+typedef enum dvx_com_error_type_t {
+    DVX_COM_ERROR_CONNECTION = 1,   /* connection lost */
+    DVX_COM_ERROR_DATA = 2,         /* a device answer cannot be decoded */
+    DVX_COM_ERROR_NOT_CONNECTED = 3 /* a command while not connected */
+} dvx_com_error_type_t;
+
+typedef enum dvx_config_type_t {
+    DVX_CONFIG_TYPE_BOOL = 0,
+    DVX_CONFIG_TYPE_INT32 = 1,
+    DVX_CONFIG_TYPE_UINT32 = 2,
+    DVX_CONFIG_TYPE_FLOAT = 3,
+    DVX_CONFIG_TYPE_TIMESTAMP = 4,
+    DVX_CONFIG_TYPE_ENUM = 5,
+    DVX_CONFIG_TYPE_STR = 6
+} dvx_config_type_t;
+
+typedef enum dvx_param_option_type_t {
+    DVX_PARAM_OPTION_TYPE_HARDWARE = 1,
+    DVX_PARAM_OPTION_TYPE_SOFTWARE = 2
+} dvx_param_option_type_t;
+
+/* ---- shared records ---- */
+
+/* A block of bytes owned by the library. Records passed in to be sent or parsed must come from the library. */
+typedef struct dvx_data_t {
+    uint8_t* data;  /* first byte, NULL when empty */
+    size_t length;  /* number of bytes */
+    void* handle;   /* the library's byte store behind data; never touched by the caller */
+} dvx_data_t;
+
+/* ---- link family ---- */
+
+typedef struct dvx_link_info_t {
+    uint64_t cpunumber;       /* adapter identity */
+    uint32_t hardwareType;    /* 2 = adapter with the RS485 channel for Modbus */
+    uint32_t firmwareVersion;
+    char name[64];            /* zero-filled; no terminator when all 64 bytes are used */
+} dvx_link_info_t;
+
+typedef struct dvx_link_handle_t {
+    dvx_link_info_t info; /* not filled by dvx_link_open */
+    void* finder;         /* adapter enumerator */
+    void* device;         /* adapter access object */
+    void* modbus;         /* Modbus transmitter of the RS485 channel, NULL until dvx_link_modbus_init */
+} dvx_link_handle_t;
+
+typedef struct dvx_link_bt_device_t {
+    uint32_t device;       /* device type */
+    uint32_t serialnumber;
+    int32_t rssi;          /* signal strength in dBm */
+    char mac[16];          /* Bluetooth address text, zero-terminated */
+} dvx_link_bt_device_t;
+
+typedef struct dvx_link_modbus_device_t {
+    uint32_t device;       /* device type */
+    uint32_t serialnumber;
+    uint8_t address;       /* bus address */
+    uint64_t cpunumber;
+} dvx_link_modbus_device_t;
+
+/* ---- com family ---- */
+
+typedef struct dvx_com_handle_t {
+    void* deviceCom; /* the connection object */
+} dvx_com_handle_t;
+
+typedef void (*dvx_com_connect_callback_t)(void* context, uint64_t cpunumber);
+typedef void (*dvx_com_disconnect_callback_t)(void* context);
+typedef void (*dvx_com_error_callback_t)(void* context, dvx_com_error_type_t code);
+
+/* Passed by value; the library keeps a copy. A NULL function is skipped. Callbacks run on library threads. */
+typedef struct dvx_com_callback_t {
+    void* context;
+    dvx_com_connect_callback_t connect;
+    dvx_com_disconnect_callback_t disconnect;
+    dvx_com_error_callback_t error;
+} dvx_com_callback_t;
+
+/* true when the caller's channel took the bytes */
+typedef bool (*dvx_com_rawphys_send_t)(void* context, const uint8_t* data, uint32_t length);
+typedef void (*dvx_com_rawphys_interrupt_t)(void* context);
+
+/* A byte channel of the caller's own; both functions must be given. */
+typedef struct dvx_com_rawphys_t {
+    void* context;
+    dvx_com_rawphys_send_t send;
+    dvx_com_rawphys_interrupt_t interrupt;
+} dvx_com_rawphys_t;
+
+typedef struct dvx_com_id_t {
+    uint32_t device;       /* device type */
+    uint32_t version;      /* firmware version */
+    uint32_t serialnumber;
+    uint64_t cpunumber;
+} dvx_com_id_t;
+
+typedef struct dvx_com_fs_t {
+    uint8_t isFile;
+    uint8_t isFolder;
+    uint8_t isVirtual;
+    uint8_t canRead;
+    uint8_t canWrite;
+    size_t folderItems; /* entries of a folder */
+    uint64_t mtime;     /* modification time */
+    size_t fileSize;
+} dvx_com_fs_t;
+
+/* ---- param family ---- */
+
+typedef struct dvx_option_t {
+    uint32_t key;
+    const char* name;              /* owned by the library */
+    dvx_param_option_type_t _type; /* 1 hardware, 2 software */
+} dvx_option_t;
+
+typedef struct dvx_translation_t {
+    uint32_t id;
+    const char* code; /* language code, owned by the library */
+} dvx_translation_t;
+
+typedef struct dvx_param_handle_t {
+    uint32_t device;
+    uint32_t version;
+    size_t nHardwareOptions;
+    dvx_option_t* hardwareOptions; /* ascending key order, NULL when empty */
+    size_t nSoftwareOptions;
+    dvx_option_t* softwareOptions; /* ascending key order, NULL when empty */
+    size_t nTranslations;
+    dvx_translation_t* translations; /* ascending id order, NULL when empty */
+    void* configurationSet;
+} dvx_param_handle_t;
+
+typedef struct dvx_option_keys_t {
+    uint32_t* keys; /* NULL when empty */
+    size_t count;
+    void* handle;
+} dvx_option_keys_t;
+
+typedef struct dvx_language_ids_t {
+    uint32_t* ids; /* NULL when empty */
+    size_t count;
+    void* handle;
+} dvx_language_ids_t;
+
+/* ---- config family ---- */
+
+typedef struct dvx_config_t {
+    uint32_t key;
+    dvx_config_type_t _type;
+} dvx_config_t;
+
+typedef struct dvx_config_handle_t {
+    uint32_t device;  /* device type */
+    uint32_t version; /* parametrisation version */
+    size_t nconfigs;
+    dvx_config_t* configs; /* entries of the enabled software options, ascending key, NULL when empty */
+    void* configurationSet;
+} dvx_config_handle_t;
+
+/* Value records: texts and the tag array point into library memory (valid until the handle is closed; the text
+ * value of a string entry only until that entry changes). */
+typedef struct dvx_config_bool_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    size_t ntags;
+    const char* const* tags;
+    uint8_t defaultValue;
+    uint8_t value;
+} dvx_config_bool_t;
+
+typedef struct dvx_config_int32_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    const char* unit;
+    size_t ntags;
+    const char* const* tags;
+    int32_t defaultValue;
+    int32_t min;
+    int32_t max;
+    int32_t value;
+} dvx_config_int32_t;
+
+typedef struct dvx_config_uint32_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    const char* unit;
+    size_t ntags;
+    const char* const* tags;
+    uint32_t defaultValue;
+    uint32_t min;
+    uint32_t max;
+    uint32_t value;
+} dvx_config_uint32_t;
+
+typedef struct dvx_config_float_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    const char* unit;
+    size_t ntags;
+    const char* const* tags;
+    float defaultValue;
+    float min;
+    float max;
+    float value;
+} dvx_config_float_t;
+
+typedef struct dvx_config_timestamp_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    size_t ntags;
+    const char* const* tags;
+    uint64_t defaultValue;
+    uint64_t value;
+} dvx_config_timestamp_t;
+
+typedef struct dvx_config_string_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    size_t ntags;
+    const char* const* tags;
+    const char* defaultValue;
+    uint32_t min; /* length limits in bytes */
+    uint32_t max;
+    const char* value;
+} dvx_config_string_t;
+
+typedef struct dvx_config_enum_t {
+    const char* name;
+    uint32_t key;
+    uint32_t version;
+    uint32_t option;
+    size_t ntags;
+    const char* const* tags;
+    uint32_t defaultValue;
+    uint32_t value;
+    const char* enumName;
+    uint32_t enumVersion;
+} dvx_config_enum_t;
+
+/* ---- measur_des family ---- */
+
+typedef struct dvx_measur_des_channel_t {
+    uint32_t id;
+    char* name;
+    uint32_t device;
+    uint32_t type;
+    float range_min;
+    float range_max;
+} dvx_measur_des_channel_t;
+
+typedef struct dvx_measur_des_type_t {
+    uint32_t id;
+    char* name;
+} dvx_measur_des_type_t;
+
+typedef struct dvx_measur_des_t {
+    size_t nchannels;
+    dvx_measur_des_channel_t* channels; /* NULL when empty */
+    size_t ntypes;
+    dvx_measur_des_type_t* types; /* NULL when empty */
+} dvx_measur_des_t;
+
+/* ---- version family ---- */
+
+int dvx_version(void);
+
+/* ---- log family ---- */
+
+void dvx_log_file(const char* filename);
+void dvx_log_level(const char* level);
+
+/* ---- data family ---- */
+
+dvx_data_t* dvx_data_create(const uint8_t* data, size_t length);
+dvx_data_t* dvx_data_open(const char* filename);
+bool dvx_data_save(dvx_data_t* data, const char* filename);
+void dvx_data_close(dvx_data_t* data);
+bool dvx_data_bin2msgpack(dvx_data_t* data);
+bool dvx_data_msgpack2bin(dvx_data_t* data);
+
+/* ---- link family ---- */
+
+uint32_t dvx_link_list(dvx_link_info_t* devices, uint32_t capacity);
+dvx_link_handle_t* dvx_link_open(uint64_t cpunumber);
+void dvx_link_close(dvx_link_handle_t* handle);
+bool dvx_link_set_name(dvx_link_handle_t* handle, const char* name);
+bool dvx_link_led(dvx_link_handle_t* handle, dvx_link_led_mode_t ir, dvx_link_led_mode_t bt);
+bool dvx_link_buzzer(dvx_link_handle_t* handle, dvx_link_buzzer_mode_t mode);
+bool dvx_link_bt_connect(dvx_link_handle_t* handle, const char* mac);
+bool dvx_link_bt_disconnect(dvx_link_handle_t* handle);
+uint32_t dvx_link_bt_discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity);
+uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices,
+                                         uint32_t capacity);
+uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices, uint32_t capacity);
+
+/* ---- com family ---- */
+
+dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type);
+dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link, uint8_t address);
+dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port);
+dvx_com_handle_t* dvx_com_open_rawphys(dvx_com_callback_t callback, dvx_com_rawphys_t rawphys);
+void dvx_com_close(dvx_com_handle_t* handle);
+bool dvx_com_modbus_reinit(dvx_com_handle_t* handle);
+void dvx_com_callback_add(dvx_com_handle_t* handle, dvx_com_callback_t callback);
+void dvx_com_callback_remove(dvx_com_handle_t* handle, dvx_com_callback_t callback);
+bool dvx_com_id(dvx_com_handle_t* handle, dvx_com_id_t* id);
+bool dvx_com_fs(dvx_com_handle_t* handle, dvx_com_fs_t* fs, const char* path);
+dvx_data_t* dvx_com_ls(dvx_com_handle_t* handle, const char* path);
+dvx_data_t* dvx_com_read(dvx_com_handle_t* handle, const char* path);
+bool dvx_com_write(dvx_com_handle_t* handle, const char* path, dvx_data_t* data);
+bool dvx_com_remove(dvx_com_handle_t* handle, const char* path);
+bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* received);
+void dvx_com_rawphys_receive(dvx_com_handle_t* handle, const uint8_t* data, uint32_t length);
+void dvx_com_rawphys_error(dvx_com_handle_t* handle);
+
+/* ---- param family ---- */
+
+dvx_param_handle_t* dvx_param_open(const char* paramfile, uint32_t device, uint32_t version);
+void dvx_param_close(dvx_param_handle_t* handle);
+bool dvx_param_load(dvx_param_handle_t* handle, dvx_data_t* optionData);
+dvx_data_t* dvx_param_save(dvx_param_handle_t* handle);
+bool dvx_param_enabled(dvx_param_handle_t* handle, dvx_param_option_type_t type, uint32_t key, bool flag);
+dvx_option_keys_t* dvx_param_keys_all(dvx_param_handle_t* handle, dvx_param_option_type_t type);
+dvx_option_keys_t* dvx_param_keys_allowed(dvx_param_handle_t* handle, dvx_param_option_type_t type);
+dvx_option_keys_t* dvx_param_keys_enabled(dvx_param_handle_t* handle, dvx_param_option_type_t type);
+void dvx_param_keys_close(dvx_option_keys_t* keys);
+bool dvx_param_translations_enabled(dvx_param_handle_t* handle, uint32_t id, bool flag);
+dvx_language_ids_t* dvx_param_translations_ids_all(dvx_param_handle_t* handle);
+dvx_language_ids_t* dvx_param_translations_ids_enabled(dvx_param_handle_t* handle);
+void dvx_param_translations_ids_close(dvx_language_ids_t* ids);
+
+/* ---- config family ---- */
+
+dvx_config_handle_t* dvx_config_open(const char* paramfile, uint32_t device, uint32_t version,
+                                     dvx_data_t* optionData, dvx_data_t* configData);
+void dvx_config_close(dvx_config_handle_t* handle);
+dvx_data_t* dvx_config_save(dvx_config_handle_t* handle);
+dvx_config_handle_t* dvx_config_migrate(const char* paramfile, dvx_config_handle_t* handle, uint32_t version);
+
+dvx_config_bool_t dvx_config_get_bool(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_int32_t dvx_config_get_int32(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_uint32_t dvx_config_get_uint32(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_float_t dvx_config_get_float(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_timestamp_t dvx_config_get_timestamp(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_string_t dvx_config_get_string(dvx_config_handle_t* handle, uint32_t key);
+dvx_config_enum_t dvx_config_get_enum(dvx_config_handle_t* handle, uint32_t key);
+
+bool dvx_config_set_bool(dvx_config_handle_t* handle, dvx_config_bool_t* config, bool value);
+bool dvx_config_set_int32(dvx_config_handle_t* handle, dvx_config_int32_t* config, int32_t value);
+bool dvx_config_set_uint32(dvx_config_handle_t* handle, dvx_config_uint32_t* config, uint32_t value);
+bool dvx_config_set_float(dvx_config_handle_t* handle, dvx_config_float_t* config, float value);
+bool dvx_config_set_timestamp(dvx_config_handle_t* handle, dvx_config_timestamp_t* config, uint64_t value);
+bool dvx_config_set_string(dvx_config_handle_t* handle, dvx_config_string_t* config, const char* value);
+bool dvx_config_set_enum(dvx_config_handle_t* handle, dvx_config_enum_t* config, uint32_t value);
+
+/* ---- measur_des family ---- */
+
+dvx_measur_des_t* dvx_measur_des_open(const char* paramfile);
+void dvx_measur_des_close(dvx_measur_des_t* measurDes);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* LIBDVX_H */

@@ -1,0 +1,63 @@
+// Shared helpers of the exported C functions: the caller-error check, the exception barrier, record allocation
+// and the wrapping of library byte stores into dvx_data_t records.
+#pragma once
+
+#include "libDVX.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+namespace dvx::capi {
+
+// Stops the process: the message on standard error, then abnormal termination.
+[[noreturn]] void checkFailed(const char* message) noexcept;
+
+// Writes the ERROR line for an exception stopped at the edge of an exported function.
+void logUncaught(const char* function, const char* what) noexcept;
+
+// Runs body; any exception is logged at ERROR and turned into the failure result, so none crosses the interface.
+template <typename Result, typename Body>
+Result guard(const char* function, Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        logUncaught(function, e.what());
+    } catch (...) {
+        logUncaught(function, "unknown error");
+    }
+    return failure;
+}
+
+template <typename Body>
+void guardVoid(const char* function, Body&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        logUncaught(function, e.what());
+    } catch (...) {
+        logUncaught(function, "unknown error");
+    }
+}
+
+// A zero-filled record from the C allocator, as the close functions free it; failure is a caller error.
+template <typename Record>
+Record* allocRecord(const char* failureMessage) {
+    Record* record = static_cast<Record*>(std::calloc(1, sizeof(Record)));
+    if (record == nullptr)
+        checkFailed(failureMessage);
+    return record;
+}
+
+} // namespace dvx::capi
+
+// Caller errors: active in every build type.
+#define DVX_CHECK(condition, message)                                                                             \
+    do {                                                                                                          \
+        if (!(condition))                                                                                         \
+            ::dvx::capi::checkFailed(message);                                                                    \
+    } while (0)
+
+// Wraps a byte store made by the library into a new record that owns it (data, length, handle = the store).
+dvx_data_t* _dvx_data_open(std::vector<uint8_t>* data);
