@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <array>
@@ -419,8 +420,11 @@ bool TVKXSetDBGridDialog::Execute() {
     const GridWidthMetrics metrics = form.widthMetrics();
     list.build(DBGrid->columns(), DBGrid->fields(), AllowedFields, defaults, metrics);
     form.setEntries(list.items());
-    if (form.clbFields->count() > 0)
+    if (form.clbFields->count() > 0) {
+        // Loaded once: a second load would find the first entry's colour as the custom colour.
+        const QSignalBlocker block(form.clbFields);
         form.clbFields->setCurrentRow(0);
+    }
     form.clbFieldsClick();
 
     emit OnShow(this);
