@@ -127,7 +127,8 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
         throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
 }
 
-QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName, const QStringList& fields) {
+QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName,
+                                      const QStringList& fields) {
     QHash<QString, QString> labels;
     for (const QString& f : fields)
         labels.insert(f, f);
@@ -141,7 +142,8 @@ QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& row
 
 } // namespace FieldCaptions
 
-FieldCaptionEditor::FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle) : m_dm(dm), m_tabelle(std::move(tabelle)) {
+FieldCaptionEditor::FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle)
+    : m_dm(dm), m_tabelle(std::move(tabelle)) {
     const TVkxDeviceType* current = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
     const QString key = current ? current->Name_internal() : QString();
     if (m_tabelle == QLatin1String("Adressen")) {
@@ -167,7 +169,8 @@ QStringList FieldCaptionEditor::fieldNames() const {
 
 QList<FieldCaptions::Entry> FieldCaptionEditor::currentCaptions() const {
     const QStringList fields = fieldNames();
-    const QHash<QString, QString> labels = FieldCaptions::displayLabels(m_dm.UniConnection1(), rowName(), fields);
+    const QHash<QString, QString> labels =
+        FieldCaptions::displayLabels(m_dm.UniConnection1(), rowName(), fields);
     QList<FieldCaptions::Entry> entries;
     for (const QString& f : fields)
         entries.append({f, labels.value(f, f)});
@@ -187,7 +190,8 @@ QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) 
     const QString text = FieldCaptions::decode(f.readAll());
     const QString fileName = QFileInfo(path).fileName();
     const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");
-    FieldCaptions::writeRow(m_dm.UniConnection1(), row, FieldCaptions::encodeLines(FieldCaptions::splitLines(text)));
+    FieldCaptions::writeRow(m_dm.UniConnection1(), row,
+                            FieldCaptions::encodeLines(FieldCaptions::splitLines(text)));
 
     const QStringList fields = fieldNames();
     QHash<QString, QString> captions;

@@ -26,7 +26,8 @@ public:
         answers.pop_front();
         return a;
     }
-    QString getOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+    QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter) override {
         fileRequests << title + u'|' + folder + u'|' + filter;
         if (files.empty())
             return {};
@@ -58,7 +59,8 @@ public:
 // A data module on a new SQLite database in a temporary settings root.
 class TestDatabase {
 public:
-    TestDatabase() : m_oldRoot(qgetenv("MX9_DATA_ROOT")), m_hadRoot(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
+    TestDatabase()
+        : m_oldRoot(qgetenv("MX9_DATA_ROOT")), m_hadRoot(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
         qputenv("MX9_DATA_ROOT", m_dir.path().toLocal8Bit());
         dm = std::make_unique<TfrmDatenModul>(&ui);
         dm->DataModuleCreate();
@@ -77,7 +79,8 @@ public:
     // Runs the sqlite3 tool on the database file; rows one per line, columns separated by '|'.
     QString sql(const QString& statement) const {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
+        p.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
         if (!p.waitForFinished(30000) || p.exitCode() != 0)
             qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();

@@ -39,7 +39,8 @@ private:
         QItemSelectionModel* sel = frame.DBGrid1->selectionModel();
         sel->clearSelection();
         for (int r : rows)
-            sel->select(frame.DBGrid1->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            sel->select(frame.DBGrid1->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
 private slots:
@@ -49,7 +50,8 @@ private slots:
         TFrame_Adressen frame(*db.dm, &db.ui);
         QCOMPARE(frame.PageControl1->tabText(0), QString("Liste"));
         QCOMPARE(frame.SMDBNavigator1.size(), int(TFrame_Adressen::NavButtonCount));
-        QCOMPARE(frame.SMDBNavigator1[TFrame_Adressen::NavClearSelection]->text(), QString::fromUtf8("Auswahl löschen"));
+        QCOMPARE(frame.SMDBNavigator1[TFrame_Adressen::NavClearSelection]->text(),
+                 QString::fromUtf8("Auswahl löschen"));
         // Display labels of the shipped captions, in the grid titles and on the detail page.
         const QAbstractItemModel* m = frame.DBGrid1->model();
         QCOMPARE(m->headerData(5, Qt::Horizontal).toString(), QString::fromUtf8("Straße"));
@@ -101,7 +103,8 @@ private slots:
         QCOMPARE(db.sql("SELECT count(*) FROM Addresses"), QString("4"));
         mark(frame, {0, 2});
         frame.SMDBNavigator1[TFrame_Adressen::NavDelete]->click();
-        QCOMPARE(db.sql("SELECT group_concat(ID) FROM (SELECT ID FROM Addresses ORDER BY ID)"), QString("5,17"));
+        QCOMPARE(db.sql("SELECT group_concat(ID) FROM (SELECT ID FROM Addresses ORDER BY ID)"),
+                 QString("5,17"));
         QCOMPARE(gridColumn(frame, "ID"), QStringList({"5", "17"}));
         QVERIFY(db.ui.messages.isEmpty());
     }
@@ -115,12 +118,14 @@ private slots:
         frame.DBGrid1TitleClick("ID"); // 3, 5, 9, 17: the failing row is deleted last
         mark(frame, {0, 1, 3});
         frame.SMDBNavigator1DeleteRecord();
-        QCOMPARE(db.sql("SELECT group_concat(ID) FROM (SELECT ID FROM Addresses ORDER BY ID)"), QString("3,5,9,17"));
+        QCOMPARE(db.sql("SELECT group_concat(ID) FROM (SELECT ID FROM Addresses ORDER BY ID)"),
+                 QString("3,5,9,17"));
         QCOMPARE(db.ui.messages.size(), 1);
         const QString& msg = db.ui.messages[0];
-        QVERIFY(msg.startsWith(QString::fromUtf8("Fehler beim Beschreiben der MX9-Tabelle: \r\nAddresses\r\n\r\n"
-                                                 "Änderungen wurden rückgängig gemacht.\r\n\r\nFehler:  \r\n"
-                                                 "Exception class name = DatabaseError\r\nException message = ")));
+        QVERIFY(msg.startsWith(
+            QString::fromUtf8("Fehler beim Beschreiben der MX9-Tabelle: \r\nAddresses\r\n\r\n"
+                              "Änderungen wurden rückgängig gemacht.\r\n\r\nFehler:  \r\n"
+                              "Exception class name = DatabaseError\r\nException message = ")));
         QVERIFY(msg.contains("address 17 is in use"));
         QVERIFY(frame.DBGrid1->isEnabled());
         QVERIFY(frame.Panel1->isEnabled());

@@ -130,7 +130,7 @@ private slots:
         dialog.DBGrid = &grid;
         QSignalSpy after(&dialog, &TVKXSetDBGridDialog::OnAfterExecute);
         QVERIFY(!run(dialog, [&](TfrmVKXGridSetup* f) {
-                            f->miSelectAllClick(1);
+            f->miSelectAllClick(1);
             QTest::keyClick(f, Qt::Key_Escape);
         }));
         QCOMPARE(grid.columns(), before);
@@ -154,7 +154,7 @@ private slots:
         ui.font = chosen;
         ui.color = QColor(10, 20, 30);
         QVERIFY(run(dialog, [&](TfrmVKXGridSetup* f) {
-                            QCOMPARE(f->cbDataAlignment->itemText(1), QString("Rechts"));
+            QCOMPARE(f->cbDataAlignment->itemText(1), QString("Rechts"));
             QVERIFY(f->edTitleCaption->isEnabled());
             // A title colour outside the table shows black; leaving the box makes it black.
             QCOMPARE(f->SMColorsCBTitle->currentIndex(), 0);

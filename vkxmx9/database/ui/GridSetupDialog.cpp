@@ -206,7 +206,8 @@ void TfrmVKXGridSetup::setEntries(const QList<GridSetupItem>& items) {
     clbFields->clear();
     for (std::size_t id = 0; id < m_entries.size(); ++id) {
         auto* item = new QListWidgetItem(m_entries[id].listText(), clbFields);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemIsDragEnabled);
         item->setCheckState(m_entries[id].checked ? Qt::Checked : Qt::Unchecked);
         item->setData(EntryIdRole, static_cast<int>(id));
     }

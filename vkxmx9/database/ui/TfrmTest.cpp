@@ -23,8 +23,8 @@
 namespace {
 
 // Database tables of the data module by component name.
-const std::array<const char*, 9> DatabaseComponents = {"Adressen", "Daten",   "Design",   "Dokumente", "DropList",
-                                                       "Firma",    "Reports", "Testgase", "VersionMX9"};
+const std::array<const char*, 9> DatabaseComponents = {
+    "Adressen", "Daten", "Design", "Dokumente", "DropList", "Firma", "Reports", "Testgase", "VersionMX9"};
 
 // A database table for raw editing: blob columns show their size and are not edited as text.
 class RawTableModel : public SqlGridModel {
@@ -36,7 +36,8 @@ public:
         if (index.isValid() && m_blobColumns.contains(index.column()) &&
             (role == Qt::DisplayRole || role == Qt::EditRole)) {
             const QVariant v = SqlGridModel::data(index, Qt::EditRole);
-            return v.isNull() ? QVariant() : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
+            return v.isNull() ? QVariant()
+                              : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
         }
         return SqlGridModel::data(index, role);
     }
@@ -52,7 +53,8 @@ private:
 };
 
 bool isMeasuredDataTable(const QString& name) {
-    return name.size() == 10 && name.startsWith(QLatin1String("Messdaten")) && name[9] >= u'0' && name[9] <= u'4';
+    return name.size() == 10 && name.startsWith(QLatin1String("Messdaten")) && name[9] >= u'0' &&
+           name[9] <= u'4';
 }
 
 } // namespace
@@ -66,7 +68,8 @@ TfrmTest::TfrmTest(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent) : QDialog(
     DBNavigator1 = new QWidget(panel);
     auto* nav = new QHBoxLayout(DBNavigator1);
     nav->setContentsMargins(0, 0, 0, 0);
-    const std::array<const char*, 9> navTexts = {"|<", "<", ">", ">|", "+", "-", "\u2713", "\u2717", "\u21bb"};
+    const std::array<const char*, 9> navTexts = {"|<", "<",      ">",      ">|",    "+",
+                                                 "-",  "\u2713", "\u2717", "\u21bb"};
     for (int i = 0; i < static_cast<int>(navTexts.size()); ++i) {
         auto* b = new QPushButton(QString::fromUtf8(navTexts[static_cast<std::size_t>(i)]), DBNavigator1);
         b->setMaximumWidth(36);
@@ -121,7 +124,9 @@ void TfrmTest::detachAfterScroll() {
 }
 
 void TfrmTest::showModel(QAbstractItemModel* model) {
+    QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
     DBGrid1->setModel(model);
+    delete oldSelection;
     m_model = model;
     Button1->setEnabled(model && ExportWizard);
 }
