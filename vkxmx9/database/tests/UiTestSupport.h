@@ -20,11 +20,7 @@ public:
     void showMessage(const QString& text) override { messages << text; }
     bool askYesNo(const QString& text) override {
         questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
+        return false; // no window of these asks; a question is a fault the test shows
     }
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
@@ -46,7 +42,6 @@ public:
 
     QStringList messages;
     QStringList questions;
-    std::deque<bool> answers;
     std::deque<QString> files;
     QStringList fileRequests;
     std::optional<QFont> font;

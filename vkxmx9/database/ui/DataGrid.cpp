@@ -80,32 +80,26 @@ void GridColumnsProxy::setSourceModel(QAbstractItemModel* source) {
         disconnect(old, nullptr, this, nullptr);
     QAbstractProxyModel::setSourceModel(source);
     if (source) {
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        // Changes of the source's shape rebuild the column map; row changes pass through.
+        const auto begin = [this] { beginResetModel(); };
+        const auto end = [this] {
             rebuild();
             endResetModel();
-        });
-        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
-            rebuild();
-            endResetModel();
-        });
+        };
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+        connect(source, &QAbstractItemModel::modelReset, this, end);
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+        connect(source, &QAbstractItemModel::layoutChanged, this, end);
+        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, begin);
+        connect(source, &QAbstractItemModel::columnsInserted, this, end);
+        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin);
+        connect(source, &QAbstractItemModel::columnsRemoved, this, end);
         connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
                 [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
         connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
         connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                 [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::columnsInserted, this, [this] {
-            rebuild();
-            endResetModel();
-        });
-        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::columnsRemoved, this, [this] {
-            rebuild();
-            endResetModel();
-        });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br) {
                     if (columnCount() > 0)
