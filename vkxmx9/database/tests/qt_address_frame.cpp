@@ -1,5 +1,6 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
+#include "GridFilterBar.h"
 #include "GridSetupDialog.h"
 #include "TFrame_Adressen.h"
 
@@ -67,6 +68,40 @@ private slots:
         QCOMPARE(gridColumn(frame, "ID"), QStringList({"3", "5", "9", "17"}));
         frame.DBGrid1TitleClick("NoSuchField; DROP TABLE Addresses");
         QCOMPARE(frame.sortField(), QString("ID"));
+    }
+
+    void filterBarFiltersAsTheUserTypes() {
+        uitest::TestDatabase db;
+        fill(db);
+        db.sql("ALTER TABLE Addresses ADD COLUMN [Aktiv_all_] BOOLEAN NULL; "
+               "INSERT INTO Addresses (ID, Name, City, Aktiv_all_) VALUES (30, 'O''Brien', 'Ulm', 1), "
+               "(31, '50% Rabatt', 'Ulm', 0)");
+        TFrame_Adressen frame(*db.dm, &db.ui);
+        frame.resize(1200, 400);
+        frame.show();
+        frame.DBGrid1TitleClick("ID");
+        QVERIFY(frame.FilterBar->edit("City"));
+        frame.FilterBar->edit("City")->setText("ul");
+        QTRY_COMPARE(gridColumn(frame, "Name"), QStringList({"Adler", "O'Brien", "50% Rabatt"})); // automatic
+        struct Case {
+            const char* text;
+            QStringList names;
+        };
+        for (const Case& c : {Case{"'", {"O'Brien"}}, Case{"%", {"50% Rabatt"}}, Case{"_", {}},
+                              Case{"x' OR '1'='1", {}}, Case{"", {"Adler", "O'Brien", "50% Rabatt"}}}) {
+            frame.FilterBar->edit("Name")->setText(QString::fromUtf8(c.text));
+            frame.FilterBar->apply();
+            QCOMPARE(gridColumn(frame, "Name"), c.names);
+        }
+        QCOMPARE(db.sql("SELECT count(*) FROM Addresses"), QString("6"));
+        // Boolean fields show as check boxes.
+        const QAbstractItemModel* m = frame.DBGrid1->model();
+        const int aktiv = m->columnCount() - 1;
+        QCOMPARE(m->headerData(aktiv, Qt::Horizontal, GridRoles::FieldName).toString(),
+                 QString("Aktiv_all_"));
+        QCOMPARE(m->index(1, aktiv).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->index(2, aktiv).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!m->index(0, aktiv).data(Qt::CheckStateRole).isValid());
     }
 
     void appendTakesTheLargestKeyPlusOne() {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -347,4 +348,37 @@ QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int 
     default:
         return QSqlTableModel::headerData(section, orientation, role);
     }
+}
+
+QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && (role == Qt::DisplayRole || role == Qt::CheckStateRole) &&
+        record().field(index.column()).metaType().id() == QMetaType::Bool) {
+        if (role == Qt::DisplayRole)
+            return {};
+        const QVariant v = QSqlTableModel::data(index, Qt::EditRole);
+        return v.isNull() ? QVariant() : QVariant(v.toBool() ? Qt::Checked : Qt::Unchecked);
+    }
+    return QSqlTableModel::data(index, role);
+}
+
+bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {
+    const QSqlRecord rec = record();
+    const QSqlDriver* driver = database().driver();
+    QStringList conditions;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        if (it.value().isEmpty() || rec.indexOf(it.key()) < 0)
+            continue;
+        // "Contains", with the pattern characters of the text taken literally.
+        QString pattern = it.value();
+        pattern.replace(u'!', QStringLiteral("!!"))
+            .replace(u'%', QStringLiteral("!%"))
+            .replace(u'_', QStringLiteral("!_"));
+        QSqlField literal(QString(), QMetaType(QMetaType::QString));
+        literal.setValue(u'%' + pattern + u'%');
+        conditions << QStringLiteral("CAST(%1 AS CHAR) LIKE %2 ESCAPE '!'")
+                          .arg(driver->escapeIdentifier(it.key(), QSqlDriver::FieldName),
+                               driver->formatValue(literal));
+    }
+    setFilter(conditions.join(QStringLiteral(" AND ")));
+    return select();
 }

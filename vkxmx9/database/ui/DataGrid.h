@@ -104,6 +104,11 @@ public:
     void setDisplayLabels(const QHash<QString, QString>& labels);
     QString displayLabel(const QString& fieldName) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Boolean fields show as check boxes.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
+    // reads the table again.
+    bool setColumnFilters(const QHash<QString, QString>& filters);
 
 private:
     QHash<QString, QString> m_labels;

@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FieldCaptions.h"
+#include "GridFilterBar.h"
 #include "GridSetupDialog.h"
 #include "TfrmDatenModul.h"
 #include "TfrmSpaltenbeschriftung.h"
@@ -76,7 +77,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
         SMDBNavigator1 << b;
     }
     navLayout->addStretch();
-    // Filtering, searching, printing, export and import of the list are not part of this frame yet.
+    // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
+    // import of the list are not part of this frame yet.
     for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
         SMDBNavigator1[b]->setEnabled(false);
 
@@ -91,8 +93,11 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     DBGrid1 = new DataGrid(TabSheet1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    FilterBar = new GridFilterBar(DBGrid1, TabSheet1);
     auto* listLayout = new QVBoxLayout(TabSheet1);
     listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(FilterBar);
     listLayout->addWidget(DBGrid1);
 
     m_mapper = new QDataWidgetMapper(this);
@@ -161,6 +166,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     }
     m_mapper->toFirst();
 
+    connect(FilterBar, &GridFilterBar::filterChanged, this,
+            [this](const QHash<QString, QString>& filters) { Adressen->setColumnFilters(filters); });
     connect(DBGrid1, &DataGrid::titleClicked, this, [this](const QString& f) { DBGrid1TitleClick(f); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DataGrid;
+class GridFilterBar;
 class QDataWidgetMapper;
 class QLabel;
 class QMenu;
@@ -76,6 +77,7 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;
     DataGrid* DBGrid1;
+    GridFilterBar* FilterBar; // the grid's filter bar
     QScrollArea* ScrollBox1;
     QMenu* PopUpGrid;
     TVKXSetDBGridDialog* VKXSetDBGridDialog1;
