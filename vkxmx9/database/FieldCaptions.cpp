@@ -1,14 +1,16 @@
 #include "FieldCaptions.h"
 
 #include "DatabaseError.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringDecoder>
 #include <QVariant>
+
+#include <optional>
 
 namespace FieldCaptions {
 namespace {
@@ -18,41 +20,15 @@ const QByteArray Bom("\xEF\xBB\xBF");
 // Caption files hold a line per field; anything this large is not one.
 constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
 
-QString decodeCp1252(const QByteArray& bytes) {
-    QStringDecoder ansi("windows-1252");
-    return ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
-}
-
-QStringList splitLines(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(u'\r', u'\n');
-    QStringList lines = t.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+// One entry per field of the source in field order: its name and display label.
+QList<Entry> entriesOf(const TableFieldSource& source) {
+    QList<Entry> entries;
+    for (const FieldDef& f : source.fields())
+        entries.append({f.name, f.displayName()});
+    return entries;
 }
 
 } // namespace
-
-QString decode(const QByteArray& bytes) {
-    if (bytes.startsWith(Bom))
-        return QString::fromUtf8(bytes.mid(Bom.size()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? decodeCp1252(bytes) : text;
-}
-
-QList<Entry> parse(const QString& text) {
-    QList<Entry> entries;
-    for (const QString& line : splitLines(text)) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        entries.append({line.left(eq), line.mid(eq + 1)});
-    }
-    return entries;
-}
 
 QByteArray encodeLines(const QStringList& lines) {
     QByteArray out = Bom;
@@ -74,7 +50,7 @@ namespace {
 
 // ID of the first row whose name equals rowName exactly (MySQL compares names without case, so the match is
 // checked here).
-std::optional<qlonglong> findRow(const QSqlDatabase& db, const QString& rowName, QByteArray* data) {
+std::optional<qlonglong> findRow(const QSqlDatabase& db, const QString& rowName, QByteArray* data = nullptr) {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT ID, Name, Data FROM Design WHERE Name = ? ORDER BY ID"));
     q.addBindValue(rowName);
@@ -100,7 +76,7 @@ std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName
 }
 
 void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data) {
-    const std::optional<qlonglong> id = findRow(db, rowName, nullptr);
+    const std::optional<qlonglong> id = findRow(db, rowName);
     QSqlQuery q(db);
     if (id) {
         q.prepare(QStringLiteral("UPDATE Design SET Data = ? WHERE ID = ?"));
@@ -113,19 +89,6 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
     }
     if (!q.exec())
         throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
-}
-
-QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName,
-                                      const QStringList& fields) {
-    QHash<QString, QString> labels;
-    for (const QString& f : fields)
-        labels.insert(f, f);
-    if (const std::optional<QByteArray> data = readRow(db, rowName)) {
-        for (const auto& [name, caption] : parse(decode(*data)))
-            if (!caption.isEmpty() && labels.contains(name))
-                labels[name] = caption;
-    }
-    return labels;
 }
 
 } // namespace FieldCaptions
@@ -148,21 +111,12 @@ QString FieldCaptionEditor::rowName() const {
     return m_device + QStringLiteral("_FIELDS") + m_zusatz;
 }
 
-QStringList FieldCaptionEditor::fieldNames() const {
-    QStringList names;
-    for (const TableField& f : m_dm.tableFields(TfrmDatenModul::tableOfComponent(m_tabelle)))
-        names << f.name;
-    return names;
-}
-
 QList<FieldCaptions::Entry> FieldCaptionEditor::currentCaptions() const {
-    const QStringList fields = fieldNames();
-    const QHash<QString, QString> labels =
-        FieldCaptions::displayLabels(m_dm.UniConnection1(), rowName(), fields);
-    QList<FieldCaptions::Entry> entries;
-    for (const QString& f : fields)
-        entries.append({f, labels.value(f, f)});
-    return entries;
+    TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
+    source.resetDisplayLabels();
+    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), rowName()))
+        source.applyCaptions(decodeCaptionText(*data));
+    return FieldCaptions::entriesOf(source);
 }
 
 void FieldCaptionEditor::save(const QList<FieldCaptions::Entry>& entries) const {
@@ -175,21 +129,17 @@ QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) 
         throw DatabaseError(path + QStringLiteral(": ") + f.errorString());
     if (f.size() > FieldCaptions::MaxCaptionFileSize)
         throw DatabaseError(path + QStringLiteral(": ") + QObject::tr("Die Datei ist zu groß."));
-    const QString text = FieldCaptions::decode(f.readAll());
+    const QString text = decodeCaptionText(f.readAll());
     const QString fileName = QFileInfo(path).fileName();
     const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");
-    FieldCaptions::writeRow(m_dm.UniConnection1(), row,
-                            FieldCaptions::encodeLines(FieldCaptions::splitLines(text)));
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    FieldCaptions::writeRow(m_dm.UniConnection1(), row, FieldCaptions::encodeLines(lines));
 
-    const QStringList fields = fieldNames();
-    QHash<QString, QString> captions;
-    for (const QString& name : fields)
-        captions.insert(name, name);
-    for (const auto& [name, caption] : FieldCaptions::parse(text))
-        if (!caption.isEmpty() && captions.contains(name))
-            captions[name] = caption;
-    QList<FieldCaptions::Entry> entries;
-    for (const QString& name : fields)
-        entries.append({name, captions.value(name)});
-    return entries;
+    // The list shows the edited table's fields with the file's captions.
+    TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
+    source.resetDisplayLabels();
+    source.applyCaptions(text);
+    return FieldCaptions::entriesOf(source);
 }

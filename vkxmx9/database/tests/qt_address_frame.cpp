@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "TDBLabel.h"
 #include "TFrame_Adressen.h"
 
 #include "tests/UiTestSupport.h"

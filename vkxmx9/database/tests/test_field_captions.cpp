@@ -43,25 +43,12 @@ QString hexOf(const QByteArray& b) {
 
 } // namespace
 
-TEST(FieldCaptionText, DecodesUtf8WithOrWithoutMarkAndCodePage1252) {
-    const QString expected = QString::fromUtf8("Street=Straße €");
-    EXPECT_EQ(FieldCaptions::decode("\xEF\xBB\xBF"
-                                    "Street=Stra\xC3\x9F"
-                                    "e \xE2\x82\xAC"),
-              expected);
-    EXPECT_EQ(FieldCaptions::decode("Street=Stra\xC3\x9F"
-                                    "e \xE2\x82\xAC"),
-              expected);
-    EXPECT_EQ(FieldCaptions::decode("Street=Stra\xDF"
-                                    "e \x80"),
-              expected);
-
-    const QList<FieldCaptions::Entry> entries =
-        FieldCaptions::parse(QStringLiteral("A=1\r\nB=\rnoequals\n=x\nC=a=b\r\n"));
-    const QList<FieldCaptions::Entry> want = {{"A", "1"}, {"B", ""}, {"C", "a=b"}};
-    EXPECT_EQ(entries, want);
-    EXPECT_EQ(FieldCaptions::encode(want), QByteArray("\xEF\xBB\xBF"
-                                                      "A=1\r\nB=\r\nC=a=b\r\n"));
+TEST(FieldCaptionText, EncodesUtf8WithMarkAndCrLf) {
+    const QList<FieldCaptions::Entry> entries = {
+        {"A", "1"}, {"B", ""}, {"Street", QString::fromUtf8("Straße €")}};
+    EXPECT_EQ(FieldCaptions::encode(entries), QByteArray("\xEF\xBB\xBF"
+                                                         "A=1\r\nB=\r\nStreet=Stra\xC3\x9F"
+                                                         "e \xE2\x82\xAC\r\n"));
 }
 
 TEST_F(FieldCaptionTest, RowNamesFollowTableAndCurrentDevice) {

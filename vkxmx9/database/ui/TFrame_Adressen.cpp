@@ -3,9 +3,10 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
-#include "FieldCaptions.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "TDBLabel.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "TfrmSpaltenbeschriftung.h"
 #include "WindowUi.h"
@@ -56,7 +57,6 @@ const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Nam
                                                   "PostCode",  "City",      "District",      "Memo"};
 
 const QString GridFileName = QStringLiteral("Adressen.grid");
-const QString CaptionRow = QStringLiteral("Adressen_FIELDS");
 
 } // namespace
 
@@ -67,6 +67,14 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    AdressenFields = new TableFieldSource(m_dm, QStringLiteral("Addresses"), this);
+    // The grid's titles follow the fields' display labels.
+    connect(AdressenFields, &FieldSource::fieldsChanged, this, [this] {
+        QHash<QString, QString> labels;
+        for (const FieldDef& f : AdressenFields->fields())
+            labels.insert(f.name, f.displayName());
+        Adressen->setDisplayLabels(labels);
+    });
 
     Panel1 = new QWidget(this);
     auto* navLayout = new QHBoxLayout(Panel1);
@@ -106,8 +114,9 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     auto* details = new QFormLayout(TabSheet2);
     for (const char* name : DetailFields) {
         const QString field = QLatin1String(name);
-        auto* label = new QLabel(field, TabSheet2);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new TDBLabel(TabSheet2);
+        label->setDataSource(AdressenFields);
+        label->setDataField(field);
         QWidget* editor = nullptr;
         if (field == QLatin1String("Memo")) {
             auto* memo = new QPlainTextEdit(TabSheet2);
@@ -202,16 +211,9 @@ void TFrame_Adressen::showError(const QString& className, const QString& message
 }
 
 void TFrame_Adressen::applyDisplayLabels() {
-    QStringList fields;
-    const QSqlRecord rec = Adressen->record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
     try {
-        const QHash<QString, QString> labels =
-            FieldCaptions::displayLabels(m_dm.UniConnection1(), CaptionRow, fields);
-        Adressen->setDisplayLabels(labels);
-        for (auto it = detailLabels.cbegin(); it != detailLabels.cend(); ++it)
-            it.value()->setText(labels.value(it.key(), it.key()));
+        AdressenFields->reload();
+        AdressenFields->AdressenAfterOpen();
     } catch (const DatabaseError& e) {
         showError(e.className(), e.message());
     }

@@ -7,12 +7,13 @@
 class DataGrid;
 class GridFilterBar;
 class QDataWidgetMapper;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class SqlGridModel;
+class TDBLabel;
+class TableFieldSource;
 class TfrmDatenModul;
 class TVKXSetDBGridDialog;
 class WindowUi;
@@ -82,8 +83,10 @@ public:
     QMenu* PopUpGrid;
     TVKXSetDBGridDialog* VKXSetDBGridDialog1;
     SqlGridModel* Adressen;
+    // Fields of the address table with their display labels (the data source of the detail captions).
+    TableFieldSource* AdressenFields;
     // The detail page's captions by field name.
-    QHash<QString, QLabel*> detailLabels;
+    QHash<QString, TDBLabel*> detailLabels;
 
 signals:
     // The host makes the current device type current again (filters, display labels, captions).
