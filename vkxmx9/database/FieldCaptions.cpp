@@ -4,6 +4,7 @@
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -128,7 +129,8 @@ QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) 
     if (!f.open(QIODevice::ReadOnly))
         throw DatabaseError(path + QStringLiteral(": ") + f.errorString());
     if (f.size() > FieldCaptions::MaxCaptionFileSize)
-        throw DatabaseError(path + QStringLiteral(": ") + QObject::tr("Die Datei ist zu groß."));
+        throw DatabaseError(path + QStringLiteral(": ") +
+                            QCoreApplication::translate("FieldCaptionEditor", "Die Datei ist zu groß."));
     const QString text = decodeCaptionText(f.readAll());
     const QString fileName = QFileInfo(path).fileName();
     const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");

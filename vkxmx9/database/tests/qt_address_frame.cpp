@@ -105,6 +105,18 @@ private slots:
         QVERIFY(!m->index(0, aktiv).data(Qt::CheckStateRole).isValid());
     }
 
+    void englishTextsAreShipped() {
+        uitest::TestDatabase db;
+        db.dm->SetProgrammlanguage(3);
+        TFrame_Adressen frame(*db.dm, &db.ui);
+        QCOMPARE(frame.SMDBNavigator1[TFrame_Adressen::NavClearSelection]->text(),
+                 QString("Clear selection"));
+        QCOMPARE(frame.PageControl1->tabText(2), QString("User-defined fields"));
+        QVERIFY(AddressTable::deleteFailedMessage("E", "m").startsWith("Error writing the MX9 table: "));
+        db.dm->SetProgrammlanguage(1);
+        QCOMPARE(frame.VKXSetDBGridDialog1->CaptionSAlignCenter, QString("centred"));
+    }
+
     void appendTakesTheLargestKeyPlusOne() {
         uitest::TestDatabase db;
         {

@@ -158,6 +158,20 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     VKXSetDBGridDialog1->DBGrid = DBGrid1;
     VKXSetDBGridDialog1->Caption = QStringLiteral("Grid setup");
     VKXSetDBGridDialog1->AllowEditTitles = false;
+    VKXSetDBGridDialog1->CaptionSgbTitle = tr(" Titel ");
+    VKXSetDBGridDialog1->CaptionSgbData = tr(" Daten ");
+    VKXSetDBGridDialog1->CaptionSTitleCaption = tr("Beschriftung:");
+    VKXSetDBGridDialog1->CaptionSTitleAlignment = tr("Ausrichtung:");
+    VKXSetDBGridDialog1->CaptionSTitleColor = tr("Farbe:");
+    VKXSetDBGridDialog1->CaptionSTitleFont = tr("Schrift:");
+    VKXSetDBGridDialog1->CaptionSWidth = tr("Breite:");
+    VKXSetDBGridDialog1->CaptionSWidthFix = tr("Zeichen");
+    VKXSetDBGridDialog1->CaptionSAlignLeft = tr("links");
+    VKXSetDBGridDialog1->CaptionSAlignRight = tr("rechts");
+    VKXSetDBGridDialog1->CaptionSAlignCenter = tr("zentriert");
+    VKXSetDBGridDialog1->CaptionSApplyAll = tr("Auf alle anwenden");
+    VKXSetDBGridDialog1->CaptionSBtnOk = tr("&OK");
+    VKXSetDBGridDialog1->CaptionSBtnCancel = tr("&Abbrechen");
 
     Adressen->select();
     applyDisplayLabels();
