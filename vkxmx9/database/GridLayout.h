@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 #include <optional>
 
@@ -10,6 +11,13 @@
 // set-up dialog edits, and the ".grid" layout files the windows keep in the grid folder. Widget-free: fonts
 // are kept as font description texts and colours as GridColor values; the grid widgets turn them into real
 // ones.
+
+// Roles of horizontal header data through which a source model describes its fields to a DataGrid.
+namespace GridRoles {
+constexpr int FieldName = Qt::UserRole + 100;         // the field's name (DisplayRole is its display label)
+constexpr int FieldAlignment = Qt::UserRole + 101;    // GridAlignment
+constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
+} // namespace GridRoles
 
 // Alignment choices in the order the set-up dialog offers them.
 enum GridAlignment : int { GridAlignLeft = 0, GridAlignRight = 1, GridAlignCenter = 2 };

@@ -1,3 +1,4 @@
+#include "ReadoutTables.h"
 #include "TfrmTest.h"
 
 #include "tests/UiTestSupport.h"
@@ -78,6 +79,45 @@ private slots:
         w.close();
         go(w, 2);
         QCOMPARE(loads, QList<qlonglong>({12, 11}));
+    }
+
+    void sampleTablesFollowTheDataRows() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Data (IntIncNo, Name) VALUES (11, 'a'), (12, 'b')");
+        ReadoutTables tables;
+        tables.MakeMemoryTables();
+        MemTable& samples = tables.Messdaten(0);
+        MemTable::Row row(samples.fieldCount());
+        row[0] = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+        row[1] = 1.5;
+        samples.appendRecord(row);
+        samples.appendRecord(row);
+        tables.SaveMessTable(*db.dm, 12);
+        samples.emptyTable();
+
+        TfrmTest w(*db.dm, &db.ui);
+        w.setReadoutTables(tables);
+        QVERIFY(!names(w.ComboBox1).contains("Messungen"));
+        w.setTable("Daten");
+        w.show();
+        go(w, 1); // IntIncNo 12
+        QCOMPARE(samples.recordCount(), 2);
+        go(w, 0); // no samples stored
+        QCOMPARE(samples.recordCount(), 0);
+        go(w, 1);
+
+        w.setTable("Messdaten0");
+        QAbstractItemModel* m = w.DBGrid1->model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString("AD0"));
+        QCOMPARE(m->index(0, 1).data().toString(), QString("1.5"));
+        samples.setDisplayFormat(1, "0.00"); // shown in the format, edited as the value
+        QCOMPARE(m->index(0, 1).data().toString(), QLocale().toString(1.5, 'f', 2));
+        QCOMPARE(m->index(0, 1).data(Qt::EditRole).toDouble(), 1.5);
+        QVERIFY(m->setData(m->index(1, 1), 2.25));
+        QCOMPARE(samples.valueAt(1, 1).toDouble(), 2.25);
+        QVERIFY(!m->setData(m->index(1, 1), "kein Wert"));
+        QVERIFY(db.ui.messages.isEmpty());
     }
 
     void rawEditsReachTheDatabaseAndExportNeedsAnExporter() {

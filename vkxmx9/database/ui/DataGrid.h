@@ -7,13 +7,6 @@
 #include <QSqlTableModel>
 #include <QTableView>
 
-// Roles of horizontal header data through which a source model describes its fields to a DataGrid.
-namespace GridRoles {
-constexpr int FieldName = Qt::UserRole + 100;         // the field's name (DisplayRole is its display label)
-constexpr int FieldAlignment = Qt::UserRole + 101;    // GridAlignment
-constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
-} // namespace GridRoles
-
 // Colour of a GridColor on this desktop (system colours from the application palette) and back.
 QColor gridQColor(GridColor c);
 GridColor gridColorOf(const QColor& c);

@@ -3,6 +3,8 @@
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FieldTypes.h"
+#include "MemTableModel.h"
+#include "ReadoutTables.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -110,6 +112,23 @@ void TfrmTest::setMemoryTables(const QMap<QString, QAbstractItemModel*>& tables)
     m_memoryTables = tables;
     m_memoryTables.remove(QStringLiteral("Messungen"));
     refillNames();
+}
+
+void TfrmTest::setReadoutTables(ReadoutTables& tables) {
+    QMap<QString, QAbstractItemModel*> models;
+    for (int i = 0; i < 5; ++i) {
+        MemTable& t = tables.Messdaten(i);
+        models.insert(t.name(), new MemTableModel(t, this));
+    }
+    setMemoryTables(models);
+    LoadMessTable = [this, &tables](qlonglong intIncNo) {
+        try {
+            tables.LoadMessTable(m_dm, intIncNo);
+        } catch (const std::exception& e) {
+            WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+            answer.showMessage(QString::fromUtf8(e.what()));
+        }
+    };
 }
 
 void TfrmTest::setTable(const QString& componentName) {
