@@ -219,17 +219,12 @@ WindowUi& TFrame_Adressen::ui() const {
     return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
 }
 
-void TFrame_Adressen::showError(const QString& className, const QString& message) {
-    ui().showMessage(QStringLiteral("Exception class name = ") + className +
-                     QStringLiteral("\r\nException message = ") + message);
-}
-
 void TFrame_Adressen::applyDisplayLabels() {
     try {
         AdressenFields->reload();
         AdressenFields->AdressenAfterOpen();
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
     }
 }
 
@@ -279,7 +274,7 @@ void TFrame_Adressen::abellenEinstellungen1Click() {
         return;
     QString error;
     if (!DBGrid1->saveLayout(gridLayoutFile(), &error))
-        showError(QStringLiteral("GridLayoutError"), error);
+        ui().showException(QStringLiteral("GridLayoutError"), error);
 }
 
 void TFrame_Adressen::SMDBNavigator1AppendRecord() {
@@ -287,7 +282,7 @@ void TFrame_Adressen::SMDBNavigator1AppendRecord() {
     try {
         key = AddressTable::nextKey(m_dm.UniConnection1());
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
         return;
     }
     // New rows not yet saved hold keys too.
@@ -346,7 +341,7 @@ bool TFrame_Adressen::post() {
     m_mapper->submit();
     if (Adressen->submitAll())
         return true;
-    showError(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
+    ui().showException(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
     return false;
 }
 

@@ -97,7 +97,6 @@ private:
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
-    void showError(const QString& className, const QString& message);
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;

@@ -21,11 +21,6 @@ namespace {
 // Documents are held in memory and in one blob; larger files are refused.
 constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
 
-QString errorText(const QString& className, const QString& message) {
-    return QStringLiteral("Exception class name = ") + className +
-           QStringLiteral("\r\nException message = ") + message;
-}
-
 } // namespace
 
 TfrmOLE::TfrmOLE(TfrmDatenModul& dm, DocumentRow row, WindowUi* ui, QWidget* parent)
@@ -104,8 +99,7 @@ void TfrmOLE::Button1Click() {
         return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        ui().showMessage(
-            errorText(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + f.errorString()));
+        ui().showException(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + f.errorString());
         return;
     }
     if (f.size() > MaxDocumentSize) {
@@ -130,7 +124,7 @@ void TfrmOLE::BitBtn1Click() {
             m_row.description = changed.description;
             m_row.info = changed.info;
         } catch (const DatabaseError& e) {
-            ui().showMessage(errorText(e.className(), e.message()));
+            ui().showException(e.className(), e.message());
             return;
         }
     }
@@ -155,7 +149,7 @@ void TfrmOLE::OleContainer1DblClick() {
     QString error;
     const QString path = DocumentFiles::writePrivateCopy(m_doc, &error);
     if (path.isEmpty()) {
-        ui().showMessage(errorText(QStringLiteral("EFCreateError"), error));
+        ui().showException(QStringLiteral("EFCreateError"), error);
         return;
     }
     if (!ui().openWithDesktop(path)) {
@@ -198,7 +192,7 @@ bool LoadOLE(TfrmDatenModul& dm, qlonglong documentId, WindowUi* ui, QWidget* pa
         row.saveDocument(dm.UniConnection1());
         return true;
     } catch (const DatabaseError& e) {
-        answer.showMessage(errorText(e.className(), e.message()));
+        answer.showException(e.className(), e.message());
         return false;
     }
 }
