@@ -199,6 +199,26 @@ private slots:
         QCOMPARE(grid.model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(10, 20, 30));
     }
 
+    void leavingAnEditorStoresItsValue() {
+        DataGrid grid;
+        prepare(grid);
+        TVKXSetDBGridDialog dialog(nullptr, &ui);
+        dialog.DBGrid = &grid;
+        QVERIFY(run(dialog, [&](TfrmVKXGridSetup* f) {
+            QApplication::setActiveWindow(f);
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            f->clbFields->setCurrentRow(1);
+            f->edWidth->setFocus();
+            QTRY_VERIFY(f->edWidth->hasFocus());
+            f->edWidth->setText("7");
+            f->clbFields->setFocus(); // leaves the width edit
+            QTRY_VERIFY(f->clbFields->hasFocus());
+            f->btnOk->click();
+        }));
+        const GridWidthMetrics m{QFontMetrics(QApplication::font()).horizontalAdvance(u'0'), 0};
+        QCOMPARE(grid.columns()[1].width, m.pixelsFromChars(7));
+    }
+
     void allowedFieldsLimitTheList() {
         DataGrid grid;
         prepare(grid);
