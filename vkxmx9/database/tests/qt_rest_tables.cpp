@@ -68,6 +68,7 @@ private slots:
         QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("Vortan"));
         QVERIFY(!dlg.ComboBox3->isEnabled());
 
+        QSignalSpy changed(&dlg, &TfrmRestTables::columnsChanged);
         dlg.ComboBox2->setCurrentIndex(UserColumns::Text);
         QVERIFY(dlg.DropDownText->isEnabled());
         dlg.EditName->setText("Test1");
@@ -105,6 +106,7 @@ private slots:
         QCOMPARE(m_ui.questions.first(),
                  QString::fromUtf8("Feld \"_Vortan_Test2\" wird in allen Modulen mit allen Daten gelöscht!"));
         QVERIFY(dlg.Bt_AddField->isEnabled());
+        QCOMPARE(changed.size(), 3); // add, rename, delete; refused commands change nothing
 
         QSignalSpy reopen(&dlg, &TfrmRestTables::reopenDevicePage);
         dlg.accept();

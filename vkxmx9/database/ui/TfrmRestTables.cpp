@@ -170,6 +170,7 @@ void TfrmRestTables::Bt_AddFieldClick() {
             message(failed);
             return;
         }
+        emit columnsChanged(ComboBox1->currentText());
         reloadList();
         Bt_RefreshClick();
     });
@@ -189,6 +190,7 @@ void TfrmRestTables::Bt_DeleteFieldClick() {
         if (m_dropListColumn == column)
             m_dropListColumn.clear();
         m_columns.deleteColumn(ComboBox1->currentText(), column);
+        emit columnsChanged(ComboBox1->currentText());
     });
 }
 
@@ -204,10 +206,13 @@ void TfrmRestTables::Bt_RenameFieldClick() {
     runCommand([&] {
         postDropListText();
         const QString failed = m_columns.renameColumn(ComboBox1->currentText(), column, *newBase);
-        if (!failed.isEmpty())
+        if (!failed.isEmpty()) {
             message(failed);
-        else if (m_dropListColumn == column)
+            return;
+        }
+        if (m_dropListColumn == column)
             m_dropListColumn = column.left(column.indexOf(u'_', 1) + 1) + *newBase;
+        emit columnsChanged(ComboBox1->currentText());
     });
 }
 

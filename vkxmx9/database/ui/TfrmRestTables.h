@@ -54,6 +54,9 @@ public:
     QString fFlagOneDevice;
 
 signals:
+    // Sent after a column of the table was added, deleted or renamed, so that views of it read its columns
+    // again.
+    void columnsChanged(const QString& table);
     // Sent on close for the kinds 1..9 so that the main window shows that kind's device page again.
     void reopenDevicePage(TVkxDeviceType_general kind);
 
