@@ -69,6 +69,15 @@ private slots:
         QCOMPARE(gridColumn(frame, "ID"), QStringList({"3", "5", "9", "17"}));
         frame.DBGrid1TitleClick("NoSuchField; DROP TABLE Addresses");
         QCOMPARE(frame.sortField(), QString("ID"));
+
+        // "neu Laden" picks up a new user-defined column and keeps the order.
+        db.sql("ALTER TABLE Addresses ADD COLUMN [Region_all_] VARCHAR(20) NULL");
+        QSignalSpy refreshed(&frame, &TFrame_Adressen::refreshRequested);
+        frame.SMDBNavigator1[TFrame_Adressen::NavRefresh]->click();
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(m->columnCount(), 14);
+        QCOMPARE(m->headerData(13, Qt::Horizontal).toString(), QString("Region_all_"));
+        QCOMPARE(gridColumn(frame, "ID"), QStringList({"3", "5", "9", "17"}));
     }
 
     void filterBarFiltersAsTheUserTypes() {
@@ -204,9 +213,6 @@ private slots:
             });
             frame.abellenEinstellungen1Click();
             QVERIFY(QFile::exists(frame.gridLayoutFile()));
-            QSignalSpy refreshed(&frame, &TFrame_Adressen::refreshRequested);
-            frame.SMDBNavigator1[TFrame_Adressen::NavRefresh]->click();
-            QCOMPARE(refreshed.count(), 1);
         }
         TFrame_Adressen frame(*db.dm, &db.ui);
         QCOMPARE(frame.DBGrid1->model()->columnCount(), 13); // one column per field until the host loads

@@ -333,7 +333,12 @@ void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
 
 void TFrame_Adressen::SMDBNavigator1RefreshData() {
     emit refreshRequested();
-    Adressen->select();
+    // The user-defined columns may have changed: read the table's columns again, keeping order and filters.
+    Adressen->setTable(QStringLiteral("Addresses"));
+    const int sortColumn = Adressen->record().indexOf(m_sortField);
+    if (sortColumn >= 0)
+        Adressen->setSort(sortColumn, Qt::AscendingOrder);
+    Adressen->setColumnFilters(FilterBar->filters());
     applyDisplayLabels();
 }
 
