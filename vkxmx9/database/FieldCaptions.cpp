@@ -1,0 +1,147 @@
+#include "FieldCaptions.h"
+
+#include "DatabaseError.h"
+#include "TableFieldSource.h"
+#include "TfrmDatenModul.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <optional>
+
+namespace FieldCaptions {
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+// Caption files hold a line per field; anything this large is not one.
+constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
+
+// One entry per field of the source in field order: its name and display label.
+QList<Entry> entriesOf(const TableFieldSource& source) {
+    QList<Entry> entries;
+    for (const FieldDef& f : source.fields())
+        entries.append({f.name, f.displayName()});
+    return entries;
+}
+
+} // namespace
+
+QByteArray encodeLines(const QStringList& lines) {
+    QByteArray out = Bom;
+    for (const QString& l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray encode(const QList<Entry>& entries) {
+    QStringList lines;
+    for (const auto& [name, caption] : entries)
+        lines << name + u'=' + caption;
+    return encodeLines(lines);
+}
+
+namespace {
+
+// ID of the first row whose name equals rowName exactly (MySQL compares names without case, so the match is
+// checked here).
+std::optional<qlonglong> findRow(const QSqlDatabase& db, const QString& rowName, QByteArray* data = nullptr) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT ID, Name, Data FROM Design WHERE Name = ? ORDER BY ID"));
+    q.addBindValue(rowName);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+    while (q.next()) {
+        if (q.value(1).toString() != rowName)
+            continue;
+        if (data)
+            *data = q.value(2).toByteArray();
+        return q.value(0).toLongLong();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName) {
+    QByteArray data;
+    if (!findRow(db, rowName, &data))
+        return std::nullopt;
+    return data;
+}
+
+void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data) {
+    const std::optional<qlonglong> id = findRow(db, rowName);
+    QSqlQuery q(db);
+    if (id) {
+        q.prepare(QStringLiteral("UPDATE Design SET Data = ? WHERE ID = ?"));
+        q.addBindValue(data);
+        q.addBindValue(*id);
+    } else {
+        q.prepare(QStringLiteral("INSERT INTO Design (Name, Data) VALUES (?, ?)"));
+        q.addBindValue(rowName);
+        q.addBindValue(data);
+    }
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+}
+
+} // namespace FieldCaptions
+
+FieldCaptionEditor::FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle)
+    : m_dm(dm), m_tabelle(std::move(tabelle)) {
+    const TVkxDeviceType* current = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
+    const QString key = current ? current->Name_internal() : QString();
+    if (m_tabelle == QLatin1String("Adressen")) {
+        m_device = QStringLiteral("Adressen");
+    } else if (m_tabelle == QLatin1String("Dokumente")) {
+        m_device = key;
+        m_zusatz = QStringLiteral("_DOK");
+    } else {
+        m_device = key;
+    }
+}
+
+QString FieldCaptionEditor::rowName() const {
+    return m_device + QStringLiteral("_FIELDS") + m_zusatz;
+}
+
+QList<FieldCaptions::Entry> FieldCaptionEditor::currentCaptions() const {
+    TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
+    source.resetDisplayLabels();
+    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), rowName()))
+        source.applyCaptions(decodeCaptionText(*data));
+    return FieldCaptions::entriesOf(source);
+}
+
+void FieldCaptionEditor::save(const QList<FieldCaptions::Entry>& entries) const {
+    FieldCaptions::writeRow(m_dm.UniConnection1(), rowName(), FieldCaptions::encode(entries));
+}
+
+QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) const {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(path + QStringLiteral(": ") + f.errorString());
+    if (f.size() > FieldCaptions::MaxCaptionFileSize)
+        throw DatabaseError(path + QStringLiteral(": ") +
+                            QCoreApplication::translate("FieldCaptionEditor", "Die Datei ist zu groß."));
+    const QString text = decodeCaptionText(f.readAll());
+    const QString fileName = QFileInfo(path).fileName();
+    const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    FieldCaptions::writeRow(m_dm.UniConnection1(), row, FieldCaptions::encodeLines(lines));
+
+    // The list shows the edited table's fields with the file's captions.
+    TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
+    source.resetDisplayLabels();
+    source.applyCaptions(text);
+    return FieldCaptions::entriesOf(source);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "GridLayout.h"
+
+#include <QAbstractProxyModel>
+#include <QColor>
+#include <QSqlTableModel>
+#include <QTableView>
+
+// Colour of a GridColor on this desktop (system colours from the application palette) and back.
+QColor gridQColor(GridColor c);
+GridColor gridColorOf(const QColor& c);
+
+// Shows the source model through the grid's column collection: the columns' fields in their order, with
+// their titles, alignments, colours and fonts. Without persistent columns every field of the source is shown.
+class GridColumnsProxy : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    void setColumns(const QList<GridColumn>& columns, bool persistent);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    bool persistent() const { return m_persistent; }
+    // Source column of a field name; -1 when the source has no such field.
+    int sourceColumnOf(const QString& fieldName) const;
+    QList<GridField> sourceFields() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void rebuild();
+    QList<GridColumn> defaultColumns() const;
+
+    QList<GridColumn> m_columns;
+    QList<int> m_sourceColumns;
+    bool m_persistent = false;
+};
+
+// A read-only data grid with a column collection that the column set-up dialog edits and ".grid" files keep.
+// Rows can be marked (multi-selection); a click on a column title reports the column's field.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model);
+    QAbstractItemModel* sourceModel() const { return m_proxy->sourceModel(); }
+    GridColumnsProxy* columnsProxy() const { return m_proxy; }
+
+    // The columns shown: the persistent ones, or one per field while there are none.
+    QList<GridColumn> columns() const { return m_proxy->columns(); }
+    bool hasPersistentColumns() const { return m_proxy->persistent(); }
+    // Makes these the persistent columns (those whose field the data set lacks are left out).
+    void setColumns(const QList<GridColumn>& columns);
+    // Back to one default column per field.
+    void clearColumns();
+    // The data set's fields.
+    QList<GridField> fields() const { return m_proxy->sourceFields(); }
+    // Colour of the column titles.
+    GridColor fixedColor() const { return gridSystemColor(GridSysColor::ButtonFace); }
+
+    bool saveLayout(const QString& path, QString* error = nullptr) const;
+    // Loads persistent columns from a layout file; false (and the columns unchanged) when it is missing or
+    // unreadable.
+    bool loadLayout(const QString& path);
+
+    // Source rows of the marked rows, in ascending order.
+    QList<int> markedSourceRows() const;
+    // Source row of the current row; -1 when there is none.
+    int currentSourceRow() const;
+
+signals:
+    void titleClicked(const QString& fieldName);
+
+private:
+    void applyWidths();
+
+    GridColumnsProxy* m_proxy;
+};
+
+// A table of the database as a grid source: field names, display labels, alignments (numbers right) and
+// display widths (declared text size, else 10) for the grid and its set-up dialog.
+class SqlGridModel : public QSqlTableModel {
+    Q_OBJECT
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    // Display labels by field name (fields without one show their name).
+    void setDisplayLabels(const QHash<QString, QString>& labels);
+    QString displayLabel(const QString& fieldName) const;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Boolean fields show as check boxes.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
+    // reads the table again.
+    bool setColumnFilters(const QHash<QString, QString>& filters);
+
+private:
+    QHash<QString, QString> m_labels;
+};
