@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -127,7 +128,10 @@ TEST_F(ConnectedSerialPort, PeerHangUpIsReportedOnce) {
 
 namespace {
 
-// A serial infrared adapter: echoes everything it gets after its control byte and keeps a copy.
+// A serial infrared adapter: takes its control byte without echo, echoes everything after it and
+// keeps a copy of all it got. The control byte is found by its value, not by where a read happens to
+// begin: a byte that came before it is neither taken for it nor echoed, so it shows up in the copy
+// instead of pushing the control byte into the echo.
 class EchoingPeer {
 public:
     explicit EchoingPeer(dvxtest::PtyPair& pty) : pty(pty), thread([this] { run(); }) {}
@@ -156,18 +160,23 @@ private:
             if (bytes.empty()) {
                 continue;
             }
-            Bytes echoed = bytes;
+            auto echoFrom = bytes.begin();
             if (!programmed) {
-                echoed.erase(echoed.begin()); // the encoder takes its control byte without echo
-                programmed = true;
+                echoFrom = std::find(bytes.begin(), bytes.end(), controlByte);
+                programmed = echoFrom != bytes.end();
+                if (programmed) {
+                    ++echoFrom;
+                }
             }
-            if (echo && !echoed.empty()) {
-                pty.write(echoed); // before recording: a recorded byte has been echoed
+            if (echo && echoFrom != bytes.end()) {
+                pty.write(Bytes(echoFrom, bytes.end())); // before recording: a recorded byte has been echoed
             }
             std::lock_guard lock(mutex);
             got.insert(got.end(), bytes.begin(), bytes.end());
         }
     }
+
+    static constexpr std::uint8_t controlByte = 0x10;
 
     dvxtest::PtyPair& pty;
     std::mutex mutex;
@@ -181,8 +190,8 @@ private:
 TEST(PhysTOIMLayer, ProgramsTheAdapterAndDropsEchoes) {
     dvxtest::PtyPair pty;
     EchoingPeer peer(pty);
+    dvxtest::PhysRecorder receiver; // outlives the channel's receive thread when an assertion ends the test
     PhysTOIMLayer channel(pty.path);
-    dvxtest::PhysRecorder receiver;
     channel.setReceiver(&receiver);
 
     const auto start = Clock::now();
