@@ -82,7 +82,7 @@ protected:
         QSqlQuery q = sql(QStringLiteral("SELECT SerNoMeas, Type, Name, MeasuredData0 IS NOT NULL FROM Data "
                                          "ORDER BY SerNoMeas"));
         while (q.next())
-            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            rows << QStringList{q.value(0).isNull() ? QString() : q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                 q.value(3).toString()}
                         .join(QLatin1Char('|'));
         return rows;
