@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <GridLayout.h>
 
 namespace {
 
@@ -248,6 +251,38 @@ TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     EXPECT_EQ(w.Label1->text(), QStringLiteral("5000"));
     ASSERT_EQ(messungen().recordCount(), 1);
     EXPECT_EQ(rowOf(9), 0);
+}
+
+TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheEnd) {
+    Tfrm_Sorik_Auslesen& w = open();
+    int secondReads = 0;
+    // Fired from the event loop the transport keeps running while it waits for the device.
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(w.busy());
+        w.readButtonClick();
+        ++secondReads;
+        w.BitBtn2Click();
+    });
+    w.readButtonClick();
+    EXPECT_EQ(secondReads, 1);
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    flushDeletes();
+    EXPECT_TRUE(window.isNull()); // closed once the read had ended
+}
+
+TEST_P(SorikWindowTest, GridLayoutDropsColumnsOfMissingFields) {
+    if (isMySql())
+        GTEST_SKIP() << "the layout does not touch the database";
+    QDir().mkpath(dm->IniGridPfad);
+    GridColumn serial;
+    serial.fieldName = QStringLiteral("SerialNo");
+    GridColumn gone;
+    gone.fieldName = QStringLiteral("NoSuchField");
+    ASSERT_TRUE(GridLayoutFile::save(dm->IniGridPfad + QStringLiteral("/Sorik_AL.grid"), {serial, gone}));
+    Tfrm_Sorik_Auslesen& w = open();
+    ASSERT_EQ(w.DBGrid1->columns().size(), 1);
+    EXPECT_EQ(w.DBGrid1->columns()[0].fieldName, QStringLiteral("SerialNo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, SorikWindowTest,
