@@ -3,6 +3,8 @@
 // that records what the windows show and answers from a script.
 #include "ReadoutUi.h"
 
+#include "tests/DatabaseTestSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QStringList>
@@ -34,23 +36,20 @@ public:
     void showError(const QString& className, const QString& message) override {
         errors << className + QStringLiteral(": ") + message;
     }
-    bool askYesNo(const QString& text, Icon) override {
-        questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
+    bool askYesNo(const QString& text, Icon) override { return m_dialogue.askYesNo(text); }
     int execDialog(QDialog& dialog) override {
         ++dialogs;
         return dialogAction ? dialogAction(dialog) : QDialog::Rejected;
     }
 
+private:
+    dbtest::FakeUi m_dialogue; // records the questions and answers them from its queue (No when empty)
+
+public:
     QStringList messages;
     QStringList errors;
-    QStringList questions;
-    std::deque<bool> answers;
+    QStringList& questions = m_dialogue.questions;
+    std::deque<bool>& answers = m_dialogue.answers;
     int dialogs = 0;
     std::function<int(QDialog&)> dialogAction;
 };
