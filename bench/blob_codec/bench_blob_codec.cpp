@@ -48,7 +48,7 @@ void fill(MemTable& t, int rows) {
 } // namespace
 
 int main() {
-    const int rows = 10000, runs = 7;
+    const int rows = 10000, runs = 15;
     MemTable table(QStringLiteral("Messdaten0"));
     makeMemoryTable(table, sampleTableFields());
     fill(table, rows);

@@ -128,13 +128,21 @@ std::uint32_t placeGen1Chain(LegacyDevice& device, std::uint8_t bank, std::uint1
     return flat;
 }
 
-std::string r593HeaderA(const R593Measurement& m, std::uint32_t start, std::uint32_t stop) {
+namespace {
+// A 128-byte header with the start and stop texts and the interval, from `at` on (layout A: 1, layout B: 0).
+std::string r593Texts(const R593Measurement& m, std::size_t at) {
     std::string h(128, '\0');
-    putText(h, 1, m.startTime);
-    putText(h, 10, m.startDate);
-    putText(h, 19, m.stopTime);
-    putText(h, 28, m.stopDate);
-    h[37] = static_cast<char>(m.interval);
+    putText(h, at, m.startTime);
+    putText(h, at + 9, m.startDate);
+    putText(h, at + 18, m.stopTime);
+    putText(h, at + 27, m.stopDate);
+    h[at + 36] = static_cast<char>(m.interval);
+    return h;
+}
+} // namespace
+
+std::string r593HeaderA(const R593Measurement& m, std::uint32_t start, std::uint32_t stop) {
+    std::string h = r593Texts(m, 1);
     h[38] = static_cast<char>(m.mask & 0xFF);
     for (std::size_t k = 0; k < 8; ++k)
         putFloatLe(h, 39 + 4 * k, m.factors[k]);
@@ -149,12 +157,7 @@ std::string r593HeaderA(const R593Measurement& m, std::uint32_t start, std::uint
 }
 
 std::string r593HeaderB(const R593Measurement& m, std::uint32_t start, std::uint32_t stop) {
-    std::string h(128, '\0');
-    putText(h, 0, m.startTime);
-    putText(h, 9, m.startDate);
-    putText(h, 18, m.stopTime);
-    putText(h, 27, m.stopDate);
-    h[36] = static_cast<char>(m.interval);
+    std::string h = r593Texts(m, 0);
     putLe16(h, 37, m.mask);
     for (std::size_t k = 0; k < 16; ++k)
         putFloatLe(h, 39 + 4 * k, m.factors[k]);

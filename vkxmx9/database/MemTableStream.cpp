@@ -60,22 +60,33 @@ QByteArray encodeName(const QString& name) {
     return out;
 }
 
+// Writes into a buffer sized in advance (the caller gives an upper bound of the stream length).
 class Writer {
 public:
+    explicit Writer(qsizetype capacity) : m_out(capacity, Qt::Uninitialized), m_pos(m_out.data()) {}
     template <typename T> void put(T v) {
-        const T le = qToLittleEndian(v);
-        m_out.append(reinterpret_cast<const char*>(&le), sizeof le);
+        Q_ASSERT(m_pos + sizeof(T) <= m_out.data() + m_out.size());
+        qToLittleEndian(v, m_pos);
+        m_pos += sizeof(T);
     }
     void putDouble(double d) {
         quint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
         put<quint64>(bits);
     }
-    void putBytes(const QByteArray& b) { m_out.append(b); }
-    QByteArray& data() { return m_out; }
+    void putBytes(const QByteArray& b) {
+        Q_ASSERT(m_pos + b.size() <= m_out.data() + m_out.size());
+        std::memcpy(m_pos, b.constData(), size_t(b.size()));
+        m_pos += b.size();
+    }
+    QByteArray finish() {
+        m_out.truncate(m_pos - m_out.data());
+        return std::move(m_out);
+    }
 
 private:
     QByteArray m_out;
+    char* m_pos;
 };
 
 class Reader {
@@ -224,20 +235,26 @@ QByteArray writeMemTableStream(const MemTable& table) {
                      .arg(table.name(), f.name)
                      .arg(static_cast<int>(f.type)));
 
-    Writer out;
+    QList<QByteArray> names;
+    qsizetype capacity = 2 + 2 + 2 + 4;
+    for (const FieldDef& f : fields) {
+        names << encodeName(f.name);
+        if (names.last().size() > 0xFFFF || f.size < 0 || f.size > 0xFFFF)
+            fail(QStringLiteral("%1: field '%2' cannot be described in a stream").arg(table.name(), f.name));
+        capacity += 10 + names.last().size();
+    }
     const qsizetype rows = fields.isEmpty() ? 0 : table.recordCount();
-    out.data().reserve(16 + fields.size() * 24 + rows * fields.size() * 12);
+    capacity += rows * fields.size() * 12;
+
+    Writer out(capacity);
     out.put<quint16>(kStreamVersion);
     out.put<quint16>(quint16(fields.size()));
-    for (const FieldDef& f : fields) {
-        const QByteArray name = encodeName(f.name);
-        if (name.size() > 0xFFFF || f.size < 0 || f.size > 0xFFFF)
-            fail(QStringLiteral("%1: field '%2' cannot be described in a stream").arg(table.name(), f.name));
-        out.put<quint16>(quint16(name.size()));
-        out.putBytes(name);
-        out.put<quint16>(static_cast<quint16>(f.type));
-        out.put<quint16>(quint16(f.size));
-        out.put<qint32>(f.precision);
+    for (int i = 0; i < fields.size(); ++i) {
+        out.put<quint16>(quint16(names[i].size()));
+        out.putBytes(names[i]);
+        out.put<quint16>(static_cast<quint16>(fields[i].type));
+        out.put<quint16>(quint16(fields[i].size));
+        out.put<qint32>(fields[i].precision);
     }
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
@@ -250,23 +267,38 @@ QByteArray writeMemTableStream(const MemTable& table) {
                 continue;
             }
             out.put<quint32>(8);
-            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime())
-                                                                   : v.toDouble());
+            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion
+            // call.
+            if (v.typeId() == QMetaType::Double)
+                out.putDouble(*static_cast<const double*>(v.constData()));
+            else if (v.typeId() == QMetaType::QDateTime)
+                out.putDouble(dateTimeToStreamMs(*static_cast<const QDateTime*>(v.constData())));
+            else
+                out.putDouble(v.toDouble());
         }
     }
-    return std::move(out.data());
+    return out.finish();
 }
 
-void readMemTableStream(MemTable& table, QByteArrayView stream) {
+namespace {
+
+// Empties the table for a load and runs its preparation; when that throws, the table is opened again, empty
+// and with its old definitions.
+template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prepare) {
     table.close();
     table.emptyTable();
-    ParsedStream parsed;
     try {
-        parsed = parseStream(stream);
+        return prepare();
     } catch (...) {
         table.open();
         throw;
     }
+}
+
+} // namespace
+
+void readMemTableStream(MemTable& table, QByteArrayView stream) {
+    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
     table.setFields(parsed.fields);
     table.appendConvertedRows(std::move(parsed.rows));
     table.open();
@@ -329,15 +361,7 @@ QByteArray tableToBlob(const MemTable& table) {
 }
 
 void blobToTable(QByteArrayView blob, MemTable& table) {
-    table.close();
-    table.emptyTable();
-    QByteArray stream;
-    try {
-        stream = inflateBlob(blob);
-    } catch (...) {
-        table.open();
-        throw;
-    }
+    const QByteArray stream = emptyAndPrepare(table, [&] { return inflateBlob(blob); });
     if (stream.isEmpty()) {
         table.open();
         return;

@@ -2,10 +2,10 @@
 
 #include "DatabaseError.h"
 #include "TfrmDatenModul.h"
+#include "WindowsText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringDecoder>
 
 TableFieldSource::TableFieldSource(TfrmDatenModul& dataModule, const QString& table, QObject* parent)
     : FieldSource(parent), m_dm(dataModule), m_table(table) {
@@ -69,13 +69,7 @@ void TableFieldSource::AdressenAfterOpen() {
 }
 
 QString decodeCaptionText(const QByteArray& bytes) {
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (utf8.hasError()) {
-        QStringDecoder ansi("windows-1252");
-        text = ansi.isValid() ? ansi.decode(body) : QString::fromLatin1(body);
-    }
+    QString text = decodeUtf8OrAnsi(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }

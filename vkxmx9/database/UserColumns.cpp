@@ -365,3 +365,14 @@ QStringList UserColumns::parseCommaText(const QString& text) {
     }
     return items;
 }
+
+QString UserColumns::dropListText(const QString& column) const {
+    QSqlQuery q(m_dm.UniConnection1());
+    execBound(q, QStringLiteral("SELECT Text FROM DropList WHERE DropList = ?"), {column});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+void UserColumns::setDropListText(const QString& column, const QString& text) {
+    QSqlQuery q(m_dm.UniConnection1());
+    execBound(q, QStringLiteral("UPDATE DropList SET Text = ? WHERE DropList = ?"), {text, column});
+}

@@ -57,6 +57,9 @@ public:
     // Field names in order joined by ", " without exceptFieldName, with one blank at the end.
     static QString GetColNames(const QList<TableField>& fields, const QString& exceptFieldName);
 
+    // Text of a column's DropList row (empty when it has none), and setting it (the row must exist).
+    QString dropListText(const QString& column) const;
+    void setDropListText(const QString& column, const QString& text);
     // Drop-down entries of every column that has a DropList row with a non-empty Text: column name -> Text.
     QHash<QString, QString> dropListTexts() const;
     // Entries of a comma text: separated by commas or blanks; double quotes group an entry ("" is one quote).

@@ -9,6 +9,7 @@
 #include "memory_source.h"
 
 #include <QDate>
+#include <QString>
 #include <QDateTime>
 #include <QTime>
 
@@ -89,3 +90,6 @@ void LeseFaktoren72(Faktoren16& faktoren, const std::string& block);
 void SkaliereADKanaele(MemTable& tabelle, const Faktoren16& faktoren);
 void SkaliereADKanaele8(const Faktoren16& faktoren, MemTable& tabelle, const MemTable& kopftabelle);
 void SkaliereADKanaeleVT(const Faktoren16& faktoren, MemTable& tabelle);
+
+// Converts a JPEG picture file into a bitmap file; raises EConvertError when either file fails.
+bool JpegToBmp(const QString& jpegFile, const QString& bmpFile);

@@ -231,13 +231,19 @@ bool TIrPort::Sorik_speichere_Abgleichdaten(std::uint8_t kanal) {
     return irport_detail::succeeds([&] { set_IOString(std::string(1, ch(kanal))); });
 }
 
+namespace {
+// An adjustment command with a channel and a value.
+bool channelValueCommand(TIrPort& port, std::uint8_t command, std::uint8_t kanal, float value) {
+    port.set_Kommando(command);
+    return irport_detail::succeeds([&] { port.set_IOString(ch(kanal) + TIrPort::IrdaRealToChar(value)); });
+}
+} // namespace
+
 bool TIrPort::Sorik_ZERO(std::uint8_t kanal, float nullpunkt) {
     const irport_detail::TimingScope timing(*this, 3000);
-    FKommando = kSorikZero;
-    return irport_detail::succeeds([&] { set_IOString(ch(kanal) + IrdaRealToChar(nullpunkt)); });
+    return channelValueCommand(*this, kSorikZero, kanal, nullpunkt);
 }
 
 bool TIrPort::Sorik_GAIN(std::uint8_t kanal, float faktor) {
-    FKommando = kSorikGain;
-    return irport_detail::succeeds([&] { set_IOString(ch(kanal) + IrdaRealToChar(faktor)); });
+    return channelValueCommand(*this, kSorikGain, kanal, faktor);
 }

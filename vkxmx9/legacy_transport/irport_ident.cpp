@@ -71,23 +71,15 @@ std::string commaText(const std::vector<std::string>& items) {
 
 } // namespace
 
-bool TIrPort::Vortan_Typ(bool getException) {
-    if (!getException && !FInitialStatus)
-        return false;
-    const auto c1 = LeseByteAusEPROM(kSettingsBank, kR593Serial);
-    const auto c2 = LeseByteAusEPROM(kSettingsBank, kR593Serial + 1);
-    return c1 == '2' && c2 == '3';
-}
-
-bool TIrPort::Pelkin_Typ(bool getException) {
-    if (!getException && !FInitialStatus)
-        return false;
-    const auto c1 = LeseByteAusEPROM(kSettingsBank, kR593Serial);
-    const auto c2 = LeseByteAusEPROM(kSettingsBank, kR593Serial + 1);
-    return c1 == '2' && c2 == '5';
-}
-
 namespace {
+
+// The first two type characters of an R593 device.
+bool r593TypeIs(TIrPort& port, char first, char second) {
+    const auto c1 = port.LeseByteAusEPROM(kSettingsBank, kR593Serial);
+    const auto c2 = port.LeseByteAusEPROM(kSettingsBank, kR593Serial + 1);
+    return c1 == first && c2 == second;
+}
+
 // The two-generation test of Quenda and Mirva: the type text of the earlier generation, else the type
 // characters of the R593 generation.
 std::uint8_t twoGenerations(TIrPort& port, char first, char second) {
@@ -96,11 +88,17 @@ std::uint8_t twoGenerations(TIrPort& port, char first, char second) {
     const auto b = port.LeseByteAusEPROM(0, kTypeText + 2);
     if (len == 6 && a == first && b == second)
         return 1;
-    const auto c1 = port.LeseByteAusEPROM(kSettingsBank, kR593Serial);
-    const auto c2 = port.LeseByteAusEPROM(kSettingsBank, kR593Serial + 1);
-    return c1 == first && c2 == second ? 2 : 0;
+    return r593TypeIs(port, first, second) ? 2 : 0;
 }
 } // namespace
+
+bool TIrPort::Vortan_Typ(bool getException) {
+    return (getException || FInitialStatus) && r593TypeIs(*this, '2', '3');
+}
+
+bool TIrPort::Pelkin_Typ(bool getException) {
+    return (getException || FInitialStatus) && r593TypeIs(*this, '2', '5');
+}
 
 std::uint8_t TIrPort::Quenda_Typ(bool getException) {
     if (!getException && !FInitialStatus)

@@ -80,6 +80,8 @@ std::uint16_t TIrPort::R593_LeseAnzahlMessungen() {
     // The count ends at the first free header position; a memory without one ends where the memory or the
     // 16-bit count ends.
     std::uint32_t n = 0;
+    if (top > kMemoryStart + kMaxExpanded)
+        return 0; // a top beyond the device's memory holds no header area
     while (n < 0xFFFF) {
         const std::uint64_t below = std::uint64_t(kHeaderSize) * (n + 1);
         if (top < kMemoryStart + below)

@@ -30,7 +30,7 @@ struct SimDevice {
     explicit SimDevice(const std::string& portName = TIrPort::kUsbConverter) {
         fake->add({TIrPort::kUsbConverter, "CV000001", &device});
         if (portName != TIrPort::kUsbConverter)
-            fake->add({portName, "AD000001", &device});
+            fake->add({portName, "AD000001", &device, portName != TIrPort::kIrAdapter10});
         port.set_Port(portName);
         port.set_Baudrate("115200");
         port.set_max_Zeit_Pro_Versuch(200);

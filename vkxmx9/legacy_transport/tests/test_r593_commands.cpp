@@ -78,6 +78,11 @@ TEST(R593, FixedLocationsAndHeaders) {
     // No free position anywhere: the count ends at the start of the memory.
     putFlat(d, 0xFC12, bytes({0x00, 0x00, 0xE1, 0x2C})); // three header positions above 0xE000
     EXPECT_EQ(sim.port.R593_LeseAnzahlMessungen(), 3);
+    // A top beyond the device's memory: no header is read.
+    putFlat(d, 0xFC12, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+    d.clearRequests();
+    EXPECT_EQ(sim.port.R593_LeseAnzahlMessungen(), 0);
+    EXPECT_EQ(sim.payloads(2).size(), 4u);
 }
 
 TEST(R593, ClockRestartAndWrites) {

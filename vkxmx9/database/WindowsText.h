@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text written by this program (UTF-8, with or without byte-order mark) or by Windows tools (the Western ANSI
+// code page): UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
+QString decodeUtf8OrAnsi(QByteArray bytes);

@@ -1,0 +1,134 @@
+#include "DatabaseUi.h"
+#include "TfrmDatenModul.h"
+#include "TfrmRestTables.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+
+namespace {
+
+class ScriptedUi : public DatabaseUi {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        const bool a = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return a;
+    }
+    QStringList messages, questions;
+    std::deque<bool> answers;
+};
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void select(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    list->setCurrentItem(found.first());
+    emit list->itemClicked(found.first());
+}
+
+} // namespace
+
+class RestTablesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_root = std::make_unique<QTemporaryDir>();
+        qputenv("MX9_DATA_ROOT", m_root->path().toLocal8Bit());
+        m_ui = ScriptedUi();
+        m_dm = std::make_unique<TfrmDatenModul>(&m_ui);
+        m_dm->DataModuleCreate();
+        QVERIFY(m_dm->DBConnection_ok);
+        m_ui.messages.clear();
+    }
+    void cleanup() { m_dm.reset(); }
+
+    void addRenameDeleteThroughTheDialog() {
+        TfrmRestTables dlg(*m_dm);
+        dlg.openFor(m_dm->Geraet->Vkx_Vortan);
+        QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("Data"));
+        QVERIFY(!dlg.ComboBox1->isEnabled());
+        QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("Vortan"));
+        QVERIFY(!dlg.ComboBox3->isEnabled());
+
+        QSignalSpy changed(&dlg, &TfrmRestTables::columnsChanged);
+        dlg.ComboBox2->setCurrentIndex(UserColumns::Text);
+        QVERIFY(dlg.DropDownText->isEnabled());
+        dlg.EditName->setText("Test1");
+        dlg.EditLength->setText("250");
+        dlg.Bt_AddFieldClick();
+        QCOMPARE(m_ui.messages, QStringList());
+        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test1"});
+
+        // Drop-down entries of the new text column, kept across a new name.
+        select(dlg.ListBox1, "_Vortan_Test1");
+        dlg.DropDownText->setPlainText("Meier,Schulz");
+        dlg.askText = [](const QString& caption, const QString& prompt) -> std::optional<QString> {
+            if (caption != QStringLiteral("Spalte umbenennen") || prompt != QStringLiteral("Test1"))
+                return std::nullopt;
+            return QStringLiteral("Test2");
+        };
+        dlg.Bt_RenameFieldClick();
+        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
+        QSqlQuery q(m_dm->UniConnection1());
+        QVERIFY(q.exec("SELECT Text FROM DropList WHERE DropList = '_Vortan_Test2'") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Meier,Schulz"));
+
+        dlg.ComboBox2->setCurrentIndex(UserColumns::Integer);
+        QVERIFY(!dlg.DropDownText->isEnabled());
+        dlg.EditName->setText("Test_1");
+        dlg.Bt_AddFieldClick();
+        QCOMPARE(m_ui.messages, QStringList{"Sonderzeichen in Feldnamen nicht erlaubt!"});
+
+        select(dlg.ListBox1, "_Vortan_Test2");
+        m_ui.answers = {false, true};
+        dlg.Bt_DeleteFieldClick();
+        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
+        dlg.Bt_DeleteFieldClick();
+        QCOMPARE(items(dlg.ListBox1), QStringList());
+        QCOMPARE(m_ui.questions.first(),
+                 QString::fromUtf8("Feld \"_Vortan_Test2\" wird in allen Modulen mit allen Daten gelöscht!"));
+        QVERIFY(dlg.Bt_AddField->isEnabled());
+        QCOMPARE(changed.size(), 3); // add, rename, delete; refused commands change nothing
+
+        QSignalSpy reopen(&dlg, &TfrmRestTables::reopenDevicePage);
+        dlg.accept();
+        QCOMPARE(reopen.size(), 1);
+        QCOMPARE(reopen[0][0].value<TVkxDeviceType_general>(), TVkxDeviceType_general::dtVORTAN);
+    }
+
+    void zimbaHasNoColumnsOfItsOwn() {
+        TfrmRestTables dlg(*m_dm);
+        dlg.openFor(m_dm->Geraet->Vkx_Zimba);
+        QCOMPARE(dlg.ComboBox3->currentIndex(), -1);
+        dlg.ComboBox2->setCurrentIndex(UserColumns::Integer);
+        dlg.EditName->setText("Test1");
+        dlg.Bt_AddFieldClick();
+        QCOMPARE(m_ui.messages, QStringList{QString::fromUtf8("Bitte Gerätetyp wählen.")});
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    ScriptedUi m_ui;
+    std::unique_ptr<TfrmDatenModul> m_dm;
+};
+
+QTEST_MAIN(RestTablesTest)
+#include "qt_rest_tables.moc"

@@ -1,0 +1,236 @@
+#include "TfrmRestTables.h"
+
+#include "DatabaseError.h"
+#include "TfrmDatenModul.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmRestTables::TfrmRestTables(TfrmDatenModul& dataModule, QWidget* parent)
+    : QDialog(parent), m_dm(dataModule), m_columns(dataModule) {
+    setWindowTitle(tr("Benutzerdefinierte Felder"));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({QStringLiteral("Data"), QStringLiteral("Addresses")});
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->addItems(UserColumns::kindItems());
+    ComboBox2->setCurrentIndex(-1);
+    ComboBox3 = new QComboBox(this);
+    ComboBox3->addItems(UserColumns::deviceTypeItems());
+    ComboBox3->setCurrentIndex(-1);
+    EditName = new QLineEdit(this);
+    EditName->setMaxLength(50);
+    EditLength = new QLineEdit(QStringLiteral("10"), this);
+    ListBox1 = new QListWidget(this);
+    DropDownCaption = new QLabel(tr("Einträge für Drop-Down-Liste:"), this);
+    DropDownText = new QPlainTextEdit(this);
+    Bt_AddField = new QPushButton(tr("Hinzufügen"), this);
+    Bt_DeleteField = new QPushButton(tr("Löschen"), this);
+    Bt_RenameField = new QPushButton(tr("Umbenennen"), this);
+    BitBtn_OK = new QPushButton(tr("OK"), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Tabelle"), ComboBox1);
+    form->addRow(tr("Gerätetyp"), ComboBox3);
+    form->addRow(tr("Feldname"), EditName);
+    form->addRow(tr("Feldtyp"), ComboBox2);
+    form->addRow(tr("Länge"), EditLength);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {Bt_AddField, Bt_DeleteField, Bt_RenameField, BitBtn_OK})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(ListBox1);
+    layout->addWidget(DropDownCaption);
+    layout->addWidget(DropDownText);
+    layout->addLayout(buttons);
+
+    askText = [this](const QString& caption, const QString& prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1_TableChange(); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2_FieldTypeChange(); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    connect(Bt_AddField, &QPushButton::clicked, this, [this] { Bt_AddFieldClick(); });
+    connect(Bt_DeleteField, &QPushButton::clicked, this, [this] { Bt_DeleteFieldClick(); });
+    connect(Bt_RenameField, &QPushButton::clicked, this, [this] { Bt_RenameFieldClick(); });
+    connect(BitBtn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    ComboBox2_FieldTypeChange();
+}
+
+void TfrmRestTables::openFor(const TVkxDeviceType& kind) {
+    LastDT = kind.DeviceType();
+    fFlagOneDevice = kind.Name_internal();
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setEnabled(false);
+    ComboBox3->setCurrentIndex(ComboBox3->findText(fFlagOneDevice));
+    ComboBox3->setEnabled(false);
+    LoadFieldList(QStringLiteral("Data"), fFlagOneDevice);
+}
+
+void TfrmRestTables::message(const QString& id) {
+    m_dm.showMessage(UserColumns::messageText(id));
+}
+
+void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKey) {
+    ListBox1->clear();
+    if (table.isEmpty())
+        return;
+    try {
+        ListBox1->addItems(m_columns.LoadFieldList(table, deviceKey));
+    } catch (const DatabaseError& e) {
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
+                         QStringLiteral(" \r\nException class name = ") + e.className() +
+                         QStringLiteral("\r\nException message = ") + e.message());
+    }
+}
+
+void TfrmRestTables::reloadList() {
+    // Addresses columns are not per device kind.
+    const QString table = ComboBox1->currentText();
+    LoadFieldList(table, table == QLatin1String("Addresses") ? QString() : fFlagOneDevice);
+}
+
+void TfrmRestTables::ComboBox1_TableChange() {
+    reloadList();
+    Bt_RefreshClick();
+}
+
+void TfrmRestTables::ComboBox2_FieldTypeChange() {
+    const bool text = ComboBox2->currentIndex() == UserColumns::Text;
+    DropDownCaption->setEnabled(text);
+    DropDownText->setEnabled(text);
+}
+
+void TfrmRestTables::ListBox1Click() {
+    postDropListText();
+    QListWidgetItem* item = ListBox1->currentItem();
+    m_dropListColumn = item ? item->text() : QString();
+    DropDownCaption->setText(tr("Einträge für Drop-Down-Liste:") + u' ' + m_dropListColumn);
+    try {
+        m_loadedDropListText =
+            m_dropListColumn.isEmpty() ? QString() : m_columns.dropListText(m_dropListColumn);
+        DropDownText->setPlainText(m_loadedDropListText);
+    } catch (const DatabaseError& e) {
+        DropDownText->clear();
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
+                         QStringLiteral(" \r\nException class name = ") + e.className() +
+                         QStringLiteral("\r\nException message = ") + e.message());
+    }
+}
+
+void TfrmRestTables::postDropListText() {
+    if (m_dropListColumn.isEmpty() || DropDownText->toPlainText() == m_loadedDropListText)
+        return;
+    try {
+        m_columns.setDropListText(m_dropListColumn, DropDownText->toPlainText());
+        m_loadedDropListText = DropDownText->toPlainText();
+    } catch (const DatabaseError& e) {
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
+                         QStringLiteral(" \r\nException class name = ") + e.className() +
+                         QStringLiteral("\r\nException message = ") + e.message());
+    }
+}
+
+void TfrmRestTables::setButtonsEnabled(bool on) {
+    for (QPushButton* b : {Bt_AddField, Bt_DeleteField, Bt_RenameField})
+        b->setEnabled(on);
+}
+
+void TfrmRestTables::runCommand(const std::function<void()>& command) {
+    setButtonsEnabled(false);
+    try {
+        command();
+    } catch (const DatabaseError& e) {
+        // A failing schema statement reaches the user like any unhandled error; the table is as before.
+        m_dm.showMessage(QStringLiteral("Exception class name = ") + e.className() +
+                         QStringLiteral("\r\nException message = ") + e.message());
+    }
+    reloadList();
+    setButtonsEnabled(true);
+}
+
+void TfrmRestTables::Bt_AddFieldClick() {
+    runCommand([this] {
+        postDropListText();
+        const QString failed =
+            m_columns.addColumn(ComboBox1->currentText(), ComboBox3->currentIndex(), EditName->text(),
+                                ComboBox2->currentIndex(), EditLength->text());
+        if (!failed.isEmpty()) {
+            message(failed);
+            return;
+        }
+        emit columnsChanged(ComboBox1->currentText());
+        reloadList();
+        Bt_RefreshClick();
+    });
+}
+
+void TfrmRestTables::Bt_DeleteFieldClick() {
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item)
+        return;
+    const QString column = item->text();
+    const QString question = UserColumns::messageText(QStringLiteral("IDS_030")) + QStringLiteral(" \"") +
+                             column + QStringLiteral("\" ") +
+                             UserColumns::messageText(QStringLiteral("IDS_23"));
+    if (!m_dm.ui() || !m_dm.ui()->askYesNo(question))
+        return;
+    runCommand([&] {
+        if (m_dropListColumn == column)
+            m_dropListColumn.clear();
+        m_columns.deleteColumn(ComboBox1->currentText(), column);
+        emit columnsChanged(ComboBox1->currentText());
+    });
+}
+
+void TfrmRestTables::Bt_RenameFieldClick() {
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item)
+        return;
+    const QString column = item->text();
+    const QString base = column.mid(column.indexOf(u'_', 1) + 1);
+    const std::optional<QString> newBase = askText(UserColumns::messageText(QStringLiteral("IDS_27")), base);
+    if (!newBase)
+        return;
+    runCommand([&] {
+        postDropListText();
+        const QString failed = m_columns.renameColumn(ComboBox1->currentText(), column, *newBase);
+        if (!failed.isEmpty()) {
+            message(failed);
+            return;
+        }
+        if (m_dropListColumn == column)
+            m_dropListColumn = column.left(column.indexOf(u'_', 1) + 1) + *newBase;
+        emit columnsChanged(ComboBox1->currentText());
+    });
+}
+
+void TfrmRestTables::Bt_RefreshClick() {
+    const QString failed = m_columns.refreshDropList();
+    if (!failed.isEmpty())
+        m_dm.showMessage(failed);
+}
+
+void TfrmRestTables::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Bt_RefreshClick();
+}
+
+void TfrmRestTables::done(int result) {
+    postDropListText();
+    const auto kind = static_cast<int>(LastDT);
+    if (kind >= 1 && kind <= 9)
+        emit reopenDevicePage(LastDT);
+    QDialog::done(result);
+}
