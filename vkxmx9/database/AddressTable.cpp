@@ -39,12 +39,14 @@ void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
 }
 
 QString deleteFailedMessage(const QString& className, const QString& message) {
-    auto tr = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
+    // The data module's texts.
     const QString crlf = QStringLiteral("\r\n");
-    return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + QStringLiteral("Addresses") + crlf + crlf +
-           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") + crlf +
-           QStringLiteral("Exception class name = ") + className + crlf + QStringLiteral("Exception message = ") +
-           message;
+    return QCoreApplication::translate("TfrmDatenModul", "Fehler beim Beschreiben der MX9-Tabelle: ") + crlf +
+           QStringLiteral("Addresses") + crlf + crlf +
+           QCoreApplication::translate("TfrmDatenModul", "Änderungen wurden rückgängig gemacht.") + crlf +
+           crlf + QCoreApplication::translate("TfrmDatenModul", "Fehler: ") + QStringLiteral(" ") + crlf +
+           QStringLiteral("Exception class name = ") + className + crlf +
+           QStringLiteral("Exception message = ") + message;
 }
 
 } // namespace AddressTable

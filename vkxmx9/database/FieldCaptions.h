@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,26 +18,17 @@ namespace FieldCaptions {
 
 using Entry = std::pair<QString, QString>; // field name, caption
 
-// Text of a caption blob or *.CDT file: UTF-8 when it starts with a byte-order mark or is valid UTF-8,
-// otherwise the Windows code page 1252.
-QString decode(const QByteArray& bytes);
-// Lines of a caption text as (name, caption) at the first "="; lines without "=" are skipped.
-QList<Entry> parse(const QString& text);
 // Caption blob: UTF-8 with byte-order mark, every line ending with CR LF. Nothing is lost whatever the
 // language of the captions.
 QByteArray encode(const QList<Entry>& entries);
 QByteArray encodeLines(const QStringList& lines);
 
-// Data blob of the Design row with exactly this name (the first when several have it); no value when there
-// is none. Failures throw DatabaseError.
+// Data blob of the Design row with exactly this name (the first when several have it; MySQL's comparison
+// without case is not relied on); no value when there is none. Failures throw DatabaseError.
 std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName);
 // Stores the blob in the Design row with exactly this name, or appends such a row (its ID given by the
 // database). Failures throw DatabaseError.
 void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data);
-
-// Display labels of the given fields: the field name, replaced by the row's caption where the row names the
-// field with a non-empty caption.
-QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName, const QStringList& fields);
 
 } // namespace FieldCaptions
 
@@ -53,8 +43,6 @@ public:
     const QString& Zusatz() const { return m_zusatz; }
     // Device + "_FIELDS" + Zusatz.
     QString rowName() const;
-    // Fields of the edited table in table order.
-    QStringList fieldNames() const;
 
     // One entry per field in field order: its name and current display label.
     QList<FieldCaptions::Entry> currentCaptions() const;

@@ -20,13 +20,10 @@ public:
     void showMessage(const QString& text) override { messages << text; }
     bool askYesNo(const QString& text) override {
         questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
+        return false; // no window of these asks; a question is a fault the test shows
     }
-    QString getOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+    QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter) override {
         fileRequests << title + u'|' + folder + u'|' + filter;
         if (files.empty())
             return {};
@@ -45,7 +42,6 @@ public:
 
     QStringList messages;
     QStringList questions;
-    std::deque<bool> answers;
     std::deque<QString> files;
     QStringList fileRequests;
     std::optional<QFont> font;
@@ -58,7 +54,8 @@ public:
 // A data module on a new SQLite database in a temporary settings root.
 class TestDatabase {
 public:
-    TestDatabase() : m_oldRoot(qgetenv("MX9_DATA_ROOT")), m_hadRoot(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
+    TestDatabase()
+        : m_oldRoot(qgetenv("MX9_DATA_ROOT")), m_hadRoot(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
         qputenv("MX9_DATA_ROOT", m_dir.path().toLocal8Bit());
         dm = std::make_unique<TfrmDatenModul>(&ui);
         dm->DataModuleCreate();
@@ -77,7 +74,8 @@ public:
     // Runs the sqlite3 tool on the database file; rows one per line, columns separated by '|'.
     QString sql(const QString& statement) const {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
+        p.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
         if (!p.waitForFinished(30000) || p.exitCode() != 0)
             qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();

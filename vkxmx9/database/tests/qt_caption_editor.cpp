@@ -37,8 +37,8 @@ private slots:
         dlg.ValueListEditor1->item(3, 1)->setText(QString::fromUtf8("Křestní jméno"));
         dlg.BitBtn2->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const QByteArray stored =
-            QByteArray::fromHex(db.sql("SELECT hex(Data) FROM Design WHERE Name = 'Adressen_FIELDS'").toLatin1());
+        const QByteArray stored = QByteArray::fromHex(
+            db.sql("SELECT hex(Data) FROM Design WHERE Name = 'Adressen_FIELDS'").toLatin1());
         QVERIFY(stored.contains(QString::fromUtf8("\r\nFirstName=Křestní jméno\r\n").toUtf8()));
         QVERIFY(db.ui.messages.isEmpty());
     }
@@ -78,11 +78,14 @@ private slots:
 
         db.ui.files.push_back(path);
         dlg.Bt_LoadFromFile->click();
-        QCOMPARE(column(dlg.ValueListEditor1, 0), QStringList({"ID", "IncNo", "Description", "Info", "Document"}));
+        QCOMPARE(column(dlg.ValueListEditor1, 0),
+                 QStringList({"ID", "IncNo", "Description", "Info", "Document"}));
         QCOMPARE(column(dlg.ValueListEditor1, 1),
                  QStringList({"ID", "IncNo", QString::fromUtf8("Beschreibung – kurz"), "Info", "Document"}));
-        QCOMPARE(QByteArray::fromHex(db.sql("SELECT hex(Data) FROM Design WHERE Name = 'Vortan_FIELDS'").toLatin1()),
-                 QByteArray("\xEF\xBB\xBF" "Description=Beschreibung \xE2\x80\x93 kurz\r\nInfo=\r\nNoSuchField=x\r\n"));
+        QCOMPARE(QByteArray::fromHex(
+                     db.sql("SELECT hex(Data) FROM Design WHERE Name = 'Vortan_FIELDS'").toLatin1()),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Description=Beschreibung \xE2\x80\x93 kurz\r\nInfo=\r\nNoSuchField=x\r\n"));
         QCOMPARE(db.sql("SELECT count(*) FROM Design WHERE Name = 'Vortan_FIELDS_DOK'"), QString("0"));
 
         // OK afterwards stores the list under the dialog's own row.
@@ -92,7 +95,8 @@ private slots:
 
     void aFailedSaveIsReportedAndTheDialogStays() {
         uitest::TestDatabase db;
-        db.sql("CREATE TRIGGER no_design BEFORE UPDATE ON Design BEGIN SELECT RAISE(ABORT, 'Design is read-only'); END");
+        db.sql("CREATE TRIGGER no_design BEFORE UPDATE ON Design BEGIN SELECT RAISE(ABORT, 'Design is "
+               "read-only'); END");
         TfrmSpaltenbeschriftung dlg(*db.dm, &db.ui);
         dlg.Tabelle = "Adressen";
         dlg.show();

@@ -130,7 +130,7 @@ private slots:
         dialog.DBGrid = &grid;
         QSignalSpy after(&dialog, &TVKXSetDBGridDialog::OnAfterExecute);
         QVERIFY(!run(dialog, [&](TfrmVKXGridSetup* f) {
-                            f->miSelectAllClick(1);
+            f->miSelectAllClick(1);
             QTest::keyClick(f, Qt::Key_Escape);
         }));
         QCOMPARE(grid.columns(), before);
@@ -154,7 +154,7 @@ private slots:
         ui.font = chosen;
         ui.color = QColor(10, 20, 30);
         QVERIFY(run(dialog, [&](TfrmVKXGridSetup* f) {
-                            QCOMPARE(f->cbDataAlignment->itemText(1), QString("Rechts"));
+            QCOMPARE(f->cbDataAlignment->itemText(1), QString("Rechts"));
             QVERIFY(f->edTitleCaption->isEnabled());
             // A title colour outside the table shows black; leaving the box makes it black.
             QCOMPARE(f->SMColorsCBTitle->currentIndex(), 0);
@@ -197,6 +197,26 @@ private slots:
         // The grid shows what the columns say.
         QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QString("Erste"));
         QCOMPARE(grid.model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(10, 20, 30));
+    }
+
+    void leavingAnEditorStoresItsValue() {
+        DataGrid grid;
+        prepare(grid);
+        TVKXSetDBGridDialog dialog(nullptr, &ui);
+        dialog.DBGrid = &grid;
+        QVERIFY(run(dialog, [&](TfrmVKXGridSetup* f) {
+            QApplication::setActiveWindow(f);
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            f->clbFields->setCurrentRow(1);
+            f->edWidth->setFocus();
+            QTRY_VERIFY(f->edWidth->hasFocus());
+            f->edWidth->setText("7");
+            f->clbFields->setFocus(); // leaves the width edit
+            QTRY_VERIFY(f->clbFields->hasFocus());
+            f->btnOk->click();
+        }));
+        const GridWidthMetrics m{QFontMetrics(QApplication::font()).horizontalAdvance(u'0'), 0};
+        QCOMPARE(grid.columns()[1].width, m.pixelsFromChars(7));
     }
 
     void allowedFieldsLimitTheList() {

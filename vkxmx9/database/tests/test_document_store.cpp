@@ -17,7 +17,8 @@ TEST(DocumentBlob, StoresNameAndBytesAndKeepsOtherBlobsAsLegacy) {
     QByteArray longName = blob.left(8);
     longName += QByteArray("\xFF\xFF\x00\x00", 4);
     longName += "abc";
-    for (const QByteArray& other : {QByteArray("\x01\x05\x00\x00\x02\x00\x00\x00OLE", 11), blob.left(10), longName}) {
+    for (const QByteArray& other :
+         {QByteArray("\x01\x05\x00\x00\x02\x00\x00\x00OLE", 11), blob.left(10), longName}) {
         const StoredDocument legacy = StoredDocument::fromBlob(other);
         EXPECT_EQ(legacy.kind, StoredDocument::Kind::Legacy);
         EXPECT_TRUE(legacy.content.isEmpty());
@@ -33,8 +34,9 @@ TEST(DocumentFiles, PrivateCopyIsOwnerOnlyAndNamedSafely) {
         const char* name;
         const char* file;
     };
-    for (const Case& c : {Case{"report.txt", "report.txt"}, Case{"../../etc/passwd", "passwd"},
-                          Case{"C:\\Temp\\brief.doc", "brief.doc"}, Case{"..", "Dokument"}, Case{"", "Dokument"}}) {
+    for (const Case& c :
+         {Case{"report.txt", "report.txt"}, Case{"../../etc/passwd", "passwd"},
+          Case{"C:\\Temp\\brief.doc", "brief.doc"}, Case{"..", "Dokument"}, Case{"", "Dokument"}}) {
         doc.fileName = QString::fromUtf8(c.name);
         QString error;
         const QString path = DocumentFiles::writePrivateCopy(doc, &error);
@@ -56,7 +58,9 @@ TEST(DocumentFiles, ProgramsAndLaunchersAreRecognised) {
     EXPECT_TRUE(DocumentFiles::isExecutableType("notes.txt", "#!/bin/sh\nrm -rf ~\n"));
     EXPECT_TRUE(DocumentFiles::isExecutableType("app.desktop", "[Desktop Entry]\nExec=xterm\n"));
     EXPECT_TRUE(DocumentFiles::isExecutableType("setup.exe", "MZ\x90\x00"));
-    EXPECT_TRUE(DocumentFiles::isExecutableType("tool", QByteArray("\x7F" "ELF\x02\x01\x01", 7)));
+    EXPECT_TRUE(DocumentFiles::isExecutableType("tool", QByteArray("\x7F"
+                                                                   "ELF\x02\x01\x01",
+                                                                   7)));
     EXPECT_FALSE(DocumentFiles::isExecutableType("bericht.pdf", "%PDF-1.4\n"));
     EXPECT_FALSE(DocumentFiles::isExecutableType("foto.png", QByteArray("\x89PNG\r\n\x1a\n", 8)));
     EXPECT_FALSE(DocumentFiles::isExecutableType("notiz.txt", "Gasleitung geprüft\n"));

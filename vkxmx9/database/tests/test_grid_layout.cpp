@@ -175,7 +175,8 @@ TEST(GridLayoutFile, RoundTripKeepsEveryPropertyAndDropsUnknownFields) {
     const GridColumn b = column("City");
     ASSERT_TRUE(GridLayoutFile::save(path, {a, gone, b}));
 
-    const auto loaded = GridLayoutFile::load(path, {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("City")});
+    const auto loaded =
+        GridLayoutFile::load(path, {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("City")});
     ASSERT_TRUE(loaded.has_value());
     ASSERT_EQ(loaded->size(), 2);
     EXPECT_EQ((*loaded)[0], a);
@@ -193,17 +194,18 @@ TEST(GridLayoutFile, UnreadableFilesAreIgnored) {
     };
     EXPECT_FALSE(GridLayoutFile::load(dir.path() + QStringLiteral("/missing.grid"), {}).has_value());
     // An old binary column stream, broken JSON, JSON of another kind.
-    for (const QByteArray& bytes : {QByteArray("TPF0\x0bTDBGridColumns\x00\x01", 20), QByteArray("{\"format\":"),
-                                    QByteArray("[1,2,3]"), QByteArray("{\"columns\":[]}"),
-                                    QByteArray("{\"format\":\"MX9 grid layout\",\"columns\":{}}")})
+    for (const QByteArray& bytes :
+         {QByteArray("TPF0\x0bTDBGridColumns\x00\x01", 20), QByteArray("{\"format\":"), QByteArray("[1,2,3]"),
+          QByteArray("{\"columns\":[]}"), QByteArray("{\"format\":\"MX9 grid layout\",\"columns\":{}}")})
         EXPECT_FALSE(GridLayoutFile::load(write(bytes), {}).has_value()) << bytes.toStdString();
 
     // Bad values inside a readable file fall back to defaults; unknown keys are dropped.
-    const auto cols = GridLayoutFile::load(
-        write("{\"format\":\"MX9 grid layout\",\"version\":7,\"extra\":1,\"columns\":["
-              "{\"field\":\"Name\",\"alignment\":9,\"color\":\"teal\",\"width\":-5,\"title\":{\"color\":\"system:99\"},"
-              "\"unknown\":true},{\"alignment\":1},\"x\"]}"),
-        {});
+    const auto cols =
+        GridLayoutFile::load(write("{\"format\":\"MX9 grid layout\",\"version\":7,\"extra\":1,\"columns\":["
+                                   "{\"field\":\"Name\",\"alignment\":9,\"color\":\"teal\",\"width\":-5,"
+                                   "\"title\":{\"color\":\"system:99\"},"
+                                   "\"unknown\":true},{\"alignment\":1},\"x\"]}"),
+                             {});
     ASSERT_TRUE(cols.has_value());
     ASSERT_EQ(cols->size(), 1);
     const GridColumn defaults;

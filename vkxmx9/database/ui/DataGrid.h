@@ -7,13 +7,6 @@
 #include <QSqlTableModel>
 #include <QTableView>
 
-// Roles of horizontal header data through which a source model describes its fields to a DataGrid.
-namespace GridRoles {
-constexpr int FieldName = Qt::UserRole + 100;    // the field's name (DisplayRole is its display label)
-constexpr int FieldAlignment = Qt::UserRole + 101; // GridAlignment
-constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
-} // namespace GridRoles
-
 // Colour of a GridColor on this desktop (system colours from the application palette) and back.
 QColor gridQColor(GridColor c);
 GridColor gridColorOf(const QColor& c);
@@ -93,8 +86,8 @@ private:
     GridColumnsProxy* m_proxy;
 };
 
-// A table of the database as a grid source: field names, display labels, alignments (numbers right) and display
-// widths (declared text size, else 10) for the grid and its set-up dialog.
+// A table of the database as a grid source: field names, display labels, alignments (numbers right) and
+// display widths (declared text size, else 10) for the grid and its set-up dialog.
 class SqlGridModel : public QSqlTableModel {
     Q_OBJECT
 public:
@@ -104,6 +97,11 @@ public:
     void setDisplayLabels(const QHash<QString, QString>& labels);
     QString displayLabel(const QString& fieldName) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Boolean fields show as check boxes.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
+    // reads the table again.
+    bool setColumnFilters(const QHash<QString, QString>& filters);
 
 private:
     QHash<QString, QString> m_labels;

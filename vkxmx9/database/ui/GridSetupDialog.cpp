@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -193,7 +194,9 @@ TfrmVKXGridSetup::TfrmVKXGridSetup(WindowUi& ui, QWidget* parent) : QDialog(pare
 }
 
 bool TfrmVKXGridSetup::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
+    // Opening a colour or alignment box's list is no leaving of the box.
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         const QVariant tag = watched->property(TagProperty);
         if (tag.isValid())
             PropertyExit(tag.toInt());
@@ -206,7 +209,8 @@ void TfrmVKXGridSetup::setEntries(const QList<GridSetupItem>& items) {
     clbFields->clear();
     for (std::size_t id = 0; id < m_entries.size(); ++id) {
         auto* item = new QListWidgetItem(m_entries[id].listText(), clbFields);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemIsDragEnabled);
         item->setCheckState(m_entries[id].checked ? Qt::Checked : Qt::Unchecked);
         item->setData(EntryIdRole, static_cast<int>(id));
     }

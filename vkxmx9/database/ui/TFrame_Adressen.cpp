@@ -3,8 +3,10 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
-#include "FieldCaptions.h"
+#include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "TDBLabel.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "TfrmSpaltenbeschriftung.h"
 #include "WindowUi.h"
@@ -30,23 +32,31 @@
 namespace {
 
 const char* const NavCaptions[TFrame_Adressen::NavButtonCount] = {
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"), QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
 
 // Fields of the detail page in their order; Memo gets a multi-line editor.
-const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",    "ExtraInfo",
+const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",          "ExtraInfo",
                                                   "Street",    "HouseNo",   "HouseNoSuffix", "Country",
-                                                  "PostCode",  "City",      "District", "Memo"};
+                                                  "PostCode",  "City",      "District",      "Memo"};
 
 const QString GridFileName = QStringLiteral("Adressen.grid");
-const QString CaptionRow = QStringLiteral("Adressen_FIELDS");
 
 } // namespace
 
@@ -57,6 +67,14 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    AdressenFields = new TableFieldSource(m_dm, QStringLiteral("Addresses"), this);
+    // The grid's titles follow the fields' display labels.
+    connect(AdressenFields, &FieldSource::fieldsChanged, this, [this] {
+        QHash<QString, QString> labels;
+        for (const FieldDef& f : AdressenFields->fields())
+            labels.insert(f.name, f.displayName());
+        Adressen->setDisplayLabels(labels);
+    });
 
     Panel1 = new QWidget(this);
     auto* navLayout = new QHBoxLayout(Panel1);
@@ -67,7 +85,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
         SMDBNavigator1 << b;
     }
     navLayout->addStretch();
-    // Filtering, searching, printing, export and import of the list are not part of this frame yet.
+    // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
+    // import of the list are not part of this frame yet.
     for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
         SMDBNavigator1[b]->setEnabled(false);
 
@@ -82,8 +101,11 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     DBGrid1 = new DataGrid(TabSheet1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    FilterBar = new GridFilterBar(DBGrid1, TabSheet1);
     auto* listLayout = new QVBoxLayout(TabSheet1);
     listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(FilterBar);
     listLayout->addWidget(DBGrid1);
 
     m_mapper = new QDataWidgetMapper(this);
@@ -92,8 +114,9 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     auto* details = new QFormLayout(TabSheet2);
     for (const char* name : DetailFields) {
         const QString field = QLatin1String(name);
-        auto* label = new QLabel(field, TabSheet2);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new TDBLabel(TabSheet2);
+        label->setDataSource(AdressenFields);
+        label->setDataField(field);
         QWidget* editor = nullptr;
         if (field == QLatin1String("Memo")) {
             auto* memo = new QPlainTextEdit(TabSheet2);
@@ -135,6 +158,20 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     VKXSetDBGridDialog1->DBGrid = DBGrid1;
     VKXSetDBGridDialog1->Caption = QStringLiteral("Grid setup");
     VKXSetDBGridDialog1->AllowEditTitles = false;
+    VKXSetDBGridDialog1->CaptionSgbTitle = tr(" Titel ");
+    VKXSetDBGridDialog1->CaptionSgbData = tr(" Daten ");
+    VKXSetDBGridDialog1->CaptionSTitleCaption = tr("Beschriftung:");
+    VKXSetDBGridDialog1->CaptionSTitleAlignment = tr("Ausrichtung:");
+    VKXSetDBGridDialog1->CaptionSTitleColor = tr("Farbe:");
+    VKXSetDBGridDialog1->CaptionSTitleFont = tr("Schrift:");
+    VKXSetDBGridDialog1->CaptionSWidth = tr("Breite:");
+    VKXSetDBGridDialog1->CaptionSWidthFix = tr("Zeichen");
+    VKXSetDBGridDialog1->CaptionSAlignLeft = tr("links");
+    VKXSetDBGridDialog1->CaptionSAlignRight = tr("rechts");
+    VKXSetDBGridDialog1->CaptionSAlignCenter = tr("zentriert");
+    VKXSetDBGridDialog1->CaptionSApplyAll = tr("Auf alle anwenden");
+    VKXSetDBGridDialog1->CaptionSBtnOk = tr("&OK");
+    VKXSetDBGridDialog1->CaptionSBtnCancel = tr("&Abbrechen");
 
     Adressen->select();
     applyDisplayLabels();
@@ -152,6 +189,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     }
     m_mapper->toFirst();
 
+    connect(FilterBar, &GridFilterBar::filterChanged, this,
+            [this](const QHash<QString, QString>& filters) { Adressen->setColumnFilters(filters); });
     connect(DBGrid1, &DataGrid::titleClicked, this, [this](const QString& f) { DBGrid1TitleClick(f); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -161,7 +200,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
     connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
     connect(SMDBNavigator1[NavNext], &QPushButton::clicked, this, [this] { move(1); });
-    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this, [this] { setCurrentRow(Adressen->rowCount() - 1); });
+    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this,
+            [this] { setCurrentRow(Adressen->rowCount() - 1); });
     connect(SMDBNavigator1[NavInsert], &QPushButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
     connect(SMDBNavigator1[NavCopy], &QPushButton::clicked, this, [this] { copyRecord(); });
     connect(SMDBNavigator1[NavDelete], &QPushButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
@@ -171,30 +211,20 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavCancel], &QPushButton::clicked, this, [this] { cancel(); });
     connect(SMDBNavigator1[NavRefresh], &QPushButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
     connect(SMDBNavigator1[NavSelect], &QPushButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
-    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1, &QAbstractItemView::clearSelection);
+    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1,
+            &QAbstractItemView::clearSelection);
 }
 
 WindowUi& TFrame_Adressen::ui() const {
     return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
 }
 
-void TFrame_Adressen::showError(const QString& className, const QString& message) {
-    ui().showMessage(QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-                     message);
-}
-
 void TFrame_Adressen::applyDisplayLabels() {
-    QStringList fields;
-    const QSqlRecord rec = Adressen->record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
     try {
-        const QHash<QString, QString> labels = FieldCaptions::displayLabels(m_dm.UniConnection1(), CaptionRow, fields);
-        Adressen->setDisplayLabels(labels);
-        for (auto it = detailLabels.cbegin(); it != detailLabels.cend(); ++it)
-            it.value()->setText(labels.value(it.key(), it.key()));
+        AdressenFields->reload();
+        AdressenFields->AdressenAfterOpen();
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
     }
 }
 
@@ -244,7 +274,7 @@ void TFrame_Adressen::abellenEinstellungen1Click() {
         return;
     QString error;
     if (!DBGrid1->saveLayout(gridLayoutFile(), &error))
-        showError(QStringLiteral("GridLayoutError"), error);
+        ui().showException(QStringLiteral("GridLayoutError"), error);
 }
 
 void TFrame_Adressen::SMDBNavigator1AppendRecord() {
@@ -252,7 +282,7 @@ void TFrame_Adressen::SMDBNavigator1AppendRecord() {
     try {
         key = AddressTable::nextKey(m_dm.UniConnection1());
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
         return;
     }
     // New rows not yet saved hold keys too.
@@ -311,7 +341,7 @@ bool TFrame_Adressen::post() {
     m_mapper->submit();
     if (Adressen->submitAll())
         return true;
-    showError(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
+    ui().showException(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
     return false;
 }
 

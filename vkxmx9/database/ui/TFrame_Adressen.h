@@ -5,13 +5,15 @@
 #include <QWidget>
 
 class DataGrid;
+class GridFilterBar;
 class QDataWidgetMapper;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class SqlGridModel;
+class TDBLabel;
+class TableFieldSource;
 class TfrmDatenModul;
 class TVKXSetDBGridDialog;
 class WindowUi;
@@ -23,9 +25,27 @@ class TFrame_Adressen : public QWidget {
     Q_OBJECT
 public:
     // The navigator's buttons in their order.
-    enum NavButton { NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavCopy, NavDelete, NavEdit, NavFilter,
-                     NavFind, NavPrint, NavExport, NavImport, NavPost, NavCancel, NavRefresh, NavSelect,
-                     NavClearSelection, NavButtonCount };
+    enum NavButton {
+        NavFirst,
+        NavPrior,
+        NavNext,
+        NavLast,
+        NavInsert,
+        NavCopy,
+        NavDelete,
+        NavEdit,
+        NavFilter,
+        NavFind,
+        NavPrint,
+        NavExport,
+        NavImport,
+        NavPost,
+        NavCancel,
+        NavRefresh,
+        NavSelect,
+        NavClearSelection,
+        NavButtonCount
+    };
 
     TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
 
@@ -58,12 +78,15 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;
     DataGrid* DBGrid1;
+    GridFilterBar* FilterBar; // the grid's filter bar
     QScrollArea* ScrollBox1;
     QMenu* PopUpGrid;
     TVKXSetDBGridDialog* VKXSetDBGridDialog1;
     SqlGridModel* Adressen;
+    // Fields of the address table with their display labels (the data source of the detail captions).
+    TableFieldSource* AdressenFields;
     // The detail page's captions by field name.
-    QHash<QString, QLabel*> detailLabels;
+    QHash<QString, TDBLabel*> detailLabels;
 
 signals:
     // The host makes the current device type current again (filters, display labels, captions).
@@ -74,7 +97,6 @@ private:
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
-    void showError(const QString& className, const QString& message);
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;

@@ -21,15 +21,11 @@ namespace {
 // Documents are held in memory and in one blob; larger files are refused.
 constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
 
-QString errorText(const QString& className, const QString& message) {
-    return QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-           message;
-}
-
 } // namespace
 
 TfrmOLE::TfrmOLE(TfrmDatenModul& dm, DocumentRow row, WindowUi* ui, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_row(std::move(row)), m_ui(ui), m_doc(StoredDocument::fromBlob(m_row.document)) {
+    : QDialog(parent), m_dm(dm), m_row(std::move(row)), m_ui(ui),
+      m_doc(StoredDocument::fromBlob(m_row.document)) {
     setObjectName(QStringLiteral("frmOLE"));
     setWindowTitle(tr("Dokumente"));
     auto* panel = new QWidget(this);
@@ -83,13 +79,15 @@ void TfrmOLE::showDocument() {
         OleContainer1->setEnabled(false);
         break;
     case StoredDocument::Kind::File:
-        OleContainer1->setText(m_doc.fileName + QStringLiteral("\n") +
-                               tr("%n Byte(s)", nullptr, static_cast<int>(std::min<qsizetype>(m_doc.content.size(), INT_MAX))));
+        OleContainer1->setText(
+            m_doc.fileName + QStringLiteral("\n") +
+            tr("%n Byte(s)", nullptr, static_cast<int>(std::min<qsizetype>(m_doc.content.size(), INT_MAX))));
         OleContainer1->setEnabled(true);
         break;
     case StoredDocument::Kind::Legacy:
-        OleContainer1->setText(tr("Dieses Dokument wurde von einer älteren Programmversion als eingebettetes Objekt "
-                                  "gespeichert und kann nicht geöffnet werden. Es bleibt unverändert erhalten."));
+        OleContainer1->setText(
+            tr("Dieses Dokument wurde von einer älteren Programmversion als eingebettetes Objekt "
+               "gespeichert und kann nicht geöffnet werden. Es bleibt unverändert erhalten."));
         OleContainer1->setEnabled(true);
         break;
     }
@@ -101,7 +99,7 @@ void TfrmOLE::Button1Click() {
         return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        ui().showMessage(errorText(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + f.errorString()));
+        ui().showException(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + f.errorString());
         return;
     }
     if (f.size() > MaxDocumentSize) {
@@ -126,7 +124,7 @@ void TfrmOLE::BitBtn1Click() {
             m_row.description = changed.description;
             m_row.info = changed.info;
         } catch (const DatabaseError& e) {
-            ui().showMessage(errorText(e.className(), e.message()));
+            ui().showException(e.className(), e.message());
             return;
         }
     }
@@ -141,7 +139,8 @@ void TfrmOLE::OleContainer1DblClick() {
     if (m_doc.kind != StoredDocument::Kind::File)
         return;
     if (DocumentFiles::isExecutableType(m_doc.fileName, m_doc.content)) {
-        ui().showMessage(tr("Dokumente dieser Art werden aus Sicherheitsgründen nicht geöffnet: ") + m_doc.fileName);
+        ui().showMessage(tr("Dokumente dieser Art werden aus Sicherheitsgründen nicht geöffnet: ") +
+                         m_doc.fileName);
         return;
     }
     // The copy the user edits becomes the document when the window is left; a second copy starts from the
@@ -150,7 +149,7 @@ void TfrmOLE::OleContainer1DblClick() {
     QString error;
     const QString path = DocumentFiles::writePrivateCopy(m_doc, &error);
     if (path.isEmpty()) {
-        ui().showMessage(errorText(QStringLiteral("EFCreateError"), error));
+        ui().showException(QStringLiteral("EFCreateError"), error);
         return;
     }
     if (!ui().openWithDesktop(path)) {
@@ -193,7 +192,7 @@ bool LoadOLE(TfrmDatenModul& dm, qlonglong documentId, WindowUi* ui, QWidget* pa
         row.saveDocument(dm.UniConnection1());
         return true;
     } catch (const DatabaseError& e) {
-        answer.showMessage(errorText(e.className(), e.message()));
+        answer.showException(e.className(), e.message());
         return false;
     }
 }

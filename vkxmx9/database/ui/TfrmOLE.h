@@ -32,8 +32,8 @@ public:
     QByteArray documentBlob() const;
     const StoredDocument& document() const { return m_doc; }
 
-    QLineEdit* DBEdit1;        // description
-    QPlainTextEdit* DBMemo1;   // info
+    QLineEdit* DBEdit1;      // description
+    QPlainTextEdit* DBMemo1; // info
     QPushButton* Button1;
     QPushButton* BitBtn1;
     QLabel* OleContainer1;

@@ -64,10 +64,8 @@ bool TfrmSpaltenbeschriftung::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmSpaltenbeschriftung::showError(const QString& className, const QString& message) {
-    WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    ui.showMessage(QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-                   message);
+WindowUi& TfrmSpaltenbeschriftung::ui() const {
+    return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
 }
 
 void TfrmSpaltenbeschriftung::FormShow() {
@@ -76,7 +74,7 @@ void TfrmSpaltenbeschriftung::FormShow() {
     try {
         fillList(m_editor->currentCaptions());
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
     }
 }
 
@@ -107,7 +105,7 @@ void TfrmSpaltenbeschriftung::BitBtn2Click() {
     try {
         m_editor->save(listEntries());
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
         return;
     }
     accept();
@@ -120,14 +118,13 @@ void TfrmSpaltenbeschriftung::ValueListEditor1Click(Qt::KeyboardModifiers modifi
 void TfrmSpaltenbeschriftung::Bt_LoadFromFileClick() {
     if (!m_editor)
         m_editor = std::make_unique<FieldCaptionEditor>(m_dm, Tabelle);
-    WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    const QString file = ui.getOpenFileName(this, Bt_LoadFromFile->text(), AppFolders::programFolder(),
-                                            QStringLiteral("CDT (%1.CDT)").arg(m_editor->Device()));
+    const QString file = ui().getOpenFileName(this, Bt_LoadFromFile->text(), AppFolders::programFolder(),
+                                              QStringLiteral("CDT (%1.CDT)").arg(m_editor->Device()));
     if (file.isEmpty())
         return;
     try {
         fillList(m_editor->importFile(file));
     } catch (const DatabaseError& e) {
-        showError(e.className(), e.message());
+        ui().showException(e.className(), e.message());
     }
 }

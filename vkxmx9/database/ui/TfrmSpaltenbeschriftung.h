@@ -46,7 +46,7 @@ protected:
 
 private:
     void fillList(const QList<FieldCaptions::Entry>& entries);
-    void showError(const QString& className, const QString& message);
+    WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;
     WindowUi* m_ui;

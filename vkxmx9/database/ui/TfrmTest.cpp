@@ -3,6 +3,8 @@
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FieldTypes.h"
+#include "MemTableModel.h"
+#include "ReadoutTables.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -23,8 +25,8 @@
 namespace {
 
 // Database tables of the data module by component name.
-const std::array<const char*, 9> DatabaseComponents = {"Adressen", "Daten",   "Design",   "Dokumente", "DropList",
-                                                       "Firma",    "Reports", "Testgase", "VersionMX9"};
+const std::array<const char*, 9> DatabaseComponents = {
+    "Adressen", "Daten", "Design", "Dokumente", "DropList", "Firma", "Reports", "Testgase", "VersionMX9"};
 
 // A database table for raw editing: blob columns show their size and are not edited as text.
 class RawTableModel : public SqlGridModel {
@@ -36,7 +38,8 @@ public:
         if (index.isValid() && m_blobColumns.contains(index.column()) &&
             (role == Qt::DisplayRole || role == Qt::EditRole)) {
             const QVariant v = SqlGridModel::data(index, Qt::EditRole);
-            return v.isNull() ? QVariant() : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
+            return v.isNull() ? QVariant()
+                              : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
         }
         return SqlGridModel::data(index, role);
     }
@@ -52,7 +55,8 @@ private:
 };
 
 bool isMeasuredDataTable(const QString& name) {
-    return name.size() == 10 && name.startsWith(QLatin1String("Messdaten")) && name[9] >= u'0' && name[9] <= u'4';
+    return name.size() == 10 && name.startsWith(QLatin1String("Messdaten")) && name[9] >= u'0' &&
+           name[9] <= u'4';
 }
 
 } // namespace
@@ -66,7 +70,8 @@ TfrmTest::TfrmTest(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent) : QDialog(
     DBNavigator1 = new QWidget(panel);
     auto* nav = new QHBoxLayout(DBNavigator1);
     nav->setContentsMargins(0, 0, 0, 0);
-    const std::array<const char*, 9> navTexts = {"|<", "<", ">", ">|", "+", "-", "\u2713", "\u2717", "\u21bb"};
+    const std::array<const char*, 9> navTexts = {"|<", "<",      ">",      ">|",    "+",
+                                                 "-",  "\u2713", "\u2717", "\u21bb"};
     for (int i = 0; i < static_cast<int>(navTexts.size()); ++i) {
         auto* b = new QPushButton(QString::fromUtf8(navTexts[static_cast<std::size_t>(i)]), DBNavigator1);
         b->setMaximumWidth(36);
@@ -109,6 +114,23 @@ void TfrmTest::setMemoryTables(const QMap<QString, QAbstractItemModel*>& tables)
     refillNames();
 }
 
+void TfrmTest::setReadoutTables(ReadoutTables& tables) {
+    QMap<QString, QAbstractItemModel*> models;
+    for (int i = 0; i < 5; ++i) {
+        MemTable& t = tables.Messdaten(i);
+        models.insert(t.name(), new MemTableModel(t, this));
+    }
+    setMemoryTables(models);
+    LoadMessTable = [this, &tables](qlonglong intIncNo) {
+        try {
+            tables.LoadMessTable(m_dm, intIncNo);
+        } catch (const std::exception& e) {
+            WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+            answer.showMessage(QString::fromUtf8(e.what()));
+        }
+    };
+}
+
 void TfrmTest::setTable(const QString& componentName) {
     ComboBox1->setCurrentText(componentName);
     ComboBox1Change();
@@ -121,7 +143,9 @@ void TfrmTest::detachAfterScroll() {
 }
 
 void TfrmTest::showModel(QAbstractItemModel* model) {
+    QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
     DBGrid1->setModel(model);
+    delete oldSelection;
     m_model = model;
     Button1->setEnabled(model && ExportWizard);
 }

@@ -10,6 +10,7 @@ class QAbstractItemModel;
 class QComboBox;
 class QPushButton;
 class QTableView;
+class ReadoutTables;
 class TfrmDatenModul;
 class WindowUi;
 
@@ -24,6 +25,9 @@ public:
     // The in-memory tables the window offers, by component name (models owned by the caller). Messungen is
     // never offered.
     void setMemoryTables(const QMap<QString, QAbstractItemModel*>& tables);
+    // Offers the data module's read-out tables (the sample tables Messdaten0..Messdaten4; never Messungen)
+    // and reloads the sample tables from the Data rows through them.
+    void setReadoutTables(ReadoutTables& tables);
     // Reloads Messdaten0..Messdaten4 from the Data row with this IntIncNo.
     std::function<void(qlonglong intIncNo)> LoadMessTable;
     // Runs the export on the shown table; the "Export" button is disabled while it is unset.

@@ -19,8 +19,15 @@ public:
                                     const QString& filter) = 0;
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
-    // Hands a file to the desktop's opener (the application registered for its type). False when none took it.
+    // Hands a file to the desktop's opener (the application registered for its type). False when none took
+    // it.
     virtual bool openWithDesktop(const QString& path) = 0;
+
+    // Shows an error the way the program shows every unhandled one: its class name and its message.
+    void showException(const QString& className, const QString& message) {
+        showMessage(QStringLiteral("Exception class name = ") + className +
+                    QStringLiteral("\r\nException message = ") + message);
+    }
 };
 
 // Standard message boxes and dialogs on the active window.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "MemTable.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+// An in-memory table as an item model for grids: one column per field, the visible rows of the open table,
+// titles from the display labels, values shown with the fields' display formats. Edits go through the table's
+// edit and post.
+class MemTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MemTableModel(MemTable& table, QObject* parent = nullptr);
+
+    MemTable* table() const { return m_table; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    QPointer<MemTable> m_table;
+};

@@ -1,0 +1,266 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>FieldCaptionEditor</name>
+    <message>
+        <source>Die Datei ist zu groß.</source>
+        <translation>The file is too large.</translation>
+    </message>
+</context>
+<context>
+    <name>TFrame_Adressen</name>
+    <message>
+        <source>Erster</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>Zurück</source>
+        <translation>Prior</translation>
+    </message>
+    <message>
+        <source>Vor</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Letzter</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Editieren</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Filtern</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>neu Laden</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Auswahl</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Auswahl löschen</source>
+        <translation>Clear selection</translation>
+    </message>
+    <message>
+        <source>Liste</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Benutzerdefinierte Felder</source>
+        <translation>User-defined fields</translation>
+    </message>
+    <message>
+        <source>Tabelleneinstellungen ändern / speichern</source>
+        <translation>Change / save table settings</translation>
+    </message>
+    <message>
+        <source>Feldbeschriftung ändern</source>
+        <translation>Change field captions</translation>
+    </message>
+    <message>
+        <source> Titel </source>
+        <translation> Title </translation>
+    </message>
+    <message>
+        <source> Daten </source>
+        <translation> Data </translation>
+    </message>
+    <message>
+        <source>Beschriftung:</source>
+        <translation>Caption:</translation>
+    </message>
+    <message>
+        <source>Ausrichtung:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>Farbe:</source>
+        <translation>Colour:</translation>
+    </message>
+    <message>
+        <source>Schrift:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>Breite:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>Zeichen</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>zentriert</source>
+        <translation>centred</translation>
+    </message>
+    <message>
+        <source>Auf alle anwenden</source>
+        <translation>Apply to all</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Abbrechen</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDatenModul</name>
+    <message>
+        <source>Fehler beim Beschreiben der MX9-Tabelle: </source>
+        <translation>Error writing the MX9 table: </translation>
+    </message>
+    <message>
+        <source>Änderungen wurden rückgängig gemacht.</source>
+        <translation>Changes have been undone.</translation>
+    </message>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+</context>
+<context>
+    <name>TfrmOLE</name>
+    <message>
+        <source>Dokumente</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
+        <source>Datei Laden</source>
+        <translation>Load file</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Beschreibung</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Doppelklicken zum Bearbeiten / Betrachten</source>
+        <translation>Double-click to edit / view</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Byte(s)</source>
+        <translation><numerusform>%n byte</numerusform><numerusform>%n bytes</numerusform></translation>
+    </message>
+    <message>
+        <source>Dieses Dokument wurde von einer älteren Programmversion als eingebettetes Objekt gespeichert und kann nicht geöffnet werden. Es bleibt unverändert erhalten.</source>
+        <translation>This document was stored by an older program version as an embedded object and cannot be opened. It is kept unchanged.</translation>
+    </message>
+    <message>
+        <source>Alle Dateien (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Die Datei ist zu groß: </source>
+        <translation>The file is too large: </translation>
+    </message>
+    <message>
+        <source>Dokumente dieser Art werden aus Sicherheitsgründen nicht geöffnet: </source>
+        <translation>For security reasons, documents of this kind are not opened: </translation>
+    </message>
+    <message>
+        <source>Für diese Datei ist kein Programm zum Öffnen eingerichtet: </source>
+        <translation>No program is set up to open this file: </translation>
+    </message>
+</context>
+<context>
+    <name>TfrmSpaltenbeschriftung</name>
+    <message>
+        <source>Spaltenbeschriftung</source>
+        <translation>Column captions</translation>
+    </message>
+    <message>
+        <source>Spalte</source>
+        <translation>Column</translation>
+    </message>
+    <message>
+        <source>Überschrift</source>
+        <translation>Caption</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aus Datei laden</source>
+        <translation>Load from file</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmTest</name>
+    <message>
+        <source>Tabellen</source>
+        <translation>Tables</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+</context>
+</TS>
