@@ -1,6 +1,6 @@
 #include "TReadoutWindow.h"
 
-#include "MemTableModel.h"
+#include "ReadoutGridModel.h"
 #include "TfrmAuswahlPanel.h"
 
 #include <DataGrid.h>
@@ -66,7 +66,7 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     top->addWidget(Image1);
 
     DBGrid1 = new DataGrid(this);
-    GridModel = new MemTableModel(messungen(), this);
+    GridModel = new ReadoutGridModel(messungen(), this);
     GridModel->setRowBackground([this](int row) { return DBGrid1GetCellParams(row, false); });
     DBGrid1->setSourceModel(GridModel);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

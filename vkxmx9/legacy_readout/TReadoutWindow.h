@@ -15,7 +15,7 @@
 
 class DataGrid;
 class MemTable;
-class MemTableModel;
+class ReadoutGridModel;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -74,7 +74,7 @@ public:
     QCheckBox* CheckBox2; // same address for the marked rows
     QProgressBar* Gauge1;
     DataGrid* DBGrid1;
-    MemTableModel* GridModel;
+    ReadoutGridModel* GridModel;
     QMenu* PopUpGrid;
 
     // Clear-after-read switch ("DEL_A_R").
