@@ -1,0 +1,24 @@
+#pragma once
+// Messungen as the read-out grid shows it: the in-memory table model with a background colour per row chosen
+// by the window.
+#include <MemTableModel.h>
+
+#include <QColor>
+
+#include <functional>
+
+class ReadoutGridModel : public MemTableModel {
+    Q_OBJECT
+public:
+    using MemTableModel::MemTableModel;
+
+    // Colour of a row's cells (visible row index).
+    void setRowBackground(std::function<QColor(int row)> background) { m_background = std::move(background); }
+    // Tells the views that every cell may look different (colours).
+    void refreshAll();
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::function<QColor(int)> m_background;
+};
