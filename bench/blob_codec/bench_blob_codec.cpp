@@ -1,0 +1,85 @@
+// Measured-data blob encode and decode of a realistic sample series (10 000 rows x 33 columns), reported as
+// ratios to raw zlib compress/uncompress of the same stream bytes (the limit: the codec adds its own work on
+// top of zlib). Target: >= 0.9 for both.
+#include "MemTableStream.h"
+#include "ReadoutTables.h"
+
+#include <QDateTime>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+double bestSeconds(int runs, const std::function<void()>& work) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// One sample a second; eight channels carry noisy sensor values, the others and the markers are mostly empty.
+void fill(MemTable& t, int rows) {
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    const QDateTime start(QDate(2023, 5, 4), QTime(9, 30), Qt::UTC);
+    for (int r = 0; r < rows; ++r) {
+        QList<QVariant> row{start.addSecs(r)};
+        for (int ch = 0; ch < 16; ++ch)
+            row.append(ch < 8 ? QVariant(std::round((20.0 + ch * 3.5 + std::sin(r / 600.0) + noise(rng)) * 100) / 100)
+                              : QVariant(0.0));
+        for (int m = 0; m < 16; ++m)
+            row.append(m == 0 && r % 500 == 0 ? QVariant(1.0) : QVariant());
+        t.appendRecord(row);
+    }
+}
+
+} // namespace
+
+int main() {
+    const int rows = 10000, runs = 7;
+    MemTable table(QStringLiteral("Messdaten0"));
+    makeMemoryTable(table, sampleTableFields());
+    fill(table, rows);
+
+    const QByteArray stream = writeMemTableStream(table);
+    QByteArray blob;
+    const double encode = bestSeconds(runs, [&] { blob = tableToBlob(table); });
+    const double rawCompress = bestSeconds(runs, [&] {
+        uLongf len = compressBound(uLong(stream.size()));
+        QByteArray out(qsizetype(len), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(stream.data()),
+                  uLong(stream.size()), Z_DEFAULT_COMPRESSION);
+    });
+
+    MemTable target(QStringLiteral("Messdaten1"));
+    makeMemoryTable(target, sampleTableFields());
+    const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
+    const double rawInflate = bestSeconds(runs, [&] {
+        uLongf len = uLong(stream.size());
+        QByteArray out(stream.size(), Qt::Uninitialized);
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(blob.data()),
+                   uLong(blob.size()));
+    });
+    if (target.recordCount() != rows) {
+        std::fprintf(stderr, "decode lost rows\n");
+        return 1;
+    }
+
+    std::printf("sample series: %d rows x 33 columns, stream %lld bytes, blob %lld bytes\n", rows,
+                static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
+    std::printf("encode: %.2f ms (raw zlib compress %.2f ms)  ratio %.3f  target >= 0.9\n", encode * 1e3,
+                rawCompress * 1e3, rawCompress / encode);
+    std::printf("decode: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
+                rawInflate * 1e3, rawInflate / decode);
+    return 0;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "FieldTypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <stdexcept>
+
+struct FieldDef {
+    FieldDef() = default;
+    FieldDef(QString name, TFieldType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
+
+    QString name;
+    TFieldType type = TFieldType::ftUnknown;
+    int size = 0; // characters of a text field, else 0
+    int precision = 0;
+    QString displayLabel;  // caption shown for the field; empty: the name
+    QString displayFormat; // e.g. "0.00" for float fields
+
+    QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
+};
+
+class MemTableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An in-memory table: typed fields, rows, a current row, an optional row filter and the browse/edit/insert
+// states of a dataset. Values are QVariants of the field's type (double, qint64, bool, QString, QByteArray,
+// QDate, QTime, QDateTime); a null value is an invalid QVariant. Date-times are kept as plain wall-clock values
+// (Qt::UTC serves only as a zone-free carrier), so that no local-time rule can shift or invalidate a sample.
+//
+// Rows are counted in two ways: stored rows (all of them) and visible rows (those the filter lets through);
+// the current row, navigation and recordCount() work on visible rows.
+class MemTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Row = QList<QVariant>;
+    // Decides whether a stored row is visible; it gets the table and the stored row index.
+    using Filter = std::function<bool(const MemTable&, int storedRow)>;
+
+    explicit MemTable(const QString& name = {}, QObject* parent = nullptr);
+
+    QString name() const { return m_name; }
+
+    // Field definitions. Changing them needs a closed table and drops all rows.
+    int fieldCount() const { return m_fields.size(); }
+    const QList<FieldDef>& fields() const { return m_fields; }
+    const FieldDef& field(int index) const;
+    // Field index by name, compared without case; -1 when there is no such field.
+    int fieldIndex(QStringView name) const;
+    void addField(const QString& name, TFieldType type, int size = 0);
+    void setFields(const QList<FieldDef>& fields);
+    // Display attributes may change at any time.
+    void setDisplayLabel(int index, const QString& label);
+    void setDisplayFormat(int index, const QString& format);
+
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    void open();
+    // Closing cancels a pending edit; rows stay in memory.
+    void close();
+
+    // Removes every row, keeps the definitions.
+    void emptyTable();
+    // Appends one complete row (in field order) without touching the current row or the edit state; values
+    // are converted to the field types. Used by loaders and by code that fills a table in bulk.
+    void appendRecord(const Row& values);
+    // Appends rows whose values already have their fields' representation (as convert() gives it), without
+    // converting them again: the fast path of stream loading.
+    void appendConvertedRows(QList<Row>&& rows);
+
+    int storedRowCount() const { return m_rows.size(); }
+    QVariant storedValue(int storedRow, int field) const;
+    // All values of a stored row in field order (no bounds check beyond an assertion).
+    const Row& storedRow(int storedRow) const;
+
+    // Visible rows.
+    int recordCount() const;
+    QVariant valueAt(int visibleRow, int field) const;
+    int storedIndex(int visibleRow) const;
+
+    // Current row (visible index, -1 when the table shows no row) and navigation in dataset style:
+    // next() at the last row sets eof(), prior() at the first sets bof().
+    int recNo() const { return m_current; }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Makes a visible row current; false when out of range.
+    bool moveTo(int visibleRow);
+
+    // Values of the current row, or of the pending row while editing or inserting. Null when no row is current.
+    QVariant value(int field) const;
+    QVariant value(QStringView fieldName) const;
+    bool isNull(int field) const { return !value(field).isValid(); }
+    // Needs edit or insert state; the value is converted to the field's type (MemTableError when it cannot be).
+    void setValue(int field, const QVariant& value);
+    void setValue(QStringView fieldName, const QVariant& value);
+
+    // Edit states. append() starts a new row at the end, edit() changes the current row; post() stores, cancel()
+    // drops the pending row. Starting an edit while another is pending posts that one first.
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    // Deletes the current row; the next row (or the new last row) becomes current.
+    void deleteRow();
+
+    // Row filter: active only while filtered() is true.
+    void setFilter(Filter filter);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Converts a value to the representation kept for a field type; throws MemTableError when impossible.
+    static QVariant convert(TFieldType type, const QVariant& value);
+
+signals:
+    void opened();
+    void closed();
+    // Definitions or the set of visible rows changed as a whole.
+    void reset();
+    void rowInserted(int visibleRow);
+    void rowChanged(int visibleRow);
+    void rowRemoved(int visibleRow);
+    void currentChanged();
+    void afterInsert();
+    void beforeDelete();
+
+private:
+    void requireOpen(const char* what) const;
+    void checkBrowseMode();
+    int requireField(QStringView name) const;
+    void rebuildVisible();
+    bool isVisible(int storedRow) const;
+    void setCurrent(int visibleRow);
+
+    QString m_name;
+    QList<FieldDef> m_fields;
+    QList<Row> m_rows;
+    QList<int> m_visible; // stored indexes of visible rows; used only while a filter is active
+    bool m_useVisible = false;
+    Filter m_filter;
+    bool m_filtered = false;
+    State m_state = State::Inactive;
+    Row m_buffer;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+};

@@ -1,0 +1,334 @@
+#include "MemTableStream.h"
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr quint16 kStreamVersion = 4;
+constexpr quint16 kAutoIncPersistentType = 555;
+constexpr qint64 kMsPerDay = 86400000;
+// Julian day of 31 December 0000, so that 1 January 0001 is day 1 of the time stamp.
+constexpr qint64 kJulianDayBeforeYear1 = 1721425;
+constexpr qint64 kLastDay = 3652059; // 31 December 9999
+
+[[noreturn]] void fail(const QString& what) { throw StreamFormatError(what.toStdString()); }
+
+bool hasValueEncoding(TFieldType type) { return type == TFieldType::ftFloat || type == TFieldType::ftDateTime; }
+
+// Names are 8-bit text in the Windows Western code page; it differs from Latin-1 only in 0x80..0x9F.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString decodeName(QByteArrayView bytes) {
+    QString s(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        s[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return s;
+}
+
+QByteArray encodeName(const QString& name) {
+    QByteArray out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(char(u));
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] == u)
+                found = i;
+        if (found < 0)
+            fail(QStringLiteral("field name '%1' cannot be written in the 8-bit code page").arg(name));
+        out.append(char(0x80 + found));
+    }
+    return out;
+}
+
+class Writer {
+public:
+    template <typename T> void put(T v) {
+        const T le = qToLittleEndian(v);
+        m_out.append(reinterpret_cast<const char*>(&le), sizeof le);
+    }
+    void putDouble(double d) {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        put<quint64>(bits);
+    }
+    void putBytes(const QByteArray& b) { m_out.append(b); }
+    QByteArray& data() { return m_out; }
+
+private:
+    QByteArray m_out;
+};
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView data) : m_data(data) {}
+
+    qsizetype left() const { return m_data.size() - m_pos; }
+    void need(qint64 n, const char* what) const {
+        if (n < 0 || n > left())
+            fail(QStringLiteral("memory-table stream truncated at byte %1 (%2)").arg(m_pos).arg(QLatin1String(what)));
+    }
+    template <typename T> T get(const char* what) {
+        need(sizeof(T), what);
+        const T v = qFromLittleEndian<T>(m_data.data() + m_pos);
+        m_pos += sizeof(T);
+        return v;
+    }
+    double getDouble(const char* what) {
+        const quint64 bits = get<quint64>(what);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    QByteArrayView bytes(qint64 n, const char* what) {
+        need(n, what);
+        const QByteArrayView v = m_data.sliced(m_pos, n);
+        m_pos += n;
+        return v;
+    }
+    qsizetype pos() const { return m_pos; }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+struct ParsedStream {
+    QList<FieldDef> fields;
+    QList<MemTable::Row> rows;
+};
+
+ParsedStream parseStream(QByteArrayView stream) {
+    Reader in(stream);
+    ParsedStream parsed;
+    const quint16 version = in.get<quint16>("version");
+    if (version > kStreamVersion)
+        fail(QStringLiteral("memory-table stream version %1 is not supported").arg(version));
+    const bool longLengths = version >= 2;
+    const bool hasPrecision = version >= 3;
+
+    const quint16 fieldCount = in.get<quint16>("field count");
+    // Each definition needs at least its fixed part plus one name byte.
+    in.need(qint64(fieldCount) * (7 + (hasPrecision ? 4 : 0)), "field definitions");
+    for (int i = 0; i < fieldCount; ++i) {
+        FieldDef def;
+        const quint16 nameLength = in.get<quint16>("field name length");
+        if (nameLength == 0)
+            fail(QStringLiteral("field %1 has an empty name").arg(i));
+        def.name = decodeName(in.bytes(nameLength, "field name"));
+        def.type = static_cast<TFieldType>(in.get<quint16>("field type"));
+        def.size = in.get<quint16>("field size");
+        def.precision = hasPrecision ? in.get<qint32>("field precision") : 0;
+        if (!hasValueEncoding(def.type))
+            fail(QStringLiteral("field '%1' has type %2, which has no stored value form")
+                     .arg(def.name)
+                     .arg(static_cast<int>(def.type)));
+        for (const FieldDef& other : parsed.fields)
+            if (other.name.compare(def.name, Qt::CaseInsensitive) == 0)
+                fail(QStringLiteral("field name '%1' appears twice").arg(def.name));
+        parsed.fields.append(def);
+    }
+
+    // Persistent-field block: read and checked; the tables keep no persistent field objects.
+    const quint16 persistentCount = in.get<quint16>("persistent field count");
+    for (int i = 0; i < persistentCount; ++i) {
+        const quint16 nameLength = in.get<quint16>("persistent field name length");
+        in.bytes(nameLength, "persistent field name");
+        in.get<quint16>("persistent field kind");
+        const quint16 type = in.get<quint16>("persistent field type");
+        if (type == kAutoIncPersistentType) {
+            in.get<quint16>("auto-generate flag");
+            in.get<qint32>("current value");
+            in.get<qint32>("initial value");
+            in.get<qint32>("increment");
+        }
+        in.get<quint16>("persistent field size");
+    }
+
+    const quint32 recordCount = in.get<quint32>("record count");
+    if (fieldCount == 0 && recordCount != 0)
+        fail(QStringLiteral("stream without fields claims %1 records").arg(recordCount));
+    const int lengthSize = longLengths ? 4 : 2;
+    // Every value needs at least its length, so the count cannot exceed what the bytes left can hold.
+    in.need(qint64(recordCount) * fieldCount * lengthSize, "records");
+
+    parsed.rows.reserve(recordCount);
+    for (quint32 r = 0; r < recordCount; ++r) {
+        MemTable::Row row(fieldCount);
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint32 length = longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
+            if (length == 0)
+                continue;
+            if (length != 8)
+                fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
+                         .arg(r)
+                         .arg(parsed.fields[f].name)
+                         .arg(length));
+            const double d = in.getDouble("value");
+            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d)) : QVariant(d);
+        }
+        parsed.rows.append(std::move(row));
+    }
+    if (in.left() != 0)
+        fail(QStringLiteral("%1 bytes after the end of the memory-table stream").arg(in.left()));
+    return parsed;
+}
+
+} // namespace
+
+double dateTimeToStreamMs(const QDateTime& dateTime) {
+    const qint64 day = dateTime.date().toJulianDay() - kJulianDayBeforeYear1;
+    return double(day * kMsPerDay + dateTime.time().msecsSinceStartOfDay());
+}
+
+QDateTime streamMsToDateTime(double ms) {
+    if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
+        fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
+    const qint64 whole = std::llround(ms);
+    const qint64 day = whole / kMsPerDay;
+    const int msOfDay = int(whole % kMsPerDay);
+    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1), QTime::fromMSecsSinceStartOfDay(msOfDay),
+                     Qt::UTC);
+}
+
+QByteArray writeMemTableStream(const MemTable& table) {
+    const QList<FieldDef>& fields = table.fields();
+    if (fields.size() > 0xFFFF)
+        fail(QStringLiteral("%1: too many fields for a memory-table stream").arg(table.name()));
+    for (const FieldDef& f : fields)
+        if (!hasValueEncoding(f.type))
+            fail(QStringLiteral("%1: field '%2' of type %3 cannot be written to a memory-table stream")
+                     .arg(table.name(), f.name)
+                     .arg(static_cast<int>(f.type)));
+
+    Writer out;
+    const qsizetype rows = fields.isEmpty() ? 0 : table.recordCount();
+    out.data().reserve(16 + fields.size() * 24 + rows * fields.size() * 12);
+    out.put<quint16>(kStreamVersion);
+    out.put<quint16>(quint16(fields.size()));
+    for (const FieldDef& f : fields) {
+        const QByteArray name = encodeName(f.name);
+        if (name.size() > 0xFFFF || f.size < 0 || f.size > 0xFFFF)
+            fail(QStringLiteral("%1: field '%2' cannot be described in a stream").arg(table.name(), f.name));
+        out.put<quint16>(quint16(name.size()));
+        out.putBytes(name);
+        out.put<quint16>(static_cast<quint16>(f.type));
+        out.put<quint16>(quint16(f.size));
+        out.put<qint32>(f.precision);
+    }
+    out.put<quint16>(0); // no persistent fields
+    out.put<quint32>(quint32(rows));
+    for (qsizetype r = 0; r < rows; ++r) {
+        const MemTable::Row& row = table.storedRow(table.storedIndex(int(r)));
+        for (int f = 0; f < fields.size(); ++f) {
+            const QVariant& v = row[f];
+            if (!v.isValid()) {
+                out.put<quint32>(0);
+                continue;
+            }
+            out.put<quint32>(8);
+            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime()) : v.toDouble());
+        }
+    }
+    return std::move(out.data());
+}
+
+void readMemTableStream(MemTable& table, QByteArrayView stream) {
+    table.close();
+    table.emptyTable();
+    ParsedStream parsed;
+    try {
+        parsed = parseStream(stream);
+    } catch (...) {
+        table.open();
+        throw;
+    }
+    table.setFields(parsed.fields);
+    table.appendConvertedRows(std::move(parsed.rows));
+    table.open();
+    table.first();
+}
+
+QByteArray compressBlob(QByteArrayView data) {
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK)
+        fail(QStringLiteral("compression failed (zlib %1)").arg(rc));
+    out.truncate(qsizetype(length));
+    return out;
+}
+
+QByteArray inflateBlob(QByteArrayView blob, qsizetype maxSize) {
+    if (blob.isEmpty())
+        return {};
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        fail(QStringLiteral("inflate could not start"));
+    QByteArray out(qMin(maxSize, qMax<qsizetype>(blob.size() * 4, 256)), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blob.data()));
+    zs.avail_in = uInt(blob.size());
+    qsizetype produced = 0;
+    int rc = Z_OK;
+    while (true) {
+        if (produced == out.size()) {
+            if (out.size() >= maxSize) {
+                inflateEnd(&zs);
+                fail(QStringLiteral("measured-data blob inflates to more than %1 bytes").arg(maxSize));
+            }
+            out.resize(qMin(maxSize, out.size() * 2));
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = uInt(qMin<qsizetype>(out.size() - produced, 1 << 30));
+        const uInt before = zs.avail_out;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced += before - zs.avail_out;
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) {
+            inflateEnd(&zs);
+            fail(QStringLiteral("measured-data blob is damaged (zlib %1)").arg(rc));
+        }
+    }
+    const bool trailing = zs.avail_in != 0;
+    inflateEnd(&zs);
+    if (trailing)
+        fail(QStringLiteral("measured-data blob has bytes after its end"));
+    out.truncate(produced);
+    return out;
+}
+
+QByteArray tableToBlob(const MemTable& table) { return compressBlob(writeMemTableStream(table)); }
+
+void blobToTable(QByteArrayView blob, MemTable& table) {
+    table.close();
+    table.emptyTable();
+    QByteArray stream;
+    try {
+        stream = inflateBlob(blob);
+    } catch (...) {
+        table.open();
+        throw;
+    }
+    if (stream.isEmpty()) {
+        table.open();
+        return;
+    }
+    readMemTableStream(table, stream);
+}

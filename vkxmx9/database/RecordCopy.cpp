@@ -1,0 +1,250 @@
+#include "RecordCopy.h"
+
+#include "DatabaseError.h"
+#include "SchemaSql.h"
+#include "TfrmDatenModul.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace {
+
+[[noreturn]] void sqlFailure(const QSqlQuery& q, const QString& sql) {
+    throw DatabaseError(q.lastError().text().trimmed() + QStringLiteral("\n") + sql);
+}
+
+} // namespace
+
+SqlRow::SqlRow(TfrmDatenModul& dataModule, const QString& table)
+    : m_db(dataModule.UniConnection1()), m_table(table),
+      m_mysql(dataModule.providerName() == SchemaSql::ProviderMySQL), m_fields(dataModule.tableFields(table)) {
+    if (m_fields.isEmpty())
+        throw DatabaseError(QStringLiteral("Table %1 not found").arg(table));
+    m_auto.fill(false, m_fields.size());
+    m_values.resize(m_fields.size());
+    m_set.fill(false, m_fields.size());
+    QSqlQuery q(m_db);
+    if (m_mysql) {
+        q.prepare(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                 "AND TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'"));
+        q.addBindValue(table);
+    } else {
+        // An INTEGER PRIMARY KEY column is the row id: SQLite gives it the next number when it is left unset.
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+                                 "AND (SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"));
+        q.addBindValue(table);
+        q.addBindValue(table);
+    }
+    if (!q.exec())
+        sqlFailure(q, QStringLiteral("auto-increment columns of ") + table);
+    while (q.next()) {
+        const int i = fieldIndex(q.value(0).toString());
+        if (i >= 0)
+            m_auto[i] = true;
+    }
+}
+
+int SqlRow::fieldIndex(QStringView name) const {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (QStringView(m_fields[i].name).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void SqlRow::setValue(int index, const QVariant& value) {
+    if (index < 0 || index >= m_fields.size())
+        throw DatabaseError(QStringLiteral("%1: no field number %2").arg(m_table).arg(index));
+    m_values[index] = value;
+    m_set[index] = true;
+}
+
+void SqlRow::setValue(QStringView name, const QVariant& value) {
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: field %2 not found").arg(m_table, name));
+    setValue(i, value);
+}
+
+QString SqlRow::quoted(const QString& identifier) const {
+    if (m_mysql)
+        return u'`' + QString(identifier).replace(u'`', QStringLiteral("``")) + u'`';
+    return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QVariant SqlRow::bindable(int index) const {
+    const QVariant& v = m_values[index];
+    if (!v.isValid() || v.isNull())
+        return QVariant(v.metaType());
+    if (m_mysql)
+        return v;
+    // The stored forms of typed values in SQLite files.
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+bool SqlRow::load(const QString& keyColumn, const QVariant& key) {
+    QStringList columns;
+    for (const TableField& f : m_fields)
+        columns << quoted(f.name);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                            .arg(columns.join(QStringLiteral(", ")), quoted(m_table), quoted(keyColumn));
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    q.addBindValue(key);
+    if (!q.exec())
+        sqlFailure(q, sql);
+    if (!q.next())
+        return false;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        m_values[i] = q.value(i);
+        m_set[i] = false;
+    }
+    return true;
+}
+
+QVariant SqlRow::insert() {
+    QStringList columns, marks;
+    QVariantList binds;
+    QVariant key;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_auto[i] && m_set[i])
+            key = m_values[i];
+        if (!m_set[i])
+            continue;
+        columns << quoted(m_fields[i].name);
+        marks << QStringLiteral("?");
+        binds << bindable(i);
+    }
+    const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                .arg(quoted(m_table), columns.join(QStringLiteral(", ")),
+                                                     marks.join(QStringLiteral(", ")));
+    QSqlQuery q(m_db);
+    if (!q.prepare(m_mysql && columns.isEmpty() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                                                 : sql))
+        sqlFailure(q, sql);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        sqlFailure(q, sql);
+    const QVariant id = q.lastInsertId();
+    return key.isValid() ? key : id;
+}
+
+void SqlRow::update(const QString& keyColumn, const QVariant& key) {
+    QStringList sets;
+    QVariantList binds;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_set[i])
+            continue;
+        sets << quoted(m_fields[i].name) + QStringLiteral(" = ?");
+        binds << bindable(i);
+    }
+    if (sets.isEmpty())
+        return;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(keyColumn));
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    q.addBindValue(key);
+    if (!q.exec())
+        sqlFailure(q, sql);
+    for (bool& s : m_set)
+        s = false;
+}
+
+bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStringList* mapping) {
+    if (mapping) {
+        for (const QString& line : *mapping) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const int d = dest.fieldIndex(QStringView(line).left(eq));
+            const int s = source.fieldIndex(QStringView(line).mid(eq + 1));
+            if (d >= 0 && s >= 0)
+                dest.setValue(d, source.value(s));
+        }
+        return true;
+    }
+    for (int s = 0; s < source.fieldCount(); ++s) {
+        const int d = dest.fieldIndex(source.fieldName(s));
+        if (d < 0 || dest.isAutoIncrement(d))
+            continue;
+        dest.setValue(d, source.value(s));
+    }
+    return true;
+}
+
+SqlRow newMeasurementRow(TfrmDatenModul& dataModule) {
+    SqlRow row(dataModule, QStringLiteral("Data"));
+    const TVkxDeviceType* current = dataModule.Geraet ? dataModule.Geraet->AktGeraeteTyp : nullptr;
+    row.setValue(u"Type", current ? current->Name_internal() : QString());
+    return row;
+}
+
+void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo) {
+    QSqlDatabase db = dataModule.UniConnection1();
+    if (!db.transaction())
+        throw DatabaseError(db.lastError().text().trimmed());
+    QSqlQuery q(db);
+    const auto run = [&](const QString& sql) {
+        q.prepare(sql);
+        q.addBindValue(intIncNo);
+        if (!q.exec()) {
+            const QString error = q.lastError().text().trimmed();
+            q.finish();
+            db.rollback();
+            throw DatabaseError(error + QStringLiteral("\n") + sql);
+        }
+    };
+    run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"));
+    run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"));
+    q.finish();
+    if (!db.commit()) {
+        const QString error = db.lastError().text().trimmed();
+        db.rollback();
+        throw DatabaseError(error);
+    }
+}
+
+QVariant InsertCopy(TfrmDatenModul& dataModule, const QString& table, const QString& whereColumn,
+                    const QVariant& whereValue) {
+    SqlRow source(dataModule, table);
+    if (!source.load(whereColumn, whereValue))
+        throw DatabaseError(QStringLiteral("%1: no row to copy").arg(table));
+    SqlRow copy(dataModule, table);
+    for (int i = 0; i < source.fieldCount(); ++i)
+        copy.setValue(i, source.value(i));
+    return copy.insert();
+}
+
+QByteArray SystemTimeToStr8(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
+QByteArray SystemDateToStr8(const QDate& date) {
+    return QStringLiteral("%1.%2.%3")
+        .arg(date.day(), 2, 10, QChar(u'0'))
+        .arg(date.month(), 2, 10, QChar(u'0'))
+        .arg(date.year() % 100, 2, 10, QChar(u'0'))
+        .toLatin1();
+}

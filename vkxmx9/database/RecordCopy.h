@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FieldTypes.h"
+#include "MemTable.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TfrmDatenModul;
+
+// A current row with named fields: what the record copy reads and writes.
+class RecordAccess {
+public:
+    virtual ~RecordAccess() = default;
+    virtual int fieldCount() const = 0;
+    virtual QString fieldName(int index) const = 0;
+    // Index of a field by name (compared without case), -1 when absent.
+    virtual int fieldIndex(QStringView name) const = 0;
+    virtual QVariant value(int index) const = 0;
+    virtual void setValue(int index, const QVariant& value) = 0;
+    // True for a field whose values the table or the database numbers itself.
+    virtual bool isAutoIncrement(int index) const = 0;
+};
+
+// The current row of an in-memory table (which must be in edit or insert state to be written).
+class MemTableRecord : public RecordAccess {
+public:
+    explicit MemTableRecord(MemTable& table) : m_table(table) {}
+    int fieldCount() const override { return m_table.fieldCount(); }
+    QString fieldName(int index) const override { return m_table.field(index).name; }
+    int fieldIndex(QStringView name) const override { return m_table.fieldIndex(name); }
+    QVariant value(int index) const override { return m_table.value(index); }
+    void setValue(int index, const QVariant& value) override { m_table.setValue(index, value); }
+    bool isAutoIncrement(int index) const override { return m_table.field(index).type == TFieldType::ftAutoInc; }
+
+private:
+    MemTable& m_table;
+};
+
+// One row of a database table held in memory: loaded by key or started empty, changed field by field, then
+// inserted or written back. Only fields that were set are written. Values are bound as parameters; dates,
+// times and Booleans go to SQLite in the stored text and number forms.
+class SqlRow : public RecordAccess {
+public:
+    // Columns and auto-numbered columns are read from the database's schema. DatabaseError when the table is
+    // unknown.
+    SqlRow(TfrmDatenModul& dataModule, const QString& table);
+
+    const QString& table() const { return m_table; }
+    const QList<TableField>& fields() const { return m_fields; }
+
+    // Loads the row whose keyColumn equals key; false when there is none.
+    bool load(const QString& keyColumn, const QVariant& key);
+    // Inserts the set fields as a new row and returns the key the database gave it (or the key column's value).
+    QVariant insert();
+    // Writes the set fields back to the row whose keyColumn equals key.
+    void update(const QString& keyColumn, const QVariant& key);
+
+    int fieldCount() const override { return m_fields.size(); }
+    QString fieldName(int index) const override { return m_fields.value(index).name; }
+    int fieldIndex(QStringView name) const override;
+    QVariant value(int index) const override { return m_values.value(index); }
+    QVariant value(QStringView name) const { return value(fieldIndex(name)); }
+    void setValue(int index, const QVariant& value) override;
+    void setValue(QStringView name, const QVariant& value);
+    bool isAutoIncrement(int index) const override { return m_auto.value(index); }
+
+private:
+    QVariant bindable(int index) const;
+    QString quoted(const QString& identifier) const;
+
+    QSqlDatabase m_db;
+    QString m_table;
+    bool m_mysql = false;
+    QList<TableField> m_fields;
+    QList<bool> m_auto;
+    QList<QVariant> m_values;
+    QList<bool> m_set;
+};
+
+// Copies values of the source's current row into the destination's current row. With a mapping, each line
+// "destination=source" whose two fields exist is copied, in list order. Without one, every source field that
+// the destination also has is copied by name, in source order, except destination fields that are numbered
+// automatically. Nulls copy as null. Always true.
+bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStringList* mapping = nullptr);
+
+// A new Data row whose Type is the current device key (empty before a device kind is chosen).
+SqlRow newMeasurementRow(TfrmDatenModul& dataModule);
+
+// Deletes a Data row together with its documents, in one transaction. DatabaseError (nothing deleted) on
+// failure.
+void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo);
+
+// The row's values read, a new row inserted with all of them (key fields included); returns the new row's key
+// as the database reports it. Used on tables without a key of their own, such as Reports.
+QVariant InsertCopy(TfrmDatenModul& dataModule, const QString& table, const QString& whereColumn,
+                    const QVariant& whereValue);
+
+// "hh:mm:ss" and "dd.mm.yy" (two-digit year) as 8-bit texts for the data loggers.
+QByteArray SystemTimeToStr8(const QTime& time);
+QByteArray SystemDateToStr8(const QDate& date);

@@ -1,0 +1,138 @@
+#include "MemTable.h"
+#include "ReadoutTables.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MemTable* numbers(MemTable& t, int count) {
+    t.addField(QStringLiteral("N"), TFieldType::ftInteger);
+    t.addField(QStringLiteral("Text"), TFieldType::ftString, 20);
+    t.open();
+    for (int i = 0; i < count; ++i)
+        t.appendRecord({i, QStringLiteral("row %1").arg(i)});
+    return &t;
+}
+
+} // namespace
+
+TEST(MemTable, NavigatesLikeADataset) {
+    MemTable t;
+    numbers(t, 3);
+    t.first();
+    EXPECT_TRUE(t.bof());
+    QList<int> seen;
+    while (!t.eof()) {
+        seen.append(t.value(u"n").toInt()); // names compare without case
+        t.next();
+    }
+    EXPECT_EQ(seen, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(t.recNo(), 2);
+    t.prior();
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_FALSE(t.moveTo(3));
+
+    MemTable empty;
+    numbers(empty, 0);
+    empty.first();
+    EXPECT_TRUE(empty.eof() && empty.bof());
+    EXPECT_EQ(empty.recNo(), -1);
+    EXPECT_FALSE(empty.value(0).isValid());
+}
+
+TEST(MemTable, EditInsertCancelAndDelete) {
+    MemTable t;
+    numbers(t, 3);
+    t.moveTo(1);
+    t.edit();
+    t.setValue(u"Text", QStringLiteral("changed"));
+    t.cancel();
+    EXPECT_EQ(t.value(u"Text").toString(), "row 1");
+
+    t.edit();
+    t.setValue(u"N", QStringLiteral("41"));
+    t.append(); // posts the pending edit first
+    t.setValue(u"N", 99.0);
+    t.post();
+    EXPECT_EQ(t.recordCount(), 4);
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ(t.value(u"N").toLongLong(), 99);
+    EXPECT_FALSE(t.value(u"Text").isValid());
+    EXPECT_EQ(t.valueAt(1, 0).toLongLong(), 41);
+
+    t.moveTo(1);
+    t.deleteRow();
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.value(u"N").toLongLong(), 2);
+    t.last();
+    t.deleteRow();
+    EXPECT_EQ(t.recNo(), 1);
+}
+
+TEST(MemTable, RefusesWrongUseAndUnfitValues) {
+    MemTable t;
+    numbers(t, 1);
+    EXPECT_THROW(t.setValue(0, 1), MemTableError); // not editing
+    EXPECT_THROW(t.addField(QStringLiteral("X"), TFieldType::ftFloat), MemTableError); // open
+    t.edit();
+    EXPECT_THROW(t.setValue(u"N", QStringLiteral("abc")), MemTableError);
+    EXPECT_THROW(t.setValue(u"N", qint64(1) << 40), MemTableError);
+    EXPECT_THROW(t.setValue(u"Missing", 1), MemTableError);
+    t.cancel();
+    t.close();
+    EXPECT_THROW(t.value(0), MemTableError);
+    EXPECT_THROW(t.addField(QStringLiteral("text"), TFieldType::ftFloat), MemTableError); // duplicate name
+
+    const struct {
+        TFieldType type;
+        QVariant in;
+        QVariant out;
+    } conversions[] = {
+        {TFieldType::ftFloat, QStringLiteral("2.5"), 2.5},
+        {TFieldType::ftSmallint, 2.0, qint64(2)},
+        {TFieldType::ftBoolean, 1, true},
+        {TFieldType::ftDate, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QDate(2021, 3, 5)},
+        {TFieldType::ftTime, QDateTime(QDate(2021, 3, 5), QTime(7, 4, 9)), QTime(7, 4, 9)},
+        {TFieldType::ftDateTime, QDate(2021, 3, 5), QDateTime(QDate(2021, 3, 5), QTime(0, 0), Qt::UTC)},
+        {TFieldType::ftString, QVariant(), QVariant()},
+    };
+    for (const auto& c : conversions)
+        EXPECT_EQ(MemTable::convert(c.type, c.in), c.out) << static_cast<int>(c.type);
+    EXPECT_THROW(MemTable::convert(TFieldType::ftWord, -1), MemTableError);
+}
+
+TEST(MemTable, FilterShowsMatchingRowsAndFollowsEdits) {
+    MemTable t;
+    numbers(t, 6);
+    t.setFilter([](const MemTable& table, int row) { return table.storedValue(row, 0).toInt() % 3 == 0; });
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.value(u"N").toInt(), 0);
+    t.appendRecord({9, {}});
+    t.appendRecord({10, {}});
+    EXPECT_EQ(t.recordCount(), 3);
+    t.moveTo(1);
+    t.edit();
+    t.setValue(u"N", 4); // no longer passes the filter
+    t.post();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.value(u"N").toInt(), 9);
+    t.setFiltered(false);
+    EXPECT_EQ(t.recordCount(), 8);
+}
+
+TEST(MemTable, ReadoutTablesAreDefinedOnce) {
+    MemTable messungen(QStringLiteral("Messungen"));
+    makeMemoryTable(messungen, messungenFields());
+    EXPECT_TRUE(messungen.isOpen());
+    ASSERT_EQ(messungen.fieldCount(), 25 + 160);
+    EXPECT_EQ(messungen.field(messungen.fieldIndex(u"Result80")).displayFormat, "0.00");
+    EXPECT_EQ(messungen.field(messungen.fieldIndex(u"ResultName80")).size, 50);
+    EXPECT_EQ(messungen.field(messungen.fieldIndex(u"StopAdrMessdaten")).type, TFieldType::ftLargeint);
+    messungen.appendRecord({1});
+    makeMemoryTable(messungen, sampleTableFields()); // already defined: left alone
+    EXPECT_EQ(messungen.recordCount(), 1);
+    EXPECT_EQ(messungen.fieldCount(), 185);
+}
