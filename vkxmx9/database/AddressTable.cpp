@@ -1,0 +1,50 @@
+#include "AddressTable.h"
+
+#include "DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace AddressTable {
+
+qlonglong nextKey(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM Addresses")) || !q.next())
+        throw DatabaseError(QStringLiteral("Addresses: ") + q.lastError().text().trimmed());
+    return q.value(0).toLongLong();
+}
+
+void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
+    if (ids.isEmpty())
+        return;
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw DatabaseError(conn.lastError().text().trimmed());
+    try {
+        QSqlQuery q(conn);
+        q.prepare(QStringLiteral("DELETE FROM Addresses WHERE ID = ?"));
+        for (const qlonglong id : ids) {
+            q.bindValue(0, id);
+            if (!q.exec())
+                throw DatabaseError(q.lastError().text().trimmed());
+        }
+        if (!conn.commit())
+            throw DatabaseError(conn.lastError().text().trimmed());
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+}
+
+QString deleteFailedMessage(const QString& className, const QString& message) {
+    auto tr = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
+    const QString crlf = QStringLiteral("\r\n");
+    return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + QStringLiteral("Addresses") + crlf + crlf +
+           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") + crlf +
+           QStringLiteral("Exception class name = ") + className + crlf + QStringLiteral("Exception message = ") +
+           message;
+}
+
+} // namespace AddressTable

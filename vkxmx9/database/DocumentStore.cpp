@@ -1,0 +1,162 @@
+#include "DocumentStore.h"
+
+#include "DatabaseError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+// Blob layout: magic (8 bytes), name length (32-bit little-endian), UTF-8 name, file bytes.
+const QByteArray Magic("MX9DOC\x01\x00", 8);
+constexpr quint32 MaxNameBytes = 4096;
+
+QString sqlError(const QSqlQuery& q) {
+    return QStringLiteral("Documents: ") + q.lastError().text().trimmed();
+}
+
+// A file name safe to create in our folder: the last path component, without control characters.
+QString safeFileName(const QString& name) {
+    QString base = name;
+    base.replace(u'\\', u'/');
+    base = base.section(u'/', -1);
+    QString clean;
+    for (const QChar c : base)
+        if (c.unicode() >= 0x20 && c != QChar(0x7F))
+            clean += c;
+    clean = clean.trimmed();
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String(".."))
+        clean = QStringLiteral("Dokument");
+    return clean.left(200);
+}
+
+} // namespace
+
+StoredDocument StoredDocument::fromBlob(const QByteArray& blob) {
+    StoredDocument doc;
+    if (blob.isEmpty())
+        return doc;
+    doc.kind = Kind::Legacy;
+    if (!blob.startsWith(Magic) || blob.size() < Magic.size() + 4)
+        return doc;
+    const quint32 nameLength = qFromLittleEndian<quint32>(blob.constData() + Magic.size());
+    const qsizetype nameStart = Magic.size() + 4;
+    if (nameLength > MaxNameBytes || nameLength > static_cast<quint32>(blob.size() - nameStart))
+        return doc;
+    doc.kind = Kind::File;
+    doc.fileName = QString::fromUtf8(blob.mid(nameStart, nameLength));
+    doc.content = blob.mid(nameStart + nameLength);
+    return doc;
+}
+
+QByteArray StoredDocument::toBlob(const QString& fileName, const QByteArray& content) {
+    QByteArray name = fileName.toUtf8();
+    if (name.size() > static_cast<qsizetype>(MaxNameBytes))
+        name = safeFileName(fileName).toUtf8().left(MaxNameBytes);
+    QByteArray blob = Magic;
+    char len[4];
+    qToLittleEndian<quint32>(static_cast<quint32>(name.size()), len);
+    blob.append(len, 4);
+    blob += name;
+    blob += content;
+    return blob;
+}
+
+DocumentRow DocumentRow::load(const QSqlDatabase& db, qlonglong id) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT Description, Info, Document FROM Documents WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q));
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("Documents: ID %1").arg(id));
+    DocumentRow row;
+    row.id = id;
+    row.description = q.value(0).toString();
+    row.info = q.value(1).toString();
+    row.document = q.value(2).toByteArray();
+    return row;
+}
+
+void DocumentRow::saveTexts(const QSqlDatabase& db) const {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE Documents SET Description = ?, Info = ? WHERE ID = ?"));
+    q.addBindValue(description);
+    q.addBindValue(info);
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q));
+}
+
+void DocumentRow::saveDocument(const QSqlDatabase& db) const {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE Documents SET Document = ? WHERE ID = ?"));
+    q.addBindValue(document);
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q));
+}
+
+namespace DocumentFiles {
+
+QString writePrivateCopy(const StoredDocument& doc, QString* error) {
+    // One temporary folder per process (mode 0700), removed when the program ends; each copy in a folder of
+    // its own so equal names never meet.
+    static std::unique_ptr<QTemporaryDir> root;
+    if (!root || !root->isValid())
+        root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mx9-documents-XXXXXX"));
+    if (!root->isValid()) {
+        if (error)
+            *error = root->errorString();
+        return {};
+    }
+    QTemporaryDir sub(root->path() + QStringLiteral("/XXXXXX"));
+    if (!sub.isValid()) {
+        if (error)
+            *error = sub.errorString();
+        return {};
+    }
+    sub.setAutoRemove(false);
+    const QString path = sub.path() + u'/' + safeFileName(doc.fileName);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(doc.content) != doc.content.size()) {
+        if (error)
+            *error = path + QStringLiteral(": ") + f.errorString();
+        f.close();
+        QFile::remove(path);
+        return {};
+    }
+    f.close();
+    return path;
+}
+
+bool isExecutableType(const QString& fileName, const QByteArray& content) {
+    static const char* const refused[] = {
+        "application/x-executable",   "application/x-pie-executable", "application/x-sharedlib",
+        "application/x-shellscript",  "application/x-desktop",        "application/x-msdownload",
+        "application/x-ms-dos-executable", "application/vnd.microsoft.portable-executable",
+        "application/x-ms-shortcut",  "application/x-java-archive",   "application/x-bat",
+        "application/x-msi",          "text/x-python",                "application/x-perl",
+        "application/x-executable-script"};
+    const QMimeDatabase mimes;
+    const QMimeType byName = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType byContent = mimes.mimeTypeForData(content);
+    for (const char* name : refused) {
+        const QString t = QLatin1String(name);
+        if (byName.inherits(t) || byContent.inherits(t))
+            return true;
+    }
+    return false;
+}
+
+} // namespace DocumentFiles

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+// Documents stored in table Documents. A stored document is a file: its name and its bytes, kept in the
+// Document blob in a small format of our own. Blobs in any other form (embedded objects written by older
+// program versions) are kept untouched and reported as not openable.
+struct StoredDocument {
+    enum class Kind { Empty, File, Legacy };
+    Kind kind = Kind::Empty;
+    QString fileName;
+    QByteArray content;
+
+    static StoredDocument fromBlob(const QByteArray& blob);
+    static QByteArray toBlob(const QString& fileName, const QByteArray& content);
+};
+
+// The editable fields of one Documents row.
+struct DocumentRow {
+    qlonglong id = 0;
+    QString description;
+    QString info;
+    QByteArray document; // the blob as stored
+
+    // Reads the row with this ID; failures and a missing row throw DatabaseError.
+    static DocumentRow load(const QSqlDatabase& db, qlonglong id);
+    // Writes Description and Info only.
+    void saveTexts(const QSqlDatabase& db) const;
+    // Writes Document only.
+    void saveDocument(const QSqlDatabase& db) const;
+};
+
+namespace DocumentFiles {
+
+// Writes the document into a new private folder below this process's own temporary folder (mode 0700, file
+// mode 0600, never executable) under its file name, for the desktop's opener. Returns the file's path; an
+// empty text and *error on failure.
+QString writePrivateCopy(const StoredDocument& doc, QString* error);
+
+// True when the document's type is a program, script or launcher that the desktop might run instead of
+// showing; such documents are not handed to the opener.
+bool isExecutableType(const QString& fileName, const QByteArray& content);
+
+} // namespace DocumentFiles

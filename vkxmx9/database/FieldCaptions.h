@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+class TfrmDatenModul;
+
+// Field captions: the display labels of the fields of Data, Documents and Addresses, kept in table Design as
+// rows named device key + "_FIELDS", device key + "_FIELDS_DOK" and "Adressen_FIELDS", whose Data blob holds
+// one line per field: field name, "=", caption.
+namespace FieldCaptions {
+
+using Entry = std::pair<QString, QString>; // field name, caption
+
+// Text of a caption blob or *.CDT file: UTF-8 when it starts with a byte-order mark or is valid UTF-8,
+// otherwise the Windows code page 1252.
+QString decode(const QByteArray& bytes);
+// Lines of a caption text as (name, caption) at the first "="; lines without "=" are skipped.
+QList<Entry> parse(const QString& text);
+// Caption blob: UTF-8 with byte-order mark, every line ending with CR LF. Nothing is lost whatever the
+// language of the captions.
+QByteArray encode(const QList<Entry>& entries);
+QByteArray encodeLines(const QStringList& lines);
+
+// Data blob of the Design row with exactly this name (the first when several have it); no value when there
+// is none. Failures throw DatabaseError.
+std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName);
+// Stores the blob in the Design row with exactly this name, or appends such a row (its ID given by the
+// database). Failures throw DatabaseError.
+void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data);
+
+// Display labels of the given fields: the field name, replaced by the row's caption where the row names the
+// field with a non-empty caption.
+QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName, const QStringList& fields);
+
+} // namespace FieldCaptions
+
+// What the field-caption editor does, without its window. Tabelle is the table's component name ("Daten",
+// "Dokumente" or "Adressen").
+class FieldCaptionEditor {
+public:
+    FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle);
+
+    const QString& Tabelle() const { return m_tabelle; }
+    const QString& Device() const { return m_device; }
+    const QString& Zusatz() const { return m_zusatz; }
+    // Device + "_FIELDS" + Zusatz.
+    QString rowName() const;
+    // Fields of the edited table in table order.
+    QStringList fieldNames() const;
+
+    // One entry per field in field order: its name and current display label.
+    QList<FieldCaptions::Entry> currentCaptions() const;
+    // Stores the entries (all of them, empty captions included) in the dialog's row.
+    void save(const QList<FieldCaptions::Entry>& entries) const;
+    // Imports a caption file into the row named after the file (its name without the last four characters,
+    // then "_FIELDS") and returns the refilled list: each field of the edited table with the file's caption
+    // where the file gives a non-empty one, else the field name. Failures throw DatabaseError.
+    QList<FieldCaptions::Entry> importFile(const QString& path) const;
+
+private:
+    TfrmDatenModul& m_dm;
+    QString m_tabelle;
+    QString m_device;
+    QString m_zusatz;
+};

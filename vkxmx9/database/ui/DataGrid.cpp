@@ -1,0 +1,338 @@
+#include "DataGrid.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <array>
+
+QColor gridQColor(GridColor c) {
+    if (!isGridSystemColor(c))
+        return QColor::fromRgb(c & 0xFFFFFFu);
+    // The system colours by number, as the palette roles that play their part on this desktop.
+    static const std::array<QPalette::ColorRole, 25> roles = {
+        QPalette::Button,      QPalette::Window,     QPalette::Highlight,   QPalette::Mid,
+        QPalette::Window,      QPalette::Base,       QPalette::Shadow,      QPalette::WindowText,
+        QPalette::Text,        QPalette::HighlightedText, QPalette::Window, QPalette::Window,
+        QPalette::Dark,        QPalette::Highlight,  QPalette::HighlightedText, QPalette::Button,
+        QPalette::Dark,        QPalette::PlaceholderText, QPalette::ButtonText, QPalette::Text,
+        QPalette::Light,       QPalette::Shadow,     QPalette::Midlight,    QPalette::ToolTipText,
+        QPalette::ToolTipBase};
+    const int n = gridSystemColorIndex(c);
+    if (n < 0 || n >= static_cast<int>(roles.size()))
+        return {};
+    return QApplication::palette().color(roles[static_cast<std::size_t>(n)]);
+}
+
+GridColor gridColorOf(const QColor& c) {
+    return gridRgb(c.red(), c.green(), c.blue());
+}
+
+namespace {
+
+Qt::Alignment qtAlignment(int a) {
+    switch (a) {
+    case GridAlignRight:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case GridAlignCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QVariant fontValue(const QString& description) {
+    if (description.isEmpty())
+        return {};
+    QFont f;
+    if (!f.fromString(description))
+        return {};
+    return f;
+}
+
+} // namespace
+
+void GridColumnsProxy::setSourceModel(QAbstractItemModel* source) {
+    beginResetModel();
+    if (QAbstractItemModel* old = sourceModel())
+        disconnect(old, nullptr, this, nullptr);
+    QAbstractProxyModel::setSourceModel(source);
+    if (source) {
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::columnsInserted, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::columnsRemoved, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& tl, const QModelIndex& br) {
+                    if (columnCount() > 0)
+                        emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+                });
+        connect(source, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int, int) {
+            if (o == Qt::Horizontal && !m_persistent) {
+                rebuild();
+                if (columnCount() > 0)
+                    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+            }
+        });
+    }
+    rebuild();
+    endResetModel();
+}
+
+void GridColumnsProxy::setColumns(const QList<GridColumn>& columns, bool persistent) {
+    beginResetModel();
+    m_persistent = persistent;
+    m_columns = columns;
+    rebuild();
+    endResetModel();
+}
+
+int GridColumnsProxy::sourceColumnOf(const QString& fieldName) const {
+    const QAbstractItemModel* src = sourceModel();
+    if (!src)
+        return -1;
+    for (int c = 0; c < src->columnCount(); ++c) {
+        QVariant name = src->headerData(c, Qt::Horizontal, GridRoles::FieldName);
+        if (!name.isValid())
+            name = src->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        if (name.toString() == fieldName)
+            return c;
+    }
+    return -1;
+}
+
+QList<GridField> GridColumnsProxy::sourceFields() const {
+    QList<GridField> fields;
+    const QAbstractItemModel* src = sourceModel();
+    if (!src)
+        return fields;
+    for (int c = 0; c < src->columnCount(); ++c) {
+        GridField f;
+        const QVariant display = src->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        const QVariant name = src->headerData(c, Qt::Horizontal, GridRoles::FieldName);
+        f.name = name.isValid() ? name.toString() : display.toString();
+        f.displayName = display.isValid() ? display.toString() : f.name;
+        const QVariant align = src->headerData(c, Qt::Horizontal, GridRoles::FieldAlignment);
+        f.alignment = align.isValid() ? align.toInt() : GridAlignLeft;
+        const QVariant width = src->headerData(c, Qt::Horizontal, GridRoles::FieldDisplayWidth);
+        f.displayWidth = width.isValid() ? width.toInt() : 10;
+        fields << f;
+    }
+    return fields;
+}
+
+QList<GridColumn> GridColumnsProxy::defaultColumns() const {
+    QList<GridColumn> cols;
+    for (const GridField& f : sourceFields()) {
+        GridColumn c;
+        c.fieldName = f.name;
+        c.titleCaption = f.displayName;
+        c.titleAlignment = f.alignment;
+        c.alignment = f.alignment;
+        cols << c;
+    }
+    return cols;
+}
+
+void GridColumnsProxy::rebuild() {
+    if (!m_persistent)
+        m_columns = defaultColumns();
+    else
+        m_columns.erase(std::remove_if(m_columns.begin(), m_columns.end(),
+                                       [this](const GridColumn& c) { return sourceColumnOf(c.fieldName) < 0; }),
+                        m_columns.end());
+    m_sourceColumns.clear();
+    for (const GridColumn& c : m_columns)
+        m_sourceColumns << sourceColumnOf(c.fieldName);
+}
+
+QModelIndex GridColumnsProxy::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+int GridColumnsProxy::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->rowCount();
+}
+
+int GridColumnsProxy::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QModelIndex GridColumnsProxy::mapToSource(const QModelIndex& proxyIndex) const {
+    if (!proxyIndex.isValid() || !sourceModel() || proxyIndex.column() >= m_sourceColumns.size())
+        return {};
+    return sourceModel()->index(proxyIndex.row(), m_sourceColumns[proxyIndex.column()]);
+}
+
+QModelIndex GridColumnsProxy::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid())
+        return {};
+    const int col = static_cast<int>(m_sourceColumns.indexOf(sourceIndex.column()));
+    return col < 0 ? QModelIndex() : index(sourceIndex.row(), col);
+}
+
+QVariant GridColumnsProxy::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= m_columns.size())
+        return {};
+    const GridColumn& c = m_columns[index.column()];
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(qtAlignment(c.alignment));
+    case Qt::BackgroundRole:
+        return c.color == gridSystemColor(GridSysColor::Window) ? QVariant() : QVariant(gridQColor(c.color));
+    case Qt::FontRole:
+        return fontValue(c.font);
+    default:
+        return QAbstractProxyModel::data(index, role);
+    }
+}
+
+QVariant GridColumnsProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= m_columns.size())
+        return {};
+    const GridColumn& c = m_columns[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.titleCaption;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(qtAlignment(c.titleAlignment));
+    case Qt::BackgroundRole:
+        return c.titleColor == gridSystemColor(GridSysColor::ButtonFace) ? QVariant()
+                                                                          : QVariant(gridQColor(c.titleColor));
+    case Qt::FontRole:
+        return fontValue(c.titleFont);
+    case GridRoles::FieldName:
+        return c.fieldName;
+    default:
+        return {};
+    }
+}
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_proxy(new GridColumnsProxy(this)) {
+    QTableView::setModel(m_proxy);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QList<GridColumn>& cols = m_proxy->columns();
+        if (section >= 0 && section < cols.size())
+            emit titleClicked(cols[section].fieldName);
+    });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
+}
+
+void DataGrid::setSourceModel(QAbstractItemModel* model) {
+    m_proxy->setSourceModel(model);
+    applyWidths();
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    m_proxy->setColumns(columns, true);
+}
+
+void DataGrid::clearColumns() {
+    m_proxy->setColumns({}, false);
+}
+
+void DataGrid::applyWidths() {
+    const QList<GridColumn>& cols = m_proxy->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        horizontalHeader()->resizeSection(i, cols[i].width > 0 ? cols[i].width
+                                                                : horizontalHeader()->defaultSectionSize());
+}
+
+bool DataGrid::saveLayout(const QString& path, QString* error) const {
+    return GridLayoutFile::save(path, columns(), error);
+}
+
+bool DataGrid::loadLayout(const QString& path) {
+    QStringList names;
+    for (const GridField& f : fields())
+        names << f.name;
+    const std::optional<QList<GridColumn>> cols = GridLayoutFile::load(path, names);
+    if (!cols)
+        return false;
+    setColumns(*cols);
+    return true;
+}
+
+QList<int> DataGrid::markedSourceRows() const {
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int DataGrid::currentSourceRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void SqlGridModel::setDisplayLabels(const QHash<QString, QString>& labels) {
+    m_labels = labels;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QString SqlGridModel::displayLabel(const QString& fieldName) const {
+    return m_labels.value(fieldName, fieldName);
+}
+
+QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return QSqlTableModel::headerData(section, orientation, role);
+    const QSqlRecord rec = record();
+    if (section < 0 || section >= rec.count())
+        return QSqlTableModel::headerData(section, orientation, role);
+    const QSqlField field = rec.field(section);
+    switch (role) {
+    case GridRoles::FieldName:
+        return field.name();
+    case Qt::DisplayRole:
+        return displayLabel(field.name());
+    case GridRoles::FieldAlignment: {
+        const int id = field.metaType().id();
+        const bool number = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double ||
+                            id == QMetaType::UInt || id == QMetaType::ULongLong;
+        return number ? GridAlignRight : GridAlignLeft;
+    }
+    case GridRoles::FieldDisplayWidth:
+        return field.metaType().id() == QMetaType::QString && field.length() > 0 ? field.length() : 10;
+    default:
+        return QSqlTableModel::headerData(section, orientation, role);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "GridLayout.h"
+
+#include <QAbstractProxyModel>
+#include <QColor>
+#include <QSqlTableModel>
+#include <QTableView>
+
+// Roles of horizontal header data through which a source model describes its fields to a DataGrid.
+namespace GridRoles {
+constexpr int FieldName = Qt::UserRole + 100;    // the field's name (DisplayRole is its display label)
+constexpr int FieldAlignment = Qt::UserRole + 101; // GridAlignment
+constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
+} // namespace GridRoles
+
+// Colour of a GridColor on this desktop (system colours from the application palette) and back.
+QColor gridQColor(GridColor c);
+GridColor gridColorOf(const QColor& c);
+
+// Shows the source model through the grid's column collection: the columns' fields in their order, with
+// their titles, alignments, colours and fonts. Without persistent columns every field of the source is shown.
+class GridColumnsProxy : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    void setColumns(const QList<GridColumn>& columns, bool persistent);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    bool persistent() const { return m_persistent; }
+    // Source column of a field name; -1 when the source has no such field.
+    int sourceColumnOf(const QString& fieldName) const;
+    QList<GridField> sourceFields() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void rebuild();
+    QList<GridColumn> defaultColumns() const;
+
+    QList<GridColumn> m_columns;
+    QList<int> m_sourceColumns;
+    bool m_persistent = false;
+};
+
+// A read-only data grid with a column collection that the column set-up dialog edits and ".grid" files keep.
+// Rows can be marked (multi-selection); a click on a column title reports the column's field.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model);
+    QAbstractItemModel* sourceModel() const { return m_proxy->sourceModel(); }
+    GridColumnsProxy* columnsProxy() const { return m_proxy; }
+
+    // The columns shown: the persistent ones, or one per field while there are none.
+    QList<GridColumn> columns() const { return m_proxy->columns(); }
+    bool hasPersistentColumns() const { return m_proxy->persistent(); }
+    // Makes these the persistent columns (those whose field the data set lacks are left out).
+    void setColumns(const QList<GridColumn>& columns);
+    // Back to one default column per field.
+    void clearColumns();
+    // The data set's fields.
+    QList<GridField> fields() const { return m_proxy->sourceFields(); }
+    // Colour of the column titles.
+    GridColor fixedColor() const { return gridSystemColor(GridSysColor::ButtonFace); }
+
+    bool saveLayout(const QString& path, QString* error = nullptr) const;
+    // Loads persistent columns from a layout file; false (and the columns unchanged) when it is missing or
+    // unreadable.
+    bool loadLayout(const QString& path);
+
+    // Source rows of the marked rows, in ascending order.
+    QList<int> markedSourceRows() const;
+    // Source row of the current row; -1 when there is none.
+    int currentSourceRow() const;
+
+signals:
+    void titleClicked(const QString& fieldName);
+
+private:
+    void applyWidths();
+
+    GridColumnsProxy* m_proxy;
+};
+
+// A table of the database as a grid source: field names, display labels, alignments (numbers right) and display
+// widths (declared text size, else 10) for the grid and its set-up dialog.
+class SqlGridModel : public QSqlTableModel {
+    Q_OBJECT
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    // Display labels by field name (fields without one show their name).
+    void setDisplayLabels(const QHash<QString, QString>& labels);
+    QString displayLabel(const QString& fieldName) const;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QHash<QString, QString> m_labels;
+};

@@ -1,0 +1,321 @@
+#include "TFrame_Adressen.h"
+
+#include "AddressTable.h"
+#include "DataGrid.h"
+#include "DatabaseError.h"
+#include "FieldCaptions.h"
+#include "GridSetupDialog.h"
+#include "TfrmDatenModul.h"
+#include "TfrmSpaltenbeschriftung.h"
+#include "WindowUi.h"
+
+#include <QDataWidgetMapper>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+const char* const NavCaptions[TFrame_Adressen::NavButtonCount] = {
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"), QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
+
+// Fields of the detail page in their order; Memo gets a multi-line editor.
+const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",    "ExtraInfo",
+                                                  "Street",    "HouseNo",   "HouseNoSuffix", "Country",
+                                                  "PostCode",  "City",      "District", "Memo"};
+
+const QString GridFileName = QStringLiteral("Adressen.grid");
+const QString CaptionRow = QStringLiteral("Adressen_FIELDS");
+
+} // namespace
+
+TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_ui(ui) {
+    setObjectName(QStringLiteral("Frame_Adressen"));
+    Adressen = new SqlGridModel(this, m_dm.UniConnection1());
+    Adressen->setObjectName(QStringLiteral("Adressen"));
+    Adressen->setTable(QStringLiteral("Addresses"));
+    Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
+
+    Panel1 = new QWidget(this);
+    auto* navLayout = new QHBoxLayout(Panel1);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < NavButtonCount; ++i) {
+        auto* b = new QPushButton(tr(NavCaptions[i]), Panel1);
+        navLayout->addWidget(b);
+        SMDBNavigator1 << b;
+    }
+    navLayout->addStretch();
+    // Filtering, searching, printing, export and import of the list are not part of this frame yet.
+    for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
+        SMDBNavigator1[b]->setEnabled(false);
+
+    PageControl1 = new QTabWidget(this);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    PageControl1->addTab(TabSheet1, tr("Liste"));
+    PageControl1->addTab(TabSheet2, tr("Details"));
+    PageControl1->addTab(TabSheet3, tr("Benutzerdefinierte Felder"));
+
+    DBGrid1 = new DataGrid(TabSheet1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* listLayout = new QVBoxLayout(TabSheet1);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(DBGrid1);
+
+    m_mapper = new QDataWidgetMapper(this);
+    m_mapper->setModel(Adressen);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
+    auto* details = new QFormLayout(TabSheet2);
+    for (const char* name : DetailFields) {
+        const QString field = QLatin1String(name);
+        auto* label = new QLabel(field, TabSheet2);
+        label->setTextFormat(Qt::PlainText);
+        QWidget* editor = nullptr;
+        if (field == QLatin1String("Memo")) {
+            auto* memo = new QPlainTextEdit(TabSheet2);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+            editor = memo;
+        } else {
+            editor = new QLineEdit(TabSheet2);
+        }
+        editor->setObjectName(field);
+        details->addRow(label, editor);
+        detailLabels.insert(field, label);
+    }
+
+    ScrollBox1 = new QScrollArea(TabSheet3);
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setWidget(new QWidget);
+    auto* userLayout = new QVBoxLayout(TabSheet3);
+    userLayout->setContentsMargins(0, 0, 0, 0);
+    userLayout->addWidget(ScrollBox1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addWidget(PageControl1);
+
+    PopUpGrid = new QMenu(this);
+    QAction* settings = PopUpGrid->addAction(tr("Tabelleneinstellungen ändern / speichern"));
+    settings->setObjectName(QStringLiteral("abellenEinstellungen1"));
+    PopUpGrid->addSeparator();
+    QAction* captions = PopUpGrid->addAction(tr("Feldbeschriftung ändern"));
+    captions->setObjectName(QStringLiteral("Feldbeschriftungndern1"));
+    connect(settings, &QAction::triggered, this, [this] { abellenEinstellungen1Click(); });
+    connect(captions, &QAction::triggered, this, [this] { Feldbeschriftungndern1Click(); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+
+    VKXSetDBGridDialog1 = new TVKXSetDBGridDialog(this, m_ui);
+    VKXSetDBGridDialog1->DBGrid = DBGrid1;
+    VKXSetDBGridDialog1->Caption = QStringLiteral("Grid setup");
+    VKXSetDBGridDialog1->AllowEditTitles = false;
+
+    Adressen->select();
+    applyDisplayLabels();
+    DBGrid1->setSourceModel(Adressen);
+    const QSqlRecord rec = Adressen->record();
+    for (const char* name : DetailFields) {
+        const int col = rec.indexOf(QLatin1String(name));
+        QWidget* editor = TabSheet2->findChild<QWidget*>(QLatin1String(name));
+        if (col < 0 || !editor)
+            continue;
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+            m_mapper->addMapping(memo, col, "plainText");
+        else
+            m_mapper->addMapping(editor, col);
+    }
+    m_mapper->toFirst();
+
+    connect(DBGrid1, &DataGrid::titleClicked, this, [this](const QString& f) { DBGrid1TitleClick(f); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_mapper->setCurrentIndex(current.row());
+            });
+    connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
+    connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
+    connect(SMDBNavigator1[NavNext], &QPushButton::clicked, this, [this] { move(1); });
+    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this, [this] { setCurrentRow(Adressen->rowCount() - 1); });
+    connect(SMDBNavigator1[NavInsert], &QPushButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
+    connect(SMDBNavigator1[NavCopy], &QPushButton::clicked, this, [this] { copyRecord(); });
+    connect(SMDBNavigator1[NavDelete], &QPushButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
+    connect(SMDBNavigator1[NavEdit], &QPushButton::clicked, this,
+            [this] { PageControl1->setCurrentWidget(TabSheet2); });
+    connect(SMDBNavigator1[NavPost], &QPushButton::clicked, this, [this] { post(); });
+    connect(SMDBNavigator1[NavCancel], &QPushButton::clicked, this, [this] { cancel(); });
+    connect(SMDBNavigator1[NavRefresh], &QPushButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
+    connect(SMDBNavigator1[NavSelect], &QPushButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
+    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1, &QAbstractItemView::clearSelection);
+}
+
+WindowUi& TFrame_Adressen::ui() const {
+    return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+}
+
+void TFrame_Adressen::showError(const QString& className, const QString& message) {
+    ui().showMessage(QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
+                     message);
+}
+
+void TFrame_Adressen::applyDisplayLabels() {
+    QStringList fields;
+    const QSqlRecord rec = Adressen->record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i);
+    try {
+        const QHash<QString, QString> labels = FieldCaptions::displayLabels(m_dm.UniConnection1(), CaptionRow, fields);
+        Adressen->setDisplayLabels(labels);
+        for (auto it = detailLabels.cbegin(); it != detailLabels.cend(); ++it)
+            it.value()->setText(labels.value(it.key(), it.key()));
+    } catch (const DatabaseError& e) {
+        showError(e.className(), e.message());
+    }
+}
+
+QString TFrame_Adressen::gridLayoutFile() const {
+    return m_dm.IniGridPfad + u'/' + GridFileName;
+}
+
+void TFrame_Adressen::loadGridLayout() {
+    DBGrid1->loadLayout(gridLayoutFile());
+}
+
+qlonglong TFrame_Adressen::currentAddressId() const {
+    const int row = DBGrid1->currentSourceRow();
+    return row < 0 ? 0 : Adressen->record(row).value(QStringLiteral("ID")).toLongLong();
+}
+
+void TFrame_Adressen::setCurrentRow(int row) {
+    if (row < 0 || row >= Adressen->rowCount())
+        return;
+    const QModelIndex index = DBGrid1->model()->index(row, 0);
+    DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_mapper->setCurrentIndex(row);
+}
+
+void TFrame_Adressen::move(int step) {
+    const int row = DBGrid1->currentSourceRow();
+    setCurrentRow(row < 0 ? 0 : row + step);
+}
+
+void TFrame_Adressen::DBGrid1TitleClick(const QString& fieldName) {
+    const int col = Adressen->record().indexOf(fieldName);
+    if (col < 0)
+        return;
+    m_sortField = fieldName;
+    Adressen->setSort(col, Qt::AscendingOrder);
+    Adressen->select();
+}
+
+void TFrame_Adressen::Feldbeschriftungndern1Click() {
+    TfrmSpaltenbeschriftung dlg(m_dm, m_ui, this);
+    dlg.Tabelle = QStringLiteral("Adressen");
+    dlg.exec();
+}
+
+void TFrame_Adressen::abellenEinstellungen1Click() {
+    if (!VKXSetDBGridDialog1->Execute())
+        return;
+    QString error;
+    if (!DBGrid1->saveLayout(gridLayoutFile(), &error))
+        showError(QStringLiteral("GridLayoutError"), error);
+}
+
+void TFrame_Adressen::SMDBNavigator1AppendRecord() {
+    qlonglong key = 0;
+    try {
+        key = AddressTable::nextKey(m_dm.UniConnection1());
+    } catch (const DatabaseError& e) {
+        showError(e.className(), e.message());
+        return;
+    }
+    // New rows not yet saved hold keys too.
+    for (int r = 0; r < Adressen->rowCount(); ++r)
+        key = std::max(key, Adressen->record(r).value(QStringLiteral("ID")).toLongLong() + 1);
+    if (PageControl1->currentWidget() != TabSheet2)
+        PageControl1->setCurrentWidget(TabSheet2);
+    const int row = Adressen->rowCount();
+    if (!Adressen->insertRow(row))
+        return;
+    Adressen->setData(Adressen->index(row, Adressen->record().indexOf(QStringLiteral("ID"))), key);
+    setCurrentRow(row);
+}
+
+void TFrame_Adressen::copyRecord() {
+    const int from = DBGrid1->currentSourceRow();
+    if (from < 0)
+        return;
+    const QSqlRecord source = Adressen->record(from);
+    SMDBNavigator1AppendRecord();
+    const int row = Adressen->rowCount() - 1;
+    for (int c = 0; c < source.count(); ++c)
+        if (source.fieldName(c) != QLatin1String("ID"))
+            Adressen->setData(Adressen->index(row, c), source.value(c));
+    m_mapper->setCurrentIndex(row);
+}
+
+void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
+    QList<qlonglong> ids;
+    for (const int row : DBGrid1->markedSourceRows()) {
+        const QVariant id = Adressen->record(row).value(QStringLiteral("ID"));
+        if (!id.isNull())
+            ids << id.toLongLong();
+    }
+    if (ids.isEmpty())
+        return;
+    Panel1->setEnabled(false);
+    DBGrid1->setEnabled(false);
+    try {
+        AddressTable::deleteRows(m_dm.UniConnection1(), ids);
+    } catch (const DatabaseError& e) {
+        ui().showMessage(AddressTable::deleteFailedMessage(e.className(), e.message()));
+    }
+    Adressen->select();
+    Panel1->setEnabled(true);
+    DBGrid1->setEnabled(true);
+}
+
+void TFrame_Adressen::SMDBNavigator1RefreshData() {
+    emit refreshRequested();
+    Adressen->select();
+    applyDisplayLabels();
+}
+
+bool TFrame_Adressen::post() {
+    m_mapper->submit();
+    if (Adressen->submitAll())
+        return true;
+    showError(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
+    return false;
+}
+
+void TFrame_Adressen::cancel() {
+    Adressen->revertAll();
+    m_mapper->revert();
+}

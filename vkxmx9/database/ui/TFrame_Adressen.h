@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class DataGrid;
+class QDataWidgetMapper;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class SqlGridModel;
+class TfrmDatenModul;
+class TVKXSetDBGridDialog;
+class WindowUi;
+
+// The view of the address table: a list with marked rows, a detail page with one editor per field, and a page
+// on which the host puts the editors of the user-defined address fields. Hosted by the main window's address
+// page and by the address picker of the read-out windows.
+class TFrame_Adressen : public QWidget {
+    Q_OBJECT
+public:
+    // The navigator's buttons in their order.
+    enum NavButton { NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavCopy, NavDelete, NavEdit, NavFilter,
+                     NavFind, NavPrint, NavExport, NavImport, NavPost, NavCancel, NavRefresh, NavSelect,
+                     NavClearSelection, NavButtonCount };
+
+    TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
+
+    // Layout file of the grid: "Adressen.grid" in the grid folder.
+    QString gridLayoutFile() const;
+    // Loads the grid's columns from the layout file when there is one (columns of missing fields dropped).
+    void loadGridLayout();
+
+    // ID of the current address; 0 when there is none.
+    qlonglong currentAddressId() const;
+
+    // Handlers.
+    void DBGrid1TitleClick(const QString& fieldName);
+    void Feldbeschriftungndern1Click();
+    void abellenEinstellungen1Click();
+    void SMDBNavigator1AppendRecord();
+    void SMDBNavigator1DeleteRecord();
+    void SMDBNavigator1RefreshData();
+    // Navigator "Speichern" and "Abbrechen": write or drop the pending changes.
+    bool post();
+    void cancel();
+
+    // Sort order of the list (the field a title click chose).
+    QString sortField() const { return m_sortField; }
+
+    QWidget* Panel1;
+    QList<QPushButton*> SMDBNavigator1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    DataGrid* DBGrid1;
+    QScrollArea* ScrollBox1;
+    QMenu* PopUpGrid;
+    TVKXSetDBGridDialog* VKXSetDBGridDialog1;
+    SqlGridModel* Adressen;
+    // The detail page's captions by field name.
+    QHash<QString, QLabel*> detailLabels;
+
+signals:
+    // The host makes the current device type current again (filters, display labels, captions).
+    void refreshRequested();
+
+private:
+    void applyDisplayLabels();
+    void move(int step);
+    void copyRecord();
+    void setCurrentRow(int row);
+    void showError(const QString& className, const QString& message);
+    WindowUi& ui() const;
+
+    TfrmDatenModul& m_dm;
+    WindowUi* m_ui;
+    QDataWidgetMapper* m_mapper;
+    QString m_sortField;
+};

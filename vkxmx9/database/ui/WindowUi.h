@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DatabaseUi.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// What the database windows ask of the user beside messages and Yes/No questions: files, fonts and colours.
+// The program uses QtWindowUi (standard dialogs); tests answer through a fake.
+class WindowUi : public DatabaseUi {
+public:
+    // A file to open; an empty text when the user cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter) = 0;
+    virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
+    // Hands a file to the desktop's opener (the application registered for its type). False when none took it.
+    virtual bool openWithDesktop(const QString& path) = 0;
+};
+
+// Standard message boxes and dialogs on the active window.
+class QtWindowUi : public WindowUi {
+public:
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                            const QString& filter) override;
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
+    std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    bool openWithDesktop(const QString& path) override;
+
+    // The instance windows use when their owner gives them none.
+    static QtWindowUi& instance();
+};
