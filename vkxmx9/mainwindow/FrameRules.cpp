@@ -1,0 +1,142 @@
+#include "FrameRules.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <initializer_list>
+
+namespace FrameRules {
+
+namespace {
+
+using G = TVkxDeviceType_general;
+
+void set(Surface& s, std::initializer_list<const char*> names, bool visible) {
+    for (const char* n : names)
+        s.visible.insert(QString::fromLatin1(n), visible);
+}
+
+} // namespace
+
+Surface surfaceFor(TVkxDeviceType_general family) {
+    Surface s;
+    // Base state shared by every family.
+    set(s, {"N11", "N21", "N31", "Einstellungen1"}, true);
+    set(s,
+        {"programmierteMessungen1", "erstelleMen1", "VortanInfotext1", "PelkinInfotext1", "N3", "QV4Men1",
+         "PelkinPINCodendern1", "Justage", "Alarmschwellen_Sorik", "KLVPasswortndern1",
+         "KLVMenpunktefreigebensperren1", "Alarmschwellen_Vortan", "VortanPinCodendern1", "estgaseMischgase1",
+         "N45KPrfgasKonfigurationinVortanschreiben1", "N1", "SYSTEMTEST1", "WeitereFunktionen1",
+         "ValueListEditor1", "N5", "Messungenzusammenfhren1"},
+        false);
+
+    switch (family) {
+    case G::dtUnknown:
+        return s;
+    case G::dtKLV:
+        set(s,
+            {"N3", "KLVPasswortndern1", "KLVMenpunktefreigebensperren1", "N1", "SpeedButton1", "N5",
+             "Messungenzusammenfhren1", "ValueListEditor1"},
+            true);
+        break;
+    case G::dtQUENDA:
+        set(s, {"N3", "ValueListEditor1"}, true);
+        break;
+    case G::dtTOLLEX:
+        set(s,
+            {"programmierteMessungen1", "erstelleMen1", "N1", "SpeedButton1", "BarcodePC1", "BarcodePC2",
+             "LabelBarcodePC1", "LabelBarcodePC2", "ValueListEditor1"},
+            true);
+        set(s, {"Button2", "Button3"}, false);
+        break;
+    case G::dtSORIK:
+        set(s, {"N3", "Justage", "Alarmschwellen_Sorik", "N1"}, true);
+        set(s, {"DBEdit12", "ValueListEditor1"}, false);
+        break;
+    case G::dtDRUCKLOGGER:
+        set(s, {"QV4Men1", "N1", "ValueListEditor1"}, true);
+        set(s, {"N11", "N21", "N31"}, false);
+        break;
+    case G::dtMIRVA_ETHAN_TEST:
+        set(s, {"N3", "ValueListEditor1"}, true);
+        set(s, {"N11"}, false);
+        break;
+    case G::dtVORTAN:
+        set(s,
+            {"VortanInfotext1", "N3", "Alarmschwellen_Vortan", "VortanPinCodendern1", "estgaseMischgase1",
+             "N45KPrfgasKonfigurationinVortanschreiben1", "N1", "SYSTEMTEST1", "Alarmschwellen2",
+             "ValueListEditor1"},
+            true);
+        set(s, {"WeitereFunktionen1"}, false);
+        s.alarmSetupLeft = 763;
+        break;
+    case G::dtPELKIN:
+        set(s, {"PelkinInfotext1", "N3", "PelkinPINCodendern1", "N1", "TntBitBtn3", "ValueListEditor1"}, true);
+        s.gpsLeft = 764;
+        break;
+    case G::dtZIMBA_handy:
+        set(s, {"N1", "ValueListEditor1"}, true);
+        set(s, {"N11", "N31", "JvArrowButton2", "JvArrowButton3", "Bt_BenutzerdefinierteFelder_Menu"}, false);
+        s.printLeft = 528;
+        break;
+    }
+    switch (family) {
+    case G::dtVORTAN:
+        s.readoutPicture = QStringLiteral("Img_LeseVortan");
+        break;
+    case G::dtPELKIN:
+        s.readoutPicture = QStringLiteral("IMG_LesePelkin");
+        break;
+    case G::dtZIMBA_handy:
+        s.readoutPicture = QStringLiteral("IMG_LeseZimba");
+        break;
+    default:
+        s.readoutPicture = QStringLiteral("IMG_LeseKLV");
+        break;
+    }
+    return s;
+}
+
+QString readoutHint(int language, const QString& publicName, const QString& readoutWord) {
+    if (language == 1 || language == 2)
+        return publicName + u' ' + readoutWord;
+    if (language >= 3 && language <= 9)
+        return readoutWord + u' ' + publicName;
+    return {};
+}
+
+QString notThisDevice(int language, const QString& publicName, const QString& notAWord,
+                      const QString& turkishSuffix) {
+    QString text = notAWord + u' ' + publicName;
+    if (language == 8)
+        text += u' ' + turkishSuffix;
+    return text;
+}
+
+int chartLanguage(int language) {
+    static constexpr std::array<int, 10> numbers = {8, 6, 0, 32, 3, 9, 16, 18, 12, 8};
+    if (language < 1 || language > 10)
+        return 8;
+    return numbers[static_cast<std::size_t>(language - 1)];
+}
+
+QString DateinameOhneEndung(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return path;
+    QString result = path;
+    result.remove(u'.' + suffix, Qt::CaseSensitive);
+    return result;
+}
+
+QString typeFilter(const QString& deviceKey) {
+    QString quoted = deviceKey;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("Upper(Type)=UPPER('") + quoted + QStringLiteral("')");
+}
+
+QString favouritesFile(const QString& settingsFolder) {
+    return settingsFolder + QStringLiteral("Fav.dat");
+}
+
+} // namespace FrameRules

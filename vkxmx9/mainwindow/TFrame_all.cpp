@@ -1,0 +1,347 @@
+#include "TFrame_all.h"
+
+#include "DataGrid.h"
+#include "DatabaseError.h"
+#include "FrameRules.h"
+#include "Pictures.h"
+#include "ReadoutRegistry.h"
+#include "TfrmDatenModul.h"
+#include "TfrmMain.h"
+#include "WindowUi.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDataWidgetMapper>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <typeinfo>
+
+namespace {
+
+// Detail fields with captions, in their order on the details page.
+const char* const DetailFields[] = {"AddressNo", "FirstName", "Name",     "ExtraInfo", "Street", "HouseNo",
+                                    "HouseNoSuffix", "Country", "PostCode", "City",     "District"};
+
+} // namespace
+
+TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
+    : QWidget(parent), m_main(main), m_mapper(new QDataWidgetMapper(this)) {
+    setObjectName(QStringLiteral("Frame_all"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildToolbar();
+    layout->addWidget(Panel1);
+    buildPages();
+    layout->addWidget(PageControl1, 1);
+}
+
+void TFrame_all::buildToolbar() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 4, 4, 4);
+    struct Nav {
+        const char* hint;
+        QString symbol;
+        std::function<void()> action;
+    };
+    const QList<Nav> navs = {
+        {QT_TR_NOOP("Erster"), QStringLiteral("|\u25c0"), [this] { DBGrid1->selectRow(0); }},
+        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"),
+         [this] { DBGrid1->selectRow(qMax(0, DBGrid1->currentIndex().row() - 1)); }},
+        {QT_TR_NOOP("Vor"), QStringLiteral("\u25b6"),
+         [this] { DBGrid1->selectRow(DBGrid1->currentIndex().row() + 1); }},
+        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"),
+         [this] { DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1); }},
+        {QT_TR_NOOP("Löschen"), QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
+        {QT_TR_NOOP("neu Laden"), QStringLiteral("\u21bb"), [this] { refreshList(); }},
+    };
+    for (const Nav& n : navs) {
+        auto* b = new QToolButton(Panel1);
+        b->setText(n.symbol);
+        b->setToolTip(tr(n.hint));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, n.action);
+        bar->addWidget(b);
+        SMDBNavigator1 << b;
+    }
+    bar->addSpacing(16);
+    SpeedButton2 = new QToolButton(Panel1);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setIconSize(QSize(32, 32));
+    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TFrame_all::SpeedButton2Click);
+    bar->addWidget(SpeedButton2);
+    bar->addStretch(1);
+}
+
+void TFrame_all::buildPages() {
+    SqlGridModel* daten = m_main.Daten();
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // List.
+    TabSheet1 = new QWidget;
+    auto* listLayout = new QVBoxLayout(TabSheet1);
+    DBGrid1 = new DataGrid(TabSheet1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSourceModel(daten);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(17);
+    listLayout->addWidget(DBGrid1);
+    connect(DBGrid1, &DataGrid::titleClicked, this, &TFrame_all::DBGrid1TitleClick);
+    PageControl1->addTab(TabSheet1, tr("Liste"));
+
+    // Details.
+    TabSheet2 = new QWidget;
+    auto* detailsLayout = new QHBoxLayout(TabSheet2);
+    auto* form = new QFormLayout;
+    MenuNameLabel = new QLabel(TabSheet2);
+    QFont headingFont(QStringLiteral("Arial"));
+    headingFont.setPixelSize(16);
+    headingFont.setBold(true);
+    MenuNameLabel->setFont(headingFont);
+    form->addRow(MenuNameLabel);
+    m_mapper->setModel(daten);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
+    auto addEdit = [&](QFormLayout* f, const QString& field, QWidget* editor, QLabel** captionOut = nullptr) {
+        const int column = daten->fieldIndex(field);
+        auto* caption = new QLabel(daten->displayLabel(field), editor->parentWidget());
+        caption->setObjectName(QStringLiteral("Label") + field);
+        f->addRow(caption, editor);
+        if (column >= 0)
+            m_mapper->addMapping(editor, column);
+        if (captionOut)
+            *captionOut = caption;
+    };
+    for (const char* field : DetailFields)
+        addEdit(form, QLatin1String(field), new QLineEdit(TabSheet2));
+    auto* memo = new QPlainTextEdit(TabSheet2);
+    memo->setMaximumHeight(80);
+    addEdit(form, QStringLiteral("Memo"), memo);
+    BarcodePC1 = new QLineEdit(TabSheet2);
+    BarcodePC1->setObjectName(QStringLiteral("BarcodePC1"));
+    BarcodePC2 = new QLineEdit(TabSheet2);
+    BarcodePC2->setObjectName(QStringLiteral("BarcodePC2"));
+    addEdit(form, QStringLiteral("BarcodePC1"), BarcodePC1);
+    addEdit(form, QStringLiteral("BarcodePC2"), BarcodePC2);
+    DBEdit12 = new QLineEdit(TabSheet2);
+    DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
+    DBEdit12->setReadOnly(true);
+    DBEdit12->setVisible(false);
+    if (daten->fieldIndex(QStringLiteral("IntIncNo")) >= 0)
+        m_mapper->addMapping(DBEdit12, daten->fieldIndex(QStringLiteral("IntIncNo")));
+    detailsLayout->addLayout(form, 1);
+    ValueListEditor1 = new QTableWidget(0, 2, TabSheet2);
+    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
+    ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
+    ValueListEditor1->setColumnWidth(0, 252);
+    ValueListEditor1->setColumnWidth(1, 144);
+    ValueListEditor1->setVisible(false);
+    detailsLayout->addWidget(ValueListEditor1, 1);
+    PageControl1->addTab(TabSheet2, tr("Details"));
+
+    // Additional data.
+    TabSheet5 = new QWidget;
+    auto* extraForm = new QFormLayout(TabSheet5);
+    for (int n = 1; n <= 6; ++n)
+        addEdit(extraForm, QStringLiteral("FreeText%1").arg(n), new QLineEdit(TabSheet5));
+    for (int n = 1; n <= 3; ++n) {
+        auto* remark = new QPlainTextEdit(TabSheet5);
+        remark->setMaximumHeight(60);
+        addEdit(extraForm, QStringLiteral("Remark%1").arg(n), remark);
+    }
+    for (int n = 1; n <= 2; ++n)
+        addEdit(extraForm, QStringLiteral("FDate%1").arg(n), new QLineEdit(TabSheet5));
+    for (int n = 1; n <= 5; ++n)
+        addEdit(extraForm, QStringLiteral("CB%1").arg(n), new QCheckBox(TabSheet5));
+    PageControl1->addTab(TabSheet5, tr("Zusatzdaten"));
+
+    // User-defined fields: the host puts their editors into the scroll box.
+    TabSheet3 = new QWidget;
+    auto* userLayout = new QVBoxLayout(TabSheet3);
+    ScrollBox1 = new QScrollArea(TabSheet3);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    userLayout->addWidget(ScrollBox1);
+    PageControl1->addTab(TabSheet3, tr("Benutzerdefinierte Felder"));
+
+    // Documents of the current measurement.
+    TabSheet4 = new QWidget;
+    auto* docLayout = new QVBoxLayout(TabSheet4);
+    DBGrid2 = new DataGrid(TabSheet4);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setSourceModel(m_main.Dokumente());
+    docLayout->addWidget(DBGrid2);
+    PageControl1->addTab(TabSheet4, tr("Dokumente"));
+
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
+    connect(daten, &QAbstractItemModel::modelReset, this, &TFrame_all::syncCurrentRow);
+}
+
+void TFrame_all::AdjustSurface() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    PageControl1->setCurrentIndex(0);
+    const FrameRules::Surface surface = FrameRules::surfaceFor(typ.DeviceType());
+    // Parts of the frame that exist follow the family's table by their component names.
+    for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
+        if (QWidget* w = findChild<QWidget*>(it.key()))
+            w->setVisible(it.value());
+    }
+    SpeedButton2->setToolTip(FrameRules::readoutHint(dm.programLanguage(), typ.Name_public(), tr("Auslesen")));
+    SpeedButton2->setText(tr("Auslesen"));
+    if (!surface.readoutPicture.isEmpty())
+        SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));
+    if (!m_main.readouts().find(typ.DeviceType())) {
+        SpeedButton2->setEnabled(false);
+        SpeedButton2->setToolTip(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
+                                    "verfügbar."));
+    }
+}
+
+void TFrame_all::syncCurrentRow() {
+    const int row = DBGrid1->currentSourceRow();
+    SqlGridModel* daten = m_main.Daten();
+    if (row < 0) {
+        m_mapper->revert();
+        MenuNameLabel->clear();
+    } else {
+        m_mapper->setCurrentIndex(row);
+        MenuNameLabel->setText(daten->record(row).value(QStringLiteral("MenuName")).toString());
+    }
+    // Documents of the current measurement only (the key is a number read from the database).
+    const qlonglong key = row < 0 ? -1 : daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    if (SqlGridModel* docs = m_main.Dokumente()) {
+        docs->setFilter(QStringLiteral("IncNo = %1").arg(key));
+        docs->select();
+    }
+}
+
+void TFrame_all::SpeedButton2Click() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    const ReadoutEntry* entry = m_main.readouts().find(typ.DeviceType());
+    if (!entry) {
+        m_main.ui().showMessage(SpeedButton2->toolTip());
+        return;
+    }
+    // One read-out per frame: a second click brings the open window to the front instead of starting a
+    // second read on the same port.
+    if (m_readoutWindow) {
+        m_readoutWindow->show();
+        m_readoutWindow->raise();
+        m_readoutWindow->activateWindow();
+        return;
+    }
+    try {
+        QWidget* window = entry->create(dm, &m_main);
+        if (!window)
+            return;
+        window->setWindowFlag(Qt::Window, true);
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        m_readoutWindow = window;
+        connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+        window->show();
+        entry->startRead(*window);
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFrame_all::readoutClosed() {
+    // The window may have stored measurements: show the list as the database now holds it, newest last.
+    m_main.Daten()->submitAll();
+    m_main.Daten()->select();
+    while (m_main.Daten()->canFetchMore())
+        m_main.Daten()->fetchMore();
+    DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1);
+}
+
+void TFrame_all::refreshList() {
+    m_main.Daten()->submitAll();
+    m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp);
+}
+
+void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
+    m_main.SetzeIndexDaten(fieldName);
+}
+
+void TFrame_all::deleteMarkedRows() {
+    SqlGridModel* daten = m_main.Daten();
+    if (daten->rowCount() == 0)
+        return;
+    QList<int> rows = DBGrid1->markedSourceRows();
+    if (rows.isEmpty() && DBGrid1->currentSourceRow() >= 0)
+        rows << DBGrid1->currentSourceRow();
+    if (rows.isEmpty())
+        return;
+    if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
+        return;
+    QList<qlonglong> keys;
+    for (int row : rows)
+        keys << daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    daten->submitAll();
+    QSqlDatabase db = m_main.dataModule().UniConnection1();
+    // Rows and their documents go in one transaction: all of them or none.
+    const auto failure = [&](const QSqlError& error) {
+        db.rollback();
+        const auto dmText = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
+        m_main.ui().showMessage(dmText("Fehler beim Beschreiben der MX9-Tabelle: ") + QStringLiteral("\r\n") +
+                                daten->tableName() + QStringLiteral("\r\n\r\n") +
+                                dmText("Änderungen wurden rückgängig gemacht.") + QStringLiteral("\r\n\r\n") +
+                                dmText("Fehler: ") + QStringLiteral(" \r\nException class name = ") +
+                                QStringLiteral("DatabaseError") + QStringLiteral("\r\nException message = ") +
+                                error.text().trimmed());
+    };
+    if (!db.transaction()) {
+        failure(db.lastError());
+        return;
+    }
+    QSqlQuery deleteDocuments(db);
+    QSqlQuery deleteRow(db);
+    if (!deleteDocuments.prepare(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"))) {
+        failure(deleteDocuments.lastError());
+        return;
+    }
+    if (!deleteRow.prepare(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"))) {
+        failure(deleteRow.lastError());
+        return;
+    }
+    for (qlonglong key : keys) {
+        deleteDocuments.addBindValue(key);
+        if (!deleteDocuments.exec()) {
+            failure(deleteDocuments.lastError());
+            return;
+        }
+        deleteRow.addBindValue(key);
+        if (!deleteRow.exec()) {
+            failure(deleteRow.lastError());
+            return;
+        }
+    }
+    if (!db.commit()) {
+        failure(db.lastError());
+        return;
+    }
+    daten->select();
+}
+
+void TFrame_all::showException(const QString& className, const QString& message) const {
+    m_main.ui().showMessage(className + QStringLiteral(" : ") + message);
+}

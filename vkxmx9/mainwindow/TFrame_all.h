@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class DataGrid;
+class QDataWidgetMapper;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TfrmMain;
+
+// The work-area frame of the older device families: the measurement list of the current family, its details,
+// and the family's read-out. One instance per device-bar click; it reads the current family from the device
+// registry whenever it acts.
+class TFrame_all : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrame_all(TfrmMain& main, QWidget* parent = nullptr);
+
+    // Sets the frame up for the current family. Called once by the creator before the frame is shown.
+    void AdjustSurface();
+
+    // Read-out button: opens the family's read-out window and starts its read.
+    void SpeedButton2Click();
+    // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.
+    void deleteMarkedRows();
+    // Navigator "neu Laden": makes the current device type current again (filters and labels).
+    void refreshList();
+    // Title click: sorts the list by the column's field.
+    void DBGrid1TitleClick(const QString& fieldName);
+
+    // The read-out window started from this frame while it is open.
+    QWidget* readoutWindow() const { return m_readoutWindow; }
+
+    QWidget* Panel1;
+    QList<QToolButton*> SMDBNavigator1;
+    QToolButton* SpeedButton2;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet5;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    DataGrid* DBGrid1;
+    DataGrid* DBGrid2;
+    QLabel* MenuNameLabel;
+    QLineEdit* BarcodePC1;
+    QLineEdit* BarcodePC2;
+    QLineEdit* DBEdit12;
+    QTableWidget* ValueListEditor1;
+    QScrollArea* ScrollBox1;
+
+private:
+    void buildToolbar();
+    void buildPages();
+    void syncCurrentRow();
+    void readoutClosed();
+    void showException(const QString& className, const QString& message) const;
+
+    TfrmMain& m_main;
+    QDataWidgetMapper* m_mapper;
+    QPointer<QWidget> m_readoutWindow;
+};
