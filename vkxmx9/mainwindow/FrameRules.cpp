@@ -1,6 +1,7 @@
 #include "FrameRules.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <array>
 #include <initializer_list>
@@ -133,6 +134,21 @@ QString typeFilter(const QString& deviceKey) {
     QString quoted = deviceKey;
     quoted.replace(u'\'', QStringLiteral("''"));
     return QStringLiteral("Upper(Type)=UPPER('") + quoted + QStringLiteral("')");
+}
+
+QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields) {
+    QHash<QString, QString> labels;
+    for (const QString& f : fields)
+        labels.insert(f, f);
+    QSet<QString> decided;
+    for (const auto& [name, caption] : lines) {
+        if (!labels.contains(name) || decided.contains(name))
+            continue;
+        decided.insert(name);
+        if (!caption.isEmpty())
+            labels[name] = caption;
+    }
+    return labels;
 }
 
 QString favouritesFile(const QString& settingsFolder) {

@@ -3,9 +3,12 @@
 #include "VkxMX9Types.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // Rules of the main window and the device frame that need no widgets: which parts of the device frame each
 // family shows, language-dependent texts and the texts built from database paths and device keys.
@@ -42,6 +45,10 @@ QString DateinameOhneEndung(const QString& path);
 
 // Filter that keeps the rows of one device key: Upper(Type)=UPPER('<key>'), the key quoted as an SQL string.
 QString typeFilter(const QString& deviceKey);
+
+// Display labels of the given fields from caption lines (field name, caption): the first line of a field
+// decides; a non-empty caption becomes its label, an empty one leaves the field name.
+QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields);
 
 // Favourites file: the settings folder path immediately followed by "Fav.dat" (no separator in between).
 QString favouritesFile(const QString& settingsFolder);

@@ -138,6 +138,12 @@ void TFrame_all::buildPages() {
     BarcodePC2->setObjectName(QStringLiteral("BarcodePC2"));
     addEdit(form, QStringLiteral("BarcodePC1"), BarcodePC1);
     addEdit(form, QStringLiteral("BarcodePC2"), BarcodePC2);
+    // The barcodes are hidden unless the family shows them.
+    for (QWidget* w : {static_cast<QWidget*>(BarcodePC1), static_cast<QWidget*>(BarcodePC2)}) {
+        w->setVisible(false);
+        if (QWidget* caption = form->labelForField(w))
+            caption->setVisible(false);
+    }
     DBEdit12 = new QLineEdit(TabSheet2);
     DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
     DBEdit12->setReadOnly(true);

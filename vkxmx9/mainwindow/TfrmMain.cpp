@@ -409,7 +409,10 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
     const QSqlRecord record = model->record();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
-    model->setDisplayLabels(FieldCaptions::displayLabels(m_dm.UniConnection1(), key, fields));
+    QList<FieldCaptions::Entry> lines;
+    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), key))
+        lines = FieldCaptions::parse(FieldCaptions::decode(*data));
+    model->setDisplayLabels(FrameRules::captionLabels(lines, fields));
 }
 
 void TfrmMain::SetzeIndexDaten(const QString& fieldName) {
