@@ -35,8 +35,10 @@ void fill(MemTable& t, int rows) {
     for (int r = 0; r < rows; ++r) {
         QList<QVariant> row{start.addSecs(r)};
         for (int ch = 0; ch < 16; ++ch)
-            row.append(ch < 8 ? QVariant(std::round((20.0 + ch * 3.5 + std::sin(r / 600.0) + noise(rng)) * 100) / 100)
-                              : QVariant(0.0));
+            row.append(
+                ch < 8
+                    ? QVariant(std::round((20.0 + ch * 3.5 + std::sin(r / 600.0) + noise(rng)) * 100) / 100)
+                    : QVariant(0.0));
         for (int m = 0; m < 16; ++m)
             row.append(m == 0 && r % 500 == 0 ? QVariant(1.0) : QVariant());
         t.appendRecord(row);
@@ -46,7 +48,7 @@ void fill(MemTable& t, int rows) {
 } // namespace
 
 int main() {
-    const int rows = 10000, runs = 7;
+    const int rows = 10000, runs = 15;
     MemTable table(QStringLiteral("Messdaten0"));
     makeMemoryTable(table, sampleTableFields());
     fill(table, rows);

@@ -7,19 +7,12 @@
 #include <cmath>
 #include <limits>
 
-MemTable::MemTable(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+MemTable::MemTable(const QString& name, QObject* parent) : FieldSource(parent), m_name(name) {}
 
 const FieldDef& MemTable::field(int index) const {
     if (index < 0 || index >= m_fields.size())
         throw MemTableError(QStringLiteral("%1: no field number %2").arg(m_name).arg(index).toStdString());
     return m_fields[index];
-}
-
-int MemTable::fieldIndex(QStringView name) const {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (QStringView(m_fields[i].name).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
 }
 
 int MemTable::requireField(QStringView name) const {
@@ -37,14 +30,16 @@ void MemTable::addField(const QString& name, TFieldType type, int size) {
 
 void MemTable::setFields(const QList<FieldDef>& fields) {
     if (isOpen())
-        throw MemTableError(QStringLiteral("%1: field definitions change only while closed").arg(m_name).toStdString());
+        throw MemTableError(
+            QStringLiteral("%1: field definitions change only while closed").arg(m_name).toStdString());
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].name.isEmpty())
             throw MemTableError(QStringLiteral("%1: field without a name").arg(m_name).toStdString());
         for (int j = 0; j < i; ++j)
             if (fields[j].name.compare(fields[i].name, Qt::CaseInsensitive) == 0)
-                throw MemTableError(
-                    QStringLiteral("%1: duplicate field name '%2'").arg(m_name, fields[i].name).toStdString());
+                throw MemTableError(QStringLiteral("%1: duplicate field name '%2'")
+                                        .arg(m_name, fields[i].name)
+                                        .toStdString());
     }
     m_fields = fields;
     m_rows.clear();
@@ -52,21 +47,25 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
     m_current = -1;
     m_eof = m_bof = true;
     emit reset();
+    emit fieldsChanged();
 }
 
 void MemTable::setDisplayLabel(int index, const QString& label) {
     field(index);
     m_fields[index].displayLabel = label;
+    emit fieldsChanged();
 }
 
 void MemTable::setDisplayFormat(int index, const QString& format) {
     field(index);
     m_fields[index].displayFormat = format;
+    emit fieldsChanged();
 }
 
 void MemTable::requireOpen(const char* what) const {
     if (!isOpen())
-        throw MemTableError(QStringLiteral("%1: %2 needs an open table").arg(m_name, QLatin1String(what)).toStdString());
+        throw MemTableError(
+            QStringLiteral("%1: %2 needs an open table").arg(m_name, QLatin1String(what)).toStdString());
 }
 
 void MemTable::open() {
@@ -122,7 +121,8 @@ void MemTable::appendRecord(const Row& values) {
 void MemTable::appendConvertedRows(QList<Row>&& rows) {
     for (const Row& row : rows)
         if (row.size() != m_fields.size())
-            throw MemTableError(QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
+            throw MemTableError(
+                QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
     if (m_rows.isEmpty())
         m_rows = std::move(rows);
     else
@@ -141,7 +141,9 @@ const MemTable::Row& MemTable::storedRow(int storedRow) const {
     return m_rows[storedRow];
 }
 
-int MemTable::recordCount() const { return m_useVisible ? m_visible.size() : m_rows.size(); }
+int MemTable::recordCount() const {
+    return m_useVisible ? m_visible.size() : m_rows.size();
+}
 
 int MemTable::storedIndex(int visibleRow) const {
     if (visibleRow < 0 || visibleRow >= recordCount())
@@ -149,7 +151,9 @@ int MemTable::storedIndex(int visibleRow) const {
     return m_useVisible ? m_visible[visibleRow] : visibleRow;
 }
 
-QVariant MemTable::valueAt(int visibleRow, int field) const { return storedValue(storedIndex(visibleRow), field); }
+QVariant MemTable::valueAt(int visibleRow, int field) const {
+    return storedValue(storedIndex(visibleRow), field);
+}
 
 void MemTable::setCurrent(int visibleRow) {
     m_current = visibleRow;
@@ -212,7 +216,9 @@ QVariant MemTable::value(int field) const {
     return valueAt(m_current, field);
 }
 
-QVariant MemTable::value(QStringView fieldName) const { return value(requireField(fieldName)); }
+QVariant MemTable::value(QStringView fieldName) const {
+    return value(requireField(fieldName));
+}
 
 void MemTable::setValue(int field, const QVariant& value) {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -220,7 +226,9 @@ void MemTable::setValue(int field, const QVariant& value) {
     m_buffer[field] = convert(this->field(field).type, value);
 }
 
-void MemTable::setValue(QStringView fieldName, const QVariant& value) { setValue(requireField(fieldName), value); }
+void MemTable::setValue(QStringView fieldName, const QVariant& value) {
+    setValue(requireField(fieldName), value);
+}
 
 void MemTable::checkBrowseMode() {
     if (m_state == State::Edit || m_state == State::Insert)
@@ -317,7 +325,9 @@ void MemTable::setFiltered(bool on) {
     rebuildVisible();
 }
 
-bool MemTable::isVisible(int storedRow) const { return !m_filter || m_filter(*this, storedRow); }
+bool MemTable::isVisible(int storedRow) const {
+    return !m_filter || m_filter(*this, storedRow);
+}
 
 void MemTable::rebuildVisible() {
     m_useVisible = m_filtered && m_filter;
@@ -358,7 +368,9 @@ QVariant toInteger(TFieldType type, const QVariant& value, qint64 min, qint64 ma
     return QVariant(n);
 }
 
-QDateTime zoneFree(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+QDateTime zoneFree(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, Qt::UTC);
+}
 
 } // namespace
 

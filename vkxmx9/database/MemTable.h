@@ -1,28 +1,13 @@
 #pragma once
 
-#include "FieldTypes.h"
+#include "FieldSource.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <stdexcept>
-
-struct FieldDef {
-    FieldDef() = default;
-    FieldDef(QString name, TFieldType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
-
-    QString name;
-    TFieldType type = TFieldType::ftUnknown;
-    int size = 0; // characters of a text field, else 0
-    int precision = 0;
-    QString displayLabel;  // caption shown for the field; empty: the name
-    QString displayFormat; // e.g. "0.00" for float fields
-
-    QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
-};
 
 class MemTableError : public std::runtime_error {
 public:
@@ -31,12 +16,13 @@ public:
 
 // An in-memory table: typed fields, rows, a current row, an optional row filter and the browse/edit/insert
 // states of a dataset. Values are QVariants of the field's type (double, qint64, bool, QString, QByteArray,
-// QDate, QTime, QDateTime); a null value is an invalid QVariant. Date-times are kept as plain wall-clock values
-// (Qt::UTC serves only as a zone-free carrier), so that no local-time rule can shift or invalidate a sample.
+// QDate, QTime, QDateTime); a null value is an invalid QVariant. Date-times are kept as plain wall-clock
+// values (Qt::UTC serves only as a zone-free carrier), so that no local-time rule can shift or invalidate a
+// sample.
 //
 // Rows are counted in two ways: stored rows (all of them) and visible rows (those the filter lets through);
 // the current row, navigation and recordCount() work on visible rows.
-class MemTable : public QObject {
+class MemTable : public FieldSource {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -50,10 +36,8 @@ public:
 
     // Field definitions. Changing them needs a closed table and drops all rows.
     int fieldCount() const { return m_fields.size(); }
-    const QList<FieldDef>& fields() const { return m_fields; }
+    const QList<FieldDef>& fields() const override { return m_fields; }
     const FieldDef& field(int index) const;
-    // Field index by name, compared without case; -1 when there is no such field.
-    int fieldIndex(QStringView name) const;
     void addField(const QString& name, TFieldType type, int size = 0);
     void setFields(const QList<FieldDef>& fields);
     // Display attributes may change at any time.
@@ -97,16 +81,18 @@ public:
     // Makes a visible row current; false when out of range.
     bool moveTo(int visibleRow);
 
-    // Values of the current row, or of the pending row while editing or inserting. Null when no row is current.
+    // Values of the current row, or of the pending row while editing or inserting. Null when no row is
+    // current.
     QVariant value(int field) const;
     QVariant value(QStringView fieldName) const;
     bool isNull(int field) const { return !value(field).isValid(); }
-    // Needs edit or insert state; the value is converted to the field's type (MemTableError when it cannot be).
+    // Needs edit or insert state; the value is converted to the field's type (MemTableError when it cannot
+    // be).
     void setValue(int field, const QVariant& value);
     void setValue(QStringView fieldName, const QVariant& value);
 
-    // Edit states. append() starts a new row at the end, edit() changes the current row; post() stores, cancel()
-    // drops the pending row. Starting an edit while another is pending posts that one first.
+    // Edit states. append() starts a new row at the end, edit() changes the current row; post() stores,
+    // cancel() drops the pending row. Starting an edit while another is pending posts that one first.
     void append();
     void edit();
     void post();

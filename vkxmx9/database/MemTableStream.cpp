@@ -17,9 +17,13 @@ constexpr qint64 kMsPerDay = 86400000;
 constexpr qint64 kJulianDayBeforeYear1 = 1721425;
 constexpr qint64 kLastDay = 3652059; // 31 December 9999
 
-[[noreturn]] void fail(const QString& what) { throw StreamFormatError(what.toStdString()); }
+[[noreturn]] void fail(const QString& what) {
+    throw StreamFormatError(what.toStdString());
+}
 
-bool hasValueEncoding(TFieldType type) { return type == TFieldType::ftFloat || type == TFieldType::ftDateTime; }
+bool hasValueEncoding(TFieldType type) {
+    return type == TFieldType::ftFloat || type == TFieldType::ftDateTime;
+}
 
 // Names are 8-bit text in the Windows Western code page; it differs from Latin-1 only in 0x80..0x9F.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -56,22 +60,33 @@ QByteArray encodeName(const QString& name) {
     return out;
 }
 
+// Writes into a buffer sized in advance (the caller gives an upper bound of the stream length).
 class Writer {
 public:
+    explicit Writer(qsizetype capacity) : m_out(capacity, Qt::Uninitialized), m_pos(m_out.data()) {}
     template <typename T> void put(T v) {
-        const T le = qToLittleEndian(v);
-        m_out.append(reinterpret_cast<const char*>(&le), sizeof le);
+        Q_ASSERT(m_pos + sizeof(T) <= m_out.data() + m_out.size());
+        qToLittleEndian(v, m_pos);
+        m_pos += sizeof(T);
     }
     void putDouble(double d) {
         quint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
         put<quint64>(bits);
     }
-    void putBytes(const QByteArray& b) { m_out.append(b); }
-    QByteArray& data() { return m_out; }
+    void putBytes(const QByteArray& b) {
+        Q_ASSERT(m_pos + b.size() <= m_out.data() + m_out.size());
+        std::memcpy(m_pos, b.constData(), size_t(b.size()));
+        m_pos += b.size();
+    }
+    QByteArray finish() {
+        m_out.truncate(m_pos - m_out.data());
+        return std::move(m_out);
+    }
 
 private:
     QByteArray m_out;
+    char* m_pos;
 };
 
 class Reader {
@@ -81,7 +96,9 @@ public:
     qsizetype left() const { return m_data.size() - m_pos; }
     void need(qint64 n, const char* what) const {
         if (n < 0 || n > left())
-            fail(QStringLiteral("memory-table stream truncated at byte %1 (%2)").arg(m_pos).arg(QLatin1String(what)));
+            fail(QStringLiteral("memory-table stream truncated at byte %1 (%2)")
+                     .arg(m_pos)
+                     .arg(QLatin1String(what)));
     }
     template <typename T> T get(const char* what) {
         need(sizeof(T), what);
@@ -171,7 +188,8 @@ ParsedStream parseStream(QByteArrayView stream) {
     for (quint32 r = 0; r < recordCount; ++r) {
         MemTable::Row row(fieldCount);
         for (int f = 0; f < fieldCount; ++f) {
-            const quint32 length = longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
+            const quint32 length =
+                longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
             if (length == 0)
                 continue;
             if (length != 8)
@@ -180,7 +198,8 @@ ParsedStream parseStream(QByteArrayView stream) {
                          .arg(parsed.fields[f].name)
                          .arg(length));
             const double d = in.getDouble("value");
-            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d)) : QVariant(d);
+            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d))
+                                                                     : QVariant(d);
         }
         parsed.rows.append(std::move(row));
     }
@@ -202,8 +221,8 @@ QDateTime streamMsToDateTime(double ms) {
     const qint64 whole = std::llround(ms);
     const qint64 day = whole / kMsPerDay;
     const int msOfDay = int(whole % kMsPerDay);
-    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1), QTime::fromMSecsSinceStartOfDay(msOfDay),
-                     Qt::UTC);
+    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1),
+                     QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC);
 }
 
 QByteArray writeMemTableStream(const MemTable& table) {
@@ -216,20 +235,26 @@ QByteArray writeMemTableStream(const MemTable& table) {
                      .arg(table.name(), f.name)
                      .arg(static_cast<int>(f.type)));
 
-    Writer out;
+    QList<QByteArray> names;
+    qsizetype capacity = 2 + 2 + 2 + 4;
+    for (const FieldDef& f : fields) {
+        names << encodeName(f.name);
+        if (names.last().size() > 0xFFFF || f.size < 0 || f.size > 0xFFFF)
+            fail(QStringLiteral("%1: field '%2' cannot be described in a stream").arg(table.name(), f.name));
+        capacity += 10 + names.last().size();
+    }
     const qsizetype rows = fields.isEmpty() ? 0 : table.recordCount();
-    out.data().reserve(16 + fields.size() * 24 + rows * fields.size() * 12);
+    capacity += rows * fields.size() * 12;
+
+    Writer out(capacity);
     out.put<quint16>(kStreamVersion);
     out.put<quint16>(quint16(fields.size()));
-    for (const FieldDef& f : fields) {
-        const QByteArray name = encodeName(f.name);
-        if (name.size() > 0xFFFF || f.size < 0 || f.size > 0xFFFF)
-            fail(QStringLiteral("%1: field '%2' cannot be described in a stream").arg(table.name(), f.name));
-        out.put<quint16>(quint16(name.size()));
-        out.putBytes(name);
-        out.put<quint16>(static_cast<quint16>(f.type));
-        out.put<quint16>(quint16(f.size));
-        out.put<qint32>(f.precision);
+    for (int i = 0; i < fields.size(); ++i) {
+        out.put<quint16>(quint16(names[i].size()));
+        out.putBytes(names[i]);
+        out.put<quint16>(static_cast<quint16>(fields[i].type));
+        out.put<quint16>(quint16(fields[i].size));
+        out.put<qint32>(fields[i].precision);
     }
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
@@ -242,10 +267,16 @@ QByteArray writeMemTableStream(const MemTable& table) {
                 continue;
             }
             out.put<quint32>(8);
-            out.putDouble(fields[f].type == TFieldType::ftDateTime ? dateTimeToStreamMs(v.toDateTime()) : v.toDouble());
+            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion call.
+            if (v.typeId() == QMetaType::Double)
+                out.putDouble(*static_cast<const double*>(v.constData()));
+            else if (v.typeId() == QMetaType::QDateTime)
+                out.putDouble(dateTimeToStreamMs(*static_cast<const QDateTime*>(v.constData())));
+            else
+                out.putDouble(v.toDouble());
         }
     }
-    return std::move(out.data());
+    return out.finish();
 }
 
 void readMemTableStream(MemTable& table, QByteArrayView stream) {
@@ -267,8 +298,9 @@ void readMemTableStream(MemTable& table, QByteArrayView stream) {
 QByteArray compressBlob(QByteArrayView data) {
     uLongf length = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(length), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-                             reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), Z_DEFAULT_COMPRESSION);
+    const int rc =
+        compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         fail(QStringLiteral("compression failed (zlib %1)").arg(rc));
     out.truncate(qsizetype(length));
@@ -314,7 +346,9 @@ QByteArray inflateBlob(QByteArrayView blob, qsizetype maxSize) {
     return out;
 }
 
-QByteArray tableToBlob(const MemTable& table) { return compressBlob(writeMemTableStream(table)); }
+QByteArray tableToBlob(const MemTable& table) {
+    return compressBlob(writeMemTableStream(table));
+}
 
 void blobToTable(QByteArrayView blob, MemTable& table) {
     table.close();

@@ -40,9 +40,9 @@ QByteArray inflateBlob(QByteArrayView blob, qsizetype maxSize = kMaxInflatedBlob
 
 // The measured-data blob of a table (its stream, compressed).
 QByteArray tableToBlob(const MemTable& table);
-// Empties the table and loads the blob into it when its inflated stream is not empty; an empty blob leaves the
-// table empty with its old definitions. The table ends open. On damaged data it throws StreamFormatError and
-// the table stays empty with its old definitions.
+// Empties the table and loads the blob into it when its inflated stream is not empty; an empty blob leaves
+// the table empty with its old definitions. The table ends open. On damaged data it throws StreamFormatError
+// and the table stays empty with its old definitions.
 void blobToTable(QByteArrayView blob, MemTable& table);
 
 // Time-stamp milliseconds of a date-time as stored in the stream, and back (nullopt-free: an invalid result

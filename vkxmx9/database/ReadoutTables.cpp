@@ -1,5 +1,9 @@
 #include "ReadoutTables.h"
 
+#include "DatabaseError.h"
+#include "MemTableStream.h"
+#include "RecordCopy.h"
+
 QList<FieldDef> sampleTableFields() {
     QList<FieldDef> fields;
     fields.reserve(33);
@@ -57,4 +61,61 @@ void makeMemoryTable(MemTable& table, const QList<FieldDef>& fields) {
         return;
     table.setFields(fields);
     table.open();
+}
+
+ReadoutTables::ReadoutTables() {
+    for (int i = 0; i < 5; ++i)
+        m_messdaten[static_cast<std::size_t>(i)] =
+            std::make_unique<MemTable>(QStringLiteral("Messdaten%1").arg(i));
+}
+
+void ReadoutTables::MakeMemoryTables() {
+    makeMemoryTable(Messungen, messungenFields());
+    for (auto& t : m_messdaten) {
+        makeMemoryTable(*t, sampleTableFields());
+        t->open();
+    }
+}
+
+void ReadoutTables::closeSampleTables() {
+    for (auto& t : m_messdaten)
+        t->close();
+}
+
+QByteArray ReadoutTables::loadBlob(TfrmDatenModul& dataModule, qint64 intIncNo, int index) {
+    SqlRow row(dataModule, QStringLiteral("Data"));
+    if (!row.load(QStringLiteral("IntIncNo"), intIncNo))
+        throw DatabaseError(QStringLiteral("Data row %1 not found").arg(intIncNo));
+    return row.value(QStringLiteral("MeasuredData%1").arg(index)).toByteArray();
+}
+
+void ReadoutTables::LoadMessTable(TfrmDatenModul& dataModule, qint64 intIncNo) {
+    for (auto& t : m_messdaten) {
+        t->close();
+        t->emptyTable();
+        t->open();
+    }
+    SqlRow row(dataModule, QStringLiteral("Data"));
+    if (!row.load(QStringLiteral("IntIncNo"), intIncNo))
+        throw DatabaseError(QStringLiteral("Data row %1 not found").arg(intIncNo));
+    for (int i = 0; i < 5; ++i)
+        blobToTable(row.value(QStringLiteral("MeasuredData%1").arg(i)).toByteArray(), Messdaten(i));
+}
+
+void ReadoutTables::LoadMessTable_MultipleMeasurements(TfrmDatenModul& dataModule, qint64 intIncNo,
+                                                       MemTable& table) {
+    blobToTable(loadBlob(dataModule, intIncNo, 0), table);
+}
+
+void ReadoutTables::SaveMessTable(TfrmDatenModul& dataModule, qint64 intIncNo) {
+    SqlRow row(dataModule, QStringLiteral("Data"));
+    row.setValue(u"MeasuredData0", tableToBlob(Messdaten(0)));
+    row.update(QStringLiteral("IntIncNo"), intIncNo);
+}
+
+void ReadoutTables::SaveMessTable2(TfrmDatenModul& dataModule, qint64 intIncNo) {
+    SqlRow row(dataModule, QStringLiteral("Data"));
+    for (int i = 0; i < 5; ++i)
+        row.setValue(QStringLiteral("MeasuredData%1").arg(i), tableToBlob(Messdaten(i)));
+    row.update(QStringLiteral("IntIncNo"), intIncNo);
 }

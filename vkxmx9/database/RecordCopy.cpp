@@ -21,7 +21,8 @@ namespace {
 
 SqlRow::SqlRow(TfrmDatenModul& dataModule, const QString& table)
     : m_db(dataModule.UniConnection1()), m_table(table),
-      m_mysql(dataModule.providerName() == SchemaSql::ProviderMySQL), m_fields(dataModule.tableFields(table)) {
+      m_mysql(dataModule.providerName() == SchemaSql::ProviderMySQL),
+      m_fields(dataModule.tableFields(table)) {
     if (m_fields.isEmpty())
         throw DatabaseError(QStringLiteral("Table %1 not found").arg(table));
     m_auto.fill(false, m_fields.size());
@@ -29,13 +30,15 @@ SqlRow::SqlRow(TfrmDatenModul& dataModule, const QString& table)
     m_set.fill(false, m_fields.size());
     QSqlQuery q(m_db);
     if (m_mysql) {
-        q.prepare(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                 "AND TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'"));
+        q.prepare(QStringLiteral(
+            "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+            "AND TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'"));
         q.addBindValue(table);
     } else {
         // An INTEGER PRIMARY KEY column is the row id: SQLite gives it the next number when it is left unset.
-        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1 AND upper(type) = 'INTEGER' "
-                                 "AND (SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"));
+        q.prepare(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+                           "AND (SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"));
         q.addBindValue(table);
         q.addBindValue(table);
     }
@@ -132,13 +135,15 @@ QVariant SqlRow::insert() {
         marks << QStringLiteral("?");
         binds << bindable(i);
     }
-    const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                .arg(quoted(m_table), columns.join(QStringLiteral(", ")),
-                                                     marks.join(QStringLiteral(", ")));
+    const QString sql =
+        columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     QSqlQuery q(m_db);
-    if (!q.prepare(m_mysql && columns.isEmpty() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                                                 : sql))
+    if (!q.prepare(m_mysql && columns.isEmpty()
+                       ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                       : sql))
         sqlFailure(q, sql);
     for (const QVariant& b : binds)
         q.addBindValue(b);

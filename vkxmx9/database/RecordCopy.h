@@ -33,7 +33,9 @@ public:
     int fieldIndex(QStringView name) const override { return m_table.fieldIndex(name); }
     QVariant value(int index) const override { return m_table.value(index); }
     void setValue(int index, const QVariant& value) override { m_table.setValue(index, value); }
-    bool isAutoIncrement(int index) const override { return m_table.field(index).type == TFieldType::ftAutoInc; }
+    bool isAutoIncrement(int index) const override {
+        return m_table.field(index).type == TFieldType::ftAutoInc;
+    }
 
 private:
     MemTable& m_table;
@@ -53,7 +55,8 @@ public:
 
     // Loads the row whose keyColumn equals key; false when there is none.
     bool load(const QString& keyColumn, const QVariant& key);
-    // Inserts the set fields as a new row and returns the key the database gave it (or the key column's value).
+    // Inserts the set fields as a new row and returns the key the database gave it (or the key column's
+    // value).
     QVariant insert();
     // Writes the set fields back to the row whose keyColumn equals key.
     void update(const QString& keyColumn, const QVariant& key);

@@ -111,6 +111,7 @@ void TfrmDatenModul::DataModuleCreate() {
         showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
     }
 
+    Readout.MakeMemoryTables();
     ReportStream.clear();
     MyCodeSkriptStream.clear();
 }
@@ -249,6 +250,7 @@ void TfrmDatenModul::openSQLite() {
 }
 
 void TfrmDatenModul::CloseMX9_Database() {
+    Readout.closeSampleTables();
     if (!QSqlDatabase::contains(m_mainName))
         return;
     {

@@ -2,6 +2,7 @@
 
 #include "DatabaseUi.h"
 #include "FieldTypes.h"
+#include "ReadoutTables.h"
 #include "VkxMX9Types.h"
 
 #include <QByteArray>
@@ -91,6 +92,8 @@ public:
     bool DBConnection_ok = false;
     // Set when the database could not be opened at start-up; the program then ends.
     bool TerminateRequested = false;
+    // In-memory tables of the last read-out (Messungen, Messdaten0..4) and their blob transfer.
+    ReadoutTables Readout;
     QByteArray ReportStream;
     QString MyCodeSkriptStream;
 

@@ -87,9 +87,10 @@ const QStringList& UserColumns::kindItems() {
 }
 
 const QStringList& UserColumns::deviceTypeItems() {
-    static const QStringList items = {QStringLiteral("all"),   QStringLiteral("KLV"),    QStringLiteral("Quenda"),
-                                      QStringLiteral("Tollex"), QStringLiteral("Sorik"), QStringLiteral("QV"),
-                                      QStringLiteral("Mirva"), QStringLiteral("Vortan"), QStringLiteral("Pelkin")};
+    static const QStringList items = {
+        QStringLiteral("all"),    QStringLiteral("KLV"),    QStringLiteral("Quenda"),
+        QStringLiteral("Tollex"), QStringLiteral("Sorik"),  QStringLiteral("QV"),
+        QStringLiteral("Mirva"),  QStringLiteral("Vortan"), QStringLiteral("Pelkin")};
     return items;
 }
 
@@ -142,13 +143,14 @@ QStringList UserColumns::LoadFieldList(const QString& table, const QString& devi
 }
 
 QString UserColumns::newColumnName(const QString& table, int deviceTypeIndex, const QString& baseName) {
-    const QString tag = table == AddressesTable || deviceTypeIndex <= 0 ? QStringLiteral("all")
-                                                                        : deviceTypeItems().value(deviceTypeIndex);
+    const QString tag = table == AddressesTable || deviceTypeIndex <= 0
+                            ? QStringLiteral("all")
+                            : deviceTypeItems().value(deviceTypeIndex);
     return u'_' + tag + u'_' + baseName;
 }
 
-QString UserColumns::checkAdd(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
-                              const QString& lengthText) const {
+QString UserColumns::checkAdd(const QString& table, int deviceTypeIndex, const QString& baseName,
+                              int kindIndex, const QString& lengthText) const {
     if (baseName.isEmpty())
         return QStringLiteral("IDS_0");
     if (!isPlainBaseName(baseName))
@@ -173,8 +175,8 @@ QString UserColumns::checkAdd(const QString& table, int deviceTypeIndex, const Q
     return {};
 }
 
-QString UserColumns::addColumn(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
-                               const QString& lengthText) {
+QString UserColumns::addColumn(const QString& table, int deviceTypeIndex, const QString& baseName,
+                               int kindIndex, const QString& lengthText) {
     const QString failed = checkAdd(table, deviceTypeIndex, baseName, kindIndex, lengthText);
     if (!failed.isEmpty())
         return failed;
@@ -182,14 +184,14 @@ QString UserColumns::addColumn(const QString& table, int deviceTypeIndex, const 
     const int length = lengthText.trimmed().toInt();
     QString sql = QStringLiteral("ALTER TABLE ") + table;
     if (m_dm.providerName() == SchemaSql::ProviderMySQL) {
-        // Nullable like on SQLite: rows saved without the column must stay possible in strict mode. Texts take
-        // the table's character set; decimals are 8-byte like every other decimal column.
-        static const char* types[] = {" VARCHAR(%1) NULL", " int(11) NULL", " double NULL", " tinyint(1) NULL",
-                                      " text NULL"};
+        // Nullable like on SQLite: rows saved without the column must stay possible in strict mode. Texts
+        // take the table's character set; decimals are 8-byte like every other decimal column.
+        static const char* types[] = {" VARCHAR(%1) NULL", " int(11) NULL", " double NULL",
+                                      " tinyint(1) NULL", " text NULL"};
         sql += QStringLiteral(" ADD ") + quoted(name) + sizedType(types[kindIndex], kindIndex, length);
     } else {
-        static const char* types[] = {"] VARCHAR(%1) NULL", "] INTEGER NULL", "] FLOAT NULL", "] BOOLEAN NULL",
-                                      "] TEXT NULL"};
+        static const char* types[] = {"] VARCHAR(%1) NULL", "] INTEGER NULL", "] FLOAT NULL",
+                                      "] BOOLEAN NULL", "] TEXT NULL"};
         sql += QStringLiteral(" ADD [") + name + sizedType(types[kindIndex], kindIndex, length);
     }
     execSchemaChange(m_dm.UniConnection1(), m_dm.providerName() == SchemaSql::ProviderMySQL, sql);
@@ -210,7 +212,8 @@ void UserColumns::runInTransaction(const QString& statement, const QString& undo
     const bool sqlite = m_dm.providerName() == SchemaSql::ProviderSQLite;
     QSqlQuery q(db);
     if (sqlite) {
-        // SQLite changes its schema inside a transaction, so schema and DropList change succeed or fail together.
+        // SQLite changes its schema inside a transaction, so schema and DropList change succeed or fail
+        // together.
         if (!db.transaction())
             throw DatabaseError(db.lastError().text().trimmed());
         try {
@@ -246,7 +249,8 @@ void UserColumns::runInTransaction(const QString& statement, const QString& undo
 void UserColumns::deleteColumn(const QString& table, const QString& column) {
     requireUserColumn(table, column);
     // A DropList row left behind by a failed delete on MySQL does no harm, so there is nothing to undo.
-    runInTransaction(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" DROP COLUMN ") + quoted(column),
+    runInTransaction(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" DROP COLUMN ") +
+                         quoted(column),
                      {}, QStringLiteral("DELETE FROM DropList WHERE DropList = ?"), {column});
 }
 
@@ -263,9 +267,11 @@ QString UserColumns::renameColumn(const QString& table, const QString& column, c
     for (const TableField& f : m_dm.tableFields(table))
         if (f.name.compare(newName, Qt::CaseInsensitive) == 0)
             return QStringLiteral("IDS_031");
-    const QString rename = QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" RENAME COLUMN %1 TO %2");
+    const QString rename =
+        QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" RENAME COLUMN %1 TO %2");
     runInTransaction(rename.arg(quoted(column), quoted(newName)), rename.arg(quoted(newName), quoted(column)),
-                     QStringLiteral("UPDATE DropList SET DropList = ? WHERE DropList = ?"), {newName, column});
+                     QStringLiteral("UPDATE DropList SET DropList = ? WHERE DropList = ?"),
+                     {newName, column});
     return {};
 }
 
@@ -286,7 +292,8 @@ QString UserColumns::refreshDropList() {
                 // The largest ID + 1: the table has no order of its own, so "the last row" is no safe source.
                 exec(q, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM DropList"));
                 const qint64 id = q.next() ? q.value(0).toLongLong() : 1;
-                execBound(q, QStringLiteral("INSERT INTO DropList (ID, DropList) VALUES (?, ?)"), {id, f.name});
+                execBound(q, QStringLiteral("INSERT INTO DropList (ID, DropList) VALUES (?, ?)"),
+                          {id, f.name});
             }
             q.finish();
             if (!db.commit())
@@ -308,4 +315,53 @@ QString UserColumns::GetColNames(const QList<TableField>& fields, const QString&
         if (f.name != exceptFieldName)
             names << f.name;
     return names.join(QStringLiteral(", ")) + u' ';
+}
+
+QHash<QString, QString> UserColumns::dropListTexts() const {
+    QHash<QString, QString> texts;
+    QSqlQuery q(m_dm.UniConnection1());
+    exec(q, QStringLiteral("SELECT DropList, Text FROM DropList"));
+    while (q.next())
+        if (!q.value(1).toString().isEmpty())
+            texts.insert(q.value(0).toString(), q.value(1).toString());
+    return texts;
+}
+
+QStringList UserColumns::parseCommaText(const QString& text) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && text[i] <= u' ')
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i] > u' ' && text[i] != u',')
+                item += text[i++];
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && text[i] == u',') {
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
 }

@@ -2,6 +2,7 @@
 
 #include "FieldTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,13 @@ public:
 
     explicit UserColumns(TfrmDatenModul& dataModule);
 
-    // User columns listed for a table and device key (all columns after the fixed ones beginning with "_" + key;
-    // with an empty key every such column beginning with "_").
+    // User columns listed for a table and device key (all columns after the fixed ones beginning with "_" +
+    // key; with an empty key every such column beginning with "_").
     QStringList LoadFieldList(const QString& table, const QString& deviceKey) const;
 
     // The checks of an add, in order; returns the message id of the first failing one, empty when all pass.
-    // deviceTypeIndex and kindIndex are box indexes (-1: nothing chosen); table is "Data", "Addresses" or empty.
+    // deviceTypeIndex and kindIndex are box indexes (-1: nothing chosen); table is "Data", "Addresses" or
+    // empty.
     QString checkAdd(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
                      const QString& lengthText) const;
     // Column name an add would create.
@@ -39,8 +41,8 @@ public:
     QString addColumn(const QString& table, int deviceTypeIndex, const QString& baseName, int kindIndex,
                       const QString& lengthText);
 
-    // Drops a user column and its DropList row. DatabaseError when the column is no user column of the table or
-    // a statement fails (the table is then as before).
+    // Drops a user column and its DropList row. DatabaseError when the column is no user column of the table
+    // or a statement fails (the table is then as before).
     void deleteColumn(const QString& table, const QString& column);
 
     // Gives a user column the new base name (its tag is kept) and moves its DropList row along. Returns the
@@ -54,6 +56,11 @@ public:
 
     // Field names in order joined by ", " without exceptFieldName, with one blank at the end.
     static QString GetColNames(const QList<TableField>& fields, const QString& exceptFieldName);
+
+    // Drop-down entries of every column that has a DropList row with a non-empty Text: column name -> Text.
+    QHash<QString, QString> dropListTexts() const;
+    // Entries of a comma text: separated by commas or blanks; double quotes group an entry ("" is one quote).
+    static QStringList parseCommaText(const QString& text);
 
     // German text of a message id of the dialog (translated through the dialog's context).
     static QString messageText(const QString& id);

@@ -26,9 +26,11 @@ protected:
         if (GetParam() == SchemaSql::ProviderMySQL) {
             if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
                 GTEST_SKIP() << "no MariaDB test server (run through scripts/test)";
-            m_mysqlName = QStringLiteral("mx9_cols_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+            m_mysqlName =
+                QStringLiteral("mx9_cols_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
             ASSERT_TRUE(mariadb({}, QStringLiteral("CREATE DATABASE %1").arg(m_mysqlName)));
-            ASSERT_TRUE(mariadbScript(m_mysqlName, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
+            ASSERT_TRUE(mariadbScript(m_mysqlName,
+                                      QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
             ASSERT_TRUE(QDir().mkpath(root.settings()));
             IniFile ini(root.settings() + QStringLiteral("/SET.INI"));
             const QString s = QStringLiteral("DATABASE_V3");
@@ -74,14 +76,15 @@ protected:
     }
     // Index names of a table (without automatic ones).
     QStringList indexNames(const QString& table) {
-        QSqlQuery q = isMySql()
-                          ? sql(QStringLiteral("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE "
-                                               "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND INDEX_NAME <> "
-                                               "'PRIMARY' ORDER BY 1"),
-                                {table})
-                          : sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                               "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY 1"),
-                                {table});
+        QSqlQuery q =
+            isMySql()
+                ? sql(QStringLiteral("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE "
+                                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND INDEX_NAME <> "
+                                     "'PRIMARY' ORDER BY 1"),
+                      {table})
+                : sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                     "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY 1"),
+                      {table});
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -100,8 +103,12 @@ private:
         p.setProcessEnvironment(env);
         if (!inputFile.isEmpty())
             p.setStandardInputFile(inputFile);
-        QStringList args = {QStringLiteral("--no-defaults"), QStringLiteral("-h"), qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
-                            QStringLiteral("-P"), qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), QStringLiteral("-u"),
+        QStringList args = {QStringLiteral("--no-defaults"),
+                            QStringLiteral("-h"),
+                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                            QStringLiteral("-P"),
+                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
+                            QStringLiteral("-u"),
                             qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
         if (!statement.isEmpty())
             args << QStringLiteral("-e") << statement;
@@ -113,11 +120,15 @@ private:
             ADD_FAILURE() << p.readAllStandardError().toStdString();
         return ok;
     }
-    static bool mariadbScript(const QString& database, const QString& file) { return mariadb(database, {}, file); }
+    static bool mariadbScript(const QString& database, const QString& file) {
+        return mariadb(database, {}, file);
+    }
 
     QString m_mysqlName;
 };
 
-inline std::string providerName(const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); }
+inline std::string providerName(const ::testing::TestParamInfo<QString>& info) {
+    return info.param.toStdString();
+}
 
 } // namespace dbtest

@@ -74,7 +74,7 @@ TEST(MemTable, EditInsertCancelAndDelete) {
 TEST(MemTable, RefusesWrongUseAndUnfitValues) {
     MemTable t;
     numbers(t, 1);
-    EXPECT_THROW(t.setValue(0, 1), MemTableError); // not editing
+    EXPECT_THROW(t.setValue(0, 1), MemTableError);                                     // not editing
     EXPECT_THROW(t.addField(QStringLiteral("X"), TFieldType::ftFloat), MemTableError); // open
     t.edit();
     EXPECT_THROW(t.setValue(u"N", QStringLiteral("abc")), MemTableError);

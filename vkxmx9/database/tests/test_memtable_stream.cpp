@@ -28,7 +28,9 @@ struct SampleTable {
     }
 };
 
-QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
+QByteArray hex(const char* spaced) {
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
 
 QString sha256(const QByteArray& b) {
     return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
@@ -41,7 +43,10 @@ struct Bytes {
     Bytes& u32(quint32 v) { return raw(&v, 4); }
     Bytes& i32(qint32 v) { return raw(&v, 4); }
     Bytes& f64(double v) { return raw(&v, 8); }
-    Bytes& str(const char* s) { b.append(s); return *this; }
+    Bytes& str(const char* s) {
+        b.append(s);
+        return *this;
+    }
     Bytes& raw(const void* p, int n) {
         b.append(static_cast<const char*>(p), n);
         return *this;
@@ -68,7 +73,8 @@ TEST(MemTableStream, OneRowWithNullsMatchesTheRecordLayoutAndReadsBack) {
     const QByteArray stream = writeMemTableStream(s.table);
     ASSERT_EQ(stream.size(), 669);
     const QByteArray record = stream.mid(521 - 4);
-    EXPECT_EQ(record.left(24), hex("01 00 00 00  08 00 00 00 00 00 B5 2A 39 F7 CC 42  08 00 00 00 00 00 00 00"));
+    EXPECT_EQ(record.left(24),
+              hex("01 00 00 00  08 00 00 00 00 00 B5 2A 39 F7 CC 42  08 00 00 00 00 00 00 00"));
     EXPECT_EQ(sha256(stream), "76f1ceae386e8662947bb3ba52c46840e6235840ed6dd4d11da1f19d331b4d75");
 
     MemTable back(QStringLiteral("copy"));
@@ -83,8 +89,10 @@ TEST(MemTableStream, OneRowWithNullsMatchesTheRecordLayoutAndReadsBack) {
 }
 
 TEST(MemTableStream, TimeStampsKeepMillisecondsAndEdgeDates) {
-    for (const QDateTime& t : {at(1, 1, 1), at(1899, 12, 30), at(2024, 2, 29, 23, 59, 59, 999), at(9999, 12, 31, 23, 59, 59, 999)}) {
-        EXPECT_EQ(streamMsToDateTime(dateTimeToStreamMs(t)), t) << t.toString(Qt::ISODateWithMs).toStdString();
+    for (const QDateTime& t : {at(1, 1, 1), at(1899, 12, 30), at(2024, 2, 29, 23, 59, 59, 999),
+                               at(9999, 12, 31, 23, 59, 59, 999)}) {
+        EXPECT_EQ(streamMsToDateTime(dateTimeToStreamMs(t)), t)
+            << t.toString(Qt::ISODateWithMs).toStdString();
     }
     EXPECT_EQ(dateTimeToStreamMs(at(1899, 12, 30)), 693594.0 * 86400000);
     for (double bad : {0.0, -1.0, 1e300, std::numeric_limits<double>::quiet_NaN()})
@@ -96,7 +104,8 @@ TEST(MemTableStream, FilteredTableWritesOnlyVisibleRowsAndKeepsItsState) {
     for (int i = 0; i < 5; ++i)
         s.add(at(2020, 1, 1, 0, 0, i), {{"AD1", double(i)}});
     const int ad1 = s.table.fieldIndex(u"AD1");
-    s.table.setFilter([ad1](const MemTable& t, int row) { return int(t.storedValue(row, ad1).toDouble()) % 2 == 0; });
+    s.table.setFilter(
+        [ad1](const MemTable& t, int row) { return int(t.storedValue(row, ad1).toDouble()) % 2 == 0; });
     s.table.setFiltered(true);
     s.table.moveTo(1);
 
@@ -190,7 +199,8 @@ TEST(MemTableStream, DamagedStreamsAreRefusedAndLeaveTheTableEmptyWithOldFields)
         try {
             readMemTableStream(target.table, bytes);
         } catch (const StreamFormatError&) {
-            return target.table.fieldCount() == 33 && target.table.recordCount() == 0 && target.table.isOpen();
+            return target.table.fieldCount() == 33 && target.table.recordCount() == 0 &&
+                   target.table.isOpen();
         }
         return false;
     };
@@ -237,7 +247,8 @@ TEST(MemTableStream, DamagedBlobsAndBombsAreRefused) {
 
     QByteArray badChecksum = blob;
     badChecksum[badChecksum.size() - 1] = char(badChecksum.back() ^ 1);
-    for (const QByteArray& bad : {blob.left(blob.size() - 3), badChecksum, blob + "x", QByteArray("not zlib")}) {
+    for (const QByteArray& bad :
+         {blob.left(blob.size() - 3), badChecksum, blob + "x", QByteArray("not zlib")}) {
         SampleTable target;
         EXPECT_THROW(blobToTable(bad, target.table), StreamFormatError);
         EXPECT_EQ(target.table.fieldCount(), 33);

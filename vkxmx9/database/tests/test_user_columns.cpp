@@ -41,18 +41,20 @@ TEST_P(UserColumnsTest, AddRenameDeleteKeepRowsOtherColumnsIndexesAndDropList) {
     sql(rawAdd("Fremd"));
     sql(rawAdd("_ZimbaHANDY_Alt"));
 
-    const QStringList user = {"_all_Pruefer", "_Vortan_Test1", "_Tollex_Wert", "_KLV_Ok", "_Mirva_Notiz", "Fremd",
-                              "_ZimbaHANDY_Alt"};
+    const QStringList user = {"_all_Pruefer", "_Vortan_Test1", "_Tollex_Wert",   "_KLV_Ok",
+                              "_Mirva_Notiz", "Fremd",         "_ZimbaHANDY_Alt"};
     EXPECT_EQ(columnNames("Data").mid(213), user);
     EXPECT_EQ(cols.LoadFieldList("Data", "Vortan"), QStringList{"_Vortan_Test1"});
-    EXPECT_EQ(cols.LoadFieldList("Data", ""), (QStringList{"_all_Pruefer", "_Vortan_Test1", "_Tollex_Wert", "_KLV_Ok",
-                                                           "_Mirva_Notiz", "_ZimbaHANDY_Alt"}));
+    EXPECT_EQ(cols.LoadFieldList("Data", ""), (QStringList{"_all_Pruefer", "_Vortan_Test1", "_Tollex_Wert",
+                                                           "_KLV_Ok", "_Mirva_Notiz", "_ZimbaHANDY_Alt"}));
     for (int id : {1, 2})
-        sql("INSERT INTO Data (IntIncNo, Name, SerialNo, Result80, _all_Pruefer, _Vortan_Test1, _Tollex_Wert, "
+        sql("INSERT INTO Data (IntIncNo, Name, SerialNo, Result80, _all_Pruefer, _Vortan_Test1, "
+            "_Tollex_Wert, "
             "_KLV_Ok, _Mirva_Notiz, Fremd, _ZimbaHANDY_Alt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {id, QString("Name%1").arg(id), "SN", 2.5 * id, "Meier", 40 + id, 1.25, 1, "lang", "f", "z"});
-    const QStringList allColumns = {"Name", "SerialNo", "Result80", "_all_Pruefer", "_Vortan_Test1", "_Tollex_Wert",
-                                    "_KLV_Ok", "_Mirva_Notiz", "Fremd", "_ZimbaHANDY_Alt"};
+    const QStringList allColumns = {"Name",          "SerialNo",       "Result80", "_all_Pruefer",
+                                    "_Vortan_Test1", "_Tollex_Wert",   "_KLV_Ok",  "_Mirva_Notiz",
+                                    "Fremd",         "_ZimbaHANDY_Alt"};
     const QStringList row2 = dataRow(2, allColumns);
     EXPECT_EQ(row2, (QStringList{"Name2", "SN", "5", "Meier", "42", "1.25", "1", "lang", "f", "z"}));
 
@@ -71,7 +73,8 @@ TEST_P(UserColumnsTest, AddRenameDeleteKeepRowsOtherColumnsIndexesAndDropList) {
     EXPECT_EQ(renamed.name, "_all_Inspektor");
     EXPECT_EQ(renamed.type, TFieldType::ftWideString);
     EXPECT_EQ(renamed.size, 30);
-    EXPECT_EQ(scalar("SELECT Text FROM DropList WHERE DropList = ?", {"_all_Inspektor"}).toString(), "Meier,Schulz");
+    EXPECT_EQ(scalar("SELECT Text FROM DropList WHERE DropList = ?", {"_all_Inspektor"}).toString(),
+              "Meier,Schulz");
     EXPECT_EQ(scalar("SELECT _all_Inspektor FROM Data WHERE IntIncNo = 1").toString(), "Meier");
 
     cols.deleteColumn("Data", "_Vortan_Test1");
@@ -100,7 +103,8 @@ TEST_P(UserColumnsTest, AFailureMidwayLeavesTheTableAsItWas) {
     // The DropList change after the schema change fails.
     sql(isMySql() ? "CREATE TRIGGER droplist_locked BEFORE UPDATE ON DropList FOR EACH ROW "
                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'locked'"
-                  : "CREATE TRIGGER droplist_locked BEFORE UPDATE ON DropList BEGIN SELECT RAISE(ABORT, 'locked'); END");
+                  : "CREATE TRIGGER droplist_locked BEFORE UPDATE ON DropList BEGIN SELECT RAISE(ABORT, "
+                    "'locked'); END");
     const QStringList before = columnNames("Data");
     EXPECT_THROW(cols.renameColumn("Data", "_Quenda_Kunde", "Kundin"), DatabaseError);
     EXPECT_EQ(columnNames("Data"), before);
@@ -126,14 +130,16 @@ TEST_P(UserColumnsTest, DropListRefreshNumbersAfterTheLargestIdAndRollsBackOnErr
 
     ASSERT_EQ(cols.addColumn("Data", 7, "Form", UserColumns::Text, "10"), "");
     ASSERT_EQ(cols.addColumn("Data", 8, "Typ", UserColumns::Text, "10"), "");
-    sql(isMySql() ? "CREATE TRIGGER droplist_full BEFORE INSERT ON DropList FOR EACH ROW "
-                    "IF NEW.DropList = '_Pelkin_Typ' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'voll'; END IF"
-                  : "CREATE TRIGGER droplist_full BEFORE INSERT ON DropList WHEN NEW.DropList = '_Pelkin_Typ' "
-                    "BEGIN SELECT RAISE(ABORT, 'voll'); END");
+    sql(isMySql()
+            ? "CREATE TRIGGER droplist_full BEFORE INSERT ON DropList FOR EACH ROW "
+              "IF NEW.DropList = '_Pelkin_Typ' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'voll'; END IF"
+            : "CREATE TRIGGER droplist_full BEFORE INSERT ON DropList WHEN NEW.DropList = '_Pelkin_Typ' "
+              "BEGIN SELECT RAISE(ABORT, 'voll'); END");
     const QString message = cols.refreshDropList();
-    EXPECT_TRUE(message.startsWith(QString::fromUtf8("Fehler beim Beschreiben der MX9-Tabelle: \r\nDropList\r\n\r\n"
-                                                     "Änderungen wurden rückgängig gemacht.\r\n\r\nFehler:  \r\n"
-                                                     "Exception class name = DatabaseError\r\nException message = ")))
+    EXPECT_TRUE(
+        message.startsWith(QString::fromUtf8("Fehler beim Beschreiben der MX9-Tabelle: \r\nDropList\r\n\r\n"
+                                             "Änderungen wurden rückgängig gemacht.\r\n\r\nFehler:  \r\n"
+                                             "Exception class name = DatabaseError\r\nException message = ")))
         << message.toStdString();
     EXPECT_TRUE(message.contains("voll"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DropList").toInt(), 3) << "the whole Data pass was rolled back";
@@ -189,6 +195,7 @@ TEST_P(UserColumnChecks, AddChecksInTheirOrder) {
     EXPECT_EQ(UserColumns::GetColNames(fields, "Memo"), "ID, AddressNo, Name ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, UserColumnChecks, ::testing::Values(QString("SQLite")), dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, UserColumnChecks, ::testing::Values(QString("SQLite")),
+                         dbtest::providerName);
 
 } // namespace
