@@ -41,10 +41,10 @@ void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
 QString deleteFailedMessage(const QString& className, const QString& message) {
     auto tr = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
     const QString crlf = QStringLiteral("\r\n");
-    return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + QStringLiteral("Addresses") + crlf + crlf +
-           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") + crlf +
-           QStringLiteral("Exception class name = ") + className + crlf + QStringLiteral("Exception message = ") +
-           message;
+    return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + QStringLiteral("Addresses") + crlf +
+           crlf + tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") +
+           QStringLiteral(" ") + crlf + QStringLiteral("Exception class name = ") + className + crlf +
+           QStringLiteral("Exception message = ") + message;
 }
 
 } // namespace AddressTable

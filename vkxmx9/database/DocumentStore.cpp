@@ -128,7 +128,8 @@ QString writePrivateCopy(const StoredDocument& doc, QString* error) {
     sub.setAutoRemove(false);
     const QString path = sub.path() + u'/' + safeFileName(doc.fileName);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         f.write(doc.content) != doc.content.size()) {
         if (error)
             *error = path + QStringLiteral(": ") + f.errorString();
@@ -141,13 +142,21 @@ QString writePrivateCopy(const StoredDocument& doc, QString* error) {
 }
 
 bool isExecutableType(const QString& fileName, const QByteArray& content) {
-    static const char* const refused[] = {
-        "application/x-executable",   "application/x-pie-executable", "application/x-sharedlib",
-        "application/x-shellscript",  "application/x-desktop",        "application/x-msdownload",
-        "application/x-ms-dos-executable", "application/vnd.microsoft.portable-executable",
-        "application/x-ms-shortcut",  "application/x-java-archive",   "application/x-bat",
-        "application/x-msi",          "text/x-python",                "application/x-perl",
-        "application/x-executable-script"};
+    static const char* const refused[] = {"application/x-executable",
+                                          "application/x-pie-executable",
+                                          "application/x-sharedlib",
+                                          "application/x-shellscript",
+                                          "application/x-desktop",
+                                          "application/x-msdownload",
+                                          "application/x-ms-dos-executable",
+                                          "application/vnd.microsoft.portable-executable",
+                                          "application/x-ms-shortcut",
+                                          "application/x-java-archive",
+                                          "application/x-bat",
+                                          "application/x-msi",
+                                          "text/x-python",
+                                          "application/x-perl",
+                                          "application/x-executable-script"};
     const QMimeDatabase mimes;
     const QMimeType byName = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     const QMimeType byContent = mimes.mimeTypeForData(content);

@@ -20,19 +20,7 @@ constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
 
 QString decodeCp1252(const QByteArray& bytes) {
     QStringDecoder ansi("windows-1252");
-    if (ansi.isValid())
-        return ansi.decode(bytes);
-    // Without a code-page converter: Latin-1 plus the printable characters of 0x80..0x9F.
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString s(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        s[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
-    }
-    return s;
+    return ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
 }
 
 QStringList splitLines(const QString& text) {
@@ -127,7 +115,8 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
         throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
 }
 
-QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName, const QStringList& fields) {
+QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName,
+                                      const QStringList& fields) {
     QHash<QString, QString> labels;
     for (const QString& f : fields)
         labels.insert(f, f);
@@ -141,7 +130,8 @@ QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& row
 
 } // namespace FieldCaptions
 
-FieldCaptionEditor::FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle) : m_dm(dm), m_tabelle(std::move(tabelle)) {
+FieldCaptionEditor::FieldCaptionEditor(TfrmDatenModul& dm, QString tabelle)
+    : m_dm(dm), m_tabelle(std::move(tabelle)) {
     const TVkxDeviceType* current = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
     const QString key = current ? current->Name_internal() : QString();
     if (m_tabelle == QLatin1String("Adressen")) {
@@ -167,7 +157,8 @@ QStringList FieldCaptionEditor::fieldNames() const {
 
 QList<FieldCaptions::Entry> FieldCaptionEditor::currentCaptions() const {
     const QStringList fields = fieldNames();
-    const QHash<QString, QString> labels = FieldCaptions::displayLabels(m_dm.UniConnection1(), rowName(), fields);
+    const QHash<QString, QString> labels =
+        FieldCaptions::displayLabels(m_dm.UniConnection1(), rowName(), fields);
     QList<FieldCaptions::Entry> entries;
     for (const QString& f : fields)
         entries.append({f, labels.value(f, f)});
@@ -187,7 +178,8 @@ QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) 
     const QString text = FieldCaptions::decode(f.readAll());
     const QString fileName = QFileInfo(path).fileName();
     const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");
-    FieldCaptions::writeRow(m_dm.UniConnection1(), row, FieldCaptions::encodeLines(FieldCaptions::splitLines(text)));
+    FieldCaptions::writeRow(m_dm.UniConnection1(), row,
+                            FieldCaptions::encodeLines(FieldCaptions::splitLines(text)));
 
     const QStringList fields = fieldNames();
     QHash<QString, QString> captions;

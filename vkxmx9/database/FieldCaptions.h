@@ -38,7 +38,8 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
 
 // Display labels of the given fields: the field name, replaced by the row's caption where the row names the
 // field with a non-empty caption.
-QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName, const QStringList& fields);
+QHash<QString, QString> displayLabels(const QSqlDatabase& db, const QString& rowName,
+                                      const QStringList& fields);
 
 } // namespace FieldCaptions
 

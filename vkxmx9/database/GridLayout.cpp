@@ -17,12 +17,11 @@ namespace {
 
 std::array<GridColor, Count> makeTable() {
     std::array<GridColor, Count> t{};
-    const std::array<GridColor, 16> basic = {gridRgb(0, 0, 0),       gridRgb(128, 0, 0),   gridRgb(0, 128, 0),
-                                             gridRgb(128, 128, 0),   gridRgb(0, 0, 128),   gridRgb(128, 0, 128),
-                                             gridRgb(0, 128, 128),   gridRgb(128, 128, 128), gridRgb(192, 192, 192),
-                                             gridRgb(255, 0, 0),     gridRgb(0, 255, 0),   gridRgb(255, 255, 0),
-                                             gridRgb(0, 0, 255),     gridRgb(255, 0, 255), gridRgb(0, 255, 255),
-                                             gridRgb(255, 255, 255)};
+    const std::array<GridColor, 16> basic = {
+        gridRgb(0, 0, 0),       gridRgb(128, 0, 0),   gridRgb(0, 128, 0),   gridRgb(128, 128, 0),
+        gridRgb(0, 0, 128),     gridRgb(128, 0, 128), gridRgb(0, 128, 128), gridRgb(128, 128, 128),
+        gridRgb(192, 192, 192), gridRgb(255, 0, 0),   gridRgb(0, 255, 0),   gridRgb(255, 255, 0),
+        gridRgb(0, 0, 255),     gridRgb(255, 0, 255), gridRgb(0, 255, 255), gridRgb(255, 255, 255)};
     std::copy(basic.begin(), basic.end(), t.begin());
     for (int n = 0; n <= 24; ++n)
         t[static_cast<std::size_t>(16 + n)] = gridSystemColor(n);
@@ -79,7 +78,8 @@ QString GridSetupItem::listText() const {
 }
 
 void GridSetupList::build(const QList<GridColumn>& columns, const QList<GridField>& fields,
-                          const QStringList& allowed, const Defaults& defaults, const GridWidthMetrics& metrics) {
+                          const QStringList& allowed, const Defaults& defaults,
+                          const GridWidthMetrics& metrics) {
     m_items.clear();
     auto isAllowed = [&allowed](const QString& name) { return allowed.isEmpty() || allowed.contains(name); };
     for (int i = 0; i < columns.size(); ++i) {

@@ -7,15 +7,16 @@
 #include <optional>
 
 // Column layouts of the program's data grids: the persistent columns a grid shows, the entry list the column
-// set-up dialog edits, and the ".grid" layout files the windows keep in the grid folder. Widget-free: fonts are
-// kept as font description texts and colours as GridColor values; the grid widgets turn them into real ones.
+// set-up dialog edits, and the ".grid" layout files the windows keep in the grid folder. Widget-free: fonts
+// are kept as font description texts and colours as GridColor values; the grid widgets turn them into real
+// ones.
 
 // Alignment choices in the order the set-up dialog offers them.
 enum GridAlignment : int { GridAlignLeft = 0, GridAlignRight = 1, GridAlignCenter = 2 };
 
 // A colour of a grid title or of grid cells: either an RGB value (0x00RRGGBB) or one of the 25 system colours
-// (scroll bar 0 .. info background 24), marked by the top byte. System colours stay symbolic so a layout follows
-// the desktop's palette.
+// (scroll bar 0 .. info background 24), marked by the top byte. System colours stay symbolic so a layout
+// follows the desktop's palette.
 using GridColor = quint32;
 constexpr GridColor GridSystemColorFlag = 0xFF000000u;
 constexpr GridColor gridSystemColor(int n) {
@@ -39,8 +40,8 @@ constexpr int ButtonFace = 15;
 } // namespace GridSysColor
 
 // The colour table of the set-up dialog's two colour boxes: 16 basic colours, the 25 system colours, three
-// extra colours and the custom title (44) and data (45) colours. The custom colours are shared by every dialog
-// of the process and kept for its whole life.
+// extra colours and the custom title (44) and data (45) colours. The custom colours are shared by every
+// dialog of the process and kept for its whole life.
 namespace GridColors {
 constexpr int Count = 46;
 constexpr int BoxItems = 45;
@@ -111,8 +112,8 @@ public:
     // What new entries for fields without a column take.
     struct Defaults {
         GridColor fixedColor = gridSystemColor(GridSysColor::ButtonFace); // the grid's title colour
-        QString formFont;                                                   // the dialog's font
-        GridColor formColor = gridSystemColor(GridSysColor::ButtonFace);   // the dialog's colour
+        QString formFont;                                                 // the dialog's font
+        GridColor formColor = gridSystemColor(GridSysColor::ButtonFace);  // the dialog's colour
     };
 
     // The grid's columns in order (ticked), then the data set's fields that have no column (unticked). A

@@ -15,14 +15,31 @@ QColor gridQColor(GridColor c) {
     if (!isGridSystemColor(c))
         return QColor::fromRgb(c & 0xFFFFFFu);
     // The system colours by number, as the palette roles that play their part on this desktop.
-    static const std::array<QPalette::ColorRole, 25> roles = {
-        QPalette::Button,      QPalette::Window,     QPalette::Highlight,   QPalette::Mid,
-        QPalette::Window,      QPalette::Base,       QPalette::Shadow,      QPalette::WindowText,
-        QPalette::Text,        QPalette::HighlightedText, QPalette::Window, QPalette::Window,
-        QPalette::Dark,        QPalette::Highlight,  QPalette::HighlightedText, QPalette::Button,
-        QPalette::Dark,        QPalette::PlaceholderText, QPalette::ButtonText, QPalette::Text,
-        QPalette::Light,       QPalette::Shadow,     QPalette::Midlight,    QPalette::ToolTipText,
-        QPalette::ToolTipBase};
+    static const std::array<QPalette::ColorRole, 25> roles = {QPalette::Button,
+                                                              QPalette::Window,
+                                                              QPalette::Highlight,
+                                                              QPalette::Mid,
+                                                              QPalette::Window,
+                                                              QPalette::Base,
+                                                              QPalette::Shadow,
+                                                              QPalette::WindowText,
+                                                              QPalette::Text,
+                                                              QPalette::HighlightedText,
+                                                              QPalette::Window,
+                                                              QPalette::Window,
+                                                              QPalette::Dark,
+                                                              QPalette::Highlight,
+                                                              QPalette::HighlightedText,
+                                                              QPalette::Button,
+                                                              QPalette::Dark,
+                                                              QPalette::PlaceholderText,
+                                                              QPalette::ButtonText,
+                                                              QPalette::Text,
+                                                              QPalette::Light,
+                                                              QPalette::Shadow,
+                                                              QPalette::Midlight,
+                                                              QPalette::ToolTipText,
+                                                              QPalette::ToolTipBase};
     const int n = gridSystemColorIndex(c);
     if (n < 0 || n >= static_cast<int>(roles.size()))
         return {};
@@ -63,32 +80,26 @@ void GridColumnsProxy::setSourceModel(QAbstractItemModel* source) {
         disconnect(old, nullptr, this, nullptr);
     QAbstractProxyModel::setSourceModel(source);
     if (source) {
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        // Changes of the source's shape rebuild the column map; row changes pass through.
+        const auto begin = [this] { beginResetModel(); };
+        const auto end = [this] {
             rebuild();
             endResetModel();
-        });
-        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
-            rebuild();
-            endResetModel();
-        });
+        };
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+        connect(source, &QAbstractItemModel::modelReset, this, end);
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+        connect(source, &QAbstractItemModel::layoutChanged, this, end);
+        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, begin);
+        connect(source, &QAbstractItemModel::columnsInserted, this, end);
+        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin);
+        connect(source, &QAbstractItemModel::columnsRemoved, this, end);
         connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
                 [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
         connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
         connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                 [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::columnsInserted, this, [this] {
-            rebuild();
-            endResetModel();
-        });
-        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::columnsRemoved, this, [this] {
-            rebuild();
-            endResetModel();
-        });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br) {
                     if (columnCount() > 0)
@@ -165,9 +176,10 @@ void GridColumnsProxy::rebuild() {
     if (!m_persistent)
         m_columns = defaultColumns();
     else
-        m_columns.erase(std::remove_if(m_columns.begin(), m_columns.end(),
-                                       [this](const GridColumn& c) { return sourceColumnOf(c.fieldName) < 0; }),
-                        m_columns.end());
+        m_columns.erase(
+            std::remove_if(m_columns.begin(), m_columns.end(),
+                           [this](const GridColumn& c) { return sourceColumnOf(c.fieldName) < 0; }),
+            m_columns.end());
     m_sourceColumns.clear();
     for (const GridColumn& c : m_columns)
         m_sourceColumns << sourceColumnOf(c.fieldName);
@@ -229,7 +241,7 @@ QVariant GridColumnsProxy::headerData(int section, Qt::Orientation orientation, 
         return QVariant::fromValue(qtAlignment(c.titleAlignment));
     case Qt::BackgroundRole:
         return c.titleColor == gridSystemColor(GridSysColor::ButtonFace) ? QVariant()
-                                                                          : QVariant(gridQColor(c.titleColor));
+                                                                         : QVariant(gridQColor(c.titleColor));
     case Qt::FontRole:
         return fontValue(c.titleFont);
     case GridRoles::FieldName:
@@ -270,7 +282,7 @@ void DataGrid::applyWidths() {
     const QList<GridColumn>& cols = m_proxy->columns();
     for (int i = 0; i < cols.size(); ++i)
         horizontalHeader()->resizeSection(i, cols[i].width > 0 ? cols[i].width
-                                                                : horizontalHeader()->defaultSectionSize());
+                                                               : horizontalHeader()->defaultSectionSize());
 }
 
 bool DataGrid::saveLayout(const QString& path, QString* error) const {

@@ -9,8 +9,8 @@
 
 // Roles of horizontal header data through which a source model describes its fields to a DataGrid.
 namespace GridRoles {
-constexpr int FieldName = Qt::UserRole + 100;    // the field's name (DisplayRole is its display label)
-constexpr int FieldAlignment = Qt::UserRole + 101; // GridAlignment
+constexpr int FieldName = Qt::UserRole + 100;         // the field's name (DisplayRole is its display label)
+constexpr int FieldAlignment = Qt::UserRole + 101;    // GridAlignment
 constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
 } // namespace GridRoles
 
@@ -93,8 +93,8 @@ private:
     GridColumnsProxy* m_proxy;
 };
 
-// A table of the database as a grid source: field names, display labels, alignments (numbers right) and display
-// widths (declared text size, else 10) for the grid and its set-up dialog.
+// A table of the database as a grid source: field names, display labels, alignments (numbers right) and
+// display widths (declared text size, else 10) for the grid and its set-up dialog.
 class SqlGridModel : public QSqlTableModel {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <array>
@@ -205,7 +206,8 @@ void TfrmVKXGridSetup::setEntries(const QList<GridSetupItem>& items) {
     clbFields->clear();
     for (std::size_t id = 0; id < m_entries.size(); ++id) {
         auto* item = new QListWidgetItem(m_entries[id].listText(), clbFields);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemIsDragEnabled);
         item->setCheckState(m_entries[id].checked ? Qt::Checked : Qt::Unchecked);
         item->setData(EntryIdRole, static_cast<int>(id));
     }
@@ -419,8 +421,11 @@ bool TVKXSetDBGridDialog::Execute() {
     const GridWidthMetrics metrics = form.widthMetrics();
     list.build(DBGrid->columns(), DBGrid->fields(), AllowedFields, defaults, metrics);
     form.setEntries(list.items());
-    if (form.clbFields->count() > 0)
+    if (form.clbFields->count() > 0) {
+        // Loaded once: a second load would find the first entry's colour as the custom colour.
+        const QSignalBlocker block(form.clbFields);
         form.clbFields->setCurrentRow(0);
+    }
     form.clbFieldsClick();
 
     emit OnShow(this);

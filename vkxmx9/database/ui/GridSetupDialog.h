@@ -39,8 +39,16 @@ public:
     TfrmVKXGridSetup(WindowUi& ui, QWidget* parent = nullptr);
 
     // Editor tags as PropertyExit takes them.
-    enum Tag { TagTitleCaption = 1, TagTitleAlignment = 2, TagTitleColor = 3, TagTitleFont = 4,
-               TagDataAlignment = 5, TagDataColor = 6, TagDataFont = 7, TagWidth = 9 };
+    enum Tag {
+        TagTitleCaption = 1,
+        TagTitleAlignment = 2,
+        TagTitleColor = 3,
+        TagTitleFont = 4,
+        TagDataAlignment = 5,
+        TagDataColor = 6,
+        TagDataFont = 7,
+        TagWidth = 9
+    };
 
     void setEntries(const QList<GridSetupItem>& items);
     // The entries in list order with their ticks as shown.

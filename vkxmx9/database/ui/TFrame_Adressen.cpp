@@ -30,20 +30,29 @@
 namespace {
 
 const char* const NavCaptions[TFrame_Adressen::NavButtonCount] = {
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),      QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),   QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"), QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),  QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),
+    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
 
 // Fields of the detail page in their order; Memo gets a multi-line editor.
-const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",    "ExtraInfo",
+const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",          "ExtraInfo",
                                                   "Street",    "HouseNo",   "HouseNoSuffix", "Country",
-                                                  "PostCode",  "City",      "District", "Memo"};
+                                                  "PostCode",  "City",      "District",      "Memo"};
 
 const QString GridFileName = QStringLiteral("Adressen.grid");
 const QString CaptionRow = QStringLiteral("Adressen_FIELDS");
@@ -161,7 +170,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
     connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
     connect(SMDBNavigator1[NavNext], &QPushButton::clicked, this, [this] { move(1); });
-    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this, [this] { setCurrentRow(Adressen->rowCount() - 1); });
+    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this,
+            [this] { setCurrentRow(Adressen->rowCount() - 1); });
     connect(SMDBNavigator1[NavInsert], &QPushButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
     connect(SMDBNavigator1[NavCopy], &QPushButton::clicked, this, [this] { copyRecord(); });
     connect(SMDBNavigator1[NavDelete], &QPushButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
@@ -171,7 +181,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavCancel], &QPushButton::clicked, this, [this] { cancel(); });
     connect(SMDBNavigator1[NavRefresh], &QPushButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
     connect(SMDBNavigator1[NavSelect], &QPushButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
-    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1, &QAbstractItemView::clearSelection);
+    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1,
+            &QAbstractItemView::clearSelection);
 }
 
 WindowUi& TFrame_Adressen::ui() const {
@@ -179,8 +190,8 @@ WindowUi& TFrame_Adressen::ui() const {
 }
 
 void TFrame_Adressen::showError(const QString& className, const QString& message) {
-    ui().showMessage(QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-                     message);
+    ui().showMessage(QStringLiteral("Exception class name = ") + className +
+                     QStringLiteral("\r\nException message = ") + message);
 }
 
 void TFrame_Adressen::applyDisplayLabels() {
@@ -189,7 +200,8 @@ void TFrame_Adressen::applyDisplayLabels() {
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i);
     try {
-        const QHash<QString, QString> labels = FieldCaptions::displayLabels(m_dm.UniConnection1(), CaptionRow, fields);
+        const QHash<QString, QString> labels =
+            FieldCaptions::displayLabels(m_dm.UniConnection1(), CaptionRow, fields);
         Adressen->setDisplayLabels(labels);
         for (auto it = detailLabels.cbegin(); it != detailLabels.cend(); ++it)
             it.value()->setText(labels.value(it.key(), it.key()));

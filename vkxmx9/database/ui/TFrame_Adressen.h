@@ -23,9 +23,27 @@ class TFrame_Adressen : public QWidget {
     Q_OBJECT
 public:
     // The navigator's buttons in their order.
-    enum NavButton { NavFirst, NavPrior, NavNext, NavLast, NavInsert, NavCopy, NavDelete, NavEdit, NavFilter,
-                     NavFind, NavPrint, NavExport, NavImport, NavPost, NavCancel, NavRefresh, NavSelect,
-                     NavClearSelection, NavButtonCount };
+    enum NavButton {
+        NavFirst,
+        NavPrior,
+        NavNext,
+        NavLast,
+        NavInsert,
+        NavCopy,
+        NavDelete,
+        NavEdit,
+        NavFilter,
+        NavFind,
+        NavPrint,
+        NavExport,
+        NavImport,
+        NavPost,
+        NavCancel,
+        NavRefresh,
+        NavSelect,
+        NavClearSelection,
+        NavButtonCount
+    };
 
     TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
 

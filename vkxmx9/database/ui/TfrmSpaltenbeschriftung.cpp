@@ -66,8 +66,8 @@ bool TfrmSpaltenbeschriftung::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmSpaltenbeschriftung::showError(const QString& className, const QString& message) {
     WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    ui.showMessage(QStringLiteral("Exception class name = ") + className + QStringLiteral("\r\nException message = ") +
-                   message);
+    ui.showMessage(QStringLiteral("Exception class name = ") + className +
+                   QStringLiteral("\r\nException message = ") + message);
 }
 
 void TfrmSpaltenbeschriftung::FormShow() {

@@ -19,7 +19,8 @@ public:
                                     const QString& filter) = 0;
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
-    // Hands a file to the desktop's opener (the application registered for its type). False when none took it.
+    // Hands a file to the desktop's opener (the application registered for its type). False when none took
+    // it.
     virtual bool openWithDesktop(const QString& path) = 0;
 };
 

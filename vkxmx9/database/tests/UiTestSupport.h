@@ -1,0 +1,98 @@
+#pragma once
+
+#include "TfrmDatenModul.h"
+#include "WindowUi.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace uitest {
+
+// Answers the windows' questions and dialogs from queues and records what they asked.
+class FakeWindowUi : public WindowUi {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        return false; // no window of these asks; a question is a fault the test shows
+    }
+    QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter) override {
+        fileRequests << title + u'|' + folder + u'|' + filter;
+        if (files.empty())
+            return {};
+        const QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
+    std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
+    bool openWithDesktop(const QString& path) override {
+        opened << path;
+        if (onOpen)
+            onOpen(path);
+        return openResult;
+    }
+
+    QStringList messages;
+    QStringList questions;
+    std::deque<QString> files;
+    QStringList fileRequests;
+    std::optional<QFont> font;
+    std::optional<QColor> color;
+    QStringList opened;
+    bool openResult = true;
+    std::function<void(const QString&)> onOpen;
+};
+
+// A data module on a new SQLite database in a temporary settings root.
+class TestDatabase {
+public:
+    TestDatabase()
+        : m_oldRoot(qgetenv("MX9_DATA_ROOT")), m_hadRoot(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
+        qputenv("MX9_DATA_ROOT", m_dir.path().toLocal8Bit());
+        dm = std::make_unique<TfrmDatenModul>(&ui);
+        dm->DataModuleCreate();
+        ui.messages.clear(); // the note that a new database was made
+    }
+    ~TestDatabase() {
+        dm.reset();
+        if (m_hadRoot)
+            qputenv("MX9_DATA_ROOT", m_oldRoot);
+        else
+            qunsetenv("MX9_DATA_ROOT");
+    }
+    QString file() const { return dm->DatabaseFileName; }
+    QString tempPath() const { return m_dir.path(); }
+
+    // Runs the sqlite3 tool on the database file; rows one per line, columns separated by '|'.
+    QString sql(const QString& statement) const {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    FakeWindowUi ui;
+    std::unique_ptr<TfrmDatenModul> dm;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldRoot;
+    bool m_hadRoot;
+};
+
+// Runs work as soon as the next modal dialog's event loop is running.
+inline void whenModal(std::function<void()> work) {
+    QTimer::singleShot(0, std::move(work));
+}
+
+} // namespace uitest

@@ -1,0 +1,108 @@
+#include "TfrmTest.h"
+
+#include "tests/UiTestSupport.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlTableModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+class TableWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QStringList names(const QComboBox* box) {
+        QStringList l;
+        for (int i = 0; i < box->count(); ++i)
+            l << box->itemText(i);
+        return l;
+    }
+    static void go(TfrmTest& w, int row) { w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(row, 1)); }
+
+private slots:
+    void dataRowsDriveTheMeasuredDataTables() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Data (IntIncNo, Name, MeasuredData0) VALUES (11, 'a', X'78DA0300'), (12, 'b', "
+               "NULL), "
+               "(13, 'c', NULL)");
+        QStandardItemModel messungen, m0, m1, m2, m3, m4;
+        QList<qlonglong> loads;
+
+        TfrmTest w(*db.dm, &db.ui);
+        w.setMemoryTables({{"Messungen", &messungen},
+                           {"Messdaten0", &m0},
+                           {"Messdaten1", &m1},
+                           {"Messdaten2", &m2},
+                           {"Messdaten3", &m3},
+                           {"Messdaten4", &m4}});
+        w.LoadMessTable = [&loads](qlonglong row) { loads << row; };
+        QCOMPARE(w.windowTitle(), QString("Test"));
+        QCOMPARE(names(w.ComboBox1), QStringList({"Adressen", "Daten", "Design", "Dokumente", "DropList",
+                                                  "Firma", "Reports", "Testgase", "VersionMX9", "Messdaten0",
+                                                  "Messdaten1", "Messdaten2", "Messdaten3", "Messdaten4"}));
+
+        w.setTable("Daten");
+        w.show();
+        QCOMPARE(w.ComboBox1->currentText(), QString("Daten"));
+        QCOMPARE(w.tableModel()->rowCount(), 3);
+        go(w, 0);
+        go(w, 2);
+        go(w, 1);
+        QCOMPARE(loads, QList<qlonglong>({11, 13, 12}));
+        // Blobs show their size and are not edited as text.
+        const QAbstractItemModel* m = w.tableModel();
+        int blobColumn = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == "MeasuredData0")
+                blobColumn = c;
+        QVERIFY(blobColumn > 0);
+        QCOMPARE(m->index(0, blobColumn).data().toString(), QString("(BLOB 4)"));
+        QVERIFY(!(m->flags(m->index(0, blobColumn)) & Qt::ItemIsEditable));
+
+        // A measured-data table reloads from the current Data row; other tables stop the reloads.
+        loads.clear();
+        w.setTable("Messdaten2");
+        QCOMPARE(w.tableModel(), static_cast<QAbstractItemModel*>(&m2));
+        QCOMPARE(loads, QList<qlonglong>({12}));
+        w.setTable("Adressen");
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'x'), (2, 'y')");
+        w.DBNavigator1->findChildren<QPushButton*>().last()->click(); // refresh
+        go(w, 0);
+        go(w, 1);
+        QCOMPARE(loads, QList<qlonglong>({12}));
+
+        w.setTable("Daten");
+        go(w, 0);
+        w.close();
+        go(w, 2);
+        QCOMPARE(loads, QList<qlonglong>({12, 11}));
+    }
+
+    void rawEditsReachTheDatabaseAndExportNeedsAnExporter() {
+        uitest::TestDatabase db;
+        TfrmTest w(*db.dm, &db.ui);
+        w.setTable("Firma");
+        QVERIFY(!w.Button1->isEnabled());
+        QAbstractItemModel* m = w.tableModel();
+        QVERIFY(m->insertRow(0));
+        QVERIFY(m->setData(m->index(0, 1), "Valmor"));
+        QVERIFY(m->setData(m->index(0, 2), "Werk"));
+        QVERIFY(qobject_cast<QSqlTableModel*>(m)->submitAll());
+        QCOMPARE(db.sql("SELECT Type, Company FROM Company"), QString("Valmor|Werk"));
+
+        QString exported;
+        w.ExportWizard = [&exported](QAbstractItemModel* table, const QString& name) {
+            exported = name + ":" + QString::number(table->rowCount());
+        };
+        w.setTable("Firma");
+        QVERIFY(w.Button1->isEnabled());
+        w.Button1->click();
+        QCOMPARE(exported, QString("Firma:1"));
+        QVERIFY(db.ui.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TableWindowTest)
+#include "qt_table_window.moc"

@@ -1,0 +1,158 @@
+#include "DatabaseError.h"
+#include "FieldCaptions.h"
+#include "TfrmDatenModul.h"
+
+#include "tests/DatabaseTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using dbtest::sqlite3;
+
+namespace {
+
+class FieldCaptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dbtest::ensureApp();
+        dm.DataModuleCreate();
+        ASSERT_TRUE(dm.DBConnection_ok);
+        dm.Geraet->AktGeraeteTyp = &dm.Geraet->Vkx_Vortan;
+    }
+    QString dbFile() const { return root.settings() + "/MX9.s3db"; }
+    QString rowHex(const QString& name) const {
+        return sqlite3(dbFile(), QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '%1'").arg(name));
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = files.path() + u'/' + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    dbtest::SettingsRoot root;
+    dbtest::FakeUi ui;
+    TfrmDatenModul dm{&ui};
+    QTemporaryDir files;
+};
+
+QString hexOf(const QByteArray& b) {
+    return QString::fromLatin1(b.toHex().toUpper());
+}
+
+} // namespace
+
+TEST(FieldCaptionText, DecodesUtf8WithOrWithoutMarkAndCodePage1252) {
+    const QString expected = QString::fromUtf8("Street=Straße €");
+    EXPECT_EQ(FieldCaptions::decode("\xEF\xBB\xBF"
+                                    "Street=Stra\xC3\x9F"
+                                    "e \xE2\x82\xAC"),
+              expected);
+    EXPECT_EQ(FieldCaptions::decode("Street=Stra\xC3\x9F"
+                                    "e \xE2\x82\xAC"),
+              expected);
+    EXPECT_EQ(FieldCaptions::decode("Street=Stra\xDF"
+                                    "e \x80"),
+              expected);
+
+    const QList<FieldCaptions::Entry> entries =
+        FieldCaptions::parse(QStringLiteral("A=1\r\nB=\rnoequals\n=x\nC=a=b\r\n"));
+    const QList<FieldCaptions::Entry> want = {{"A", "1"}, {"B", ""}, {"C", "a=b"}};
+    EXPECT_EQ(entries, want);
+    EXPECT_EQ(FieldCaptions::encode(want), QByteArray("\xEF\xBB\xBF"
+                                                      "A=1\r\nB=\r\nC=a=b\r\n"));
+}
+
+TEST_F(FieldCaptionTest, RowNamesFollowTableAndCurrentDevice) {
+    struct Case {
+        const char* tabelle;
+        const char* row;
+    };
+    for (const Case& c : {Case{"Adressen", "Adressen_FIELDS"}, Case{"Daten", "Vortan_FIELDS"},
+                          Case{"Dokumente", "Vortan_FIELDS_DOK"}}) {
+        EXPECT_EQ(FieldCaptionEditor(dm, QLatin1String(c.tabelle)).rowName(), QLatin1String(c.row))
+            << c.tabelle;
+    }
+    dm.Geraet->AktGeraeteTyp = &dm.Geraet->Vkx_KLV;
+    EXPECT_EQ(FieldCaptionEditor(dm, "Adressen").rowName(), "Adressen_FIELDS");
+    EXPECT_EQ(FieldCaptionEditor(dm, "Daten").rowName(), "KLV_FIELDS");
+}
+
+TEST_F(FieldCaptionTest, SaveWritesEveryFieldAsUtf8AndUpdatesTheRow) {
+    const FieldCaptionEditor editor(dm, "Adressen");
+    QList<FieldCaptions::Entry> entries = editor.currentCaptions();
+    ASSERT_EQ(entries.size(), 13);
+    EXPECT_EQ(entries[0], FieldCaptions::Entry("ID", "Nr."));
+    EXPECT_EQ(entries[5], FieldCaptions::Entry("Street", QString::fromUtf8("Straße")));
+    const QString rowsBefore = sqlite3(dbFile(), "SELECT count(*) FROM Design");
+
+    // Unchanged OK writes all fields too.
+    editor.save(entries);
+    EXPECT_EQ(rowHex("Adressen_FIELDS"), hexOf(FieldCaptions::encode(entries)));
+
+    entries[2].second = QString::fromUtf8("Nazwisko łódzkie");
+    entries[5].second.clear();
+    editor.save(entries);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Design"), rowsBefore);
+    const QByteArray stored = QByteArray::fromHex(rowHex("Adressen_FIELDS").toLatin1());
+    EXPECT_TRUE(stored.startsWith("\xEF\xBB\xBF"
+                                  "ID=Nr.\r\nAddressNo="));
+    EXPECT_TRUE(stored.contains(QString::fromUtf8("\r\nName=Nazwisko łódzkie\r\n").toUtf8()));
+    EXPECT_TRUE(stored.contains("\r\nStreet=\r\n"));
+    EXPECT_TRUE(stored.endsWith("\r\nMemo=Bemerkung\r\n"));
+
+    const QList<FieldCaptions::Entry> reread = editor.currentCaptions();
+    EXPECT_EQ(reread[2].second, QString::fromUtf8("Nazwisko łódzkie"));
+    EXPECT_EQ(reread[5].second, "Street") << "an empty caption shows the field name";
+}
+
+TEST_F(FieldCaptionTest, SaveAppendsAMissingRowWithADatabaseKey) {
+    const FieldCaptionEditor editor(dm, "Dokumente");
+    ASSERT_EQ(editor.rowName(), "Vortan_FIELDS_DOK");
+    EXPECT_EQ(rowHex("Vortan_FIELDS_DOK"), "");
+    const QList<FieldCaptions::Entry> entries = editor.currentCaptions();
+    QStringList names;
+    for (const auto& e : entries)
+        names << e.first << e.second;
+    EXPECT_EQ(names, QStringList({"ID", "ID", "IncNo", "IncNo", "Description", "Description", "Info", "Info",
+                                  "Document", "Document"}));
+    editor.save(entries);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Design WHERE Name = 'Vortan_FIELDS_DOK'"), "1");
+    EXPECT_EQ(
+        sqlite3(dbFile(),
+                "SELECT ID = (SELECT max(ID) FROM Design) FROM Design WHERE Name = 'Vortan_FIELDS_DOK'"),
+        "1");
+}
+
+TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
+    // A gap in the keys: "number of rows + 1" would be a key already in use.
+    sqlite3(dbFile(), "DELETE FROM Design WHERE ID = 3");
+    const QString countBefore = sqlite3(dbFile(), "SELECT count(*) FROM Design");
+    const QString vortanBefore = rowHex("Vortan_FIELDS");
+
+    // Opened on the document captions, the device's file goes to the measurement captions row.
+    const FieldCaptionEditor editor(dm, "Dokumente");
+    const QString path = writeFile(
+        "Vortan.CDT", "Description=Beschreibung d\xE4nisch\r\nUnknown=X\r\nInfo=\r\nIncNo=Lfd.\r\n");
+    const QList<FieldCaptions::Entry> refill = editor.importFile(path);
+    const QList<FieldCaptions::Entry> want = {{"ID", "ID"},
+                                              {"IncNo", "Lfd."},
+                                              {"Description", QString::fromUtf8("Beschreibung dänisch")},
+                                              {"Info", "Info"},
+                                              {"Document", "Document"}};
+    EXPECT_EQ(refill, want);
+    EXPECT_NE(rowHex("Vortan_FIELDS"), vortanBefore);
+    EXPECT_EQ(QByteArray::fromHex(rowHex("Vortan_FIELDS").toLatin1()),
+              QByteArray("\xEF\xBB\xBF"
+                         "Description=Beschreibung d\xC3\xA4nisch\r\nUnknown=X\r\nInfo=\r\nIncNo=Lfd.\r\n"));
+    EXPECT_EQ(rowHex("Vortan_FIELDS_DOK"), "");
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Design"), countBefore);
+
+    // A file of a new name appends its row; the database gives it a free key.
+    editor.importFile(writeFile("Extra.CDT", "\xEF\xBB\xBFID=Nummer\r\n"));
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Design WHERE Name = 'Extra_FIELDS'"), "1");
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(DISTINCT ID) = count(*) FROM Design"), "1");
+
+    EXPECT_THROW(editor.importFile(files.path() + "/missing.CDT"), DatabaseError);
+}
