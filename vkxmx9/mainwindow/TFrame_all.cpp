@@ -6,7 +6,11 @@
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "TfrmDatenModul.h"
+#include "TableFieldSource.h"
 #include "TfrmMain.h"
+#include "TfrmOLE.h"
+#include "UserColumns.h"
+#include "UserForm.h"
 #include "WindowUi.h"
 
 #include <QCheckBox>
@@ -192,6 +196,7 @@ void TFrame_all::buildPages() {
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setSourceModel(m_main.Dokumente());
     docLayout->addWidget(DBGrid2);
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
     PageControl1->addTab(TabSheet4, tr("Dokumente"));
 
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
@@ -217,6 +222,30 @@ void TFrame_all::AdjustSurface() {
         SpeedButton2->setToolTip(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
                                     "verfügbar."));
     }
+}
+
+void TFrame_all::createUserFields() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    SqlGridModel* daten = m_main.Daten();
+    TableFieldSource fields(dm, daten->tableName());
+    for (const FieldDef& f : fields.fields())
+        fields.setDisplayLabel(f.name, daten->displayLabel(f.name));
+    auto* container = new QWidget;
+    CreateUserForm(container, fields, m_mapper, dm.Geraet->AktGeraeteTyp->Name_internal(),
+                   UserColumns(dm).dropListTexts());
+    const QRect used = container->childrenRect();
+    container->setMinimumSize(used.right() + 5, used.bottom() + 5);
+    ScrollBox1->setWidget(container);
+    syncCurrentRow();
+}
+
+void TFrame_all::DBGrid2DblClick() {
+    const int row = DBGrid2->currentSourceRow();
+    if (row < 0)
+        return;
+    SqlGridModel* docs = m_main.Dokumente();
+    LoadOLE(m_main.dataModule(), docs->record(row).value(QStringLiteral("ID")).toLongLong(), &m_main.ui(), this);
+    docs->select();
 }
 
 void TFrame_all::syncCurrentRow() {

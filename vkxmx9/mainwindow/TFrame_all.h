@@ -25,6 +25,11 @@ public:
     // Sets the frame up for the current family. Called once by the creator before the frame is shown.
     void AdjustSurface();
 
+    // Puts the editors of the user-defined fields of the current family into the user-fields page.
+    void createUserFields();
+    // Double click on a document: shows it in the document window.
+    void DBGrid2DblClick();
+
     // Read-out button: opens the family's read-out window and starts its read.
     void SpeedButton2Click();
     // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.

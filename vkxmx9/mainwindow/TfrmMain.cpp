@@ -8,6 +8,8 @@
 #include "FieldCaptions.h"
 #include "FrameRules.h"
 #include "IniFile.h"
+#include "MemTable.h"
+#include "TfrmTest.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "TFrame_Adressen.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -182,6 +185,7 @@ void TfrmMain::buildLayout() {
     status->addWidget(LbLinkVers);
     status->addWidget(ProgressBar1);
     status->addWidget(Label2, 1);
+    Panel1->installEventFilter(this);
     grid->addWidget(Panel1, 1, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
@@ -355,6 +359,8 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
         if (QFileInfo::exists(layoutFile))
             frame->DBGrid1->loadLayout(layoutFile);
+        if (family != G::dtZIMBA_handy)
+            frame->createUserFields();
         while (m_daten->canFetchMore())
             m_daten->fetchMore();
         if (m_daten->rowCount() > 0)
@@ -390,6 +396,13 @@ void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
         throw DatabaseError(m_daten->lastError().text().trimmed());
     LadeFeldbeschriftungen(QStringLiteral("Daten"));
     LadeFeldbeschriftungen(QStringLiteral("Dokumente"));
+    // The read-out table shows its fields with the captions of the same Data fields.
+    MemTable& messungen = m_dm.Readout.Messungen;
+    for (int i = 0; i < messungen.fields().size(); ++i) {
+        const QString name = messungen.fields().at(i).name;
+        if (m_daten->fieldIndex(name) >= 0)
+            messungen.setDisplayLabel(i, m_daten->displayLabel(name));
+    }
 }
 
 void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
@@ -509,6 +522,29 @@ void TfrmMain::scrollDeviceBar(int position) {
     const auto buttons = scroll->widget()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
     if (position >= 0 && position < buttons.size())
         scroll->verticalScrollBar()->setValue(buttons.at(position)->y());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick &&
+        (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier)) {
+        EditiereDaten();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::EditiereDaten() {
+    if (!m_dm.DBConnection_ok)
+        return;
+    TfrmTest view(m_dm, &m_ui, this);
+    view.LoadMessTable = [this](qlonglong intIncNo) { m_dm.Readout.LoadMessTable(m_dm, intIncNo); };
+    if (auto* frame = qobject_cast<TFrame_all*>(currentFrame())) {
+        const int row = frame->DBGrid1->currentSourceRow();
+        if (row >= 0)
+            view.CurrentDataRow = m_daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    }
+    view.setTable(QStringLiteral("Daten"));
+    view.exec();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,8 @@ public:
     void SetzeIndexDaten(const QString& fieldName);
     // The address view (button "Adressen" of the second page).
     void ZeigeAdressen();
+    // The raw table editor (Shift + double click on the status panel).
+    void EditiereDaten();
 
     // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites file.
     void LadeFavoritenliste(const QStringList& captions);
@@ -91,6 +93,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -5,6 +5,8 @@
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
+#include "TfrmTest.h"
+#include "UserColumns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QToolBox>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 using G = TVkxDeviceType_general;
@@ -114,6 +118,44 @@ private slots:
         p.click(G::dtTOLLEX);
         QCOMPARE(p.window->Daten()->displayLabel(QStringLiteral("SerialNo")), QStringLiteral("SerialNo"));
         QCOMPARE(p.window->Daten()->displayLabel(QStringLiteral("Name")), QStringLiteral("Kunde"));
+    }
+
+    // The user-fields page gets editors for the family's own fields and the shared ones; Zimba gets none.
+    void userDefinedFields() {
+        ProgramUnderTest p(m_root->path());
+        {
+            UserColumns cols(*p.dm);
+            const int vortan = UserColumns::deviceTypeItems().indexOf(QStringLiteral("Vortan"));
+            QCOMPARE(cols.addColumn(QStringLiteral("Data"), vortan, QStringLiteral("Zahl"), UserColumns::Integer, QString()),
+                     QString());
+        }
+        // The model sees the new column when the tables are opened (at start-up).
+        ProgramUnderTest q(m_root->path());
+        q.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(q.window->currentFrame());
+        QVERIFY(frame->ScrollBox1->widget());
+        QCOMPARE(frame->ScrollBox1->widget()->findChildren<QLineEdit*>().size(), 1);
+        q.click(G::dtZIMBA_handy);
+        frame = qobject_cast<TFrame_all*>(q.window->currentFrame());
+        QVERIFY(!frame->ScrollBox1->widget() || frame->ScrollBox1->widget()->findChildren<QLineEdit*>().isEmpty());
+    }
+
+    // Shift + double click on the status panel opens the raw table editor on Data; without Shift nothing.
+    void rawTableEditor() {
+        ProgramUnderTest p(m_root->path());
+        QString shown;
+        const auto closeModal = [&shown] {
+            if (auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget())) {
+                shown = view->table();
+                view->reject();
+            }
+        };
+        QTimer::singleShot(200, closeModal);
+        QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::NoModifier);
+        QVERIFY(shown.isEmpty());
+        QTimer::singleShot(200, closeModal);
+        QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(shown, QStringLiteral("Daten"));
     }
 
     void noDatabaseConnection() {
