@@ -18,6 +18,9 @@ struct ReadoutEntry {
     std::function<QWidget*(TfrmDatenModul& dm, QWidget* parent)> create;
     // Called after the window is shown: starts the read.
     std::function<void(QWidget& window)> startRead;
+    // Asks the connected device through the window's port whether it is one of the family; throws when the
+    // exchange fails. Needed by the device actions; empty for a family that has none.
+    std::function<bool(QWidget& window)> deviceAccepted;
 };
 
 class ReadoutRegistry {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -297,6 +299,50 @@ void TFrame_all::SpeedButton2Click() {
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
     }
+}
+
+bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window)>& action) {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const ReadoutEntry* entry = m_main.readouts().find(dm.Geraet->AktGeraeteTyp->DeviceType());
+    if (!entry || !entry->deviceAccepted) {
+        m_main.ui().showMessage(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
+                                   "verfügbar."));
+        return false;
+    }
+    std::unique_ptr<QWidget> window;
+    try {
+        window.reset(entry->create(dm, nullptr));
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+        return false;
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!window)
+        return false;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window is closed (and freed) when this function leaves, also when the action throws.
+    const auto closeWindow = qScopeGuard([&window] { window->close(); });
+    bool accepted = false;
+    try {
+        accepted = entry->deviceAccepted(*window);
+    } catch (const std::exception&) {
+        m_main.ui().showMessage(tr("IR-Kommunikationsfehler!"));
+        return false;
+    }
+    if (!accepted) {
+        GeraetIstKein();
+        return false;
+    }
+    action(*window);
+    return true;
+}
+
+void TFrame_all::GeraetIstKein() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    m_main.ui().showMessage(FrameRules::notThisDevice(dm.programLanguage(), dm.Geraet->AktGeraeteTyp->Name_public(),
+                                                      tr("Gerät ist kein"), tr("-")));
 }
 
 void TFrame_all::readoutClosed() {

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class DataGrid;
 class QDataWidgetMapper;
 class QLabel;
@@ -38,6 +40,13 @@ public:
     void refreshList();
     // Title click: sorts the list by the column's field.
     void DBGrid1TitleClick(const QString& fieldName);
+
+    // Device check shared by the device actions: creates the family's read-out window (not shown), asks the
+    // device for its type and runs the action with the window only when the device is one of the family. The
+    // window is closed in every outcome. False when the action did not run.
+    bool withCheckedDevice(const std::function<void(QWidget& window)>& action);
+    // Tells the user that the connected device is not one of the current family.
+    void GeraetIstKein();
 
     // The read-out window started from this frame while it is open.
     QWidget* readoutWindow() const { return m_readoutWindow; }

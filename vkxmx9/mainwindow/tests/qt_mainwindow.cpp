@@ -232,7 +232,8 @@ private slots:
                                        [&reads, &p](QWidget&) {
                                            ++reads;
                                            p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S-42"));
-                                       }});
+                                       },
+                                       {}});
         p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S-1"));
         p.click(G::dtSORIK);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -257,6 +258,52 @@ private slots:
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(!frame->SpeedButton2->isEnabled());
         QVERIFY(frame->SpeedButton2->toolTip().contains(QStringLiteral("nicht")));
+    }
+
+    // Device check: the borrowed window is closed whatever the outcome; only an accepted device runs the action.
+    void deviceCheck() {
+        ProgramUnderTest p(m_root->path());
+        enum class Answer { Accept, Reject, Fail };
+        Answer answer = Answer::Accept;
+        QList<QPointer<QWidget>> windows;
+        p.readouts.add(G::dtVORTAN, ReadoutEntry{[&windows](TfrmDatenModul&, QWidget* parent) {
+                                                     auto* w = new QWidget(parent);
+                                                     windows << w;
+                                                     return w;
+                                                 },
+                                                 [](QWidget&) {},
+                                                 [&answer](QWidget&) {
+                                                     if (answer == Answer::Fail)
+                                                         throw std::runtime_error("no answer");
+                                                     return answer == Answer::Accept;
+                                                 }});
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        const struct {
+            Answer answer;
+            int language;
+            bool ran;
+            const char* message;
+        } cases[] = {{Answer::Accept, 1, true, nullptr},
+                     {Answer::Reject, 1, false, "Gerät ist kein Vortan"},
+                     {Answer::Reject, 8, false, "Gerät ist kein Vortan -"},
+                     {Answer::Reject, 10, false, "Gerät ist kein Vortan"},
+                     {Answer::Fail, 1, false, "IR-Kommunikationsfehler!"}};
+        for (const auto& c : cases) {
+            answer = c.answer;
+            p.dm->SetProgrammlanguage(c.language);
+            p.ui.messages.clear();
+            bool ran = false;
+            QCOMPARE(frame->withCheckedDevice([&ran](QWidget&) { ran = true; }), c.ran);
+            QCOMPARE(ran, c.ran);
+            QCOMPARE(p.ui.messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+            QVERIFY(windows.last().isNull());
+        }
+        // An action that throws still closes the window.
+        answer = Answer::Accept;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 frame->withCheckedDevice([](QWidget&) { throw std::runtime_error("action"); }));
+        QVERIFY(windows.last().isNull());
     }
 
     void deleteMarkedRowsInOneTransaction() {
