@@ -184,6 +184,10 @@ private slots:
         QVERIFY(entries.at(2)->isChecked());
         QCOMPARE(IniFile(p.dm->IniDateiFileName).readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0), 3);
         QCOMPARE(p.dm->programLanguage(), 3);
+        // English is shipped: the window follows at once.
+        QTRY_COMPARE(p.window->Sprache1->title(), QStringLiteral("Language"));
+        entries.at(0)->trigger();
+        QTRY_COMPARE(p.window->Sprache1->title(), QStringLiteral("Sprache"));
         entries.at(9)->trigger();
         QCOMPARE(IniFile(p.dm->IniDateiFileName).readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0), 10);
     }
