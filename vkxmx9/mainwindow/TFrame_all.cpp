@@ -156,7 +156,10 @@ void TFrame_all::buildPages() {
     DBEdit12->setVisible(false);
     if (daten->fieldIndex(QStringLiteral("IntIncNo")) >= 0)
         m_mapper->addMapping(DBEdit12, daten->fieldIndex(QStringLiteral("IntIncNo")));
-    detailsLayout->addLayout(form, 1);
+    auto* formColumn = new QVBoxLayout;
+    formColumn->addLayout(form);
+    formColumn->addStretch(1);
+    detailsLayout->addLayout(formColumn, 1);
     ValueListEditor1 = new QTableWidget(0, 2, TabSheet2);
     ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
     ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});

@@ -338,6 +338,7 @@ QList<QToolButton*> TfrmMain::favouriteButtons() const {
 }
 
 void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
+    TrackBar1->setFocus();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
     if (!m_dm.DBConnection_ok) {
         m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
@@ -545,6 +546,12 @@ void TfrmMain::EditiereDaten() {
     }
     view.setTable(QStringLiteral("Daten"));
     view.exec();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    updateTrackBar();
+    TrackBar1->setFocus();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
