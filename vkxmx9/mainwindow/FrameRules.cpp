@@ -1,5 +1,6 @@
 #include "FrameRules.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
 
@@ -149,6 +150,110 @@ QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& 
             labels[name] = caption;
     }
     return labels;
+}
+
+namespace {
+
+enum class FilterKind { Numeric, Date, Time, DateTime, Other };
+
+FilterKind filterKind(TFieldType type) {
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLongWord:
+    case TFieldType::ftShortint:
+    case TFieldType::ftByte:
+    case TFieldType::ftExtended:
+        return FilterKind::Numeric;
+    case TFieldType::ftDate:
+        return FilterKind::Date;
+    case TFieldType::ftTime:
+        return FilterKind::Time;
+    case TFieldType::ftDateTime:
+        return FilterKind::DateTime;
+    default:
+        return FilterKind::Other;
+    }
+}
+
+// The zero date of the stored date-time values.
+const QDateTime ZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+
+double numberBound(const QString& text, const QLocale& locale) {
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+QDateTime dateBound(const QString& text, const QLocale& locale) {
+    const QString t = text.trimmed();
+    // The locale's formats, also with four-digit years, then ISO 8601.
+    QStringList formats;
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat})
+        for (const QString& f : {locale.dateTimeFormat(type), locale.dateFormat(type), locale.timeFormat(type)}) {
+            formats << f;
+            if (f.contains(QLatin1String("yy")) && !f.contains(QLatin1String("yyyy")))
+                formats << QString(f).replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        }
+    for (const QString& f : std::as_const(formats)) {
+        const QDateTime dt = locale.toDateTime(t, f);
+        if (dt.isValid())
+            return dt;
+        const QDate d = locale.toDate(t, f);
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+        const QTime tm = locale.toTime(t, f);
+        if (tm.isValid())
+            return QDateTime(ZeroDate.date(), tm);
+    }
+    const QDateTime iso = QDateTime::fromString(t, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    const QDate isoDate = QDate::fromString(t, Qt::ISODate);
+    return isoDate.isValid() ? QDateTime(isoDate, QTime(0, 0)) : ZeroDate;
+}
+
+// A bound in the stored text form of the field (dates as YYYY-MM-DD, times as HH:MM:SS).
+QString storedForm(const QDateTime& value, FilterKind kind) {
+    switch (kind) {
+    case FilterKind::Date:
+        return value.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case FilterKind::Time:
+        return value.time().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+} // namespace
+
+QString filterCondition(const QString& quotedField, TFieldType type, const QString& text, const QLocale& locale,
+                        const std::function<QString(const QVariant&)>& literal) {
+    if (text.isEmpty())
+        return {};
+    const FilterKind kind = filterKind(type);
+    const qsizetype dash = text.indexOf(QStringLiteral("--"));
+    if (dash >= 0 && kind != FilterKind::Other) {
+        const QString lower = text.left(dash);
+        const QString upper = text.mid(dash + 2);
+        QVariant lo;
+        QVariant hi;
+        if (kind == FilterKind::Numeric) {
+            lo = numberBound(lower, locale);
+            hi = numberBound(upper, locale);
+        } else {
+            lo = storedForm(dateBound(lower, locale), kind);
+            hi = storedForm(dateBound(upper, locale), kind);
+        }
+        return quotedField + QStringLiteral(" BETWEEN ") + literal(lo) + QStringLiteral(" AND ") + literal(hi);
+    }
+    QString pattern = text;
+    // '!' escapes the wildcard characters: it needs no escaping itself in either SQL dialect.
+    pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    return quotedField + QStringLiteral(" LIKE ") + literal(pattern + u'%') + QStringLiteral(" ESCAPE '!'");
 }
 
 QString favouritesFile(const QString& settingsFolder) {

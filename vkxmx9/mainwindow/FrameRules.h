@@ -1,12 +1,17 @@
 #pragma once
 
+#include "FieldTypes.h"
 #include "VkxMX9Types.h"
+
+#include <QLocale>
+#include <QVariant>
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -49,6 +54,14 @@ QString typeFilter(const QString& deviceKey);
 // Display labels of the given fields from caption lines (field name, caption): the first line of a field
 // decides; a non-empty caption becomes its label, an empty one leaves the field name.
 QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields);
+
+// Condition of one column of the list's filter bar. A text with "--" on a numeric, date or time field keeps
+// the rows whose value lies between the bounds before and after the first "--", both included; a bound that
+// is not a number (date) counts as 0 (the zero date). Any other text keeps the values that begin with it.
+// Values become SQL literals through literal(), the field name is passed already quoted. Empty text: no
+// condition.
+QString filterCondition(const QString& quotedField, TFieldType type, const QString& text, const QLocale& locale,
+                        const std::function<QString(const QVariant&)>& literal);
 
 // Favourites file: the settings folder path immediately followed by "Fav.dat" (no separator in between).
 QString favouritesFile(const QString& settingsFolder);

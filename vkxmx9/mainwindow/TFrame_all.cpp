@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FrameRules.h"
+#include "GridLayout.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "TfrmDatenModul.h"
@@ -23,6 +24,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QTimer>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -45,7 +50,7 @@ const char* const DetailFields[] = {"AddressNo", "FirstName", "Name",     "Extra
 } // namespace
 
 TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
-    : QWidget(parent), m_main(main), m_mapper(new QDataWidgetMapper(this)) {
+    : QWidget(parent), m_main(main), m_mapper(new QDataWidgetMapper(this)), m_filterTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("Frame_all"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +112,23 @@ void TFrame_all::buildPages() {
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSourceModel(daten);
     DBGrid1->verticalHeader()->setDefaultSectionSize(17);
+    FilterBar = new QWidget(TabSheet1);
+    FilterBar->setObjectName(QStringLiteral("FilterBar"));
+    FilterBar->setFixedHeight(QLineEdit().sizeHint().height());
+    listLayout->setSpacing(0);
+    listLayout->addWidget(FilterBar);
     listLayout->addWidget(DBGrid1);
+    // Filter texts apply on their own shortly after typing stops.
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(300);
+    connect(m_filterTimer, &QTimer::timeout, this, &TFrame_all::applyFilterBar);
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &TFrame_all::layoutFilterBar);
+    connect(header, &QHeaderView::sectionMoved, this, &TFrame_all::layoutFilterBar);
+    connect(header, &QHeaderView::geometriesChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->model(), &QAbstractItemModel::headerDataChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1, &DataGrid::titleClicked, this, &TFrame_all::DBGrid1TitleClick);
     PageControl1->addTab(TabSheet1, tr("Liste"));
 
@@ -212,6 +233,7 @@ void TFrame_all::AdjustSurface() {
     TfrmDatenModul& dm = m_main.dataModule();
     const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
     PageControl1->setCurrentIndex(0);
+    layoutFilterBar();
     const FrameRules::Surface surface = FrameRules::surfaceFor(typ.DeviceType());
     // Parts of the frame that exist follow the family's table by their component names.
     for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
@@ -251,6 +273,54 @@ void TFrame_all::DBGrid2DblClick() {
     SqlGridModel* docs = m_main.Dokumente();
     LoadOLE(m_main.dataModule(), docs->record(row).value(QStringLiteral("ID")).toLongLong(), &m_main.ui(), this);
     docs->select();
+}
+
+void TFrame_all::layoutFilterBar() {
+    const QList<GridColumn> columns = DBGrid1->columns();
+    // One field per column, kept with its column's field name; texts survive a re-layout.
+    while (filterEdits.size() < columns.size()) {
+        auto* edit = new QLineEdit(FilterBar);
+        connect(edit, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
+        filterEdits << edit;
+    }
+    while (filterEdits.size() > columns.size())
+        delete filterEdits.takeLast();
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    const int offset = DBGrid1->verticalHeader()->width() + DBGrid1->frameWidth();
+    for (int i = 0; i < columns.size(); ++i) {
+        QLineEdit* edit = filterEdits.at(i);
+        if (edit->property("field").toString() != columns.at(i).fieldName) {
+            edit->setProperty("field", columns.at(i).fieldName);
+            edit->clear();
+        }
+        const int x = header->sectionViewportPosition(i);
+        edit->setGeometry(offset + x, 0, header->sectionSize(i), FilterBar->height());
+        edit->setVisible(!header->isSectionHidden(i) && x + header->sectionSize(i) > 0 &&
+                         x < DBGrid1->viewport()->width());
+    }
+}
+
+void TFrame_all::applyFilterBar() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    SqlGridModel* daten = m_main.Daten();
+    QHash<QString, TFieldType> types;
+    for (const TableField& f : dm.tableFields(daten->tableName()))
+        types.insert(f.name, f.type);
+    const QSqlDriver* driver = dm.UniConnection1().driver();
+    const auto literal = [driver](const QVariant& value) {
+        QSqlField field(QString(), value.metaType());
+        field.setValue(value);
+        return driver->formatValue(field);
+    };
+    QStringList conditions;
+    for (const QLineEdit* edit : std::as_const(filterEdits)) {
+        const QString field = edit->property("field").toString();
+        if (edit->text().isEmpty() || !types.contains(field))
+            continue;
+        conditions << FrameRules::filterCondition(driver->escapeIdentifier(field, QSqlDriver::FieldName),
+                                                  types.value(field), edit->text(), QLocale(), literal);
+    }
+    m_main.setColumnFilter(conditions.join(QStringLiteral(" AND ")));
 }
 
 void TFrame_all::syncCurrentRow() {

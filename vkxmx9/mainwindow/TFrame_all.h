@@ -13,6 +13,7 @@ class QLineEdit;
 class QScrollArea;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 class TfrmMain;
 
@@ -38,6 +39,10 @@ public:
     void deleteMarkedRows();
     // Navigator "neu Laden": makes the current device type current again (filters and labels).
     void refreshList();
+    // Filter bar: applies the texts of its fields to the list; an empty bar leaves the type filter alone.
+    void applyFilterBar();
+    // Places one filter field under each column title.
+    void layoutFilterBar();
     // Title click: sorts the list by the column's field.
     void DBGrid1TitleClick(const QString& fieldName);
 
@@ -56,6 +61,9 @@ public:
     QToolButton* SpeedButton2;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
+    // The filter bar under the list's titles: one field per column.
+    QWidget* FilterBar;
+    QList<QLineEdit*> filterEdits;
     QWidget* TabSheet2;
     QWidget* TabSheet5;
     QWidget* TabSheet3;
@@ -79,4 +87,5 @@ private:
     TfrmMain& m_main;
     QDataWidgetMapper* m_mapper;
     QPointer<QWidget> m_readoutWindow;
+    QTimer* m_filterTimer;
 };

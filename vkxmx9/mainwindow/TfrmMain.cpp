@@ -360,6 +360,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
         if (QFileInfo::exists(layoutFile))
             frame->DBGrid1->loadLayout(layoutFile);
+        frame->layoutFilterBar();
         if (family != G::dtZIMBA_handy)
             frame->createUserFields();
         while (m_daten->canFetchMore())
@@ -386,12 +387,15 @@ void TfrmMain::ClearOldFrame() {
     for (QWidget* frame : frames)
         delete frame;
     m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
+    m_columnFilter.clear();
     setWindowTitle(QApplication::applicationDisplayName());
 }
 
 void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
     m_dm.Geraet->AktGeraeteTyp = &typ;
-    const QString filter = FrameRules::typeFilter(typ.Name_internal());
+    QString filter = FrameRules::typeFilter(typ.Name_internal());
+    if (!m_columnFilter.isEmpty())
+        filter += QStringLiteral(" AND ") + m_columnFilter;
     m_daten->setFilter(filter);
     if (!m_daten->select())
         throw DatabaseError(m_daten->lastError().text().trimmed());
@@ -427,6 +431,12 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
     if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), key))
         lines = FieldCaptions::parse(FieldCaptions::decode(*data));
     model->setDisplayLabels(FrameRules::captionLabels(lines, fields));
+}
+
+void TfrmMain::setColumnFilter(const QString& conditions) {
+    m_daten->submitAll();
+    m_columnFilter = conditions;
+    SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp);
 }
 
 void TfrmMain::SetzeIndexDaten(const QString& fieldName) {

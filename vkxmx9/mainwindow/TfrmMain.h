@@ -43,6 +43,8 @@ public:
     void SetzeGeraetetyp(const TVkxDeviceType& typ);
     // Display labels of a table's fields from the Design rows ("Daten", "Dokumente" or "Adressen").
     void LadeFeldbeschriftungen(const QString& tabelle);
+    // Conditions of the list's filter bar, added to the type filter (empty: the type filter alone).
+    void setColumnFilter(const QString& conditions);
     // Sorts the measurement list by a field, then makes the current type current again.
     void SetzeIndexDaten(const QString& fieldName);
     // The address view (button "Adressen" of the second page).
@@ -114,6 +116,7 @@ private:
     QStringList m_arguments;
     std::function<int()> m_linkVersion;
     SqlGridModel* m_daten = nullptr;
+    QString m_columnFilter;
     SqlGridModel* m_dokumente = nullptr;
     QList<QToolButton*> m_deviceButtons;
     QWidget* m_devicePage = nullptr;

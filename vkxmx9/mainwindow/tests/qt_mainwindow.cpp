@@ -367,6 +367,40 @@ private slots:
         QVERIFY(p.ui.questions.isEmpty());
     }
 
+    // The filter bar narrows the list of the current type by ranges; emptied, the type filter alone applies.
+    void filterBar() {
+        ProgramUnderTest p(m_root->path());
+        {
+            QSqlQuery q(p.dm->UniConnection1());
+            for (int v : {5, 10, 15, 20, 25})
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO Data (Type, MenuNumber, SerialNo) VALUES ('Mirva', %1, 'm%1')").arg(v)));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Data (Type, MenuNumber) VALUES ('Vortan', 12)")));
+        }
+        p.click(G::dtMIRVA_ETHAN_TEST);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QLineEdit* menuFilter = nullptr;
+        QLineEdit* serialFilter = nullptr;
+        for (QLineEdit* e : frame->filterEdits) {
+            if (e->property("field").toString() == QLatin1String("MenuNumber"))
+                menuFilter = e;
+            if (e->property("field").toString() == QLatin1String("SerialNo"))
+                serialFilter = e;
+        }
+        QVERIFY(menuFilter && serialFilter);
+        const struct {
+            const char* menu;
+            const char* serial;
+            int rows;
+        } cases[] = {{"10--20", "", 3}, {"--20", "", 4}, {"abc--12", "", 2}, {"10--20", "m2", 1}, {"", "m1", 2}, {"", "", 5}};
+        for (const auto& c : cases) {
+            menuFilter->setText(QLatin1String(c.menu));
+            serialFilter->setText(QLatin1String(c.serial));
+            frame->applyFilterBar();
+            QCOMPARE(p.window->Daten()->rowCount(), c.rows);
+        }
+        QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Mirva')"));
+    }
+
     void titleClickSorts() {
         ProgramUnderTest p(m_root->path());
         for (const char* s : {"b", "c", "a"})

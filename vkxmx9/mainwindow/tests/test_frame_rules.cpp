@@ -156,3 +156,33 @@ TEST(FrameTexts, CaptionLabelsFirstLineDecides) {
     EXPECT_EQ(labels.value(QStringLiteral("City")), QStringLiteral("City"));
     EXPECT_FALSE(labels.contains(QStringLiteral("Other")));
 }
+
+TEST(FilterBar, Conditions) {
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const auto literal = [](const QVariant& v) {
+        return v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : u'\'' + v.toString() + u'\'';
+    };
+    const struct {
+        TFieldType type;
+        const char* text;
+        const char* condition;
+    } cases[] = {
+        {TFieldType::ftInteger, "10--20", "[F] BETWEEN 10 AND 20"},
+        {TFieldType::ftFloat, "--20", "[F] BETWEEN 0 AND 20"},
+        {TFieldType::ftFloat, "abc--2,5", "[F] BETWEEN 0 AND 2.5"},
+        {TFieldType::ftSmallint, "5--", "[F] BETWEEN 5 AND 0"},
+        {TFieldType::ftDate, "01.12.2026--31.12.2026", "[F] BETWEEN '2026-12-01' AND '2026-12-31'"},
+        {TFieldType::ftDate, "x--2026-12-31", "[F] BETWEEN '1899-12-30' AND '2026-12-31'"},
+        {TFieldType::ftTime, "08:00--12:30", "[F] BETWEEN '08:00:00' AND '12:30:00'"},
+        {TFieldType::ftDateTime, "01.12.2026--", "[F] BETWEEN '2026-12-01 00:00:00' AND '1899-12-30 00:00:00'"},
+        // Without "--", and for text fields, the text is matched at the start of the value.
+        {TFieldType::ftDate, "2026-12", "[F] LIKE '2026-12%' ESCAPE '!'"},
+        {TFieldType::ftString, "1--2", "[F] LIKE '1--2%' ESCAPE '!'"},
+        {TFieldType::ftString, "50%_!", "[F] LIKE '50!%!_!!%' ESCAPE '!'"},
+        {TFieldType::ftInteger, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameRules::filterCondition(QStringLiteral("[F]"), c.type, QString::fromUtf8(c.text), de, literal),
+                  QString::fromUtf8(c.condition))
+            << c.text;
+}
