@@ -126,6 +126,7 @@ void TFrame_all::buildPages() {
     connect(header, &QHeaderView::sectionResized, this, &TFrame_all::layoutFilterBar);
     connect(header, &QHeaderView::sectionMoved, this, &TFrame_all::layoutFilterBar);
     connect(header, &QHeaderView::geometriesChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->verticalHeader(), &QHeaderView::geometriesChanged, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1->model(), &QAbstractItemModel::headerDataChanged, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, &TFrame_all::layoutFilterBar);
