@@ -101,7 +101,107 @@ public:
     static constexpr const char* kTolbekAdapter11 = "TOLBEK IR ADAPTER 1.1";
     static constexpr const char* kUsbConverter = "VALMOR USB CONVERTER 1.0";
 
+    // -----------------------------------------------------------------------------------------------------
+    // Typed memory access, device commands, commands of the R593 platform and identification
+    // (irport_memory.cpp, irport_commands.cpp, irport_r593.cpp, irport_ident.cpp).
+
+    // Little-endian conversions between numbers and reply texts; a text shorter than the width raises
+    // EConvertError.
+    static float IrdaCharToReal(const std::string& realString);
+    static std::string IrdaRealToChar(float realZahl);
+    static std::int16_t IrdaCharToInteger(const std::string& integerString);
+    static std::uint16_t IrdaCharToWord(const std::string& integerString);
+    static std::uint16_t IrdaCharToAdresse(const std::string& integerString);
+    static std::uint32_t IrdaCharToCardinal(const std::string& integerString);
+    static std::string IrdaIntegerToChar(std::int16_t integerZahl);
+    static std::string IrdaWordToChar(std::uint16_t integerZahl);
+
+    // EEPROM by bank (slave) and address, one byte per exchange.
+    std::uint8_t LeseByteAusEPROM(std::uint8_t slave, std::uint16_t adresse);
+    // fLaenge 0: the text is length-prefixed. Crossing 0xFFFF continues at address 0 of the next bank.
+    std::string LeseStringAusEPROM(std::uint8_t slave, std::uint16_t adresse, int fLaenge);
+    std::uint16_t LeseWordAusEPROM(std::uint8_t slave, std::uint16_t adresse);
+    int LeseIntegerAusEPROM(std::uint8_t slave, std::uint16_t adresse);
+    float LeseRealAusEPROM(std::uint8_t slave, std::uint16_t adresse);
+    // Most significant byte first.
+    std::uint32_t LeseCardinalAusEprom(std::uint8_t bank, std::uint16_t adresse);
+    bool SchreibeByteInEPROM(std::uint8_t slave, std::uint16_t adresse, std::uint8_t sByteWert);
+    bool SchreibeStringInEPROM(std::uint8_t slave, std::uint16_t adresse, const std::string& fString,
+                               bool mitLaenge);
+    bool SchreibeWordInEPROM(std::uint8_t slave, std::uint16_t adresse, std::uint16_t fIntWert);
+    bool SchreibeIntegerInEPROM(std::uint8_t slave, std::uint16_t adresse, int fIntWert);
+    bool SchreibeRealInEPROM(std::uint8_t slave, std::uint16_t adresse, double fRealWert);
+    // RAM in blocks with progress events; an address above 0xFFFF carries into the bank.
+    std::string Lese_aus_RAM(std::int64_t mAdresse, std::uint8_t mBank, std::uint32_t mAnzahl);
+    bool Schreibe_in_RAM(std::int64_t mAdresse, std::uint8_t mBank, const std::string& daten);
+
+    // Device commands.
+    bool SetGeraetBaudrate(int geraeteBaudrate);
+    std::uint8_t Datenmodus(bool aktivieren);
+    bool Datum_Uhrzeit_Setzen();
+    std::string lesePasswort();
+    bool setzePasswort(const std::string& pswd);
+    std::string lesePasswortVortan();
+    bool setzePasswortVortan(const std::string& pswd);
+    bool Speicher_loeschen2(int waitMs);
+    bool Speicher_loeschen();
+    std::string Sorik_LeseSeriennummer();
+    std::uint8_t Sorik_leseSensorInfoByte();
+    int Sorik_lese_ADWert(std::uint8_t kanal);
+    float Sorik_lese_MessWert(std::uint8_t kanal);
+    bool Sorik_EINSTELL(std::uint8_t heizung, std::uint8_t hintergrund, std::uint8_t beepWDH, std::uint8_t ledFreig,
+                        std::uint8_t signalgeschw, std::uint8_t signalmusterHI, std::uint8_t signalmusterLO,
+                        std::uint8_t pwm, std::uint8_t flow, std::uint8_t aus);
+    bool Sorik_speichere_Abgleichdaten(std::uint8_t kanal);
+    bool Sorik_ZERO(std::uint8_t kanal, float nullpunkt);
+    bool Sorik_GAIN(std::uint8_t kanal, float faktor);
+    // Speed text of a speed code ("9600" .. "230400"); empty for a code outside the table.
+    static std::string speedText(std::uint8_t code);
+
+    // R593 platform: flat addresses (bank = bits 16..23 of A - 0xE000).
+    static std::uint16_t Adr_To_IRAdresse(std::uint32_t r593Adr);
+    static std::uint8_t Adr_To_IRBank(std::uint32_t r593Adr);
+    static std::uint16_t R593_Adresse(std::uint32_t adresse);
+    static std::uint8_t R593_Bank(std::uint32_t adresse);
+    std::uint8_t R593_LeseByte(std::uint32_t adresse);
+    std::uint32_t R593_LeseCardinal(std::uint32_t adresse);
+    std::string R593_LeseString(std::uint32_t adresse, int laenge);
+    std::string R593_LeseFLASH(std::uint32_t adresse, std::uint32_t anzahl);
+    bool R593_SchreibeByte(std::uint32_t adresse, std::uint8_t wert);
+    bool R593_SchreibeInteger(std::uint32_t adresse, bool alsWord, int wert);
+    bool R593_SchreibeString(std::uint32_t adresse, const std::string& wert, bool mitLaenge);
+    std::string R593_LeseSeriennummer();
+    std::uint32_t R593_MaxAdresseSpeicher();
+    std::uint16_t R593_LeseAnzahlMessungen();
+    std::string R593_LeseMessheader(std::uint32_t messNr);
+    // Expands the run-length compressed sample words; raises EConvertError when the result would exceed the
+    // device's flat address space.
+    static std::string R593_Dekomprimiere(const std::string& daten);
+    bool R593_Speicher_loeschen();
+    bool R593_DatumZeitSetzen();
+    bool R593_SoftReset();
+
+    // Identification. With getException false on a closed port the tests give their neutral result.
+    struct TVkx_DeviceType {
+        std::int32_t MainType = 0;
+        std::int32_t Sub_Type = 0;
+        bool operator==(const TVkx_DeviceType&) const = default;
+    };
+    bool Vortan_Typ(bool getException);
+    bool Pelkin_Typ(bool getException);
+    std::uint8_t Quenda_Typ(bool getException);
+    std::uint8_t Mirva_Typ(bool getException);
+    std::uint8_t Tollex_Typ(bool getException);
+    TVkx_DeviceType KLV_Typ2(bool getException);
+    TVkx_DeviceType ZimbaHandy_Typ2(bool getException);
+    bool QV_CheckeGeraet(const std::string& gType);
+    std::string QV4_liste_Geraete();
+    // Classifiers on stored serial number and version texts.
+    static void ErmittleGeraeteTyp(const std::string& serNr, const std::string& swVersion, TVkx_DeviceType& typ);
+    static std::uint8_t ErmittleTollexTyp(const std::string& serNr, const std::string& swVersion);
+
 private:
+    void fireProcess(int percent);
     class Reader;
     class SerialReader;
     class FtdiReader;

@@ -18,6 +18,8 @@ public:
     // Waits, keeping the window responsive.
     virtual void sleepMs(int ms);
     virtual bool diagnosticsOn() const { return false; }
+    // Shows (true) or ends (false) the busy cursor during a long device operation.
+    virtual void busyCursor(bool /*on*/) {}
     virtual void diagnostic(const std::string& /*line*/) {}
 
     // The host used by ports that were not given one.

@@ -1,0 +1,31 @@
+#pragma once
+// The data mode of a read: entered at the device's fastest speed, and always left again, with device and port
+// back at 9600 baud, when the read ends in whatever way.
+#include <string>
+
+class TIrPort;
+
+class DataModeScope {
+public:
+    explicit DataModeScope(TIrPort& port) : m_port(port) {}
+    ~DataModeScope() { leave(); }
+    DataModeScope(const DataModeScope&) = delete;
+    DataModeScope& operator=(const DataModeScope&) = delete;
+
+    // Asks the fastest data-mode speed (which puts the device into data mode), tells the device that speed and,
+    // when it accepts, reopens the port at it. A refused change keeps the old speed. Never raises.
+    void enter();
+    // Ends the data mode and returns a raised speed to 9600 baud on device and port; errors are ignored.
+    void leave();
+
+    bool raised() const { return m_raised; }
+    const std::string& baudrate() const { return m_baudrate; }
+
+private:
+    void reopenAt(const std::string& baudrate);
+
+    TIrPort& m_port;
+    bool m_entered = false;
+    bool m_raised = false;
+    std::string m_baudrate = "9600";
+};

@@ -1,0 +1,164 @@
+#include "ReadoutStore.h"
+
+#include <DatabaseError.h>
+#include <RecordCopy.h>
+#include <TfrmDatenModul.h>
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// A date or time column as a value: MySQL gives typed values; SQLite files hold texts, Julian-day reals or
+// Unix-time integers.
+QDateTime storedDateTime(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const qint64 ms = qRound64((v.toDouble() - 2440587.5) * 86400000.0);
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QDateTime::fromSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+    default:
+        break;
+    }
+    const QString s = v.toString().trimmed();
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    for (const char* f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime t = QTime::fromString(s, QLatin1String(f));
+        if (t.isValid())
+            return QDateTime(QDate(1899, 12, 30), t, Qt::UTC);
+    }
+    return {};
+}
+
+QTime storedTime(const QVariant& v) {
+    return v.isNull() ? QTime() : storedDateTime(v).time();
+}
+QDate storedDate(const QVariant& v) {
+    return v.isNull() ? QDate() : storedDateTime(v).date();
+}
+
+// Start times and dates of the Data rows with this serial number (exact, case-sensitive).
+QList<QPair<QTime, QDate>> storedStarts(TfrmDatenModul& dm, const QString& serialNo) {
+    QSqlQuery q(dm.UniConnection1());
+    const QString sql =
+        QStringLiteral("SELECT SerialNo, StartTimeMeas, StartDateMeas FROM Data WHERE SerialNo = ?");
+    if (!q.prepare(sql))
+        throw DatabaseError(q.lastError().text());
+    q.addBindValue(serialNo);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    QList<QPair<QTime, QDate>> starts;
+    while (q.next())
+        if (q.value(0).toString() == serialNo)
+            starts.append({storedTime(q.value(1)), storedDate(q.value(2))});
+    return starts;
+}
+
+bool containsStart(const QList<QPair<QTime, QDate>>& starts, const MeasurementKey& key) {
+    return std::any_of(starts.begin(), starts.end(), [&](const QPair<QTime, QDate>& s) {
+        return s.first == key.startTime && s.second == key.startDate;
+    });
+}
+
+} // namespace
+
+MeasurementKey currentMeasurementKey(const MemTable& messungen) {
+    return {messungen.value(u"SerialNo").toString(), messungen.value(u"StartTimeMeas").toTime(),
+            messungen.value(u"StartDateMeas").toDate()};
+}
+
+MeasurementKey storedMeasurementKey(const MemTable& messungen, int storedRow) {
+    return {messungen.storedValue(storedRow, messungen.fieldIndex(u"SerialNo")).toString(),
+            messungen.storedValue(storedRow, messungen.fieldIndex(u"StartTimeMeas")).toTime(),
+            messungen.storedValue(storedRow, messungen.fieldIndex(u"StartDateMeas")).toDate()};
+}
+
+bool isMeasurementInData(TfrmDatenModul& dm, const MeasurementKey& key) {
+    return containsStart(storedStarts(dm, key.serialNo), key);
+}
+
+bool StoredMeasurements::contains(const MeasurementKey& key) {
+    auto it = m_bySerial.find(key.serialNo);
+    if (it == m_bySerial.end())
+        it = m_bySerial.insert(key.serialNo, storedStarts(m_dm, key.serialNo));
+    return containsStart(*it, key);
+}
+
+QVariant storeMeasurementRow(TfrmDatenModul& dm, const MemTable& messungen, qlonglong addressId) {
+    SqlRow data = newMeasurementRow(dm);
+    SqlRow address(dm, QStringLiteral("Addresses"));
+    if (address.load(QStringLiteral("ID"), addressId))
+        CopyFieldValues(address, data);
+    CopyFieldValues(MemTableRecord(const_cast<MemTable&>(messungen)), data);
+    const TVkxDeviceType* type = dm.Geraet ? dm.Geraet->AktGeraeteTyp : nullptr;
+    data.setValue(u"Type", type ? type->Name_internal() : QString());
+    return data.insert();
+}
+
+SaveOutcome saveMeasurements(TfrmDatenModul& dm, MemTable& messungen, SaveScope scope,
+                             const QList<int>& markedStoredRows, qlonglong addressId,
+                             const DuplicateQuestion& askDuplicate) {
+    SaveOutcome outcome;
+    // Stores or refuses the current row; either way it leaves Messungen.
+    auto storeCurrent = [&] {
+        if (isMeasurementInData(dm, currentMeasurementKey(messungen)) && !(askDuplicate && askDuplicate(messungen))) {
+            messungen.deleteRow();
+            ++outcome.refused;
+            return;
+        }
+        storeMeasurementRow(dm, messungen, addressId);
+        messungen.deleteRow();
+        ++outcome.stored;
+    };
+
+    switch (scope) {
+    case SaveScope::All:
+        while (messungen.recordCount() > 0) {
+            messungen.moveTo(0);
+            storeCurrent();
+        }
+        break;
+    case SaveScope::Marked: {
+        // The marked rows' positions, taken before the first deletion and moved down as rows above them go.
+        QList<int> rows = markedStoredRows;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int row = rows[i];
+            if (row < 0 || row >= messungen.storedRowCount())
+                continue;
+            messungen.moveTo(row);
+            storeCurrent();
+            for (qsizetype j = i + 1; j < rows.size(); ++j)
+                --rows[j];
+        }
+        break;
+    }
+    case SaveScope::Current:
+        if (messungen.recNo() >= 0 && messungen.recordCount() > 0)
+            storeCurrent();
+        break;
+    }
+    return outcome;
+}

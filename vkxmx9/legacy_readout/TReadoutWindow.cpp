@@ -1,0 +1,310 @@
+#include "TReadoutWindow.h"
+
+#include "MemTableModel.h"
+#include "TfrmAuswahlPanel.h"
+
+#include <DataGrid.h>
+#include <DatabaseError.h>
+#include <GridSetupDialog.h>
+#include <IniFile.h>
+#include <MemTable.h>
+#include <TFrame_Adressen.h>
+#include <TfrmDatenModul.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <typeinfo>
+
+namespace {
+
+// Class name of an exception as the default error box shows it.
+QString classNameOf(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&e))
+        return db->className();
+    if (dynamic_cast<const EUebertragungsfehler*>(&e))
+        return QStringLiteral("EUebertragungsfehler");
+    if (dynamic_cast<const EConvertError*>(&e))
+        return QStringLiteral("EConvertError");
+    return QStringLiteral("Exception");
+}
+
+} // namespace
+
+TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section,
+                               ReadoutUi* ui, QWidget* parent)
+    : QWidget(parent, Qt::Window), Host(ui ? *ui : ReadoutUi::standard()), IrPort1(Host), m_section(section),
+      m_defaults(readoutSectionDefaults(kind, section)), m_dm(dm), m_ui(ui ? ui : &ReadoutUi::standard()),
+      m_stored(dm) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_dm.Readout.MakeMemoryTables();
+
+    Panel1 = new QWidget(this);
+    Button1 = new QPushButton(Panel1);
+    BitBtn1 = new QPushButton(tr("Speichern"), Panel1);
+    BitBtn1->setToolTip(tr("Speichert die ausgewählte Messung"));
+    Label1 = new QLabel(Panel1);
+    Label1->hide();
+    Image1 = new QLabel(Panel1);
+    Image1->setFixedSize(24, 24);
+    Image1->setFrameShape(QFrame::StyledPanel);
+    Image1->installEventFilter(this);
+    auto* top = new QHBoxLayout(Panel1);
+    top->addWidget(Button1);
+    top->addWidget(BitBtn1);
+    top->addWidget(Label1);
+    top->addStretch(1);
+    top->addWidget(Image1);
+
+    DBGrid1 = new DataGrid(this);
+    GridModel = new MemTableModel(messungen(), this);
+    GridModel->setRowBackground([this](int row) { return DBGrid1GetCellParams(row, false); });
+    DBGrid1->setSourceModel(GridModel);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    {
+        // Selected rows are drawn blue.
+        QPalette p = DBGrid1->palette();
+        p.setColor(QPalette::Highlight, QColor::fromRgb(kSelectedColour));
+        p.setColor(QPalette::Inactive, QPalette::Highlight, QColor::fromRgb(kSelectedColour));
+        DBGrid1->setPalette(p);
+    }
+    PopUpGrid = new QMenu(this);
+    PopUpGrid->addAction(tr("Tabelleneinstellungen ändern / speichern"), this,
+                         [this] { abelleneinstellungenspeichen1Click(); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid() && !m_busy)
+                    messungen().moveTo(DBGrid1->currentSourceRow());
+            });
+
+    auto* bottom = new QWidget(this);
+    BitBtn2 = new QPushButton(tr("&Schließen"), bottom);
+    CheckBox1 = new QCheckBox(tr("gleiche Adresse für alle Datensätze"), bottom);
+    CheckBox2 = new QCheckBox(tr("gleiche Adresse für markierte Datensätze"), bottom);
+    Gauge1 = new QProgressBar(bottom);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->addWidget(CheckBox1);
+    bottomLayout->addWidget(CheckBox2);
+    bottomLayout->addWidget(Gauge1, 1);
+    bottomLayout->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(bottom);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { readButtonClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+    resize(900, 500);
+}
+
+TReadoutWindow::~TReadoutWindow() = default;
+
+MemTable& TReadoutWindow::messungen() const {
+    return m_dm.Readout.Messungen;
+}
+
+QString TReadoutWindow::gridLayoutPath() const {
+    return m_dm.IniGridPfad + QLatin1Char('/') + m_defaults.gridFile;
+}
+
+void TReadoutWindow::FormCreate() {
+    refreshColours();
+    RamOffset = 0;
+    const IniFile ini(m_dm.IniDateiFileName);
+    DEL_A_R = applyReadoutSection(IrPort1, ini, m_section, m_defaults).delAR;
+    if (m_defaults.opensPort) {
+        try {
+            IrPort1.set_Initialisieren(true);
+        } catch (const std::exception& e) {
+            ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        }
+    }
+    // The layout keeps only columns whose field Messungen has.
+    if (QFileInfo::exists(gridLayoutPath()))
+        DBGrid1->loadLayout(gridLayoutPath());
+}
+
+bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) {
+    if (m_busy)
+        return false;
+    m_busy = true;
+    Panel1->setEnabled(false);
+    DBGrid1->setEnabled(false);
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+    }
+    m_busy = false;
+    Panel1->setEnabled(true);
+    DBGrid1->setEnabled(true);
+    refreshColours();
+    DBGrid1->viewport()->update();
+    if (m_closeRequested)
+        close();
+    return true;
+}
+
+void TReadoutWindow::closeWhenIdle() {
+    if (m_busy)
+        m_closeRequested = true;
+    else
+        close();
+}
+
+void TReadoutWindow::refreshColours() {
+    m_stored.refresh();
+    GridModel->refreshAll();
+}
+
+QColor TReadoutWindow::DBGrid1GetCellParams(int row, bool highlighted) {
+    if (highlighted)
+        return QColor::fromRgb(kSelectedColour);
+    if (row < 0 || row >= messungen().recordCount())
+        return QColor::fromRgb(kNewColour);
+    bool stored = false;
+    try {
+        stored = m_stored.contains(storedMeasurementKey(messungen(), messungen().storedIndex(row)));
+    } catch (const std::exception&) {
+        // without a readable Data table every row counts as new
+    }
+    return QColor::fromRgb(stored ? kStoredColour : kNewColour);
+}
+
+void TReadoutWindow::CheckBox1Click() {
+    if (CheckBox1->isChecked())
+        CheckBox2->setChecked(false);
+}
+
+void TReadoutWindow::CheckBox2Click() {
+    if (CheckBox2->isChecked())
+        CheckBox1->setChecked(false);
+}
+
+void TReadoutWindow::abelleneinstellungenspeichen1Click() {
+    TVKXSetDBGridDialog dialog(this);
+    dialog.DBGrid = DBGrid1;
+    if (dialog.Execute()) {
+        QString error;
+        if (!DBGrid1->saveLayout(gridLayoutPath(), &error))
+            ui().showMessage(error);
+    }
+}
+
+void TReadoutWindow::Image1DblClick() {
+    // Service mode: every field of Messungen as a column, and the family's hidden controls.
+    DBGrid1->clearColumns();
+    showServiceControls();
+}
+
+QString TReadoutWindow::duplicateText(const MemTable& m) const {
+    return texts().duplicate + QLatin1Char('\r') + m.value(u"SerNoMeas").toString() + QStringLiteral(" | ") +
+           m.value(u"StartTimeMeas").toTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" | ") +
+           QLocale().toString(m.value(u"StartDateMeas").toDate(), QLocale::ShortFormat);
+}
+
+void TReadoutWindow::BitBtn1Click() {
+    if (m_busy)
+        return;
+    TfrmAuswahlPanel picker(this);
+    auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
+    picker.hostAddressFrame(m_dm, frame);
+    if (ui().execDialog(picker) != QDialog::Accepted)
+        return;
+    const qlonglong addressId = frame->currentAddressId();
+
+    SaveScope scope = SaveScope::Current;
+    QList<int> marked;
+    if (CheckBox1->isChecked()) {
+        scope = SaveScope::All;
+    } else if (CheckBox2->isChecked()) {
+        scope = SaveScope::Marked;
+        for (int row : DBGrid1->markedSourceRows())
+            marked << messungen().storedIndex(row);
+    } else {
+        const int row = DBGrid1->currentSourceRow();
+        if (row >= 0)
+            messungen().moveTo(row);
+    }
+    m_busy = true;
+    try {
+        saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
+            return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
+        });
+    } catch (const std::exception& e) {
+        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+    }
+    m_busy = false;
+    DBGrid1->clearSelection();
+    refreshColours();
+}
+
+bool TReadoutWindow::clearDeviceMemory() {
+    return IrPort1.Speicher_loeschen();
+}
+
+void TReadoutWindow::BitBtn2Click() {
+    if (m_busy) {
+        closeWhenIdle();
+        return;
+    }
+    if (DEL_A_R && dataFromDevice()) {
+        const Texts t = texts();
+        QString question = t.clearQuestion;
+        // Rows still in the list were neither stored nor refused: say so before anything is cleared.
+        if (const int unsaved = messungen().recordCount(); unsaved > 0)
+            question += QLatin1Char('\n') +
+                        tr("Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert!", nullptr, unsaved);
+        if (ui().askYesNo(question, ReadoutUi::Icon::Confirmation) &&
+            ui().askYesNo(t.clearWarning, ReadoutUi::Icon::Warning)) {
+            IrPort1.set_max_Versuche(2);
+            bool cleared = false;
+            runDeviceOperation([&] { cleared = clearDeviceMemory(); });
+            if (!cleared)
+                ui().showMessage(t.clearFailed);
+        }
+    }
+    close();
+}
+
+void TReadoutWindow::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        // The window goes when the running device operation has ended.
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
+    try {
+        IrPort1.set_Initialisieren(false);
+    } catch (const std::exception&) {
+    }
+    event->accept();
+}
+
+bool TReadoutWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
+        Image1DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

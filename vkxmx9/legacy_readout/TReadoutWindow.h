@@ -1,0 +1,127 @@
+#pragma once
+// The common read-out window of the older device families: transport configured from the family's SET.INI
+// section, the rows of Messungen in a grid coloured by whether they are stored, saving with an address,
+// and the optional clear of the device memory on close. Family windows add identification and decoding.
+#include "ReadoutSettings.h"
+#include "ReadoutStore.h"
+#include "ReadoutUi.h"
+#include "irport.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DataGrid;
+class MemTable;
+class MemTableModel;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class TfrmDatenModul;
+
+class TReadoutWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The texts that differ between the family windows.
+    struct Texts {
+        QString duplicate;     // duplicate question
+        QString clearQuestion; // "Alle Messungen im Gerät jetzt löschen?"
+        QString clearWarning;  // second question before clearing
+        QString clearFailed;   // "Fehler beim Löschen des Speichers!"
+        QString notFamily;     // the device is not of the family
+        QString readFinished;  // "Auslesen beendet!"
+        QString transportError; // "IR-Kommunikationsfehler!"
+    };
+
+    // Background colours of the grid rows (RGB).
+    static constexpr QRgb kSelectedColour = 0x0000FF; // blue
+    static constexpr QRgb kStoredColour = 0x00FF00;   // lime: already in Data
+    static constexpr QRgb kNewColour = 0xFFFFFF;      // white
+
+    ~TReadoutWindow() override;
+
+    TfrmDatenModul& dataModule() const { return m_dm; }
+    MemTable& messungen() const;
+    ReadoutUi& ui() const { return *m_ui; }
+
+    // Handlers.
+    virtual void readButtonClick() = 0;
+    void BitBtn1Click(); // "Speichern"
+    void BitBtn2Click(); // "Schließen": optional memory clear, then close
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void abelleneinstellungenspeichen1Click();
+    void Image1DblClick();
+    // Background of a grid cell of a (visible) row.
+    QColor DBGrid1GetCellParams(int row, bool highlighted);
+
+    // True while a device operation of this window runs.
+    bool busy() const { return m_busy; }
+
+    ReadoutTransportHost Host;
+    TIrPort IrPort1;
+    QWidget* Panel1;
+    QPushButton* Button1; // the read button
+    QPushButton* BitBtn1; // "Speichern"
+    QPushButton* BitBtn2; // "Schließen"
+    QLabel* Label1;
+    QLabel* Image1;
+    QCheckBox* CheckBox1; // same address for all rows
+    QCheckBox* CheckBox2; // same address for the marked rows
+    QProgressBar* Gauge1;
+    DataGrid* DBGrid1;
+    MemTableModel* GridModel;
+    QMenu* PopUpGrid;
+
+    // Clear-after-read switch ("DEL_A_R").
+    bool DEL_A_R = true;
+    // Offset of the first header found by a memory rescue; kept for the window's life.
+    int RamOffset = 0;
+
+protected:
+    TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section, ReadoutUi* ui,
+                   QWidget* parent);
+
+    // Creation: colours refreshed, settings section read into port and window, the port opened where the
+    // window does so, the grid layout loaded. Family windows call it at the end of their constructor.
+    void FormCreate();
+
+    // Runs a device operation: the panel and the grid are disabled, a second operation cannot start while one
+    // runs, an error that escapes is shown like the program's default error box, and the controls come back
+    // in every case. False when another operation was running.
+    bool runDeviceOperation(const std::function<void()>& operation);
+    // Closes the window once the running operation has ended (at once when none runs).
+    void closeWhenIdle();
+
+    // The family's texts.
+    virtual Texts texts() const = 0;
+    // The text of the duplicate question for the current row of Messungen.
+    virtual QString duplicateText(const MemTable& messungen) const;
+    // Sends the family's memory clear; false when the device refused.
+    virtual bool clearDeviceMemory();
+    // Whether the shown rows came from the device (not from a file).
+    virtual bool dataFromDevice() const { return true; }
+    // Shows the hidden service controls of the family.
+    virtual void showServiceControls() {}
+
+    QString gridLayoutPath() const;
+    // Stored rows of Messungen changed: colours again.
+    void refreshColours();
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QString m_section;
+    ReadoutSectionDefaults m_defaults;
+
+private:
+    TfrmDatenModul& m_dm;
+    ReadoutUi* m_ui;
+    StoredMeasurements m_stored;
+    bool m_busy = false;
+    bool m_closeRequested = false;
+};

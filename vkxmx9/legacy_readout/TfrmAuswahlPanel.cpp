@@ -1,0 +1,67 @@
+#include "TfrmAuswahlPanel.h"
+
+#include <DataGrid.h>
+#include <TFrame_Adressen.h>
+#include <TableFieldSource.h>
+#include <TfrmDatenModul.h>
+#include <UserColumns.h>
+#include <UserForm.h>
+
+#include <QDataWidgetMapper>
+#include <QDialogButtonBox>
+#include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TfrmAuswahlPanel::TfrmAuswahlPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmAuswahlPanel"));
+    setWindowTitle(tr("Auswahl"));
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    new QVBoxLayout(Panel2);
+    Panel2->layout()->setContentsMargins(0, 0, 0, 0);
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel2, 1);
+    layout->addWidget(Buttons);
+    resize(800, 500);
+}
+
+void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame) {
+    m_frame = frame;
+    try {
+        frame->setParent(Panel2);
+        Panel2->layout()->addWidget(frame);
+        frame->loadGridLayout();
+    } catch (const std::exception&) {
+        // a broken layout file leaves the frame's default columns
+    }
+    try {
+        // Editors of the user-defined address fields, following the frame's current address.
+        auto* fields = new TableFieldSource(dm, QStringLiteral("Addresses"), frame);
+        fields->AdressenAfterOpen();
+        auto* mapper = new QDataWidgetMapper(frame);
+        mapper->setModel(frame->Adressen);
+        mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
+        QWidget* container = frame->ScrollBox1->widget();
+        const TVkxDeviceType* type = dm.Geraet ? dm.Geraet->AktGeraeteTyp : nullptr;
+        CreateUserForm(container, *fields, mapper, type ? type->Name_internal() : QString(),
+                       UserColumns(dm).dropListTexts());
+        connect(frame->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, mapper,
+                [frame, mapper](const QModelIndex&, const QModelIndex&) {
+                    mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());
+                });
+        mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());
+    } catch (const std::exception&) {
+        // the picker opens without the user-defined editors
+    }
+}
+
+void TfrmAuswahlPanel::done(int result) {
+    // A pending change of the address is written when the picker closes.
+    if (m_frame)
+        m_frame->post();
+    QDialog::done(result);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The address picker of the read-out windows' save: a modal dialog "Auswahl" that hosts the address frame in
+// its Panel2; OK takes the frame's current address.
+#include <QDialog>
+
+class QDialogButtonBox;
+class TFrame_Adressen;
+class TfrmDatenModul;
+
+class TfrmAuswahlPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmAuswahlPanel(QWidget* parent = nullptr);
+
+    // Puts the address frame into Panel2 (client-aligned), loads its grid layout and builds the editors of the
+    // user-defined address fields. Failures while doing so are ignored: the picker still opens.
+    void hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame);
+    TFrame_Adressen* frame() const { return m_frame; }
+
+    QWidget* Panel2;
+    QDialogButtonBox* Buttons;
+
+protected:
+    void done(int result) override;
+
+private:
+    TFrame_Adressen* m_frame = nullptr;
+};

@@ -1,0 +1,257 @@
+// The Sorik read-out window end to end: the simulated device on a pseudo-terminal, a real database (SQLite
+// file or the MariaDB test server), the offscreen platform.
+#include "ReadoutTestSupport.h"
+#include "SorikMemory.h"
+#include "Tfrm_Sorik_Auslesen.h"
+#include "TfrmAuswahlPanel.h"
+
+#include "device_commands.h"
+#include "pty_device.h"
+
+#include <DataGrid.h>
+#include <MemTable.h>
+#include <TFrame_Adressen.h>
+
+#include "tests/ProviderFixture.h"
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+[[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
+
+using soriktest::Measurement;
+
+Measurement measurement(const char* number, const char* time) {
+    Measurement m;
+    m.number = number;
+    m.time = time;
+    m.samples = {0, 5, 12, 20};
+    return m;
+}
+
+class SorikWindowTest : public dbtest::ProviderFixture {
+protected:
+    void SetUp() override {
+        ProviderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_Sorik;
+        state = legacy_sim::installCommands(device);
+        soriktest::placeIdentity(device);
+        soriktest::placeChain(device, 0x2000, chain);
+        pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
+        IniFile ini(dm->IniDateiFileName);
+        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty->slavePath()));
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+        sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
+        // Measurement 2 is already stored.
+        sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
+                           "('20S001', '08:20:00', '2019-05-14', 'Sorik')"));
+        ui.dialogAction = [](QDialog& d) {
+            auto& picker = static_cast<TfrmAuswahlPanel&>(d);
+            DataGrid* grid = picker.frame()->DBGrid1;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            return int(QDialog::Accepted);
+        };
+    }
+    void TearDown() override {
+        delete window.data();
+        pty.reset();
+        ProviderFixture::TearDown();
+    }
+
+    Tfrm_Sorik_Auslesen& open() {
+        window = static_cast<Tfrm_Sorik_Auslesen*>(createSorikReadoutWindow(*dm, nullptr, &ui));
+        return *window;
+    }
+    Tfrm_Sorik_Auslesen& read() {
+        Tfrm_Sorik_Auslesen& w = open();
+        w.readButtonClick();
+        return w;
+    }
+    MemTable& messungen() { return dm->Readout.Messungen; }
+    // Measurement numbers of Data, ascending, with Type and the address name.
+    QStringList dataRows() {
+        QStringList rows;
+        QSqlQuery q = sql(QStringLiteral("SELECT SerNoMeas, Type, Name, MeasuredData0 IS NOT NULL FROM Data "
+                                         "ORDER BY SerNoMeas"));
+        while (q.next())
+            rows << QStringList{q.value(0).isNull() ? QString() : q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()}
+                        .join(QLatin1Char('|'));
+        return rows;
+    }
+    int rowOf(int serNoMeas) {
+        for (int r = 0; r < messungen().recordCount(); ++r)
+            if (messungen().valueAt(r, messungen().fieldIndex(u"SerNoMeas")).toInt() == serNoMeas)
+                return r;
+        return -1;
+    }
+    void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::vector<Measurement> chain = {measurement("1", "08:15:00"), measurement("2", "08:20:00"),
+                                      measurement("3", "08:25:00")};
+    legacy_sim::LegacyDevice device;
+    std::shared_ptr<legacy_sim::CommandState> state;
+    std::unique_ptr<legacy_sim::PtyDevice> pty;
+    readouttest::FakeReadoutUi ui;
+    QPointer<Tfrm_Sorik_Auslesen> window;
+};
+
+TEST_P(SorikWindowTest, ReadColoursAndSaveAllWithOneDuplicateRefused) {
+    Tfrm_Sorik_Auslesen& w = read();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->clock; }).empty()); // clock set after the read
+
+    // Colours: the stored measurement lime, new ones white, a highlighted cell blue.
+    EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(2), false).rgb() & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(1), false).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(1), true).rgb() & 0xFFFFFF, 0x0000FFu);
+
+    w.CheckBox1->setChecked(true);
+    w.CheckBox1Click();
+    ui.answers = {false}; // do not store measurement 2 again
+    w.BitBtn1Click();
+    ASSERT_EQ(ui.errors, QStringList());
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith(QStringLiteral("Messung bereits vorhanden. Erneut speichern?\rNr.: 2,08:20:00,")))
+        << ui.questions[0].toStdString();
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_EQ(dataRows(), (QStringList{QStringLiteral("|Sorik||0"), QStringLiteral("1|Sorik|Muster|1"),
+                                      QStringLiteral("3|Sorik|Muster|1")}));
+    if (!isMySql()) {
+        EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName,
+                                  QStringLiteral("SELECT SerNoMeas, StartTimeMeas, StartDateMeas, City, "
+                                                 "ResultName2, Result1, Result2 FROM Data WHERE SerNoMeas IS NOT "
+                                                 "NULL ORDER BY SerNoMeas")),
+                  QStringLiteral("1|08:15:00|2019-05-14|Bonn|10 ppm nach x Sek.|20.0|5.0\n"
+                                 "3|08:25:00|2019-05-14|Bonn|10 ppm nach x Sek.|20.0|5.0"));
+    }
+}
+
+TEST_P(SorikWindowTest, MarkedRowsSaveStoresExactlyTheMarkedRows) {
+    Tfrm_Sorik_Auslesen& w = read();
+    ASSERT_EQ(messungen().recordCount(), 3);
+    w.CheckBox2->setChecked(true);
+    w.CheckBox2Click();
+    auto* selection = w.DBGrid1->selectionModel();
+    for (int serNo : {1, 3})
+        selection->select(w.DBGrid1->model()->index(rowOf(serNo), 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.BitBtn1Click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.questions, QStringList());
+    EXPECT_EQ(dataRows(), (QStringList{QStringLiteral("|Sorik||0"), QStringLiteral("1|Sorik|Muster|1"),
+                                      QStringLiteral("3|Sorik|Muster|1")}));
+    ASSERT_EQ(messungen().recordCount(), 1);
+    EXPECT_EQ(rowOf(2), 0);
+}
+
+TEST_P(SorikWindowTest, CancelledPickerStoresNothingAndCurrentRowSaveStoresOne) {
+    Tfrm_Sorik_Auslesen& w = read();
+    auto accept = ui.dialogAction;
+    ui.dialogAction = [](QDialog&) { return int(QDialog::Rejected); };
+    w.BitBtn1Click();
+    EXPECT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(dataRows().size(), 1);
+
+    ui.dialogAction = accept;
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(rowOf(3), 0));
+    w.BitBtn1Click();
+    EXPECT_EQ(dataRows(), (QStringList{QStringLiteral("|Sorik||0"), QStringLiteral("3|Sorik|Muster|1")}));
+    EXPECT_EQ(messungen().recordCount(), 2);
+}
+
+TEST_P(SorikWindowTest, SilentDeviceEndsTheReadWithTheTransferErrorAtNineThousandSixHundred) {
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        // The device stops answering RAM reads after the first measurement's header and samples.
+        auto reads = std::make_shared<int>(0);
+        d.setHandler(20, [reads](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r)
+                             -> std::optional<std::string> {
+            if (++*reads > 3)
+                dev.queueFault({legacy_sim::Fault::Silence});
+            std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
+                                 static_cast<unsigned char>(r.payload[0]) |
+                                 static_cast<unsigned char>(r.payload[1]) << 8;
+            std::string out;
+            for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
+                out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
+                                                        static_cast<std::uint16_t>(flat))));
+            return out;
+        });
+        return 0;
+    });
+    Tfrm_Sorik_Auslesen& w = read();
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("EUebertragungsfehler: "))) << ui.errors[0].toStdString();
+    EXPECT_FALSE(ui.messages.contains(QStringLiteral("Auslesen beendet!")));
+    EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->dataMode; }));
+    EXPECT_TRUE(w.Panel1->isEnabled());
+    EXPECT_TRUE(w.DBGrid1->isEnabled());
+    EXPECT_EQ(messungen().recordCount(), 1); // the row read before the silence stays
+}
+
+TEST_P(SorikWindowTest, CloseOffersTheClearWithUnsavedRowsNamedAndClearsOnlyAfterTwoYes) {
+    read().BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1); // the first "No" ends it
+    EXPECT_TRUE(ui.questions[0].startsWith(QStringLiteral("Alle Messungen im Gerät jetzt löschen?")));
+    EXPECT_TRUE(ui.questions[0].contains(QStringLiteral("3"))) << ui.questions[0].toStdString();
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 0);
+
+    ui.questions.clear();
+    ui.answers = {true, true};
+    read().BitBtn2Click();
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.questions.value(1), QStringLiteral("Alle Messungen werden unwiderruflich gelöscht!"));
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 1);
+}
+
+TEST_P(SorikWindowTest, AnotherDeviceIsRefusedAndNotOfferedForClearing) {
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        soriktest::placeIdentity(d, "21Q001");
+        return 0;
+    });
+    Tfrm_Sorik_Auslesen& w = read();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Gerät ist kein Lentaro Sorik!")});
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_FALSE(w.DEL_A_R);
+    w.BitBtn2Click();
+    EXPECT_EQ(ui.questions, QStringList());
+}
+
+TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
+    if (isMySql())
+        GTEST_SKIP() << "the search does not touch the database";
+    pty->withDevice([&](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, 0x2000, std::string(200, '\0'));
+        soriktest::placeChain(d, 0x2000 + 5000, {measurement("9", "10:00:00")});
+        return 0;
+    });
+    Tfrm_Sorik_Auslesen& w = open();
+    w.Image1DblClick();
+    EXPECT_TRUE(w.Button2->isVisibleTo(&w));
+    w.Edit1->setText(QStringLiteral("abc"));
+    w.Button2Click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(w.RamOffset, 5000);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("5000"));
+    ASSERT_EQ(messungen().recordCount(), 1);
+    EXPECT_EQ(rowOf(9), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, SorikWindowTest,
+                         ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+
+} // namespace
