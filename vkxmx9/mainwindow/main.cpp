@@ -1,5 +1,6 @@
 // VKXMX9: the desktop program for the older gas-measuring instruments and their measurement database.
 #include "AppFolders.h"
+#include "FamilyReadouts.h"
 #include "ReadoutRegistry.h"
 #include "SingleInstance.h"
 #include "TfrmDatenModul.h"
@@ -27,8 +28,9 @@ int main(int argc, char* argv[]) {
     if (dataModule.TerminateRequested)
         return 1;
 
-    // Read-out windows of the device families register here as they are built.
+    // Read-out windows of the device families.
     ReadoutRegistry readouts;
+    registerFamilyReadouts(readouts);
 
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
