@@ -1,6 +1,12 @@
 #include "TFrame_all.h"
 
+#include "AppFolders.h"
 #include "DataGrid.h"
+#include "GridSetupDialog.h"
+#include "RecordCopy.h"
+#include "TFrame_Adressen.h"
+#include "TfrmAuswahlPanel.h"
+#include "TfrmSpaltenbeschriftung.h"
 #include "DatabaseError.h"
 #include "FrameRules.h"
 #include "GridLayout.h"
@@ -22,7 +28,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlDriver>
@@ -131,6 +139,13 @@ void TFrame_all::buildPages() {
     connect(DBGrid1->model(), &QAbstractItemModel::headerDataChanged, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1, &DataGrid::titleClicked, this, &TFrame_all::DBGrid1TitleClick);
+    PopUpGrid = new QMenu(this);
+    PopUpGrid->addAction(tr("Tabelleneinstellungen ändern / speichern"), this, &TFrame_all::abellenEinstellungen1Click);
+    PopUpGrid->addSeparator();
+    PopUpGrid->addAction(tr("Feldbeschriftung ändern"), this, [this] { editCaptions(QStringLiteral("Daten")); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
     PageControl1->addTab(TabSheet1, tr("Liste"));
 
     // Details.
@@ -172,6 +187,11 @@ void TFrame_all::buildPages() {
         if (QWidget* caption = form->labelForField(w))
             caption->setVisible(false);
     }
+    Button1 = new QPushButton(QStringLiteral("..."), TabSheet2);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedWidth(30);
+    form->addRow(QString(), Button1);
+    connect(Button1, &QPushButton::clicked, this, &TFrame_all::Button1Click);
     DBEdit12 = new QLineEdit(TabSheet2);
     DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
     DBEdit12->setReadOnly(true);
@@ -224,6 +244,11 @@ void TFrame_all::buildPages() {
     DBGrid2->setSourceModel(m_main.Dokumente());
     docLayout->addWidget(DBGrid2);
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
+    PopUpDoku = new QMenu(this);
+    PopUpDoku->addAction(tr("Feldbeschriftung ändern"), this, [this] { editCaptions(QStringLiteral("Dokumente")); });
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpDoku->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
     PageControl1->addTab(TabSheet4, tr("Dokumente"));
 
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
@@ -265,6 +290,66 @@ void TFrame_all::createUserFields() {
     container->setMinimumSize(used.right() + 5, used.bottom() + 5);
     ScrollBox1->setWidget(container);
     syncCurrentRow();
+}
+
+void TFrame_all::Button1Click() {
+    SqlGridModel* daten = m_main.Daten();
+    const int row = DBGrid1->currentSourceRow();
+    if (row < 0)
+        return;
+    TfrmDatenModul& dm = m_main.dataModule();
+    TfrmAuswahlPanel picker(this);
+    auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
+    picker.hostAddressFrame(dm, addresses);
+    // The address is taken as chosen in the list: closing the picker writes pending address edits, which
+    // reloads the list and loses its current row.
+    qlonglong addressId = addresses->currentAddressId();
+    connect(addresses->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, &picker,
+            [&addressId, addresses](const QModelIndex& current) {
+                if (current.isValid())
+                    addressId = addresses->currentAddressId();
+            });
+    if (picker.exec() != QDialog::Accepted || addressId == 0)
+        return;
+    const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
+    try {
+        daten->submitAll();
+        SqlRow address(dm, TfrmDatenModul::tableOfComponent(QStringLiteral("Adressen")));
+        SqlRow measurement(dm, daten->tableName());
+        if (!address.load(QStringLiteral("ID"), addressId) || !measurement.load(QStringLiteral("IntIncNo"), key))
+            return;
+        // All fields of equal name, the measurement's own key excepted.
+        CopyFieldValues(address, measurement);
+        measurement.update(QStringLiteral("IntIncNo"), key);
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    }
+    daten->select();
+    while (daten->canFetchMore())
+        daten->fetchMore();
+    for (int r = 0; r < daten->rowCount(); ++r)
+        if (daten->record(r).value(QStringLiteral("IntIncNo")) == key)
+            DBGrid1->selectRow(r);
+}
+
+void TFrame_all::abellenEinstellungen1Click() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    TVKXSetDBGridDialog dialog(this, &m_main.ui());
+    dialog.DBGrid = DBGrid1;
+    if (!dialog.Execute())
+        return;
+    const QString file = dm.IniGridPfad + u'/' + dm.Geraet->AktGeraeteTyp->Name_internal() + QStringLiteral(".grid");
+    QString error;
+    if (!AppFolders::makePrivatePath(dm.IniGridPfad) || !DBGrid1->saveLayout(file, &error))
+        m_main.ui().showMessage(file + QStringLiteral("\r\n") + error);
+    layoutFilterBar();
+}
+
+void TFrame_all::editCaptions(const QString& tabelle) {
+    TfrmSpaltenbeschriftung dialog(m_main.dataModule(), &m_main.ui(), this);
+    dialog.Tabelle = tabelle;
+    dialog.exec();
+    m_main.LadeFeldbeschriftungen(tabelle);
 }
 
 void TFrame_all::DBGrid2DblClick() {

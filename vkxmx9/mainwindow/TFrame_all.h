@@ -10,6 +10,8 @@ class DataGrid;
 class QDataWidgetMapper;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class QTableWidget;
@@ -32,6 +34,13 @@ public:
     void createUserFields();
     // Double click on a document: shows it in the document window.
     void DBGrid2DblClick();
+
+    // "..." on the details page: copies a picked address into the current measurement.
+    void Button1Click();
+    // "Tabelleneinstellungen ändern / speichern": column set-up of the list, saved as the family's layout.
+    void abellenEinstellungen1Click();
+    // "Feldbeschriftung ändern" of the list ("Daten") and of the documents ("Dokumente").
+    void editCaptions(const QString& tabelle);
 
     // Read-out button: opens the family's read-out window and starts its read.
     void SpeedButton2Click();
@@ -76,6 +85,9 @@ public:
     QLineEdit* DBEdit12;
     QTableWidget* ValueListEditor1;
     QScrollArea* ScrollBox1;
+    QPushButton* Button1;
+    QMenu* PopUpGrid;
+    QMenu* PopUpDoku;
 
 private:
     void buildToolbar();

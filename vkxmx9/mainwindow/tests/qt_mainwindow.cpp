@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
+#include "TfrmAuswahlPanel.h"
 #include "TfrmTest.h"
 #include "UserColumns.h"
 
@@ -17,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QToolBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -399,6 +401,36 @@ private slots:
             QCOMPARE(p.window->Daten()->rowCount(), c.rows);
         }
         QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Mirva')"));
+    }
+
+    // "..." copies the picked address into the current measurement (fields of equal name); cancelling changes
+    // nothing.
+    void addressPick() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("INSERT INTO Addresses (Name, FirstName, City) VALUES ('Muster', 'Erika', 'Bonn')"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        const auto pick = [](bool accept) {
+            QTimer::singleShot(100, [accept] {
+                auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
+                QVERIFY(picker);
+                DataGrid* grid = picker->frame()->DBGrid1;
+                grid->setCurrentIndex(grid->model()->index(0, 0));
+                accept ? picker->accept() : picker->reject();
+            });
+        };
+        pick(false);
+        frame->Button1->click();
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(), QString());
+        pick(true);
+        frame->Button1->click();
+        const QSqlRecord row = p.window->Daten()->record(frame->DBGrid1->currentSourceRow());
+        QCOMPARE(row.value(QStringLiteral("City")).toString(), QStringLiteral("Bonn"));
+        QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Erika"));
+        QCOMPARE(row.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("K1"));
+        QCOMPARE(p.window->Daten()->rowCount(), 1);
     }
 
     void titleClickSorts() {

@@ -94,6 +94,14 @@
         <source>Aktuelle Messung und zugehörige Dokumente löschen?</source>
         <translation>Delete current measurement and associated documents?</translation>
     </message>
+    <message>
+        <source>Tabelleneinstellungen ändern / speichern</source>
+        <translation>Change / save table settings</translation>
+    </message>
+    <message>
+        <source>Feldbeschriftung ändern</source>
+        <translation>Change field captions</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
