@@ -66,6 +66,30 @@ TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
     layout->addWidget(Panel1);
     buildPages();
     layout->addWidget(PageControl1, 1);
+    retranslate();
+}
+
+void TFrame_all::retranslate() {
+    for (QToolButton* b : std::as_const(SMDBNavigator1))
+        b->setToolTip(tr(b->property("hint").toByteArray().constData()));
+    abellenEinstellungen1->setText(tr("Tabelleneinstellungen ändern / speichern"));
+    Feldbeschriftungndern1->setText(tr("Feldbeschriftung ändern"));
+    MenuItem3->setText(tr("Feldbeschriftung ändern"));
+    PageControl1->setTabText(0, tr("Liste"));
+    PageControl1->setTabText(1, tr("Details"));
+    PageControl1->setTabText(2, tr("Zusatzdaten"));
+    PageControl1->setTabText(3, tr("Benutzerdefinierte Felder"));
+    PageControl1->setTabText(4, tr("Dokumente"));
+    ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
+}
+
+void TFrame_all::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The read-out button's hint depends on the language too.
+        updateReadoutButton();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TFrame_all::buildToolbar() {
@@ -92,7 +116,7 @@ void TFrame_all::buildToolbar() {
     for (const Nav& n : navs) {
         auto* b = new QToolButton(Panel1);
         b->setText(n.symbol);
-        b->setToolTip(tr(n.hint));
+        b->setProperty("hint", QByteArray(n.hint));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, n.action);
         bar->addWidget(b);
@@ -140,13 +164,13 @@ void TFrame_all::buildPages() {
     connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, &TFrame_all::layoutFilterBar);
     connect(DBGrid1, &DataGrid::titleClicked, this, &TFrame_all::DBGrid1TitleClick);
     PopUpGrid = new QMenu(this);
-    PopUpGrid->addAction(tr("Tabelleneinstellungen ändern / speichern"), this, &TFrame_all::abellenEinstellungen1Click);
+    abellenEinstellungen1 = PopUpGrid->addAction(QString(), this, &TFrame_all::abellenEinstellungen1Click);
     PopUpGrid->addSeparator();
-    PopUpGrid->addAction(tr("Feldbeschriftung ändern"), this, [this] { editCaptions(QStringLiteral("Daten")); });
+    Feldbeschriftungndern1 = PopUpGrid->addAction(QString(), this, [this] { editCaptions(QStringLiteral("Daten")); });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    PageControl1->addTab(TabSheet1, tr("Liste"));
+    PageControl1->addTab(TabSheet1, QString());
 
     // Details.
     TabSheet2 = new QWidget;
@@ -204,12 +228,11 @@ void TFrame_all::buildPages() {
     detailsLayout->addLayout(formColumn, 1);
     ValueListEditor1 = new QTableWidget(0, 2, TabSheet2);
     ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
-    ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
     ValueListEditor1->setColumnWidth(0, 252);
     ValueListEditor1->setColumnWidth(1, 144);
     ValueListEditor1->setVisible(false);
     detailsLayout->addWidget(ValueListEditor1, 1);
-    PageControl1->addTab(TabSheet2, tr("Details"));
+    PageControl1->addTab(TabSheet2, QString());
 
     // Additional data.
     TabSheet5 = new QWidget;
@@ -225,7 +248,7 @@ void TFrame_all::buildPages() {
         addEdit(extraForm, QStringLiteral("FDate%1").arg(n), new QLineEdit(TabSheet5));
     for (int n = 1; n <= 5; ++n)
         addEdit(extraForm, QStringLiteral("CB%1").arg(n), new QCheckBox(TabSheet5));
-    PageControl1->addTab(TabSheet5, tr("Zusatzdaten"));
+    PageControl1->addTab(TabSheet5, QString());
 
     // User-defined fields: the host puts their editors into the scroll box.
     TabSheet3 = new QWidget;
@@ -234,7 +257,7 @@ void TFrame_all::buildPages() {
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
     userLayout->addWidget(ScrollBox1);
-    PageControl1->addTab(TabSheet3, tr("Benutzerdefinierte Felder"));
+    PageControl1->addTab(TabSheet3, QString());
 
     // Documents of the current measurement.
     TabSheet4 = new QWidget;
@@ -245,11 +268,11 @@ void TFrame_all::buildPages() {
     docLayout->addWidget(DBGrid2);
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
     PopUpDoku = new QMenu(this);
-    PopUpDoku->addAction(tr("Feldbeschriftung ändern"), this, [this] { editCaptions(QStringLiteral("Dokumente")); });
+    MenuItem3 = PopUpDoku->addAction(QString(), this, [this] { editCaptions(QStringLiteral("Dokumente")); });
     DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopUpDoku->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
-    PageControl1->addTab(TabSheet4, tr("Dokumente"));
+    PageControl1->addTab(TabSheet4, QString());
 
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
     connect(daten, &QAbstractItemModel::modelReset, this, &TFrame_all::syncCurrentRow);
@@ -266,11 +289,19 @@ void TFrame_all::AdjustSurface() {
         if (QWidget* w = findChild<QWidget*>(it.key()))
             w->setVisible(it.value());
     }
-    SpeedButton2->setToolTip(FrameRules::readoutHint(dm.programLanguage(), typ.Name_public(), tr("Auslesen")));
-    SpeedButton2->setText(tr("Auslesen"));
     if (!surface.readoutPicture.isEmpty())
         SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));
-    if (!m_main.readouts().find(typ.DeviceType())) {
+    updateReadoutButton();
+}
+
+void TFrame_all::updateReadoutButton() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    SpeedButton2->setText(tr("Auslesen"));
+    if (m_main.readouts().find(typ.DeviceType())) {
+        SpeedButton2->setEnabled(true);
+        SpeedButton2->setToolTip(FrameRules::readoutHint(dm.programLanguage(), typ.Name_public(), tr("Auslesen")));
+    } else {
         SpeedButton2->setEnabled(false);
         SpeedButton2->setToolTip(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
                                     "verfügbar."));

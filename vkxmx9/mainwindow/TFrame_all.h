@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataGrid;
+class QAction;
 class QDataWidgetMapper;
 class QLabel;
 class QLineEdit;
@@ -88,8 +89,16 @@ public:
     QPushButton* Button1;
     QMenu* PopUpGrid;
     QMenu* PopUpDoku;
+    QAction* abellenEinstellungen1;
+    QAction* Feldbeschriftungndern1;
+    QAction* MenuItem3;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+    void updateReadoutButton();
     void buildToolbar();
     void buildPages();
     void syncCurrentRow();

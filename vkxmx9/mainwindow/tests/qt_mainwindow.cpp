@@ -259,6 +259,12 @@ private slots:
         const int last = frame->DBGrid1->currentSourceRow();
         QCOMPARE(p.window->Daten()->record(last).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("S-42"));
 
+        // In English the word comes first; the open frame follows the language at once.
+        p.window->ChangeLanguage(3);
+        QTRY_COMPARE(frame->SpeedButton2->toolTip(), QStringLiteral("Readout Lentaro Sorik"));
+        QCOMPARE(frame->PageControl1->tabText(0), QStringLiteral("List"));
+        p.window->ChangeLanguage(1);
+
         // A family without a read-out window has the button disabled with the reason as hint.
         p.click(G::dtKLV);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
