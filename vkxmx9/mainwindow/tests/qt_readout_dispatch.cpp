@@ -21,11 +21,27 @@
 
 using G = TVkxDeviceType_general;
 
+// A simulated Sorik on a pseudo-terminal and the program set up to read it through its Sorik window.
+struct SimulatedSorik {
+    explicit SimulatedSorik(legacy_sim::LegacyDevice& device) : pty(device, 115200) {
+        program = std::make_unique<ProgramUnderTest>(root.path());
+        registerFamilyReadouts(program->readouts, &readoutUi);
+        IniFile ini(program->dm->IniDateiFileName);
+        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+    }
+
+    QTemporaryDir root;
+    legacy_sim::PtyDevice pty;
+    readouttest::FakeReadoutUi readoutUi;
+    std::unique_ptr<ProgramUnderTest> program;
+};
+
 class ReadoutDispatchTest : public QObject {
     Q_OBJECT
 private slots:
     void sorikReadoutIsSavedAndListed() {
-        QTemporaryDir root;
         legacy_sim::LegacyDevice device;
         auto state = legacy_sim::installCommands(device);
         soriktest::placeIdentity(device);
@@ -34,15 +50,9 @@ private slots:
         m.time = "08:15:00";
         m.samples = {0, 5, 12, 20};
         soriktest::placeChain(device, 0x2000, {m});
-        legacy_sim::PtyDevice pty(device, 115200);
-
-        ProgramUnderTest p(root.path());
-        readouttest::FakeReadoutUi readoutUi;
-        registerFamilyReadouts(p.readouts, &readoutUi);
-        IniFile ini(p.dm->IniDateiFileName);
-        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+        SimulatedSorik sim(device);
+        ProgramUnderTest& p = *sim.program;
+        readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
         QSqlQuery(p.dm->UniConnection1()).exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
         readoutUi.dialogAction = [](QDialog& d) {
             DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
@@ -80,17 +90,11 @@ private slots:
 
     // The device check asks the device on the Sorik window's port for its type.
     void sorikDeviceCheck() {
-        QTemporaryDir root;
         legacy_sim::LegacyDevice device;
         auto state = legacy_sim::installCommands(device);
         soriktest::placeIdentity(device);
-        legacy_sim::PtyDevice pty(device, 115200);
-        ProgramUnderTest p(root.path());
-        readouttest::FakeReadoutUi readoutUi;
-        registerFamilyReadouts(p.readouts, &readoutUi);
-        IniFile ini(p.dm->IniDateiFileName);
-        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+        SimulatedSorik sim(device);
+        ProgramUnderTest& p = *sim.program;
         p.click(G::dtSORIK);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         bool ran = false;
