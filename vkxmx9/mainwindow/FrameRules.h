@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FieldTypes.h"
+#include "VkxMX9Types.h"
+
+#include <QLocale>
+#include <QVariant>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// Rules of the main window and the device frame that need no widgets: which parts of the device frame each
+// family shows, language-dependent texts and the texts built from database paths and device keys.
+namespace FrameRules {
+
+// What the device frame shows for a family: visibility by component name (names not listed keep their
+// default), the picture of the read-out button and the moved left edges of three toolbar buttons.
+struct Surface {
+    QHash<QString, bool> visible;
+    QString readoutPicture; // "IMG_LeseKLV", "Img_LeseVortan", "IMG_LesePelkin", "IMG_LeseZimba"; empty: none
+    std::optional<int> alarmSetupLeft; // Alarmschwellen2
+    std::optional<int> gpsLeft;        // TntBitBtn3
+    std::optional<int> printLeft;      // JvArrowButton1
+
+    bool isVisible(const QString& name) const { return visible.value(name, false); }
+    bool isListed(const QString& name) const { return visible.contains(name); }
+};
+
+Surface surfaceFor(TVkxDeviceType_general family);
+
+// Hint of the read-out button: languages 1 and 2 put the device name first, 3 to 9 the word "readout" first;
+// language 10 leaves the hint empty.
+QString readoutHint(int language, const QString& publicName, const QString& readoutWord);
+
+// Message that the connected device is not one of the current family. Turkish adds its closing word; Austrian
+// German uses the German text.
+QString notThisDevice(int language, const QString& publicName, const QString& notAWord, const QString& turkishSuffix);
+
+// Chart language number of a program language (1..10); the Tollex frame hides "Programmierte Messungen" for 6.
+int chartLanguage(int language);
+
+// The path with every occurrence of its extension text removed (case-sensitive): ".../MX9.s3db" -> ".../MX9".
+QString DateinameOhneEndung(const QString& path);
+
+// Filter that keeps the rows of one device key: Upper(Type)=UPPER('<key>'), the key quoted as an SQL string.
+QString typeFilter(const QString& deviceKey);
+
+// Display labels of the given fields from caption lines (field name, caption): the first line of a field
+// decides; a non-empty caption becomes its label, an empty one leaves the field name.
+QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields);
+
+// Condition of one column of the list's filter bar. A text with "--" on a numeric, date or time field keeps
+// the rows whose value lies between the bounds before and after the first "--", both included; a bound that
+// is not a number (date) counts as 0 (the zero date). Any other text keeps the values that begin with it.
+// Values become SQL literals through literal(), the field name is passed already quoted. Empty text: no
+// condition.
+QString filterCondition(const QString& quotedField, TFieldType type, const QString& text, const QLocale& locale,
+                        const std::function<QString(const QVariant&)>& literal);
+
+// Favourites file: the settings folder path immediately followed by "Fav.dat" (no separator in between).
+QString favouritesFile(const QString& settingsFolder);
+
+} // namespace FrameRules

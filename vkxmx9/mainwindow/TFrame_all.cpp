@@ -1,0 +1,618 @@
+#include "TFrame_all.h"
+
+#include "AppFolders.h"
+#include "DataGrid.h"
+#include "GridSetupDialog.h"
+#include "RecordCopy.h"
+#include "TFrame_Adressen.h"
+#include "TfrmAuswahlPanel.h"
+#include "TfrmSpaltenbeschriftung.h"
+#include "DatabaseError.h"
+#include "FrameRules.h"
+#include "GridLayout.h"
+#include "Pictures.h"
+#include "ReadoutRegistry.h"
+#include "TfrmDatenModul.h"
+#include "TableFieldSource.h"
+#include "TfrmMain.h"
+#include "TfrmOLE.h"
+#include "UserColumns.h"
+#include "UserForm.h"
+#include "WindowUi.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDataWidgetMapper>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QTimer>
+#include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+// Detail fields with captions, in their order on the details page.
+const char* const DetailFields[] = {"AddressNo", "FirstName", "Name",     "ExtraInfo", "Street", "HouseNo",
+                                    "HouseNoSuffix", "Country", "PostCode", "City",     "District"};
+
+} // namespace
+
+TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
+    : QWidget(parent), m_main(main), m_mapper(new QDataWidgetMapper(this)), m_filterTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("Frame_all"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildToolbar();
+    layout->addWidget(Panel1);
+    buildPages();
+    layout->addWidget(PageControl1, 1);
+    retranslate();
+}
+
+void TFrame_all::retranslate() {
+    for (QToolButton* b : std::as_const(SMDBNavigator1))
+        b->setToolTip(tr(b->property("hint").toByteArray().constData()));
+    abellenEinstellungen1->setText(tr("Tabelleneinstellungen ändern / speichern"));
+    Feldbeschriftungndern1->setText(tr("Feldbeschriftung ändern"));
+    MenuItem3->setText(tr("Feldbeschriftung ändern"));
+    PageControl1->setTabText(0, tr("Liste"));
+    PageControl1->setTabText(1, tr("Details"));
+    PageControl1->setTabText(2, tr("Zusatzdaten"));
+    PageControl1->setTabText(3, tr("Benutzerdefinierte Felder"));
+    PageControl1->setTabText(4, tr("Dokumente"));
+    ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
+}
+
+void TFrame_all::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The read-out button's hint depends on the language too.
+        updateReadoutButton();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TFrame_all::buildToolbar() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 4, 4, 4);
+    struct Nav {
+        const char* hint;
+        QString symbol;
+        std::function<void()> action;
+    };
+    const QList<Nav> navs = {
+        {QT_TR_NOOP("Erster"), QStringLiteral("|\u25c0"), [this] { DBGrid1->selectRow(0); }},
+        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"),
+         [this] { DBGrid1->selectRow(qMax(0, DBGrid1->currentIndex().row() - 1)); }},
+        {QT_TR_NOOP("Vor"), QStringLiteral("\u25b6"),
+         [this] { DBGrid1->selectRow(DBGrid1->currentIndex().row() + 1); }},
+        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"),
+         [this] { DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1); }},
+        {QT_TR_NOOP("Löschen"), QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
+        {QT_TR_NOOP("neu Laden"), QStringLiteral("\u21bb"), [this] { refreshList(); }},
+    };
+    for (const Nav& n : navs) {
+        auto* b = new QToolButton(Panel1);
+        b->setText(n.symbol);
+        b->setProperty("hint", QByteArray(n.hint));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, n.action);
+        bar->addWidget(b);
+        SMDBNavigator1 << b;
+    }
+    bar->addSpacing(16);
+    SpeedButton2 = new QToolButton(Panel1);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setIconSize(QSize(32, 32));
+    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TFrame_all::SpeedButton2Click);
+    bar->addWidget(SpeedButton2);
+    bar->addStretch(1);
+}
+
+void TFrame_all::buildPages() {
+    SqlGridModel* daten = m_main.Daten();
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // List.
+    TabSheet1 = new QWidget;
+    auto* listLayout = new QVBoxLayout(TabSheet1);
+    DBGrid1 = new DataGrid(TabSheet1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSourceModel(daten);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(17);
+    FilterBar = new QWidget(TabSheet1);
+    FilterBar->setObjectName(QStringLiteral("FilterBar"));
+    FilterBar->setFixedHeight(QLineEdit().sizeHint().height());
+    listLayout->setSpacing(0);
+    listLayout->addWidget(FilterBar);
+    listLayout->addWidget(DBGrid1);
+    // Filter texts apply on their own shortly after typing stops.
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(300);
+    connect(m_filterTimer, &QTimer::timeout, this, &TFrame_all::applyFilterBar);
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &TFrame_all::layoutFilterBar);
+    connect(header, &QHeaderView::sectionMoved, this, &TFrame_all::layoutFilterBar);
+    connect(header, &QHeaderView::geometriesChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->verticalHeader(), &QHeaderView::geometriesChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->model(), &QAbstractItemModel::headerDataChanged, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, &TFrame_all::layoutFilterBar);
+    connect(DBGrid1, &DataGrid::titleClicked, this, &TFrame_all::DBGrid1TitleClick);
+    PopUpGrid = new QMenu(this);
+    abellenEinstellungen1 = PopUpGrid->addAction(QString(), this, &TFrame_all::abellenEinstellungen1Click);
+    PopUpGrid->addSeparator();
+    Feldbeschriftungndern1 = PopUpGrid->addAction(QString(), this, [this] { editCaptions(QStringLiteral("Daten")); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    PageControl1->addTab(TabSheet1, QString());
+
+    // Details.
+    TabSheet2 = new QWidget;
+    auto* detailsLayout = new QHBoxLayout(TabSheet2);
+    auto* form = new QFormLayout;
+    MenuNameLabel = new QLabel(TabSheet2);
+    QFont headingFont(QStringLiteral("Arial"));
+    headingFont.setPixelSize(16);
+    headingFont.setBold(true);
+    MenuNameLabel->setFont(headingFont);
+    form->addRow(MenuNameLabel);
+    m_mapper->setModel(daten);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
+    auto addEdit = [&](QFormLayout* f, const QString& field, QWidget* editor, QLabel** captionOut = nullptr) {
+        const int column = daten->fieldIndex(field);
+        auto* caption = new QLabel(daten->displayLabel(field), editor->parentWidget());
+        caption->setObjectName(QStringLiteral("Label") + field);
+        f->addRow(caption, editor);
+        if (column >= 0)
+            m_mapper->addMapping(editor, column);
+        if (captionOut)
+            *captionOut = caption;
+    };
+    for (const char* field : DetailFields)
+        addEdit(form, QLatin1String(field), new QLineEdit(TabSheet2));
+    auto* memo = new QPlainTextEdit(TabSheet2);
+    memo->setMaximumHeight(80);
+    addEdit(form, QStringLiteral("Memo"), memo);
+    BarcodePC1 = new QLineEdit(TabSheet2);
+    BarcodePC1->setObjectName(QStringLiteral("BarcodePC1"));
+    BarcodePC2 = new QLineEdit(TabSheet2);
+    BarcodePC2->setObjectName(QStringLiteral("BarcodePC2"));
+    addEdit(form, QStringLiteral("BarcodePC1"), BarcodePC1);
+    addEdit(form, QStringLiteral("BarcodePC2"), BarcodePC2);
+    // The barcodes are hidden unless the family shows them.
+    for (QWidget* w : {static_cast<QWidget*>(BarcodePC1), static_cast<QWidget*>(BarcodePC2)}) {
+        w->setVisible(false);
+        if (QWidget* caption = form->labelForField(w))
+            caption->setVisible(false);
+    }
+    Button1 = new QPushButton(QStringLiteral("..."), TabSheet2);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedWidth(30);
+    form->addRow(QString(), Button1);
+    connect(Button1, &QPushButton::clicked, this, &TFrame_all::Button1Click);
+    DBEdit12 = new QLineEdit(TabSheet2);
+    DBEdit12->setObjectName(QStringLiteral("DBEdit12"));
+    DBEdit12->setReadOnly(true);
+    DBEdit12->setVisible(false);
+    if (daten->fieldIndex(QStringLiteral("IntIncNo")) >= 0)
+        m_mapper->addMapping(DBEdit12, daten->fieldIndex(QStringLiteral("IntIncNo")));
+    auto* formColumn = new QVBoxLayout;
+    formColumn->addLayout(form);
+    formColumn->addStretch(1);
+    detailsLayout->addLayout(formColumn, 1);
+    ValueListEditor1 = new QTableWidget(0, 2, TabSheet2);
+    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
+    ValueListEditor1->setColumnWidth(0, 252);
+    ValueListEditor1->setColumnWidth(1, 144);
+    ValueListEditor1->setVisible(false);
+    detailsLayout->addWidget(ValueListEditor1, 1);
+    PageControl1->addTab(TabSheet2, QString());
+
+    // Additional data.
+    TabSheet5 = new QWidget;
+    auto* extraForm = new QFormLayout(TabSheet5);
+    for (int n = 1; n <= 6; ++n)
+        addEdit(extraForm, QStringLiteral("FreeText%1").arg(n), new QLineEdit(TabSheet5));
+    for (int n = 1; n <= 3; ++n) {
+        auto* remark = new QPlainTextEdit(TabSheet5);
+        remark->setMaximumHeight(60);
+        addEdit(extraForm, QStringLiteral("Remark%1").arg(n), remark);
+    }
+    for (int n = 1; n <= 2; ++n)
+        addEdit(extraForm, QStringLiteral("FDate%1").arg(n), new QLineEdit(TabSheet5));
+    for (int n = 1; n <= 5; ++n)
+        addEdit(extraForm, QStringLiteral("CB%1").arg(n), new QCheckBox(TabSheet5));
+    PageControl1->addTab(TabSheet5, QString());
+
+    // User-defined fields: the host puts their editors into the scroll box.
+    TabSheet3 = new QWidget;
+    auto* userLayout = new QVBoxLayout(TabSheet3);
+    ScrollBox1 = new QScrollArea(TabSheet3);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    userLayout->addWidget(ScrollBox1);
+    PageControl1->addTab(TabSheet3, QString());
+
+    // Documents of the current measurement.
+    TabSheet4 = new QWidget;
+    auto* docLayout = new QVBoxLayout(TabSheet4);
+    DBGrid2 = new DataGrid(TabSheet4);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setSourceModel(m_main.Dokumente());
+    docLayout->addWidget(DBGrid2);
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
+    PopUpDoku = new QMenu(this);
+    MenuItem3 = PopUpDoku->addAction(QString(), this, [this] { editCaptions(QStringLiteral("Dokumente")); });
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopUpDoku->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
+    PageControl1->addTab(TabSheet4, QString());
+
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
+    connect(daten, &QAbstractItemModel::modelReset, this, &TFrame_all::syncCurrentRow);
+}
+
+void TFrame_all::AdjustSurface() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    PageControl1->setCurrentIndex(0);
+    layoutFilterBar();
+    const FrameRules::Surface surface = FrameRules::surfaceFor(typ.DeviceType());
+    // Parts of the frame that exist follow the family's table by their component names.
+    for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
+        if (QWidget* w = findChild<QWidget*>(it.key()))
+            w->setVisible(it.value());
+    }
+    if (!surface.readoutPicture.isEmpty())
+        SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));
+    updateReadoutButton();
+}
+
+void TFrame_all::updateReadoutButton() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    SpeedButton2->setText(tr("Auslesen"));
+    if (m_main.readouts().find(typ.DeviceType())) {
+        SpeedButton2->setEnabled(true);
+        SpeedButton2->setToolTip(FrameRules::readoutHint(dm.programLanguage(), typ.Name_public(), tr("Auslesen")));
+    } else {
+        SpeedButton2->setEnabled(false);
+        SpeedButton2->setToolTip(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
+                                    "verfügbar."));
+    }
+}
+
+void TFrame_all::createUserFields() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    SqlGridModel* daten = m_main.Daten();
+    TableFieldSource fields(dm, daten->tableName());
+    for (const FieldDef& f : fields.fields())
+        fields.setDisplayLabel(f.name, daten->displayLabel(f.name));
+    auto* container = new QWidget;
+    CreateUserForm(container, fields, m_mapper, dm.Geraet->AktGeraeteTyp->Name_internal(),
+                   UserColumns(dm).dropListTexts());
+    const QRect used = container->childrenRect();
+    container->setMinimumSize(used.right() + 5, used.bottom() + 5);
+    ScrollBox1->setWidget(container);
+    syncCurrentRow();
+}
+
+void TFrame_all::Button1Click() {
+    SqlGridModel* daten = m_main.Daten();
+    const int row = DBGrid1->currentSourceRow();
+    if (row < 0)
+        return;
+    TfrmDatenModul& dm = m_main.dataModule();
+    TfrmAuswahlPanel picker(this);
+    auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
+    picker.hostAddressFrame(dm, addresses);
+    // The address is taken as chosen in the list: closing the picker writes pending address edits, which
+    // reloads the list and loses its current row.
+    qlonglong addressId = addresses->currentAddressId();
+    connect(addresses->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, &picker,
+            [&addressId, addresses](const QModelIndex& current) {
+                if (current.isValid())
+                    addressId = addresses->currentAddressId();
+            });
+    if (picker.exec() != QDialog::Accepted || addressId == 0)
+        return;
+    const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
+    try {
+        daten->submitAll();
+        SqlRow address(dm, TfrmDatenModul::tableOfComponent(QStringLiteral("Adressen")));
+        SqlRow measurement(dm, daten->tableName());
+        if (!address.load(QStringLiteral("ID"), addressId) || !measurement.load(QStringLiteral("IntIncNo"), key))
+            return;
+        // All fields of equal name, the measurement's own key excepted.
+        CopyFieldValues(address, measurement);
+        measurement.update(QStringLiteral("IntIncNo"), key);
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    }
+    daten->select();
+    while (daten->canFetchMore())
+        daten->fetchMore();
+    for (int r = 0; r < daten->rowCount(); ++r)
+        if (daten->record(r).value(QStringLiteral("IntIncNo")) == key)
+            DBGrid1->selectRow(r);
+}
+
+void TFrame_all::abellenEinstellungen1Click() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    TVKXSetDBGridDialog dialog(this, &m_main.ui());
+    dialog.DBGrid = DBGrid1;
+    if (!dialog.Execute())
+        return;
+    const QString file = dm.IniGridPfad + u'/' + dm.Geraet->AktGeraeteTyp->Name_internal() + QStringLiteral(".grid");
+    QString error;
+    if (!AppFolders::makePrivatePath(dm.IniGridPfad) || !DBGrid1->saveLayout(file, &error))
+        m_main.ui().showMessage(file + QStringLiteral("\r\n") + error);
+    layoutFilterBar();
+}
+
+void TFrame_all::editCaptions(const QString& tabelle) {
+    TfrmSpaltenbeschriftung dialog(m_main.dataModule(), &m_main.ui(), this);
+    dialog.Tabelle = tabelle;
+    dialog.exec();
+    m_main.LadeFeldbeschriftungen(tabelle);
+}
+
+void TFrame_all::DBGrid2DblClick() {
+    const int row = DBGrid2->currentSourceRow();
+    if (row < 0)
+        return;
+    SqlGridModel* docs = m_main.Dokumente();
+    LoadOLE(m_main.dataModule(), docs->record(row).value(QStringLiteral("ID")).toLongLong(), &m_main.ui(), this);
+    docs->select();
+}
+
+void TFrame_all::layoutFilterBar() {
+    const QList<GridColumn> columns = DBGrid1->columns();
+    // One field per column, kept with its column's field name; texts survive a re-layout.
+    while (filterEdits.size() < columns.size()) {
+        auto* edit = new QLineEdit(FilterBar);
+        connect(edit, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
+        filterEdits << edit;
+    }
+    while (filterEdits.size() > columns.size())
+        delete filterEdits.takeLast();
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    const int offset = DBGrid1->verticalHeader()->width() + DBGrid1->frameWidth();
+    for (int i = 0; i < columns.size(); ++i) {
+        QLineEdit* edit = filterEdits.at(i);
+        if (edit->property("field").toString() != columns.at(i).fieldName) {
+            edit->setProperty("field", columns.at(i).fieldName);
+            edit->clear();
+        }
+        const int x = header->sectionViewportPosition(i);
+        edit->setGeometry(offset + x, 0, header->sectionSize(i), FilterBar->height());
+        edit->setVisible(!header->isSectionHidden(i) && x + header->sectionSize(i) > 0 &&
+                         x < DBGrid1->viewport()->width());
+    }
+}
+
+void TFrame_all::applyFilterBar() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    SqlGridModel* daten = m_main.Daten();
+    QHash<QString, TFieldType> types;
+    for (const TableField& f : dm.tableFields(daten->tableName()))
+        types.insert(f.name, f.type);
+    const QSqlDriver* driver = dm.UniConnection1().driver();
+    const auto literal = [driver](const QVariant& value) {
+        QSqlField field(QString(), value.metaType());
+        field.setValue(value);
+        return driver->formatValue(field);
+    };
+    QStringList conditions;
+    for (const QLineEdit* edit : std::as_const(filterEdits)) {
+        const QString field = edit->property("field").toString();
+        if (edit->text().isEmpty() || !types.contains(field))
+            continue;
+        conditions << FrameRules::filterCondition(driver->escapeIdentifier(field, QSqlDriver::FieldName),
+                                                  types.value(field), edit->text(), QLocale(), literal);
+    }
+    m_main.setColumnFilter(conditions.join(QStringLiteral(" AND ")));
+}
+
+void TFrame_all::syncCurrentRow() {
+    const int row = DBGrid1->currentSourceRow();
+    SqlGridModel* daten = m_main.Daten();
+    if (row < 0) {
+        m_mapper->revert();
+        MenuNameLabel->clear();
+    } else {
+        m_mapper->setCurrentIndex(row);
+        MenuNameLabel->setText(daten->record(row).value(QStringLiteral("MenuName")).toString());
+    }
+    // Documents of the current measurement only (the key is a number read from the database).
+    const qlonglong key = row < 0 ? -1 : daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    if (SqlGridModel* docs = m_main.Dokumente()) {
+        docs->setFilter(QStringLiteral("IncNo = %1").arg(key));
+        docs->select();
+    }
+}
+
+void TFrame_all::SpeedButton2Click() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
+    const ReadoutEntry* entry = m_main.readouts().find(typ.DeviceType());
+    if (!entry) {
+        m_main.ui().showMessage(SpeedButton2->toolTip());
+        return;
+    }
+    // One read-out per frame: a second click brings the open window to the front instead of starting a
+    // second read on the same port.
+    if (m_readoutWindow) {
+        m_readoutWindow->show();
+        m_readoutWindow->raise();
+        m_readoutWindow->activateWindow();
+        return;
+    }
+    try {
+        QWidget* window = entry->create(dm, &m_main);
+        if (!window)
+            return;
+        window->setWindowFlag(Qt::Window, true);
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        m_readoutWindow = window;
+        connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+        window->show();
+        entry->startRead(*window);
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window)>& action) {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const ReadoutEntry* entry = m_main.readouts().find(dm.Geraet->AktGeraeteTyp->DeviceType());
+    if (!entry || !entry->deviceAccepted) {
+        m_main.ui().showMessage(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
+                                   "verfügbar."));
+        return false;
+    }
+    std::unique_ptr<QWidget> window;
+    try {
+        window.reset(entry->create(dm, nullptr));
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+        return false;
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!window)
+        return false;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window is closed (and freed) when this function leaves, also when the action throws.
+    const auto closeWindow = qScopeGuard([&window] { window->close(); });
+    bool accepted = false;
+    try {
+        accepted = entry->deviceAccepted(*window);
+    } catch (const std::exception&) {
+        m_main.ui().showMessage(tr("IR-Kommunikationsfehler!"));
+        return false;
+    }
+    if (!accepted) {
+        GeraetIstKein();
+        return false;
+    }
+    action(*window);
+    return true;
+}
+
+void TFrame_all::GeraetIstKein() {
+    TfrmDatenModul& dm = m_main.dataModule();
+    m_main.ui().showMessage(FrameRules::notThisDevice(dm.programLanguage(), dm.Geraet->AktGeraeteTyp->Name_public(),
+                                                      tr("Gerät ist kein"), tr("-")));
+}
+
+void TFrame_all::readoutClosed() {
+    // The window may have stored measurements: show the list as the database now holds it, newest last.
+    m_main.Daten()->submitAll();
+    m_main.Daten()->select();
+    while (m_main.Daten()->canFetchMore())
+        m_main.Daten()->fetchMore();
+    DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1);
+}
+
+void TFrame_all::refreshList() {
+    m_main.Daten()->submitAll();
+    m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp);
+}
+
+void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
+    m_main.SetzeIndexDaten(fieldName);
+}
+
+void TFrame_all::deleteMarkedRows() {
+    SqlGridModel* daten = m_main.Daten();
+    if (daten->rowCount() == 0)
+        return;
+    QList<int> rows = DBGrid1->markedSourceRows();
+    if (rows.isEmpty() && DBGrid1->currentSourceRow() >= 0)
+        rows << DBGrid1->currentSourceRow();
+    if (rows.isEmpty())
+        return;
+    if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
+        return;
+    QList<qlonglong> keys;
+    for (int row : rows)
+        keys << daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    daten->submitAll();
+    QSqlDatabase db = m_main.dataModule().UniConnection1();
+    // Rows and their documents go in one transaction: all of them or none.
+    const auto failure = [&](const QSqlError& error) {
+        db.rollback();
+        const auto dmText = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
+        m_main.ui().showMessage(dmText("Fehler beim Beschreiben der MX9-Tabelle: ") + QStringLiteral("\r\n") +
+                                daten->tableName() + QStringLiteral("\r\n\r\n") +
+                                dmText("Änderungen wurden rückgängig gemacht.") + QStringLiteral("\r\n\r\n") +
+                                dmText("Fehler: ") + QStringLiteral(" \r\nException class name = ") +
+                                QStringLiteral("DatabaseError") + QStringLiteral("\r\nException message = ") +
+                                error.text().trimmed());
+    };
+    if (!db.transaction()) {
+        failure(db.lastError());
+        return;
+    }
+    QSqlQuery deleteDocuments(db);
+    QSqlQuery deleteRow(db);
+    if (!deleteDocuments.prepare(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"))) {
+        failure(deleteDocuments.lastError());
+        return;
+    }
+    if (!deleteRow.prepare(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"))) {
+        failure(deleteRow.lastError());
+        return;
+    }
+    for (qlonglong key : keys) {
+        deleteDocuments.addBindValue(key);
+        if (!deleteDocuments.exec()) {
+            failure(deleteDocuments.lastError());
+            return;
+        }
+        deleteRow.addBindValue(key);
+        if (!deleteRow.exec()) {
+            failure(deleteRow.lastError());
+            return;
+        }
+    }
+    if (!db.commit()) {
+        failure(db.lastError());
+        return;
+    }
+    daten->select();
+}
+
+void TFrame_all::showException(const QString& className, const QString& message) const {
+    m_main.ui().showMessage(className + QStringLiteral(" : ") + message);
+}

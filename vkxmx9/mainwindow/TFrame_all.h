@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DataGrid;
+class QAction;
+class QDataWidgetMapper;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class TfrmMain;
+
+// The work-area frame of the older device families: the measurement list of the current family, its details,
+// and the family's read-out. One instance per device-bar click; it reads the current family from the device
+// registry whenever it acts.
+class TFrame_all : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrame_all(TfrmMain& main, QWidget* parent = nullptr);
+
+    // Sets the frame up for the current family. Called once by the creator before the frame is shown.
+    void AdjustSurface();
+
+    // Puts the editors of the user-defined fields of the current family into the user-fields page.
+    void createUserFields();
+    // Double click on a document: shows it in the document window.
+    void DBGrid2DblClick();
+
+    // "..." on the details page: copies a picked address into the current measurement.
+    void Button1Click();
+    // "Tabelleneinstellungen ändern / speichern": column set-up of the list, saved as the family's layout.
+    void abellenEinstellungen1Click();
+    // "Feldbeschriftung ändern" of the list ("Daten") and of the documents ("Dokumente").
+    void editCaptions(const QString& tabelle);
+
+    // Read-out button: opens the family's read-out window and starts its read.
+    void SpeedButton2Click();
+    // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.
+    void deleteMarkedRows();
+    // Navigator "neu Laden": makes the current device type current again (filters and labels).
+    void refreshList();
+    // Filter bar: applies the texts of its fields to the list; an empty bar leaves the type filter alone.
+    void applyFilterBar();
+    // Places one filter field under each column title.
+    void layoutFilterBar();
+    // Title click: sorts the list by the column's field.
+    void DBGrid1TitleClick(const QString& fieldName);
+
+    // Device check shared by the device actions: creates the family's read-out window (not shown), asks the
+    // device for its type and runs the action with the window only when the device is one of the family. The
+    // window is closed in every outcome. False when the action did not run.
+    bool withCheckedDevice(const std::function<void(QWidget& window)>& action);
+    // Tells the user that the connected device is not one of the current family.
+    void GeraetIstKein();
+
+    // The read-out window started from this frame while it is open.
+    QWidget* readoutWindow() const { return m_readoutWindow; }
+
+    QWidget* Panel1;
+    QList<QToolButton*> SMDBNavigator1;
+    QToolButton* SpeedButton2;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    // The filter bar under the list's titles: one field per column.
+    QWidget* FilterBar;
+    QList<QLineEdit*> filterEdits;
+    QWidget* TabSheet2;
+    QWidget* TabSheet5;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    DataGrid* DBGrid1;
+    DataGrid* DBGrid2;
+    QLabel* MenuNameLabel;
+    QLineEdit* BarcodePC1;
+    QLineEdit* BarcodePC2;
+    QLineEdit* DBEdit12;
+    QTableWidget* ValueListEditor1;
+    QScrollArea* ScrollBox1;
+    QPushButton* Button1;
+    QMenu* PopUpGrid;
+    QMenu* PopUpDoku;
+    QAction* abellenEinstellungen1;
+    QAction* Feldbeschriftungndern1;
+    QAction* MenuItem3;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    void updateReadoutButton();
+    void buildToolbar();
+    void buildPages();
+    void syncCurrentRow();
+    void readoutClosed();
+    void showException(const QString& className, const QString& message) const;
+
+    TfrmMain& m_main;
+    QDataWidgetMapper* m_mapper;
+    QPointer<QWidget> m_readoutWindow;
+    QTimer* m_filterTimer;
+};

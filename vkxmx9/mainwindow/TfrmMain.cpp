@@ -1,0 +1,570 @@
+#include "TfrmMain.h"
+
+#include "AppFolders.h"
+#include "DataGrid.h"
+#include "DatabaseError.h"
+#include "DiagnosticLog.h"
+#include "FavouritesDialog.h"
+#include "FieldCaptions.h"
+#include "FrameRules.h"
+#include "IniFile.h"
+#include "MemTable.h"
+#include "TfrmTest.h"
+#include "Pictures.h"
+#include "ReadoutRegistry.h"
+#include "TFrame_Adressen.h"
+#include "TFrame_all.h"
+#include "TfrmDatenModul.h"
+#include "WindowUi.h"
+
+#include "link.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringEncoder>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <typeinfo>
+
+namespace {
+
+using G = TVkxDeviceType_general;
+
+// Device page of the device bar: caption (empty: the registry's public name), Tag, family and tile colour.
+struct DeviceButton {
+    const char* caption;
+    int tag;
+    G family;
+    const char* label;
+    QRgb colour;
+};
+const std::array<DeviceButton, 9> DeviceButtons = {{
+    {"KLV", 0, G::dtKLV, "KLV", 0x1565c0},
+    {"Lentaro Quenda", 1, G::dtQUENDA, "QUE", 0x00838f},
+    {"Nurevan Tollex/GT", 2, G::dtTOLLEX, "TOL", 0x2e7d32},
+    {"Lentaro Sorik", 3, G::dtSORIK, "SOR", 0x6d4c41},
+    {"Drucklogger", 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
+    {"Mirva-EthanTest", 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
+    {"Vortan", 6, G::dtVORTAN, "VOR", 0x558b2f},
+    {"Pelkin", 10, G::dtPELKIN, "PEL", 0x6a1b9a},
+    {nullptr, 7, G::dtZIMBA_handy, "ZIM", 0xef6c00},
+}};
+
+// The languages of the language menu, in their numbering (1..10).
+const std::array<const char*, 10> LanguageNames = {"Deutsch", "Dutch",  "English", "Cesky",   "中文",
+                                                   "Italiano", "Polski", "türkce",  "Spanish", "Österreich"};
+
+const QString TagProperty = QStringLiteral("Tag");
+
+QString dmText(const char* text) {
+    return QCoreApplication::translate("TfrmDatenModul", text);
+}
+
+G familyOfTag(int tag) {
+    for (const DeviceButton& b : DeviceButtons)
+        if (b.tag == tag)
+            return b.family;
+    return G::dtUnknown;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi& ui, QStringList arguments,
+                   std::function<int()> linkVersion, QWidget* parent)
+    : QMainWindow(parent), m_dm(dm), m_readouts(readouts), m_ui(ui), m_arguments(std::move(arguments)),
+      m_linkVersion(linkVersion ? std::move(linkVersion) : std::function<int()>([] { return link_get_version(); })) {
+    setObjectName(QStringLiteral("frmMain"));
+    buildLayout();
+    buildMenu();
+    retranslate();
+}
+
+TfrmMain::~TfrmMain() {
+    // Frames use the tables: they go first.
+    if (Panel2)
+        qDeleteAll(Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TfrmMain::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    auto* bar = new QWidget(central);
+    bar->setFixedWidth(150);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    JvOutlookBar1 = new QToolBox(bar);
+    JvOutlookBar1->setObjectName(QStringLiteral("JvOutlookBar1"));
+    TrackBar1 = new QSlider(Qt::Vertical, bar);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setInvertedAppearance(true);
+    barLayout->addWidget(JvOutlookBar1, 1);
+    barLayout->addWidget(TrackBar1);
+    grid->addWidget(bar, 0, 0, 2, 1);
+
+    const auto makePage = [this](const QString& name) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(name);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        scroll->setWidget(content);
+        JvOutlookBar1->addItem(scroll, QString());
+        return content;
+    };
+    m_devicePage = makePage(QStringLiteral("Pages0"));
+    m_masterPage = makePage(QStringLiteral("Pages1"));
+    m_favouritesPage = makePage(QStringLiteral("Pages2"));
+
+    for (const DeviceButton& b : DeviceButtons) {
+        const QString caption = b.caption ? QString::fromUtf8(b.caption) : m_dm.Geraet->entry(b.family).Name_public();
+        QToolButton* button = addBarButton(m_devicePage, caption, b.tag, true);
+        button->setIcon(Pictures::tile(QString::fromLatin1(b.label), QColor(b.colour)));
+        m_deviceButtons << button;
+    }
+    m_addressButton = addBarButton(m_masterPage, QString(), -1, true);
+    m_addressButton->setIcon(Pictures::tile(QStringLiteral("ADR"), QColor(0x37474f)));
+    connect(m_addressButton, &QToolButton::clicked, this, &TfrmMain::ZeigeAdressen);
+
+    JvOutlookBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_barMenu = new QMenu(this);
+    m_editFavourites = m_barMenu->addAction(QString(), this, &TfrmMain::FavoritenBearbeiten);
+    connect(JvOutlookBar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_barMenu->popup(JvOutlookBar1->mapToGlobal(pos)); });
+    connect(JvOutlookBar1, &QToolBox::currentChanged, this, &TfrmMain::updateTrackBar);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TfrmMain::scrollDeviceBar);
+
+    Panel2 = new QWidget(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* workLayout = new QVBoxLayout(Panel2);
+    workLayout->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(Panel2, 0, 1);
+
+    Panel1 = new QWidget(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(50);
+    auto* status = new QHBoxLayout(Panel1);
+    LbLinkVers = new QLabel(QStringLiteral(" LINK-Version "), Panel1);
+    LbLinkVers->setObjectName(QStringLiteral("LbLinkVers"));
+    LbLinkVers->setVisible(false);
+    ProgressBar1 = new QProgressBar(Panel1);
+    ProgressBar1->setVisible(false);
+    Label2 = new QLabel(QStringLiteral("--"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    Label2->setTextFormat(Qt::PlainText);
+    status->addWidget(LbLinkVers);
+    status->addWidget(ProgressBar1);
+    status->addWidget(Label2, 1);
+    Panel1->installEventFilter(this);
+    grid->addWidget(Panel1, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    setCentralWidget(central);
+}
+
+QToolButton* TfrmMain::addBarButton(QWidget* page, const QString& caption, int tag, bool toggle) {
+    auto* button = new QToolButton(page);
+    button->setText(caption);
+    button->setProperty(TagProperty.toLatin1().constData(), tag);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(70, 70));
+    button->setAutoRaise(true);
+    button->setCheckable(toggle);
+    button->setAutoExclusive(toggle);
+    button->setMinimumWidth(110);
+    page->layout()->addWidget(button);
+    if (tag >= 0)
+        connect(button, &QToolButton::clicked, this, [this, button] { JvOutlookBar1Pages0ButtonsClick(button); });
+    return button;
+}
+
+void TfrmMain::buildMenu() {
+    m_fileMenu = menuBar()->addMenu(QString());
+    Beenden1 = m_fileMenu->addAction(QString(), this, &QWidget::close);
+    Beenden1->setObjectName(QStringLiteral("Beenden1"));
+    m_extrasMenu = menuBar()->addMenu(QString());
+    Sprache1 = m_extrasMenu->addMenu(QString());
+    Sprache1->setObjectName(QStringLiteral("Sprache1"));
+}
+
+void TfrmMain::retranslate() {
+    m_fileMenu->setTitle(tr("Datei"));
+    Beenden1->setText(tr("Beenden"));
+    m_extrasMenu->setTitle(tr("Extras"));
+    Sprache1->setTitle(tr("Sprache"));
+    JvOutlookBar1->setItemText(0, tr("Geräte"));
+    JvOutlookBar1->setItemText(1, tr("Stammdaten"));
+    JvOutlookBar1->setItemText(2, tr("Favoriten"));
+    m_addressButton->setText(tr("Adressen"));
+    m_editFavourites->setText(tr("Favoriten bearbeiten"));
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::showException(const QString& className, const QString& message) const {
+    m_ui.showMessage(className + QStringLiteral(" : ") + message);
+}
+
+void TfrmMain::openTables() {
+    delete m_daten;
+    delete m_dokumente;
+    m_daten = nullptr;
+    m_dokumente = nullptr;
+    const QSqlDatabase db = m_dm.UniConnection1();
+    m_daten = new SqlGridModel(this, db);
+    m_daten->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    m_dokumente = new SqlGridModel(this, db);
+    m_dokumente->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    if (!m_dm.DBConnection_ok)
+        return;
+    m_daten->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Daten")));
+    m_dokumente->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Dokumente")));
+    // Until a device type is chosen no measurement is listed.
+    m_daten->setFilter(QStringLiteral("1=0"));
+    m_dokumente->setFilter(QStringLiteral("1=0"));
+}
+
+void TfrmMain::FormCreate() {
+    openTables();
+    try {
+        PruefeLinkVersion();
+        PruefeDebugParameter();
+        JvOutlookBar1->setCurrentIndex(0);
+        ErstelleSprachmenue();
+        setWindowTitle(QApplication::applicationDisplayName());
+        LeseProgrammeinstellungen();
+        Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
+        LadeFavoriten();
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+    updateTrackBar();
+}
+
+void TfrmMain::PruefeLinkVersion() {
+    const int version = m_linkVersion();
+    if (version != 13) {
+        LbLinkVers->setText(QStringLiteral("LINK DLL WRONG VERSION:") + QString::number(version));
+        LbLinkVers->setVisible(true);
+    }
+}
+
+void TfrmMain::PruefeDebugParameter() {
+    if (!DiagnosticLog::isRequested(m_arguments))
+        return;
+    // The log goes beside the program; an installed program folder is not writable, then the settings
+    // folder takes it.
+    if (!DiagnosticLog::start(AppFolders::programFolder()))
+        DiagnosticLog::start(m_dm.IniDateiPfad);
+    qInfo().noquote() << "VKXMX9 diagnostic log started";
+}
+
+void TfrmMain::ErstelleSprachmenue() {
+    Sprache1->clear();
+    delete m_languageGroup;
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    for (int i = 0; i < static_cast<int>(LanguageNames.size()); ++i) {
+        QAction* a = Sprache1->addAction(QString::fromUtf8(LanguageNames[static_cast<std::size_t>(i)]));
+        a->setData(i + 1);
+        a->setCheckable(true);
+        a->setActionGroup(m_languageGroup);
+        a->setChecked(i + 1 == m_dm.programLanguage());
+        connect(a, &QAction::triggered, this, [this, i] { ChangeLanguage(i + 1); });
+    }
+}
+
+void TfrmMain::ChangeLanguage(int languageNumber) {
+    m_dm.SetProgrammlanguage(languageNumber);
+    IniFile(m_dm.IniDateiFileName).writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
+}
+
+void TfrmMain::LeseProgrammeinstellungen() {
+    const IniFile ini(m_dm.IniDateiFileName);
+    shownews = ini.readBool(QStringLiteral("NEWS"), QStringLiteral("SHOWNEWS"), true);
+    CheckLanInternetUpdate = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), true);
+}
+
+QWidget* TfrmMain::currentFrame() const {
+    const auto frames = Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return frames.isEmpty() ? nullptr : frames.first();
+}
+
+QToolButton* TfrmMain::buttonOf(TVkxDeviceType_general family) const {
+    for (int i = 0; i < static_cast<int>(DeviceButtons.size()); ++i)
+        if (DeviceButtons[static_cast<std::size_t>(i)].family == family)
+            return m_deviceButtons.value(i);
+    return nullptr;
+}
+
+QList<QToolButton*> TfrmMain::favouriteButtons() const {
+    return m_favouritesPage->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
+    TrackBar1->setFocus();
+    Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
+    if (!m_dm.DBConnection_ok) {
+        m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
+        return;
+    }
+    try {
+        ClearOldFrame();
+        const G family = familyOfTag(button->property(TagProperty.toLatin1().constData()).toInt());
+        const TVkxDeviceType& typ = m_dm.Geraet->entry(family);
+        if (family == G::dtUnknown)
+            return;
+        SetzeGeraetetyp(typ);
+        auto* frame = new TFrame_all(*this);
+        frame->AdjustSurface();
+        frame->setParent(Panel2);
+        Panel2->layout()->addWidget(frame);
+        frame->setVisible(true);
+        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
+        const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
+        if (QFileInfo::exists(layoutFile))
+            frame->DBGrid1->loadLayout(layoutFile);
+        frame->layoutFilterBar();
+        if (family != G::dtZIMBA_handy)
+            frame->createUserFields();
+        while (m_daten->canFetchMore())
+            m_daten->fetchMore();
+        if (m_daten->rowCount() > 0)
+            frame->DBGrid1->selectRow(frame->DBGrid1->model()->rowCount() - 1);
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmMain::postPendingEdits() {
+    if (m_daten && m_daten->isDirty())
+        m_daten->submitAll();
+    for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>(QString(), Qt::FindDirectChildrenOnly))
+        adressen->post();
+}
+
+void TfrmMain::ClearOldFrame() {
+    postPendingEdits();
+    const auto frames = Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* frame : frames)
+        delete frame;
+    m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
+    m_columnFilter.clear();
+    setWindowTitle(QApplication::applicationDisplayName());
+}
+
+void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
+    m_dm.Geraet->AktGeraeteTyp = &typ;
+    QString filter = FrameRules::typeFilter(typ.Name_internal());
+    if (!m_columnFilter.isEmpty())
+        filter += QStringLiteral(" AND ") + m_columnFilter;
+    m_daten->setFilter(filter);
+    if (!m_daten->select())
+        throw DatabaseError(m_daten->lastError().text().trimmed());
+    LadeFeldbeschriftungen(QStringLiteral("Daten"));
+    LadeFeldbeschriftungen(QStringLiteral("Dokumente"));
+    // The read-out table shows its fields with the captions of the same Data fields.
+    MemTable& messungen = m_dm.Readout.Messungen;
+    for (int i = 0; i < messungen.fields().size(); ++i) {
+        const QString name = messungen.fields().at(i).name;
+        if (m_daten->fieldIndex(name) >= 0)
+            messungen.setDisplayLabel(i, m_daten->displayLabel(name));
+    }
+}
+
+void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
+    const QString internal = m_dm.Geraet->AktGeraeteTyp->Name_internal();
+    SqlGridModel* model = nullptr;
+    QString key;
+    if (tabelle == QLatin1String("Dokumente")) {
+        model = m_dokumente;
+        key = internal + QStringLiteral("_FIELDS_DOK");
+    } else if (tabelle == QLatin1String("Daten")) {
+        model = m_daten;
+        key = internal + QStringLiteral("_FIELDS");
+    }
+    if (!model)
+        return;
+    QStringList fields;
+    const QSqlRecord record = model->record();
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    QList<FieldCaptions::Entry> lines;
+    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), key))
+        lines = FieldCaptions::parse(FieldCaptions::decode(*data));
+    model->setDisplayLabels(FrameRules::captionLabels(lines, fields));
+}
+
+void TfrmMain::setColumnFilter(const QString& conditions) {
+    m_daten->submitAll();
+    m_columnFilter = conditions;
+    SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp);
+}
+
+void TfrmMain::SetzeIndexDaten(const QString& fieldName) {
+    const int column = m_daten->fieldIndex(fieldName);
+    if (column < 0)
+        return;
+    m_daten->submitAll();
+    m_daten->setSort(column, Qt::AscendingOrder);
+    SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp);
+}
+
+void TfrmMain::ZeigeAdressen() {
+    if (!m_dm.DBConnection_ok) {
+        m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
+        return;
+    }
+    try {
+        ClearOldFrame();
+        auto* frame = new TFrame_Adressen(m_dm, &m_ui, Panel2);
+        Panel2->layout()->addWidget(frame);
+        frame->setVisible(true);
+        connect(frame, &TFrame_Adressen::refreshRequested, this,
+                [this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); });
+        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
+        frame->loadGridLayout();
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmMain::LadeFavoritenliste(const QStringList& captions) {
+    qDeleteAll(favouriteButtons());
+    for (const QString& caption : captions) {
+        for (QToolButton* source : m_deviceButtons) {
+            if (source->text() != caption)
+                continue;
+            QToolButton* copy =
+                addBarButton(m_favouritesPage, caption, source->property(TagProperty.toLatin1().constData()).toInt(),
+                             false);
+            copy->setIcon(source->icon());
+        }
+    }
+    updateTrackBar();
+}
+
+void TfrmMain::LadeFavoriten() {
+    QFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QStringList lines = FieldCaptions::decode(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return;
+    LadeFavoritenliste(lines);
+    JvOutlookBar1->setCurrentIndex(2);
+}
+
+void TfrmMain::FavoritenBearbeiten() {
+    QStringList favourites;
+    for (QToolButton* b : favouriteButtons())
+        favourites << b->text();
+    QStringList modules;
+    for (QToolButton* b : m_deviceButtons)
+        if (!favourites.contains(b->text()))
+            modules << b->text();
+    FavouritesDialog dialog(modules, favourites, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    favourites = dialog.favourites();
+    LadeFavoritenliste(favourites);
+    // The file keeps the captions in the system's 8-bit code page, one per line.
+    QSaveFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
+    QStringEncoder encoder("windows-1252");
+    QByteArray bytes;
+    for (const QString& caption : favourites)
+        bytes += (encoder.isValid() ? QByteArray(encoder.encode(caption)) : caption.toLatin1()) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        m_ui.showMessage(tr("Die Favoriten konnten nicht gespeichert werden: ") + file.fileName());
+}
+
+void TfrmMain::updateTrackBar() {
+    auto* scroll = qobject_cast<QScrollArea*>(JvOutlookBar1->currentWidget());
+    const int count = scroll ? scroll->widget()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size() : 0;
+    TrackBar1->setRange(0, qMax(0, count - 1));
+}
+
+void TfrmMain::scrollDeviceBar(int position) {
+    auto* scroll = qobject_cast<QScrollArea*>(JvOutlookBar1->currentWidget());
+    if (!scroll)
+        return;
+    const auto buttons = scroll->widget()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (position >= 0 && position < buttons.size())
+        scroll->verticalScrollBar()->setValue(buttons.at(position)->y());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick &&
+        (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier)) {
+        EditiereDaten();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::EditiereDaten() {
+    if (!m_dm.DBConnection_ok)
+        return;
+    TfrmTest view(m_dm, &m_ui, this);
+    view.LoadMessTable = [this](qlonglong intIncNo) { m_dm.Readout.LoadMessTable(m_dm, intIncNo); };
+    if (auto* frame = qobject_cast<TFrame_all*>(currentFrame())) {
+        const int row = frame->DBGrid1->currentSourceRow();
+        if (row >= 0)
+            view.CurrentDataRow = m_daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    }
+    view.setTable(QStringLiteral("Daten"));
+    view.exec();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    updateTrackBar();
+    TrackBar1->setFocus();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    postPendingEdits();
+    event->accept();
+}

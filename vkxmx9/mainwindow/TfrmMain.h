@@ -1,0 +1,131 @@
+#pragma once
+
+#include "VkxMX9Types.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QToolBox;
+class QToolButton;
+class QVBoxLayout;
+class ReadoutRegistry;
+class SqlGridModel;
+class TfrmDatenModul;
+class WindowUi;
+
+// The main window: the device bar on the left, the work area that holds one frame at a time, the status
+// panel below it and the main menu.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // linkVersion reports the interface version of the link library (the library's own function by default).
+    TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi& ui, QStringList arguments,
+             std::function<int()> linkVersion = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Start-up steps, run once by the creator.
+    void FormCreate();
+
+    // Device-bar click with a device button (page 0 or a favourite).
+    void JvOutlookBar1Pages0ButtonsClick(QToolButton* button);
+    // Empties the work area.
+    void ClearOldFrame();
+    // Makes a device type current: its filter on the measurement list, display labels of the fields.
+    void SetzeGeraetetyp(const TVkxDeviceType& typ);
+    // Display labels of a table's fields from the Design rows ("Daten", "Dokumente" or "Adressen").
+    void LadeFeldbeschriftungen(const QString& tabelle);
+    // Conditions of the list's filter bar, added to the type filter (empty: the type filter alone).
+    void setColumnFilter(const QString& conditions);
+    // Sorts the measurement list by a field, then makes the current type current again.
+    void SetzeIndexDaten(const QString& fieldName);
+    // The address view (button "Adressen" of the second page).
+    void ZeigeAdressen();
+    // The raw table editor (Shift + double click on the status panel).
+    void EditiereDaten();
+
+    // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites file.
+    void LadeFavoritenliste(const QStringList& captions);
+    void LadeFavoriten();
+    // The favourites dialog: edits the list, rebuilds the page and writes the file.
+    void FavoritenBearbeiten();
+
+    void PruefeLinkVersion();
+    void PruefeDebugParameter();
+    void ErstelleSprachmenue();
+    void ChangeLanguage(int languageNumber);
+    void LeseProgrammeinstellungen();
+
+    TfrmDatenModul& dataModule() const { return m_dm; }
+    const ReadoutRegistry& readouts() const { return m_readouts; }
+    WindowUi& ui() const { return m_ui; }
+    // The measurement list (table Data) filtered to the current device type.
+    SqlGridModel* Daten() const { return m_daten; }
+    // Documents of the measurements (table Documents).
+    SqlGridModel* Dokumente() const { return m_dokumente; }
+    // The frame in the work area (device frame or address view), or nullptr.
+    QWidget* currentFrame() const;
+    // Device buttons of the device page in their order, and of the favourites page.
+    const QList<QToolButton*>& deviceButtons() const { return m_deviceButtons; }
+    QList<QToolButton*> favouriteButtons() const;
+    // Device button of a family, or nullptr.
+    QToolButton* buttonOf(TVkxDeviceType_general family) const;
+
+    // Settings read at start.
+    bool shownews = true;
+    bool CheckLanInternetUpdate = true;
+
+    QToolBox* JvOutlookBar1;
+    QWidget* Panel2;
+    QWidget* Panel1;
+    QLabel* Label2;
+    QLabel* LbLinkVers;
+    QProgressBar* ProgressBar1;
+    QSlider* TrackBar1;
+    QMenu* Sprache1;
+    QAction* Beenden1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenu();
+    void retranslate();
+    void openTables();
+    void postPendingEdits();
+    void updateTrackBar();
+    void scrollDeviceBar(int position);
+    QToolButton* addBarButton(QWidget* page, const QString& caption, int tag, bool toggle);
+    void showException(const QString& className, const QString& message) const;
+
+    TfrmDatenModul& m_dm;
+    const ReadoutRegistry& m_readouts;
+    WindowUi& m_ui;
+    QStringList m_arguments;
+    std::function<int()> m_linkVersion;
+    SqlGridModel* m_daten = nullptr;
+    QString m_columnFilter;
+    SqlGridModel* m_dokumente = nullptr;
+    QList<QToolButton*> m_deviceButtons;
+    QWidget* m_devicePage = nullptr;
+    QWidget* m_masterPage = nullptr;
+    QWidget* m_favouritesPage = nullptr;
+    QToolButton* m_addressButton = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_extrasMenu = nullptr;
+    QMenu* m_barMenu = nullptr;
+    QAction* m_editFavourites = nullptr;
+    QActionGroup* m_languageGroup = nullptr;
+};

@@ -1,0 +1,108 @@
+// A Sorik read-out started from the device frame: the simulated device on a pseudo-terminal, the program's
+// own database, the offscreen platform.
+#include "MainWindowTestSupport.h"
+
+#include "DataGrid.h"
+#include "FamilyReadouts.h"
+#include "IniFile.h"
+#include "ReadoutTestSupport.h"
+#include "SorikMemory.h"
+#include "TFrame_Adressen.h"
+#include "TFrame_all.h"
+#include "TfrmAuswahlPanel.h"
+#include "Tfrm_Sorik_Auslesen.h"
+
+#include "device_commands.h"
+#include "pty_device.h"
+
+#include <QCheckBox>
+#include <QSqlRecord>
+#include <QToolButton>
+
+using G = TVkxDeviceType_general;
+
+// A simulated Sorik on a pseudo-terminal and the program set up to read it through its Sorik window.
+struct SimulatedSorik {
+    explicit SimulatedSorik(legacy_sim::LegacyDevice& device) : pty(device, 115200) {
+        program = std::make_unique<ProgramUnderTest>(root.path());
+        registerFamilyReadouts(program->readouts, &readoutUi);
+        IniFile ini(program->dm->IniDateiFileName);
+        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
+        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+    }
+
+    QTemporaryDir root;
+    legacy_sim::PtyDevice pty;
+    readouttest::FakeReadoutUi readoutUi;
+    std::unique_ptr<ProgramUnderTest> program;
+};
+
+class ReadoutDispatchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sorikReadoutIsSavedAndListed() {
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        soriktest::placeIdentity(device);
+        soriktest::Measurement m;
+        m.number = "1";
+        m.time = "08:15:00";
+        m.samples = {0, 5, 12, 20};
+        soriktest::placeChain(device, 0x2000, {m});
+        SimulatedSorik sim(device);
+        ProgramUnderTest& p = *sim.program;
+        readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
+        QSqlQuery(p.dm->UniConnection1()).exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
+        readoutUi.dialogAction = [](QDialog& d) {
+            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            return int(QDialog::Accepted);
+        };
+
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QVERIFY(frame->SpeedButton2->isEnabled());
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 0);
+        frame->SpeedButton2->click();
+        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(readoutUi.errors, QStringList());
+        QCOMPARE(readoutUi.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 1);
+
+        window->CheckBox1->setChecked(true);
+        window->CheckBox1Click();
+        window->BitBtn1Click();
+        QCOMPARE(readoutUi.errors, QStringList());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 1);
+        const QSqlRecord row = p.window->Daten()->record(frame->DBGrid1->currentSourceRow());
+        QCOMPARE(row.value(QStringLiteral("Type")).toString(), QStringLiteral("Sorik"));
+        QCOMPARE(row.value(QStringLiteral("SerNoMeas")).toInt(), 1);
+        QCOMPARE(row.value(QStringLiteral("Name")).toString(), QStringLiteral("Muster"));
+        QVERIFY(!row.value(QStringLiteral("MeasuredData0")).toByteArray().isEmpty());
+    }
+
+    // The device check asks the device on the Sorik window's port for its type.
+    void sorikDeviceCheck() {
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        soriktest::placeIdentity(device);
+        SimulatedSorik sim(device);
+        ProgramUnderTest& p = *sim.program;
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        bool ran = false;
+        QVERIFY(frame->withCheckedDevice([&ran](QWidget&) { ran = true; }));
+        QVERIFY(ran);
+        QCOMPARE(p.ui.messages.size(), 1); // only the first-start message
+    }
+};
+
+QTEST_MAIN(ReadoutDispatchTest)
+#include "qt_readout_dispatch.moc"
