@@ -16,6 +16,7 @@
 #include "TFrame_all.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
+#include "WindowsText.h"
 
 #include "link.h"
 
@@ -47,6 +48,17 @@
 #include <typeinfo>
 
 namespace {
+
+// Lines of a caption text as (field name, caption), split at the first "="; lines without "=" are skipped.
+QList<FieldCaptions::Entry> captionLines(const QString& text) {
+    QList<FieldCaptions::Entry> lines;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            lines.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return lines;
+}
 
 using G = TVkxDeviceType_general;
 
@@ -429,7 +441,7 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
         fields << record.fieldName(i);
     QList<FieldCaptions::Entry> lines;
     if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), key))
-        lines = FieldCaptions::parse(FieldCaptions::decode(*data));
+        lines = captionLines(decodeUtf8OrAnsi(*data));
     model->setDisplayLabels(FrameRules::captionLabels(lines, fields));
 }
 
@@ -488,7 +500,7 @@ void TfrmMain::LadeFavoriten() {
     QFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QStringList lines = FieldCaptions::decode(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList lines = decodeUtf8OrAnsi(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     if (lines.isEmpty())
