@@ -1,0 +1,311 @@
+#include "NetLayer.h"
+
+#include "Log.h"
+
+#include <algorithm>
+#include <boost/chrono.hpp>
+#include <cassert>
+#include <stdexcept>
+
+namespace dvx::com::irbt {
+
+NetLayer::NetLayer(LinkSender* sender, std::size_t maxMessageSize)
+    : sender(sender), maxMessageSize(maxMessageSize) {}
+
+NetLayer::~NetLayer() {
+    // A thread must never outlive the object it works on.
+    if (sendingThread.joinable() || receivingThread.joinable() || commandingThread.joinable()) {
+        interrupt();
+    }
+}
+
+void NetLayer::start(NetReceiver* receiver_, NetCmdReceiver* receiverCmd_) {
+    receiver = receiver_;
+    receiverCmd = receiverCmd_;
+    assert((receiver != nullptr) && "No callback for receiving results set!");
+    assert((receiverCmd != nullptr) && "No callback for receiving cmds!");
+    assert((sender != nullptr) && "No callback for sending data!");
+    receivingThread = boost::thread(&NetLayer::receiving, this);
+    sendingThread = boost::thread(&NetLayer::sending, this);
+    commandingThread = boost::thread(&NetLayer::commanding, this);
+}
+
+void NetLayer::interrupt() {
+    boost::thread* threads[] = {&sendingThread, &receivingThread, &commandingThread};
+    for (boost::thread* thread : threads) {
+        thread->interrupt();
+    }
+    for (boost::thread* thread : threads) {
+        if (thread->joinable() && thread->get_id() != boost::this_thread::get_id()) {
+            thread->join();
+        }
+    }
+}
+
+NetSender::Payload NetLayer::createPayload() {
+    return Payload{std::make_unique<std::vector<uint8_t>>(), 2};
+}
+
+bool NetLayer::netSend(Payload payload) {
+    boost::lock_guard<boost::mutex> lock(sendMutex);
+    if (sendPending) {
+        return false;
+    }
+    sendPayload = std::move(payload);
+    sendPending = true;
+    sendRequested.notify_all();
+    return true;
+}
+
+void NetLayer::getByteCount(unsigned* sent, unsigned* received) const {
+    *sent = bytesSent.load(std::memory_order_relaxed);
+    *received = bytesReceived.load(std::memory_order_relaxed);
+}
+
+bool NetLayer::send(const NetFrame& frame) {
+    boost::lock_guard<boost::mutex> lock(transmitMutex);
+    std::vector<uint8_t> bytes;
+    frame.unload(bytes);
+    DVX_LOG(logDEBUG3) << "[ net tx ] " << frame;
+    ackHolder.clear();
+    const std::size_t wireBytes = bytes.size();
+    sender->linkSend(&bytes);
+    if (frame.isTypeAck()) {
+        return true;
+    }
+    NetFrame ack;
+    try {
+        ack = ackHolder.getTimed(ackTimeout(wireBytes));
+    } catch (const TimeoutException&) {
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ ACK Timeout Sending ]";
+        return false;
+    }
+    if (ack.getPayload().empty() || ack.getPayload()[0] != NetFrame::ACK_ACK) {
+        return false;
+    }
+    if (ack.getSeqNumber() != frame.getSeqNumber()) {
+        DVX_LOG(logWARNING) << "[ net rx ] [ ACK wrong seqnumber " << unsigned{ack.getSeqNumber()}
+                            << " != " << unsigned{frame.getSeqNumber()} << " ]";
+        return false;
+    }
+    return true;
+}
+
+bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry) {
+    long pause = FIRST_RETRY_PAUSE_MS;
+    for (unsigned attempt = 0;; ++attempt) {
+        if (send(frame)) {
+            return true;
+        }
+        if (attempt >= retry) {
+            return false;
+        }
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(pause));
+        // Doubling stops at about a day so that large retry counts cannot overflow.
+        pause = std::min(pause * 2, 1L << 26);
+    }
+}
+
+void NetLayer::sendAck(NetFrame::ACKData code, uint8_t seqNumber) {
+    NetFrame ack;
+    ack.setFrameType(NetFrame::ACK);
+    ack.setSeqNumber(seqNumber);
+    ack.setPayload({static_cast<uint8_t>(code)});
+    // Asks the peer to abandon the message it is sending.
+    switch (code) {
+    case NetFrame::ACK_CRC:
+    case NetFrame::ACK_COBS:
+    case NetFrame::ACK_SEQNUM:
+    case NetFrame::ACK_VERSION:
+    case NetFrame::ACK_RESERVED:
+    case NetFrame::ACK_ADDRESS:
+        ack.setInterrupt(true);
+        break;
+    default:
+        break;
+    }
+    send(ack);
+}
+
+void NetLayer::sending() {
+    try {
+        for (;;) {
+            Payload payload;
+            {
+                boost::unique_lock<boost::mutex> lock(sendMutex);
+                while (!sendPending) {
+                    sendRequested.wait(lock);
+                }
+                payload = std::move(sendPayload);
+                sendPending = false;
+            }
+            std::vector<NetFrame> frames;
+            if (payload.data) {
+                frames =
+                    NetFrame::createDat(static_cast<NetFrame::BufferSize>(bufferSize.load()), *payload.data);
+                payload.data.reset();
+            }
+            bytesSent = 0;
+            bytesReceived = 0;
+            interruptReceived = false;
+            upper().onNetSendedStarted();
+            bool sent = true;
+            for (const NetFrame& frame : frames) {
+                if (interruptReceived || !sendRetrying(frame, payload.retry)) {
+                    sent = false;
+                    break;
+                }
+                bytesSent += static_cast<unsigned>(frame.getPayload().size());
+            }
+            // An empty message has no frame to send and counts as sent.
+            if (sent) {
+                upper().onNetSended();
+            } else {
+                upper().onNetError(NetReceiver::ERROR_SENDING);
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+        DVX_LOG(logDEBUG2) << "[ net ] [ sending closed ]";
+    }
+}
+
+void NetLayer::onLinkReceived(std::vector<uint8_t>* data) {
+    assert((data != nullptr) && "data is null");
+    NetFrame frame;
+    try {
+        frame.load(*data);
+    } catch (const std::runtime_error&) {
+        DVX_LOG(logWARNING) << "[ net rx ] [ Unable to decode Frame ]";
+        return;
+    }
+    if (!receivedHolder.offer(frame)) {
+        DVX_LOG(logWARNING) << " [ net rx ] [ Unable to receive, there is an unhandled received msg] "
+                            << frame;
+    }
+}
+
+void NetLayer::onLinkError(LinkReceiver::ErrorType type) {
+    switch (type) {
+    case LinkReceiver::ERROR_NONE:
+        break;
+    case LinkReceiver::ERROR_CRC:
+        DVX_LOG(logWARNING) << "[ net rx ] [ Error CRC ]";
+        break;
+    case LinkReceiver::ERROR_COBS:
+        DVX_LOG(logWARNING) << "[ net rx ] [ Error COBS ]";
+        break;
+    case LinkReceiver::ERROR_PHYS:
+        receiver->onNetError(NetReceiver::ERROR_CONNECTION);
+        break;
+    default:
+        assert((false) && "Unkown Type of Error catched");
+    }
+}
+
+void NetLayer::receiving() {
+    std::vector<NetFrame> fragments; // data frames of the message being received
+    std::size_t collected = 0;       // their payload bytes
+    try {
+        for (;;) {
+            NetFrame frame;
+            if (fragments.empty()) {
+                frame = receivedHolder.get();
+            } else {
+                try {
+                    frame = receivedHolder.getTimed(FRAGMENT_TIMEOUT_MS);
+                } catch (const TimeoutException&) {
+                    DVX_LOG(logDEBUG3) << "[ net rx ] [ Timeout Receiving ]";
+                    fragments.clear();
+                    collected = 0;
+                    upper().onNetError(NetReceiver::ERROR_RECEIVING);
+                    continue;
+                }
+            }
+            DVX_LOG(logDEBUG3) << "[ net rx ] " << frame;
+            if (frame.isInterrupt()) {
+                interruptReceived = true;
+            }
+            switch (frame.getFrameType()) {
+            case NetFrame::ACK:
+                ackHolder.put(frame);
+                break;
+            case NetFrame::CMD:
+                handleCmd(frame);
+                break;
+            case NetFrame::INVALID:
+                sendAck(NetFrame::ACK_TYPE, frame.getSeqNumber());
+                break;
+            case NetFrame::DAT:
+                receiveData(frame, fragments, collected);
+                break;
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+        DVX_LOG(logDEBUG2) << "[ net ] [ receiving closed ]";
+    }
+}
+
+void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected) {
+    const std::size_t k = fragments.size();
+    const uint8_t seq = frame.getSeqNumber();
+    auto abandon = [&] {
+        sendAck(NetFrame::ACK_SEQNUM, seq);
+        fragments.clear();
+        collected = 0;
+    };
+    if (k > 0 && seq == (k - 1) % 16) {
+        if (frame == fragments.back()) {
+            sendAck(NetFrame::ACK_ACK, seq);
+            DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat, ignoring ]";
+        } else {
+            abandon();
+            DVX_LOG(logDEBUG3) << "[ net rx ] [ Error Transmission, wrong Frame ]";
+            upper().onNetError(NetReceiver::ERROR_RECEIVING);
+        }
+        return;
+    }
+    if (seq != k % 16) {
+        abandon();
+        upper().onNetError(NetReceiver::ERROR_RECEIVING);
+        return;
+    }
+    if (frame.isAddressed()) {
+        sendAck(NetFrame::ACK_ADDRESS, seq);
+        return;
+    }
+    if (frame.getVersion() != 0) {
+        sendAck(NetFrame::ACK_VERSION, seq);
+        return;
+    }
+    if (frame.getReserved() != 0) {
+        sendAck(NetFrame::ACK_RESERVED, seq);
+        return;
+    }
+    // A peer must not make us collect without bound.
+    if (frame.getPayload().size() > maxMessageSize - collected) {
+        abandon();
+        DVX_LOG(logWARNING) << "[ net rx ] [ Message larger than " << maxMessageSize << " Byte, dropped ]";
+        upper().onNetError(NetReceiver::ERROR_RECEIVING);
+        return;
+    }
+    sendAck(NetFrame::ACK_ACK, seq);
+    bytesReceived += static_cast<unsigned>(frame.getPayload().size());
+    collected += frame.getPayload().size();
+    if (k == 0) {
+        upper().onNetReceivedStarted();
+    }
+    fragments.push_back(frame);
+    if (frame.isFragmented()) {
+        return;
+    }
+    auto message = std::make_unique<std::vector<uint8_t>>();
+    message->reserve(collected);
+    for (const NetFrame& fragment : fragments) {
+        message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
+    }
+    fragments.clear();
+    collected = 0;
+    upper().onNetReceived(std::move(message));
+}
+
+} // namespace dvx::com::irbt

@@ -1,0 +1,126 @@
+// Link commands of the net layer: the command slot, the commanding thread and the peer's command frames.
+#include "NetLayer.h"
+
+#include "Log.h"
+
+#include <boost/chrono.hpp>
+#include <cassert>
+
+namespace dvx::com::irbt {
+
+void NetLayer::setBuffer(NetFrame::BufferSize size) {
+    boost::unique_lock<boost::mutex> lock(commandMutex);
+    while (commandState != COMMAND_IDLE) {
+        commandCond.wait(lock);
+    }
+    commandCode = NetFrame::CMD_BUFFER;
+    commandState = COMMAND_REQUESTED;
+    commandArgument = size;
+    commandCond.notify_all();
+}
+
+void NetLayer::resetDefaults() {
+    boost::lock_guard<boost::mutex> lock(commandMutex);
+    bufferSize = NetFrame::BUFFER_128;
+}
+
+void NetLayer::commanding() {
+    try {
+        // The slot starts idle (constructor); a request made before this thread runs is kept.
+        boost::unique_lock<boost::mutex> lock(commandMutex);
+        for (;;) {
+            while (commandState != COMMAND_REQUESTED) {
+                commandCond.wait(lock);
+            }
+            NetFrame frame;
+            frame.setFrameType(NetFrame::CMD);
+            const auto code = static_cast<uint8_t>(commandCode);
+            const uint8_t argument = commandArgument;
+            frame.setPayload({code, argument});
+            commandState = COMMAND_SENT;
+
+            // The slot stays busy (state SENT) while the frame is on its way; the mutex is released so that
+            // the receiving thread can take an early answer without stalling the acknowledges we wait for.
+            lock.unlock();
+            const bool transmitted = sendRetrying(frame, COMMAND_RETRY);
+            lock.lock();
+
+            NetCmdReceiver::CmdErrorType error = NetCmdReceiver::CMD_ERROR_NONE;
+            if (!transmitted) {
+                DVX_LOG(logDEBUG2) << "[ net tx ] [ Cmd Error Transmission ]";
+                error = NetCmdReceiver::CMD_ERROR_TRANSMISSION;
+            } else {
+                const auto deadline = boost::chrono::steady_clock::now() +
+                                      boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS);
+                bool timedOut = false;
+                while (commandState == COMMAND_SENT && !timedOut) {
+                    timedOut = commandCond.wait_until(lock, deadline) == boost::cv_status::timeout;
+                }
+                if (timedOut) {
+                    DVX_LOG(logDEBUG4) << "[ net rx ] [ Cmd Timeout Sending ]";
+                    error = NetCmdReceiver::CMD_ERROR_TIMEOUT;
+                } else if (commandState == COMMAND_REFUSED) {
+                    DVX_LOG(logDEBUG4) << "[ net rx ] [ Cmd unsopported ]";
+                    error = NetCmdReceiver::CMD_ERROR_REFUSED;
+                } else {
+                    assert((code == NetFrame::CMD_BUFFER) && "Unkownd CMD Type");
+                    bufferSize = argument;
+                }
+            }
+
+            // The slot is free again before the outcome is reported, and no lock is held during the report,
+            // so a receiver that waits for its own locks while calling setBuffer cannot deadlock with us.
+            commandState = COMMAND_IDLE;
+            commandCond.notify_all();
+            lock.unlock();
+            if (error == NetCmdReceiver::CMD_ERROR_NONE) {
+                upperCmd().onNetCommandSuccess();
+            } else {
+                upperCmd().onNetCommandError(error);
+            }
+            lock.lock();
+        }
+    } catch (const boost::thread_interrupted&) {
+        DVX_LOG(logDEBUG2) << "[ net ] [ commanding closed ]";
+    }
+}
+
+void NetLayer::handleCmd(const NetFrame& frame) {
+    const uint8_t seq = frame.getSeqNumber();
+    if (seq != 0) {
+        sendAck(NetFrame::ACK_SEQNUM, seq);
+        return;
+    }
+    if (frame.isAddressed()) {
+        sendAck(NetFrame::ACK_ADDRESS, seq);
+        return;
+    }
+    if (frame.getVersion() != 0) {
+        sendAck(NetFrame::ACK_VERSION, seq);
+        return;
+    }
+    if (frame.getReserved() != 0) {
+        sendAck(NetFrame::ACK_RESERVED, seq);
+        return;
+    }
+    sendAck(NetFrame::ACK_ACK, 0);
+
+    boost::lock_guard<boost::mutex> lock(commandMutex);
+    if (commandState != COMMAND_SENT) {
+        DVX_LOG(logWARNING) << "[ net rx ] [ Cmd ACK discarded ]";
+        return;
+    }
+    const auto& payload = frame.getPayload();
+    if (payload.size() != 2) {
+        DVX_LOG(logWARNING) << "[ net rx ] [ Cmd payload size error ]";
+        return;
+    }
+    if (payload[0] != NetFrame::CMD_ANSWER) {
+        DVX_LOG(logINFO) << "[ net rx ] [ Cmd unhandeld ]";
+        return;
+    }
+    commandState = payload[1] == NetFrame::CMD_ACCEPTED ? COMMAND_ACCEPTED : COMMAND_REFUSED;
+    commandCond.notify_all();
+}
+
+} // namespace dvx::com::irbt

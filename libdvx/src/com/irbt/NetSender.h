@@ -1,0 +1,62 @@
+#pragma once
+
+#include "NetFrame.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dvx::com::irbt {
+
+// What the application layer uses of the net layer.
+class NetSender {
+public:
+    // One outgoing message; the net layer owns it once netSend has accepted it.
+    struct Payload {
+        std::unique_ptr<std::vector<uint8_t>> data;
+        uint8_t retry = 2; // repetitions of each data frame after its first failed attempt
+    };
+
+    // A fresh, empty message with the default retry count.
+    virtual Payload createPayload() = 0;
+    // Queues one message; false (and the message dropped) while another message is still pending.
+    virtual bool netSend(Payload payload) = 0;
+    // Back to 128-byte data frames.
+    virtual void resetDefaults() = 0;
+    // Asks the peer for another data-frame size; the outcome comes through NetCmdReceiver.
+    virtual void setBuffer(NetFrame::BufferSize size) = 0;
+    virtual ~NetSender() = default;
+};
+
+// Notifications of the net layer to the application layer. Called on the net layer's threads, with no lock
+// of the net layer held.
+class NetReceiver {
+public:
+    enum ErrorType { ERROR_NONE = 0, ERROR_SENDING = 1, ERROR_RECEIVING = 2, ERROR_CONNECTION = 3 };
+
+    virtual void onNetSendedStarted() = 0;
+    virtual void onNetSended() = 0;
+    virtual void onNetReceivedStarted() = 0;
+    // One complete incoming message; the callee owns it.
+    virtual void onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) = 0;
+    virtual void onNetError(ErrorType type) = 0;
+    virtual ~NetReceiver() = default;
+};
+
+// Outcome of a link command (setBuffer). Called on the net layer's commanding thread, with no lock of the
+// net layer held.
+class NetCmdReceiver {
+public:
+    enum CmdErrorType {
+        CMD_ERROR_NONE = 0,
+        CMD_ERROR_TIMEOUT = 1,
+        CMD_ERROR_REFUSED = 2,
+        CMD_ERROR_TRANSMISSION = 3
+    };
+
+    virtual void onNetCommandSuccess() = 0;
+    virtual void onNetCommandError(CmdErrorType type) = 0;
+    virtual ~NetCmdReceiver() = default;
+};
+
+} // namespace dvx::com::irbt

@@ -1,0 +1,389 @@
+#include "support/LogCapture.h"
+#include "support/NetWire.h"
+
+#include <gtest/gtest.h>
+
+using namespace nettest;
+using dvx::com::irbt::NetLayer;
+
+namespace {
+
+// Answers every BUFFER command of side 0 the way an accepting device does: acknowledge, then [0, 128].
+std::vector<NetFrame> acceptBufferCommands(int from, const NetFrame& frame) {
+    if (from != 0 || !frame.isTypeCmd()) {
+        return {};
+    }
+    return {makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}),
+            makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER, NetFrame::CMD_ACCEPTED})};
+}
+
+std::size_t largestDataPayload(const std::vector<Sent>& sent, std::size_t from) {
+    std::size_t largest = 0;
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        if (sent[i].frame.isTypeDat()) {
+            largest = std::max(largest, sent[i].frame.getPayload().size());
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(NetLayer, DeliversEveryMessageSizeForEveryBufferSize) {
+    PairRig rig;
+    rig.wire.setResponder(acceptBufferCommands);
+    // The command frame is answered by the responder; the second net layer does not serve commands.
+    rig.wire.setFilter([](int from, const NetFrame& frame) {
+        return Decision{from == 0 && frame.isTypeCmd() ? Fault::Drop : Fault::Deliver};
+    });
+    int sended = 0;
+    int received = 0;
+    for (int code = 0; code <= 5; ++code) {
+        const auto buffer = static_cast<NetFrame::BufferSize>(code);
+        const std::size_t s = NetFrame::getBufferSize(buffer);
+        if (code > 0) {
+            rig.a.setBuffer(buffer);
+            ASSERT_TRUE(rig.aEvents.waitFor(Recorder::CmdSuccess, code)) << "buffer code " << code;
+        }
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, s, s + 1, 17 * s}) {
+            const std::size_t sentBefore = rig.wire.sent(0).size();
+            const Bytes bytes = pattern(size, static_cast<unsigned>(code));
+            ASSERT_TRUE(rig.a.netSend(message(rig.a, bytes)));
+            ASSERT_TRUE(rig.aEvents.waitFor(Recorder::Sended, ++sended))
+                << "size " << size << ", code " << code;
+            if (size == 0) {
+                continue; // no frame at all
+            }
+            const auto got = rig.bEvents.waitFor(Recorder::Received, ++received);
+            ASSERT_TRUE(got) << "size " << size << ", code " << code;
+            EXPECT_EQ(got->data, bytes) << "size " << size << ", code " << code;
+            EXPECT_EQ(largestDataPayload(rig.wire.sent(0), sentBefore), std::min(size, s));
+        }
+    }
+    EXPECT_EQ(rig.bEvents.count(Recorder::Received), received)
+        << "the empty messages put nothing on the wire";
+    EXPECT_EQ(rig.aEvents.count(Recorder::Error) + rig.bEvents.count(Recorder::Error), 0);
+}
+
+TEST(NetLayer, MessagesSurviveDroppedDuplicatedCorruptedAndDelayedFrames) {
+    PairRig rig;
+    int dataFrames[2] = {0, 0};
+    int acks[2] = {0, 0};
+    // Faults at fixed positions, in both directions; the acknowledge of a message's last frame is left alone
+    // (its loss makes the sender repeat a frame the receiver has already delivered).
+    rig.wire.setFilter([&](int from, const NetFrame& frame) -> Decision {
+        if (frame.isTypeDat()) {
+            switch (++dataFrames[from]) {
+            case 2:
+                return {Fault::Drop};
+            case 4:
+                return {Fault::Duplicate};
+            case 6:
+                return {Fault::Corrupt};
+            case 8:
+                return {Fault::Delay, 100};
+            }
+        } else if (frame.isTypeAck()) {
+            switch (++acks[from]) {
+            case 9:
+                return {Fault::Drop};
+            case 11:
+                return {Fault::Duplicate};
+            case 13:
+                return {Fault::Corrupt};
+            case 15:
+                return {Fault::Delay, 100};
+            }
+        }
+        return {};
+    });
+    const Bytes request = pattern(20 * 128 + 5, 3);
+    const Bytes answer = pattern(19 * 128 + 77, 4);
+    ASSERT_TRUE(rig.a.netSend(message(rig.a, request)));
+    ASSERT_TRUE(rig.aEvents.waitFor(Recorder::Sended, 1, 15000ms));
+    const auto gotRequest = rig.bEvents.waitFor(Recorder::Received);
+    ASSERT_TRUE(gotRequest);
+    EXPECT_EQ(gotRequest->data, request);
+
+    ASSERT_TRUE(rig.b.netSend(message(rig.b, answer)));
+    ASSERT_TRUE(rig.bEvents.waitFor(Recorder::Sended, 1, 15000ms));
+    const auto gotAnswer = rig.aEvents.waitFor(Recorder::Received);
+    ASSERT_TRUE(gotAnswer);
+    EXPECT_EQ(gotAnswer->data, answer);
+
+    EXPECT_EQ(rig.aEvents.count(Recorder::Error) + rig.bEvents.count(Recorder::Error), 0);
+    EXPECT_EQ(rig.aEvents.count(Recorder::Received) + rig.bEvents.count(Recorder::Received), 2);
+}
+
+TEST(NetLayer, UnacknowledgedFrameIsRetriedWithDoublingPauses) {
+    const long ackWait = NetLayer::ackTimeout(2 + 128);
+    ASSERT_EQ(ackWait, 163);
+    for (const uint8_t retry : {uint8_t{0}, uint8_t{2}}) {
+        PeerRig rig;
+        ASSERT_TRUE(rig.send(pattern(128), retry));
+        const auto error = rig.events.waitFor(Recorder::Error, 1, 5000ms);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
+        const auto attempts = rig.wire.sent(0);
+        ASSERT_EQ(attempts.size(), retry + 1u) << "retry " << int{retry};
+        long pause = 400;
+        for (std::size_t i = 1; i < attempts.size(); ++i, pause *= 2) {
+            EXPECT_EQ(attempts[i].frame, attempts[0].frame);
+            const long gap = msBetween(attempts[i - 1].at, attempts[i].at);
+            EXPECT_GE(gap, ackWait + pause);
+            EXPECT_LT(gap, ackWait + pause + 150);
+        }
+        const long lastWait = msBetween(attempts.back().at, error->at);
+        EXPECT_GE(lastWait, ackWait) << "no pause after the last attempt";
+        EXPECT_LT(lastWait, ackWait + 150);
+        EXPECT_EQ(rig.events.count(Recorder::Sended), 0);
+    }
+    EXPECT_EQ(NetLayer::ackTimeout(3), 150);
+    EXPECT_EQ(NetLayer::ackTimeout(514), 201);
+    EXPECT_EQ(NetLayer::ackTimeout(4098), 559);
+}
+
+TEST(NetLayer, RefusingAcknowledgesFailTheAttemptAtOnce) {
+    struct Case {
+        const char* name;
+        uint8_t code;
+        uint8_t seq;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"NACK", NetFrame::ACK_NACK, 0, nullptr},
+        {"ACK of another frame", NetFrame::ACK_ACK, 1, "[ net rx ] [ ACK wrong seqnumber 1 != 0 ]"},
+        {"SEQNUM", NetFrame::ACK_SEQNUM, 0, nullptr}};
+    for (const Case& c : cases) {
+        dvxtest::LogCapture log;
+        PeerRig rig;
+        ASSERT_TRUE(rig.send({0x42}, 1));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ASSERT_TRUE(rig.peer.next()) << c.name;
+            rig.peerAck(c.seq, c.code);
+        }
+        const auto error = rig.events.waitFor(Recorder::Error);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
+        const auto attempts = rig.wire.sent(0);
+        ASSERT_EQ(attempts.size(), 2u) << c.name;
+        const long gap = msBetween(attempts[0].at, attempts[1].at);
+        EXPECT_GE(gap, 400) << c.name;
+        EXPECT_LT(gap, 400 + 100) << c.name << ": the attempt must not wait for its time-out";
+        if (c.logLine != nullptr) {
+            EXPECT_EQ(log.count(c.logLine), 2) << log.text();
+        }
+    }
+}
+
+TEST(NetLayer, InterruptBitFromThePeerEndsTheMessage) {
+    PeerRig rig;
+    ASSERT_TRUE(rig.send(pattern(300)));
+    const auto first = rig.peer.next();
+    ASSERT_TRUE(first);
+    rig.peerAck(0, NetFrame::ACK_ACK, true);
+    const auto error = rig.events.waitFor(Recorder::Error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
+    EXPECT_FALSE(rig.peer.next(300ms)) << "the remaining frames are not sent";
+}
+
+TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
+    dvxtest::LogCapture log;
+    PeerRig rig;
+    const NetFrame first = makeFrame(NetFrame::DAT, 0, {'A', 'B'}, true);
+    for (int i = 0; i < 2; ++i) {
+        rig.peerSend(first);
+        const auto ack = rig.peer.next();
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
+    }
+    rig.peerSend(makeFrame(NetFrame::DAT, 1, {'C'}));
+    const auto got = rig.events.waitFor(Recorder::Received);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->data, (Bytes{'A', 'B', 'C'}));
+    EXPECT_EQ(rig.events.count(Recorder::ReceiveStarted), 1);
+    EXPECT_EQ(log.count("[ net rx ] [ Duplicat, ignoring ]"), 1);
+
+    // Sequence numbers restart with every message: a repeat of a delivered single frame is a new message.
+    const NetFrame single = makeFrame(NetFrame::DAT, 0, {'X'});
+    for (int i = 0; i < 2; ++i) {
+        rig.peerSend(single);
+        ASSERT_TRUE(rig.peer.next());
+    }
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 3));
+    EXPECT_EQ(rig.events.all().back().data, Bytes{'X'});
+    EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+}
+
+TEST(NetLayer, OrderErrorsRefuseWithSeqnumAndEndTheMessage) {
+    struct Case {
+        const char* name;
+        std::vector<NetFrame> frames; // the last one is refused
+    };
+    const Case cases[] = {
+        {"first frame not 0", {makeFrame(NetFrame::DAT, 3, {1})}},
+        {"repeat with other content",
+         {makeFrame(NetFrame::DAT, 0, {1}, true), makeFrame(NetFrame::DAT, 0, {2}, true)}},
+        {"gap in the sequence", {makeFrame(NetFrame::DAT, 0, {1}, true), makeFrame(NetFrame::DAT, 2, {2})}},
+    };
+    for (const Case& c : cases) {
+        PeerRig rig;
+        std::optional<Sent> refusal;
+        for (const NetFrame& frame : c.frames) {
+            rig.peerSend(frame);
+            refusal = rig.peer.next();
+            ASSERT_TRUE(refusal) << c.name;
+        }
+        ASSERT_TRUE(refusal) << c.name;
+        EXPECT_EQ(refusal->frame, makeFrame(NetFrame::ACK, c.frames.back().getSeqNumber(),
+                                            {NetFrame::ACK_SEQNUM}, false, true))
+            << c.name;
+        const auto error = rig.events.waitFor(Recorder::Error);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
+
+        // The collected fragments are gone: a new message starts cleanly.
+        rig.peerSend(makeFrame(NetFrame::DAT, 0, {9}));
+        const auto got = rig.events.waitFor(Recorder::Received);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(got->data, Bytes{9}) << c.name;
+    }
+}
+
+TEST(NetLayer, HeaderErrorsAreAnsweredAndTheMessageContinues) {
+    struct Case {
+        const char* name;
+        uint8_t header0;
+        uint8_t header1;
+        uint8_t code;
+    };
+    const Case cases[] = {{"addressed", 0x01, 0x02, NetFrame::ACK_ADDRESS},
+                          {"version", 0x41, 0x00, NetFrame::ACK_VERSION},
+                          {"reserved", 0x01, 0x08, NetFrame::ACK_RESERVED},
+                          {"addressed before version", 0x41, 0x0A, NetFrame::ACK_ADDRESS}};
+    for (const Case& c : cases) {
+        PeerRig rig;
+        rig.peerSend(makeFrame(NetFrame::DAT, 0, {'A'}, true));
+        ASSERT_TRUE(rig.peer.next());
+        rig.wire.sendRaw(1, {c.header0, c.header1, 'Z'});
+        const auto answer = rig.peer.next();
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->frame, makeFrame(NetFrame::ACK, 1, {c.code}, false, true)) << c.name;
+        rig.peerSend(makeFrame(NetFrame::DAT, 1, {'B'}));
+        const auto got = rig.events.waitFor(Recorder::Received);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(got->data, (Bytes{'A', 'B'})) << c.name;
+        EXPECT_EQ(rig.events.count(Recorder::Error), 0) << c.name;
+    }
+}
+
+TEST(NetLayer, UndefinedFrameTypeIsAnsweredWithTypeCode) {
+    PeerRig rig;
+    rig.wire.sendRaw(1, {0x35, 0x00, 0x01});
+    const auto answer = rig.peer.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->frame, makeFrame(NetFrame::ACK, 5, {NetFrame::ACK_TYPE}));
+    EXPECT_TRUE(rig.events.all().empty());
+}
+
+TEST(NetLayer, FragmentGapOfThreeSecondsEndsTheMessage) {
+    PeerRig rig;
+    rig.peerSend(makeFrame(NetFrame::DAT, 0, {'A'}, true));
+    const auto ack = rig.peer.next();
+    ASSERT_TRUE(ack);
+    const auto error = rig.events.waitFor(Recorder::Error, 1, 5000ms);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
+    const long gap = msBetween(ack->at, error->at);
+    EXPECT_GE(gap, 2990);
+    EXPECT_LT(gap, 3300);
+    // The list was emptied: the next fragment of the old message is out of order.
+    rig.peerSend(makeFrame(NetFrame::DAT, 1, {'B'}));
+    const auto refusal = rig.peer.next();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->frame.getPayload(), Bytes{NetFrame::ACK_SEQNUM});
+}
+
+TEST(NetLayer, OversizedMessageIsRefusedAndForgotten) {
+    PeerRig rig(300);
+    for (uint8_t seq = 0; seq < 3; ++seq) {
+        rig.peerSend(makeFrame(NetFrame::DAT, seq, pattern(128), true));
+        ASSERT_TRUE(rig.peer.next());
+    }
+    const auto error = rig.events.waitFor(Recorder::Error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
+    const auto frames = rig.wire.sent(0);
+    EXPECT_EQ(frames.back().frame, makeFrame(NetFrame::ACK, 2, {NetFrame::ACK_SEQNUM}, false, true));
+
+    rig.peerSend(makeFrame(NetFrame::DAT, 0, pattern(128), true));
+    ASSERT_TRUE(rig.peer.next());
+    rig.peerSend(makeFrame(NetFrame::DAT, 1, pattern(172)));
+    const auto got = rig.events.waitFor(Recorder::Received);
+    ASSERT_TRUE(got) << "a message of exactly the limit is accepted";
+    EXPECT_EQ(got->data.size(), 300u);
+}
+
+TEST(NetLayer, CountsPayloadBytesOfTheExchangeUnderWay) {
+    PeerRig rig;
+    ASSERT_TRUE(rig.send(pattern(300)));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(rig.takeAndAck());
+    }
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Sended));
+    rig.peerSend(makeFrame(NetFrame::DAT, 0, pattern(200)));
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received));
+    unsigned sent = 0;
+    unsigned received = 0;
+    rig.net.getByteCount(&sent, &received);
+    EXPECT_EQ(sent, 300u);
+    EXPECT_EQ(received, 200u);
+
+    ASSERT_TRUE(rig.send({1}));
+    ASSERT_TRUE(rig.takeAndAck());
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Sended, 2));
+    rig.net.getByteCount(&sent, &received);
+    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(received, 0u) << "both counters restart with a new message";
+}
+
+TEST(NetLayer, LinkErrorsAndShortFrames) {
+    PeerRig rig;
+    rig.net.onLinkError(LinkReceiver::ERROR_NONE);
+    rig.net.onLinkError(LinkReceiver::ERROR_CRC);
+    rig.net.onLinkError(LinkReceiver::ERROR_COBS);
+    rig.wire.sendRaw(1, {0x00, 0x00});
+    EXPECT_FALSE(rig.peer.next(200ms)) << "an undecodable frame is not answered";
+    EXPECT_TRUE(rig.events.all().empty());
+    rig.net.onLinkError(LinkReceiver::ERROR_PHYS);
+    const auto error = rig.events.waitFor(Recorder::Error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetReceiver::ERROR_CONNECTION);
+}
+
+TEST(NetLayer, SecondPendingMessageIsRefused) {
+    PeerRig rig;
+    EXPECT_TRUE(rig.send({1}, 0));
+    ASSERT_TRUE(rig.peer.next()); // the sending thread has taken the first message
+    EXPECT_TRUE(rig.send({2}, 0)) << "the slot is free again while the first is transmitted";
+    EXPECT_FALSE(rig.send({3}, 0));
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Error, 2));
+    const auto second = rig.wire.sent(0).back().frame;
+    EXPECT_EQ(second.getPayload(), Bytes{2});
+}
+
+TEST(NetLayer, InterruptEndsBlockedThreadsPromptlyAndSilently) {
+    PeerRig rig;
+    ASSERT_TRUE(rig.send(pattern(10)));                     // sending thread: waits for acknowledges
+    rig.peerSend(makeFrame(NetFrame::DAT, 0, {'A'}, true)); // receiving thread: mid-message
+    rig.net.setBuffer(NetFrame::BUFFER_4096);               // commanding thread: transmitting
+    ASSERT_TRUE(rig.peer.next());
+    std::this_thread::sleep_for(50ms);
+    const std::size_t before = rig.events.all().size();
+    const auto start = Clock::now();
+    rig.net.interrupt();
+    EXPECT_LT(msBetween(start, Clock::now()), 200);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(rig.events.all().size(), before);
+}
