@@ -461,3 +461,35 @@ TEST(ComRawPhys, CallerChannelCarriesTheProtocol) {
     ::close(master);
     ::close(slave);
 }
+
+// The data-frame size follows what the device accepts; a device refusing every size still connects.
+TEST(ComSerial, BufferSizeNegotiation) {
+    for (const char* maxBuffer : {"-1", "2"}) {
+        SCOPED_TRACE(std::string("device accepts buffer codes up to ") + maxBuffer);
+        SerialFixture f({"--max-buffer", maxBuffer});
+        ASSERT_TRUE(f.connected());
+        const std::string stats = f.sim.control("stats");
+        EXPECT_EQ(stats.substr(stats.find("buffer=")), std::string("buffer=") + (maxBuffer[0] == '-' ? "0" : "2"));
+        const Bytes content = packBin(pattern(1500));
+        f.sim.control("file /sdcard/B.BIN " + hex(content));
+        EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/B.BIN")), content);
+    }
+}
+
+// Commands from two threads at once are carried one after the other, each with its own answer.
+TEST(ComSerial, ConcurrentCommandsAreSerialised) {
+    SerialFixture f;
+    ASSERT_TRUE(f.connected());
+    const Bytes first = packBin(pattern(9000));
+    const Bytes second = packBin(Bytes(5000, 0x5A));
+    f.sim.control("file /sdcard/ONE " + hex(first));
+    f.sim.control("file /sdcard/TWO " + hex(second));
+    Bytes gotFirst;
+    Bytes gotSecond;
+    std::thread a([&] { gotFirst = takeData(dvx_com_read(f.handle, "/sdcard/ONE")); });
+    std::thread b([&] { gotSecond = takeData(dvx_com_read(f.handle, "/sdcard/TWO")); });
+    a.join();
+    b.join();
+    EXPECT_EQ(gotFirst, first);
+    EXPECT_EQ(gotSecond, second);
+}

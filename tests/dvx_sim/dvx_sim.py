@@ -485,11 +485,13 @@ class Device:
                 return
             kind, value = item
             if kind == "buffer":
-                accepted = value <= self.max_buffer
-                time.sleep(self.frame_gap)
-                if self._send_acknowledged(net_frame(CMD, 0, [0, 128 if accepted else 0]), 0) and accepted:
+                accepted = 0 <= value <= min(self.max_buffer, 5)
+                if accepted:
+                    # Larger frames are accepted from the moment the answer leaves.
                     with self.lock:
                         self.buffer_code = value
+                time.sleep(self.frame_gap)
+                self._send_acknowledged(net_frame(CMD, 0, [0, 128 if accepted else 0]), 0)
                 continue
             answer = self._answer(value)
             if answer is None:

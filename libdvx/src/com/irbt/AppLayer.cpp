@@ -60,6 +60,11 @@ void AppLayer::interrupt() {
     }
 }
 
+bool AppLayer::closing() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    return closed;
+}
+
 void AppLayer::setState(int state) {
     exchangeState = state;
     exchangeCond.notify_all();
@@ -281,6 +286,9 @@ void AppLayer::connection() {
             answered = false;
         }
         if (!answered) {
+            if (closing()) {
+                return; // the ping failed because the layer is being stopped: no report
+            }
             if (connected) {
                 connected = false;
                 callback->onDeviceDisconnect();

@@ -55,6 +55,7 @@ private:
     enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
 
     void connection();
+    bool closing();
     void setState(int state);
 
     int exchangeState = IDLE;
