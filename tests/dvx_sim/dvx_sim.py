@@ -274,6 +274,7 @@ class Device:
         self.write_lock = threading.Lock()
         self.ack_cond = threading.Condition(self.lock)
         self.last_ack = None
+        self.generation = 0
         self.fragments = []
         self.last_fragment_time = 0.0
         self.work = queue.Queue()
@@ -424,6 +425,10 @@ class Device:
                 code = ACK_RESERVED
             else:
                 code = ACK_OK
+                if not self.fragments:
+                    # A new request: the host has moved on, so an answer still being repeated is dropped.
+                    self.generation += 1
+                    self.ack_cond.notify_all()
                 self.fragments.append(frame)
                 self.last_fragment_time = time.monotonic()
                 if not frame.fragmented:
@@ -443,17 +448,21 @@ class Device:
 
     # -- sending with acknowledges ----------------------------------------------------------------------
 
-    def _send_acknowledged(self, raw, seq):
-        """Stop and wait: True when the peer acknowledged the frame."""
+    def _send_acknowledged(self, raw, seq, generation=None):
+        """Stop and wait: True when the peer acknowledged the frame. Gives up when a new request arrives
+        (generation changed) while an answer frame waits for its acknowledge."""
         for _ in range(self.retries + 1):
             with self.lock:
                 if self.vanished or not self.running:
+                    return False
+                if generation is not None and generation != self.generation:
                     return False
                 self.last_ack = None
             self._send_frame(raw)
             deadline = time.monotonic() + self.ack_timeout
             with self.lock:
-                while self.last_ack is None and not self.vanished:
+                while self.last_ack is None and not self.vanished and (
+                        generation is None or generation == self.generation):
                     left = deadline - time.monotonic()
                     if left <= 0:
                         break
@@ -467,14 +476,14 @@ class Device:
                 return False  # the peer abandons this message
         return False
 
-    def _send_message(self, message):
+    def _send_message(self, message, generation):
         with self.lock:
             size = BUFFER_BYTES[self.buffer_code]
         pieces = [message[i:i + size] for i in range(0, len(message), size)] or [b""]
         for i, piece in enumerate(pieces):
             time.sleep(self.frame_gap)
             raw = net_frame(DAT, i % 16, piece, fragmented=i < len(pieces) - 1)
-            if not self._send_acknowledged(raw, i % 16):
+            if not self._send_acknowledged(raw, i % 16, generation):
                 return False
         return True
 
@@ -493,12 +502,14 @@ class Device:
                 time.sleep(self.frame_gap)
                 self._send_acknowledged(net_frame(CMD, 0, [0, 128 if accepted else 0]), 0)
                 continue
+            with self.lock:
+                generation = self.generation
             answer = self._answer(value)
             if answer is None:
                 continue
             if self.answer_delay:
                 time.sleep(self.answer_delay)
-            self._send_message(answer)
+            self._send_message(answer, generation)
 
     # -- application layer ------------------------------------------------------------------------------
 

@@ -143,9 +143,9 @@ void AppLayer::onNetSended() {
 void AppLayer::onNetReceivedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
-    // An answer can begin before the sending thread has reported the last acknowledge: the device only answers
-    // a complete message, so the request was delivered.
-    if (exchangeState == SENT || exchangeState == SENDING) {
+    // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
+    // answer, not the answer to this request.
+    if (exchangeState == SENT) {
         setState(RECEIVING);
     } else {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx start ]";
@@ -172,7 +172,10 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         boost::lock_guard<boost::mutex> lock(exchangeMutex);
         DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
                                                                   : "[ net ] [ error receiving ]");
-        if (exchangeState != IDLE) {
+        // While the request is still going out, no answer can have begun: a reception error then concerns stale
+        // frames. Ending the exchange there would leave the net layer sending this request, and its completion
+        // would be taken for the next exchange's.
+        if (exchangeState != IDLE && !(type == NetReceiver::ERROR_RECEIVING && exchangeState == SENDING)) {
             setState(FAILED);
         }
         return;
