@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <poll.h>
@@ -222,7 +224,8 @@ TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
         {"w", "01", false, 1}, // the integer 1 is no boolean
         {"rm", "cd", false, 1}, // truncated
         {"rm", "c1", false, 1}, // never used
-        {"id", "93010203", false, 1},
+        {"id", "93010203", false, 1},   // three elements
+        {"id", "9464fd4d01", false, 1}, // negative version
     };
     std::size_t dataErrors = 0;
     for (const Case& c : cases) {
@@ -280,11 +283,27 @@ TEST(ComSerial, NoDeviceMeansNoConnectAndCommandsFailWithErrorThree) {
 }
 
 TEST(ComSerial, OpenFailuresGiveNoHandle) {
+    char logPath[] = "/tmp/com_open_XXXXXX";
+    const int fd = ::mkstemp(logPath);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    dvx_log_file(logPath);
     Events events;
     EXPECT_EQ(dvx_com_open_serial(events.record(), "/nonexistent/port"), nullptr);
     EXPECT_EQ(dvx_com_open_serial(events.record(), nullptr), nullptr);
     EXPECT_EQ(dvx_com_open_rawphys(events.record(), dvx_com_rawphys_t{nullptr, nullptr, nullptr}), nullptr);
     EXPECT_TRUE(events.all().empty());
+    dvx_log_file("");
+    std::ifstream in(logPath);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::unlink(logPath);
+    std::size_t opens = 0;
+    for (auto pos = log.find("unable to open com (unable to connect physlayer)"); pos != std::string::npos;
+         pos = log.find("unable to open com (unable to connect physlayer)", pos + 1)) {
+        ++opens;
+    }
+    EXPECT_EQ(opens, 2u);
+    EXPECT_NE(log.find("unable to open com (no port name)"), std::string::npos);
 }
 
 TEST(ComSerial, VanishingDeviceAndDeviceSwap) {
