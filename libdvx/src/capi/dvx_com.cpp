@@ -123,6 +123,20 @@ dvx_data_t* toData(std::vector<uint8_t>* bytes) {
     return _dvx_data_open(bytes);
 }
 
+// Hands the call to the caller's channel of the connection; a handle of another kind is refused with an ERROR line.
+template <typename Body>
+void withRawPhys(const char* function, dvx_com_handle_t* handle, Body&& body) {
+    guardVoid(function, [&] {
+        ComSession* s = session(handle);
+        if (!s->rawPhys) {
+            DVX_LOG(logERROR) << function << ": not a connection over the caller's channel";
+            return;
+        }
+        InFlight use(s);
+        body(*s->rawPhys);
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -226,27 +240,11 @@ bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* recei
 }
 
 void dvx_com_rawphys_receive(dvx_com_handle_t* handle, const uint8_t* data, uint32_t length) {
-    guardVoid("dvx_com_rawphys_receive", [&] {
-        ComSession* s = session(handle);
-        if (!s->rawPhys) {
-            DVX_LOG(logERROR) << "dvx_com_rawphys_receive: not a connection over the caller's channel";
-            return;
-        }
-        InFlight use(s);
-        s->rawPhys->receiving(data, length);
-    });
+    withRawPhys("dvx_com_rawphys_receive", handle, [&](PhysRawLayer& phys) { phys.receiving(data, length); });
 }
 
 void dvx_com_rawphys_error(dvx_com_handle_t* handle) {
-    guardVoid("dvx_com_rawphys_error", [&] {
-        ComSession* s = session(handle);
-        if (!s->rawPhys) {
-            DVX_LOG(logERROR) << "dvx_com_rawphys_error: not a connection over the caller's channel";
-            return;
-        }
-        InFlight use(s);
-        s->rawPhys->error();
-    });
+    withRawPhys("dvx_com_rawphys_error", handle, [](PhysRawLayer& phys) { phys.error(); });
 }
 
 } // extern "C"

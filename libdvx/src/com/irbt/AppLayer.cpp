@@ -11,10 +11,7 @@
 
 namespace dvx::com::irbt {
 
-namespace {
-
-// Elements of an identity answer; throws msgpack::type_error for anything else.
-uint64_t pingCpuNumber(const msgpack::object& root) {
+dvx_com_id_t AppLayer::readIdentity(const msgpack::object& root) {
     if (root.type != msgpack::type::ARRAY || root.via.array.size < 4) {
         throw msgpack::type_error();
     }
@@ -27,10 +24,9 @@ uint64_t pingCpuNumber(const msgpack::object& root) {
     if (items[3].type != msgpack::type::POSITIVE_INTEGER) {
         throw msgpack::type_error();
     }
-    return items[3].via.u64;
+    return dvx_com_id_t{static_cast<uint32_t>(items[0].via.u64), static_cast<uint32_t>(items[1].via.u64),
+                        static_cast<uint32_t>(items[2].via.u64), items[3].via.u64};
 }
-
-} // namespace
 
 AppLayer::AppLayer(DeviceComCallback* callback, NetSender* sender) : sender(sender), callback(callback) {
     assert((callback != nullptr) && "DeviceComCallback can't be null");
@@ -245,7 +241,7 @@ uint64_t AppLayer::connectionPing() {
         throw std::runtime_error("no answer");
     }
     msgpack::object_handle document = MsgpackHelper::open(reply.get());
-    return pingCpuNumber(document.get());
+    return readIdentity(document.get()).cpunumber;
 }
 
 bool AppLayer::assignBufferSize() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <msgpack.hpp>
 #include <vector>
 
 namespace dvx::com::irbt {
@@ -49,6 +50,9 @@ public:
 
     // CPU number of the answering device; throws when none answers or the answer is not an identity.
     uint64_t connectionPing();
+    // The record of an identity answer [device, version, serial number, CPU number]; throws msgpack::type_error
+    // for anything else (not an array, fewer than four elements, numbers negative or too large).
+    static dvx_com_id_t readIdentity(const msgpack::object& root);
     bool assignBufferSize();
 
 private:

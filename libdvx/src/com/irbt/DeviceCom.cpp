@@ -97,52 +97,18 @@ bool DeviceCom::ready() {
     return false;
 }
 
-std::unique_ptr<std::vector<uint8_t>> DeviceCom::exchange(AppFrame frame) { return appLayer->send(frame); }
-
 bool DeviceCom::commandId(dvx_com_id_t* id) {
-    if (!ready()) {
-        return false;
-    }
-    std::unique_ptr<std::vector<uint8_t>> answer = exchange(AppFrame("id"));
-    if (!answer) {
-        return false;
-    }
     msgpack::object_handle document;
-    try {
-        document = MsgpackHelper::open(answer.get());
-    } catch (const msgpack::unpack_error& e) {
-        DVX_LOG(logERROR) << "[ com ] [ msgpack error '" << e.what() << "' ]";
-        callback->onDeviceError(DVX_COM_ERROR_DATA);
+    if (!ready() || !request(AppFrame("id"), document)) {
         return false;
     }
-    const msgpack::object& root = document.get();
-    if (root.type != msgpack::type::ARRAY || root.via.array.size < 4) {
-        throw msgpack::type_error();
-    }
-    const msgpack::object* items = root.via.array.ptr;
-    dvx_com_id_t result;
-    result.device = static_cast<uint32_t>(unsignedValue(items[0], UINT32_MAX));
-    result.version = static_cast<uint32_t>(unsignedValue(items[1], UINT32_MAX));
-    result.serialnumber = static_cast<uint32_t>(unsignedValue(items[2], UINT32_MAX));
-    result.cpunumber = unsignedValue(items[3], UINT64_MAX);
-    *id = result;
+    *id = AppLayer::readIdentity(document.get());
     return true;
 }
 
 bool DeviceCom::commandFs(dvx_com_fs_t* fs, const std::string& path) {
-    if (!ready()) {
-        return false;
-    }
-    std::unique_ptr<std::vector<uint8_t>> answer = exchange(AppFrame("fs", path));
-    if (!answer) {
-        return false;
-    }
     msgpack::object_handle document;
-    try {
-        document = MsgpackHelper::open(answer.get());
-    } catch (const msgpack::unpack_error& e) {
-        DVX_LOG(logERROR) << "[ com ] [ msgpack error '" << e.what() << "' ]";
-        callback->onDeviceError(DVX_COM_ERROR_DATA);
+    if (!ready() || !request(AppFrame("fs", path), document)) {
         return false;
     }
     const msgpack::object& root = document.get();
@@ -194,29 +160,38 @@ std::vector<uint8_t>* DeviceCom::commandLs(const std::string& path) {
     if (!ready()) {
         return nullptr;
     }
-    return exchange(AppFrame("ls", path)).release();
+    return appLayer->send(AppFrame("ls", path)).release();
 }
 
 std::vector<uint8_t>* DeviceCom::commandRead(const std::string& path) {
     if (!ready()) {
         return nullptr;
     }
-    return exchange(AppFrame("r", path)).release();
+    return appLayer->send(AppFrame("r", path)).release();
 }
 
-bool DeviceCom::booleanAnswer(std::unique_ptr<std::vector<uint8_t>> answer) {
+bool DeviceCom::request(const AppFrame& frame, msgpack::object_handle& document, bool withText) {
+    std::unique_ptr<std::vector<uint8_t>> answer = appLayer->send(frame);
     if (!answer) {
         return false;
     }
-    msgpack::object_handle document;
     try {
         document = MsgpackHelper::open(answer.get());
-    } catch (const msgpack::unpack_error&) {
-        DVX_LOG(logERROR) << "[ com ] [ msgpack error ]";
+        return true;
+    } catch (const msgpack::unpack_error& e) {
+        if (withText) {
+            DVX_LOG(logERROR) << "[ com ] [ msgpack error '" << e.what() << "' ]";
+        } else {
+            DVX_LOG(logERROR) << "[ com ] [ msgpack error ]";
+        }
         callback->onDeviceError(DVX_COM_ERROR_DATA);
         return false;
     }
-    return boolValue(document.get());
+}
+
+bool DeviceCom::booleanRequest(const AppFrame& frame) {
+    msgpack::object_handle document;
+    return request(frame, document, false) && boolValue(document.get());
 }
 
 bool DeviceCom::commandWrite(const std::string& path, std::vector<uint8_t>* data) {
@@ -228,14 +203,14 @@ bool DeviceCom::commandWrite(const std::string& path, std::vector<uint8_t>* data
         DVX_LOG(logWARNING) << "[ com ] [ nothing to write to '" << path << "' ]";
         return false;
     }
-    return booleanAnswer(exchange(AppFrame("w", path, data)));
+    return booleanRequest(AppFrame("w", path, data));
 }
 
 bool DeviceCom::commandRemove(const std::string& path) {
     if (!ready()) {
         return false;
     }
-    return booleanAnswer(exchange(AppFrame("rm", path)));
+    return booleanRequest(AppFrame("rm", path));
 }
 
 } // namespace dvx::com::irbt

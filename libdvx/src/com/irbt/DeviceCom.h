@@ -7,6 +7,7 @@
 #include "com/DeviceComInterface.h"
 
 #include <memory>
+#include <msgpack.hpp>
 
 namespace dvx::com::irbt {
 
@@ -33,9 +34,11 @@ public:
 private:
     // False (with the not-connected report) when no device answers.
     bool ready();
-    std::unique_ptr<std::vector<uint8_t>> exchange(AppFrame frame);
+    // Sends the frame and unpacks the device's answer. False when none came, or (with an ERROR line and error
+    // callback 2) when it is no MessagePack value.
+    bool request(const AppFrame& frame, msgpack::object_handle& document, bool withText = true);
     // The boolean answer of "w" and "rm".
-    bool booleanAnswer(std::unique_ptr<std::vector<uint8_t>> answer);
+    bool booleanRequest(const AppFrame& frame);
 
     std::unique_ptr<AppLayer> appLayer;
     std::unique_ptr<NetLayer> netLayer;
