@@ -203,6 +203,7 @@ TEST(ComSerial, CommandsAgainstTheDeviceTree) {
     ASSERT_TRUE(dvx_com_bytecount(f.handle, &sent, &received));
     EXPECT_GT(sent, 0u);
     EXPECT_EQ(f.events.count("error 2") + f.events.count("error 3"), 0u);
+    EXPECT_FALSE(dvx_com_modbus_reinit(f.handle)); // not a Modbus connection
 }
 
 // Answers the device may give that the library must survive: the result, and whether error callback 2 fires.
