@@ -140,10 +140,13 @@ TEST(PhysLinkLayer, LinkFramesTravelThroughAnEmulatedAdapter) {
     auto adapter = bus.add({.proc_id = 5});
     // The device behind the infrared channel answers every frame, a little later, with the link frame
     // of "ABC" (an answer during our own send would be dropped: the link is half-duplex).
-    adapter->on_out(linkemu::Ir, [adapter](const Bytes&) {
-        std::thread([adapter] {
+    std::weak_ptr<linkemu::Adapter> weak = adapter; // the adapter owns its handler: no cycle
+    adapter->on_out(linkemu::Ir, [weak](const Bytes&) {
+        std::thread([weak] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            adapter->push_in(linkemu::Ir, {0x06, 0x08, 0xF5, 0x41, 0x42, 0x43, 0x00});
+            if (auto device = weak.lock()) {
+                device->push_in(linkemu::Ir, {0x06, 0x08, 0xF5, 0x41, 0x42, 0x43, 0x00});
+            }
         }).detach();
     });
     auto devices = list();

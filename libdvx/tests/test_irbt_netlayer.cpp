@@ -2,6 +2,7 @@
 #include "support/NetWire.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace nettest;
 using dvx::com::irbt::NetLayer;
@@ -67,35 +68,20 @@ TEST(NetLayer, DeliversEveryMessageSizeForEveryBufferSize) {
 
 TEST(NetLayer, MessagesSurviveDroppedDuplicatedCorruptedAndDelayedFrames) {
     PairRig rig;
+    // Faults by the position of a data frame or acknowledge among those one side sent (repeats counted), in
+    // both directions. The acknowledge of a message's last frame is left alone: its loss makes the sender
+    // repeat a frame the receiver has already delivered.
+    const std::map<int, Decision> dataFaults{
+        {2, {Fault::Drop}}, {4, {Fault::Duplicate}}, {6, {Fault::Corrupt}}, {8, {Fault::Delay, 100}}};
+    const std::map<int, Decision> ackFaults{
+        {9, {Fault::Drop}}, {11, {Fault::Duplicate}}, {13, {Fault::Corrupt}}, {15, {Fault::Delay, 100}}};
     int dataFrames[2] = {0, 0};
     int acks[2] = {0, 0};
-    // Faults at fixed positions, in both directions; the acknowledge of a message's last frame is left alone
-    // (its loss makes the sender repeat a frame the receiver has already delivered).
     rig.wire.setFilter([&](int from, const NetFrame& frame) -> Decision {
-        if (frame.isTypeDat()) {
-            switch (++dataFrames[from]) {
-            case 2:
-                return {Fault::Drop};
-            case 4:
-                return {Fault::Duplicate};
-            case 6:
-                return {Fault::Corrupt};
-            case 8:
-                return {Fault::Delay, 100};
-            }
-        } else if (frame.isTypeAck()) {
-            switch (++acks[from]) {
-            case 9:
-                return {Fault::Drop};
-            case 11:
-                return {Fault::Duplicate};
-            case 13:
-                return {Fault::Corrupt};
-            case 15:
-                return {Fault::Delay, 100};
-            }
-        }
-        return {};
+        const bool data = frame.isTypeDat();
+        const auto& faults = data ? dataFaults : ackFaults;
+        const auto fault = faults.find(++(data ? dataFrames : acks)[from]);
+        return fault == faults.end() ? Decision{} : fault->second;
     });
     const Bytes request = pattern(20 * 128 + 5, 3);
     const Bytes answer = pattern(19 * 128 + 77, 4);
@@ -113,6 +99,12 @@ TEST(NetLayer, MessagesSurviveDroppedDuplicatedCorruptedAndDelayedFrames) {
 
     EXPECT_EQ(rig.aEvents.count(Recorder::Error) + rig.bEvents.count(Recorder::Error), 0);
     EXPECT_EQ(rig.aEvents.count(Recorder::Received) + rig.bEvents.count(Recorder::Received), 2);
+    for (int side = 0; side < 2; ++side) {
+        const auto sent = rig.wire.sent(side);
+        const auto data =
+            std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeDat(); });
+        EXPECT_GE(data, 21 + 2) << "side " << side << " repeated the frames that were lost or damaged";
+    }
 }
 
 TEST(NetLayer, UnacknowledgedFrameIsRetriedWithDoublingPauses) {

@@ -2,6 +2,7 @@
 #include "com/irbt/LinkLayer.h"
 #include "com/irbt/PhysSerialLayer.h"
 #include "com/irbt/PhysTOIMLayer.h"
+#include "com/irbt/SerialPort.h"
 #include "support/LogCapture.h"
 #include "support/PtyPair.h"
 #include "support/RecordingReceivers.h"
@@ -15,12 +16,20 @@ using namespace dvx::com::irbt;
 using dvxtest::Bytes;
 using Clock = std::chrono::steady_clock;
 
-TEST(PhysSerialLayer, CarriesBytesBothWaysInOddChunks) {
+// A connected serial channel on a pseudo-terminal, with the test as the peer.
+class ConnectedSerialPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        channel.setReceiver(&receiver);
+        ASSERT_TRUE(channel.connect());
+    }
+
     dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
+    PhysSerialLayer channel{pty.path};
     dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+};
+
+TEST_F(ConnectedSerialPort, CarriesBytesBothWaysInOddChunks) {
 
     Bytes frame{0x05, 0x01};
     channel.physSend(&frame);
@@ -31,6 +40,7 @@ TEST(PhysSerialLayer, CarriesBytesBothWaysInOddChunks) {
     pty.write({0x00, 0x00, 0x44, 0x55, 0x66});
     pty.write({0x00});
     ASSERT_TRUE(receiver.waitFor(3));
+    EXPECT_TRUE(channel.connect()); // a second connect keeps the running channel
     EXPECT_EQ(receiver.frames(), (std::vector<Bytes>{{0x11, 0x22}, {0x33}, {0x44, 0x55, 0x66}}));
     channel.interrupt();
     EXPECT_TRUE(receiver.errors().empty());
@@ -56,6 +66,16 @@ TEST(PhysSerialLayer, LinkFramesTravelOverThePort) {
     ASSERT_TRUE(receiver.waitFor(1));
     EXPECT_EQ(receiver.frames(), std::vector<Bytes>{(Bytes{0x11, 0x00, 0x22})});
     channel.interrupt();
+}
+
+TEST(SerialPort, NumberedPortNamesMapToDevicePaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "/dev/ttyS0"}, {"com12", "/dev/ttyS11"}, {"/dev/pts/3", "/dev/pts/3"},
+        {"COM0", "COM0"},       {"COM", "COM"},           {"COM1x", "COM1x"},
+    };
+    for (const auto& [name, path] : cases) {
+        EXPECT_EQ(serialport::devicePath(name), path) << name;
+    }
 }
 
 TEST(PhysSerialLayer, MissingPortGivesFalseAndLogs) {
@@ -89,12 +109,7 @@ TEST(PhysSerialLayer, KeepsTheConfiguredSpeedInRawMode) {
     channel.interrupt();
 }
 
-TEST(PhysSerialLayer, InterruptReturnsPromptlyWithASilentPeer) {
-    dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
-    dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+TEST_F(ConnectedSerialPort, InterruptReturnsPromptlyWithASilentPeer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = Clock::now();
     channel.interrupt();
@@ -102,12 +117,7 @@ TEST(PhysSerialLayer, InterruptReturnsPromptlyWithASilentPeer) {
     EXPECT_TRUE(receiver.errors().empty());
 }
 
-TEST(PhysSerialLayer, PeerHangUpIsReportedOnce) {
-    dvxtest::PtyPair pty;
-    PhysSerialLayer channel(pty.path);
-    dvxtest::PhysRecorder receiver;
-    channel.setReceiver(&receiver);
-    ASSERT_TRUE(channel.connect());
+TEST_F(ConnectedSerialPort, PeerHangUpIsReportedOnce) {
     pty.closeMaster();
     ASSERT_TRUE(receiver.waitFor(0, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -36,15 +36,15 @@ typedef struct link_proc_id {
 
 /* Codes passed to the error callback. */
 typedef enum link_error_type_t {
-    LINK_ERROR_INTERNAL = 0,              /* never emitted */
-    LINK_ERROR_PROC_ID_UNKNOWN = 1,       /* link_connect: no listed adapter has the identity */
-    LINK_ERROR_OPEN_DEVICE_FAILED = 2,    /* an adapter could not be opened */
+    LINK_ERROR_INTERNAL = 0,                  /* never emitted */
+    LINK_ERROR_PROC_ID_UNKNOWN = 1,           /* link_connect: no listed adapter has the identity */
+    LINK_ERROR_OPEN_DEVICE_FAILED = 2,        /* an adapter could not be opened */
     LINK_ERROR_USB_CONTROL_COMMUNICATION = 3, /* a control transfer failed */
-    LINK_ERROR_INVALID_PARAM = 4,         /* never emitted */
-    LINK_ERROR_CREATE_LIST = 5,           /* the adapter list could not be built */
-    LINK_ERROR_DEVICE_NOT_AVAILABLE = 6,  /* never emitted */
-    LINK_ERROR_USB_WRITE = 7,             /* a bulk write failed */
-    LINK_ERROR_USB_READ = 8               /* a bulk read failed or the adapter did not complete it */
+    LINK_ERROR_INVALID_PARAM = 4,             /* never emitted */
+    LINK_ERROR_CREATE_LIST = 5,               /* the adapter list could not be built */
+    LINK_ERROR_DEVICE_NOT_AVAILABLE = 6,      /* never emitted */
+    LINK_ERROR_USB_WRITE = 7,                 /* a bulk write failed */
+    LINK_ERROR_USB_READ = 8                   /* a bulk read failed or the adapter did not complete it */
 } link_error_type_t;
 
 /* Code passed to the error callback, outside link_error_type_t: request or channel not supported by the
@@ -110,8 +110,8 @@ LINK_API int32_t link_get_version(void);
 /* Lists the identities of the adapters that can be opened now (adapters in use are skipped): at most
  * `capacity` entries into `ids`, the number written into *count. 1 on success, 0 when the list cannot be
  * built (callback 5) or the arguments are bad (no callback). */
-LINK_API int32_t link_get_available_devices(void* context, link_error_callback_t callback, link_proc_id_t* ids,
-                                            int32_t capacity, int32_t* count);
+LINK_API int32_t link_get_available_devices(void* context, link_error_callback_t callback,
+                                            link_proc_id_t* ids, int32_t capacity, int32_t* count);
 
 /* Opens the adapter with identity id_high * 2^32 + id_low exclusively; context and callback stay with the
  * handle for every later call. Null when no such adapter is free (callback 1) or it cannot be opened

@@ -58,9 +58,12 @@ std::unique_ptr<UsbDevice> open_device(UsbBackend& backend, const std::string& p
 }
 
 // An adapter in use by another handle or process cannot be claimed and is skipped silently.
-bool probe(UsbBackend& backend, const std::string& path) { return open_device(backend, path) != nullptr; }
+bool probe(UsbBackend& backend, const std::string& path) {
+    return open_device(backend, path) != nullptr;
+}
 
-bool read_proc_id(UsbBackend& backend, const std::string& path, DeferredReports& reports, link_proc_id_t& id) {
+bool read_proc_id(UsbBackend& backend, const std::string& path, DeferredReports& reports,
+                  link_proc_id_t& id) {
     link_handle probe_handle;
     probe_handle.device = open_device(backend, path);
     if (!probe_handle.device) {
@@ -109,10 +112,13 @@ void install_backend(std::shared_ptr<UsbBackend> backend) {
 
 using namespace linklib;
 
-extern "C" LINK_API int32_t link_get_version(void) { return LINK_INTERFACE_VERSION; }
+extern "C" LINK_API int32_t link_get_version(void) {
+    return LINK_INTERFACE_VERSION;
+}
 
 extern "C" LINK_API int32_t link_get_available_devices(void* context, link_error_callback_t callback,
-                                                       link_proc_id_t* ids, int32_t capacity, int32_t* count) {
+                                                       link_proc_id_t* ids, int32_t capacity,
+                                                       int32_t* count) {
     if (!count || capacity < 0 || (!ids && capacity > 0))
         return 0;
     *count = 0;
@@ -143,8 +149,8 @@ extern "C" LINK_API int32_t link_get_available_devices(void* context, link_error
     });
 }
 
-extern "C" LINK_API link_handle_t* link_connect(void* context, link_error_callback_t callback, uint32_t id_low,
-                                                uint32_t id_high) {
+extern "C" LINK_API link_handle_t* link_connect(void* context, link_error_callback_t callback,
+                                                uint32_t id_low, uint32_t id_high) {
     return guard<link_handle_t*>(nullptr, [&]() -> link_handle_t* {
         std::shared_ptr<UsbBackend> backend = current_backend();
         DeferredReports reports(context, callback);

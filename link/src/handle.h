@@ -41,7 +41,9 @@ inline void report(void* context, link_error_callback_t callback, int32_t code) 
     if (callback)
         callback(context, code);
 }
-inline void report(const link_handle* h, int32_t code) { report(h->context, h->callback, code); }
+inline void report(const link_handle* h, int32_t code) {
+    report(h->context, h->callback, code);
+}
 
 // The one control-transfer routine every request goes through: argument checks, firmware and hardware
 // gating, then the transfer. Returns the byte count, -1, -3 (callback 3) or -5 (callback 9).

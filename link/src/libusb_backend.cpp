@@ -3,6 +3,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <map>
@@ -64,7 +65,8 @@ struct PendingRead {
 
 class LibusbDevice final : public UsbDevice {
 public:
-    LibusbDevice(Context context, libusb_device_handle* handle) : context_(std::move(context)), handle_(handle) {}
+    LibusbDevice(Context context, libusb_device_handle* handle)
+        : context_(std::move(context)), handle_(handle) {}
 
     ~LibusbDevice() override {
         for (auto& [endpoint, read] : reads_) {
@@ -138,8 +140,10 @@ public:
         PendingRead* read = slot(endpoint);
         if (!read || !read->submitted)
             return;
+        // The transfer writes into the caller's buffer until libusb reports it finished, so wait for that.
         libusb_cancel_transfer(read->transfer);
-        run_events_until(read, ControlTimeoutMs);
+        while (!run_events_until(read, ControlTimeoutMs)) {
+        }
         read->submitted = false;
     }
 
@@ -147,7 +151,7 @@ public:
 
 private:
     static void LIBUSB_CALL done(libusb_transfer* transfer) {
-        static_cast<PendingRead*>(transfer->user_data)->completed = 1;
+        __atomic_store_n(&static_cast<PendingRead*>(transfer->user_data)->completed, 1, __ATOMIC_RELEASE);
     }
 
     PendingRead* slot(uint8_t endpoint) {
@@ -162,16 +166,20 @@ private:
     bool run_events_until(PendingRead* read, uint32_t timeout_ms) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!read->completed) {
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
+        // Another thread's event handling may complete the transfer; the flag is read atomically. Events
+        // are handled at least once, so a zero time-out still reaps a transfer that has finished.
+        for (;;) {
+            if (__atomic_load_n(&read->completed, __ATOMIC_ACQUIRE))
+                return true;
+            auto left =
+                std::max(std::chrono::microseconds(0),
+                         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
             timeval tv{long(left.count() / 1000000), long(left.count() % 1000000)};
             int rc = libusb_handle_events_timeout_completed(context_.get(), &tv, &read->completed);
-            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED && rc != LIBUSB_ERROR_TIMEOUT)
-                return read->completed != 0;
+            bool failed = rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED && rc != LIBUSB_ERROR_TIMEOUT;
+            if (failed || left.count() == 0)
+                return __atomic_load_n(&read->completed, __ATOMIC_ACQUIRE) != 0;
         }
-        return true;
     }
 
     Context context_;
@@ -232,6 +240,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<UsbBackend> make_libusb_backend() { return std::make_shared<LibusbBackend>(); }
+std::shared_ptr<UsbBackend> make_libusb_backend() {
+    return std::make_shared<LibusbBackend>();
+}
 
 } // namespace linklib

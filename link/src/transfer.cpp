@@ -31,11 +31,16 @@ constexpr int PacketSize = 64;
 constexpr uint32_t PollWaitMs = 64;
 
 enum Channel : uint8_t { ChannelIr = 0, ChannelBt = 1, ChannelRs485 = 2 };
-constexpr uint8_t out_pipe(Channel c) { return uint8_t(0x01 + c); }
-constexpr uint8_t in_pipe(Channel c) { return uint8_t(0x81 + c); }
+constexpr uint8_t out_pipe(Channel c) {
+    return uint8_t(0x01 + c);
+}
+constexpr uint8_t in_pipe(Channel c) {
+    return uint8_t(0x81 + c);
+}
 
 // Reads a reply that carries a 32-bit word first; a reply too short to carry it is a failed transfer.
-int read_word(link_handle* h, uint8_t request, uint16_t value, uint16_t index, uint16_t length, uint32_t& word) {
+int read_word(link_handle* h, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+              uint32_t& word) {
     uint8_t reply[8] = {};
     int got = control_transfer(h, In, request, value, index, length, reply);
     if (got < 0)
@@ -89,7 +94,8 @@ int32_t bulk_write(link_handle* h, Channel channel, const void* data, int32_t le
         report(h, LINK_ERROR_NOT_SUPPORTED);
         return LINK_RESULT_NOT_SUPPORTED;
     }
-    long written = h->device->bulk_write(out_pipe(channel), static_cast<const uint8_t*>(data), size_t(length));
+    long written =
+        h->device->bulk_write(out_pipe(channel), static_cast<const uint8_t*>(data), size_t(length));
     if (written < 0) {
         report(h, LINK_ERROR_USB_WRITE);
         return LINK_RESULT_USB_FAILURE;
@@ -161,8 +167,8 @@ LINK_EXPORT int32_t link_reset_bt(link_handle_t* h) {
     return guard<int32_t>(0, [&] { return control_transfer(h, Out, RequestBtReset, 1, 0, 0, nullptr) >= 0; });
 }
 LINK_EXPORT int32_t link_bt_disconnect(link_handle_t* h) {
-    return guard<int32_t>(0,
-                          [&] { return control_transfer(h, Out, RequestBtDisconnect, 0, 0, 0, nullptr) >= 0; });
+    return guard<int32_t>(
+        0, [&] { return control_transfer(h, Out, RequestBtDisconnect, 0, 0, 0, nullptr) >= 0; });
 }
 
 LINK_EXPORT int32_t link_set_hw_type(link_handle_t* h, uint32_t type) {
@@ -186,8 +192,8 @@ LINK_EXPORT int32_t link_get_name(link_handle_t* h, char* name) {
         // A shorter reply leaves zeros behind the name rather than stale bytes.
         if (name)
             std::memset(name, 0, LINK_NAME_SIZE);
-        return control_transfer(h, In, RequestGetName, 0, 0, LINK_NAME_SIZE, reinterpret_cast<uint8_t*>(name)) >=
-               0;
+        return control_transfer(h, In, RequestGetName, 0, 0, LINK_NAME_SIZE,
+                                reinterpret_cast<uint8_t*>(name)) >= 0;
     });
 }
 

@@ -68,6 +68,49 @@ std::vector<uint8_t> extended_properties(const std::string& guid) {
     return d;
 }
 
+std::vector<uint8_t> bos_descriptor(uint16_t set_length) {
+    static constexpr uint8_t Os20Uuid[16] = {0xDF, 0x60, 0xDD, 0xD8, 0x89, 0x45, 0xC7, 0x4C,
+                                             0x9C, 0xD2, 0x65, 0x9D, 0x9E, 0x64, 0x8A, 0x9F};
+    std::vector<uint8_t> d{5, 0x0F, 5 + 28, 0, 1, 28, 0x10, 0x05, 0};
+    d.insert(d.end(), Os20Uuid, Os20Uuid + 16);
+    put_le(d, 0x06030000, 4); // Windows 8.1 and later
+    put_le(d, set_length, 2);
+    d.push_back(OsVendorCode);
+    d.push_back(0);
+    return d;
+}
+
+// Set header, configuration and function subsets for interface 0, compatible ID, interface GUIDs.
+std::vector<uint8_t> os20_descriptor_set(const std::string& guid) {
+    std::vector<uint8_t> name = utf16(std::string("DeviceInterfaceGUIDs") + '\0');
+    std::vector<uint8_t> value = utf16(guid + '\0' + '\0');
+    std::vector<uint8_t> property;
+    put_le(property, 10 + name.size() + value.size(), 2);
+    put_le(property, 0x04, 2);
+    put_le(property, 7, 2);
+    put_le(property, name.size(), 2);
+    property.insert(property.end(), name.begin(), name.end());
+    put_le(property, value.size(), 2);
+    property.insert(property.end(), value.begin(), value.end());
+    std::vector<uint8_t> compatible{20, 0, 3, 0, 'W', 'I', 'N', 'U', 'S', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const size_t function_length = 8 + compatible.size() + property.size();
+    const size_t total = 10 + 8 + function_length;
+    std::vector<uint8_t> d;
+    put_le(d, 10, 2);
+    put_le(d, 0, 2);
+    put_le(d, 0x06030000, 4);
+    put_le(d, total, 2);
+    for (uint16_t type : {1, 2}) {
+        put_le(d, 8, 2);
+        put_le(d, type, 2);
+        put_le(d, 0, 2);
+        put_le(d, type == 1 ? total - 10 : function_length, 2);
+    }
+    d.insert(d.end(), compatible.begin(), compatible.end());
+    d.insert(d.end(), property.begin(), property.end());
+    return d;
+}
+
 Event event(Event::Kind kind) {
     Event e;
     e.kind = kind;
@@ -138,8 +181,8 @@ struct Adapter::Impl {
     }
 
     // The adapter's vendor requests: false stalls the request; IN replies go to `reply`.
-    bool vendor(bool in_dir, uint8_t request, uint16_t value, uint16_t index, const std::vector<uint8_t>& data,
-                std::vector<uint8_t>& reply) {
+    bool vendor(bool in_dir, uint8_t request, uint16_t value, uint16_t index,
+                const std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
         if (failing_requests.count(request))
             return false;
         const bool fw11 = config.fw_version >= 11;
@@ -246,8 +289,14 @@ public:
                 uint16_t length) override {
         std::lock_guard lock(a_->mutex);
         Event e = event(Event::Control);
-        e.setup = {type, request, uint8_t(value), uint8_t(value >> 8), uint8_t(index), uint8_t(index >> 8),
-                   uint8_t(length), uint8_t(length >> 8)};
+        e.setup = {type,
+                   request,
+                   uint8_t(value),
+                   uint8_t(value >> 8),
+                   uint8_t(index),
+                   uint8_t(index >> 8),
+                   uint8_t(length),
+                   uint8_t(length >> 8)};
         const bool in_dir = type & 0x80;
         if (!in_dir && length)
             e.data.assign(data, data + length);
@@ -342,15 +391,23 @@ public:
     void reset_pipe(uint8_t endpoint) override { record(Event::Reset, endpoint, false); }
 
 private:
-    bool answer(uint8_t type, uint8_t request, uint16_t value, uint16_t index, const std::vector<uint8_t>& data,
-                std::vector<uint8_t>& reply) {
-        if (type == 0x80 && request == 6 && value == 0x03EE && index == 0) {
-            if (a_->config.interface_guid.empty())
-                return false;
+    bool answer(uint8_t type, uint8_t request, uint16_t value, uint16_t index,
+                const std::vector<uint8_t>& data, std::vector<uint8_t>& reply) {
+        const bool os10 = !a_->config.interface_guid.empty() && !a_->config.os20_descriptors;
+        const bool os20 = !a_->config.interface_guid.empty() && a_->config.os20_descriptors;
+        if (type == 0x80 && request == 6 && value == 0x03EE && index == 0 && os10) {
             reply = os_string_descriptor();
             return true;
         }
-        if (type == 0xC1 && request == OsVendorCode && value == 0 && index == 5) {
+        if (type == 0x80 && request == 6 && value == 0x0F00 && index == 0 && os20) {
+            reply = bos_descriptor(uint16_t(os20_descriptor_set(a_->config.interface_guid).size()));
+            return true;
+        }
+        if (type == 0xC0 && request == OsVendorCode && value == 0 && index == 7 && os20) {
+            reply = os20_descriptor_set(a_->config.interface_guid);
+            return true;
+        }
+        if (type == 0xC1 && request == OsVendorCode && value == 0 && index == 5 && os10) {
             // An interface held by another opener cannot be addressed.
             if (a_->busy || (a_->claims > 0 && !claimed_))
                 return false;
@@ -403,120 +460,103 @@ Adapter::Adapter(AdapterConfig config) : config_(config), impl_(std::make_shared
     impl_->config = std::move(config);
 }
 
-#define LOCKED std::lock_guard lock(impl_->mutex)
+// Every accessor works under the adapter's lock.
+template <typename Body> auto Adapter::locked(Body&& body) const {
+    std::lock_guard lock(impl_->mutex);
+    return body(*impl_);
+}
 
 void Adapter::push_in(Channel channel, const std::vector<uint8_t>& bytes) {
-    LOCKED;
-    impl_->in[channel].insert(impl_->in[channel].end(), bytes.begin(), bytes.end());
-    impl_->try_complete(channel, false);
+    locked([&](Impl& a) {
+        a.in[channel].insert(a.in[channel].end(), bytes.begin(), bytes.end());
+        a.try_complete(channel, false);
+    });
 }
 std::vector<uint8_t> Adapter::take_out(Channel channel) {
-    LOCKED;
-    return std::exchange(impl_->out[channel], {});
+    return locked([&](Impl& a) { return std::exchange(a.out[channel], {}); });
 }
 void Adapter::on_out(Channel channel, std::function<void(const std::vector<uint8_t>&)> handler) {
-    LOCKED;
-    impl_->handlers[channel] = std::move(handler);
+    locked([&](Impl& a) { a.handlers[channel] = std::move(handler); });
 }
 void Adapter::set_busy(bool busy) {
-    LOCKED;
-    impl_->busy = busy;
+    locked([&](Impl& a) { a.busy = busy; });
 }
 void Adapter::set_unplugged(bool unplugged) {
-    LOCKED;
-    impl_->unplugged = unplugged;
-    impl_->completed.notify_all();
+    locked([&](Impl& a) {
+        a.unplugged = unplugged;
+        a.completed.notify_all();
+    });
 }
 void Adapter::set_open_fails(bool fails) {
-    LOCKED;
-    impl_->open_fails = fails;
+    locked([&](Impl& a) { a.open_fails = fails; });
 }
 void Adapter::set_answer_polls(bool answer) {
-    LOCKED;
-    impl_->answer_polls = answer;
+    locked([&](Impl& a) { a.answer_polls = answer; });
 }
 void Adapter::set_request_fails(uint8_t request, bool fails) {
-    LOCKED;
-    if (fails)
-        impl_->failing_requests.insert(request);
-    else
-        impl_->failing_requests.erase(request);
+    locked([&](Impl& a) {
+        fails ? void(a.failing_requests.insert(request)) : void(a.failing_requests.erase(request));
+    });
 }
 void Adapter::set_reply_limit(uint8_t request, size_t bytes) {
-    LOCKED;
-    impl_->reply_limits[request] = bytes;
+    locked([&](Impl& a) { a.reply_limits[request] = bytes; });
 }
 void Adapter::set_write_limit(size_t bytes) {
-    LOCKED;
-    impl_->write_limit = bytes;
+    locked([&](Impl& a) { a.write_limit = bytes; });
 }
 void Adapter::set_writes_fail(bool fails) {
-    LOCKED;
-    impl_->writes_fail = fails;
+    locked([&](Impl& a) { a.writes_fail = fails; });
 }
 void Adapter::set_bt_status(uint32_t status) {
-    LOCKED;
-    impl_->bt_status = status;
+    locked([&](Impl& a) { a.bt_status = status; });
 }
 void Adapter::set_fw_error(uint32_t code) {
-    LOCKED;
-    impl_->fw_error = code;
+    locked([&](Impl& a) { a.fw_error = code; });
 }
 void Adapter::set_update_status(uint32_t status) {
-    LOCKED;
-    impl_->update_override = status;
+    locked([&](Impl& a) { a.update_override = status; });
 }
 uint8_t Adapter::led_mode(int led) const {
-    LOCKED;
-    return impl_->led[led & 1];
+    return locked([&](Impl& a) { return a.led[led & 1]; });
 }
 uint8_t Adapter::buzzer_mode() const {
-    LOCKED;
-    return impl_->buzzer;
+    return locked([](Impl& a) { return a.buzzer; });
 }
 uint8_t Adapter::ir_code() const {
-    LOCKED;
-    return impl_->ir;
+    return locked([](Impl& a) { return a.ir; });
 }
 uint8_t Adapter::rs485_code() const {
-    LOCKED;
-    return impl_->rs485;
+    return locked([](Impl& a) { return a.rs485; });
 }
 uint32_t Adapter::hw_type() const {
-    LOCKED;
-    return impl_->config.hw_type;
+    return locked([](Impl& a) { return a.config.hw_type; });
 }
 std::array<uint8_t, 64> Adapter::name() const {
-    LOCKED;
-    return impl_->name;
+    return locked([](Impl& a) { return a.name; });
 }
 std::vector<uint8_t> Adapter::firmware_image() const {
-    LOCKED;
-    return impl_->image;
+    return locked([](Impl& a) { return a.image; });
 }
 uint32_t Adapter::update_status() const {
-    LOCKED;
-    return impl_->status_of_update();
+    return locked([](Impl& a) { return a.status_of_update(); });
 }
 std::vector<Event> Adapter::events() const {
-    LOCKED;
-    return impl_->events;
+    return locked([](Impl& a) { return a.events; });
 }
 void Adapter::clear_events() {
-    LOCKED;
-    impl_->events.clear();
+    locked([](Impl& a) { a.events.clear(); });
 }
 std::vector<std::array<uint8_t, 8>> Adapter::vendor_setups() const {
-    LOCKED;
-    std::vector<std::array<uint8_t, 8>> setups;
-    for (const Event& e : impl_->events)
-        if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0))
-            setups.push_back(e.setup);
-    return setups;
+    return locked([](Impl& a) {
+        std::vector<std::array<uint8_t, 8>> setups;
+        for (const Event& e : a.events)
+            if (e.kind == Event::Control && (e.setup[0] == 0x40 || e.setup[0] == 0xC0) && e.setup[1] <= 14)
+                setups.push_back(e.setup);
+        return setups;
+    });
 }
 bool Adapter::claimed() const {
-    LOCKED;
-    return impl_->claims > 0;
+    return locked([](Impl& a) { return a.claims > 0; });
 }
 
 // ---- Bus ----
@@ -538,7 +578,9 @@ Bus::Bus() : state_(std::make_shared<State>()) {
     linklib::install_backend(std::make_shared<EmulatedBackend>(state_));
 }
 
-Bus::~Bus() { linklib::install_backend(nullptr); }
+Bus::~Bus() {
+    linklib::install_backend(nullptr);
+}
 
 std::shared_ptr<Adapter> Bus::add(AdapterConfig config) {
     auto adapter = std::make_shared<Adapter>(std::move(config));
@@ -558,7 +600,11 @@ void Bus::set_list_fails(bool fails) {
     state_->list_fails = fails;
 }
 
-void Bus::use_real_time(bool real) { state_->real_time = real; }
-uint64_t Bus::virtual_ms() const { return state_->virtual_ms; }
+void Bus::use_real_time(bool real) {
+    state_->real_time = real;
+}
+uint64_t Bus::virtual_ms() const {
+    return state_->virtual_ms;
+}
 
 } // namespace linkemu

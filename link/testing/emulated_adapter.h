@@ -4,8 +4,8 @@
 //
 //   linkemu::Bus bus;
 //   auto adapter = bus.add({.proc_id = 0x1122334455667788});
-//   adapter->on_out(linkemu::Ir, [&](const std::vector<uint8_t>& frame) { adapter->push_in(linkemu::Ir, reply); });
-//   link_handle_t* h = link_connect(ctx, cb, 0x55667788, 0x11223344);
+//   adapter->on_out(linkemu::Ir, [&](const std::vector<uint8_t>& frame) { adapter->push_in(linkemu::Ir,
+//   reply); }); link_handle_t* h = link_connect(ctx, cb, 0x55667788, 0x11223344);
 //
 // Link the target `link_emulator` into the test program; it carries the library's own code, which then
 // serves the program and every library it loads (libDVX, static program libraries) instead of liblink.so.
@@ -36,6 +36,8 @@ struct AdapterConfig {
     uint32_t fw_version = 12;
     // Device-interface GUID in the adapter's OS descriptors; empty: the device has none (not an adapter).
     std::string interface_guid = AdapterGuid;
+    // Announce the GUID in Microsoft OS 2.0 descriptors (BOS) instead of the version 1.0 ones.
+    bool os20_descriptors = false;
 };
 
 // One USB operation the library made, in order.
@@ -65,17 +67,17 @@ public:
     void on_out(Channel channel, std::function<void(const std::vector<uint8_t>&)> handler);
 
     // Behaviour.
-    void set_busy(bool busy);                   // claimed by another process
-    void set_unplugged(bool unplugged);         // every open and transfer fails
-    void set_open_fails(bool fails);            // opening fails (not busy)
-    void set_answer_polls(bool answer);         // false: polls are accepted but never complete a read
+    void set_busy(bool busy);           // claimed by another process
+    void set_unplugged(bool unplugged); // every open and transfer fails
+    void set_open_fails(bool fails);    // opening fails (not busy)
+    void set_answer_polls(bool answer); // false: polls are accepted but never complete a read
     void set_request_fails(uint8_t request, bool fails); // the adapter stalls this vendor request
     void set_reply_limit(uint8_t request, size_t bytes); // IN replies of this request cut to `bytes`
-    void set_write_limit(size_t bytes);         // bulk writes accept at most this many bytes each (0: none)
+    void set_write_limit(size_t bytes); // bulk writes accept at most this many bytes each (0: none)
     void set_writes_fail(bool fails);
     void set_bt_status(uint32_t status);
     void set_fw_error(uint32_t code);
-    void set_update_status(uint32_t status);    // overrides the computed update status
+    void set_update_status(uint32_t status); // overrides the computed update status
 
     // State the host set.
     uint8_t led_mode(int led) const;
@@ -90,7 +92,7 @@ public:
     // What the library did.
     std::vector<Event> events() const;
     void clear_events();
-    // SETUP bytes of the vendor requests to the device (request types 0x40 and 0xC0), in order.
+    // SETUP bytes of the adapter's vendor requests (0 to 14), in order.
     std::vector<std::array<uint8_t, 8>> vendor_setups() const;
     bool claimed() const;
 
@@ -99,6 +101,7 @@ private:
     friend class EmulatedDevice;
     friend class EmulatedBackend;
     struct Impl;
+    template <typename Body> auto locked(Body&& body) const;
     AdapterConfig config_;
     std::shared_ptr<Impl> impl_;
 };

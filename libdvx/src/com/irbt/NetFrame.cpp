@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <stdexcept>
 
 namespace dvx::com::irbt {
@@ -56,41 +57,17 @@ std::vector<NetFrame> NetFrame::createDat(BufferSize size, const std::vector<uin
 namespace {
 
 const char* typeName(NetFrame::FrameType type) {
-    switch (type) {
-    case NetFrame::DAT:
-        return "DAT";
-    case NetFrame::ACK:
-        return "ACK";
-    case NetFrame::CMD:
-        return "CMD";
-    default:
-        return "INVALID";
-    }
+    static const char* const names[] = {"DAT", "ACK", "CMD", "INVALID"};
+    return names[type & 0x03];
 }
 
 const char* ackName(uint8_t code) {
-    switch (code) {
-    case NetFrame::ACK_NACK:
-        return "NACK";
-    case NetFrame::ACK_CRC:
-        return "CRC";
-    case NetFrame::ACK_TYPE:
-        return "TYPE";
-    case NetFrame::ACK_COBS:
-        return "COBS";
-    case NetFrame::ACK_SEQNUM:
-        return "SEQNUM";
-    case NetFrame::ACK_VERSION:
-        return "VERSION";
-    case NetFrame::ACK_RESERVED:
-        return "RESERVED";
-    case NetFrame::ACK_ADDRESS:
-        return "ADDRESS";
-    case NetFrame::ACK_ACK:
+    static const char* const names[] = {"NACK",   "CRC",     "TYPE",     "COBS",
+                                        "SEQNUM", "VERSION", "RESERVED", "ADDRESS"};
+    if (code == NetFrame::ACK_ACK) {
         return "ACK";
-    default:
-        return "INVALID";
     }
+    return code < std::size(names) ? names[code] : "INVALID";
 }
 
 // Frames come from the peer: a command payload that is not [code, argument] prints as INVALID.

@@ -101,7 +101,7 @@ bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry) {
             return false;
         }
         boost::this_thread::sleep_for(boost::chrono::milliseconds(pause));
-        // Doubling stops at about a day so that large retry counts cannot overflow.
+        // Doubling stops at 2^26 ms (under a day) so that large retry counts cannot overflow.
         pause = std::min(pause * 2, 1L << 26);
     }
 }
@@ -125,6 +125,21 @@ void NetLayer::sendAck(NetFrame::ACKData code, uint8_t seqNumber) {
         break;
     }
     send(ack);
+}
+
+bool NetLayer::refuseHeader(const NetFrame& frame) {
+    NetFrame::ACKData refusal;
+    if (frame.isAddressed()) {
+        refusal = NetFrame::ACK_ADDRESS;
+    } else if (frame.getVersion() != 0) {
+        refusal = NetFrame::ACK_VERSION;
+    } else if (frame.getReserved() != 0) {
+        refusal = NetFrame::ACK_RESERVED;
+    } else {
+        return false;
+    }
+    sendAck(refusal, frame.getSeqNumber());
+    return true;
 }
 
 void NetLayer::sending() {
@@ -195,7 +210,9 @@ void NetLayer::onLinkError(LinkReceiver::ErrorType type) {
         DVX_LOG(logWARNING) << "[ net rx ] [ Error COBS ]";
         break;
     case LinkReceiver::ERROR_PHYS:
-        receiver->onNetError(NetReceiver::ERROR_CONNECTION);
+        if (receiver != nullptr) {
+            receiver->onNetError(NetReceiver::ERROR_CONNECTION);
+        }
         break;
     default:
         assert((false) && "Unkown Type of Error catched");
@@ -269,16 +286,7 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (frame.isAddressed()) {
-        sendAck(NetFrame::ACK_ADDRESS, seq);
-        return;
-    }
-    if (frame.getVersion() != 0) {
-        sendAck(NetFrame::ACK_VERSION, seq);
-        return;
-    }
-    if (frame.getReserved() != 0) {
-        sendAck(NetFrame::ACK_RESERVED, seq);
+    if (refuseHeader(frame)) {
         return;
     }
     // A peer must not make us collect without bound.

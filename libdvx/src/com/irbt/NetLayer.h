@@ -73,6 +73,9 @@ private:
     bool send(const NetFrame& frame);
     bool sendRetrying(const NetFrame& frame, uint8_t retry);
     void sendAck(NetFrame::ACKData code, uint8_t seqNumber);
+    // Answers a frame with the addressed bit, a version or reserved bits set (checked in this order) with the
+    // matching refusal; false when the header is sound.
+    bool refuseHeader(const NetFrame& frame);
 
     void sending();
     void receiving();

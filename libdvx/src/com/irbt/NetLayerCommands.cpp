@@ -91,16 +91,7 @@ void NetLayer::handleCmd(const NetFrame& frame) {
         sendAck(NetFrame::ACK_SEQNUM, seq);
         return;
     }
-    if (frame.isAddressed()) {
-        sendAck(NetFrame::ACK_ADDRESS, seq);
-        return;
-    }
-    if (frame.getVersion() != 0) {
-        sendAck(NetFrame::ACK_VERSION, seq);
-        return;
-    }
-    if (frame.getReserved() != 0) {
-        sendAck(NetFrame::ACK_RESERVED, seq);
+    if (refuseHeader(frame)) {
         return;
     }
     sendAck(NetFrame::ACK_ACK, 0);

@@ -7,6 +7,9 @@ namespace dvx::com::irbt {
 PhysSerialLayer::PhysSerialLayer(const std::string& portName) : SerialChannel(portName) {}
 
 bool PhysSerialLayer::connect() {
+    if (isOpen()) {
+        return true; // already connected
+    }
     try {
         openPort();
         startReceiving();

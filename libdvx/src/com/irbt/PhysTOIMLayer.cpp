@@ -27,6 +27,9 @@ void PhysTOIMLayer::setDtr(bool on) {
 }
 
 bool PhysTOIMLayer::connect() {
+    if (isOpen()) {
+        return true; // already connected
+    }
     using boost::asio::serial_port_base;
     try {
         openPort();

@@ -24,9 +24,6 @@ SerialChannel::~SerialChannel() {
 }
 
 void SerialChannel::openPort() {
-    if (serialPort->is_open()) {
-        return;
-    }
     boost::system::error_code ec;
     const int handle = serialport::open(portName, ec);
     if (handle < 0) {

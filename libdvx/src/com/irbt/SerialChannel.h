@@ -28,6 +28,7 @@ public:
 protected:
     explicit SerialChannel(const std::string& portName);
 
+    bool isOpen() const { return serialPort->is_open(); }
     // Opens the port; throws boost::system::system_error.
     void openPort();
     // Starts the receive thread and the first read.

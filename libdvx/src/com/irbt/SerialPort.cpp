@@ -2,10 +2,11 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <regex>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,10 +20,11 @@ boost::system::error_code lastError() {
 } // namespace
 
 std::string devicePath(const std::string& portName) {
-    static const std::regex comName("COM([1-9][0-9]{0,2})", std::regex::icase);
-    std::smatch match;
-    if (std::regex_match(portName, match, comName)) {
-        return "/dev/ttyS" + std::to_string(std::stoi(match[1].str()) - 1);
+    // "COM1", "com12" ...: the numbered serial ports.
+    if (portName.size() >= 4 && portName.size() <= 6 && strncasecmp(portName.c_str(), "COM", 3) == 0 &&
+        portName[3] != '0' &&
+        std::all_of(portName.begin() + 3, portName.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return "/dev/ttyS" + std::to_string(std::stoi(portName.substr(3)) - 1);
     }
     return portName;
 }

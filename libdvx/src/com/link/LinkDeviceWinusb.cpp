@@ -5,11 +5,17 @@
 
 namespace {
 
-using WriteFn = std::int32_t (*)(link_handle_t*, const void*, std::int32_t);
-using ReadFn = std::int32_t (*)(link_handle_t*, void*, std::int32_t, std::int32_t);
+void require(bool ok, const char* message) {
+    if (!ok) {
+        throw usblink_error(message);
+    }
+}
 
-std::uint32_t writeChannel(WriteFn fn, link_handle_t* handle, const std::vector<std::uint8_t>* data,
-                           const char* channel) {
+} // namespace
+
+std::uint32_t LinkDeviceWinusb::writeChannel(WriteFn fn, const std::vector<std::uint8_t>* data,
+                                             const char* channel) {
+    checkConnected();
     const std::int32_t result =
         fn(handle, data ? data->data() : nullptr, data ? static_cast<std::int32_t>(data->size()) : 0);
     if (result < 0) {
@@ -19,8 +25,9 @@ std::uint32_t writeChannel(WriteFn fn, link_handle_t* handle, const std::vector<
     return static_cast<std::uint32_t>(result);
 }
 
-std::uint32_t readChannel(ReadFn fn, link_handle_t* handle, std::uint8_t* buffer, unsigned length,
-                          unsigned timeoutMs, const char* channel) {
+std::uint32_t LinkDeviceWinusb::readChannel(ReadFn fn, std::uint8_t* buffer, unsigned length,
+                                            unsigned timeoutMs, const char* channel) {
+    checkConnected();
     const std::int32_t result =
         fn(handle, buffer, static_cast<std::int32_t>(length), static_cast<std::int32_t>(timeoutMs));
     if (result == 0 && length != 0) {
@@ -32,14 +39,6 @@ std::uint32_t readChannel(ReadFn fn, link_handle_t* handle, std::uint8_t* buffer
     }
     return static_cast<std::uint32_t>(result);
 }
-
-void require(bool ok, const char* message) {
-    if (!ok) {
-        throw usblink_error(message);
-    }
-}
-
-} // namespace
 
 LinkDeviceWinusb::LinkDeviceWinusb(std::uint64_t cpunumber) : cpunumber(cpunumber) {}
 
@@ -109,33 +108,27 @@ void LinkDeviceWinusb::setName(const std::string& name) {
 }
 
 std::uint32_t LinkDeviceWinusb::writeIr(const std::vector<std::uint8_t>* data) {
-    checkConnected();
-    return writeChannel(link_write_ir, handle, data, "ir");
+    return writeChannel(link_write_ir, data, "ir");
 }
 
 std::uint32_t LinkDeviceWinusb::readIr(std::uint8_t* buffer, unsigned length, unsigned timeoutMs) {
-    checkConnected();
-    return readChannel(link_read_ir, handle, buffer, length, timeoutMs, "ir");
+    return readChannel(link_read_ir, buffer, length, timeoutMs, "ir");
 }
 
 std::uint32_t LinkDeviceWinusb::writeBt(const std::vector<std::uint8_t>* data) {
-    checkConnected();
-    return writeChannel(link_write_bt, handle, data, "bt");
+    return writeChannel(link_write_bt, data, "bt");
 }
 
 std::uint32_t LinkDeviceWinusb::readBt(std::uint8_t* buffer, unsigned length, unsigned timeoutMs) {
-    checkConnected();
-    return readChannel(link_read_bt, handle, buffer, length, timeoutMs, "bt");
+    return readChannel(link_read_bt, buffer, length, timeoutMs, "bt");
 }
 
 std::uint32_t LinkDeviceWinusb::writeRS485(const std::vector<std::uint8_t>* data) {
-    checkConnected();
-    return writeChannel(link_write_rs485, handle, data, "modbus");
+    return writeChannel(link_write_rs485, data, "modbus");
 }
 
 std::uint32_t LinkDeviceWinusb::readRS485(std::uint8_t* buffer, unsigned length, unsigned timeoutMs) {
-    checkConnected();
-    return readChannel(link_read_rs485, handle, buffer, length, timeoutMs, "modbus");
+    return readChannel(link_read_rs485, buffer, length, timeoutMs, "modbus");
 }
 
 void LinkDeviceWinusb::setLedIr(unsigned mode) {

@@ -38,7 +38,13 @@ public:
     static void error_callback(void* ctx, std::int32_t code);
 
 private:
+    using WriteFn = std::int32_t (*)(link_handle_t*, const void*, std::int32_t);
+    using ReadFn = std::int32_t (*)(link_handle_t*, void*, std::int32_t, std::int32_t);
+
     void checkConnected() const;
+    std::uint32_t writeChannel(WriteFn fn, const std::vector<std::uint8_t>* data, const char* channel);
+    std::uint32_t readChannel(ReadFn fn, std::uint8_t* buffer, unsigned length, unsigned timeoutMs,
+                              const char* channel);
 
     link_handle_t* handle = nullptr;
     std::uint64_t cpunumber;

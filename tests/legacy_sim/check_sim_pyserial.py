@@ -1,0 +1,54 @@
+"""Independent check of the simulated device: talks to it over its pseudo-terminal with pyserial and frames
+built here from the protocol description (0x21, L, address low, address high, command, payload, sum)."""
+import subprocess
+import sys
+import time
+
+import serial
+
+
+def frame(command, payload=b"", address=0):
+    body = bytes([address & 0xFF, address >> 8, command]) + payload
+    length = len(body) + 2
+    return bytes([0x21, length]) + body + bytes([(length + sum(body)) % 256])
+
+
+def read_exactly(port, count, seconds=2.0):
+    data = b""
+    end = time.monotonic() + seconds
+    while len(data) < count and time.monotonic() < end:
+        data += port.read(count - len(data))
+    return data
+
+
+def main(simulator):
+    proc = subprocess.Popen([simulator, "115200", "PY 2.0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        path = proc.stdout.readline().strip()
+        port = serial.Serial(path, 115200, timeout=0.1)
+        port.write(frame(28))
+        head = read_exactly(port, 5)
+        assert head[0] == 0x21 and head[4] == 28, head
+        rest = read_exactly(port, head[1] - 4)
+        payload, checksum = rest[:-1], rest[-1]
+        assert payload == b"PY 2.0", payload
+        assert checksum == (head[1] + head[2] + head[3] + head[4] + sum(payload)) % 256
+        # An unknown command gives an error frame: fifth byte not the command, "unknown command" bit set.
+        port.write(frame(0x77))
+        reply = read_exactly(port, 9)
+        assert reply[4] != 0x77 and reply[6] & 0x02, reply
+        # A frame with a wrong checksum is refused with the checksum bit.
+        bad = bytearray(frame(28))
+        bad[-1] ^= 0xFF
+        port.write(bytes(bad))
+        reply = read_exactly(port, 9)
+        assert reply[4] != 28 and reply[5] & 0x08, reply
+        port.close()
+    finally:
+        proc.stdin.close()
+        proc.wait(timeout=5)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,102 @@
+#include "pty_device.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace legacy_sim {
+
+namespace {
+
+double nowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+void sleepUntilNs(double t) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(t / 1e9);
+    ts.tv_nsec = static_cast<long>(t - static_cast<double>(ts.tv_sec) * 1e9);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
+PtyDevice::PtyDevice(LegacyDevice& device, unsigned baud) : device_(device), baud_(baud) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        throw std::runtime_error("no pseudo-terminal name");
+    slavePath_ = name;
+    slaveKeep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slaveKeep_ < 0 || ::tcgetattr(slaveKeep_, &tio) != 0)
+        throw std::runtime_error("pseudo-terminal not usable");
+    cfmakeraw(&tio);
+    ::tcsetattr(slaveKeep_, TCSANOW, &tio);
+    thread_ = std::thread([this] { run(); });
+}
+
+PtyDevice::~PtyDevice() {
+    stop_ = true;
+    thread_.join();
+    ::close(slaveKeep_);
+    ::close(master_);
+}
+
+void PtyDevice::sendPaced(const std::string& bytes, double startNs) {
+    const double byteNs = 10.0 * 1e9 / baud_;
+    std::size_t done = 0;
+    while (done < bytes.size() && !stop_) {
+        // Everything whose time has come goes out in one write.
+        const double now = nowNs();
+        std::size_t due = now < startNs ? 0 : static_cast<std::size_t>((now - startNs) / byteNs) + 1;
+        due = std::min(due, bytes.size());
+        if (due > done) {
+            const ssize_t n = ::write(master_, bytes.data() + done, due - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                sent_ += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+        }
+        sleepUntilNs(startNs + static_cast<double>(done) * byteNs);
+    }
+}
+
+void PtyDevice::run() {
+    double lineFreeNs = 0; // when the request bytes received so far have fully arrived on a real line
+    char buffer[512];
+    while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+            continue;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        const double byteNs = 10.0 * 1e9 / baud_;
+        lineFreeNs = std::max(lineFreeNs, nowNs()) + static_cast<double>(n) * byteNs;
+        std::string reply;
+        {
+            std::lock_guard lock(mutex_);
+            reply = device_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+        if (!reply.empty()) {
+            sendPaced(reply, std::max(lineFreeNs, nowNs()));
+            lineFreeNs = nowNs();
+        }
+    }
+}
+
+} // namespace legacy_sim

@@ -1,0 +1,43 @@
+#include "AppFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace AppFolders {
+
+QString settingsFolder() {
+    QString root = qEnvironmentVariable("MX9_DATA_ROOT");
+    if (root.isEmpty())
+        root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(root + QStringLiteral("/ValmorGmbH/MX9_Version3"));
+}
+
+bool makePrivatePath(const QString& path) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent != clean && !makePrivatePath(parent))
+        return false;
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QDir().mkdir(clean, ownerOnly) || QFileInfo(clean).isDir();
+}
+
+bool ensureSettingsFolder() {
+    return makePrivatePath(settingsFolder());
+}
+
+QString programFolder() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists (or without one): the link to the running executable.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+QString programFile(const QString& name) {
+    return programFolder() + u'/' + name;
+}
+
+} // namespace AppFolders

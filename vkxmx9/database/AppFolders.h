@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files.
+//  - Settings folder: $MX9_DATA_ROOT/ValmorGmbH/MX9_Version3 when MX9_DATA_ROOT is set, else
+//    ValmorGmbH/MX9_Version3 below the user's generic data folder (~/.local/share). Created with mode 0700.
+//  - Program folder: the folder of the running executable; the build puts the files the program expects
+//    beside it there (SET.INI template, *.CDT caption files, templates, translations).
+namespace AppFolders {
+
+// Settings folder path (no trailing separator); does not create it.
+QString settingsFolder();
+
+// Creates the settings folder and its missing parents (each new folder mode 0700). False when it cannot be
+// created.
+bool ensureSettingsFolder();
+
+// Creates a folder and its missing parents with mode 0700 for every folder it makes.
+bool makePrivatePath(const QString& path);
+
+// Folder of the running executable.
+QString programFolder();
+
+// Full path of a file in the program folder.
+QString programFile(const QString& name);
+
+} // namespace AppFolders

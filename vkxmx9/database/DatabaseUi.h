@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// What the database layer asks of the user interface: messages and Yes/No questions. The program passes an
+// implementation with message boxes; without one, messages go to the diagnostic output and questions are
+// answered No.
+class DatabaseUi {
+public:
+    virtual ~DatabaseUi() = default;
+    virtual void showMessage(const QString& text) = 0;
+    virtual bool askYesNo(const QString& text) = 0;
+};

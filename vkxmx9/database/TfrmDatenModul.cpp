@@ -1,0 +1,592 @@
+#include "TfrmDatenModul.h"
+
+#include "AppFolders.h"
+#include "DatabaseError.h"
+#include "IniFile.h"
+#include "SchemaSql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <QTranslator>
+#include <QUrl>
+#include <QtDebug>
+
+#include <zlib.h>
+
+#include <array>
+
+namespace {
+
+const QString IniSectionLanguage = QStringLiteral("Language");
+const QString IniSectionDatabase = QStringLiteral("DATABASE_V3");
+
+// Largest inflated stream accepted from a blob; a larger one is refused rather than exhausting memory.
+constexpr qint64 MaxInflatedSize = qint64(256) * 1024 * 1024;
+
+const QStringList DeviceKeysForUserColumns = {
+    QStringLiteral("KLV"), QStringLiteral("Quenda"), QStringLiteral("Tollex"), QStringLiteral("Sorik"),
+    QStringLiteral("QV"),  QStringLiteral("Mirva"),  QStringLiteral("Vortan"), QStringLiteral("Pelkin")};
+
+QString sqlError(const QSqlError& e) {
+    return e.text().trimmed();
+}
+
+// Text of an error as the program shows unhandled errors: class name and message.
+QString errorDetails(const QString& className, const QString& message) {
+    return QStringLiteral("Exception class name = ") + className +
+           QStringLiteral("\r\nException message = ") + message;
+}
+
+// Caption files keep their encoding; only the line ends become CR LF, each line ending with one.
+QByteArray withCrLfLines(const QByteArray& bytes) {
+    QByteArray text = bytes;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    text.replace("\n", "\r\n");
+    return text;
+}
+
+} // namespace
+
+TfrmDatenModul::TfrmDatenModul(DatabaseUi* ui, QObject* parent)
+    : QObject(parent), Geraet(std::make_unique<TVkxGeraete>()), m_ui(ui) {
+    const QString id = QString::number(reinterpret_cast<quintptr>(this), 16);
+    m_mainName = QStringLiteral("mx9_main_") + id;
+    m_impExpName = QStringLiteral("mx9_impexp_") + id;
+}
+
+TfrmDatenModul::~TfrmDatenModul() {
+    DataModuleDestroy();
+    if (QCoreApplication::instance())
+        for (const auto& t : m_translators)
+            QCoreApplication::removeTranslator(t.get());
+}
+
+void TfrmDatenModul::showMessage(const QString& text) const {
+    if (m_ui)
+        m_ui->showMessage(text);
+    else
+        qWarning().noquote() << text;
+}
+
+QSqlDatabase TfrmDatenModul::UniConnection1() const {
+    return QSqlDatabase::database(m_mainName, false);
+}
+
+QSqlDatabase TfrmDatenModul::UniConnection_ImpExp() const {
+    return QSqlDatabase::database(m_impExpName, false);
+}
+
+QString TfrmDatenModul::providerName() const {
+    const QSqlDatabase db = UniConnection1();
+    if (db.isValid() && db.driverName() == QLatin1String("QMYSQL"))
+        return SchemaSql::ProviderMySQL;
+    if (db.isValid())
+        return SchemaSql::ProviderSQLite;
+    return DB_is_ClientServer ? SchemaSql::ProviderMySQL : SchemaSql::ProviderSQLite;
+}
+
+void TfrmDatenModul::DataModuleCreate() {
+    IniDateiPfad = AppFolders::settingsFolder();
+    IniGridPfad = IniDateiPfad + QStringLiteral("/Grids");
+    IniDateiFileName = IniDateiPfad + QStringLiteral("/SET.INI");
+    if (!AppFolders::ensureSettingsFolder())
+        showMessage(tr("Fehler! Ordner konnte nicht erstellt werden. ") + u'\r' + IniDateiPfad);
+    copySetIniTemplate();
+
+    try {
+        OpenMX9_Database(false);
+    } catch (const DatabaseError& e) {
+        // Start-up goes on without a database so the main window can still come up and let the user choose
+        // another one.
+        showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+    }
+
+    ReportStream.clear();
+    MyCodeSkriptStream.clear();
+}
+
+void TfrmDatenModul::DataModuleDestroy() {
+    CloseMX9_Database();
+    if (QSqlDatabase::contains(m_impExpName))
+        QSqlDatabase::removeDatabase(m_impExpName);
+}
+
+void TfrmDatenModul::copySetIniTemplate() {
+    const QString templateFile = AppFolders::programFile(QStringLiteral("SET.INI"));
+    if (QFileInfo::exists(IniDateiFileName) || !QFileInfo::exists(templateFile))
+        return;
+    QFile src(templateFile);
+    if (!src.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = src.readAll();
+    // NewOnly: an existing file (also one that appeared meanwhile) is never overwritten. The file may come to
+    // hold the database password, hence owner-only access.
+    QFile dst(IniDateiFileName);
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
+    if (dst.write(bytes) != bytes.size()) {
+        dst.close();
+        dst.remove();
+    }
+}
+
+void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
+    static const std::array<const char*, 10> codes = {"de", "nl", "en", "cs", "zh",
+                                                      "it", "pl", "tr", "es", "de_AT"};
+    if (SprachNr < 1 || SprachNr > static_cast<int>(codes.size()))
+        SprachNr = 1;
+    m_language = SprachNr;
+    if (!QCoreApplication::instance())
+        return;
+    for (const auto& t : m_translators)
+        QCoreApplication::removeTranslator(t.get());
+    m_translators.clear();
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
+    if (SprachNr == 1)
+        return;
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix =
+        u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+            m_translators.push_back(std::move(translator));
+    }
+}
+
+bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
+    const IniFile ini(IniDateiFileName);
+    SetProgrammlanguage(ini.readInteger(IniSectionLanguage, QStringLiteral("LangID"), 1));
+    DB_is_ClientServer = ini.readBool(IniSectionDatabase, QStringLiteral("CS_CONNECTION"), false);
+    CloseMX9_Database();
+    DBConnection_ok = false;
+
+    if (DB_is_ClientServer) {
+        const QString server = ini.readString(IniSectionDatabase, QStringLiteral("SERVERIP"));
+        const int port = ini.readInteger(IniSectionDatabase, QStringLiteral("SERVERPORT"), 3306);
+        const QString user = ini.readString(IniSectionDatabase, QStringLiteral("USERNAME"));
+        const QString password = ini.readString(IniSectionDatabase, QStringLiteral("USERPSWD"));
+        const QString database = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_REMOTE"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_mainName);
+            db.setHostName(server);
+            db.setPort(port);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setDatabaseName(database);
+            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+            if (!db.open()) {
+                // Without a server there is nothing to migrate or open; the device bar stays inert.
+                const QString error = sqlError(db.lastError());
+                showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
+                            QStringLiteral("%1@%2:%3/%4\r\n").arg(user, server).arg(port).arg(database) +
+                            error);
+                return false;
+            }
+        }
+        DBConnection_ok = true;
+    } else {
+        DatabaseFileName = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_LOCAL"),
+                                          IniDateiPfad + QStringLiteral("/MX9.s3db"));
+        if (!QFileInfo::exists(DatabaseFileName)) {
+            showMessage(tr("Datenbank existiert nicht: ") + QStringLiteral("\r\n") + DatabaseFileName +
+                        QStringLiteral("\r\r\n") + tr("Wird erstellt."));
+            ErstelleNeueDatenbank(DatabaseFileName);
+        }
+        try {
+            openSQLite();
+        } catch (const DatabaseError& e) {
+            CloseMX9_Database();
+            showMessage(tr("Datenbank kann nicht geöffnet werden!") + QStringLiteral("\r\n\r\n") +
+                        tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+            TerminateRequested = true;
+            return false;
+        }
+        DBConnection_ok = true;
+    }
+
+    try {
+        if (CheckTabellenVersionen() == 2) {
+            QSqlDatabase db = UniConnection1();
+            db.close();
+            if (!db.open())
+                throw DatabaseError(sqlError(db.lastError()));
+        }
+        checkTables();
+    } catch (...) {
+        // A database that could not be brought to the current schema is not worked with.
+        CloseMX9_Database();
+        DBConnection_ok = false;
+        throw;
+    }
+    return UniConnection1().isOpen();
+}
+
+void TfrmDatenModul::openSQLite() {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_mainName);
+    // mode=rw: a missing file is an error here instead of silently becoming a new empty database.
+    db.setDatabaseName(
+        QUrl::fromLocalFile(QFileInfo(DatabaseFileName).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (!db.open())
+        throw DatabaseError(sqlError(db.lastError()));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT * FROM [Reports] WHERE 1=0")))
+        throw DatabaseError(sqlError(q.lastError()));
+}
+
+void TfrmDatenModul::CloseMX9_Database() {
+    if (!QSqlDatabase::contains(m_mainName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_mainName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_mainName);
+}
+
+void TfrmDatenModul::checkTables() {
+    QSqlDatabase db = UniConnection1();
+    static const std::array<const char*, 10> order = {"Design",  "Addresses", "Data",    "Data",
+                                                      "Reports", "Documents", "Reports", "DropList",
+                                                      "Company", "TestGases"};
+    for (const char* table : order) {
+        QSqlQuery q(db);
+        const QString name = db.driver()->escapeIdentifier(QLatin1String(table), QSqlDriver::TableName);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(name)))
+            throw DatabaseError(QLatin1String(table) + QStringLiteral(": ") + sqlError(q.lastError()));
+    }
+}
+
+QString TfrmDatenModul::tableOfComponent(const QString& componentName) {
+    static const std::array<std::pair<const char*, const char*>, 9> map = {{{"Daten", "Data"},
+                                                                            {"DatenFind", "Data"},
+                                                                            {"Adressen", "Addresses"},
+                                                                            {"Dokumente", "Documents"},
+                                                                            {"Firma", "Company"},
+                                                                            {"Testgase", "TestGases"},
+                                                                            {"VersionMX9", "Version_MX9"},
+                                                                            {"Charts", "Reports"},
+                                                                            {"Reports", "Reports"}}};
+    for (const auto& [component, table] : map)
+        if (componentName == QLatin1String(component))
+            return QLatin1String(table);
+    return componentName;
+}
+
+QList<TableField> TfrmDatenModul::tableFields(const QString& tableName) const {
+    QSqlDatabase db = UniConnection1();
+    QList<TableField> fields;
+    QSqlQuery q(db);
+    if (providerName() == SchemaSql::ProviderMySQL) {
+        q.prepare(
+            QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
+        q.addBindValue(tableName);
+        if (!q.exec())
+            throw DatabaseError(sqlError(q.lastError()));
+        while (q.next())
+            fields << fieldFromDeclaredType(q.value(0).toString(), q.value(1).toString());
+    } else {
+        const QString name = db.driver()->escapeIdentifier(tableName, QSqlDriver::TableName);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
+            throw DatabaseError(sqlError(q.lastError()));
+        while (q.next())
+            fields << fieldFromDeclaredType(q.value(1).toString(), q.value(2).toString());
+    }
+    return fields;
+}
+
+bool TfrmDatenModul::CheckFieldTyp(const QString& FeldName, const QString& GTyp) {
+    return FeldName.contains(QStringLiteral("_all_")) || FeldName.contains(u'_' + GTyp + u'_');
+}
+
+QString TfrmDatenModul::GetCreateTableSQLite(const QString& tableName, const QString& ExceptFieldName,
+                                             const QString& NewFieldName) const {
+    QString text;
+    qsizetype skip = 0;
+    if (tableName == QLatin1String("Data")) {
+        text = SchemaSql::createDataSql();
+        skip = SchemaSql::DataFixedFieldCount;
+    } else if (tableName == QLatin1String("Addresses")) {
+        text = SchemaSql::createAddressesSql();
+        skip = SchemaSql::AddressesFixedFieldCount;
+    } else {
+        return {};
+    }
+    const QList<TableField> fields = tableFields(tableName);
+    for (qsizetype i = skip; i < fields.size(); ++i) {
+        const TableField& f = fields[i];
+        const bool tagged = std::any_of(DeviceKeysForUserColumns.begin(), DeviceKeysForUserColumns.end(),
+                                        [&f](const QString& key) { return CheckFieldTyp(f.name, key); });
+        if (!tagged)
+            continue;
+        QString name = f.name;
+        if (f.name == ExceptFieldName) {
+            if (NewFieldName.isEmpty())
+                continue;
+            name = NewFieldName;
+        }
+        const QString typeName = SQLiteGetFieldTypeName(f.type);
+        QString piece = typeName == QLatin1String("VARCHAR")
+                            ? QStringLiteral(",[%1] VARCHAR(%2) ").arg(name).arg(f.size)
+                            : QStringLiteral(",[%1] %2 ").arg(name, typeName);
+        piece += QStringLiteral(" NULL   ");
+        text.insert(text.indexOf(QStringLiteral(");")), piece);
+    }
+    return text;
+}
+
+bool TfrmDatenModul::runCreateStatement(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    showMessage(tr("Fehler: ") + QStringLiteral(" SQL: ") + sql.left(30) + QStringLiteral("\r\n\r") +
+                errorDetails(QStringLiteral("DatabaseError"), sqlError(q.lastError())));
+    return false;
+}
+
+void TfrmDatenModul::importCaptionFiles(QSqlDatabase& db) {
+    QDir dir(AppFolders::programFolder());
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : files) {
+        if (!name.endsWith(QStringLiteral(".CDT"), Qt::CaseInsensitive))
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw DatabaseError(name + QStringLiteral(": ") + f.errorString());
+        const QByteArray data = withCrLfLines(f.readAll());
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX([ID]), 0) + 1 FROM [Design]")) || !q.next())
+            throw DatabaseError(sqlError(q.lastError()));
+        const qlonglong id = q.value(0).toLongLong();
+        q.finish();
+        q.prepare(QStringLiteral("INSERT INTO [Design] ([ID], [Name], [Data]) VALUES (?, ?, ?)"));
+        q.addBindValue(id);
+        q.addBindValue(name.left(name.size() - 4) + QStringLiteral("_FIELDS"));
+        q.addBindValue(data);
+        if (!q.exec())
+            throw DatabaseError(sqlError(q.lastError()));
+    }
+}
+
+bool TfrmDatenModul::ErstelleNeueDatenbank(const QString& fileName) {
+    const QFileInfo target(fileName);
+    if (target.exists() && target.size() > 0) {
+        showMessage(tr("Fehler: ") + u' ' + tr("Die Datei existiert bereits und wird nicht überschrieben: ") +
+                    fileName);
+        return false;
+    }
+    // Built under a temporary name beside the target, so a failure never leaves a half-made database there.
+    QTemporaryFile tmp(target.absolutePath() + u'/' + u'.' + target.fileName() + QStringLiteral(".XXXXXX"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) {
+        showMessage(tr("Fehler: ") + u' ' + fileName + QStringLiteral("\r\n") + tmp.errorString());
+        return false;
+    }
+    const QString tmpName = tmp.fileName();
+    tmp.close();
+
+    static const std::array<const char*, 5> gasNames = {
+        QT_TR_NOOP("Valmor 4-Komponentengas"), QT_TR_NOOP("Valmor 5-Komponentengas"),
+        QT_TR_NOOP("Prüfgas 10ppm-Test"), QT_TR_NOOP("4K-Prüfgas Konfiguration 2017"),
+        QT_TR_NOOP("5K-Prüfgas Konfiguration 2017")};
+
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_impExpName);
+        db.setDatabaseName(tmpName);
+        if (db.open() && db.transaction()) {
+            ok = true;
+            for (const QString& sql : SchemaSql::baseStatements())
+                if (ok && !runCreateStatement(db, sql))
+                    ok = false;
+            for (int n = 1; ok && n <= 5; ++n)
+                if (!runCreateStatement(db, SchemaSql::GetTestGasInsertSQL(n, tr(gasNames[n - 1]))))
+                    ok = false;
+            if (ok) {
+                try {
+                    importCaptionFiles(db);
+                } catch (const DatabaseError& e) {
+                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
+                                errorDetails(e.className(), e.message()));
+                    ok = false;
+                }
+            }
+            if (ok && !db.commit()) {
+                showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
+                            errorDetails(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
+                ok = false;
+            }
+            if (!ok)
+                db.rollback();
+        } else {
+            showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
+                        errorDetails(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_impExpName);
+
+    if (ok) {
+        if (target.exists())
+            QFile::remove(fileName); // an empty placeholder file
+        ok = QFile::rename(tmpName, fileName);
+        if (!ok)
+            showMessage(tr("Fehler: ") + u' ' + fileName);
+    }
+    if (!ok)
+        QFile::remove(tmpName);
+    return ok;
+}
+
+void TfrmDatenModul::readVersion(int& major, int& minor) const {
+    QSqlQuery q(UniConnection1());
+    if (!q.exec(QStringLiteral("SELECT MajorVersion, MinorVersion FROM Version_MX9")))
+        throw DatabaseError(QStringLiteral("Version_MX9: ") + sqlError(q.lastError()));
+    if (!q.next())
+        throw DatabaseError(tr("Die Datenbank enthält keine Versionsangabe."));
+    major = q.value(0).toInt();
+    minor = q.value(1).toInt();
+}
+
+void TfrmDatenModul::runStep(const QStringList& statements, int major, int minor) {
+    QSqlDatabase db = UniConnection1();
+    // SQLite runs DDL inside transactions: a step either completes with its version row or leaves nothing
+    // behind. MySQL commits DDL at once; its step texts can therefore run again after a failure.
+    const bool transactional = providerName() == SchemaSql::ProviderSQLite;
+    if (transactional && !db.transaction())
+        throw DatabaseError(sqlError(db.lastError()));
+    try {
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                throw DatabaseError(tr("Aktualisierung der Datenbank auf Version %1.%2 fehlgeschlagen: ")
+                                        .arg(major)
+                                        .arg(minor) +
+                                    sqlError(q.lastError()) + QStringLiteral("\r\nSQL: ") + sql.left(80));
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE Version_MX9 SET MajorVersion = ?, MinorVersion = ?"));
+        q.addBindValue(major);
+        q.addBindValue(minor);
+        if (!q.exec())
+            throw DatabaseError(sqlError(q.lastError()));
+        if (transactional && !db.commit())
+            throw DatabaseError(sqlError(db.lastError()));
+    } catch (...) {
+        if (transactional)
+            db.rollback();
+        throw;
+    }
+}
+
+int TfrmDatenModul::CheckTabellenVersionen() {
+    int result = 1;
+    int major = 0;
+    int minor = 0;
+    readVersion(major, minor);
+
+    static const std::array<std::pair<int, int>, 8> known = {
+        {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
+    if (std::find(known.begin(), known.end(), std::pair{major, minor}) == known.end())
+        throw DatabaseError(
+            tr("Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt. Sie wird "
+               "weder geöffnet noch verändert.")
+                .arg(major)
+                .arg(minor));
+
+    if (!(major == 1 && minor == 1) && major < 2 && minor < 2) {
+        try {
+            runStep({}, 1, 1);
+        } catch (const DatabaseError&) {
+            showMessage(tr("Update nicht möglich. Zu viele Nutzer online."));
+            return result;
+        }
+    }
+
+    // Each step raises the version by one minor number; every test reads the version the last step wrote.
+    using StepStatements = void (*)(const QString&, QStringList&);
+    static const std::array<std::pair<int, StepStatements>, 4> steps = {{{2, SchemaSql::GetUpdateSQL_V1_2},
+                                                                         {3, SchemaSql::GetUpdateSQL_V1_3},
+                                                                         {4, SchemaSql::GetUpdateSQL_V1_4},
+                                                                         {5, SchemaSql::GetUpdateSQL_V1_5}}};
+    const QString provider = providerName();
+    for (const auto& [target, statements] : steps) {
+        readVersion(major, minor);
+        if (major == 1 && minor == target - 1) {
+            QStringList sql;
+            statements(provider, sql);
+            runStep(sql, 1, target);
+            result = 2;
+        }
+    }
+    return result;
+}
+
+void TfrmDatenModul::CompressStream(QIODevice& in, QIODevice& out) {
+    in.seek(0);
+    const QByteArray data = in.readAll();
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray packed(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                             reinterpret_cast<const Bytef*>(data.constData()),
+                             static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK)
+        throw DatabaseError(QStringLiteral("zlib: compression failed (%1)").arg(rc));
+    packed.truncate(static_cast<qsizetype>(size));
+    if (out.write(packed) != packed.size())
+        throw DatabaseError(QStringLiteral("zlib: ") + out.errorString());
+}
+
+void TfrmDatenModul::DecompressStream(QIODevice& in, QIODevice& out) {
+    const QByteArray data = in.readAll();
+    if (!data.isEmpty()) {
+        z_stream zs{};
+        if (inflateInit(&zs) != Z_OK)
+            throw DatabaseError(QStringLiteral("zlib: inflateInit failed"));
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        zs.avail_in = static_cast<uInt>(data.size());
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            zs.avail_out = static_cast<uInt>(chunk.size());
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                inflateEnd(&zs);
+                throw DatabaseError(QStringLiteral("zlib: damaged data (%1)").arg(rc));
+            }
+            const qint64 produced = chunk.size() - zs.avail_out;
+            total += produced;
+            if (total > MaxInflatedSize) {
+                inflateEnd(&zs);
+                throw DatabaseError(QStringLiteral("zlib: inflated data too large"));
+            }
+            if (produced > 0 && out.write(chunk.constData(), produced) != produced) {
+                inflateEnd(&zs);
+                throw DatabaseError(QStringLiteral("zlib: ") + out.errorString());
+            }
+            if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+                inflateEnd(&zs);
+                throw DatabaseError(QStringLiteral("zlib: truncated data"));
+            }
+        }
+        inflateEnd(&zs);
+    }
+    out.seek(0);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "DatabaseUi.h"
+#include "FieldTypes.h"
+#include "VkxMX9Types.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QTranslator;
+
+// The data module: owns the connection to the measurement database (a local SQLite file or a MySQL server),
+// creates and migrates its schema, and holds what the rest of the program reads about it. Widget-free:
+// messages and questions go through a DatabaseUi.
+//
+// Table names: the program's code names tables by their component names Daten (Data), Adressen (Addresses),
+// Dokumente (Documents), Firma (Company), Testgase (TestGases), VersionMX9 (Version_MX9); Design, DropList
+// and Reports are named as their tables (Charts reads table Reports too).
+class TfrmDatenModul : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrmDatenModul(DatabaseUi* ui = nullptr, QObject* parent = nullptr);
+    ~TfrmDatenModul() override;
+
+    // Start-up: settings folder, SET.INI, language, connection, migration, tables. Call once after
+    // construction.
+    void DataModuleCreate();
+    // Closes the database (called by the destructor).
+    void DataModuleDestroy();
+
+    // Connects and checks the tables; true when the working connection is open at the end. Failures of the
+    // migration or of the table check close the connection again and leave as DatabaseError. Repair has no
+    // effect.
+    bool OpenMX9_Database(bool Repair);
+    void CloseMX9_Database();
+
+    // Switches the translated texts to language SprachNr (1 Deutsch .. 10 Österreich).
+    void SetProgrammlanguage(int SprachNr);
+    int programLanguage() const { return m_language; }
+
+    // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of
+    // the program folder). The file is built beside the target and moved into place only when complete; an
+    // existing non-empty file is never replaced. A failing statement is reported through the user interface.
+    bool ErstelleNeueDatenbank(const QString& fileName);
+    // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran,
+    // else 1. A version no step knows throws DatabaseError and leaves the database as it is.
+    int CheckTabellenVersionen();
+    // CREATE TABLE text of "Data" or "Addresses" with their current user-defined columns (see CheckFieldTyp),
+    // leaving out ExceptFieldName or renaming it to NewFieldName.
+    QString GetCreateTableSQLite(const QString& tableName, const QString& ExceptFieldName,
+                                 const QString& NewFieldName) const;
+    static bool CheckFieldTyp(const QString& FeldName, const QString& GTyp);
+
+    // Columns of a table of the working connection, in table order (read from the schema each time).
+    QList<TableField> tableFields(const QString& tableName) const;
+    // SQL table name of a table component name ("Daten" -> "Data"); other names are returned unchanged.
+    static QString tableOfComponent(const QString& componentName);
+
+    // The working connection and the second SQLite connection used to create and fill other database files.
+    QSqlDatabase UniConnection1() const;
+    QSqlDatabase UniConnection_ImpExp() const;
+    // "SQLite" or "MySQL": the statement variant of the working connection.
+    QString providerName() const;
+
+    DatabaseUi* ui() const { return m_ui; }
+    void setUi(DatabaseUi* ui) { m_ui = ui; }
+    // Shows a message through the user interface.
+    void showMessage(const QString& text) const;
+
+    // Compresses the whole input (from position 0) with zlib at the default level and writes it at the
+    // output's position.
+    static void CompressStream(QIODevice& in, QIODevice& out);
+    // Inflates the input from its position to its end into the output (nothing when the input is at its end),
+    // then rewinds the output. Corrupt or oversized input throws DatabaseError.
+    static void DecompressStream(QIODevice& in, QIODevice& out);
+
+    // Public state read by other parts of the program.
+    std::unique_ptr<TVkxGeraete> Geraet;
+    QString IniDateiPfad;     // settings folder
+    QString IniGridPfad;      // IniDateiPfad + "/Grids"
+    QString IniDateiFileName; // IniDateiPfad + "/SET.INI"
+    bool DB_is_ClientServer = false;
+    QString DatabaseFileName;
+    bool DBConnection_ok = false;
+    // Set when the database could not be opened at start-up; the program then ends.
+    bool TerminateRequested = false;
+    QByteArray ReportStream;
+    QString MyCodeSkriptStream;
+
+private:
+    void copySetIniTemplate();
+    bool runCreateStatement(QSqlDatabase& db, const QString& sql);
+    void importCaptionFiles(QSqlDatabase& db);
+    void openSQLite();
+    void checkTables();
+    void readVersion(int& major, int& minor) const;
+    void runStep(const QStringList& statements, int major, int minor);
+
+    DatabaseUi* m_ui = nullptr;
+    QString m_mainName;   // connection name of UniConnection1
+    QString m_impExpName; // connection name of UniConnection_ImpExp
+    int m_language = 1;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+};

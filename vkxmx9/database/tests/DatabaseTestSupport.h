@@ -1,0 +1,96 @@
+#pragma once
+
+#include "DatabaseUi.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <sys/stat.h>
+
+// Readable test failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+namespace dbtest {
+
+// The Qt application object the database layer runs under (created once per test program).
+inline void ensureApp() {
+    static int argc = 1;
+    static char name[] = "database_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// Records messages; answers questions from a queue (No when empty).
+class FakeUi : public DatabaseUi {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        if (answers.empty())
+            return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QStringList messages;
+    QStringList questions;
+    std::deque<bool> answers;
+};
+
+// A fresh settings root for one test: MX9_DATA_ROOT points into a temporary folder while it lives.
+class SettingsRoot {
+public:
+    SettingsRoot() : m_old(qgetenv("MX9_DATA_ROOT")), m_hadOld(qEnvironmentVariableIsSet("MX9_DATA_ROOT")) {
+        qputenv("MX9_DATA_ROOT", m_dir.path().toLocal8Bit());
+    }
+    ~SettingsRoot() {
+        if (m_hadOld)
+            qputenv("MX9_DATA_ROOT", m_old);
+        else
+            qunsetenv("MX9_DATA_ROOT");
+    }
+    QString root() const { return m_dir.path(); }
+    QString settings() const { return m_dir.path() + QStringLiteral("/ValmorGmbH/MX9_Version3"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
+// Runs the sqlite3 tool on a file; rows come back one per line, columns separated by '|'.
+inline QString sqlite3(const QString& file, const QString& sql) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-noheader"), file, sql});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Permission bits of a file or folder (for example 0600).
+inline int fileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace dbtest

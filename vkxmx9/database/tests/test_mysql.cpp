@@ -1,0 +1,204 @@
+#include "IniFile.h"
+#include "TfrmDatenModul.h"
+
+#include "tests/DatabaseTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port on which nothing listens.
+int closedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Start-up against the MariaDB server that the test script starts, on a database prepared with the shipped
+// schema script.
+class MySqlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dbtest::ensureApp();
+        if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
+            GTEST_SKIP() << "no MariaDB test server (MX9_TEST_MYSQL_HOST unset)";
+        host = qEnvironmentVariable("MX9_TEST_MYSQL_HOST");
+        port = qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT");
+        user = qEnvironmentVariable("MX9_TEST_MYSQL_USER");
+        password = qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD");
+        static int counter = 0;
+        database = QString("mx9_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "admin");
+        db.setHostName(host);
+        db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(password);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        admin("CREATE DATABASE " + database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+        admin("USE " + database);
+        loadSchemaScript();
+        ASSERT_TRUE(QDir().mkpath(root.settings()));
+        writeSettings(password, port);
+    }
+
+    void TearDown() override {
+        if (QSqlDatabase::contains("admin")) {
+            if (!database.isEmpty() && QSqlDatabase::database("admin").isOpen())
+                admin("DROP DATABASE IF EXISTS " + database);
+            QSqlDatabase::removeDatabase("admin");
+        }
+    }
+
+    void loadSchemaScript() {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MYSQL_PWD", password);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql");
+        p.start("mariadb", {"--no-defaults", "-h", host, "-P", QString::number(port), "-u", user, database});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    void writeSettings(const QString& pw, int serverPort) {
+        IniFile ini(root.settings() + "/SET.INI");
+        ini.writeBool("DATABASE_V3", "CS_CONNECTION", true);
+        ini.writeString("DATABASE_V3", "SERVERIP", host);
+        ini.writeInteger("DATABASE_V3", "SERVERPORT", serverPort);
+        ini.writeString("DATABASE_V3", "USERNAME", user);
+        ini.writeString("DATABASE_V3", "USERPSWD", pw);
+        ini.writeString("DATABASE_V3", "DATABASE_REMOTE", database);
+    }
+
+    QString admin(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database("admin"));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        QStringList rows;
+        while (q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.record().count(); ++i)
+                cols << (q.isNull(i) ? QString("NULL") : q.value(i).toString());
+            rows << cols.join('|');
+        }
+        return rows.join('\n');
+    }
+
+    QString version() { return admin("SELECT CONCAT(MajorVersion, '.', MinorVersion) FROM Version_MX9"); }
+
+    dbtest::SettingsRoot root;
+    dbtest::FakeUi ui;
+    QString host, user, password, database;
+    int port = 0;
+};
+
+QStringList describe(const QList<TableField>& fields) {
+    QStringList out;
+    for (const TableField& f : fields)
+        out << QString("%1 %2 %3").arg(f.name).arg(static_cast<int>(f.type)).arg(f.size);
+    return out;
+}
+
+TEST_F(MySqlTest, PreparedServerDatabaseOpensAndMatchesTheSQLiteSchema) {
+    TfrmDatenModul dm(&ui);
+    dm.DataModuleCreate();
+    ASSERT_TRUE(dm.DBConnection_ok) << ui.messages.join("\n").toStdString();
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
+    EXPECT_TRUE(dm.DB_is_ClientServer);
+    EXPECT_EQ(dm.providerName(), "MySQL");
+    EXPECT_EQ(version(), "1.5");
+
+    // The same tables, columns, field types and sizes as a new SQLite database.
+    dbtest::SettingsRoot sqliteRoot;
+    dbtest::FakeUi sqliteUi;
+    TfrmDatenModul local(&sqliteUi);
+    local.DataModuleCreate();
+    ASSERT_TRUE(local.DBConnection_ok);
+    for (const char* table : {"Addresses", "Company", "Data", "Design", "Documents", "DropList", "Reports",
+                              "TestGases", "Version_MX9"}) {
+        EXPECT_EQ(describe(dm.tableFields(table)), describe(local.tableFields(table))) << table;
+    }
+    EXPECT_EQ(admin("SELECT Name, GasSensor7, Concentration7 FROM TestGases WHERE ID = 2"),
+              "Valmor 5-Komponentengas|20 ppm H2S|20");
+}
+
+TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
+    // The schema as version 1.1 left it, with rows; one column of step 1.3 already added by a run that was
+    // cut short.
+    admin("ALTER TABLE Reports DROP INDEX Type_Text, ADD INDEX `Text` (`Text`)");
+    for (int n = 10; n <= 12; ++n)
+        for (const char* c : {"GasSensor", "Concentration", "Tolerance_Value_min", "Tolerance_Value_max"})
+            if (!(n == 10 && QByteArray(c) == "GasSensor"))
+                admin(QString("ALTER TABLE TestGases DROP COLUMN %1%2").arg(c).arg(n));
+    admin("ALTER TABLE Documents MODIFY ID INT NOT NULL");
+    admin("ALTER TABLE Documents DROP PRIMARY KEY, DROP COLUMN ID, "
+          "DROP INDEX IDX_DOCUMENTS_INCNO, ADD UNIQUE INDEX `IncNo` (`IncNo`)");
+    admin("INSERT INTO Documents (IncNo, Description, Document) VALUES (3, 'Foto', x'FFD8'), (4, 'Plan', "
+          "NULL)");
+    admin("INSERT INTO Reports VALUES ('Tollex', 'Bericht', '1', x'01')");
+    admin("UPDATE Version_MX9 SET MinorVersion = 1");
+
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        ASSERT_TRUE(dm.DBConnection_ok) << ui.messages.join("\n").toStdString();
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
+    }
+    EXPECT_EQ(version(), "1.5");
+    EXPECT_EQ(admin("SELECT ID, IncNo, Description, HEX(Document) FROM Documents ORDER BY ID"),
+              "1|3|Foto|FFD8\n2|4|Plan|NULL");
+    EXPECT_EQ(
+        admin("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'Documents'"),
+        "ID,IncNo,Description,Info,Document");
+    EXPECT_EQ(admin("SELECT Type, Text FROM Reports"), "Tollex|Bericht");
+    EXPECT_EQ(
+        admin(
+            "SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS "
+            "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('Reports', 'Documents')"),
+        "IDX_DOCUMENTS_INCNO,PRIMARY,Type_Text");
+    // Inserts that leave the new columns unset work under the server's strict mode.
+    admin("INSERT INTO TestGases (Name) VALUES ('Neu')");
+    admin("INSERT INTO Documents (IncNo) VALUES (3)");
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM TestGases WHERE GasSensor12 IS NULL"), "6");
+}
+
+TEST_F(MySqlTest, WrongPasswordOrUnreachableServerLeavesTheModuleUsable) {
+    const int closedPort = closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    const QString wrong = "falsch-" + password.right(4) + "-Kennwort";
+    for (const auto& [pw, serverPort] : {std::pair{wrong, port}, std::pair{password, closedPort}}) {
+        writeSettings(pw, serverPort);
+        ui.messages.clear();
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        EXPECT_FALSE(dm.DBConnection_ok);
+        EXPECT_FALSE(dm.TerminateRequested);
+        EXPECT_FALSE(dm.UniConnection1().isOpen());
+        ASSERT_EQ(ui.messages.size(), 1);
+        const QString& m = ui.messages[0];
+        EXPECT_TRUE(
+            m.startsWith("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: "))
+            << m.toStdString();
+        EXPECT_TRUE(m.contains(host) && m.contains(database)) << m.toStdString();
+        EXPECT_FALSE(m.contains(pw)) << "the password is never shown";
+    }
+}
+
+} // namespace

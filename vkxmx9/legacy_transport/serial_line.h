@@ -1,0 +1,47 @@
+#pragma once
+// A serial port (COM port with an infrared head, USB-serial adapter, pseudo-terminal) on termios.
+#include <cstdint>
+#include <string>
+
+class SerialLine {
+public:
+    enum class Parity { None, Odd, Even, Mark, Space };
+    enum class StopBits { One, OneAndHalf, Two };
+
+    SerialLine() = default;
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
+    // Opens an existing terminal device exclusively; never creates a file. Returns false with errorText()
+    // set.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& errorText() const { return error_; }
+
+    // Replaces speed, byte size, parity and stop bits; everything else stays as the driver had it.
+    bool configure(std::uint32_t baud, int dataBits, Parity parity, StopBits stopBits);
+    bool purgeTransmit();
+    bool purgeReceive();
+    // Writes all bytes; a time-out of 0 waits as long as it takes.
+    bool write(const std::string& bytes, int timeoutMs);
+    // Bytes received and waiting, or -1 on failure.
+    int inputQueued() const;
+    // Bytes not yet sent, or -1 on failure.
+    int outputQueued() const;
+    // Waits up to `ms` for input to become readable; false on failure.
+    bool waitReadable(int ms) const;
+    // Reads up to `count` bytes that are already there.
+    bool read(std::size_t count, std::string& bytes);
+    bool setDtr(bool on);
+    bool setRts(bool on);
+
+    // Whether a speed can be set on this system.
+    static bool speedSupported(std::uint32_t baud);
+
+private:
+    bool setError(const char* what);
+    int fd_ = -1;
+    std::string error_;
+};
