@@ -328,6 +328,7 @@ TEST(ComSerial, VanishingDeviceAndDeviceSwap) {
 TEST(ComSerial, CommandFromInsideTheConnectCallback) {
     dvxsim::Simulator sim;
     Events events;
+    Events extra;
     std::atomic<dvx_com_handle_t*> handle{nullptr};
     std::atomic<bool> done{false};
     dvx_com_id_t id{};
@@ -337,6 +338,9 @@ TEST(ComSerial, CommandFromInsideTheConnectCallback) {
             std::this_thread::yield(); // the callback can come before the open function has returned
         }
         idResult = dvx_com_id(handle.load(), &id);
+        // Records may be changed from inside a callback as well.
+        dvx_com_callback_add(handle.load(), extra.record());
+        dvx_com_callback_remove(handle.load(), extra.record());
         done = true;
     };
     handle = dvx_com_open_serial(events.record(), sim.port.c_str());
