@@ -4,34 +4,16 @@ here from the protocol description. Checks the given vectors, then prints cases 
   E <payload hex> <encoded block hex>
   D <frame hex> <OK:payload hex | COBS | CRC>
 ("-" stands for no bytes)."""
+import os
 import random
 import sys
 
 
-def crc16(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else (crc << 1)
-            crc &= 0xFFFF
-    return crc
-
-
-def cobs_encode(data):
-    data = bytes(data) + b"\x00"
-    out = bytearray()
-    pos = 0
-    while pos < len(data):
-        run = bytearray()
-        while pos < len(data) and data[pos] != 0 and len(run) < 254:
-            run.append(data[pos])
-            pos += 1
-        out.append(len(run) + 1)
-        out += run
-        if len(run) < 254:
-            pos += 1  # the zero that ended the run is consumed
-    return bytes(out)
+# The encoder is shared with the device simulator, which is written from the same description; the decoder
+# below keeps the library's rule for a final 0xFF block.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dvx_sim"))
+import dvx_sim  # noqa: E402
+from dvx_sim import cobs_encode, crc16  # noqa: E402,F401
 
 
 def cobs_decode(frame):
@@ -51,8 +33,7 @@ def cobs_decode(frame):
 
 
 def wire(payload):
-    crc = crc16(payload)
-    return cobs_encode(bytes([crc & 0xFF, crc >> 8]) + bytes(payload)) + b"\x00"
+    return dvx_sim.link_encode(payload)
 
 
 def decode(frame):

@@ -1,0 +1,250 @@
+// Com family of the C interface: opening and closing device connections, the six device commands, callback
+// records and the caller's own byte channel.
+#include "CApi.h"
+#include "LibDeviceCallback.h"
+#include "Log.h"
+#include "com/irbt/DeviceCom.h"
+#include "com/irbt/PhysRawLayer.h"
+#include "com/irbt/PhysSerialLayer.h"
+
+#include <boost/make_shared.hpp>
+#include <msgpack.hpp>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace dvx::capi;
+using dvx::com::DeviceComInterface;
+using dvx::com::irbt::PhysLayer;
+using dvx::com::irbt::PhysRawLayer;
+
+namespace {
+
+// What a handle holds: the connection, its callback fan-out and the count of exported calls under way on it, so
+// that closing deletes the connection only when no call uses it any more.
+struct ComSession {
+    std::unique_ptr<DeviceComInterface> com;
+    boost::shared_ptr<LibDeviceCallback> callback;
+    std::shared_ptr<PhysRawLayer> rawPhys; // set for connections over the caller's channel
+    std::mutex mutex;
+    std::condition_variable idle;
+    int inFlight = 0;
+};
+
+ComSession* session(dvx_com_handle_t* handle) { return static_cast<ComSession*>(handle->deviceCom); }
+
+// Marks one exported call on a session for its whole duration.
+class InFlight {
+public:
+    explicit InFlight(ComSession* s) : s(s) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        ++s->inFlight;
+    }
+    ~InFlight() {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (--s->inFlight == 0) {
+            s->idle.notify_all();
+        }
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    ComSession* s;
+};
+
+dvx_com_handle_t* openCom(dvx_com_callback_t record, const std::function<std::shared_ptr<PhysLayer>()>& makePhys,
+                          bool rawChannel) {
+    auto callback = boost::make_shared<LibDeviceCallback>();
+    callback->addCallback(record);
+    auto* handle = static_cast<dvx_com_handle_t*>(std::malloc(sizeof(dvx_com_handle_t)));
+    DVX_CHECK(handle != nullptr, "unable to malloc dvx_com_handle_t");
+    try {
+        auto s = std::make_unique<ComSession>();
+        s->callback = callback;
+        std::shared_ptr<PhysLayer> phys = makePhys();
+        if (rawChannel) {
+            s->rawPhys = std::static_pointer_cast<PhysRawLayer>(phys);
+        }
+        s->com = std::make_unique<dvx::com::irbt::DeviceCom>(callback, phys);
+        handle->deviceCom = s.release();
+        return handle;
+    } catch (const std::exception& e) {
+        DVX_LOG(logERROR) << "unable to open com (" << e.what() << ")";
+    }
+    std::free(handle);
+    return nullptr;
+}
+
+// Interrupts and deletes the connection once no exported call uses it; false when interrupting failed.
+bool teardown(dvx_com_handle_t* handle) {
+    ComSession* s = session(handle);
+    try {
+        s->com->interrupt();
+    } catch (...) {
+        DVX_LOG(logERROR) << "---- dvx_com_close unknown error ---";
+        return false;
+    }
+    s->callback->waitForCalls();
+    {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->idle.wait(lock, [&] { return s->inFlight == 0; });
+    }
+    delete s;
+    std::free(handle);
+    return true;
+}
+
+// A device command: answers of an unexpected type are reported like undecodable ones (error callback 2) and no
+// exception leaves the exported function.
+template <typename Result, typename Body>
+Result command(const char* function, dvx_com_handle_t* handle, Result failure, Body&& body) {
+    ComSession* s = session(handle);
+    InFlight use(s);
+    return guard(function, failure, [&]() -> Result {
+        try {
+            return body(*s->com);
+        } catch (const msgpack::type_error&) {
+            DVX_LOG(logERROR) << function << ": [ com ] [ msgpack type error ]";
+            s->callback->onDeviceError(DVX_COM_ERROR_DATA);
+            return failure;
+        }
+    });
+}
+
+dvx_data_t* toData(std::vector<uint8_t>* bytes) {
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    return _dvx_data_open(bytes);
+}
+
+// Hands the call to the caller's channel of the connection; a handle of another kind is refused with an ERROR line.
+template <typename Body>
+void withRawPhys(const char* function, dvx_com_handle_t* handle, Body&& body) {
+    guardVoid(function, [&] {
+        ComSession* s = session(handle);
+        if (!s->rawPhys) {
+            DVX_LOG(logERROR) << function << ": not a connection over the caller's channel";
+            return;
+        }
+        InFlight use(s);
+        body(*s->rawPhys);
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port) {
+    return guard("dvx_com_open_serial", static_cast<dvx_com_handle_t*>(nullptr), [&] {
+        return openCom(
+            callback,
+            [&]() -> std::shared_ptr<PhysLayer> {
+                if (port == nullptr) {
+                    throw std::invalid_argument("no port name");
+                }
+                return std::make_shared<dvx::com::irbt::PhysSerialLayer>(port);
+            },
+            false);
+    });
+}
+
+dvx_com_handle_t* dvx_com_open_rawphys(dvx_com_callback_t callback, dvx_com_rawphys_t rawphys) {
+    return guard("dvx_com_open_rawphys", static_cast<dvx_com_handle_t*>(nullptr), [&] {
+        return openCom(
+            callback, [&]() -> std::shared_ptr<PhysLayer> { return std::make_shared<PhysRawLayer>(rawphys); },
+            true);
+    });
+}
+
+void dvx_com_close(dvx_com_handle_t* handle) {
+    DVX_CHECK(handle != nullptr, "dvx_com_close: handle is null");
+    guardVoid("dvx_com_close", [&] {
+        ComSession* s = session(handle);
+        // From here on no caller function of this connection starts again.
+        s->callback->shutOff();
+        if (s->callback->insideCall()) {
+            // Called from one of the connection's own callbacks: the thread under way cannot wait for itself,
+            // so the connection is stopped and deleted on a thread of its own once that callback has returned.
+            std::thread([handle] { teardown(handle); }).detach();
+            return;
+        }
+        teardown(handle);
+    });
+}
+
+bool dvx_com_modbus_reinit(dvx_com_handle_t* handle) {
+    DVX_CHECK(handle != nullptr, "dvx_com_modbus_reinit: handle is null");
+    DVX_LOG(logERROR) << "this isn't a modbus connection";
+    return false;
+}
+
+void dvx_com_callback_add(dvx_com_handle_t* handle, dvx_com_callback_t callback) {
+    DVX_CHECK(handle != nullptr, "dvx_com_callback_add: handle is null");
+    guardVoid("dvx_com_callback_add", [&] { session(handle)->callback->addCallback(callback); });
+}
+
+void dvx_com_callback_remove(dvx_com_handle_t* handle, dvx_com_callback_t callback) {
+    DVX_CHECK(handle != nullptr, "dvx_com_callback_remove: handle is null");
+    guardVoid("dvx_com_callback_remove", [&] { session(handle)->callback->removeCallback(callback); });
+}
+
+bool dvx_com_id(dvx_com_handle_t* handle, dvx_com_id_t* id) {
+    DVX_CHECK(handle != nullptr, "dvx_com_id: handle is null");
+    DVX_CHECK(id != nullptr, "dvx_com_id: id is null");
+    return command("dvx_com_id", handle, false, [&](DeviceComInterface& com) { return com.commandId(id); });
+}
+
+bool dvx_com_fs(dvx_com_handle_t* handle, dvx_com_fs_t* fs, const char* path) {
+    DVX_CHECK(handle != nullptr, "dvx_com_fs: handle is null");
+    DVX_CHECK(fs != nullptr, "dvx_com_fs: fs is null");
+    return command("dvx_com_fs", handle, false, [&](DeviceComInterface& com) { return com.commandFs(fs, path); });
+}
+
+dvx_data_t* dvx_com_ls(dvx_com_handle_t* handle, const char* path) {
+    DVX_CHECK(handle != nullptr, "dvx_com_ls: handle is null");
+    DVX_CHECK(path != nullptr, "dvx_com_ls: path is null");
+    return command("dvx_com_ls", handle, static_cast<dvx_data_t*>(nullptr),
+                   [&](DeviceComInterface& com) { return toData(com.commandLs(path)); });
+}
+
+dvx_data_t* dvx_com_read(dvx_com_handle_t* handle, const char* path) {
+    DVX_CHECK(handle != nullptr, "dvx_com_read: handle is null");
+    return command("dvx_com_read", handle, static_cast<dvx_data_t*>(nullptr),
+                   [&](DeviceComInterface& com) { return toData(com.commandRead(path)); });
+}
+
+bool dvx_com_write(dvx_com_handle_t* handle, const char* path, dvx_data_t* data) {
+    DVX_CHECK(handle != nullptr, "dvx_com_write: handle is null");
+    return command("dvx_com_write", handle, false, [&](DeviceComInterface& com) {
+        return com.commandWrite(path, static_cast<std::vector<uint8_t>*>(data->handle));
+    });
+}
+
+bool dvx_com_remove(dvx_com_handle_t* handle, const char* path) {
+    DVX_CHECK(handle != nullptr, "dvx_com_remove: handle is null");
+    return command("dvx_com_remove", handle, false,
+                   [&](DeviceComInterface& com) { return com.commandRemove(path); });
+}
+
+bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* received) {
+    DVX_CHECK(handle != nullptr, "dvx_com_bytecount: handle is null");
+    return command("dvx_com_bytecount", handle, false,
+                   [&](DeviceComInterface& com) { return com.getByteCount(sent, received); });
+}
+
+void dvx_com_rawphys_receive(dvx_com_handle_t* handle, const uint8_t* data, uint32_t length) {
+    withRawPhys("dvx_com_rawphys_receive", handle, [&](PhysRawLayer& phys) { phys.receiving(data, length); });
+}
+
+void dvx_com_rawphys_error(dvx_com_handle_t* handle) {
+    withRawPhys("dvx_com_rawphys_error", handle, [](PhysRawLayer& phys) { phys.error(); });
+}
+
+} // extern "C"

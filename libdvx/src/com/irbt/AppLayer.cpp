@@ -1,0 +1,319 @@
+#include "AppLayer.h"
+
+#include "Log.h"
+#include "MsgpackHelper.h"
+
+#include <boost/chrono.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cassert>
+#include <stdexcept>
+
+namespace dvx::com::irbt {
+
+dvx_com_id_t AppLayer::readIdentity(const msgpack::object& root) {
+    if (root.type != msgpack::type::ARRAY || root.via.array.size < 4) {
+        throw msgpack::type_error();
+    }
+    const msgpack::object* items = root.via.array.ptr;
+    for (int i = 0; i < 3; ++i) {
+        if (items[i].type != msgpack::type::POSITIVE_INTEGER || items[i].via.u64 > UINT32_MAX) {
+            throw msgpack::type_error();
+        }
+    }
+    if (items[3].type != msgpack::type::POSITIVE_INTEGER) {
+        throw msgpack::type_error();
+    }
+    return dvx_com_id_t{static_cast<uint32_t>(items[0].via.u64), static_cast<uint32_t>(items[1].via.u64),
+                        static_cast<uint32_t>(items[2].via.u64), items[3].via.u64};
+}
+
+AppLayer::AppLayer(DeviceComCallback* callback, NetSender* sender) : sender(sender), callback(callback) {
+    assert((callback != nullptr) && "DeviceComCallback can't be null");
+    assert((sender != nullptr) && "NetSender can't be null");
+}
+
+AppLayer::~AppLayer() {
+    if (connectionThread.joinable()) {
+        interrupt();
+    }
+}
+
+void AppLayer::start() { connectionThread = boost::thread(&AppLayer::connection, this); }
+
+void AppLayer::interrupt() {
+    {
+        boost::lock_guard<boost::mutex> lock(exchangeMutex);
+        closed = true;
+        if (exchangeState != IDLE) {
+            exchangeState = FAILED;
+        }
+        exchangeCond.notify_all();
+    }
+    connectionThread.interrupt();
+    if (connectionThread.joinable() && connectionThread.get_id() != boost::this_thread::get_id()) {
+        connectionThread.join();
+    }
+}
+
+bool AppLayer::closing() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    return closed;
+}
+
+void AppLayer::setState(int state) {
+    exchangeState = state;
+    exchangeCond.notify_all();
+}
+
+std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
+    boost::unique_lock<boost::mutex> lock(exchangeMutex);
+    while (exchangeState != IDLE && !closed) {
+        exchangeCond.wait(lock);
+    }
+    if (closed || linkFailed) {
+        // Closing or a failed channel: nothing can be exchanged any more, so fail at once.
+        return nullptr;
+    }
+    // Whatever way this exchange ends (also by an interruption of the caller), the slot is freed for the next one.
+    struct SlotRelease {
+        AppLayer* layer;
+        ~SlotRelease() {
+            layer->answer.reset();
+            layer->setState(IDLE);
+        }
+    } release{this};
+
+    exchangeState = SENDING;
+    DVX_LOG(logINFO) << "[ app tx ] " << frame;
+    const auto started = boost::posix_time::microsec_clock::local_time();
+
+    NetSender::Payload payload = sender->createPayload();
+    frame.unload(*payload.data);
+    payload.retry = frame.getRetry();
+    if (!sender->netSend(std::move(payload))) {
+        exchangeState = FAILED;
+    } else {
+        while (exchangeState == SENDING) {
+            exchangeCond.wait(lock);
+        }
+    }
+    const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    while (exchangeState == SENT) {
+        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout) {
+            break;
+        }
+    }
+    while (exchangeState == RECEIVING) {
+        exchangeCond.wait(lock);
+    }
+    std::unique_ptr<std::vector<uint8_t>> result = std::move(answer);
+    if (result) {
+        DVX_LOG(logINFO) << "[ app rx ] [ Command success ] ["
+                         << boost::posix_time::to_simple_string(boost::posix_time::microsec_clock::local_time() -
+                                                                started)
+                         << "]";
+        boost::lock_guard<boost::mutex> success(successMutex);
+        successCond.notify_all();
+    } else {
+        DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ]";
+    }
+    return result;
+}
+
+void AppLayer::onNetSendedStarted() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    DVX_LOG(logDEBUG2) << "[ net tx ] [ started ]";
+}
+
+void AppLayer::onNetSended() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    DVX_LOG(logDEBUG2) << "[ net tx ] [ finished ]";
+    if (exchangeState == SENDING) {
+        setState(SENT);
+    } else {
+        DVX_LOG(logDEBUG2) << "[ app tx ] [ discard tx finished ]";
+    }
+}
+
+void AppLayer::onNetReceivedStarted() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
+    // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
+    // answer, not the answer to this request.
+    if (exchangeState == SENT) {
+        setState(RECEIVING);
+    } else {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx start ]";
+    }
+}
+
+void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    if (exchangeState == RECEIVING) {
+        answer = std::move(message);
+        setState(RECEIVED);
+    } else {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx finished ]";
+    }
+}
+
+void AppLayer::onNetError(NetReceiver::ErrorType type) {
+    switch (type) {
+    case NetReceiver::ERROR_NONE:
+        return;
+    case NetReceiver::ERROR_SENDING:
+    case NetReceiver::ERROR_RECEIVING: {
+        boost::lock_guard<boost::mutex> lock(exchangeMutex);
+        DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
+                                                                  : "[ net ] [ error receiving ]");
+        // While the request is still going out, no answer can have begun: a reception error then concerns stale
+        // frames. Ending the exchange there would leave the net layer sending this request, and its completion
+        // would be taken for the next exchange's.
+        if (exchangeState != IDLE && !(type == NetReceiver::ERROR_RECEIVING && exchangeState == SENDING)) {
+            setState(FAILED);
+        }
+        return;
+    }
+    case NetReceiver::ERROR_CONNECTION: {
+        {
+            boost::lock_guard<boost::mutex> lock(exchangeMutex);
+            DVX_LOG(logDEBUG2) << "[ net ] [ error connection ]";
+            connectionThread.interrupt();
+            linkFailed = true;
+            if (exchangeState != IDLE) {
+                setState(FAILED);
+            }
+        }
+        // Outside the lock, so that the caller's function may use the connection.
+        callback->onDeviceError(DVX_COM_ERROR_CONNECTION);
+        return;
+    }
+    }
+    assert((false) && "Unkown Type of Error catched");
+}
+
+void AppLayer::onNetCommandSuccess() {
+    boost::lock_guard<boost::mutex> lock(bufferMutex);
+    if (bufferResult != 0) {
+        DVX_LOG(logWARNING) << "Command success discarded";
+        return;
+    }
+    bufferResult = 1;
+    bufferCond.notify_all();
+}
+
+void AppLayer::onNetCommandError(NetCmdReceiver::CmdErrorType type) {
+    boost::lock_guard<boost::mutex> lock(bufferMutex);
+    if (bufferResult != 0) {
+        DVX_LOG(logWARNING) << "Command error discarded";
+        return;
+    }
+    switch (type) {
+    case NetCmdReceiver::CMD_ERROR_NONE:
+        break;
+    case NetCmdReceiver::CMD_ERROR_TIMEOUT:
+    case NetCmdReceiver::CMD_ERROR_TRANSMISSION:
+        bufferResult = 3;
+        break;
+    case NetCmdReceiver::CMD_ERROR_REFUSED:
+        bufferResult = 2;
+        break;
+    default:
+        assert((false) && "Unkown Type of Error catched");
+    }
+    bufferCond.notify_all();
+}
+
+uint64_t AppLayer::connectionPing() {
+    AppFrame frame("id");
+    std::unique_ptr<std::vector<uint8_t>> reply;
+    if (connected) {
+        for (int attempt = 0; attempt < 3 && !reply; ++attempt) {
+            reply = send(frame);
+        }
+    } else {
+        frame.setRetry(0);
+        reply = send(frame);
+    }
+    if (!reply) {
+        throw std::runtime_error("no answer");
+    }
+    msgpack::object_handle document = MsgpackHelper::open(reply.get());
+    return readIdentity(document.get()).cpunumber;
+}
+
+bool AppLayer::assignBufferSize() {
+    boost::unique_lock<boost::mutex> lock(bufferMutex);
+    for (int code = NetFrame::BUFFER_4096; code >= NetFrame::BUFFER_256; --code) {
+        const auto size = static_cast<NetFrame::BufferSize>(code);
+        bufferResult = 0;
+        sender->setBuffer(size);
+        const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(BUFFER_ANSWER_MS);
+        bool timedOut = false;
+        while (bufferResult == 0) {
+            if (bufferCond.wait_until(lock, deadline) == boost::cv_status::timeout) {
+                timedOut = true;
+                break;
+            }
+        }
+        if (timedOut) {
+            DVX_LOG(logWARNING) << "[ app ] [ Command without result ]";
+            return false;
+        }
+        if (bufferResult == 1) {
+            DVX_LOG(logINFO) << "[ net ] [ Buffer " << NetFrame::getBufferSize(size) << " Byte ]";
+            return true;
+        }
+        if (bufferResult == 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppLayer::connection() {
+    uint64_t lastCpu = 0;
+    for (;;) {
+        boost::this_thread::interruption_point();
+        uint64_t cpu = 0;
+        bool answered = true;
+        try {
+            cpu = connectionPing();
+        } catch (const std::exception&) {
+            answered = false;
+        }
+        if (!answered) {
+            if (closing()) {
+                return; // the ping failed because the layer is being stopped: no report
+            }
+            if (connected) {
+                connected = false;
+                callback->onDeviceDisconnect();
+                sender->resetDefaults();
+            }
+        } else {
+            if (connected && cpu != lastCpu) {
+                // Another device took the place of the previous one.
+                connected = false;
+                callback->onDeviceDisconnect();
+            }
+            lastCpu = cpu;
+            if (!connected && assignBufferSize()) {
+                connected = true;
+                callback->onDeviceConnect(cpu);
+            }
+        }
+        if (connected) {
+            boost::unique_lock<boost::mutex> lock(successMutex);
+            while (successCond.wait_for(lock, boost::chrono::milliseconds(IDLE_MS)) == boost::cv_status::no_timeout) {
+                // A successful exchange: the device is alive, wait another full interval.
+            }
+        } else {
+            boost::this_thread::sleep_for(boost::chrono::milliseconds(RECONNECT_PAUSE_MS));
+        }
+    }
+}
+
+} // namespace dvx::com::irbt

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "AppFrame.h"
+#include "NetSender.h"
+#include "com/DeviceComInterface.h"
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <msgpack.hpp>
+#include <vector>
+
+namespace dvx::com::irbt {
+
+// Top layer of the framed protocol: one command at a time as one net message, waiting for the device's answer;
+// a supervisor thread pings the device with "id", negotiates the data-frame size and reports connect and
+// disconnect through the callback.
+class AppLayer : public NetReceiver, public NetCmdReceiver {
+public:
+    static constexpr long ANSWER_START_MS = 2000;
+    static constexpr long BUFFER_ANSWER_MS = 2000;
+    static constexpr long IDLE_MS = 2000;
+    static constexpr long RECONNECT_PAUSE_MS = 100;
+
+    AppLayer(DeviceComCallback* callback, NetSender* sender);
+    // Stops the supervisor if the owner has not done so.
+    ~AppLayer() override;
+    AppLayer(const AppLayer&) = delete;
+    AppLayer& operator=(const AppLayer&) = delete;
+
+    void start();
+    // Ends the supervisor and makes every waiting and later send return null at once.
+    void interrupt();
+    bool isConnected() const { return connected.load(); }
+
+    // The device's answer (owned by the caller), or null when none came.
+    std::unique_ptr<std::vector<uint8_t>> send(const AppFrame& frame);
+
+    void onNetSendedStarted() override;
+    void onNetSended() override;
+    void onNetReceivedStarted() override;
+    void onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) override;
+    void onNetError(NetReceiver::ErrorType type) override;
+    void onNetCommandSuccess() override;
+    void onNetCommandError(NetCmdReceiver::CmdErrorType type) override;
+
+    // CPU number of the answering device; throws when none answers or the answer is not an identity.
+    uint64_t connectionPing();
+    // The record of an identity answer [device, version, serial number, CPU number]; throws msgpack::type_error
+    // for anything else (not an array, fewer than four elements, numbers negative or too large).
+    static dvx_com_id_t readIdentity(const msgpack::object& root);
+    bool assignBufferSize();
+
+private:
+    enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
+
+    void connection();
+    bool closing();
+    void setState(int state);
+
+    int exchangeState = IDLE;
+    NetSender* sender;
+    DeviceComCallback* callback;
+    std::unique_ptr<std::vector<uint8_t>> answer;
+    boost::thread connectionThread;
+    boost::mutex successMutex;
+    boost::mutex exchangeMutex;
+    boost::condition_variable exchangeCond;
+    boost::condition_variable successCond;
+    boost::mutex bufferMutex;
+    boost::condition_variable bufferCond;
+    int bufferResult = 0;
+    std::atomic<bool> connected{false};
+    // Set by interrupt (closing) or by a connection error: no exchange can succeed any more.
+    bool closed = false;
+    bool linkFailed = false;
+};
+
+} // namespace dvx::com::irbt
