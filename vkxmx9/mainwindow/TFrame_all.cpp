@@ -332,15 +332,10 @@ void TFrame_all::Button1Click() {
     TfrmAuswahlPanel picker(this);
     auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
     picker.hostAddressFrame(dm, addresses);
-    // The address is taken as chosen in the list: closing the picker writes pending address edits, which
-    // reloads the list and loses its current row.
-    qlonglong addressId = addresses->currentAddressId();
-    connect(addresses->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, &picker,
-            [&addressId, addresses](const QModelIndex& current) {
-                if (current.isValid())
-                    addressId = addresses->currentAddressId();
-            });
-    if (picker.exec() != QDialog::Accepted || addressId == 0)
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    const qlonglong addressId = addresses->currentAddressId();
+    if (addressId == 0)
         return;
     const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
     try {
