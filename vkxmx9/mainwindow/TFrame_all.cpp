@@ -567,13 +567,8 @@ void TFrame_all::deleteMarkedRows() {
     // Rows and their documents go in one transaction: all of them or none.
     const auto failure = [&](const QSqlError& error) {
         db.rollback();
-        const auto dmText = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
-        m_main.ui().showMessage(dmText("Fehler beim Beschreiben der MX9-Tabelle: ") + QStringLiteral("\r\n") +
-                                daten->tableName() + QStringLiteral("\r\n\r\n") +
-                                dmText("Änderungen wurden rückgängig gemacht.") + QStringLiteral("\r\n\r\n") +
-                                dmText("Fehler: ") + QStringLiteral(" \r\nException class name = ") +
-                                QStringLiteral("DatabaseError") + QStringLiteral("\r\nException message = ") +
-                                error.text().trimmed());
+        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), QStringLiteral("DatabaseError"),
+                                                                   error.text().trimmed()));
     };
     if (!db.transaction()) {
         failure(db.lastError());

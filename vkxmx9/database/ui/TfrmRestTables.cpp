@@ -90,8 +90,7 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
         ListBox1->addItems(m_columns.LoadFieldList(table, deviceKey));
     } catch (const DatabaseError& e) {
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+                         QStringLiteral(" \r\n") + exceptionText(e));
     }
 }
 
@@ -124,8 +123,7 @@ void TfrmRestTables::ListBox1Click() {
     } catch (const DatabaseError& e) {
         DropDownText->clear();
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+                         QStringLiteral(" \r\n") + exceptionText(e));
     }
 }
 
@@ -137,8 +135,7 @@ void TfrmRestTables::postDropListText() {
         m_loadedDropListText = DropDownText->toPlainText();
     } catch (const DatabaseError& e) {
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+                         QStringLiteral(" \r\n") + exceptionText(e));
     }
 }
 
@@ -153,8 +150,7 @@ void TfrmRestTables::runCommand(const std::function<void()>& command) {
         command();
     } catch (const DatabaseError& e) {
         // A failing schema statement reaches the user like any unhandled error; the table is as before.
-        m_dm.showMessage(QStringLiteral("Exception class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+        m_dm.showMessage(exceptionText(e));
     }
     reloadList();
     setButtonsEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseError.h"
 #include "DatabaseUi.h"
 
 #include <QColor>
@@ -25,8 +26,7 @@ public:
 
     // Shows an error the way the program shows every unhandled one: its class name and its message.
     void showException(const QString& className, const QString& message) {
-        showMessage(QStringLiteral("Exception class name = ") + className +
-                    QStringLiteral("\r\nException message = ") + message);
+        showMessage(exceptionText(className, message));
     }
 };
 
