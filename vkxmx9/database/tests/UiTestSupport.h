@@ -3,6 +3,8 @@
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
+#include "tests/DatabaseTestSupport.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,14 +16,11 @@
 
 namespace uitest {
 
-// Answers the windows' questions and dialogs from queues and records what they asked.
+// Answers the windows' questions and dialogs from queues (No, cancel when empty) and records what they asked.
 class FakeWindowUi : public WindowUi {
 public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        return false; // no window of these asks; a question is a fault the test shows
-    }
+    void showMessage(const QString& text) override { m_dialogue.showMessage(text); }
+    bool askYesNo(const QString& text) override { return m_dialogue.askYesNo(text); }
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
         fileRequests << title + u'|' + folder + u'|' + filter;
@@ -40,8 +39,13 @@ public:
         return openResult;
     }
 
-    QStringList messages;
-    QStringList questions;
+private:
+    dbtest::FakeUi m_dialogue; // records messages and questions, answers them from its queue
+
+public:
+    QStringList& messages = m_dialogue.messages;
+    QStringList& questions = m_dialogue.questions;
+    std::deque<bool>& answers = m_dialogue.answers;
     std::deque<QString> files;
     QStringList fileRequests;
     std::optional<QFont> font;
