@@ -32,6 +32,14 @@ public:
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt) override {
+        textRequests << caption + u'|' + prompt;
+        if (texts.empty())
+            return std::nullopt;
+        const QString t = texts.front();
+        texts.pop_front();
+        return t;
+    }
     bool openWithDesktop(const QString& path) override {
         opened << path;
         if (onOpen)
@@ -47,6 +55,8 @@ public:
     QStringList& questions = m_dialogue.questions;
     std::deque<bool>& answers = m_dialogue.answers;
     std::deque<QString> files;
+    std::deque<QString> texts;
+    QStringList textRequests;
     QStringList fileRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;
