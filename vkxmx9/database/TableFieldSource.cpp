@@ -4,7 +4,6 @@
 #include "TfrmDatenModul.h"
 #include "WindowsText.h"
 
-
 TableFieldSource::TableFieldSource(TfrmDatenModul& dataModule, const QString& table, QObject* parent)
     : FieldSource(parent), m_dm(dataModule), m_table(table) {
     reload();
@@ -46,7 +45,8 @@ void TableFieldSource::setCaptions(const QList<FieldCaptions::Entry>& lines) {
 }
 
 bool TableFieldSource::applyCaptionRow(const QString& designName) {
-    const std::optional<QList<FieldCaptions::Entry>> lines = FieldCaptions::readLines(m_dm.UniConnection1(), designName);
+    const std::optional<QList<FieldCaptions::Entry>> lines =
+        FieldCaptions::readLines(m_dm.UniConnection1(), designName);
     setCaptions(lines.value_or(QList<FieldCaptions::Entry>()));
     return lines.has_value();
 }

@@ -268,11 +268,11 @@ void TfrmDatenModul::checkTables() {
 }
 
 QString TfrmDatenModul::writeFailedMessage(const QString& table, const QString& className,
-                                          const QString& message) {
+                                           const QString& message) {
     const QString crlf = QStringLiteral("\r\n");
     return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + table + crlf + crlf +
-           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") + crlf +
-           exceptionText(className, message);
+           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") +
+           crlf + exceptionText(className, message);
 }
 
 QString TfrmDatenModul::tableOfComponent(const QString& componentName) {
@@ -425,8 +425,7 @@ bool TfrmDatenModul::ErstelleNeueDatenbank(const QString& fileName) {
                 try {
                     importCaptionFiles(db);
                 } catch (const DatabaseError& e) {
-                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
-                                exceptionText(e));
+                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + exceptionText(e));
                     ok = false;
                 }
             }

@@ -567,8 +567,8 @@ void TFrame_all::deleteMarkedRows() {
     // Rows and their documents go in one transaction: all of them or none.
     const auto failure = [&](const QSqlError& error) {
         db.rollback();
-        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), QStringLiteral("DatabaseError"),
-                                                                   error.text().trimmed()));
+        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
+            daten->tableName(), QStringLiteral("DatabaseError"), error.text().trimmed()));
     };
     if (!db.transaction()) {
         failure(db.lastError());

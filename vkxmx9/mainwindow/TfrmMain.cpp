@@ -428,8 +428,10 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
     const QSqlRecord record = model->record();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
-    const std::optional<QList<FieldCaptions::Entry>> lines = FieldCaptions::readLines(m_dm.UniConnection1(), key);
-    model->setDisplayLabels(FieldCaptions::displayLabels(lines.value_or(QList<FieldCaptions::Entry>()), fields));
+    const std::optional<QList<FieldCaptions::Entry>> lines =
+        FieldCaptions::readLines(m_dm.UniConnection1(), key);
+    model->setDisplayLabels(
+        FieldCaptions::displayLabels(lines.value_or(QList<FieldCaptions::Entry>()), fields));
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions) {

@@ -163,11 +163,13 @@ private slots:
         QCOMPARE(frame.TabSheet2->findChild<QLineEdit*>("Name")->text(), QString("Meier"));
         QCOMPARE(db.sql("SELECT City FROM Addresses WHERE ID = 3"), QString("Gera"));
         // Editors of empty fields leave them empty; an emptied number field becomes empty, not a text.
-        QCOMPARE(db.sql("SELECT typeof(HouseNo), typeof(Street) FROM Addresses WHERE ID = 3"), QString("null|null"));
+        QCOMPARE(db.sql("SELECT typeof(HouseNo), typeof(Street) FROM Addresses WHERE ID = 3"),
+                 QString("null|null"));
         auto* houseNo = frame.TabSheet2->findChild<QLineEdit*>("HouseNo");
         houseNo->setText("12");
         QVERIFY(frame.post());
-        QCOMPARE(db.sql("SELECT HouseNo, typeof(HouseNo) FROM Addresses WHERE ID = 3"), QString("12|integer"));
+        QCOMPARE(db.sql("SELECT HouseNo, typeof(HouseNo) FROM Addresses WHERE ID = 3"),
+                 QString("12|integer"));
         houseNo->clear();
         QVERIFY(frame.post());
         QCOMPARE(db.sql("SELECT typeof(HouseNo) FROM Addresses WHERE ID = 3"), QString("null"));

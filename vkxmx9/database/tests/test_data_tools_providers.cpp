@@ -75,7 +75,8 @@ TEST_P(DataToolsTest, CaptionRowsAreMatchedByTheirExactName) {
     EXPECT_EQ(editor.currentCaptions()[2].second, QString::fromUtf8("Beschreibung – Łódź"));
 
     // The address labels come from the exactly named row, also when a row differing in case comes first.
-    FieldCaptions::writeRow(dm->UniConnection1(), "Adressen_FIELDS", FieldCaptions::encode({{"Name", "Nachname"}}));
+    FieldCaptions::writeRow(dm->UniConnection1(), "Adressen_FIELDS",
+                            FieldCaptions::encode({{"Name", "Nachname"}}));
     sql(QStringLiteral("INSERT INTO Design (ID, Name, Data) VALUES (-1, 'ADRESSEN_FIELDS', ?)"),
         {FieldCaptions::encode({{"Name", "Falsch"}})});
     TableFieldSource addresses(*dm, "Addresses");

@@ -84,8 +84,8 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
     try {
         ListBox1->addItems(m_columns.LoadFieldList(table, deviceKey));
     } catch (const DatabaseError& e) {
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\n") + exceptionText(e));
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -117,8 +117,8 @@ void TfrmRestTables::ListBox1Click() {
         DropDownText->setPlainText(m_loadedDropListText);
     } catch (const DatabaseError& e) {
         DropDownText->clear();
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\n") + exceptionText(e));
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -129,8 +129,8 @@ void TfrmRestTables::postDropListText() {
         m_columns.setDropListText(m_dropListColumn, DropDownText->toPlainText());
         m_loadedDropListText = DropDownText->toPlainText();
     } catch (const DatabaseError& e) {
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\n") + exceptionText(e));
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -192,7 +192,8 @@ void TfrmRestTables::Bt_RenameFieldClick() {
     const QString column = item->text();
     const QString base = column.mid(column.indexOf(u'_', 1) + 1);
     WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    const std::optional<QString> newBase = ui.askText(this, UserColumns::messageText(QStringLiteral("IDS_27")), base);
+    const std::optional<QString> newBase =
+        ui.askText(this, UserColumns::messageText(QStringLiteral("IDS_27")), base);
     if (!newBase)
         return;
     runCommand([&] {

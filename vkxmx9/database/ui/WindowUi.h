@@ -21,7 +21,8 @@ public:
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
     // A line of text (window caption, prompt); no value when the user cancelled.
-    virtual std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt) = 0;
+    virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
+                                           const QString& prompt) = 0;
     // Hands a file to the desktop's opener (the application registered for its type). False when none took
     // it.
     virtual bool openWithDesktop(const QString& path) = 0;
