@@ -1,8 +1,8 @@
 #include "AddressTable.h"
 
 #include "DatabaseError.h"
+#include "TfrmDatenModul.h"
 
-#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -39,14 +39,7 @@ void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
 }
 
 QString deleteFailedMessage(const QString& className, const QString& message) {
-    // The data module's texts.
-    const QString crlf = QStringLiteral("\r\n");
-    return QCoreApplication::translate("TfrmDatenModul", "Fehler beim Beschreiben der MX9-Tabelle: ") + crlf +
-           QStringLiteral("Addresses") + crlf + crlf +
-           QCoreApplication::translate("TfrmDatenModul", "Änderungen wurden rückgängig gemacht.") + crlf +
-           crlf + QCoreApplication::translate("TfrmDatenModul", "Fehler: ") + QStringLiteral(" ") + crlf +
-           QStringLiteral("Exception class name = ") + className + crlf +
-           QStringLiteral("Exception message = ") + message;
+    return TfrmDatenModul::writeFailedMessage(QStringLiteral("Addresses"), className, message);
 }
 
 } // namespace AddressTable

@@ -18,3 +18,12 @@ private:
     QString m_message;
     QString m_className;
 };
+
+// Text of an error as the program shows every unhandled one: its class name and its message.
+inline QString exceptionText(const QString& className, const QString& message) {
+    return QStringLiteral("Exception class name = ") + className +
+           QStringLiteral("\r\nException message = ") + message;
+}
+inline QString exceptionText(const DatabaseError& e) {
+    return exceptionText(e.className(), e.message());
+}

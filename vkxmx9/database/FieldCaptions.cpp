@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -29,7 +31,41 @@ QList<Entry> entriesOf(const TableFieldSource& source) {
     return entries;
 }
 
+// The lines whose caption is not empty, last first: as first lines they let the last of them decide.
+QList<Entry> lastNonEmptyFirst(const QList<Entry>& lines) {
+    QList<Entry> result;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!it->second.isEmpty())
+            result.append(*it);
+    return result;
+}
+
 } // namespace
+
+QList<Entry> parseLines(const QString& text) {
+    QList<Entry> lines;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0)
+            lines.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return lines;
+}
+
+QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields) {
+    QHash<QString, QString> labels;
+    for (const QString& f : fields)
+        labels.insert(f, f);
+    QSet<QString> decided;
+    for (const auto& [name, caption] : lines) {
+        if (!labels.contains(name) || decided.contains(name))
+            continue;
+        decided.insert(name);
+        if (!caption.isEmpty())
+            labels[name] = caption;
+    }
+    return labels;
+}
 
 QByteArray encodeLines(const QStringList& lines) {
     QByteArray out = Bom;
@@ -76,6 +112,13 @@ std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName
     return data;
 }
 
+std::optional<QList<Entry>> readLines(const QSqlDatabase& db, const QString& rowName) {
+    const std::optional<QByteArray> data = readRow(db, rowName);
+    if (!data)
+        return std::nullopt;
+    return parseLines(decodeCaptionText(*data));
+}
+
 void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data) {
     const std::optional<qlonglong> id = findRow(db, rowName);
     QSqlQuery q(db);
@@ -114,9 +157,7 @@ QString FieldCaptionEditor::rowName() const {
 
 QList<FieldCaptions::Entry> FieldCaptionEditor::currentCaptions() const {
     TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
-    source.resetDisplayLabels();
-    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), rowName()))
-        source.applyCaptions(decodeCaptionText(*data));
+    source.applyCaptionRow(rowName());
     return FieldCaptions::entriesOf(source);
 }
 
@@ -139,9 +180,9 @@ QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) 
         lines.removeLast();
     FieldCaptions::writeRow(m_dm.UniConnection1(), row, FieldCaptions::encodeLines(lines));
 
-    // The list shows the edited table's fields with the file's captions.
+    // The list shows the edited table's fields with the file's captions: every non-empty caption of a field
+    // replaces the one before it, so the last of them shows.
     TableFieldSource source(m_dm, TfrmDatenModul::tableOfComponent(m_tabelle));
-    source.resetDisplayLabels();
-    source.applyCaptions(text);
+    source.setCaptions(FieldCaptions::lastNonEmptyFirst(FieldCaptions::parseLines(text)));
     return FieldCaptions::entriesOf(source);
 }

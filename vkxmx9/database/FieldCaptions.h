@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,9 +24,18 @@ using Entry = std::pair<QString, QString>; // field name, caption
 QByteArray encode(const QList<Entry>& entries);
 QByteArray encodeLines(const QStringList& lines);
 
+// Lines of a caption text as (field name, caption), split at the first "="; lines without "=" are skipped.
+QList<Entry> parseLines(const QString& text);
+// Display label of each of the fields from caption lines: the first line of a field decides; a non-empty
+// caption becomes its label, an empty one (or none) leaves the field name. Lines of other names are ignored.
+QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields);
+
 // Data blob of the Design row with exactly this name (the first when several have it; MySQL's comparison
 // without case is not relied on); no value when there is none. Failures throw DatabaseError.
 std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName);
+// Caption lines of the Design row with exactly this name; no value when there is none. Failures throw
+// DatabaseError.
+std::optional<QList<Entry>> readLines(const QSqlDatabase& db, const QString& rowName);
 // Stores the blob in the Design row with exactly this name, or appends such a row (its ID given by the
 // database). Failures throw DatabaseError.
 void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data);

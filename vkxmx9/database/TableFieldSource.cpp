@@ -4,9 +4,6 @@
 #include "TfrmDatenModul.h"
 #include "WindowsText.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 TableFieldSource::TableFieldSource(TfrmDatenModul& dataModule, const QString& table, QObject* parent)
     : FieldSource(parent), m_dm(dataModule), m_table(table) {
     reload();
@@ -37,34 +34,24 @@ void TableFieldSource::setDisplayLabel(QStringView fieldName, const QString& lab
     emit fieldsChanged();
 }
 
-void TableFieldSource::applyCaptions(const QString& lines) {
-    for (QStringView line : QStringView(lines).split(u'\n')) {
-        line = line.trimmed();
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        const QString caption = line.mid(eq + 1).toString();
-        const int i = fieldIndex(line.left(eq));
-        if (i >= 0 && !caption.isEmpty())
-            m_fields[i].displayLabel = caption;
-    }
+void TableFieldSource::setCaptions(const QList<FieldCaptions::Entry>& lines) {
+    QStringList names;
+    for (const FieldDef& f : m_fields)
+        names << f.name;
+    const QHash<QString, QString> labels = FieldCaptions::displayLabels(lines, names);
+    for (FieldDef& f : m_fields)
+        f.displayLabel = labels.value(f.name, f.name);
     emit fieldsChanged();
 }
 
 bool TableFieldSource::applyCaptionRow(const QString& designName) {
-    QSqlQuery q(m_dm.UniConnection1());
-    q.prepare(QStringLiteral("SELECT Data FROM Design WHERE Name = ?"));
-    q.addBindValue(designName);
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text().trimmed());
-    if (!q.next())
-        return false;
-    applyCaptions(decodeCaptionText(q.value(0).toByteArray()));
-    return true;
+    const std::optional<QList<FieldCaptions::Entry>> lines =
+        FieldCaptions::readLines(m_dm.UniConnection1(), designName);
+    setCaptions(lines.value_or(QList<FieldCaptions::Entry>()));
+    return lines.has_value();
 }
 
 void TableFieldSource::AdressenAfterOpen() {
-    resetDisplayLabels();
     applyCaptionRow(QStringLiteral("Adressen_FIELDS"));
 }
 

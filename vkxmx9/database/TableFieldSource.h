@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldCaptions.h"
 #include "FieldSource.h"
 
 class TfrmDatenModul;
@@ -20,9 +21,11 @@ public:
     // Every display label becomes the field name.
     void resetDisplayLabels();
     void setDisplayLabel(QStringView fieldName, const QString& label);
-    // Lines of field name, "=", caption: each named field that exists gets its caption unless that is empty.
-    void applyCaptions(const QString& lines);
-    // Applies the Design row of that name (e.g. "Adressen_FIELDS"); false when there is none.
+    // Display labels from caption lines (field name, caption): the field names, then for each field its first
+    // line's caption unless that is empty.
+    void setCaptions(const QList<FieldCaptions::Entry>& lines);
+    // Display labels from the Design row with exactly that name (e.g. "Adressen_FIELDS"); without such a row
+    // the field names. False when there is none; failures throw DatabaseError.
     bool applyCaptionRow(const QString& designName);
 
     // Open event of the address table: labels reset to the field names, then the row "Adressen_FIELDS".

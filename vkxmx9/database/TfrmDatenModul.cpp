@@ -38,12 +38,6 @@ QString sqlError(const QSqlError& e) {
     return e.text().trimmed();
 }
 
-// Text of an error as the program shows unhandled errors: class name and message.
-QString errorDetails(const QString& className, const QString& message) {
-    return QStringLiteral("Exception class name = ") + className +
-           QStringLiteral("\r\nException message = ") + message;
-}
-
 // Caption files keep their encoding; only the line ends become CR LF, each line ending with one.
 QByteArray withCrLfLines(const QByteArray& bytes) {
     QByteArray text = bytes;
@@ -108,7 +102,7 @@ void TfrmDatenModul::DataModuleCreate() {
     } catch (const DatabaseError& e) {
         // Start-up goes on without a database so the main window can still come up and let the user choose
         // another one.
-        showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+        showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + exceptionText(e));
     }
 
     Readout.MakeMemoryTables();
@@ -211,7 +205,7 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         } catch (const DatabaseError& e) {
             CloseMX9_Database();
             showMessage(tr("Datenbank kann nicht geöffnet werden!") + QStringLiteral("\r\n\r\n") +
-                        tr("Fehler: ") + QStringLiteral(" \r\n") + errorDetails(e.className(), e.message()));
+                        tr("Fehler: ") + QStringLiteral(" \r\n") + exceptionText(e));
             TerminateRequested = true;
             return false;
         }
@@ -271,6 +265,14 @@ void TfrmDatenModul::checkTables() {
         if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(name)))
             throw DatabaseError(QLatin1String(table) + QStringLiteral(": ") + sqlError(q.lastError()));
     }
+}
+
+QString TfrmDatenModul::writeFailedMessage(const QString& table, const QString& className,
+                                           const QString& message) {
+    const QString crlf = QStringLiteral("\r\n");
+    return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + table + crlf + crlf +
+           tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") +
+           crlf + exceptionText(className, message);
 }
 
 QString TfrmDatenModul::tableOfComponent(const QString& componentName) {
@@ -357,7 +359,7 @@ bool TfrmDatenModul::runCreateStatement(QSqlDatabase& db, const QString& sql) {
     if (q.exec(sql))
         return true;
     showMessage(tr("Fehler: ") + QStringLiteral(" SQL: ") + sql.left(30) + QStringLiteral("\r\n\r") +
-                errorDetails(QStringLiteral("DatabaseError"), sqlError(q.lastError())));
+                exceptionText(QStringLiteral("DatabaseError"), sqlError(q.lastError())));
     return false;
 }
 
@@ -423,21 +425,20 @@ bool TfrmDatenModul::ErstelleNeueDatenbank(const QString& fileName) {
                 try {
                     importCaptionFiles(db);
                 } catch (const DatabaseError& e) {
-                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
-                                errorDetails(e.className(), e.message()));
+                    showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") + exceptionText(e));
                     ok = false;
                 }
             }
             if (ok && !db.commit()) {
                 showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
-                            errorDetails(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
+                            exceptionText(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
                 ok = false;
             }
             if (!ok)
                 db.rollback();
         } else {
             showMessage(tr("Fehler: ") + QStringLiteral(" \r\n") +
-                        errorDetails(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
+                        exceptionText(QStringLiteral("DatabaseError"), sqlError(db.lastError())));
         }
         db.close();
     }

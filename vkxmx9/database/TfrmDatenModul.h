@@ -63,6 +63,8 @@ public:
     QList<TableField> tableFields(const QString& tableName) const;
     // SQL table name of a table component name ("Daten" -> "Data"); other names are returned unchanged.
     static QString tableOfComponent(const QString& componentName);
+    // The message shown when writing a table failed and its changes were rolled back.
+    static QString writeFailedMessage(const QString& table, const QString& className, const QString& message);
 
     // The working connection and the second SQLite connection used to create and fill other database files.
     QSqlDatabase UniConnection1() const;

@@ -302,8 +302,7 @@ QString UserColumns::refreshDropList() {
             db.rollback();
             return messageText(QStringLiteral("IDS_998")) + QStringLiteral("\r\nDropList\r\n\r\n") +
                    messageText(QStringLiteral("IDS_996")) + QStringLiteral("\r\n\r\n") +
-                   messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\nException class name = ") +
-                   e.className() + QStringLiteral("\r\nException message = ") + e.message();
+                   messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") + exceptionText(e);
         }
     }
     return {};

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSet>
 
 #include <array>
 #include <initializer_list>
@@ -135,21 +134,6 @@ QString typeFilter(const QString& deviceKey) {
     QString quoted = deviceKey;
     quoted.replace(u'\'', QStringLiteral("''"));
     return QStringLiteral("Upper(Type)=UPPER('") + quoted + QStringLiteral("')");
-}
-
-QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields) {
-    QHash<QString, QString> labels;
-    for (const QString& f : fields)
-        labels.insert(f, f);
-    QSet<QString> decided;
-    for (const auto& [name, caption] : lines) {
-        if (!labels.contains(name) || decided.contains(name))
-            continue;
-        decided.insert(name);
-        if (!caption.isEmpty())
-            labels[name] = caption;
-    }
-    return labels;
 }
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 // Rules of the main window and the device frame that need no widgets: which parts of the device frame each
 // family shows, language-dependent texts and the texts built from database paths and device keys.
@@ -50,10 +49,6 @@ QString DateinameOhneEndung(const QString& path);
 
 // Filter that keeps the rows of one device key: Upper(Type)=UPPER('<key>'), the key quoted as an SQL string.
 QString typeFilter(const QString& deviceKey);
-
-// Display labels of the given fields from caption lines (field name, caption): the first line of a field
-// decides; a non-empty caption becomes its label, an empty one leaves the field name.
-QHash<QString, QString> captionLabels(const QList<std::pair<QString, QString>>& lines, const QStringList& fields);
 
 // Condition of one column of the list's filter bar. A text with "--" on a numeric, date or time field keeps
 // the rows whose value lies between the bounds before and after the first "--", both included; a bound that

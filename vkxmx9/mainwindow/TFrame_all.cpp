@@ -332,15 +332,10 @@ void TFrame_all::Button1Click() {
     TfrmAuswahlPanel picker(this);
     auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
     picker.hostAddressFrame(dm, addresses);
-    // The address is taken as chosen in the list: closing the picker writes pending address edits, which
-    // reloads the list and loses its current row.
-    qlonglong addressId = addresses->currentAddressId();
-    connect(addresses->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, &picker,
-            [&addressId, addresses](const QModelIndex& current) {
-                if (current.isValid())
-                    addressId = addresses->currentAddressId();
-            });
-    if (picker.exec() != QDialog::Accepted || addressId == 0)
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    const qlonglong addressId = addresses->currentAddressId();
+    if (addressId == 0)
         return;
     const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
     try {
@@ -572,13 +567,8 @@ void TFrame_all::deleteMarkedRows() {
     // Rows and their documents go in one transaction: all of them or none.
     const auto failure = [&](const QSqlError& error) {
         db.rollback();
-        const auto dmText = [](const char* text) { return QCoreApplication::translate("TfrmDatenModul", text); };
-        m_main.ui().showMessage(dmText("Fehler beim Beschreiben der MX9-Tabelle: ") + QStringLiteral("\r\n") +
-                                daten->tableName() + QStringLiteral("\r\n\r\n") +
-                                dmText("Änderungen wurden rückgängig gemacht.") + QStringLiteral("\r\n\r\n") +
-                                dmText("Fehler: ") + QStringLiteral(" \r\nException class name = ") +
-                                QStringLiteral("DatabaseError") + QStringLiteral("\r\nException message = ") +
-                                error.text().trimmed());
+        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
+            daten->tableName(), QStringLiteral("DatabaseError"), error.text().trimmed()));
     };
     if (!db.transaction()) {
         failure(db.lastError());

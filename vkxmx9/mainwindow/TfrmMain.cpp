@@ -49,17 +49,6 @@
 
 namespace {
 
-// Lines of a caption text as (field name, caption), split at the first "="; lines without "=" are skipped.
-QList<FieldCaptions::Entry> captionLines(const QString& text) {
-    QList<FieldCaptions::Entry> lines;
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0)
-            lines.append({line.left(eq), line.mid(eq + 1)});
-    }
-    return lines;
-}
-
 using G = TVkxDeviceType_general;
 
 // Device page of the device bar: caption (empty: the registry's public name), Tag, family and tile colour.
@@ -439,10 +428,10 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
     const QSqlRecord record = model->record();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
-    QList<FieldCaptions::Entry> lines;
-    if (const std::optional<QByteArray> data = FieldCaptions::readRow(m_dm.UniConnection1(), key))
-        lines = captionLines(decodeUtf8OrAnsi(*data));
-    model->setDisplayLabels(FrameRules::captionLabels(lines, fields));
+    const std::optional<QList<FieldCaptions::Entry>> lines =
+        FieldCaptions::readLines(m_dm.UniConnection1(), key);
+    model->setDisplayLabels(
+        FieldCaptions::displayLabels(lines.value_or(QList<FieldCaptions::Entry>()), fields));
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions) {

@@ -3,6 +3,8 @@
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
+#include "tests/DatabaseTestSupport.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,14 +16,11 @@
 
 namespace uitest {
 
-// Answers the windows' questions and dialogs from queues and records what they asked.
+// Answers the windows' questions and dialogs from queues (No, cancel when empty) and records what they asked.
 class FakeWindowUi : public WindowUi {
 public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        return false; // no window of these asks; a question is a fault the test shows
-    }
+    void showMessage(const QString& text) override { m_dialogue.showMessage(text); }
+    bool askYesNo(const QString& text) override { return m_dialogue.askYesNo(text); }
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
         fileRequests << title + u'|' + folder + u'|' + filter;
@@ -33,6 +32,14 @@ public:
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt) override {
+        textRequests << caption + u'|' + prompt;
+        if (texts.empty())
+            return std::nullopt;
+        const QString t = texts.front();
+        texts.pop_front();
+        return t;
+    }
     bool openWithDesktop(const QString& path) override {
         opened << path;
         if (onOpen)
@@ -40,9 +47,16 @@ public:
         return openResult;
     }
 
-    QStringList messages;
-    QStringList questions;
+private:
+    dbtest::FakeUi m_dialogue; // records messages and questions, answers them from its queue
+
+public:
+    QStringList& messages = m_dialogue.messages;
+    QStringList& questions = m_dialogue.questions;
+    std::deque<bool>& answers = m_dialogue.answers;
     std::deque<QString> files;
+    std::deque<QString> texts;
+    QStringList textRequests;
     QStringList fileRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;

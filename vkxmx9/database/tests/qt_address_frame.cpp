@@ -150,6 +150,38 @@ private slots:
         QVERIFY(db.ui.messages.isEmpty());
     }
 
+    // Saving reads the list again; the address that was current, edited or new, stays current.
+    void postKeepsTheCurrentAddress() {
+        uitest::TestDatabase db;
+        fill(db);
+        TFrame_Adressen frame(*db.dm, &db.ui);
+        frame.DBGrid1TitleClick("Name"); // Adler, Busch, Meier, Zander
+        frame.DBGrid1->setCurrentIndex(frame.DBGrid1->model()->index(2, 0));
+        frame.TabSheet2->findChild<QLineEdit*>("City")->setText("Gera");
+        QVERIFY(frame.post());
+        QCOMPARE(frame.currentAddressId(), 3LL);
+        QCOMPARE(frame.TabSheet2->findChild<QLineEdit*>("Name")->text(), QString("Meier"));
+        QCOMPARE(db.sql("SELECT City FROM Addresses WHERE ID = 3"), QString("Gera"));
+        // Editors of empty fields leave them empty; an emptied number field becomes empty, not a text.
+        QCOMPARE(db.sql("SELECT typeof(HouseNo), typeof(Street) FROM Addresses WHERE ID = 3"),
+                 QString("null|null"));
+        auto* houseNo = frame.TabSheet2->findChild<QLineEdit*>("HouseNo");
+        houseNo->setText("12");
+        QVERIFY(frame.post());
+        QCOMPARE(db.sql("SELECT HouseNo, typeof(HouseNo) FROM Addresses WHERE ID = 3"),
+                 QString("12|integer"));
+        houseNo->clear();
+        QVERIFY(frame.post());
+        QCOMPARE(db.sql("SELECT typeof(HouseNo) FROM Addresses WHERE ID = 3"), QString("null"));
+
+        frame.SMDBNavigator1AppendRecord();
+        frame.TabSheet2->findChild<QLineEdit*>("Name")->setText("Bauer"); // sorted in as the second row
+        QVERIFY(frame.post());
+        QCOMPARE(frame.currentAddressId(), 18LL);
+        QCOMPARE(frame.DBGrid1->currentSourceRow(), 1);
+        QVERIFY(db.ui.messages.isEmpty());
+    }
+
     void deleteRemovesExactlyTheMarkedRows() {
         uitest::TestDatabase db;
         fill(db);

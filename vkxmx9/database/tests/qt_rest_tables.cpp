@@ -1,4 +1,3 @@
-#include "DatabaseUi.h"
 #include "TfrmDatenModul.h"
 #include "TfrmRestTables.h"
 
@@ -12,23 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <deque>
+#include "tests/UiTestSupport.h"
 
 namespace {
-
-class ScriptedUi : public DatabaseUi {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        const bool a = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return a;
-    }
-    QStringList messages, questions;
-    std::deque<bool> answers;
-};
 
 QStringList items(const QListWidget* list) {
     QStringList out;
@@ -52,16 +37,16 @@ private slots:
     void init() {
         m_root = std::make_unique<QTemporaryDir>();
         qputenv("MX9_DATA_ROOT", m_root->path().toLocal8Bit());
-        m_ui = ScriptedUi();
-        m_dm = std::make_unique<TfrmDatenModul>(&m_ui);
+        m_ui = std::make_unique<uitest::FakeWindowUi>();
+        m_dm = std::make_unique<TfrmDatenModul>(m_ui.get());
         m_dm->DataModuleCreate();
         QVERIFY(m_dm->DBConnection_ok);
-        m_ui.messages.clear();
+        m_ui->messages.clear();
     }
     void cleanup() { m_dm.reset(); }
 
     void addRenameDeleteThroughTheDialog() {
-        TfrmRestTables dlg(*m_dm);
+        TfrmRestTables dlg(*m_dm, m_ui.get());
         dlg.openFor(m_dm->Geraet->Vkx_Vortan);
         QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("Data"));
         QVERIFY(!dlg.ComboBox1->isEnabled());
@@ -74,18 +59,15 @@ private slots:
         dlg.EditName->setText("Test1");
         dlg.EditLength->setText("250");
         dlg.Bt_AddFieldClick();
-        QCOMPARE(m_ui.messages, QStringList());
+        QCOMPARE(m_ui->messages, QStringList());
         QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test1"});
 
         // Drop-down entries of the new text column, kept across a new name.
         select(dlg.ListBox1, "_Vortan_Test1");
         dlg.DropDownText->setPlainText("Meier,Schulz");
-        dlg.askText = [](const QString& caption, const QString& prompt) -> std::optional<QString> {
-            if (caption != QStringLiteral("Spalte umbenennen") || prompt != QStringLiteral("Test1"))
-                return std::nullopt;
-            return QStringLiteral("Test2");
-        };
+        m_ui->texts = {QStringLiteral("Test2")};
         dlg.Bt_RenameFieldClick();
+        QCOMPARE(m_ui->textRequests, QStringList{"Spalte umbenennen|Test1"});
         QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
         QSqlQuery q(m_dm->UniConnection1());
         QVERIFY(q.exec("SELECT Text FROM DropList WHERE DropList = '_Vortan_Test2'") && q.next());
@@ -95,15 +77,15 @@ private slots:
         QVERIFY(!dlg.DropDownText->isEnabled());
         dlg.EditName->setText("Test_1");
         dlg.Bt_AddFieldClick();
-        QCOMPARE(m_ui.messages, QStringList{"Sonderzeichen in Feldnamen nicht erlaubt!"});
+        QCOMPARE(m_ui->messages, QStringList{"Sonderzeichen in Feldnamen nicht erlaubt!"});
 
         select(dlg.ListBox1, "_Vortan_Test2");
-        m_ui.answers = {false, true};
+        m_ui->answers = {false, true};
         dlg.Bt_DeleteFieldClick();
         QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
         dlg.Bt_DeleteFieldClick();
         QCOMPARE(items(dlg.ListBox1), QStringList());
-        QCOMPARE(m_ui.questions.first(),
+        QCOMPARE(m_ui->questions.first(),
                  QString::fromUtf8("Feld \"_Vortan_Test2\" wird in allen Modulen mit allen Daten gelöscht!"));
         QVERIFY(dlg.Bt_AddField->isEnabled());
         QCOMPARE(changed.size(), 3); // add, rename, delete; refused commands change nothing
@@ -115,18 +97,18 @@ private slots:
     }
 
     void zimbaHasNoColumnsOfItsOwn() {
-        TfrmRestTables dlg(*m_dm);
+        TfrmRestTables dlg(*m_dm, m_ui.get());
         dlg.openFor(m_dm->Geraet->Vkx_Zimba);
         QCOMPARE(dlg.ComboBox3->currentIndex(), -1);
         dlg.ComboBox2->setCurrentIndex(UserColumns::Integer);
         dlg.EditName->setText("Test1");
         dlg.Bt_AddFieldClick();
-        QCOMPARE(m_ui.messages, QStringList{QString::fromUtf8("Bitte Gerätetyp wählen.")});
+        QCOMPARE(m_ui->messages, QStringList{QString::fromUtf8("Bitte Gerätetyp wählen.")});
     }
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
-    ScriptedUi m_ui;
+    std::unique_ptr<uitest::FakeWindowUi> m_ui;
     std::unique_ptr<TfrmDatenModul> m_dm;
 };
 

@@ -89,8 +89,8 @@ private slots:
     void captionRowsSetTheAddressLabels() {
         QSqlQuery q(m_dm->UniConnection1());
         q.prepare("UPDATE Design SET Data = ? WHERE Name = 'Adressen_FIELDS'"); // made from Adressen.CDT
-        q.addBindValue(
-            QByteArray("\xEF\xBB\xBFName=Nachname\r\nStreet=\r\nFehlt=X\r\nCity=Ort \xC3\xBC\r\n"));
+        q.addBindValue(QByteArray("\xEF\xBB\xBFName=Nachname\r\nStreet=\r\nFehlt=X\r\nCity=Ort \xC3\xBC\r\n"
+                                  "Street=Zweite\r\nName=Zweiter\r\n")); // the first line of a field decides
         QVERIFY(q.exec());
         QCOMPARE(q.numRowsAffected(), 1);
         TableFieldSource addresses(*m_dm, "Addresses");

@@ -2,6 +2,7 @@
 #include "DatabaseError.h"
 #include "DocumentStore.h"
 #include "FieldCaptions.h"
+#include "TableFieldSource.h"
 
 #include "tests/ProviderFixture.h"
 
@@ -72,6 +73,15 @@ TEST_P(DataToolsTest, CaptionRowsAreMatchedByTheirExactName) {
             stored = q.value(1).toByteArray();
     EXPECT_EQ(stored, FieldCaptions::encode(entries));
     EXPECT_EQ(editor.currentCaptions()[2].second, QString::fromUtf8("Beschreibung – Łódź"));
+
+    // The address labels come from the exactly named row, also when a row differing in case comes first.
+    FieldCaptions::writeRow(dm->UniConnection1(), "Adressen_FIELDS",
+                            FieldCaptions::encode({{"Name", "Nachname"}}));
+    sql(QStringLiteral("INSERT INTO Design (ID, Name, Data) VALUES (-1, 'ADRESSEN_FIELDS', ?)"),
+        {FieldCaptions::encode({{"Name", "Falsch"}})});
+    TableFieldSource addresses(*dm, "Addresses");
+    addresses.AdressenAfterOpen();
+    EXPECT_EQ(addresses.fields()[addresses.fieldIndex(u"Name")].displayName(), "Nachname");
 }
 
 TEST_P(DataToolsTest, DocumentBytesAndTextsSurviveTheDatabase) {

@@ -51,6 +51,21 @@ TEST(FieldCaptionText, EncodesUtf8WithMarkAndCrLf) {
                                                          "e \xE2\x82\xAC\r\n"));
 }
 
+TEST(FieldCaptionText, FirstLineOfAFieldDecides) {
+    const QList<FieldCaptions::Entry> lines = FieldCaptions::parseLines(
+        "SerialNo=\r\nSerialNo=Later\nName=Kunde=A\rName=Zweiter\r\nOther=Nichts\r\n"
+        "no separator\r\n=leer\r\n");
+    EXPECT_EQ(lines, (QList<FieldCaptions::Entry>{{"SerialNo", ""},
+                                                  {"SerialNo", "Later"},
+                                                  {"Name", "Kunde=A"},
+                                                  {"Name", "Zweiter"},
+                                                  {"Other", "Nichts"},
+                                                  {"", "leer"}}));
+    const QHash<QString, QString> labels = FieldCaptions::displayLabels(lines, {"SerialNo", "Name", "City"});
+    EXPECT_EQ(labels,
+              (QHash<QString, QString>{{"SerialNo", "SerialNo"}, {"Name", "Kunde=A"}, {"City", "City"}}));
+}
+
 TEST_F(FieldCaptionTest, RowNamesFollowTableAndCurrentDevice) {
     struct Case {
         const char* tabelle;
@@ -118,10 +133,12 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
     const QString countBefore = sqlite3(dbFile(), "SELECT count(*) FROM Design");
     const QString vortanBefore = rowHex("Vortan_FIELDS");
 
-    // Opened on the document captions, the device's file goes to the measurement captions row.
+    // Opened on the document captions, the device's file goes to the measurement captions row. The refill
+    // shows a field's last non-empty caption of the file.
     const FieldCaptionEditor editor(dm, "Dokumente");
-    const QString path = writeFile(
-        "Vortan.CDT", "Description=Beschreibung d\xE4nisch\r\nUnknown=X\r\nInfo=\r\nIncNo=Lfd.\r\n");
+    const QString path =
+        writeFile("Vortan.CDT", "Description=Alt\r\nDescription=Beschreibung "
+                                "d\xE4nisch\r\nUnknown=X\r\nInfo=\r\nIncNo=Lfd.\r\nIncNo=\r\n");
     const QList<FieldCaptions::Entry> refill = editor.importFile(path);
     const QList<FieldCaptions::Entry> want = {{"ID", "ID"},
                                               {"IncNo", "Lfd."},
@@ -130,9 +147,11 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
                                               {"Document", "Document"}};
     EXPECT_EQ(refill, want);
     EXPECT_NE(rowHex("Vortan_FIELDS"), vortanBefore);
-    EXPECT_EQ(QByteArray::fromHex(rowHex("Vortan_FIELDS").toLatin1()),
-              QByteArray("\xEF\xBB\xBF"
-                         "Description=Beschreibung d\xC3\xA4nisch\r\nUnknown=X\r\nInfo=\r\nIncNo=Lfd.\r\n"));
+    EXPECT_EQ(
+        QByteArray::fromHex(rowHex("Vortan_FIELDS").toLatin1()),
+        QByteArray("\xEF\xBB\xBF"
+                   "Description=Alt\r\nDescription=Beschreibung d\xC3\xA4nisch\r\nUnknown=X\r\nInfo=\r\n"
+                   "IncNo=Lfd.\r\nIncNo=\r\n"));
     EXPECT_EQ(rowHex("Vortan_FIELDS_DOK"), "");
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Design"), countBefore);
 

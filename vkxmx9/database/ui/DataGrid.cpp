@@ -361,6 +361,20 @@ QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
     return QSqlTableModel::data(index, role);
 }
 
+bool SqlGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (index.isValid() && role == Qt::EditRole && value.typeId() == QMetaType::QString &&
+        value.toString().isEmpty()) {
+        // Text editors show an empty field as empty text and hand it back so: that changes nothing, and an
+        // emptied editor of a number or date field empties the field rather than storing a text in it.
+        if (QSqlTableModel::data(index, Qt::EditRole).isNull())
+            return true;
+        const QMetaType type = record().field(index.column()).metaType();
+        if (type.id() != QMetaType::QString && type.id() != QMetaType::QByteArray)
+            return QSqlTableModel::setData(index, QVariant(type), role);
+    }
+    return QSqlTableModel::setData(index, value, role);
+}
+
 bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {
     const QSqlRecord rec = record();
     const QSqlDriver* driver = database().driver();

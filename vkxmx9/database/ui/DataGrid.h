@@ -99,6 +99,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Boolean fields show as check boxes.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An empty text leaves an empty field unchanged and empties a field that holds no text.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
     // reads the table again.
     bool setColumnFilters(const QHash<QString, QString>& filters);

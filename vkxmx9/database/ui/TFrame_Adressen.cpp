@@ -344,10 +344,31 @@ void TFrame_Adressen::SMDBNavigator1RefreshData() {
 
 bool TFrame_Adressen::post() {
     m_mapper->submit();
-    if (Adressen->submitAll())
-        return true;
-    ui().showException(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
-    return false;
+    // Writing reads the list again; the address that was current stays current.
+    const qlonglong current = currentAddressId();
+    if (!Adressen->submitAll()) {
+        ui().showException(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
+        return false;
+    }
+    if (current != 0)
+        setCurrentAddress(current);
+    return true;
+}
+
+void TFrame_Adressen::setCurrentAddress(qlonglong id) {
+    const int idColumn = Adressen->record().indexOf(QStringLiteral("ID"));
+    if (idColumn < 0)
+        return;
+    for (int row = 0;; ++row) {
+        while (row >= Adressen->rowCount() && Adressen->canFetchMore())
+            Adressen->fetchMore();
+        if (row >= Adressen->rowCount())
+            return;
+        if (Adressen->index(row, idColumn).data(Qt::EditRole).toLongLong() == id) {
+            setCurrentRow(row);
+            return;
+        }
+    }
 }
 
 void TFrame_Adressen::cancel() {

@@ -64,7 +64,8 @@ public:
     void SMDBNavigator1AppendRecord();
     void SMDBNavigator1DeleteRecord();
     void SMDBNavigator1RefreshData();
-    // Navigator "Speichern" and "Abbrechen": write or drop the pending changes.
+    // Navigator "Speichern" and "Abbrechen": write or drop the pending changes. Writing keeps the current
+    // address current.
     bool post();
     void cancel();
 
@@ -97,6 +98,8 @@ private:
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
+    // Makes the address with this ID current (reading further rows as needed); nothing when it is not listed.
+    void setCurrentAddress(qlonglong id);
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;

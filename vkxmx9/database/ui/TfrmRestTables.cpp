@@ -2,11 +2,11 @@
 
 #include "DatabaseError.h"
 #include "TfrmDatenModul.h"
+#include "WindowUi.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmRestTables::TfrmRestTables(TfrmDatenModul& dataModule, QWidget* parent)
-    : QDialog(parent), m_dm(dataModule), m_columns(dataModule) {
+TfrmRestTables::TfrmRestTables(TfrmDatenModul& dataModule, WindowUi* ui, QWidget* parent)
+    : QDialog(parent), m_dm(dataModule), m_ui(ui), m_columns(dataModule) {
     setWindowTitle(tr("Benutzerdefinierte Felder"));
     ComboBox1 = new QComboBox(this);
     ComboBox1->addItems({QStringLiteral("Data"), QStringLiteral("Addresses")});
@@ -53,11 +53,6 @@ TfrmRestTables::TfrmRestTables(TfrmDatenModul& dataModule, QWidget* parent)
     layout->addWidget(DropDownText);
     layout->addLayout(buttons);
 
-    askText = [this](const QString& caption, const QString& prompt) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
-    };
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1_TableChange(); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2_FieldTypeChange(); });
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
@@ -89,9 +84,8 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
     try {
         ListBox1->addItems(m_columns.LoadFieldList(table, deviceKey));
     } catch (const DatabaseError& e) {
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -123,9 +117,8 @@ void TfrmRestTables::ListBox1Click() {
         DropDownText->setPlainText(m_loadedDropListText);
     } catch (const DatabaseError& e) {
         DropDownText->clear();
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -136,9 +129,8 @@ void TfrmRestTables::postDropListText() {
         m_columns.setDropListText(m_dropListColumn, DropDownText->toPlainText());
         m_loadedDropListText = DropDownText->toPlainText();
     } catch (const DatabaseError& e) {
-        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) +
-                         QStringLiteral(" \r\nException class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+        m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                         exceptionText(e));
     }
 }
 
@@ -153,8 +145,7 @@ void TfrmRestTables::runCommand(const std::function<void()>& command) {
         command();
     } catch (const DatabaseError& e) {
         // A failing schema statement reaches the user like any unhandled error; the table is as before.
-        m_dm.showMessage(QStringLiteral("Exception class name = ") + e.className() +
-                         QStringLiteral("\r\nException message = ") + e.message());
+        m_dm.showMessage(exceptionText(e));
     }
     reloadList();
     setButtonsEnabled(true);
@@ -200,7 +191,9 @@ void TfrmRestTables::Bt_RenameFieldClick() {
         return;
     const QString column = item->text();
     const QString base = column.mid(column.indexOf(u'_', 1) + 1);
-    const std::optional<QString> newBase = askText(UserColumns::messageText(QStringLiteral("IDS_27")), base);
+    WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+    const std::optional<QString> newBase =
+        ui.askText(this, UserColumns::messageText(QStringLiteral("IDS_27")), base);
     if (!newBase)
         return;
     runCommand([&] {

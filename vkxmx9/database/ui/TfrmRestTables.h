@@ -15,14 +15,15 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class TfrmDatenModul;
+class WindowUi;
 
 // The dialog "Benutzerdefinierte Felder": lists, adds, deletes and renames the user-defined columns of Data
 // and Addresses and edits their drop-down entries. Messages and questions go through the data module's user
-// interface; the rename prompt through askText.
+// interface; the rename prompt through the window's (the standard dialogs when none is given).
 class TfrmRestTables : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmRestTables(TfrmDatenModul& dataModule, QWidget* parent = nullptr);
+    explicit TfrmRestTables(TfrmDatenModul& dataModule, WindowUi* ui = nullptr, QWidget* parent = nullptr);
 
     // Opens for a device kind: table box on "Data" and locked, device box on the kind's key (when listed) and
     // locked, the list filled for that key.
@@ -33,9 +34,6 @@ public:
     void Bt_DeleteFieldClick();
     void Bt_RenameFieldClick();
     void Bt_RefreshClick();
-
-    // Asks for a text (caption, prompt); nullopt when cancelled. Defaults to an input box.
-    std::function<std::optional<QString>(const QString&, const QString&)> askText;
 
     QComboBox* ComboBox1; // table
     QComboBox* ComboBox2; // field type
@@ -75,6 +73,7 @@ private:
     void message(const QString& id);
 
     TfrmDatenModul& m_dm;
+    WindowUi* m_ui;
     UserColumns m_columns;
     QString m_dropListColumn;     // column whose entries the drop-down editor shows
     QString m_loadedDropListText; // its entries as read, to see whether the user changed them

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -31,6 +33,12 @@ std::optional<QFont> QtWindowUi::chooseFont(QWidget* parent, const QFont& initia
 std::optional<QColor> QtWindowUi::chooseColor(QWidget* parent, const QColor& initial) {
     const QColor c = QColorDialog::getColor(initial, parent);
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+}
+
+std::optional<QString> QtWindowUi::askText(QWidget* parent, const QString& caption, const QString& prompt) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
 bool QtWindowUi::openWithDesktop(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseError.h"
 #include "DatabaseUi.h"
 
 #include <QColor>
@@ -19,14 +20,16 @@ public:
                                     const QString& filter) = 0;
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
+    // A line of text (window caption, prompt); no value when the user cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
+                                           const QString& prompt) = 0;
     // Hands a file to the desktop's opener (the application registered for its type). False when none took
     // it.
     virtual bool openWithDesktop(const QString& path) = 0;
 
     // Shows an error the way the program shows every unhandled one: its class name and its message.
     void showException(const QString& className, const QString& message) {
-        showMessage(QStringLiteral("Exception class name = ") + className +
-                    QStringLiteral("\r\nException message = ") + message);
+        showMessage(exceptionText(className, message));
     }
 };
 
@@ -39,6 +42,7 @@ public:
                             const QString& filter) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt) override;
     bool openWithDesktop(const QString& path) override;
 
     // The instance windows use when their owner gives them none.

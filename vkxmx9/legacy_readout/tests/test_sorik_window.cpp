@@ -56,11 +56,13 @@ protected:
         // Measurement 2 is already stored.
         sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
                            "('20S001', '08:20:00', '2019-05-14', 'Sorik')"));
+        // The address is picked and the picker closed with OK, which writes pending address edits.
         ui.dialogAction = [](QDialog& d) {
             auto& picker = static_cast<TfrmAuswahlPanel&>(d);
             DataGrid* grid = picker.frame()->DBGrid1;
             grid->setCurrentIndex(grid->model()->index(0, 0));
-            return int(QDialog::Accepted);
+            picker.accept();
+            return picker.result();
         };
     }
     void TearDown() override {

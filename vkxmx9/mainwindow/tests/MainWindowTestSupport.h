@@ -5,6 +5,8 @@
 #include "TfrmMain.h"
 #include "WindowUi.h"
 
+#include "tests/UiTestSupport.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -14,27 +16,7 @@
 #include <deque>
 #include <memory>
 
-// Records messages, answers questions from a queue (No when empty), refuses every file and colour dialog.
-class FakeWindowUi : public WindowUi {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    bool openWithDesktop(const QString&) override { return false; }
-
-    QStringList messages;
-    QStringList questions;
-    std::deque<bool> answers;
-};
+using uitest::FakeWindowUi;
 
 // A program as main() builds it, on a settings folder of its own below a temporary folder: the data module
 // with its (new) database, then the main window after its start-up steps.

@@ -57,7 +57,8 @@ private slots:
         readoutUi.dialogAction = [](QDialog& d) {
             DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
             grid->setCurrentIndex(grid->model()->index(0, 0));
-            return int(QDialog::Accepted);
+            d.accept();
+            return d.result();
         };
 
         p.click(G::dtSORIK);

@@ -141,22 +141,6 @@ TEST(DiagnosticLogSwitch, WritesOnlyWhileActive) {
     EXPECT_FALSE(text.contains("after"));
 }
 
-TEST(FrameTexts, CaptionLabelsFirstLineDecides) {
-    using L = QList<std::pair<QString, QString>>;
-    const QStringList fields = {QStringLiteral("SerialNo"), QStringLiteral("Name"), QStringLiteral("City")};
-    const QHash<QString, QString> labels =
-        FrameRules::captionLabels(L{{QStringLiteral("SerialNo"), QString()},
-                                    {QStringLiteral("SerialNo"), QStringLiteral("Later")},
-                                    {QStringLiteral("Name"), QStringLiteral("Kunde")},
-                                    {QStringLiteral("Name"), QStringLiteral("Zweiter")},
-                                    {QStringLiteral("Other"), QStringLiteral("Nichts")}},
-                                  fields);
-    EXPECT_EQ(labels.value(QStringLiteral("SerialNo")), QStringLiteral("SerialNo"));
-    EXPECT_EQ(labels.value(QStringLiteral("Name")), QStringLiteral("Kunde"));
-    EXPECT_EQ(labels.value(QStringLiteral("City")), QStringLiteral("City"));
-    EXPECT_FALSE(labels.contains(QStringLiteral("Other")));
-}
-
 TEST(FilterBar, Conditions) {
     const QLocale de(QLocale::German, QLocale::Germany);
     const auto literal = [](const QVariant& v) {
