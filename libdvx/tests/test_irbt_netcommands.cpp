@@ -10,32 +10,46 @@ namespace {
 const NetFrame answerAccepted = makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER, NetFrame::CMD_ACCEPTED});
 const NetFrame answerRefused = makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER, 0});
 
-// Takes the command frame of a setBuffer call and acknowledges it.
-Sent takeCommand(PeerRig& rig, uint8_t argument) {
-    auto command = rig.takeAndAck();
-    EXPECT_TRUE(command);
-    if (!command) {
-        return {};
-    }
-    EXPECT_EQ(command->frame, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BUFFER, argument}));
-    return *command;
+// Acknowledges the frames of the net layer under test (side 0) on the wire itself, as soon as they are sent, as a
+// device's receiving side does: a scripted peer on the test thread may miss the acknowledge time-out on a busy
+// machine. Data frames are always acknowledged, command frames up to `commands` times.
+Wire::Responder acknowledging(int commands = 1000, std::vector<NetFrame> afterCommand = {}) {
+    auto left = std::make_shared<int>(commands);
+    return [left, afterCommand](int from, const NetFrame& frame) -> std::vector<NetFrame> {
+        if (from != 0 || frame.isTypeAck() || (frame.isTypeCmd() && (*left)-- <= 0)) {
+            return {};
+        }
+        std::vector<NetFrame> replies{makeFrame(NetFrame::ACK, frame.getSeqNumber(), {NetFrame::ACK_ACK})};
+        if (frame.isTypeCmd()) {
+            replies.insert(replies.end(), afterCommand.begin(), afterCommand.end());
+        }
+        return replies;
+    };
 }
 
-// Sends a message of `size` bytes and returns the payload sizes of its data frames (all acknowledged).
+// Takes the command frame of a setBuffer call (acknowledged by the wire).
+void takeCommand(PeerRig& rig, uint8_t argument) {
+    const auto command = rig.peer.nextNonAck();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->frame, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BUFFER, argument}));
+}
+
+// Sends a message of `size` bytes and returns the payload sizes of its data frames (acknowledged by the wire).
 std::vector<std::size_t> framing(PeerRig& rig, std::size_t size, int sendedBefore) {
     EXPECT_TRUE(rig.send(pattern(size)));
     std::vector<std::size_t> sizes;
     std::size_t total = 0;
+    int lastSeq = -1;
     while (total < size) {
         auto frame = rig.peer.nextNonAck();
         if (!frame) {
             ADD_FAILURE() << "missing data frame";
             break;
         }
-        if (!frame->frame.isTypeDat()) {
-            continue; // repeats of an earlier command
+        if (!frame->frame.isTypeDat() || frame->frame.getSeqNumber() == lastSeq) {
+            continue; // repeats of an earlier command or data frame
         }
-        rig.peerAck(frame->frame.getSeqNumber());
+        lastSeq = frame->frame.getSeqNumber();
         sizes.push_back(frame->frame.getPayload().size());
         total += sizes.back();
     }
@@ -47,6 +61,7 @@ std::vector<std::size_t> framing(PeerRig& rig, std::size_t size, int sendedBefor
 
 TEST(NetLayerCommands, AcceptedBufferCommandChangesTheFrameSizeUntilReset) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging());
     rig.net.setBuffer(NetFrame::BUFFER_4096);
     takeCommand(rig, 5);
     rig.peerSend(answerAccepted);
@@ -68,30 +83,25 @@ TEST(NetLayerCommands, FailedCommandsReportTheirKindAndKeepTheFrameSize) {
         bool refuse;      // answer [0, 0] after the acknowledge
         int error;        // expected error kind
         long minimumMs;   // earliest outcome after the first attempt
-        long maximumMs;
+        long maximumMs;   // with room for a busy machine, well below one more wait or attempt
     };
     const long ack = NetLayer::ackTimeout(4);
     const Case cases[] = {
-        {"refused", 1, true, NetCmdReceiver::CMD_ERROR_REFUSED, 0, 300},
-        {"never answered", 1, false, NetCmdReceiver::CMD_ERROR_TIMEOUT, 1000, 1300},
+        {"refused", 1, true, NetCmdReceiver::CMD_ERROR_REFUSED, 0, 500},
+        {"never answered", 1, false, NetCmdReceiver::CMD_ERROR_TIMEOUT, 1000, 1500},
         {"never acknowledged", 0, false, NetCmdReceiver::CMD_ERROR_TRANSMISSION, 3 * ack + 400 + 800,
-         3 * ack + 400 + 800 + 300},
+         3 * ack + 400 + 800 + 500},
     };
     for (const Case& c : cases) {
         PeerRig rig;
+        rig.wire.setResponder(acknowledging(c.acknowledged, c.refuse ? std::vector{answerRefused}
+                                                                     : std::vector<NetFrame>{}));
         rig.net.setBuffer(NetFrame::BUFFER_2048);
-        const auto first = rig.peer.next();
-        ASSERT_TRUE(first) << c.name;
-        if (c.acknowledged > 0) {
-            rig.peerAck(0);
-            if (c.refuse) {
-                rig.peerSend(answerRefused);
-            }
-        }
         const auto error = rig.events.waitFor(Recorder::CmdError, 1, 5000ms);
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->code, c.error) << c.name;
-        const long elapsed = msBetween(first->at, error->at);
+        // Measured from the moment the first attempt went onto the wire, where the product's waits begin.
+        const long elapsed = msBetween(rig.wire.sent(0).front().at, error->at);
         EXPECT_GE(elapsed, c.minimumMs) << c.name;
         EXPECT_LT(elapsed, c.maximumMs) << c.name;
         const auto attempts = rig.wire.sent(0);
@@ -104,6 +114,7 @@ TEST(NetLayerCommands, FailedCommandsReportTheirKindAndKeepTheFrameSize) {
 
 TEST(NetLayerCommands, PeerCommandsAndStrayAnswersDoNotTouchTheSlot) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging());
     // An answer while nothing is outstanding is acknowledged and dropped.
     rig.peerSend(answerAccepted);
     auto ack = rig.peer.next();
@@ -134,9 +145,11 @@ TEST(NetLayerCommands, PeerCommandsAndStrayAnswersDoNotTouchTheSlot) {
 }
 
 // The acknowledge of the command frame is lost but the answer arrives at once. The receiving thread must take
-// the answer, and go on taking acknowledges, while the command is still being retried.
-TEST(NetLayerCommands, EarlyAnswerDuringARetryIsTakenWithoutStalling) {
+// the answer, and go on acknowledging, while the command waits for its acknowledge; the answer shows that the
+// peer has the command, so it is not sent again (a repeat would draw a second answer).
+TEST(NetLayerCommands, EarlyAnswerIsTakenWithoutStallingAndEndsTheRepeats) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging(0));
     rig.net.setBuffer(NetFrame::BUFFER_1024);
     const auto first = rig.peer.next();
     ASSERT_TRUE(first);
@@ -145,11 +158,28 @@ TEST(NetLayerCommands, EarlyAnswerDuringARetryIsTakenWithoutStalling) {
     const auto answerAck = rig.peer.next();
     ASSERT_TRUE(answerAck);
     EXPECT_EQ(answerAck->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
-    takeCommand(rig, 3); // the retry, acknowledged this time
     const auto success = rig.events.waitFor(Recorder::CmdSuccess);
     ASSERT_TRUE(success);
     EXPECT_EQ(rig.events.count(Recorder::CmdError), 0);
+    const auto sent = rig.wire.sent(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeCmd(); }), 1);
     EXPECT_EQ(framing(rig, 1025, 0), (std::vector<std::size_t>{1024, 1}));
+}
+
+// The answer arrives only in the pause after an attempt whose acknowledge was lost: the pause ends with it.
+TEST(NetLayerCommands, AnswerInThePauseEndsItWithoutARepeat) {
+    PeerRig rig;
+    rig.wire.setResponder(acknowledging(0));
+    rig.net.setBuffer(NetFrame::BUFFER_512);
+    ASSERT_TRUE(rig.peer.next());
+    // Due 100 ms into the 400 ms pause that follows the acknowledge time-out of the first attempt.
+    const auto due = rig.wire.sent(0).front().at + std::chrono::milliseconds(NetLayer::ackTimeout(4) + 100);
+    rig.wire.sendFrame(1, answerRefused, std::max(0L, msBetween(Clock::now(), due)));
+    const auto error = rig.events.waitFor(Recorder::CmdError);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetCmdReceiver::CMD_ERROR_REFUSED);
+    const auto sent = rig.wire.sent(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeCmd(); }), 1);
 }
 
 // The application layer takes its own lock in the outcome callbacks and holds it while it asks for the next
@@ -170,9 +200,9 @@ TEST(NetLayerCommands, OutcomeCallbacksRunWithoutTheCommandLock) {
     wire.connect(1, &peer);
     net.start(&up, &up);
 
+    wire.setResponder(acknowledging()); // commands acknowledged, never answered
     net.setBuffer(NetFrame::BUFFER_4096);
     ASSERT_TRUE(peer.next());
-    wire.sendFrame(1, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK})); // acknowledged, never answered
     std::thread asker([&] {
         std::lock_guard<std::mutex> guard(up.lock);
         net.setBuffer(NetFrame::BUFFER_2048); // waits for the slot while holding the receiver's lock
