@@ -75,7 +75,10 @@ def main():
 
     master, slave = pty.openpty()
     tty.setraw(slave)
-    device = dvx_sim.Device(master, cpu=0xABCDEF0123)
+    # A frame the library drops (it arrived while the library was sending, or before the last one was taken)
+    # is sent again after the device's acknowledge wait; a short wait keeps a busy machine inside the library's
+    # answer time.
+    device = dvx_sim.Device(master, cpu=0xABCDEF0123, ack_timeout=0.4, retries=8)
 
     events = []
     connected = threading.Event()
@@ -119,11 +122,15 @@ def main():
                 progress.append(sent.value)
             time.sleep(0.05)
 
-    poller = threading.Thread(target=poll_counter)
+    # A daemon, and stopped in every case: a failed check must end the script, not leave it waiting for the poller.
+    poller = threading.Thread(target=poll_counter, daemon=True)
     poller.start()
-    check(lib.dvx_com_write(handle, b"/sdcard/EXT/BLOB.BIN", data), "write")
-    done.set()
-    poller.join()
+    try:
+        written = lib.dvx_com_write(handle, b"/sdcard/EXT/BLOB.BIN", data)
+    finally:
+        done.set()
+        poller.join()
+    check(written, "write")
     lib.dvx_data_close(data)
     check(device.tree.entries["/sdcard/EXT/BLOB.BIN"] == packed, "device holds the written bytes")
     check(any(0 < p < len(packed) for p in progress) and max(progress) > len(packed),
