@@ -295,28 +295,15 @@ std::vector<R593Measurement> r593Measurements(Family family) {
 }
 
 std::vector<SorikMeasurement> sorikMeasurements() {
-    // The three gas tests with their threshold channels, the device's own results stored beside the samples.
-    SorikMeasurement ppm;
-    ppm.number = "1";
-    ppm.samples = {0, 5, 12, 20}; // AD9 above 10 ppm in the third row
-    ppm.results = {20, 5};
-    SorikMeasurement lel;
-    lel.program = 18;
-    lel.number = "2";
-    lel.time = "08:20:00";
-    lel.interval = 1;
-    lel.mask = 0x0100; // AD8
-    lel.samples = {3, 20, 44, 46, 50};
-    lel.results = {50, 4};
-    SorikMeasurement vol;
-    vol.program = 19;
-    vol.number = "3";
-    vol.time = "08:25:00";
-    vol.interval = 1;
-    vol.mask = 0x0501; // AD0, AD8, AD10 in every row
-    vol.samples = {20.5f, 0, 10, 20.625f, 0.25f, 60, 20.25f, 0.5f, 90};
-    vol.results = {90, 3};
-    return {ppm, lel, vol};
+    // The three gas tests on their threshold channels, with the device's own results beside the samples.
+    return {
+        {.program = 17, .number = "1", .time = "08:15:00", .interval = 2, .mask = 0x0200, // AD9 above 10 in row 3
+         .results = {20, 5}, .samples = {0, 5, 12, 20}},
+        {.program = 18, .number = "2", .time = "08:20:00", .interval = 1, .mask = 0x0100, // AD8 above 45 in row 4
+         .results = {50, 4}, .samples = {3, 20, 44, 46, 50}},
+        {.program = 19, .number = "3", .time = "08:25:00", .interval = 1, .mask = 0x0501, // AD0, AD8, AD10 a row
+         .results = {90, 3}, .samples = {20.5f, 0, 10, 20.625f, 0.25f, 60, 20.25f, 0.5f, 90}},
+    };
 }
 
 void loadFamily(LegacyDevice& device, Family family) {
