@@ -75,10 +75,7 @@ def main():
 
     master, slave = pty.openpty()
     tty.setraw(slave)
-    # A frame the library drops (it arrived while the library was sending, or before the last one was taken)
-    # is sent again after the device's acknowledge wait; a short wait keeps a busy machine inside the library's
-    # answer time.
-    device = dvx_sim.Device(master, cpu=0xABCDEF0123, ack_timeout=0.4, retries=8)
+    device = dvx_sim.Device(master, cpu=0xABCDEF0123)
 
     events = []
     connected = threading.Event()
