@@ -13,18 +13,26 @@ const NetFrame answerRefused = makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER
 // Acknowledges the frames of the net layer under test (side 0) on the wire itself, as soon as they are sent, as a
 // device's receiving side does: a scripted peer on the test thread may miss the acknowledge time-out on a busy
 // machine. Data frames are always acknowledged, command frames up to `commands` times.
-Wire::Responder acknowledging(int commands = 1000, std::vector<NetFrame> afterCommand = {}) {
+Wire::Responder acknowledging(int commands = 1000) {
     auto left = std::make_shared<int>(commands);
-    return [left, afterCommand](int from, const NetFrame& frame) -> std::vector<NetFrame> {
+    return [left](int from, const NetFrame& frame) -> std::vector<NetFrame> {
         if (from != 0 || frame.isTypeAck() || (frame.isTypeCmd() && (*left)-- <= 0)) {
             return {};
         }
-        std::vector<NetFrame> replies{makeFrame(NetFrame::ACK, frame.getSeqNumber(), {NetFrame::ACK_ACK})};
-        if (frame.isTypeCmd()) {
-            replies.insert(replies.end(), afterCommand.begin(), afterCommand.end());
-        }
-        return replies;
+        return {makeFrame(NetFrame::ACK, frame.getSeqNumber(), {NetFrame::ACK_ACK})};
     };
+}
+
+// Sends a frame of the peer and returns the net layer's next frame, its acknowledge, sending the frame again
+// while none comes, as a device does: the net layer drops a frame that arrives before it took the previous one.
+std::optional<Sent> peerSendAcknowledged(PeerRig& rig, const NetFrame& frame) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        rig.peerSend(frame);
+        if (auto ack = rig.peer.next(300ms)) {
+            return ack;
+        }
+    }
+    return std::nullopt;
 }
 
 // Takes the command frame of a setBuffer call (acknowledged by the wire).
@@ -64,9 +72,8 @@ TEST(NetLayerCommands, AcceptedBufferCommandChangesTheFrameSizeUntilReset) {
     rig.wire.setResponder(acknowledging());
     rig.net.setBuffer(NetFrame::BUFFER_4096);
     takeCommand(rig, 5);
-    rig.peerSend(answerAccepted);
+    const auto ack = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(rig.events.waitFor(Recorder::CmdSuccess));
-    const auto ack = rig.peer.next();
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK})) << "the answer is acknowledged";
 
@@ -94,9 +101,12 @@ TEST(NetLayerCommands, FailedCommandsReportTheirKindAndKeepTheFrameSize) {
     };
     for (const Case& c : cases) {
         PeerRig rig;
-        rig.wire.setResponder(acknowledging(c.acknowledged, c.refuse ? std::vector{answerRefused}
-                                                                     : std::vector<NetFrame>{}));
+        rig.wire.setResponder(acknowledging(c.acknowledged));
         rig.net.setBuffer(NetFrame::BUFFER_2048);
+        ASSERT_TRUE(rig.peer.next()) << c.name;
+        if (c.refuse) {
+            ASSERT_TRUE(peerSendAcknowledged(rig, answerRefused)) << c.name;
+        }
         const auto error = rig.events.waitFor(Recorder::CmdError, 1, 5000ms);
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->code, c.error) << c.name;
@@ -116,31 +126,26 @@ TEST(NetLayerCommands, PeerCommandsAndStrayAnswersDoNotTouchTheSlot) {
     PeerRig rig;
     rig.wire.setResponder(acknowledging());
     // An answer while nothing is outstanding is acknowledged and dropped.
-    rig.peerSend(answerAccepted);
-    auto ack = rig.peer.next();
+    auto ack = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
 
     rig.net.setBuffer(NetFrame::BUFFER_256);
     takeCommand(rig, 1);
     // A command of the peer is acknowledged but not served.
-    rig.peerSend(makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BAUD, 3}));
-    ack = rig.peer.next();
+    ack = peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BAUD, 3}));
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
     // A command frame with a sequence number is refused.
-    rig.peerSend(makeFrame(NetFrame::CMD, 2, {NetFrame::CMD_ANSWER, 0}));
-    ack = rig.peer.next();
+    ack = peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 2, {NetFrame::CMD_ANSWER, 0}));
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 2, {NetFrame::ACK_SEQNUM}, false, true));
     // A malformed answer is ignored.
-    rig.peerSend(makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER}));
-    ASSERT_TRUE(rig.peer.next());
+    ASSERT_TRUE(peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER})));
 
-    rig.peerSend(answerAccepted);
+    EXPECT_TRUE(peerSendAcknowledged(rig, answerAccepted));
     ASSERT_TRUE(rig.events.waitFor(Recorder::CmdSuccess));
     EXPECT_EQ(rig.events.count(Recorder::CmdError), 0);
-    EXPECT_TRUE(rig.peer.next()); // acknowledge of the answer
     EXPECT_EQ(framing(rig, 257, 0), (std::vector<std::size_t>{256, 1}));
 }
 
@@ -154,8 +159,7 @@ TEST(NetLayerCommands, EarlyAnswerIsTakenWithoutStallingAndEndsTheRepeats) {
     const auto first = rig.peer.next();
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->frame.isTypeCmd());
-    rig.peerSend(answerAccepted);
-    const auto answerAck = rig.peer.next();
+    const auto answerAck = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(answerAck);
     EXPECT_EQ(answerAck->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
     const auto success = rig.events.waitFor(Recorder::CmdSuccess);
