@@ -119,11 +119,15 @@ def main():
                 progress.append(sent.value)
             time.sleep(0.05)
 
-    poller = threading.Thread(target=poll_counter)
+    # A daemon, and stopped in every case: a failed check must end the script, not leave it waiting for the poller.
+    poller = threading.Thread(target=poll_counter, daemon=True)
     poller.start()
-    check(lib.dvx_com_write(handle, b"/sdcard/EXT/BLOB.BIN", data), "write")
-    done.set()
-    poller.join()
+    try:
+        written = lib.dvx_com_write(handle, b"/sdcard/EXT/BLOB.BIN", data)
+    finally:
+        done.set()
+        poller.join()
+    check(written, "write")
     lib.dvx_data_close(data)
     check(device.tree.entries["/sdcard/EXT/BLOB.BIN"] == packed, "device holds the written bytes")
     check(any(0 < p < len(packed) for p in progress) and max(progress) > len(packed),

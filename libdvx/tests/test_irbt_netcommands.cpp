@@ -10,32 +10,54 @@ namespace {
 const NetFrame answerAccepted = makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER, NetFrame::CMD_ACCEPTED});
 const NetFrame answerRefused = makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER, 0});
 
-// Takes the command frame of a setBuffer call and acknowledges it.
-Sent takeCommand(PeerRig& rig, uint8_t argument) {
-    auto command = rig.takeAndAck();
-    EXPECT_TRUE(command);
-    if (!command) {
-        return {};
-    }
-    EXPECT_EQ(command->frame, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BUFFER, argument}));
-    return *command;
+// Acknowledges the frames of the net layer under test (side 0) on the wire itself, as soon as they are sent, as a
+// device's receiving side does: a scripted peer on the test thread may miss the acknowledge time-out on a busy
+// machine. Data frames are always acknowledged, command frames up to `commands` times.
+Wire::Responder acknowledging(int commands = 1000) {
+    auto left = std::make_shared<int>(commands);
+    return [left](int from, const NetFrame& frame) -> std::vector<NetFrame> {
+        if (from != 0 || frame.isTypeAck() || (frame.isTypeCmd() && (*left)-- <= 0)) {
+            return {};
+        }
+        return {makeFrame(NetFrame::ACK, frame.getSeqNumber(), {NetFrame::ACK_ACK})};
+    };
 }
 
-// Sends a message of `size` bytes and returns the payload sizes of its data frames (all acknowledged).
+// Sends a frame of the peer and returns the net layer's next frame, its acknowledge, sending the frame again
+// while none comes, as a device does: the net layer drops a frame that arrives before it took the previous one.
+std::optional<Sent> peerSendAcknowledged(PeerRig& rig, const NetFrame& frame) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        rig.peerSend(frame);
+        if (auto ack = rig.peer.next(300ms)) {
+            return ack;
+        }
+    }
+    return std::nullopt;
+}
+
+// Takes the command frame of a setBuffer call (acknowledged by the wire).
+void takeCommand(PeerRig& rig, uint8_t argument) {
+    const auto command = rig.peer.nextNonAck();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->frame, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BUFFER, argument}));
+}
+
+// Sends a message of `size` bytes and returns the payload sizes of its data frames (acknowledged by the wire).
 std::vector<std::size_t> framing(PeerRig& rig, std::size_t size, int sendedBefore) {
     EXPECT_TRUE(rig.send(pattern(size)));
     std::vector<std::size_t> sizes;
     std::size_t total = 0;
+    int lastSeq = -1;
     while (total < size) {
         auto frame = rig.peer.nextNonAck();
         if (!frame) {
             ADD_FAILURE() << "missing data frame";
             break;
         }
-        if (!frame->frame.isTypeDat()) {
-            continue; // repeats of an earlier command
+        if (!frame->frame.isTypeDat() || frame->frame.getSeqNumber() == lastSeq) {
+            continue; // repeats of an earlier command or data frame
         }
-        rig.peerAck(frame->frame.getSeqNumber());
+        lastSeq = frame->frame.getSeqNumber();
         sizes.push_back(frame->frame.getPayload().size());
         total += sizes.back();
     }
@@ -47,11 +69,11 @@ std::vector<std::size_t> framing(PeerRig& rig, std::size_t size, int sendedBefor
 
 TEST(NetLayerCommands, AcceptedBufferCommandChangesTheFrameSizeUntilReset) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging());
     rig.net.setBuffer(NetFrame::BUFFER_4096);
     takeCommand(rig, 5);
-    rig.peerSend(answerAccepted);
+    const auto ack = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(rig.events.waitFor(Recorder::CmdSuccess));
-    const auto ack = rig.peer.next();
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK})) << "the answer is acknowledged";
 
@@ -68,30 +90,28 @@ TEST(NetLayerCommands, FailedCommandsReportTheirKindAndKeepTheFrameSize) {
         bool refuse;      // answer [0, 0] after the acknowledge
         int error;        // expected error kind
         long minimumMs;   // earliest outcome after the first attempt
-        long maximumMs;
+        long maximumMs;   // with room for a busy machine, well below one more wait or attempt
     };
     const long ack = NetLayer::ackTimeout(4);
     const Case cases[] = {
-        {"refused", 1, true, NetCmdReceiver::CMD_ERROR_REFUSED, 0, 300},
-        {"never answered", 1, false, NetCmdReceiver::CMD_ERROR_TIMEOUT, 1000, 1300},
+        {"refused", 1, true, NetCmdReceiver::CMD_ERROR_REFUSED, 0, 500},
+        {"never answered", 1, false, NetCmdReceiver::CMD_ERROR_TIMEOUT, 1000, 1500},
         {"never acknowledged", 0, false, NetCmdReceiver::CMD_ERROR_TRANSMISSION, 3 * ack + 400 + 800,
-         3 * ack + 400 + 800 + 300},
+         3 * ack + 400 + 800 + 500},
     };
     for (const Case& c : cases) {
         PeerRig rig;
+        rig.wire.setResponder(acknowledging(c.acknowledged));
         rig.net.setBuffer(NetFrame::BUFFER_2048);
-        const auto first = rig.peer.next();
-        ASSERT_TRUE(first) << c.name;
-        if (c.acknowledged > 0) {
-            rig.peerAck(0);
-            if (c.refuse) {
-                rig.peerSend(answerRefused);
-            }
+        ASSERT_TRUE(rig.peer.next()) << c.name;
+        if (c.refuse) {
+            ASSERT_TRUE(peerSendAcknowledged(rig, answerRefused)) << c.name;
         }
         const auto error = rig.events.waitFor(Recorder::CmdError, 1, 5000ms);
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->code, c.error) << c.name;
-        const long elapsed = msBetween(first->at, error->at);
+        // Measured from the moment the first attempt went onto the wire, where the product's waits begin.
+        const long elapsed = msBetween(rig.wire.sent(0).front().at, error->at);
         EXPECT_GE(elapsed, c.minimumMs) << c.name;
         EXPECT_LT(elapsed, c.maximumMs) << c.name;
         const auto attempts = rig.wire.sent(0);
@@ -104,52 +124,66 @@ TEST(NetLayerCommands, FailedCommandsReportTheirKindAndKeepTheFrameSize) {
 
 TEST(NetLayerCommands, PeerCommandsAndStrayAnswersDoNotTouchTheSlot) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging());
     // An answer while nothing is outstanding is acknowledged and dropped.
-    rig.peerSend(answerAccepted);
-    auto ack = rig.peer.next();
+    auto ack = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
 
     rig.net.setBuffer(NetFrame::BUFFER_256);
     takeCommand(rig, 1);
     // A command of the peer is acknowledged but not served.
-    rig.peerSend(makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BAUD, 3}));
-    ack = rig.peer.next();
+    ack = peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_BAUD, 3}));
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
     // A command frame with a sequence number is refused.
-    rig.peerSend(makeFrame(NetFrame::CMD, 2, {NetFrame::CMD_ANSWER, 0}));
-    ack = rig.peer.next();
+    ack = peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 2, {NetFrame::CMD_ANSWER, 0}));
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 2, {NetFrame::ACK_SEQNUM}, false, true));
     // A malformed answer is ignored.
-    rig.peerSend(makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER}));
-    ASSERT_TRUE(rig.peer.next());
+    ASSERT_TRUE(peerSendAcknowledged(rig, makeFrame(NetFrame::CMD, 0, {NetFrame::CMD_ANSWER})));
 
-    rig.peerSend(answerAccepted);
+    EXPECT_TRUE(peerSendAcknowledged(rig, answerAccepted));
     ASSERT_TRUE(rig.events.waitFor(Recorder::CmdSuccess));
     EXPECT_EQ(rig.events.count(Recorder::CmdError), 0);
-    EXPECT_TRUE(rig.peer.next()); // acknowledge of the answer
     EXPECT_EQ(framing(rig, 257, 0), (std::vector<std::size_t>{256, 1}));
 }
 
 // The acknowledge of the command frame is lost but the answer arrives at once. The receiving thread must take
-// the answer, and go on taking acknowledges, while the command is still being retried.
-TEST(NetLayerCommands, EarlyAnswerDuringARetryIsTakenWithoutStalling) {
+// the answer, and go on acknowledging, while the command waits for its acknowledge; the answer shows that the
+// peer has the command, so it is not sent again (a repeat would draw a second answer).
+TEST(NetLayerCommands, EarlyAnswerIsTakenWithoutStallingAndEndsTheRepeats) {
     PeerRig rig;
+    rig.wire.setResponder(acknowledging(0));
     rig.net.setBuffer(NetFrame::BUFFER_1024);
     const auto first = rig.peer.next();
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->frame.isTypeCmd());
-    rig.peerSend(answerAccepted);
-    const auto answerAck = rig.peer.next();
+    const auto answerAck = peerSendAcknowledged(rig, answerAccepted);
     ASSERT_TRUE(answerAck);
     EXPECT_EQ(answerAck->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
-    takeCommand(rig, 3); // the retry, acknowledged this time
     const auto success = rig.events.waitFor(Recorder::CmdSuccess);
     ASSERT_TRUE(success);
     EXPECT_EQ(rig.events.count(Recorder::CmdError), 0);
+    const auto sent = rig.wire.sent(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeCmd(); }), 1);
     EXPECT_EQ(framing(rig, 1025, 0), (std::vector<std::size_t>{1024, 1}));
+}
+
+// The answer arrives only in the pause after an attempt whose acknowledge was lost: the pause ends with it.
+TEST(NetLayerCommands, AnswerInThePauseEndsItWithoutARepeat) {
+    PeerRig rig;
+    rig.wire.setResponder(acknowledging(0));
+    rig.net.setBuffer(NetFrame::BUFFER_512);
+    ASSERT_TRUE(rig.peer.next());
+    // Due 100 ms into the 400 ms pause that follows the acknowledge time-out of the first attempt.
+    const auto due = rig.wire.sent(0).front().at + std::chrono::milliseconds(NetLayer::ackTimeout(4) + 100);
+    rig.wire.sendFrame(1, answerRefused, std::max(0L, msBetween(Clock::now(), due)));
+    const auto error = rig.events.waitFor(Recorder::CmdError);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, NetCmdReceiver::CMD_ERROR_REFUSED);
+    const auto sent = rig.wire.sent(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeCmd(); }), 1);
 }
 
 // The application layer takes its own lock in the outcome callbacks and holds it while it asks for the next
@@ -170,9 +204,9 @@ TEST(NetLayerCommands, OutcomeCallbacksRunWithoutTheCommandLock) {
     wire.connect(1, &peer);
     net.start(&up, &up);
 
+    wire.setResponder(acknowledging()); // commands acknowledged, never answered
     net.setBuffer(NetFrame::BUFFER_4096);
     ASSERT_TRUE(peer.next());
-    wire.sendFrame(1, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK})); // acknowledged, never answered
     std::thread asker([&] {
         std::lock_guard<std::mutex> guard(up.lock);
         net.setBuffer(NetFrame::BUFFER_2048); // waits for the slot while holding the receiver's lock

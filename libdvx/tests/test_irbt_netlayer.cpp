@@ -149,19 +149,29 @@ TEST(NetLayer, RefusingAcknowledgesFailTheAttemptAtOnce) {
     for (const Case& c : cases) {
         dvxtest::LogCapture log;
         PeerRig rig;
-        ASSERT_TRUE(rig.send({0x42}, 1));
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ASSERT_TRUE(rig.peer.next()) << c.name;
-            rig.peerAck(c.seq, c.code);
-        }
+        // The wire answers at once: buffer commands are accepted, data frames refused. A 4096-byte frame waits
+        // 559 ms for its acknowledge, so an attempt that waited for it stands far apart from one that did not.
+        rig.wire.setResponder([&c](int from, const NetFrame& frame) {
+            return from == 0 && frame.isTypeDat()
+                       ? std::vector<NetFrame>{makeFrame(NetFrame::ACK, c.seq, {c.code})}
+                       : acceptBufferCommands(from, frame);
+        });
+        rig.net.setBuffer(NetFrame::BUFFER_4096);
+        ASSERT_TRUE(rig.events.waitFor(Recorder::CmdSuccess)) << c.name;
+        ASSERT_TRUE(rig.send(pattern(4096), 1));
         const auto error = rig.events.waitFor(Recorder::Error);
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
-        const auto attempts = rig.wire.sent(0);
+        std::vector<Sent> attempts;
+        for (const Sent& s : rig.wire.sent(0)) {
+            if (s.frame.isTypeDat()) {
+                attempts.push_back(s);
+            }
+        }
         ASSERT_EQ(attempts.size(), 2u) << c.name;
         const long gap = msBetween(attempts[0].at, attempts[1].at);
         EXPECT_GE(gap, 400) << c.name;
-        EXPECT_LT(gap, 400 + 100) << c.name << ": the attempt must not wait for its time-out";
+        EXPECT_LT(gap, 400 + 300) << c.name << ": the attempt must not wait for its time-out";
         if (c.logLine != nullptr) {
             EXPECT_EQ(log.count(c.logLine), 2) << log.text();
         }

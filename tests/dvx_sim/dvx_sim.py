@@ -247,7 +247,10 @@ class Device:
 
     def __init__(self, read_fd, write_fd=None, *, cpu=0x0102030405060708, device_type=100, version=3,
                  serial=77, max_buffer=5, answer_delay=0.0, baud=0, drop=0.0, corrupt=0.0, seed=1,
-                 frame_gap=0.005, ack_timeout=1.0, retries=4):
+                 frame_gap=0.005, ack_timeout=0.4, retries=8):
+        # The library drops a frame that arrives while it is sending or before it took the previous one; the
+        # device sends it again after `ack_timeout`, soon enough for the library's one-second answer waits even
+        # on a busy machine.
         self.read_fd = read_fd
         self.write_fd = read_fd if write_fd is None else write_fd
         self.cpu = cpu

@@ -128,6 +128,44 @@ std::uint32_t placeGen1Chain(LegacyDevice& device, std::uint8_t bank, std::uint1
     return flat;
 }
 
+std::string floatsLe(const std::vector<float>& values) {
+    std::string s(values.size() * 4, '\0');
+    for (std::size_t i = 0; i < values.size(); ++i)
+        putFloatLe(s, 4 * i, values[i]);
+    return s;
+}
+
+std::string sorikMeasurementBytes(const SorikMeasurement& m) {
+    std::string h(kSorikHeaderBytes, '\0');
+    const std::string samples = floatsLe(m.samples);
+    const auto used = static_cast<std::uint32_t>(kSorikHeaderBytes + samples.size());
+    for (int k = 0; k < 4; ++k)
+        h[static_cast<std::size_t>(k)] = static_cast<char>(used >> (8 * k));
+    h[4] = static_cast<char>(m.program);
+    const std::string number = m.number.substr(0, 9);
+    h[5] = static_cast<char>(number.size());
+    putText(h, 6, number);
+    putText(h, 15, m.time);
+    putText(h, 24, m.date);
+    putLe16(h, 32, static_cast<std::uint16_t>(m.interval));
+    putLe16(h, 34, m.mask);
+    for (std::size_t k = 0; k < m.results.size() && k < 6; ++k)
+        putFloatLe(h, 36 + 4 * k, m.results[k]);
+    return h + samples;
+}
+
+std::uint32_t placeSorikChain(LegacyDevice& device, std::uint8_t bank, std::uint16_t address,
+                              const std::vector<SorikMeasurement>& measurements) {
+    std::uint32_t flat = (std::uint32_t(bank) << 16) | address;
+    for (const auto& m : measurements) {
+        const std::string bytes = sorikMeasurementBytes(m);
+        fillFlat(device, flat, bytes);
+        flat += static_cast<std::uint32_t>(bytes.size());
+    }
+    fillFlat(device, flat, std::string(kSorikHeaderBytes, '\0'));
+    return flat;
+}
+
 namespace {
 // A 128-byte header with the start and stop texts and the interval, from `at` on (layout A: 1, layout B: 0).
 std::string r593Texts(const R593Measurement& m, std::size_t at) {
@@ -256,6 +294,18 @@ std::vector<R593Measurement> r593Measurements(Family family) {
     return {a, b};
 }
 
+std::vector<SorikMeasurement> sorikMeasurements() {
+    // The three gas tests on their threshold channels, with the device's own results beside the samples.
+    return {
+        {.program = 17, .number = "1", .time = "08:15:00", .interval = 2, .mask = 0x0200, // AD9 above 10 in row 3
+         .results = {20, 5}, .samples = {0, 5, 12, 20}},
+        {.program = 18, .number = "2", .time = "08:20:00", .interval = 1, .mask = 0x0100, // AD8 above 45 in row 4
+         .results = {50, 4}, .samples = {3, 20, 44, 46, 50}},
+        {.program = 19, .number = "3", .time = "08:25:00", .interval = 1, .mask = 0x0501, // AD0, AD8, AD10 a row
+         .results = {90, 3}, .samples = {20.5f, 0, 10, 20.625f, 0.25f, 60, 20.25f, 0.5f, 90}},
+    };
+}
+
 void loadFamily(LegacyDevice& device, Family family) {
     Personality& p = device.personality();
     p.name = familyName(family);
@@ -292,9 +342,12 @@ void loadFamily(LegacyDevice& device, Family family) {
     if (isGen1(family)) {
         putEepromPrefixed(device, 0, 680, serial);
         putEepromPrefixed(device, 0, 660, version);
-        if (family == Family::Sorik)
+        if (family == Family::Sorik) {
             device.eeprom(0, 68) = 0x05;
-        placeGen1Chain(device, 0, kGen1ChainStart, gen1Measurements(family));
+            placeSorikChain(device, 0, kGen1ChainStart, sorikMeasurements());
+        } else {
+            placeGen1Chain(device, 0, kGen1ChainStart, gen1Measurements(family));
+        }
         return;
     }
     if (family != Family::QV4) {

@@ -1,7 +1,8 @@
 #pragma once
 // Personalities of the older device families for the simulator: the identification fields in EEPROM and
-// realistic measurement memories (the header chain of the earlier generation, the header stacks of the R593
-// platform in both layouts), written from the memory descriptions byte by byte.
+// realistic measurement memories (the header chain of the earlier generation, the Sorik's chain of short
+// headers with IEEE single samples, the header stacks of the R593 platform in both layouts), written from the
+// memory descriptions byte by byte.
 #include "legacy_device.h"
 
 #include <cstdint>
@@ -53,6 +54,29 @@ std::string gen1Header(const Gen1Measurement& m);
 std::uint32_t placeGen1Chain(LegacyDevice& device, std::uint8_t bank, std::uint16_t address,
                              const std::vector<Gen1Measurement>& measurements);
 
+// One Sorik measurement: a 60-byte header (the earlier generation's first 60 bytes, its status byte holding the
+// measurement program and its channel field a channel mask) followed directly by the samples, little-endian
+// IEEE singles, one per channel of the mask in ascending channel order, row after row.
+inline constexpr std::size_t kSorikHeaderBytes = 60;
+struct SorikMeasurement {
+    std::uint8_t program = 17;
+    std::string number = "1";
+    std::string time = "08:15:00";
+    std::string date = "14.05.19";
+    std::int16_t interval = 2;
+    std::uint16_t mask = 0x0200; // AD9
+    std::vector<float> results;  // up to 6
+    std::vector<float> samples;
+};
+// Little-endian IEEE singles.
+std::string floatsLe(const std::vector<float>& values);
+// The header followed by its samples.
+std::string sorikMeasurementBytes(const SorikMeasurement& m);
+// Writes the chain from (bank, address) on, each measurement right after the one before, and an empty header
+// after the last one. Returns the flat address of that empty header.
+std::uint32_t placeSorikChain(LegacyDevice& device, std::uint8_t bank, std::uint16_t address,
+                              const std::vector<SorikMeasurement>& measurements);
+
 // One measurement of the R593 platform: a 128-byte header, samples and results in RAM.
 struct R593Measurement {
     std::string startTime = "09:00:00", startDate = "01.06.20", stopTime = "09:05:00", stopDate = "01.06.20";
@@ -78,13 +102,14 @@ void placeR593(LegacyDevice& device, bool layoutB, std::uint32_t top, std::uint3
 // A device of the family: its personality, identification fields and a measurement memory.
 void loadFamily(LegacyDevice& device, Family family);
 
-// Where the family's measurement memory lies.
+// Where the family's measurement memory lies (the Sorik's chain starts where the earlier generation's does).
 inline constexpr std::uint16_t kGen1ChainStart = 0x2000; // RAM bank 0
 inline constexpr std::uint32_t kR593Top = 0x4F000;
 inline constexpr std::uint32_t kR593DataStart = 0x40000;
 
-// The measurements loadFamily() puts into each generation's memory.
+// The measurements loadFamily() puts into each generation's memory and the Sorik's.
 std::vector<Gen1Measurement> gen1Measurements(Family family);
 std::vector<R593Measurement> r593Measurements(Family family);
+std::vector<SorikMeasurement> sorikMeasurements();
 
 } // namespace legacy_sim

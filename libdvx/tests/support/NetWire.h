@@ -159,6 +159,14 @@ private:
             }
         }
         changed.notify_all();
+        // Replies leave one after another with some spacing, as a peer's link layer sends them; the receiving
+        // net layer takes one frame at a time. They are queued before the frame itself reaches the other side,
+        // so whatever a scripted peer sends once it has seen the frame comes behind them on the wire.
+        int delayMs = 0;
+        for (const NetFrame& reply : replies) {
+            sendFrame(1 - from, reply, delayMs);
+            delayMs += 20;
+        }
         switch (decision.fault) {
         case Fault::Drop:
             break;
@@ -173,13 +181,6 @@ private:
         case Fault::Deliver:
             enqueue(from, bytes, false, decision.delayMs);
             break;
-        }
-        // Replies leave one after another with some spacing, as a peer's link layer sends them; the receiving
-        // net layer takes one frame at a time.
-        int delayMs = 0;
-        for (const NetFrame& reply : replies) {
-            sendFrame(1 - from, reply, delayMs);
-            delayMs += 20;
         }
     }
 

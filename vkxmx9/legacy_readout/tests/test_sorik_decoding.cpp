@@ -1,8 +1,9 @@
 // Sorik decoding without a device: sample rows, threshold results, the header chain over a memory image and
 // the rescue searches.
 #include "RamRescue.h"
-#include "SorikMemory.h"
 #include "SorikReadout.h"
+
+#include "families.h"
 
 #include <MemTable.h>
 #include <MemTableStream.h>
@@ -35,7 +36,7 @@ TEST(SorikSamples, ChannelsOfTheMaskInterleavedAndTimedByTheInterval) {
     std::vector<float> values;
     for (int i = 0; i < 10; ++i)
         values.push_back(static_cast<float>(i) + 0.5f);
-    sorikSampleRows(t, soriktest::floats(values), 0x0201, kStart, 3);
+    sorikSampleRows(t, legacy_sim::floatsLe(values), 0x0201, kStart, 3);
     ASSERT_EQ(t.storedRowCount(), 5);
     EXPECT_DOUBLE_EQ(cell(t, 0, "AD0").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(cell(t, 0, "AD9").toDouble(), 1.5);
@@ -47,12 +48,12 @@ TEST(SorikSamples, ChannelsOfTheMaskInterleavedAndTimedByTheInterval) {
 TEST(SorikSamples, IncompleteLastRowEmptyMaskAndShortBlock) {
     auto table = sampleTable();
     MemTable& t = *table;
-    sorikSampleRows(t, soriktest::floats({1, 2, 3}), 0x0003, kStart, 1);
+    sorikSampleRows(t, legacy_sim::floatsLe({1, 2, 3}), 0x0003, kStart, 1);
     ASSERT_EQ(t.storedRowCount(), 2);
     EXPECT_DOUBLE_EQ(cell(t, 1, "AD0").toDouble(), 3);
     EXPECT_FALSE(cell(t, 1, "AD1").isValid()); // the missing value stays null
 
-    sorikSampleRows(t, soriktest::floats({1, 2, 3}), 0x0000, kStart, 1);
+    sorikSampleRows(t, legacy_sim::floatsLe({1, 2, 3}), 0x0000, kStart, 1);
     EXPECT_EQ(t.storedRowCount(), 0); // no channel: no rows, and no failure
     sorikSampleRows(t, std::string(3, '\x01'), 0x0001, kStart, 1);
     EXPECT_EQ(t.storedRowCount(), 0);
@@ -76,7 +77,7 @@ TEST(SorikThreshold, ResultsOfTheTestPrograms) {
     for (const Case& c : cases) {
         auto table = sampleTable();
     MemTable& t = *table;
-        sorikSampleRows(t, soriktest::floats(c.values), c.mask, kStart, 2);
+        sorikSampleRows(t, legacy_sim::floatsLe(c.values), c.mask, kStart, 2);
         const auto r = sorikThresholdResults(c.program, t);
         ASSERT_TRUE(r) << c.program;
         EXPECT_DOUBLE_EQ(r->maximum, c.maximum) << c.program;
@@ -95,11 +96,14 @@ protected:
             new QCoreApplication(argc, argv);
     }
     void SetUp() override { tables.MakeMemoryTables(); }
-    // RAM image of banks 0 and 1 with the chain at `flat`.
-    static std::string ramWith(std::uint32_t flat, const std::vector<soriktest::Measurement>& ms) {
-        std::string ram(0x20000, '\0');
-        const std::string chain = soriktest::chainBytes(ms);
-        ram.replace(flat, chain.size(), chain);
+    // RAM image of banks 0 and 1 of a simulated Sorik with the chain at `flat`.
+    static std::string ramWith(std::uint32_t flat, const std::vector<legacy_sim::SorikMeasurement>& ms) {
+        legacy_sim::LegacyDevice device;
+        legacy_sim::placeSorikChain(device, static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat),
+                                    ms);
+        std::string ram;
+        for (std::uint32_t a = 0; a < 0x20000; ++a)
+            ram += static_cast<char>(device.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
         return ram;
     }
     void read(const std::string& ram, int ramOffset = 0) {
@@ -113,11 +117,11 @@ protected:
 };
 
 TEST_F(SorikChain, RowsWithNamesResultsAndPackedSamples) {
-    soriktest::Measurement ppm;
+    legacy_sim::SorikMeasurement ppm;
     ppm.number = "7";
     ppm.results = {1, 2, 3, 4, 5, 6};
     ppm.samples = {0, 5, 12, 20};
-    soriktest::Measurement other;
+    legacy_sim::SorikMeasurement other;
     other.program = 5;
     other.number = "8";
     other.mask = 0x0001;
@@ -149,17 +153,12 @@ TEST_F(SorikChain, RowsWithNamesResultsAndPackedSamples) {
 }
 
 TEST_F(SorikChain, NextHeaderCarriesIntoTheNextBank) {
-    soriktest::Measurement first;
+    legacy_sim::SorikMeasurement first;
     first.samples.assign((0x0180 - 60) / 4, 1.0f); // used memory 0x0180
-    soriktest::Measurement second;
+    legacy_sim::SorikMeasurement second;
     second.number = "2";
     second.samples = {3};
-    std::string ram(0x20000, '\0');
-    const std::string a = soriktest::measurementBytes(first);
-    ram.replace(0xFF00, a.size(), a);
-    const std::string b = soriktest::chainBytes({second});
-    ram.replace(0x10080, b.size(), b);
-    read(ram, 0xFF00 - 0x2000);
+    read(ramWith(0xFF00, {first, second}), 0xFF00 - 0x2000); // the second header lies at bank 1, 0x0080
     ASSERT_EQ(tables.Messungen.storedRowCount(), 2);
     EXPECT_EQ(header(1, "SerNoMeas").toLongLong(), 2);
 }
@@ -170,20 +169,20 @@ TEST_F(SorikChain, EmptyFirstHeaderAndDamagedChain) {
 
     // A header claiming no memory would be read again and again: the chain ends with an error, rows so far
     // stay.
-    soriktest::Measurement good;
+    legacy_sim::SorikMeasurement good;
     std::string ram = ramWith(0x2000, {good, good});
-    const std::size_t second = 0x2000 + soriktest::measurementBytes(good).size();
-    soriktest::putLe(ram, second, 0, 4);
+    const std::size_t second = 0x2000 + legacy_sim::sorikMeasurementBytes(good).size();
+    ram.replace(second, 4, std::string(4, '\0'));
     EXPECT_THROW(read(ram), EDamagedChain);
     EXPECT_EQ(tables.Messungen.storedRowCount(), 1);
 }
 
 TEST(SorikRescue, FirstDecodableHeaderFromTheStartOffset) {
     std::string ram(kSorikRescueBytes, '\0');
-    soriktest::Measurement m;
+    legacy_sim::SorikMeasurement m;
     // A byte that looks like a status but no header around it, then a real header at offset 5000.
     ram[0x2000 + 100 + 4] = 1;
-    const std::string bytes = soriktest::measurementBytes(m);
+    const std::string bytes = legacy_sim::sorikMeasurementBytes(m);
     ram.replace(0x2000 + 5000, bytes.size(), bytes);
     EXPECT_EQ(sorikRescueOffset(ram, 0), 5000);
     EXPECT_EQ(sorikRescueOffset(ram, 5000), 5000);
@@ -197,16 +196,16 @@ TEST(SorikRescue, FirstDecodableHeaderFromTheStartOffset) {
 
 TEST(RamRescue, HeaderScanOfABlock) {
     EXPECT_EQ(LeseHeader_RAMdaten(std::string(120, '\x01')), -1); // shorter than 121 bytes
-    soriktest::Measurement m;
+    legacy_sim::SorikMeasurement m;
     std::string block(300, '\0');
     block[3 + 4] = 9;                                             // status without time and date
-    block.replace(40, 60, soriktest::measurementBytes(m).substr(0, 60));
+    block.replace(40, 60, legacy_sim::sorikMeasurementBytes(m).substr(0, 60));
     EXPECT_EQ(LeseHeader_RAMdaten(block), 40);
     block.replace(40 + 24, 8, "30.02.03"); // no such date
     EXPECT_EQ(LeseHeader_RAMdaten(block), -1);
     // The last 120 bytes are never a start.
     std::string tail(200, '\0');
-    tail.replace(80, 60, soriktest::measurementBytes(m).substr(0, 60));
+    tail.replace(80, 60, legacy_sim::sorikMeasurementBytes(m).substr(0, 60));
     EXPECT_EQ(LeseHeader_RAMdaten(tail), -1);
 }
 

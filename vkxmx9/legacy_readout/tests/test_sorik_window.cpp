@@ -1,11 +1,11 @@
 // The Sorik read-out window end to end: the simulated device on a pseudo-terminal, a real database (SQLite
 // file or the MariaDB test server), the offscreen platform.
 #include "ReadoutTestSupport.h"
-#include "SorikMemory.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "TfrmAuswahlPanel.h"
 
 #include "device_commands.h"
+#include "families.h"
 #include "pty_device.h"
 
 #include <DataGrid.h>
@@ -27,16 +27,6 @@ namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
 
-using soriktest::Measurement;
-
-Measurement measurement(const char* number, const char* time) {
-    Measurement m;
-    m.number = number;
-    m.time = time;
-    m.samples = {0, 5, 12, 20};
-    return m;
-}
-
 class SorikWindowTest : public dbtest::ProviderFixture {
 protected:
     void SetUp() override {
@@ -45,8 +35,7 @@ protected:
             return;
         dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_Sorik;
         state = legacy_sim::installCommands(device);
-        soriktest::placeIdentity(device);
-        soriktest::placeChain(device, 0x2000, chain);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik); // measurements 1 to 3, programs 17 to 19
         pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
         IniFile ini(dm->IniDateiFileName);
         ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty->slavePath()));
@@ -100,8 +89,6 @@ protected:
     }
     void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    std::vector<Measurement> chain = {measurement("1", "08:15:00"), measurement("2", "08:20:00"),
-                                      measurement("3", "08:25:00")};
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
     std::unique_ptr<legacy_sim::PtyDevice> pty;
@@ -138,7 +125,7 @@ TEST_P(SorikWindowTest, ReadColoursAndSaveAllWithOneDuplicateRefused) {
                                                  "ResultName2, Result1, Result2 FROM Data WHERE SerNoMeas IS NOT "
                                                  "NULL ORDER BY SerNoMeas")),
                   QStringLiteral("1|08:15:00|2019-05-14|Bonn|10 ppm nach x Sek.|20.0|5.0\n"
-                                 "3|08:25:00|2019-05-14|Bonn|10 ppm nach x Sek.|20.0|5.0"));
+                                 "3|08:25:00|2019-05-14|Bonn|85 Vol.% nach x Sek.|90.0|3.0"));
     }
 }
 
@@ -224,7 +211,7 @@ TEST_P(SorikWindowTest, CloseOffersTheClearWithUnsavedRowsNamedAndClearsOnlyAfte
 
 TEST_P(SorikWindowTest, AnotherDeviceIsRefusedAndNotOfferedForClearing) {
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
-        soriktest::placeIdentity(d, "21Q001");
+        legacy_sim::loadFamily(d, legacy_sim::Family::Quenda1);
         return 0;
     });
     Tfrm_Sorik_Auslesen& w = read();
@@ -239,8 +226,11 @@ TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     if (isMySql())
         GTEST_SKIP() << "the search does not touch the database";
     pty->withDevice([&](legacy_sim::LegacyDevice& d) {
-        d.fillRam(0, 0x2000, std::string(200, '\0'));
-        soriktest::placeChain(d, 0x2000 + 5000, {measurement("9", "10:00:00")});
+        d.fillRam(0, 0x2000, std::string(0x200, '\0'));
+        legacy_sim::SorikMeasurement m;
+        m.number = "9";
+        m.time = "10:00:00";
+        legacy_sim::placeSorikChain(d, 0, 0x2000 + 5000, {m});
         return 0;
     });
     Tfrm_Sorik_Auslesen& w = open();

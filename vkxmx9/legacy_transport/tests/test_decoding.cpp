@@ -435,8 +435,9 @@ TEST(DataMode, SpeedQuery) {
 
 using legacy_sim::Family;
 
+// The Sorik's chain of short headers with IEEE single samples is decoded by its read-out; see SorikMemory below.
 bool isGen1(Family f) {
-    return f == Family::Quenda1 || f == Family::Tollex1 || f == Family::Sorik || f == Family::Mirva1;
+    return f == Family::Quenda1 || f == Family::Tollex1 || f == Family::Mirva1;
 }
 
 std::uint8_t kindOf(Family f) {
@@ -444,7 +445,6 @@ std::uint8_t kindOf(Family f) {
     case Family::KLV: return geraeteart::KLV;
     case Family::Zimba: return geraeteart::Zimba;
     case Family::Quenda1: case Family::Quenda2: return geraeteart::Quenda;
-    case Family::Sorik: return geraeteart::Sorik;
     case Family::Mirva1: case Family::Mirva2: return geraeteart::Mirva;
     case Family::Vortan: return geraeteart::Vortan;
     case Family::Pelkin: return geraeteart::Pelkin;
@@ -617,6 +617,7 @@ std::vector<SourceCase> sourceCases() {
     std::vector<SourceCase> cases;
     for (Family f : legacy_sim::allFamilies())
         for (bool image : {false, true})
+            if (f != Family::Sorik)
             cases.push_back({f, image});
     return cases;
 }
@@ -624,6 +625,41 @@ std::vector<SourceCase> sourceCases() {
 INSTANTIATE_TEST_SUITE_P(Families, FamilyMemory, ::testing::ValuesIn(sourceCases()), [](const auto& info) {
     return std::string(legacy_sim::familyName(info.param.family)) + (info.param.fromImage ? "_Image" : "_Device");
 });
+
+// A Sorik's chain through the transport: the header records of its 60-byte headers and the raw sample blocks
+// right behind them, up to the empty header.
+TEST(SorikMemory, HeadersAndSampleBlocksOfTheChain) {
+    SimDevice sim;
+    legacy_sim::loadFamily(sim.device, Family::Sorik);
+    PortMemory memory(sim.port);
+    std::uint32_t flat = legacy_sim::kGen1ChainStart;
+    const QTime times[] = {QTime(8, 15), QTime(8, 20), QTime(8, 25)};
+    const auto want = legacy_sim::sorikMeasurements();
+    ASSERT_EQ(want.size(), std::size(times));
+    for (std::size_t n = 0; n < want.size(); ++n) {
+        const auto& m = want[n];
+        SCOPED_TRACE(m.number);
+        TDatenRecord r;
+        const auto bank = static_cast<std::uint8_t>(flat >> 16);
+        LeseKopfdatensatz(geraeteart::Sorik, memory, "20S001", static_cast<std::uint16_t>(flat), bank, r);
+        EXPECT_EQ(r.Status, m.program);
+        EXPECT_EQ(r.MessungsNR, m.number);
+        EXPECT_EQ(r.Uhrzeit, times[n]);
+        EXPECT_EQ(r.Datum, QDate(2019, 5, 14));
+        EXPECT_EQ(r.DS_Intervall, m.interval);
+        EXPECT_EQ(r.AD_Kanaele, m.mask);
+        EXPECT_EQ(r.Ergebnis[0], m.results[0]);
+        ASSERT_EQ(r.BelegterSpeicher, static_cast<std::int32_t>(60 + 4 * m.samples.size()));
+        std::string data;
+        LeseSpeicherBloecke(geraeteart::Sorik, memory, {}, data, r.BelegterSpeicher - 60, bank,
+                            static_cast<int>(flat & 0xFFFF) + 60);
+        EXPECT_EQ(data, legacy_sim::floatsLe(m.samples));
+        flat += static_cast<std::uint32_t>(r.BelegterSpeicher);
+    }
+    TDatenRecord end;
+    LeseKopfdatensatz(geraeteart::Sorik, memory, "20S001", static_cast<std::uint16_t>(flat), 0, end);
+    EXPECT_EQ(end.Status, 0);
+}
 
 TEST(HostileMemory, WalksEndBounded) {
     // A header whose used memory lies far beyond the device's address space, and a top pointer beyond the

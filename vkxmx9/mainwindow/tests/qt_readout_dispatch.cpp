@@ -6,13 +6,13 @@
 #include "FamilyReadouts.h"
 #include "IniFile.h"
 #include "ReadoutTestSupport.h"
-#include "SorikMemory.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
 #include "Tfrm_Sorik_Auslesen.h"
 
 #include "device_commands.h"
+#include "families.h"
 #include "pty_device.h"
 
 #include <QCheckBox>
@@ -44,12 +44,9 @@ private slots:
     void sorikReadoutIsSavedAndListed() {
         legacy_sim::LegacyDevice device;
         auto state = legacy_sim::installCommands(device);
-        soriktest::placeIdentity(device);
-        soriktest::Measurement m;
-        m.number = "1";
-        m.time = "08:15:00";
-        m.samples = {0, 5, 12, 20};
-        soriktest::placeChain(device, 0x2000, {m});
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
+        // Only the device's first measurement (number 1) is in its memory.
+        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart, {legacy_sim::sorikMeasurements().front()});
         SimulatedSorik sim(device);
         ProgramUnderTest& p = *sim.program;
         readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
@@ -93,7 +90,7 @@ private slots:
     void sorikDeviceCheck() {
         legacy_sim::LegacyDevice device;
         auto state = legacy_sim::installCommands(device);
-        soriktest::placeIdentity(device);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
         SimulatedSorik sim(device);
         ProgramUnderTest& p = *sim.program;
         p.click(G::dtSORIK);

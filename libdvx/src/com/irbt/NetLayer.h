@@ -72,6 +72,9 @@ private:
 
     bool send(const NetFrame& frame);
     bool sendRetrying(const NetFrame& frame, uint8_t retry);
+    // Sends the command frame with up to COMMAND_RETRY repetitions, paused as for data frames; called and
+    // returning with `lock` (on commandMutex) held. True when the peer acknowledged or already answered it.
+    bool transmitCommand(const NetFrame& frame, boost::unique_lock<boost::mutex>& lock);
     void sendAck(NetFrame::ACKData code, uint8_t seqNumber);
     // Answers a frame with the addressed bit, a version or reserved bits set (checked in this order) with the
     // matching refusal; false when the header is sound.

@@ -39,11 +39,7 @@ void NetLayer::commanding() {
             frame.setPayload({code, argument});
             commandState = COMMAND_SENT;
 
-            // The slot stays busy (state SENT) while the frame is on its way; the mutex is released so that
-            // the receiving thread can take an early answer without stalling the acknowledges we wait for.
-            lock.unlock();
-            const bool transmitted = sendRetrying(frame, COMMAND_RETRY);
-            lock.lock();
+            const bool transmitted = transmitCommand(frame, lock);
 
             NetCmdReceiver::CmdErrorType error = NetCmdReceiver::CMD_ERROR_NONE;
             if (!transmitted) {
@@ -82,6 +78,33 @@ void NetLayer::commanding() {
         }
     } catch (const boost::thread_interrupted&) {
         DVX_LOG(logDEBUG2) << "[ net ] [ commanding closed ]";
+    }
+}
+
+bool NetLayer::transmitCommand(const NetFrame& frame, boost::unique_lock<boost::mutex>& lock) {
+    long pause = FIRST_RETRY_PAUSE_MS;
+    for (unsigned attempt = 0;; ++attempt) {
+        // The slot stays busy (state SENT) while the frame is on its way; the mutex is released so that the
+        // receiving thread can take an early answer without stalling the acknowledges we wait for.
+        lock.unlock();
+        const bool acknowledged = send(frame);
+        lock.lock();
+        // An answer proves that the peer has the command although its acknowledge went missing. Sending the
+        // command again would draw a second answer, which the next command would take for its own.
+        if (acknowledged || commandState != COMMAND_SENT) {
+            return true;
+        }
+        if (attempt >= COMMAND_RETRY) {
+            return false;
+        }
+        const auto resume = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(pause);
+        while (commandState == COMMAND_SENT &&
+               commandCond.wait_until(lock, resume) == boost::cv_status::no_timeout) {
+        }
+        if (commandState != COMMAND_SENT) {
+            return true;
+        }
+        pause *= 2;
     }
 }
 
