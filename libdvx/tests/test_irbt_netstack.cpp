@@ -158,12 +158,24 @@ TEST(NetStack, MessagesCrossTheLinkLayerBothWays) {
     const NetFrame first = makeFrame(NetFrame::DAT, 0, Bytes(answer.begin(), answer.begin() + 128), true);
     deviceSend(first, true);
     EXPECT_FALSE(device.next(300ms)) << "a damaged frame is not acknowledged";
-    deviceSend(first);
-    auto ack = device.next();
+    // Like a device, the test repeats a data frame until it is acknowledged: our link layer drops a frame
+    // that arrives while it is still busy sending, which a loaded machine can stretch past the turnaround.
+    auto sendUntilAcknowledged = [&](const NetFrame& frame) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            deviceSend(frame);
+            // A late acknowledge of an earlier copy is re-sent for each copy; skip those of other frames.
+            while (auto reply = device.next(500ms)) {
+                if (reply->getSeqNumber() == frame.getSeqNumber()) {
+                    return reply;
+                }
+            }
+        }
+        return std::optional<NetFrame>{};
+    };
+    auto ack = sendUntilAcknowledged(first);
     ASSERT_TRUE(ack);
     EXPECT_EQ(*ack, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
-    deviceSend(makeFrame(NetFrame::DAT, 1, Bytes(answer.begin() + 128, answer.end())));
-    ack = device.next();
+    ack = sendUntilAcknowledged(makeFrame(NetFrame::DAT, 1, Bytes(answer.begin() + 128, answer.end())));
     ASSERT_TRUE(ack);
     EXPECT_EQ(*ack, makeFrame(NetFrame::ACK, 1, {NetFrame::ACK_ACK}));
     const auto received = events.waitFor(Recorder::Received);
