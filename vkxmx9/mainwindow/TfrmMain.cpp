@@ -240,6 +240,16 @@ void TfrmMain::showException(const QString& className, const QString& message) c
     m_ui.showMessage(className + QStringLiteral(" : ") + message);
 }
 
+void TfrmMain::guarded(const std::function<void()>& action) const {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void TfrmMain::openTables() {
     delete m_daten;
     delete m_dokumente;
@@ -460,7 +470,7 @@ void TfrmMain::ZeigeAdressen() {
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);
         connect(frame, &TFrame_Adressen::refreshRequested, this,
-                [this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); });
+                [this] { guarded([this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); }); });
         setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
         frame->loadGridLayout();
     } catch (const DatabaseError& e) {
