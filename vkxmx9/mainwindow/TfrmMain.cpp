@@ -559,7 +559,9 @@ void TfrmMain::EditiereDaten() {
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);
-    view.LoadMessTable = [this](qlonglong intIncNo) { m_dm.Readout.LoadMessTable(m_dm, intIncNo); };
+    view.LoadMessTable = [this](qlonglong intIncNo) {
+        guarded([this, intIncNo] { m_dm.Readout.LoadMessTable(m_dm, intIncNo); });
+    };
     if (auto* frame = qobject_cast<TFrame_all*>(currentFrame())) {
         const int row = frame->DBGrid1->currentSourceRow();
         if (row >= 0)

@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Daten"));
     }
 
+    // A damaged measured-data blob of the row chosen in the raw table editor is reported, the editor stays.
+    void rawTableEditorDamagedBlob() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QVERIFY(QSqlQuery(p.dm->UniConnection1())
+                    .exec(QStringLiteral("UPDATE Data SET MeasuredData0 = x'0102030405'")));
+        bool open = false;
+        QTimer::singleShot(200, [&open] {
+            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
+            if (!view)
+                return;
+            view->DBGrid1->setCurrentIndex(view->DBGrid1->model()->index(0, 0));
+            open = view->isVisible();
+            view->reject();
+        });
+        p.window->EditiereDaten();
+        QVERIFY(open);
+        QVERIFY(!p.ui.messages.isEmpty());
+        QVERIFY2(p.ui.messages.last().contains(QStringLiteral("StreamFormatError : ")),
+                 qPrintable(p.ui.messages.last()));
+    }
+
     void noDatabaseConnection() {
         ProgramUnderTest p(m_root->path());
         p.click(G::dtKLV);
