@@ -375,7 +375,7 @@ void TFrame_all::editCaptions(const QString& tabelle) {
     TfrmSpaltenbeschriftung dialog(m_main.dataModule(), &m_main.ui(), this);
     dialog.Tabelle = tabelle;
     dialog.exec();
-    m_main.LadeFeldbeschriftungen(tabelle);
+    m_main.guarded([&] { m_main.LadeFeldbeschriftungen(tabelle); });
 }
 
 void TFrame_all::DBGrid2DblClick() {
@@ -413,6 +413,10 @@ void TFrame_all::layoutFilterBar() {
 }
 
 void TFrame_all::applyFilterBar() {
+    m_main.guarded([this] { applyFilterBarTexts(); });
+}
+
+void TFrame_all::applyFilterBarTexts() {
     TfrmDatenModul& dm = m_main.dataModule();
     SqlGridModel* daten = m_main.Daten();
     QHash<QString, TFieldType> types;
@@ -540,12 +544,14 @@ void TFrame_all::readoutClosed() {
 }
 
 void TFrame_all::refreshList() {
-    m_main.Daten()->submitAll();
-    m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp);
+    m_main.guarded([this] {
+        m_main.Daten()->submitAll();
+        m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp);
+    });
 }
 
 void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
-    m_main.SetzeIndexDaten(fieldName);
+    m_main.guarded([&] { m_main.SetzeIndexDaten(fieldName); });
 }
 
 void TFrame_all::deleteMarkedRows() {

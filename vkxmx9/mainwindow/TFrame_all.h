@@ -102,6 +102,7 @@ private:
     void buildToolbar();
     void buildPages();
     void syncCurrentRow();
+    void applyFilterBarTexts();
     void readoutClosed();
     void showException(const QString& className, const QString& message) const;
 

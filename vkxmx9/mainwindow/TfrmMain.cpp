@@ -240,6 +240,16 @@ void TfrmMain::showException(const QString& className, const QString& message) c
     m_ui.showMessage(className + QStringLiteral(" : ") + message);
 }
 
+void TfrmMain::guarded(const std::function<void()>& action) const {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void TfrmMain::openTables() {
     delete m_daten;
     delete m_dokumente;
@@ -460,7 +470,7 @@ void TfrmMain::ZeigeAdressen() {
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);
         connect(frame, &TFrame_Adressen::refreshRequested, this,
-                [this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); });
+                [this] { guarded([this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); }); });
         setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
         frame->loadGridLayout();
     } catch (const DatabaseError& e) {
@@ -549,7 +559,9 @@ void TfrmMain::EditiereDaten() {
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);
-    view.LoadMessTable = [this](qlonglong intIncNo) { m_dm.Readout.LoadMessTable(m_dm, intIncNo); };
+    view.LoadMessTable = [this](qlonglong intIncNo) {
+        guarded([this, intIncNo] { m_dm.Readout.LoadMessTable(m_dm, intIncNo); });
+    };
     if (auto* frame = qobject_cast<TFrame_all*>(currentFrame())) {
         const int row = frame->DBGrid1->currentSourceRow();
         if (row >= 0)

@@ -51,6 +51,9 @@ public:
     void ZeigeAdressen();
     // The raw table editor (Shift + double click on the status panel).
     void EditiereDaten();
+    // Runs the work of a slot or callback; a failure is shown (class name and message) instead of leaving
+    // through the event loop.
+    void guarded(const std::function<void()>& action) const;
 
     // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites file.
     void LadeFavoritenliste(const QStringList& captions);

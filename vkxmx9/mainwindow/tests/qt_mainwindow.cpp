@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Daten"));
     }
 
+    // A damaged measured-data blob of the row chosen in the raw table editor is reported, the editor stays.
+    void rawTableEditorDamagedBlob() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QVERIFY(QSqlQuery(p.dm->UniConnection1())
+                    .exec(QStringLiteral("UPDATE Data SET MeasuredData0 = x'0102030405'")));
+        bool open = false;
+        QTimer::singleShot(200, [&open] {
+            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
+            if (!view)
+                return;
+            view->DBGrid1->setCurrentIndex(view->DBGrid1->model()->index(0, 0));
+            open = view->isVisible();
+            view->reject();
+        });
+        p.window->EditiereDaten();
+        QVERIFY(open);
+        QVERIFY(!p.ui.messages.isEmpty());
+        QVERIFY2(p.ui.messages.last().contains(QStringLiteral("StreamFormatError : ")),
+                 qPrintable(p.ui.messages.last()));
+    }
+
     void noDatabaseConnection() {
         ProgramUnderTest p(m_root->path());
         p.click(G::dtKLV);
@@ -449,6 +471,47 @@ private slots:
         QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("a"));
         QCOMPARE(p.window->Daten()->record(2).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("c"));
         QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Quenda')"));
+    }
+
+    // The list's actions that read the database again show a failure (class name and message) instead of
+    // letting it leave the slot; here the tables were renamed behind the program's back.
+    void listActionFailuresAreShown() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        for (const char* sql :
+             {"ALTER TABLE Data RENAME TO DataGone", "ALTER TABLE Design RENAME TO DesignGone"}) {
+            QSqlQuery q(p.dm->UniConnection1());
+            QVERIFY2(q.exec(QLatin1String(sql)), qPrintable(q.lastError().text()));
+        }
+        const std::function<void()> actions[] = {
+            [&] { emit frame->DBGrid1->titleClicked(QStringLiteral("SerialNo")); },
+            [&] { frame->SMDBNavigator1.at(5)->click(); }, // "neu Laden"
+            [&] { frame->applyFilterBar(); },
+            [&] {
+                QTimer::singleShot(0, [] {
+                    if (QWidget* dialog = QApplication::activeModalWidget())
+                        dialog->close();
+                });
+                frame->editCaptions(QStringLiteral("Daten"));
+            },
+            [&] {
+                p.window->ZeigeAdressen();
+                auto* addresses = qobject_cast<TFrame_Adressen*>(p.window->currentFrame());
+                QVERIFY(addresses);
+                p.ui.messages.clear();
+                emit addresses->refreshRequested();
+            },
+        };
+        for (int i = 0; i < int(std::size(actions)); ++i) {
+            p.ui.messages.clear();
+            actions[i]();
+            QVERIFY2(!p.ui.messages.isEmpty(), qPrintable(QString::number(i)));
+            QVERIFY2(p.ui.messages.last().startsWith(QStringLiteral("DatabaseError : ")),
+                     qPrintable(p.ui.messages.last()));
+        }
     }
 
     // Closing and starting again opens the same database, with what was stored in it; edits made in the
