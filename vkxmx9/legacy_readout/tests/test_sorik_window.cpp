@@ -245,6 +245,28 @@ TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     EXPECT_EQ(rowOf(9), 0);
 }
 
+TEST_P(SorikWindowTest, CloseDuringTheRescueStartsNoReadAfterIt) {
+    if (isMySql())
+        GTEST_SKIP() << "the search does not touch the database";
+    pty->withDevice([&](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, 0x2000, std::string(0x200, '\0'));
+        legacy_sim::SorikMeasurement m;
+        m.number = "9";
+        legacy_sim::placeSorikChain(d, 0, 0x2000 + 5000, {m});
+        return 0;
+    });
+    Tfrm_Sorik_Auslesen& w = open();
+    w.Image1DblClick();
+    // "Schließen" pressed while the search waits for the device.
+    QTimer::singleShot(0, &w, [&] { w.BitBtn2Click(); });
+    w.Button2Click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList()); // no read on the closed port, so no transfer error either
+    EXPECT_EQ(messungen().recordCount(), 0);
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheEnd) {
     Tfrm_Sorik_Auslesen& w = open();
     int secondReads = 0;
