@@ -163,6 +163,12 @@ void readSorikChain(MemorySource& memory, const std::string& serialNo, const QSt
 
         const TQuendaStatusRecord& program = programs[header.Status];
         messungen.append();
+        // A read that fails before the row is complete drops it; left pending, the next move in the table
+        // would store the header without its samples.
+        struct PendingRow {
+            MemTable& table;
+            ~PendingRow() { table.cancel(); }
+        } pending{messungen};
         messungen.setValue(u"SerNoMeas", numberOrNull(header.MessungsNR));
         messungen.setValue(u"SerialNo", QString::fromLatin1(header.Seriennummer.c_str()));
         messungen.setValue(u"SW_version", softwareVersion);

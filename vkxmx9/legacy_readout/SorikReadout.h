@@ -43,7 +43,7 @@ struct ThresholdResults {
 std::optional<ThresholdResults> sorikThresholdResults(int program, const MemTable& messdaten0);
 
 // Reads the header chain from `memory` into Messungen (emptied first), each row with its samples packed into
-// MeasuredData0. Transfer and decoding errors pass to the caller; the rows appended so far stay.
+// MeasuredData0. Transfer and decoding errors pass to the caller; the rows completed so far stay.
 // A header whose used memory cannot hold its own header, or that reaches past the RAM address space, ends
 // the chain with EDamagedChain.
 class EDamagedChain : public std::runtime_error {

@@ -96,6 +96,8 @@ protected:
     bool runDeviceOperation(const std::function<void()>& operation);
     // Closes the window once the running operation has ended (at once when none runs).
     void closeWhenIdle();
+    // True once the window has been asked to close: no further device operation may follow.
+    bool closeRequested() const { return m_closeRequested; }
 
     // The family's texts.
     virtual Texts texts() const = 0;

@@ -134,7 +134,8 @@ void Tfrm_Sorik_Auslesen::Button2Click() {
         found = sorikRescueOffset(ram, RamOffset);
         searched = true;
     });
-    if (!ran)
+    // A close asked for during the search has closed the port: the read must not follow.
+    if (!ran || closeRequested())
         return;
     if (found) {
         RamOffset = *found;

@@ -4,6 +4,7 @@
 #include "SorikReadout.h"
 
 #include "families.h"
+#include "uebertragungsfehler.h"
 
 #include <MemTable.h>
 #include <MemTableStream.h>
@@ -175,6 +176,39 @@ TEST_F(SorikChain, EmptyFirstHeaderAndDamagedChain) {
     ram.replace(second, 4, std::string(4, '\0'));
     EXPECT_THROW(read(ram), EDamagedChain);
     EXPECT_EQ(tables.Messungen.storedRowCount(), 1);
+}
+
+TEST_F(SorikChain, TransferErrorDuringTheSamplesLeavesNoHalfRow) {
+    // The device stops answering while the samples of the second measurement are read.
+    class FailingMemory final : public MemorySource {
+    public:
+        FailingMemory(std::string ram, int answers) : image_({}, std::move(ram), 0), answers_(answers) {}
+        std::string ram(std::uint32_t flat, std::size_t count) override {
+            if (answers_-- <= 0)
+                throw EUebertragungsfehler("Übertragungsfehler");
+            return image_.ram(flat, count);
+        }
+        std::string eeprom(std::uint8_t bank, std::uint16_t address, std::size_t count) override {
+            return image_.eeprom(bank, address, count);
+        }
+        bool holdsRam(std::uint32_t flat, std::size_t count) const override {
+            return image_.holdsRam(flat, count);
+        }
+
+    private:
+        ImageMemory image_;
+        int answers_;
+    };
+    legacy_sim::SorikMeasurement m;
+    m.samples = {1, 2};
+    FailingMemory memory(ramWith(0x2000, {m, m}), 5); // two header reads and one sample block each
+    EXPECT_THROW(
+        readSorikChain(memory, "20S001", QStringLiteral("S2.01"), 0, sorikProgramTable(), tables, {}),
+        EUebertragungsfehler);
+    // Moving in the list (as the grid and the save do) must not store the second header without its samples.
+    tables.Messungen.moveTo(0);
+    ASSERT_EQ(tables.Messungen.storedRowCount(), 1);
+    EXPECT_FALSE(header(0, "MeasuredData0").isNull());
 }
 
 TEST(SorikRescue, FirstDecodableHeaderFromTheStartOffset) {

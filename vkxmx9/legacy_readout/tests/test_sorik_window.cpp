@@ -88,6 +88,17 @@ protected:
         return -1;
     }
     void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // The chain start holds no header; measurement 9 lies 5000 bytes further on, where the rescue finds it.
+    void loseFirstHeader() {
+        pty->withDevice([&](legacy_sim::LegacyDevice& d) {
+            d.fillRam(0, 0x2000, std::string(0x200, '\0'));
+            legacy_sim::SorikMeasurement m;
+            m.number = "9";
+            m.time = "10:00:00";
+            legacy_sim::placeSorikChain(d, 0, 0x2000 + 5000, {m});
+            return 0;
+        });
+    }
 
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
@@ -225,14 +236,7 @@ TEST_P(SorikWindowTest, AnotherDeviceIsRefusedAndNotOfferedForClearing) {
 TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     if (isMySql())
         GTEST_SKIP() << "the search does not touch the database";
-    pty->withDevice([&](legacy_sim::LegacyDevice& d) {
-        d.fillRam(0, 0x2000, std::string(0x200, '\0'));
-        legacy_sim::SorikMeasurement m;
-        m.number = "9";
-        m.time = "10:00:00";
-        legacy_sim::placeSorikChain(d, 0, 0x2000 + 5000, {m});
-        return 0;
-    });
+    loseFirstHeader();
     Tfrm_Sorik_Auslesen& w = open();
     w.Image1DblClick();
     EXPECT_TRUE(w.Button2->isVisibleTo(&w));
@@ -243,6 +247,22 @@ TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     EXPECT_EQ(w.Label1->text(), QStringLiteral("5000"));
     ASSERT_EQ(messungen().recordCount(), 1);
     EXPECT_EQ(rowOf(9), 0);
+}
+
+TEST_P(SorikWindowTest, CloseDuringTheRescueStartsNoReadAfterIt) {
+    if (isMySql())
+        GTEST_SKIP() << "the search does not touch the database";
+    loseFirstHeader();
+    Tfrm_Sorik_Auslesen& w = open();
+    w.Image1DblClick();
+    // "Schließen" pressed while the search waits for the device.
+    QTimer::singleShot(0, &w, [&] { w.BitBtn2Click(); });
+    w.Button2Click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList()); // no read on the closed port, so no transfer error either
+    EXPECT_EQ(messungen().recordCount(), 0);
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheEnd) {
