@@ -370,6 +370,34 @@ TEST(ComSerial, CloseWhileACommandWaitsReturnsPromptly) {
     EXPECT_TRUE(returned);
 }
 
+// A command from inside a callback waits on the library's own thread; closing meanwhile must stop that thread at
+// once rather than leave it running until its next idle wait ends.
+TEST(ComSerial, CloseWhileACallbackWaitsForACommandReturnsPromptly) {
+    dvxsim::Simulator sim;
+    sim.control("mute r");
+    Events events;
+    std::atomic<dvx_com_handle_t*> handle{nullptr};
+    std::atomic<bool> waiting{false};
+    events.onConnectHook = [&](uint64_t) {
+        while (handle.load() == nullptr) {
+            std::this_thread::yield();
+        }
+        waiting = true;
+        EXPECT_EQ(dvx_com_read(handle.load(), "/time"), nullptr);
+    };
+    handle = dvx_com_open_serial(events.record(), sim.port.c_str());
+    ASSERT_NE(handle.load(), nullptr);
+    const auto limit = Clock::now() + 5s;
+    while (!waiting && Clock::now() < limit) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(waiting);
+    std::this_thread::sleep_for(300ms); // the request is out and the answer is awaited
+    const auto start = Clock::now();
+    dvx_com_close(handle);
+    EXPECT_LT(Clock::now() - start, 1500ms);
+}
+
 TEST(ComSerial, CloseFromInsideACallbackAndNoCallbackAfterClose) {
     dvxsim::Simulator sim;
     Events events;

@@ -4,6 +4,8 @@
 
 #include "libDVX.h"
 
+#include <boost/thread/thread_only.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -18,9 +20,13 @@ namespace dvx::capi {
 void logUncaught(const char* function, const char* what) noexcept;
 
 // Runs body; any exception is logged at ERROR and turned into the failure result, so none crosses the interface.
+// Called from a callback on one of the library's own threads, an interruption of that thread (closing) must not be
+// swallowed here: it stays pending while the body runs (its waits end on the closing state instead) and stops the
+// thread at its next interruption point.
 template <typename Result, typename Body>
 Result guard(const char* function, Result failure, Body&& body) noexcept {
     try {
+        boost::this_thread::disable_interruption keepInterruptionPending;
         return body();
     } catch (const std::exception& e) {
         logUncaught(function, e.what());
@@ -33,6 +39,7 @@ Result guard(const char* function, Result failure, Body&& body) noexcept {
 template <typename Body>
 void guardVoid(const char* function, Body&& body) noexcept {
     try {
+        boost::this_thread::disable_interruption keepInterruptionPending;
         body();
     } catch (const std::exception& e) {
         logUncaught(function, e.what());
