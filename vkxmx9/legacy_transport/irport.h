@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,15 @@ private:
     void openSerial(bool value);
     void InitialUSB(bool aktivieren);
     void closeFtdiHandle();
+    // One exchange; a reply whose payload length differs from replyLength (when given) is not accepted.
+    void exchange(const std::string& payload, std::optional<std::size_t> replyLength);
+    // Waits of an exchange: they let window events run, and end the exchange with the transfer error when
+    // such an event closed or re-opened the port meanwhile.
+    void pump(Exchange& ex);
+    void pause(Exchange& ex, int ms);
+    // Empties the receive side and waits until no byte has come for a while, so that a late reply to a
+    // failed attempt cannot be taken for the answer to the next request.
+    void quietLine(Exchange& ex);
     enum class Outcome { Accepted, HostFailure, DeviceError };
     Outcome attemptReply(Reader& reader, Exchange& ex, int errorWaitMs);
     void finalFailure(Exchange& ex);
@@ -243,10 +253,12 @@ private:
     bool IOFehler = false;
     std::string MyBaudrate, MyDatenbits, MyParity, MyStopbits, MyPort;
     bool StoppOnError = false;
+    std::uint32_t serialBaud_ = 0; // line speed of the open serial port
     std::uint32_t FTotalWriteTimeout = 0;
     std::uint32_t FWriteTotalTimeoutConstant = 0;
     std::string FBaudRString;
     std::unique_ptr<TVKX_LINK> FLINK_;
     bool busy_ = false;
-    bool linkStale_ = false; // the infrared receive side may hold bytes of a failed attempt
+    bool lineStale_ = false;         // a failed attempt may still have a reply on its way
+    std::uint64_t portGeneration_ = 0; // counts opens and closes, so an exchange notices one made under it
 };
