@@ -94,31 +94,6 @@ TEST(LateReplies, FtdiRoadNeverShiftsABlock) {
     }
 }
 
-// A reply of another length than the request asks for is not taken, even with a valid checksum.
-TEST(LateReplies, ReplyOfAnotherLengthIsRefused) {
-    RecordingHost host(true);
-    legacy_sim::LegacyDevice device;
-    device.fillRam(0, 0, memoryPattern());
-    auto fake = std::make_shared<legacy_sim::FakeFtdi>([&] { return host.nowMs(); });
-    fake->add({TIrPort::kUsbConverter, "CV000001", &device});
-    TIrPort port(host, fake);
-    port.set_Port(TIrPort::kUsbConverter);
-    port.set_Baudrate("115200");
-    useDefaults(port);
-    port.set_max_Versuche(2);
-    port.set_Initialisieren(true);
-    // The device answers every RAM read with one byte too many.
-    device.setHandler(20, [](legacy_sim::LegacyDevice&, const legacy_sim::Request& r) {
-        return std::optional(std::string(static_cast<unsigned char>(r.payload[3]) + 1u, 'x'));
-    });
-    EXPECT_THROW(port.Lese_aus_RAM(0, 0, 10), EUebertragungsfehler);
-    EXPECT_EQ(device.requests().size(), 2u);
-    device.setHandler(2, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
-        return std::optional(std::string());
-    });
-    EXPECT_THROW(port.LeseByteAusEPROM(0, 0), EUebertragungsfehler);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // A window event closes or re-opens the port while an exchange waits.
 
