@@ -7,9 +7,9 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace linklib {
 namespace {

@@ -55,8 +55,7 @@ std::string maskedDump(std::string_view bytes, std::size_t from) {
 FrameLog::FrameLog(std::string path) : path_(std::move(path)) {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        throw EInOutError("Datei kann nicht geöffnet werden: " + path_ + " (" + std::strerror(errno) +
-                                 ")");
+        throw EInOutError("Datei kann nicht geöffnet werden: " + path_ + " (" + std::strerror(errno) + ")");
     file_ = ::fdopen(fd, "ab");
     if (!file_) {
         ::close(fd);

@@ -9,8 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -406,7 +406,7 @@ void TIrPort::openSerial(bool value) {
         // A stable name is a link: where it leads must be a terminal device as well.
         char resolved[PATH_MAX];
         path = ::realpath(path.c_str(), resolved) && terminalDevicePath(resolved) ? std::string(resolved)
-                                                                                 : std::string();
+                                                                                  : std::string();
     }
     if (path.empty() || !serial_.open(path)) {
         if (StoppOnError) {

@@ -150,9 +150,9 @@ public:
     std::uint8_t Sorik_leseSensorInfoByte();
     int Sorik_lese_ADWert(std::uint8_t kanal);
     float Sorik_lese_MessWert(std::uint8_t kanal);
-    bool Sorik_EINSTELL(std::uint8_t heizung, std::uint8_t hintergrund, std::uint8_t beepWDH, std::uint8_t ledFreig,
-                        std::uint8_t signalgeschw, std::uint8_t signalmusterHI, std::uint8_t signalmusterLO,
-                        std::uint8_t pwm, std::uint8_t flow, std::uint8_t aus);
+    bool Sorik_EINSTELL(std::uint8_t heizung, std::uint8_t hintergrund, std::uint8_t beepWDH,
+                        std::uint8_t ledFreig, std::uint8_t signalgeschw, std::uint8_t signalmusterHI,
+                        std::uint8_t signalmusterLO, std::uint8_t pwm, std::uint8_t flow, std::uint8_t aus);
     bool Sorik_speichere_Abgleichdaten(std::uint8_t kanal);
     bool Sorik_ZERO(std::uint8_t kanal, float nullpunkt);
     bool Sorik_GAIN(std::uint8_t kanal, float faktor);
@@ -198,7 +198,8 @@ public:
     bool QV_CheckeGeraet(const std::string& gType);
     std::string QV4_liste_Geraete();
     // Classifiers on stored serial number and version texts.
-    static void ErmittleGeraeteTyp(const std::string& serNr, const std::string& swVersion, TVkx_DeviceType& typ);
+    static void ErmittleGeraeteTyp(const std::string& serNr, const std::string& swVersion,
+                                   TVkx_DeviceType& typ);
     static std::uint8_t ErmittleTollexTyp(const std::string& serNr, const std::string& swVersion);
 
 private:
@@ -259,6 +260,6 @@ private:
     std::string FBaudRString;
     std::unique_ptr<TVKX_LINK> FLINK_;
     bool busy_ = false;
-    bool lineStale_ = false;         // a failed attempt may still have a reply on its way
+    bool lineStale_ = false;           // a failed attempt may still have a reply on its way
     std::uint64_t portGeneration_ = 0; // counts opens and closes, so an exchange notices one made under it
 };

@@ -139,7 +139,8 @@ std::string TIrPort::LeseStringAusEPROM(std::uint8_t slave, std::uint16_t adress
 namespace {
 // Reads `count` consecutive EEPROM bytes (16-bit address wrap within the bank); any failure becomes the
 // given text.
-std::string readBytes(TIrPort& port, std::uint8_t slave, std::uint16_t adresse, int count, const char* failure) {
+std::string readBytes(TIrPort& port, std::uint8_t slave, std::uint16_t adresse, int count,
+                      const char* failure) {
     std::string bytes;
     try {
         for (int k = 0; k < count; ++k)

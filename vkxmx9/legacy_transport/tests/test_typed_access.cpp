@@ -137,7 +137,8 @@ TEST(TypedRam, AddressCarriesIntoTheBank) {
     // A block that starts at or below 0xFFFF is sent whole; the carry happens before the next block.
     sim.device.clearRequests();
     sim.port.Lese_aus_RAM(0xFFF0, 0, 300);
-    EXPECT_EQ(sim.payloads(20), (std::vector<std::string>{bytes({0xF0, 0xFF, 0, 240}), bytes({0xE0, 0x00, 1, 60})}));
+    EXPECT_EQ(sim.payloads(20),
+              (std::vector<std::string>{bytes({0xF0, 0xFF, 0, 240}), bytes({0xE0, 0x00, 1, 60})}));
 }
 
 // Only a reply of exactly the asked size is taken: a longer one, however valid, may answer another request.
