@@ -34,6 +34,15 @@ void useDefaults(TIrPort& port) {
     port.set_max_Versuche(5);
 }
 
+// A serial port at the given speed, 8N1.
+void useSerial(TIrPort& port, const std::string& path, const std::string& baud) {
+    port.set_Port(path);
+    port.set_Baudrate(baud);
+    port.set_Datenbits("8");
+    port.set_Parity("keine");
+    port.set_Stopbits("1");
+}
+
 // The whole memory is read; a read that fails is allowed, a wrong block never.
 void expectRightOrFailed(TIrPort& port, const std::string& expected) {
     std::string read;
@@ -59,11 +68,7 @@ TEST(LateReplies, SerialRoadNeverShiftsABlock) {
     legacy_sim::PtyDevice line(device, 230400);
     RecordingHost host;
     TIrPort port(host);
-    port.set_Port(line.slavePath());
-    port.set_Baudrate("230400");
-    port.set_Datenbits("8");
-    port.set_Parity("keine");
-    port.set_Stopbits("1");
+    useSerial(port, line.slavePath(), "230400");
     useDefaults(port);
     port.set_Initialisieren(true);
     ASSERT_TRUE(port.Initialisieren());
@@ -113,11 +118,7 @@ struct SerialRoad : Road {
     SerialRoad() : Road("serial", false) {
         line = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
         port = std::make_unique<TIrPort>(host);
-        port->set_Port(line->slavePath());
-        port->set_Baudrate("115200");
-        port->set_Datenbits("8");
-        port->set_Parity("keine");
-        port->set_Stopbits("1");
+        useSerial(*port, line->slavePath(), "115200");
     }
     ~SerialRoad() override { port.reset(); }
     std::size_t requests() override {
@@ -223,11 +224,7 @@ TEST(StoppedLine, WriteEndsWithTheTransferErrorWithinItsLimit) {
 
     RecordingHost host;
     TIrPort port(host);
-    port.set_Port(name);
-    port.set_Baudrate("9600");
-    port.set_Datenbits("8");
-    port.set_Parity("keine");
-    port.set_Stopbits("1");
+    useSerial(port, name, "9600");
     useDefaults(port);
     port.set_Initialisieren(true);
     ASSERT_TRUE(port.Initialisieren());

@@ -1,6 +1,7 @@
 // The link road: the adapter wrapper and exchanges through emulated link adapters carrying the infrared
 // channel to the simulated device.
 #include "emulated_adapter.h"
+#include "exchange_faults.h"
 #include "irport.h"
 #include "legacy_device.h"
 #include "recording_host.h"
@@ -148,48 +149,13 @@ TEST_F(LinkRoad, DeviceErrorsAndSilence) {
 class LinkRoadFaults : public LinkRoad, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LinkRoadFaults, FaultsAndRetries) {
-    using legacy_sim::Fault;
-    struct Case {
-        const char* name;
-        std::vector<Fault> faults;
-        std::uint8_t versuche;
-        bool succeeds;
-        std::size_t attempts;
-        std::string finalText;
-    };
-    const Case cases[] = {
-        {"checksum then success", {{Fault::BadChecksum}}, 3, true, 2, ""},
-        {"trailing bytes do not spoil the reply", {{Fault::TrailingJunk}}, 3, true, 1, ""},
-        {"silence", {{Fault::Silence}}, 1, false, 1, "PC Time out\r\n"},
-        {"short head", {{Fault::ShortHead}}, 1, false, 1, "PC Time out\r\n"},
-        {"short body",
-         {{Fault::ShortBody}},
-         1,
-         false,
-         1,
-         "Pc Time out.\r\nnicht alle Zeichen angekommen\r\n"},
-        {"length below head size", {{Fault::BadLength}}, 1, false, 1, "PC Fehler in Checksumme\r\n"},
-        {"device error frame", {{Fault::ErrorFrame, 0x08}}, 1, false, 1, "µC Fehler in Checksumme\r\n"},
-        {"error frame without bits",
-         {{Fault::ErrorFrame}},
-         1,
-         false,
-         1,
-         "unbekannter Übertragungsfehler\r\n"},
-        {"only the last attempt's text",
-         {{Fault::Silence}, {Fault::BadChecksum}},
-         2,
-         false,
-         2,
-         "PC Fehler in Checksumme\r\n"},
-    };
     LinkedDevice linked(bus);
     linked.adapter->set_polls_need_data(GetParam());
     port.set_Port("LINK_" + std::to_string(kId));
     port.set_Initialisieren(true);
     ASSERT_TRUE(port.Initialisieren());
     port.set_StopOnError(true);
-    for (const auto& c : cases) {
+    for (const auto& c : exchangeFaultCases()) {
         SCOPED_TRACE(c.name);
         linked.device.clearRequests();
         for (const auto& f : c.faults)
