@@ -213,8 +213,6 @@ Outgoing LegacyDevice::applyFault(std::string reply, std::uint16_t address, std:
     }
     case Fault::TrailingJunk:
         return {reply + std::string("\x21\x21\x21", 3), delay};
-    case Fault::Late:
-        return {std::move(reply), fault.delayMs};
     }
     return {std::move(reply), delay};
 }

@@ -31,12 +31,10 @@ struct Fault {
         Silence,      // no reply at all
         BadLength,    // a head whose length byte is below 5
         TrailingJunk, // a normal reply followed by stray bytes
-        Late,         // the normal reply, but only after delayMs
     };
     Kind kind;
     std::uint8_t error1 = 0;
     std::uint8_t error2 = 0;
-    int delayMs = 0;
 };
 
 // Bytes the device puts on the line after taking delayMs to answer; while it takes its time it reads no
