@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace linklib {
 namespace {
@@ -65,8 +67,8 @@ struct PendingRead {
 
 class LibusbDevice final : public UsbDevice {
 public:
-    LibusbDevice(Context context, libusb_device_handle* handle)
-        : context_(std::move(context)), handle_(handle) {}
+    LibusbDevice(Context context, libusb_device_handle* handle, int owned_fd = -1)
+        : context_(std::move(context)), handle_(handle), owned_fd_(owned_fd) {}
 
     ~LibusbDevice() override {
         for (auto& [endpoint, read] : reads_) {
@@ -76,6 +78,8 @@ public:
         if (claimed_)
             libusb_release_interface(handle_, AdapterInterface);
         libusb_close(handle_);
+        if (owned_fd_ >= 0)
+            ::close(owned_fd_);
     }
 
     ClaimResult claim() override {
@@ -184,6 +188,7 @@ private:
 
     Context context_;
     libusb_device_handle* handle_;
+    int owned_fd_;
     bool claimed_ = false;
     std::mutex slots_mutex_;
     std::map<uint8_t, PendingRead> reads_;
@@ -242,6 +247,26 @@ private:
 
 std::shared_ptr<UsbBackend> make_libusb_backend() {
     return std::make_shared<LibusbBackend>();
+}
+
+std::unique_ptr<UsbDevice> open_usb_device_node(const std::string& node) {
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // The device is known: no bus scan, which would also touch every other device.
+    libusb_set_option(nullptr, LIBUSB_OPTION_NO_DEVICE_DISCOVERY);
+    libusb_context* raw = nullptr;
+    if (libusb_init(&raw) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    Context context(raw, libusb_exit);
+    libusb_device_handle* handle = nullptr;
+    if (libusb_wrap_sys_device(raw, intptr_t(fd), &handle) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<LibusbDevice>(context, handle, fd);
 }
 
 } // namespace linklib

@@ -77,8 +77,8 @@ int32_t bulk_read(link_handle* h, Channel channel, void* buffer, int32_t length,
             return int32_t(count);
         if (waited == WaitResult::Failed)
             break;
-        // A failed poll ends the read; it is reported once, as the read's failure.
-        if (device.control(Out, RequestReadPoll, channel, 0, nullptr, 0) < 0)
+        // A failed poll ends the read: reported as the failed request (callback 3), then as the failed read.
+        if (control_transfer(h, Out, RequestReadPoll, channel, 0, 0, nullptr) < 0)
             break;
     }
     device.read_abort(pipe);

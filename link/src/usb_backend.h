@@ -52,5 +52,8 @@ std::shared_ptr<UsbBackend> current_backend();
 // Installs a backend for this process (null restores the libusb backend). Used by the test support.
 void install_backend(std::shared_ptr<UsbBackend> backend);
 std::shared_ptr<UsbBackend> make_libusb_backend();
+// Opens the USB device behind a usbfs device node (/dev/bus/usb/BBB/DDD) through libusb, without claiming
+// it and without scanning the bus; null on failure.
+std::unique_ptr<UsbDevice> open_usb_device_node(const std::string& node);
 
 } // namespace linklib

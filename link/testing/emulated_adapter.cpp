@@ -141,6 +141,7 @@ struct Adapter::Impl {
     std::condition_variable completed;
     AdapterConfig config;
     bool busy = false, unplugged = false, open_fails = false, answer_polls = true, writes_fail = false;
+    bool polls_need_data = false;
     std::set<uint8_t> failing_requests;
     std::map<uint8_t, size_t> reply_limits;
     size_t write_limit = SIZE_MAX;
@@ -239,7 +240,7 @@ struct Adapter::Impl {
         case 10:
             if (in_dir || value > 2 || index != 0 || !data.empty())
                 return false;
-            if (answer_polls)
+            if (answer_polls && (!polls_need_data || !in[value].empty()))
                 try_complete(value, true);
             return true;
         case 11:
@@ -492,6 +493,9 @@ void Adapter::set_open_fails(bool fails) {
 }
 void Adapter::set_answer_polls(bool answer) {
     locked([&](Impl& a) { a.answer_polls = answer; });
+}
+void Adapter::set_polls_need_data(bool need) {
+    locked([&](Impl& a) { a.polls_need_data = need; });
 }
 void Adapter::set_request_fails(uint8_t request, bool fails) {
     locked([&](Impl& a) {

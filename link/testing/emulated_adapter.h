@@ -71,6 +71,9 @@ public:
     void set_unplugged(bool unplugged); // every open and transfer fails
     void set_open_fails(bool fails);    // opening fails (not busy)
     void set_answer_polls(bool answer); // false: polls are accepted but never complete a read
+    // true: a poll completes a read only when the adapter holds data for it, as a real adapter does on a
+    // silent channel (the read then ends after its poll schedule); false: also with nothing (the default).
+    void set_polls_need_data(bool need);
     void set_request_fails(uint8_t request, bool fails); // the adapter stalls this vendor request
     void set_reply_limit(uint8_t request, size_t bytes); // IN replies of this request cut to `bytes`
     void set_write_limit(size_t bytes); // bulk writes accept at most this many bytes each (0: none)

@@ -61,6 +61,34 @@ TEST_F(LinkChannels, SilentAdapterReadScheduleThenCleanRestart) {
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 3), bytes(3));
 }
 
+// A real adapter completes a poll only when it holds data: a silent read runs its whole schedule, while
+// a short reply still comes back after the first poll.
+TEST_F(LinkChannels, PollsCompleteOnlyWithDataOnARealAdapter) {
+    adapter->set_polls_need_data(true);
+    uint8_t buffer[256];
+    EXPECT_EQ(link_read_ir(handle, buffer, 256, 200), LINK_RESULT_USB_FAILURE);
+    EXPECT_EQ(callbacks.codes, std::vector<int32_t>{LINK_ERROR_USB_READ});
+    EXPECT_EQ(bus.virtual_ms(), 200u + 5 * 64);
+    EXPECT_EQ(count_events(adapter->events(), Event::Control), 6u);
+
+    adapter->clear_events();
+    adapter->push_in(linkemu::Ir, bytes(5));
+    EXPECT_EQ(link_read_ir(handle, buffer, 256, 200), 5);
+    EXPECT_EQ(count_events(adapter->events(), Event::Control), 1u);
+}
+
+// A poll request the adapter refuses ends the read: the failed request and the failed read are both
+// reported, in that order.
+TEST_F(LinkChannels, FailedPollReportsTheRequestThenTheRead) {
+    adapter->set_request_fails(10, true);
+    uint8_t buffer[64];
+    EXPECT_EQ(link_read_ir(handle, buffer, 64, 100), LINK_RESULT_USB_FAILURE);
+    EXPECT_EQ(callbacks.codes,
+              (std::vector<int32_t>{LINK_ERROR_USB_CONTROL_COMMUNICATION, LINK_ERROR_USB_READ}));
+    EXPECT_EQ(count_events(adapter->events(), Event::Control), 1u);
+    EXPECT_EQ(adapter->events().back().kind, Event::Reset);
+}
+
 struct CompletionCase {
     const char* name;
     size_t held;    // bytes the adapter holds before the read

@@ -1,5 +1,6 @@
 #include "fake_ftdi.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace legacy_sim {
@@ -167,9 +168,22 @@ int FakeFtdi::write(FtdiHandle handle, const std::string& bytes, std::uint32_t& 
     written = static_cast<std::uint32_t>(bytes.size());
     if (a.echo)
         s.received += bytes;
-    if (a.device)
-        s.received += a.device->receive(bytes);
+    if (a.device) {
+        for (auto& reply : a.device->receiveTimed(bytes)) {
+            s.busyUntil = std::max(s.busyUntil, now()) + reply.delayMs;
+            s.inFlight.emplace_back(s.busyUntil, std::move(reply.bytes));
+        }
+        arrive(s);
+    }
     return ftdi_status::kOk;
+}
+
+void FakeFtdi::arrive(State& s) {
+    const std::int64_t t = now();
+    while (!s.inFlight.empty() && s.inFlight.front().first <= t) {
+        s.received += s.inFlight.front().second;
+        s.inFlight.erase(s.inFlight.begin());
+    }
 }
 
 int FakeFtdi::queueStatus(FtdiHandle handle, std::uint32_t& queued) {
@@ -179,7 +193,9 @@ int FakeFtdi::queueStatus(FtdiHandle handle, std::uint32_t& queued) {
         return ftdi_status::kInvalidHandle;
     if (!adapters_[static_cast<std::size_t>(i)].present)
         return ftdi_status::kIoError;
-    queued = static_cast<std::uint32_t>(state_[static_cast<std::size_t>(i)].received.size());
+    auto& s = state_[static_cast<std::size_t>(i)];
+    arrive(s);
+    queued = static_cast<std::uint32_t>(s.received.size());
     return ftdi_status::kOk;
 }
 
@@ -188,7 +204,9 @@ int FakeFtdi::read(FtdiHandle handle, std::uint32_t count, std::string& bytes) {
     const int i = indexOf(handle);
     if (i < 0)
         return ftdi_status::kInvalidHandle;
-    auto& received = state_[static_cast<std::size_t>(i)].received;
+    auto& s = state_[static_cast<std::size_t>(i)];
+    arrive(s);
+    auto& received = s.received;
     const std::size_t n = std::min<std::size_t>(count, received.size());
     bytes = received.substr(0, n);
     received.erase(0, n);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace legacy_sim {
@@ -70,8 +71,14 @@ private:
         bool rts = true;
         std::uint32_t baud = 0;
         std::string received;
+        // Replies of a device that takes its time: they arrive at their due time, in order.
+        std::vector<std::pair<std::int64_t, std::string>> inFlight;
+        std::int64_t busyUntil = 0;
         std::vector<std::uint8_t> codes;
     };
+    // Moves the replies whose time has come into the receive queue.
+    void arrive(State& s);
+    std::int64_t now() const { return clock_ ? clock_() : 0; }
     void record(const std::string& what);
     // The adapter index behind a handle, or -1.
     int indexOf(FtdiHandle handle) const;

@@ -114,8 +114,28 @@ std::string LegacyDevice::errorFrame(std::uint16_t address, std::uint8_t error1,
 }
 
 std::string LegacyDevice::receive(std::string_view bytes) {
-    pending_.append(bytes);
     std::string out;
+    for (const auto& o : receiveTimed(bytes))
+        out += o.bytes;
+    return out;
+}
+
+void LegacyDevice::setLateReplies(double probability, int minMs, int maxMs, std::uint32_t seed) {
+    lateProbability_ = probability;
+    lateMinMs_ = minMs;
+    lateMaxMs_ = maxMs;
+    random_.seed(seed);
+}
+
+int LegacyDevice::randomDelay() {
+    if (lateProbability_ <= 0 || std::uniform_real_distribution<double>(0, 1)(random_) >= lateProbability_)
+        return 0;
+    return std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(random_);
+}
+
+std::vector<Outgoing> LegacyDevice::receiveTimed(std::string_view bytes) {
+    pending_.append(bytes);
+    std::vector<Outgoing> out;
     for (;;) {
         // Skip anything before a start byte.
         const auto start = pending_.find(static_cast<char>(kStart));
@@ -145,12 +165,13 @@ std::string LegacyDevice::receive(std::string_view bytes) {
         if (request.address != 0 && request.address != personality_.address)
             continue; // another device's frame
         requests_.push_back(request);
-        out += answer(request, checksumOk);
+        if (Outgoing reply = answer(request, checksumOk); !reply.bytes.empty())
+            out.push_back(std::move(reply));
     }
     return out;
 }
 
-std::string LegacyDevice::answer(const Request& request, bool checksumOk) {
+Outgoing LegacyDevice::answer(const Request& request, bool checksumOk) {
     const std::uint16_t address = personality_.address;
     std::string reply;
     if (!checksumOk) {
@@ -166,33 +187,34 @@ std::string LegacyDevice::answer(const Request& request, bool checksumOk) {
     return applyFault(std::move(reply), address, request.command);
 }
 
-std::string LegacyDevice::applyFault(std::string reply, std::uint16_t address, std::uint8_t command) {
+Outgoing LegacyDevice::applyFault(std::string reply, std::uint16_t address, std::uint8_t command) {
+    const int delay = randomDelay();
     if (faults_.empty())
-        return reply;
+        return {std::move(reply), delay};
     const Fault fault = faults_.front();
     faults_.pop_front();
     switch (fault.kind) {
     case Fault::BadChecksum:
         reply.back() = static_cast<char>(reply.back() + 1);
-        return reply;
+        return {std::move(reply), delay};
     case Fault::ErrorFrame:
-        return errorFrame(address, fault.error1, fault.error2);
+        return {errorFrame(address, fault.error1, fault.error2), delay};
     case Fault::ShortHead:
-        return reply.substr(0, 3);
+        return {reply.substr(0, 3), delay};
     case Fault::ShortBody:
-        return reply.substr(0, std::max<std::size_t>(5, reply.size() - 2));
+        return {reply.substr(0, std::max<std::size_t>(5, reply.size() - 2)), delay};
     case Fault::Silence:
         return {};
     case Fault::BadLength: {
         std::string head = reply.substr(0, 5);
         head[1] = 3;
         head[4] = static_cast<char>(command);
-        return head + std::string(4, '\0');
+        return {head + std::string(4, '\0'), delay};
     }
     case Fault::TrailingJunk:
-        return reply + std::string("\x21\x21\x21", 3);
+        return {reply + std::string("\x21\x21\x21", 3), delay};
     }
-    return reply;
+    return {std::move(reply), delay};
 }
 
 } // namespace legacy_sim

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ struct Fault {
     std::uint8_t error2 = 0;
 };
 
+// Bytes the device puts on the line after taking delayMs to answer; while it takes its time it reads no
+// further request.
+struct Outgoing {
+    std::string bytes;
+    int delayMs = 0;
+};
+
 struct Request {
     std::uint16_t address = 0;
     std::uint8_t command = 0;
@@ -51,10 +59,15 @@ public:
     explicit LegacyDevice(Personality personality = {});
 
     // Bytes from the host in, the device's answer out (empty while a frame is incomplete or on silence).
+    // Delays of late replies are left out: media that model time use receiveTimed.
     std::string receive(std::string_view bytes);
+    // The answers one by one, each with the time the device takes before it sends it.
+    std::vector<Outgoing> receiveTimed(std::string_view bytes);
 
     void setHandler(std::uint8_t command, Handler handler) { handlers_[command] = std::move(handler); }
     void queueFault(Fault fault) { faults_.push_back(fault); }
+    // From now on each reply is late with the given probability, by minMs to maxMs (seeded, repeatable).
+    void setLateReplies(double probability, int minMs, int maxMs, std::uint32_t seed);
     // Requests answered or refused so far (a frame with a wrong checksum counts too).
     const std::vector<Request>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -71,12 +84,17 @@ public:
 
 private:
     using Bank = std::vector<std::uint8_t>;
-    std::string answer(const Request& request, bool checksumOk);
-    std::string applyFault(std::string reply, std::uint16_t address, std::uint8_t command);
+    Outgoing answer(const Request& request, bool checksumOk);
+    Outgoing applyFault(std::string reply, std::uint16_t address, std::uint8_t command);
+    int randomDelay();
 
     Personality personality_;
     std::map<std::uint8_t, Handler> handlers_;
     std::deque<Fault> faults_;
+    double lateProbability_ = 0;
+    int lateMinMs_ = 0;
+    int lateMaxMs_ = 0;
+    std::mt19937 random_;
     std::vector<Request> requests_;
     std::string pending_;
     std::map<std::uint8_t, Bank> ram_;

@@ -1,5 +1,6 @@
 #include "pty_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -87,13 +88,17 @@ void PtyDevice::run() {
             continue;
         const double byteNs = 10.0 * 1e9 / baud_;
         lineFreeNs = std::max(lineFreeNs, nowNs()) + static_cast<double>(n) * byteNs;
-        std::string reply;
+        std::vector<Outgoing> replies;
         {
             std::lock_guard lock(mutex_);
-            reply = device_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+            replies = device_.receiveTimed(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
-        if (!reply.empty()) {
-            sendPaced(reply, std::max(lineFreeNs, nowNs()));
+        for (const auto& reply : replies) {
+            // A late device is busy: it reads nothing more until its answer is out.
+            const double start = std::max(lineFreeNs, nowNs()) + reply.delayMs * 1e6;
+            while (!stop_ && nowNs() < start)
+                sleepUntilNs(std::min(start, nowNs() + 20e6));
+            sendPaced(reply.bytes, start);
             lineFreeNs = nowNs();
         }
     }

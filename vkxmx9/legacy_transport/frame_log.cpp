@@ -1,6 +1,7 @@
 #include "frame_log.h"
 
 #include "irframe.h"
+#include "uebertragungsfehler.h"
 
 #include <cerrno>
 #include <cstring>
@@ -54,12 +55,11 @@ std::string maskedDump(std::string_view bytes, std::size_t from) {
 FrameLog::FrameLog(std::string path) : path_(std::move(path)) {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        throw std::runtime_error("Datei kann nicht geöffnet werden: " + path_ + " (" + std::strerror(errno) +
-                                 ")");
+        throw EInOutError("Datei kann nicht geöffnet werden: " + path_ + " (" + std::strerror(errno) + ")");
     file_ = ::fdopen(fd, "ab");
     if (!file_) {
         ::close(fd);
-        throw std::runtime_error("Datei kann nicht geöffnet werden: " + path_);
+        throw EInOutError("Datei kann nicht geöffnet werden: " + path_);
     }
 }
 
@@ -111,5 +111,5 @@ void FrameLog::reply(std::string_view payload, std::uint8_t computed, std::uint8
 void FrameLog::line(std::string_view text) {
     const std::string bytes = toCp1252(text) + "\r\n";
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
-        throw std::runtime_error("Datei kann nicht geschrieben werden: " + path_);
+        throw EInOutError("Datei kann nicht geschrieben werden: " + path_);
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -84,6 +86,10 @@ std::optional<link_ir_baudrate_t> linkSpeed(const std::string& baud) {
     return std::nullopt;
 }
 
+// Serial writes: the limit when none is set, and the largest limit a setting can give.
+constexpr std::uint32_t kDefaultWriteLimitMs = 1000;
+constexpr std::uint64_t kMaxWriteLimitMs = 0x7FFFFFFF;
+
 std::string quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
@@ -154,9 +160,31 @@ TIrPort::Road TIrPort::roadOf(const std::string& port) {
     return Road::Ftdi;
 }
 
+namespace {
+// A device path that names a terminal device: a serial port or USB-serial adapter (/dev/tty*), a
+// pseudo-terminal (/dev/pts/*) or udev's stable name of one (/dev/serial/*), without "." or ".." steps that
+// could lead out of those places. Nothing else is ever opened as a port.
+bool terminalDevicePath(const std::string& path) {
+    bool placed = false;
+    for (const std::string prefix : {"/dev/tty", "/dev/pts/", "/dev/serial/"})
+        placed = placed || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0);
+    if (!placed || path.back() == '/')
+        return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string step = path.substr(start, end - start);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+} // namespace
+
 std::string TIrPort::serialDevicePath(const std::string& port) {
     if (!port.empty() && port[0] == '/')
-        return port;
+        return terminalDevicePath(port) ? port : std::string();
     if (!startsWithUpper(port, "COM"))
         return {};
     const std::string digits = port.substr(3);
@@ -306,6 +334,8 @@ void TIrPort::automaticChoice() {
 }
 
 void TIrPort::set_Initialisieren(bool value) {
+    // An exchange waiting under this open or close must not go on with the port it started with.
+    ++portGeneration_;
     if (MyPort.size() < 4)
         automaticChoice();
     switch (roadOf(MyPort)) {
@@ -351,7 +381,14 @@ void TIrPort::openLink(bool value) {
 }
 
 std::uint32_t TIrPort::writeTimeout(std::size_t bytes) const {
-    return FTotalWriteTimeout * static_cast<std::uint32_t>(bytes) + FWriteTotalTimeoutConstant;
+    const std::uint64_t configured =
+        std::uint64_t(FTotalWriteTimeout) * bytes + std::uint64_t(FWriteTotalTimeoutConstant);
+    if (configured > 0)
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(configured, kMaxWriteLimitMs));
+    // No time-out set: a write still ends, after twice the frame's time on the line and a second more, so
+    // that a line that takes nothing (stopped output, flow control held) cannot hang the program.
+    const std::uint64_t lineMs = serialBaud_ ? bytes * 10 * 1000 / serialBaud_ + 1 : 0;
+    return static_cast<std::uint32_t>(2 * lineMs + kDefaultWriteLimitMs);
 }
 
 void TIrPort::openSerial(bool value) {
@@ -364,7 +401,13 @@ void TIrPort::openSerial(bool value) {
     }
     serial_.close();
     FInitialStatus = false;
-    const std::string path = serialDevicePath(MyPort);
+    std::string path = serialDevicePath(MyPort);
+    if (!path.empty()) {
+        // A stable name is a link: where it leads must be a terminal device as well.
+        char resolved[PATH_MAX];
+        path = ::realpath(path.c_str(), resolved) && terminalDevicePath(resolved) ? std::string(resolved)
+                                                                                  : std::string();
+    }
     if (path.empty() || !serial_.open(path)) {
         if (StoppOnError) {
             host_.showMessage("PORT ERROR :" + (path.empty() ? MyPort : serial_.errorText()));
@@ -379,6 +422,7 @@ void TIrPort::openSerial(bool value) {
     try {
         baud = parseNumber<std::uint32_t>(MyBaudrate);
         dataBits = parseNumber<int>(MyDatenbits);
+        serialBaud_ = baud;
     } catch (...) {
         serial_.close(); // never leave the device held after a failed open
         throw;
@@ -568,6 +612,8 @@ std::string TIrPort::LeseSoftwareversion() {
 
 struct TIrPort::Exchange {
     std::uint8_t command = 0;
+    std::optional<std::size_t> replyLength; // payload length the request asks for, when it fixes one
+    std::uint64_t generation = 0;           // the port's open or close the exchange started under
     std::string frame;
     std::string errorText;
     std::optional<FrameLog> log;
@@ -601,12 +647,12 @@ public:
             const auto left = deadline - port_.host_.nowMs();
             if (left <= 0)
                 return false;
-            port_.host_.processEvents();
+            port_.pump(ex_);
             // Sleep until input arrives, then give the rest of a partial reply a moment to come in.
             if (queued == 0)
                 port_.serial_.waitReadable(static_cast<int>(std::min<std::int64_t>(left, 10)));
             else
-                port_.host_.sleepMs(1);
+                port_.pause(ex_, 1);
         }
     }
     std::string take(std::size_t count, Stage) override {
@@ -633,7 +679,7 @@ public:
                 return true;
             if (port_.host_.nowMs() >= deadline)
                 return false;
-            port_.host_.sleepMs(1);
+            port_.pause(ex_, 1);
         }
     }
     std::string take(std::size_t count, Stage stage) override {
@@ -657,7 +703,7 @@ public:
     explicit LinkReader(TIrPort& port) : port_(port) {}
     bool waitFor(std::size_t count, std::int64_t deadline, Stage) override {
         while (collected_.size() - used_ < count) {
-            if (port_.host_.nowMs() >= deadline)
+            if (port_.host_.nowMs() >= deadline || !port_.FLINK_)
                 return false;
             int bytesRead = 0;
             collected_ += port_.FLINK_->Read_IR(bytesRead);
@@ -679,6 +725,7 @@ private:
 
 void TIrPort::raise(Exchange& ex, const std::string& message) {
     IOFehler = true;
+    lineStale_ = true;
     if (ex.errorText.empty())
         ex.errorText = message;
     throw EUebertragungsfehler(message);
@@ -718,8 +765,9 @@ TIrPort::Outcome TIrPort::attemptReply(Reader& reader, Exchange& ex, int errorWa
     const std::uint8_t length = byteAt(head, 1);
     EmpfKommando = byteAt(head, 4);
     EmpfAdresse = static_cast<std::uint16_t>(byteAt(head, 2) + 256 * byteAt(head, 3));
-    if (length < 5) {
-        // A length that cannot even cover the head is a corrupted reply.
+    // A length that cannot even cover the head is a corrupted reply; one that differs from what the request
+    // asks for answers another request (a late reply to an earlier one), however valid it is otherwise.
+    if (length < 5 || (ex.replyLength && length != *ex.replyLength + 5)) {
         ex.errorText = irframe::textChecksum();
         ex.logLine("ERR:PC Fehler in Checksumme");
         return Outcome::HostFailure;
@@ -762,8 +810,73 @@ void TIrPort::finalFailure(Exchange& ex) {
 }
 
 void TIrPort::set_IOString(const std::string& payload) {
+    exchange(payload, std::nullopt);
+}
+
+void TIrPort::pump(Exchange& ex) {
+    host_.processEvents();
+    if (portGeneration_ != ex.generation)
+        raise(ex, irframe::kUebertragungsfehler);
+}
+
+void TIrPort::pause(Exchange& ex, int ms) {
+    host_.sleepMs(ms);
+    if (portGeneration_ != ex.generation)
+        raise(ex, irframe::kUebertragungsfehler);
+}
+
+namespace {
+// A reply starts within the attempt's wait; one that has not come by then may still come this much later.
+// The line counts as quiet after this long without a byte; a line that never falls quiet is given up on.
+constexpr std::int64_t kQuietLineMs = 500;
+constexpr std::int64_t kQuietLineLimitMs = 10 * kQuietLineMs;
+} // namespace
+
+void TIrPort::quietLine(Exchange& ex) {
+    lineStale_ = false;
+    const std::int64_t start = host_.nowMs();
+    std::int64_t quietUntil = start + kQuietLineMs;
+    for (;;) {
+        const std::int64_t now = host_.nowMs();
+        if (now >= quietUntil || now - start >= kQuietLineLimitMs)
+            return;
+        bool heard = false;
+        switch (roadOf(MyPort)) {
+        case Road::Serial:
+            if (serial_.inputQueued() > 0) {
+                serial_.purgeReceive();
+                heard = true;
+            } else {
+                pump(ex);
+                serial_.waitReadable(static_cast<int>(std::min<std::int64_t>(quietUntil - now, 10)));
+            }
+            break;
+        case Road::Ftdi: {
+            std::uint32_t queued = 0;
+            if (ftdi().queueStatus(FT_Handle, queued) == ftdi_status::kOk && queued > 0) {
+                std::string stale;
+                ftdi().read(FT_Handle, queued, stale);
+                heard = true;
+            } else {
+                pause(ex, 1);
+            }
+            break;
+        }
+        case Road::Link:
+            // The adapter's reads block without letting events run, so the adapter stays as it is here.
+            heard = FLINK_->Clear_BufferIR() > 0;
+            break;
+        }
+        if (heard)
+            quietUntil = host_.nowMs() + kQuietLineMs;
+    }
+}
+
+void TIrPort::exchange(const std::string& payload, std::optional<std::size_t> replyLength) {
     Exchange ex;
     ex.command = FKommando;
+    ex.replyLength = replyLength;
+    ex.generation = portGeneration_;
     IOFehler = false;
     if (busy_) {
         // An exchange started from a window event while another one waits would mix their replies.
@@ -807,14 +920,16 @@ void TIrPort::exchangeSerial(Exchange& ex) {
             host_.showWarning("Portübergabe nicht in Ordnung\n\rkonnte Zeichenkette nicht senden!!");
         raise(ex, "Handle ungültig");
     }
-    host_.processEvents();
+    pump(ex);
     SerialReader reader(*this, ex);
     bool ok = false;
     do {
-        host_.processEvents();
+        pump(ex);
         ex.errorText.clear();
         serial_.purgeTransmit();
         serial_.purgeReceive();
+        if (lineStale_)
+            quietLine(ex);
         ++ex.attempts;
         if (!serial_.write(ex.frame, static_cast<int>(writeTimeout(ex.frame.size()))))
             raise(ex, "WriteFileError1");
@@ -827,14 +942,15 @@ void TIrPort::exchangeSerial(Exchange& ex) {
                 raise(ex, "ClearCommError");
             if (pending == 0 || host_.nowMs() >= sent)
                 break;
-            host_.sleepMs(1);
+            pause(ex, 1);
         }
         const Outcome outcome = attemptReply(reader, ex, 500);
         ok = outcome == Outcome::Accepted;
+        lineStale_ = !ok;
         if (outcome == Outcome::DeviceError)
-            host_.sleepMs(500);
+            pause(ex, 500);
         if (!ok)
-            host_.sleepMs(200);
+            pause(ex, 200);
     } while (!ok && ex.attempts < FMaxVersuche);
     if (!ok)
         finalFailure(ex);
@@ -857,13 +973,15 @@ void TIrPort::exchangeFtdi(Exchange& ex) {
                 std::string stale;
                 ftdi().read(FT_Handle, queued, stale);
             }
+            if (lineStale_)
+                quietLine(ex);
             ++ex.attempts;
             diag("Status VersuchsCounter: " + std::to_string(ex.attempts));
             if (ftdi().queueStatus(FT_Handle, queued) != ftdi_status::kOk) {
                 diag("ReInitialUSB");
                 closeFtdiHandle();
                 InitialUSB(true);
-                if (FT_Handle == 0)
+                if (FT_Handle == 0 || portGeneration_ != ex.generation)
                     raise(ex, "9Device: \"" + MyPort + "\" not found");
             }
             std::uint32_t written = 0;
@@ -884,10 +1002,11 @@ void TIrPort::exchangeFtdi(Exchange& ex) {
             }
             const Outcome outcome = attemptReply(reader, ex, 500);
             ok = outcome == Outcome::Accepted;
+            lineStale_ = !ok;
             if (outcome == Outcome::DeviceError)
-                host_.sleepMs(100);
+                pause(ex, 100);
             if (!ok) {
-                host_.sleepMs(200);
+                pause(ex, 200);
                 ftdi().purgeTransmit(FT_Handle);
                 ftdi().purgeReceive(FT_Handle);
             }
@@ -916,9 +1035,8 @@ void TIrPort::exchangeLink(Exchange& ex) {
             diag("Status VersuchsCounter: " + std::to_string(ex.attempts));
             // Draining an empty channel costs a full read time-out, so it is done only when a failed attempt
             // may have left bytes behind.
-            if (linkStale_)
-                FLINK_->Clear_BufferIR();
-            linkStale_ = false;
+            if (lineStale_)
+                quietLine(ex);
             const int written = FLINK_->Write_IR(ex.frame);
             if (written != static_cast<int>(ex.frame.size()))
                 raise(ex,
@@ -929,15 +1047,13 @@ void TIrPort::exchangeLink(Exchange& ex) {
             LinkReader reader(*this);
             const Outcome outcome = attemptReply(reader, ex, 0);
             ok = outcome == Outcome::Accepted;
-            if (!ok) {
-                linkStale_ = true;
-                if (outcome == Outcome::DeviceError) {
-                    host_.sleepMs(200);
-                    FLINK_->Clear_BufferIR();
-                }
+            lineStale_ = !ok;
+            if (outcome == Outcome::DeviceError) {
+                pause(ex, 200);
+                FLINK_->Clear_BufferIR();
             }
             if (ex.attempts >= 2) {
-                host_.sleepMs(200);
+                pause(ex, 200);
                 FLINK_->Clear_BufferIR();
             }
         } while (!ok && ex.attempts < FMaxVersuche);

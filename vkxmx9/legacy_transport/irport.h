@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,9 @@ public:
     std::uint8_t Sorik_leseSensorInfoByte();
     int Sorik_lese_ADWert(std::uint8_t kanal);
     float Sorik_lese_MessWert(std::uint8_t kanal);
-    bool Sorik_EINSTELL(std::uint8_t heizung, std::uint8_t hintergrund, std::uint8_t beepWDH, std::uint8_t ledFreig,
-                        std::uint8_t signalgeschw, std::uint8_t signalmusterHI, std::uint8_t signalmusterLO,
-                        std::uint8_t pwm, std::uint8_t flow, std::uint8_t aus);
+    bool Sorik_EINSTELL(std::uint8_t heizung, std::uint8_t hintergrund, std::uint8_t beepWDH,
+                        std::uint8_t ledFreig, std::uint8_t signalgeschw, std::uint8_t signalmusterHI,
+                        std::uint8_t signalmusterLO, std::uint8_t pwm, std::uint8_t flow, std::uint8_t aus);
     bool Sorik_speichere_Abgleichdaten(std::uint8_t kanal);
     bool Sorik_ZERO(std::uint8_t kanal, float nullpunkt);
     bool Sorik_GAIN(std::uint8_t kanal, float faktor);
@@ -197,7 +198,8 @@ public:
     bool QV_CheckeGeraet(const std::string& gType);
     std::string QV4_liste_Geraete();
     // Classifiers on stored serial number and version texts.
-    static void ErmittleGeraeteTyp(const std::string& serNr, const std::string& swVersion, TVkx_DeviceType& typ);
+    static void ErmittleGeraeteTyp(const std::string& serNr, const std::string& swVersion,
+                                   TVkx_DeviceType& typ);
     static std::uint8_t ErmittleTollexTyp(const std::string& serNr, const std::string& swVersion);
 
 private:
@@ -214,6 +216,15 @@ private:
     void openSerial(bool value);
     void InitialUSB(bool aktivieren);
     void closeFtdiHandle();
+    // One exchange; a reply whose payload length differs from replyLength (when given) is not accepted.
+    void exchange(const std::string& payload, std::optional<std::size_t> replyLength);
+    // Waits of an exchange: they let window events run, and end the exchange with the transfer error when
+    // such an event closed or re-opened the port meanwhile.
+    void pump(Exchange& ex);
+    void pause(Exchange& ex, int ms);
+    // Empties the receive side and waits until no byte has come for a while, so that a late reply to a
+    // failed attempt cannot be taken for the answer to the next request.
+    void quietLine(Exchange& ex);
     enum class Outcome { Accepted, HostFailure, DeviceError };
     Outcome attemptReply(Reader& reader, Exchange& ex, int errorWaitMs);
     void finalFailure(Exchange& ex);
@@ -243,10 +254,12 @@ private:
     bool IOFehler = false;
     std::string MyBaudrate, MyDatenbits, MyParity, MyStopbits, MyPort;
     bool StoppOnError = false;
+    std::uint32_t serialBaud_ = 0; // line speed of the open serial port
     std::uint32_t FTotalWriteTimeout = 0;
     std::uint32_t FWriteTotalTimeoutConstant = 0;
     std::string FBaudRString;
     std::unique_ptr<TVKX_LINK> FLINK_;
     bool busy_ = false;
-    bool linkStale_ = false; // the infrared receive side may hold bytes of a failed attempt
+    bool lineStale_ = false;           // a failed attempt may still have a reply on its way
+    std::uint64_t portGeneration_ = 0; // counts opens and closes, so an exchange notices one made under it
 };

@@ -13,6 +13,8 @@ constexpr std::uint8_t kRamRead = 20;
 constexpr std::uint8_t kRamWrite = 21;
 constexpr std::uint32_t kRamReadBlock = 240;
 constexpr std::size_t kRamWriteBlock = 200;
+// 256 banks of 64 KiB: no read can ask for more than the whole flat address space.
+constexpr std::int64_t kFlatSpace = std::int64_t(1) << 24;
 
 std::uint8_t byteAt(const std::string& s, std::size_t i) {
     return static_cast<std::uint8_t>(s[i]);
@@ -105,9 +107,7 @@ std::string TIrPort::IrdaWordToChar(std::uint16_t integerZahl) {
 
 std::uint8_t TIrPort::LeseByteAusEPROM(std::uint8_t slave, std::uint16_t adresse) {
     FKommando = kEepromRead;
-    set_IOString({ch(slave), ch(adresse), ch(adresse >> 8u)});
-    if (EmpfString.empty())
-        throw EUebertragungsfehler(irport_detail::kKurzeAntwort);
+    exchange({ch(slave), ch(adresse), ch(adresse >> 8u)}, 1);
     return byteAt(EmpfString, 0);
 }
 
@@ -139,7 +139,8 @@ std::string TIrPort::LeseStringAusEPROM(std::uint8_t slave, std::uint16_t adress
 namespace {
 // Reads `count` consecutive EEPROM bytes (16-bit address wrap within the bank); any failure becomes the
 // given text.
-std::string readBytes(TIrPort& port, std::uint8_t slave, std::uint16_t adresse, int count, const char* failure) {
+std::string readBytes(TIrPort& port, std::uint8_t slave, std::uint16_t adresse, int count,
+                      const char* failure) {
     std::string bytes;
     try {
         for (int k = 0; k < count; ++k)
@@ -172,7 +173,15 @@ std::uint32_t TIrPort::LeseCardinalAusEprom(std::uint8_t bank, std::uint16_t adr
 
 bool TIrPort::SchreibeByteInEPROM(std::uint8_t slave, std::uint16_t adresse, std::uint8_t sByteWert) {
     FKommando = kEepromWrite;
-    return irport_detail::succeeds([&] { set_IOString({ch(slave), ch(adresse), ch(adresse >> 8u), ch(sByteWert)}); });
+    try {
+        set_IOString({ch(slave), ch(adresse), ch(adresse >> 8u), ch(sByteWert)});
+        return true;
+    } catch (const EUebertragungsfehler&) {
+        return false;
+    } catch (const EInOutError&) {
+        // The frame log could not be written: the write is reported as failed, not raised.
+        return false;
+    }
 }
 
 bool TIrPort::SchreibeStringInEPROM(std::uint8_t slave, std::uint16_t adresse, const std::string& fString,
@@ -228,6 +237,10 @@ void TIrPort::fireProcess(int percent) {
 }
 
 std::string TIrPort::Lese_aus_RAM(std::int64_t mAdresse, std::uint8_t mBank, std::uint32_t mAnzahl) {
+    // The count may come from device memory: a read beyond the device's address space is refused before
+    // anything is allocated or sent.
+    if (mAdresse < 0 || (std::int64_t(mBank) << 16) + mAdresse + std::int64_t(mAnzahl) > kFlatSpace)
+        throw EUebertragungsfehler("Adresse außerhalb des Speichers");
     fireProcess(0);
     FKommando = kRamRead;
     const std::uint32_t nFull = mAnzahl / kRamReadBlock;
@@ -240,10 +253,8 @@ std::string TIrPort::Lese_aus_RAM(std::int64_t mAdresse, std::uint8_t mBank, std
         host_.processEvents();
         carry(address, bank);
         FKommando = kRamRead;
-        set_IOString(ramPayload(address, bank, count));
-        // A reply shorter than asked for would leave a gap in the data: the transfer has failed.
-        if (EmpfString.size() < count)
-            throw EUebertragungsfehler(irport_detail::kKurzeAntwort);
+        // Only a reply of exactly the block's size is taken: consecutive blocks share one command.
+        exchange(ramPayload(address, bank, count), count);
         result.append(EmpfString, 0, count);
         address += count;
     };

@@ -127,8 +127,13 @@ bool SerialLine::configure(std::uint32_t baud, int dataBits, Parity parity, Stop
         errno = EINVAL;
         return setError("speed");
     }
+    // Everything is set, nothing left as another program had it: raw bytes, modem lines ignored, and no flow
+    // control of either kind, which would stop every write of a line whose peer never raises CTS or sends
+    // XON.
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~CRTSCTS;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
     tio.c_cflag &= ~CSIZE;
@@ -193,17 +198,13 @@ bool SerialLine::write(const std::string& bytes, int timeoutMs) {
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return setError("write");
-        int wait = 100;
-        if (timeoutMs > 0) {
-            const auto left = deadline - monotonicMs();
-            if (left <= 0) {
-                errno = ETIMEDOUT;
-                return setError("write");
-            }
-            wait = static_cast<int>(left < 100 ? left : 100);
+        const auto left = deadline - monotonicMs();
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            return setError("write");
         }
         pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, wait);
+        ::poll(&p, 1, static_cast<int>(left < 100 ? left : 100));
     }
     return true;
 }

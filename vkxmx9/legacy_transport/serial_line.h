@@ -20,11 +20,11 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     const std::string& errorText() const { return error_; }
 
-    // Replaces speed, byte size, parity and stop bits; everything else stays as the driver had it.
+    // Sets speed, byte size, parity and stop bits, and everything else to a raw line without flow control.
     bool configure(std::uint32_t baud, int dataBits, Parity parity, StopBits stopBits);
     bool purgeTransmit();
     bool purgeReceive();
-    // Writes all bytes; a time-out of 0 waits as long as it takes.
+    // Writes all bytes within timeoutMs; false when the time ran out first.
     bool write(const std::string& bytes, int timeoutMs);
     // Bytes received and waiting, or -1 on failure.
     int inputQueued() const;

@@ -88,14 +88,18 @@ std::string TVKX_LINK::Read_IR(int& bytesRead, int timeoutMs) {
     return data;
 }
 
-void TVKX_LINK::Clear_BufferIR() {
+std::size_t TVKX_LINK::Clear_BufferIR() {
     // The library takes only whole 64-byte packets; a short first wait keeps an empty channel cheap.
     constexpr int kMaxReads = 256;
     char buffer[64];
+    std::size_t discarded = 0;
     for (int i = 0; i < kMaxReads && handle_; ++i) {
-        if (link_read_ir(handle_, buffer, sizeof buffer, 1) <= 0)
+        const int n = link_read_ir(handle_, buffer, sizeof buffer, 1);
+        if (n <= 0)
             break;
+        discarded += static_cast<std::size_t>(n);
     }
+    return discarded;
 }
 
 bool TVKX_LINK::SetBaudrate(link_ir_baudrate_t baudrate) {

@@ -35,8 +35,8 @@ public:
     int Write_IR(const std::string& data);
     // Bytes read (empty on 0 or a negative result, which lands in bytesRead). `timeoutMs` is the first wait.
     std::string Read_IR(int& bytesRead, int timeoutMs = kReadTimeoutMs);
-    // Discards what waits on the infrared receive side.
-    void Clear_BufferIR();
+    // Discards what waits on the infrared receive side; returns the number of bytes discarded.
+    std::size_t Clear_BufferIR();
     // Raise std::runtime_error on a library failure; true without a connection.
     bool SetBaudrate(link_ir_baudrate_t baudrate);
     bool SetBuzzer(link_buzzer_mode_t mode);

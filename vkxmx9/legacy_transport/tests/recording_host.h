@@ -14,12 +14,20 @@ public:
     std::int64_t nowMs() override {
         return virtual_ ? now_ + (extraClock ? extraClock() : 0) : TransportHost::nowMs();
     }
-    void sleepMs(int ms) override {
-        if (virtual_)
-            now_ += ms;
-        else
-            TransportHost::sleepMs(ms);
+    void processEvents() override {
+        if (onEvents)
+            onEvents();
     }
+    void sleepMs(int ms) override {
+        if (virtual_) {
+            now_ += ms;
+            processEvents();
+        } else {
+            TransportHost::sleepMs(ms);
+        }
+    }
+    // A window event that runs whenever the transport lets events run.
+    std::function<void()> onEvents;
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
     // Time that passes elsewhere (for example inside an emulated adapter), added to the virtual clock.

@@ -1,6 +1,7 @@
 // The link road: the adapter wrapper and exchanges through emulated link adapters carrying the infrared
 // channel to the simulated device.
 #include "emulated_adapter.h"
+#include "exchange_faults.h"
 #include "irport.h"
 #include "legacy_device.h"
 #include "recording_host.h"
@@ -141,6 +142,82 @@ TEST_F(LinkRoad, DeviceErrorsAndSilence) {
     EXPECT_EQ(linked.device.requests().size(), 2u);
     // Nothing stale is left behind for the next exchange.
     EXPECT_EQ(port.LeseSoftwareversion(), "SIM 1.00");
+}
+
+// The exchange's faults and retries, with an adapter whose polls complete with nothing and with one whose
+// polls complete only when it holds data (a real adapter on a silent channel).
+class LinkRoadFaults : public LinkRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkRoadFaults, FaultsAndRetries) {
+    LinkedDevice linked(bus);
+    linked.adapter->set_polls_need_data(GetParam());
+    port.set_Port("LINK_" + std::to_string(kId));
+    port.set_Initialisieren(true);
+    ASSERT_TRUE(port.Initialisieren());
+    port.set_StopOnError(true);
+    for (const auto& c : exchangeFaultCases()) {
+        SCOPED_TRACE(c.name);
+        linked.device.clearRequests();
+        for (const auto& f : c.faults)
+            linked.device.queueFault(f);
+        host.messages.clear();
+        port.set_max_Versuche(c.versuche);
+        if (c.succeeds) {
+            EXPECT_EQ(port.LeseSoftwareversion(), "SIM 1.00");
+            EXPECT_TRUE(host.messages.empty());
+        } else {
+            EXPECT_EQ(transferError([&] { port.LeseSoftwareversion(); }), "Übertragungsfehler");
+            EXPECT_EQ(host.messages, std::vector<std::string>{c.finalText});
+        }
+        EXPECT_EQ(linked.device.requests().size(), c.attempts);
+        // Nothing of a failed attempt is left for the next exchange.
+        port.set_max_Versuche(1);
+        EXPECT_EQ(port.LeseSoftwareversion(), "SIM 1.00");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, LinkRoadFaults, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnlyWithData" : "AlsoEmpty"; });
+
+// A silent device behind a real adapter: the exchange's one read runs the library's whole schedule (200 ms,
+// then five waits of 64 ms, each followed by a poll), ends in -3 with the read-error callback, and the
+// attempt fails with the head time-out.
+TEST_F(LinkRoad, SilentChannelScheduleOnARealAdapter) {
+    LinkedDevice linked(bus);
+    linked.adapter->set_polls_need_data(true);
+    port.set_Port("LINK_" + std::to_string(kId));
+    port.set_Initialisieren(true);
+    ASSERT_TRUE(port.Initialisieren());
+    std::vector<int> errors;
+    port.FLINK()->OnError = [&](TVKX_LINK&, int error) { errors.push_back(error); };
+
+    int bytesRead = 0;
+    auto start = bus.virtual_ms();
+    EXPECT_EQ(port.FLINK()->Read_IR(bytesRead), "");
+    EXPECT_EQ(bytesRead, LINK_RESULT_USB_FAILURE);
+    EXPECT_EQ(bus.virtual_ms() - start, 520u);
+    EXPECT_EQ(errors, std::vector<int>{LINK_ERROR_USB_READ});
+
+    errors.clear();
+    linked.adapter->clear_events();
+    linked.device.queueFault({legacy_sim::Fault::Silence});
+    port.set_max_Versuche(1);
+    port.set_StopOnError(true);
+    start = bus.virtual_ms();
+    EXPECT_THROW(port.LeseSoftwareversion(), EUebertragungsfehler);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"PC Time out\r\n"});
+    EXPECT_EQ(bus.virtual_ms() - start, 520u);
+    EXPECT_EQ(errors, std::vector<int>{LINK_ERROR_USB_READ});
+    std::vector<std::uint32_t> waits;
+    std::size_t polls = 0;
+    for (const auto& e : linked.adapter->events()) {
+        if (e.kind == linkemu::Event::Wait)
+            waits.push_back(e.wait_ms);
+        if (e.kind == linkemu::Event::Control && e.setup[0] == 0x40 && e.setup[1] == 10)
+            ++polls;
+    }
+    EXPECT_EQ(waits, (std::vector<std::uint32_t>{200, 64, 64, 64, 64, 64}));
+    EXPECT_EQ(polls, 6u);
 }
 
 TEST_F(LinkRoad, ShortWriteRaisesAtOnce) {

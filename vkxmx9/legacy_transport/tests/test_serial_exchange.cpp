@@ -1,5 +1,6 @@
 // Exchanges over a real pseudo-terminal against the simulated device, which paces its replies at the line
 // rate.
+#include "exchange_faults.h"
 #include "irport.h"
 #include "legacy_device.h"
 #include "pty_device.h"
@@ -60,48 +61,8 @@ TEST_F(SerialExchange, ReadsSoftwareVersion) {
 }
 
 TEST_F(SerialExchange, FaultsAndRetries) {
-    struct Case {
-        const char* name;
-        std::vector<Fault> faults;
-        std::uint8_t versuche;
-        bool succeeds;
-        std::size_t attempts;
-        std::string finalText; // shown with StopOnError when the exchange fails
-    };
-    const Case cases[] = {
-        {"checksum then success", {{Fault::BadChecksum}}, 3, true, 2, ""},
-        {"trailing bytes do not spoil the reply", {{Fault::TrailingJunk}}, 3, true, 1, ""},
-        {"silence", {{Fault::Silence}}, 1, false, 1, "PC Time out\r\n"},
-        {"no attempts still tries once", {{Fault::Silence}}, 0, false, 1, "PC Time out\r\n"},
-        {"short head", {{Fault::ShortHead}}, 1, false, 1, "PC Time out\r\n"},
-        {"short body",
-         {{Fault::ShortBody}},
-         1,
-         false,
-         1,
-         "Pc Time out.\r\nnicht alle Zeichen angekommen\r\n"},
-        {"length below head size", {{Fault::BadLength}}, 1, false, 1, "PC Fehler in Checksumme\r\n"},
-        {"device error frame",
-         {{Fault::ErrorFrame, 0x02, 0x02}},
-         1,
-         false,
-         1,
-         "µC Time out\r\nµC unbekanntes Kommando\r\n"},
-        {"error frame without bits",
-         {{Fault::ErrorFrame}},
-         1,
-         false,
-         1,
-         "unbekannter Übertragungsfehler\r\n"},
-        {"only the last attempt's text",
-         {{Fault::Silence}, {Fault::BadChecksum}},
-         2,
-         false,
-         2,
-         "PC Fehler in Checksumme\r\n"},
-    };
     port.set_StopOnError(true);
-    for (const auto& c : cases) {
+    for (const auto& c : exchangeFaultCases()) {
         SCOPED_TRACE(c.name);
         line.withDevice([](legacy_sim::LegacyDevice& d) {
             d.clearRequests();

@@ -137,15 +137,51 @@ TEST(TypedRam, AddressCarriesIntoTheBank) {
     // A block that starts at or below 0xFFFF is sent whole; the carry happens before the next block.
     sim.device.clearRequests();
     sim.port.Lese_aus_RAM(0xFFF0, 0, 300);
-    EXPECT_EQ(sim.payloads(20), (std::vector<std::string>{bytes({0xF0, 0xFF, 0, 240}), bytes({0xE0, 0x00, 1, 60})}));
+    EXPECT_EQ(sim.payloads(20),
+              (std::vector<std::string>{bytes({0xF0, 0xFF, 0, 240}), bytes({0xE0, 0x00, 1, 60})}));
 }
 
-TEST(TypedRam, ShortReplyIsATransferError) {
+// Only a reply of exactly the asked size is taken: a longer one, however valid, may answer another request.
+TEST(TypedAccess, ReplyOfAnotherSizeIsATransferError) {
+    for (const int extra : {-7, -1, 1}) {
+        SCOPED_TRACE(extra);
+        SimDevice sim;
+        sim.port.set_max_Versuche(2);
+        sim.device.setHandler(20, [extra](legacy_sim::LegacyDevice&, const legacy_sim::Request& r) {
+            return std::optional(std::string(static_cast<unsigned char>(r.payload[3]) + extra, 'x'));
+        });
+        sim.device.setHandler(2, [extra](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+            return std::optional(std::string(std::max(0, 1 + extra), 'x'));
+        });
+        EXPECT_THROW(sim.port.Lese_aus_RAM(0, 0, 10), EUebertragungsfehler);
+        EXPECT_EQ(sim.payloads(20).size(), 2u);
+        EXPECT_THROW(sim.port.LeseByteAusEPROM(0, 0), EUebertragungsfehler);
+        EXPECT_EQ(sim.payloads(2).size(), 2u);
+    }
+}
+
+// A count read from device memory cannot make a read reach beyond the 24-bit address space: refused before
+// anything is sent.
+TEST(TypedRam, ReadsBeyondTheAddressSpaceAreRefused) {
     SimDevice sim;
-    sim.device.setHandler(20, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
-        return std::optional<std::string>(std::string(3, 'x'));
-    });
-    EXPECT_THROW(sim.port.Lese_aus_RAM(0, 0, 10), EUebertragungsfehler);
+    sim.device.fillRam(255, 0xFFF0, std::string(16, 'z'));
+    EXPECT_EQ(sim.port.Lese_aus_RAM(0xFFF0, 255, 16), std::string(16, 'z'));
+    sim.device.clearRequests();
+    EXPECT_THROW(sim.port.Lese_aus_RAM(0xFFF0, 255, 17), EUebertragungsfehler);
+    EXPECT_THROW(sim.port.Lese_aus_RAM(0, 0, 0xFFFFFFFF), EUebertragungsfehler);
+    EXPECT_THROW(sim.port.Lese_aus_RAM(-1, 0, 1), EUebertragungsfehler);
+    EXPECT_TRUE(sim.requests().empty());
+}
+
+// The frame log cannot be written: an EEPROM write reports False as its failures do, a read raises.
+TEST(TypedEeprom, FrameLogErrorMakesAWriteFalse) {
+    SimDevice sim;
+    sim.port.ProtokollOn = true;
+    sim.port.ProtokollOrdner = "/nonexistent-mx9-folder";
+    EXPECT_FALSE(sim.port.SchreibeByteInEPROM(0, 1, 2));
+    EXPECT_FALSE(sim.port.SchreibeWordInEPROM(0, 1, 2));
+    EXPECT_FALSE(sim.port.SchreibeStringInEPROM(0, 1, "ab", true));
+    EXPECT_THROW(sim.port.LeseByteAusEPROM(0, 1), EInOutError);
 }
 
 TEST(TypedRam, WritesInBlocksAndRestoresTheWait) {
