@@ -1,4 +1,5 @@
-// The library's objects as migration and rule scripts see them, run by the Lua interpreter inside the library.
+// The library's objects as migration and rule scripts see them, run by the Lua interpreter inside the
+// library.
 #include "support/LogCapture.h"
 #include "support/ParamFixture.h"
 
@@ -13,25 +14,24 @@ namespace {
 // Two sets of one device: "from" with an enabled software option A, "to" with one entry of every type.
 struct Sets {
     std::unique_ptr<ConfigurationSet> from = dvxtest::makeSet(7, 1, {{"HW"}}, {{"A"}, {"Off"}});
-    std::unique_ptr<ConfigurationSet> to = dvxtest::makeSet(
-        7, 2, {{"HW"}},
-        {{"A",
-          "result = true",
-          {{"flag", new ConfigurationBool(true)},
-           {"i32", new ConfigurationInt32(-3, -5, 100)},
-           {"u32", new ConfigurationUint32(12, 10, 20)},
-           {"f32", new ConfigurationFloat(0.5f, -1.5f, 2.9f)},
-           {"stamp", new ConfigurationTimestamp((uint64_t(1) << 32) + 5)},
-           {"choice", new ConfigurationEnum("menu", 2, 7)},
-           {"text", new ConfigurationString("%s", 0, 8)}}}});
+    std::unique_ptr<ConfigurationSet> to =
+        dvxtest::makeSet(7, 2, {{"HW"}},
+                         {{"A",
+                           "result = true",
+                           {{"flag", new ConfigurationBool(true)},
+                            {"i32", new ConfigurationInt32(-3, -5, 100)},
+                            {"u32", new ConfigurationUint32(12, 10, 20)},
+                            {"f32", new ConfigurationFloat(0.5f, -1.5f, 2.9f)},
+                            {"stamp", new ConfigurationTimestamp((uint64_t(1) << 32) + 5)},
+                            {"choice", new ConfigurationEnum("menu", 2, 7)},
+                            {"text", new ConfigurationString("%s", 0, 8)}}}});
 
     Sets() {
         from->setSoftwareOptionsEnabled({keyOf("A")});
         to->setHardwareOptionsEnabled({keyOf("HW")});
         to->setSoftwareOptionsEnabled({keyOf("A")});
     }
-    template <typename T>
-    T& entry(const char* name) {
+    template <typename T> T& entry(const char* name) {
         return *static_cast<T*>(to->getConfigurationEntry(keyOf(name)));
     }
 };
@@ -61,11 +61,13 @@ TEST(ScriptBindings, MethodsAsScriptsSeeThem) {
          "assert(t:getValue() == 2^32 + 5 and t:getDefault() == 2^32 + 5)",
          nullptr},
         {"local e = confifTo:getEntry('u32')\n"
-         "assert(e:getKey() == " + std::to_string(keyOf("u32")) + " and e:getVersion() == 1)",
+         "assert(e:getKey() == " +
+             std::to_string(keyOf("u32")) + " and e:getVersion() == 1)",
          nullptr},
         // limits: unsigned 32-bit forms, float truncated toward zero, none for types without limits
         {"local e = confifTo:getEntry('u32') assert(e:getMin() == 10 and e:getMax() == 20)", nullptr},
-        {"local e = confifTo:getEntry('i32') assert(e:getMin() == 4294967291 and e:getMax() == 100)", nullptr},
+        {"local e = confifTo:getEntry('i32') assert(e:getMin() == 4294967291 and e:getMax() == 100)",
+         nullptr},
         {"local e = confifTo:getEntry('f32') assert(e:getMin() == 4294967295 and e:getMax() == 2)", nullptr},
         {"local e = confifTo:getEntry('text') assert(e:getMin() == 0 and e:getMax() == 8)", nullptr},
         {"assert(select('#', confifTo:getEntry('flag'):getMin()) == 0)", nullptr},
@@ -105,9 +107,9 @@ TEST(ScriptBindings, MethodsAsScriptsSeeThem) {
 TEST(ScriptBindings, SetValueStoresThroughTheEntrysSetter) {
     Sets sets;
     const std::string script = "local function set(name, v) confifTo:getEntry(name):setValue(v) end\n"
-                               "set('flag', 1)\n"       // not a boolean: ignored
-                               "set('i32', -5)\n"       // lower limit
-                               "set('u32', 21)\n"       // beyond the limit: refused
+                               "set('flag', 1)\n" // not a boolean: ignored
+                               "set('i32', -5)\n" // lower limit
+                               "set('u32', 21)\n" // beyond the limit: refused
                                "set('f32', 1.25)\n"
                                "set('stamp', 1765500000123)\n"
                                "set('choice', 4000000000)\n"
@@ -139,7 +141,8 @@ TEST(ScriptBindings, RuleEnvironmentHasOnlyTheComparator) {
     auto set = dvxtest::makeSet(1, 1, {}, {{"A"}});
     auto* a = static_cast<ScriptOption*>(set->getSoftwareOption(keyOf("A")));
     dvxtest::LogCapture log;
-    EXPECT_TRUE(a->readResult("result = type == nil and string == nil and print == nil and c:sw('A') == false "
-                              "and OptionComparator.metatable.sw ~= nil"));
+    EXPECT_TRUE(
+        a->readResult("result = type == nil and string == nil and print == nil and c:sw('A') == false "
+                      "and OptionComparator.metatable.sw ~= nil"));
     EXPECT_EQ(log.text(), "");
 }

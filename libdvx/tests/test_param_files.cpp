@@ -29,8 +29,13 @@ std::string hex(const Bytes& bytes) {
 
 Bytes unhex(const std::string& text) {
     Bytes bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ')
+            digits += c;
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -51,7 +56,8 @@ std::string python(const std::string& code, const std::string& argument) {
 }
 
 std::string pythonDecoded(const Bytes& bytes) {
-    return python("print(repr(msgpack.unpackb(bytes.fromhex(sys.argv[1]), strict_map_key=False)))", hex(bytes));
+    return python("print(repr(msgpack.unpackb(bytes.fromhex(sys.argv[1]), strict_map_key=False)))",
+                  hex(bytes));
 }
 
 // A set with one software option holding an entry of every type, and a second option sharing no entry.
@@ -70,8 +76,7 @@ std::unique_ptr<ConfigurationSet> typedSet() {
                    {{1, "de"}, {5, "en"}, {9, "fr"}});
 }
 
-template <typename T>
-T& entryOf(ConfigurationSet& set, const char* name) {
+template <typename T> T& entryOf(ConfigurationSet& set, const char* name) {
     return *static_cast<T*>(set.getConfigurationEntry(keyOf(name)));
 }
 
@@ -89,7 +94,7 @@ TEST(OptionFile, EmptySetBytes) {
 
 TEST(OptionFile, WrittenBytesAndPythonDecoding) {
     auto set = typedSet();
-    set->loadOption(unhex("92c096" "90" "90" "9105" "ac313233343536373839616263" "6403"));
+    set->loadOption(unhex("92c096 90 90 9105 ac313233343536373839616263 6403"));
     EXPECT_EQ(set->getCpuNumber(), 0x0000123456789ABCu);
     ASSERT_TRUE(set->setHardwareOptionsEnabled({keyOf("Base")}).empty());
     ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("Values"), keyOf("Other")}).empty());
@@ -100,10 +105,10 @@ TEST(OptionFile, WrittenBytesAndPythonDecoding) {
     auto u32 = [](uint32_t key) {
         return "ce" + hex({uint8_t(key >> 24), uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)});
     };
-    EXPECT_EQ(hex(bytes), "92c096" "91" + keyHex("Base") + "92" + u32(software[0]) + u32(software[1]) +
-                              "9105" "b0" + hex(Bytes{'0', '0', '0', '0', '1', '2', '3', '4', '5', '6', '7', '8',
-                                                      '9', 'A', 'B', 'C'}) +
-                              "6403");
+    EXPECT_EQ(hex(bytes),
+              "92c09691" + keyHex("Base") + "92" + u32(software[0]) + u32(software[1]) + "9105b0" +
+                  hex(Bytes{'0', '0', '0', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C'}) +
+                  "6403");
     EXPECT_EQ(pythonDecoded(bytes), "[None, [[" + std::to_string(keyOf("Base")) + "], [" +
                                         std::to_string(software[0]) + ", " + std::to_string(software[1]) +
                                         "], [5], '0000123456789ABC', 100, 3]]");
@@ -119,7 +124,8 @@ TEST(OptionFile, LongKeyListsUseTheLongerHeaders) {
     const Bytes bytes = dvxtest::saveOption(*set);
     EXPECT_EQ(hex(Bytes(bytes.begin() + 3, bytes.begin() + 6)), "dc0010");
     EXPECT_EQ(hex(Bytes(bytes.end() - 9, bytes.end())), "c0cd012cce00011170");
-    EXPECT_EQ(python("d = msgpack.unpackb(bytes.fromhex(sys.argv[1])); print(d[1][0] == sorted(d[1][0]), len(d[1][0]))",
+    EXPECT_EQ(python("d = msgpack.unpackb(bytes.fromhex(sys.argv[1])); print(d[1][0] == sorted(d[1][0]), "
+                     "len(d[1][0]))",
                      hex(bytes)),
               "True 16");
 }
@@ -130,11 +136,11 @@ TEST(OptionFile, ReadingAcceptsWhatThePartLeavesOpen) {
         std::string bytes;
         uint64_t cpu;
     } cases[] = {
-        {"first element a map", "9281a17801" "96909090c06403", 0},
-        {"cpu text of one digit", "92c0" "969090" "90a131" "6403", 1},
-        {"cpu text of 16 digits", "92c0" "969090" "90b0" "46464646464646464646464646464646" "6403",
+        {"first element a map", "9281a17801 96909090c06403", 0},
+        {"cpu text of one digit", "92c0 969090 90a131 6403", 1},
+        {"cpu text of 16 digits", "92c0 969090 90b0 46464646464646464646464646464646 6403",
          0xFFFFFFFFFFFFFFFFu},
-        {"translation id without language", "92c0" "969090" "9263ce00010000" "c06403", 0},
+        {"translation id without language", "92c0 969090 9263ce00010000 c06403", 0},
     };
     for (const Case& c : cases) {
         auto set = typedSet();
@@ -142,7 +148,7 @@ TEST(OptionFile, ReadingAcceptsWhatThePartLeavesOpen) {
         EXPECT_EQ(set->getCpuNumber(), c.cpu) << c.name;
     }
     auto set = typedSet();
-    set->loadOption(unhex("92c0" "969090" "91" "05" "c4024142" "6403"));
+    set->loadOption(unhex("92c0 969090 91 05 c4024142 6403"));
     EXPECT_EQ(set->getCpuNumber(), 0xABu);
     EXPECT_EQ(set->getTranslationIdsEnabled(), std::vector<uint32_t>{5});
 }
@@ -150,7 +156,7 @@ TEST(OptionFile, ReadingAcceptsWhatThePartLeavesOpen) {
 TEST(OptionFile, OtherVersionWarnsAndLoads) {
     auto set = typedSet();
     dvxtest::LogCapture log;
-    set->loadOption(unhex("92c0" "96" "91" + keyHex("Base") + "909101c0" "6404"));
+    set->loadOption(unhex("92c0 96 91" + keyHex("Base") + "909101c0 6404"));
     EXPECT_TRUE(log.contains("[ WARNING ] optionfile is for an other version!\n"));
     EXPECT_EQ(set->getHardwareOptionKeysEnabled(), Keys{keyOf("Base")});
     EXPECT_EQ(set->getTranslationIdsEnabled(), std::vector<uint32_t>{1});
@@ -173,16 +179,16 @@ TEST(OptionFile, MalformedFilesRaiseAndChangeNothing) {
         {"second not an array", "92c0c0", "Unable to parse option file",
          "[ ERROR ] second element in array of option file has to be an array with 6 elements!"},
         {"other device type", "92c096909090c06503", "optionfile is for an other device type!", nullptr},
-        {"empty cpu text", "92c0969090" "90a0" "6403", "Unable to parse option file", nullptr},
-        {"cpu text of 17 digits", "92c0969090" "90b13131313131313131313131313131313131" "6403",
+        {"empty cpu text", "92c0969090 90a0 6403", "Unable to parse option file", nullptr},
+        {"cpu text of 17 digits", "92c0969090 90b13131313131313131313131313131313131 6403",
          "Unable to parse option file", nullptr},
-        {"cpu text not hexadecimal", "92c0969090" "90a431324734" "6403", "Unable to parse option file", nullptr},
-        {"key list [1, 'x']", "92c096" "9201a178" "9090c06403", type, nullptr},
-        {"negative key", "92c096" "91ff" "9090c06403", type, nullptr},
-        {"key beyond 32 bits", "92c096" "91cf0000000100000000" "9090c06403", type, nullptr},
-        {"key list not an array", "92c096" "01" "9090c06403", type, nullptr},
-        {"cpu number an integer", "92c096909090" "05" "6403", type, nullptr},
-        {"device type text", "92c096909090c0" "a164" "03", type, nullptr},
+        {"cpu text not hexadecimal", "92c0969090 90a431324734 6403", "Unable to parse option file", nullptr},
+        {"key list [1, 'x']", "92c096 9201a178 9090c06403", type, nullptr},
+        {"negative key", "92c096 91ff 9090c06403", type, nullptr},
+        {"key beyond 32 bits", "92c096 91cf0000000100000000 9090c06403", type, nullptr},
+        {"key list not an array", "92c096 01 9090c06403", type, nullptr},
+        {"cpu number an integer", "92c096909090 05 6403", type, nullptr},
+        {"device type text", "92c096909090c0 a164 03", type, nullptr},
         {"cut short", "92c096909090c064", unpack, nullptr},
         {"nothing", "", unpack, nullptr},
         {"reserved byte", "c1", unpack, nullptr},
@@ -219,20 +225,28 @@ TEST(ConfigFile, ValueBytesByType) {
         std::string value;
     } cases[] = {
         {"flag", [](ConfigurationSet& s) { entryOf<ConfigurationBool>(s, "flag").setValue(true); }, "c3"},
-        {"i32", [](ConfigurationSet& s) { entryOf<ConfigurationInt32>(s, "i32").setValue(-1); }, "d2ffffffff"},
+        {"i32", [](ConfigurationSet& s) { entryOf<ConfigurationInt32>(s, "i32").setValue(-1); },
+         "d2ffffffff"},
         {"i32", [](ConfigurationSet& s) { entryOf<ConfigurationInt32>(s, "i32").setValue(5); }, "d200000005"},
-        {"u32", [](ConfigurationSet& s) { entryOf<ConfigurationUint32>(s, "u32").setValue(7); }, "ce00000007"},
-        {"f32", [](ConfigurationSet& s) { entryOf<ConfigurationFloat>(s, "f32").setValue(-2.5f); }, "cac0200000"},
-        {"stamp", [](ConfigurationSet& s) { entryOf<ConfigurationTimestamp>(s, "stamp").setValue(1765500000123u); },
+        {"u32", [](ConfigurationSet& s) { entryOf<ConfigurationUint32>(s, "u32").setValue(7); },
+         "ce00000007"},
+        {"f32", [](ConfigurationSet& s) { entryOf<ConfigurationFloat>(s, "f32").setValue(-2.5f); },
+         "cac0200000"},
+        {"stamp",
+         [](ConfigurationSet& s) { entryOf<ConfigurationTimestamp>(s, "stamp").setValue(1765500000123u); },
          "cf0000019b1000177b"},
         {"choice", [](ConfigurationSet& s) { entryOf<ConfigurationEnum>(s, "choice").setValue(5); }, "05"},
-        {"choice", [](ConfigurationSet& s) { entryOf<ConfigurationEnum>(s, "choice").setValue(300); }, "cd012c"},
+        {"choice", [](ConfigurationSet& s) { entryOf<ConfigurationEnum>(s, "choice").setValue(300); },
+         "cd012c"},
         {"choice", [](ConfigurationSet& s) { entryOf<ConfigurationEnum>(s, "choice").setValue(70000); },
          "ce00011170"},
-        {"text", [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue("ab"); }, "a26162"},
-        {"text", [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue(std::string(32, 'x')); },
+        {"text", [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue("ab"); },
+         "a26162"},
+        {"text",
+         [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue(std::string(32, 'x')); },
          "d920" + hex(Bytes(32, 'x'))},
-        {"text", [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue(std::string(256, 'x')); },
+        {"text",
+         [](ConfigurationSet& s) { entryOf<ConfigurationString>(s, "text").setValue(std::string(256, 'x')); },
          "da0100" + hex(Bytes(256, 'x'))},
     };
     for (const Case& c : cases) {
@@ -255,8 +269,9 @@ TEST(ConfigFile, OnlyEnabledOptionsChangedValuesInKeyOrderAndPythonDecoding) {
     entryOf<ConfigurationInt32>(*set, "i32").setValue(-1);
     const Bytes bytes = dvxtest::saveConfig(*set);
     std::vector<std::pair<uint32_t, std::string>> expected = {
-        {keyOf("u32"), "7"},    {keyOf("text"), "'hé'"}, {keyOf("f32"), "2.5"},
-        {keyOf("stamp"), "1765500000123"}, {keyOf("flag"), "True"}, {keyOf("i32"), "-1"}};
+        {keyOf("u32"), "7"},     {keyOf("text"), "'hé'"},
+        {keyOf("f32"), "2.5"},   {keyOf("stamp"), "1765500000123"},
+        {keyOf("flag"), "True"}, {keyOf("i32"), "-1"}};
     std::sort(expected.begin(), expected.end());
     std::string text = "{";
     for (const auto& [key, value] : expected)
@@ -288,13 +303,14 @@ TEST(ConfigFile, RoundTripAndPythonWrittenFile) {
     EXPECT_EQ(log.text(), "");
 
     // python3-msgpack writes the shortest forms and doubles; the reader takes them all.
-    const std::string written = python(
-        "k = [int(x) for x in sys.argv[1].split(',')]\n"
-        "print(msgpack.packb({k[0]: True, k[1]: -77, k[2]: 200, k[3]: -9.75, k[4]: 1765500000123, "
-        "k[5]: 4000000000, k[6]: 'q' * 260}).hex())",
-        std::to_string(keyOf("flag")) + "," + std::to_string(keyOf("i32")) + "," + std::to_string(keyOf("u32")) +
-            "," + std::to_string(keyOf("f32")) + "," + std::to_string(keyOf("stamp")) + "," +
-            std::to_string(keyOf("choice")) + "," + std::to_string(keyOf("text")));
+    const std::string written =
+        python("k = [int(x) for x in sys.argv[1].split(',')]\n"
+               "print(msgpack.packb({k[0]: True, k[1]: -77, k[2]: 200, k[3]: -9.75, k[4]: 1765500000123, "
+               "k[5]: 4000000000, k[6]: 'q' * 260}).hex())",
+               std::to_string(keyOf("flag")) + "," + std::to_string(keyOf("i32")) + "," +
+                   std::to_string(keyOf("u32")) + "," + std::to_string(keyOf("f32")) + "," +
+                   std::to_string(keyOf("stamp")) + "," + std::to_string(keyOf("choice")) + "," +
+                   std::to_string(keyOf("text")));
     auto fromPython = typedSet();
     ASSERT_TRUE(fromPython->setSoftwareOptionsEnabled({keyOf("Values")}).empty());
     fromPython->loadConfig(unhex(written));
@@ -310,7 +326,8 @@ TEST(ConfigFile, FaultyPairsAreLoggedAndSkipped) {
         std::string line; // expected log line from the level on, empty for none
     } cases[] = {
         {"text for int32", keyHex("i32") + "a178", "[ WARNING ] unable to load config entry for 'i32'"},
-        {"int32 above range", keyHex("i32") + "ce80000000", "[ WARNING ] unable to load config entry for 'i32'"},
+        {"int32 above range", keyHex("i32") + "ce80000000",
+         "[ WARNING ] unable to load config entry for 'i32'"},
         {"int32 below range", keyHex("i32") + "d3ffffffff7fffffff",
          "[ WARNING ] unable to load config entry for 'i32'"},
         {"negative enum", keyHex("choice") + "ff", "[ WARNING ] unable to load config entry for 'choice'"},

@@ -28,7 +28,8 @@ TEST(OptionRule, OutcomesAndLogLines) {
          "[ ERROR ] This luascript 'result = = true' is invalid: [string \"result = = true\"]:1: unexpected "
          "symbol near '='"},
         {"result = nil + 1", false,
-         "[ ERROR ] This luascript 'result = nil + 1' is invalid: [string \"result = nil + 1\"]:1: attempt to "
+         "[ ERROR ] This luascript 'result = nil + 1' is invalid: [string \"result = nil + 1\"]:1: attempt "
+         "to "
          "perform arithmetic on a nil value"},
         {"result = c:hw('Nothing')", false, "[ WARNING ] no hardware option with name 'Nothing'"},
         {"", false, "[ WARNING ] no allowed script for Probe so it's not allowed!"},
@@ -94,7 +95,8 @@ TEST(OptionSolver, DuplicateAndUnknownKeys) {
 }
 
 TEST(OptionSolver, RequestReplacesTheEnabledSetAndKeepsRefusedKeysInOrder) {
-    auto set = makeSet(1, 1, {}, {{"A"}, {"B"}, {"Never", "result = false"}, {"NotA", "result = not c:sw('A')"}});
+    auto set =
+        makeSet(1, 1, {}, {{"A"}, {"B"}, {"Never", "result = false"}, {"NotA", "result = not c:sw('A')"}});
     ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("A")}).empty());
     // "NotA" wants A off: it is refused and A stays.
     EXPECT_EQ(set->setSoftwareOptionsEnabled({keyOf("Never"), keyOf("A"), keyOf("NotA"), keyOf("B")}),

@@ -44,7 +44,8 @@ const Case hostile[] = {
 } // namespace
 
 TEST(ScriptSandbox, MigrationScriptsFailCleanlyAndTheNextRuns) {
-    auto from = dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    auto from =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
     auto to = dvxtest::makeSet(1, 2, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
     for (const Case& c : hostile) {
         const auto start = std::chrono::steady_clock::now();
@@ -52,10 +53,12 @@ TEST(ScriptSandbox, MigrationScriptsFailCleanlyAndTheNextRuns) {
         EXPECT_FALSE(runMigrationEnvironment(c.script, from.get(), to.get(), error)) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         std::cout << c.name << ": "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           start)
                          .count()
                   << " ms\n";
-        EXPECT_TRUE(runMigrationEnvironment("confifTo:getEntry('n'):setValue(3)", from.get(), to.get(), error))
+        EXPECT_TRUE(
+            runMigrationEnvironment("confifTo:getEntry('n'):setValue(3)", from.get(), to.get(), error))
             << c.name << ": " << error;
     }
     EXPECT_EQ(static_cast<ConfigurationUint32*>(to->getConfigurationEntry(keyOf("n")))->getValue(), 3u);
@@ -81,28 +84,33 @@ TEST(ScriptSandbox, RulesFailCleanlyAsNotAllowed) {
 
 // A class metatable's finalizer replaced by a script never runs: no object is marked for finalization.
 TEST(ScriptSandbox, ReplacedClassFinalizerDoesNotRunAtClose) {
-    auto from = dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    auto from =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
     std::string error;
-    EXPECT_TRUE(runMigrationEnvironment("ConfigurationEntry.metatable.__gc = function() while true do end end\n"
-                                        "ConfigurationSet.metatable.__gc = function() while true do end end\n"
-                                        "local e = configFrom:getEntry('n')\n"
-                                        "configFrom = nil confifTo = nil e = nil collectgarbage()",
-                                        from.get(), from.get(), error))
+    EXPECT_TRUE(
+        runMigrationEnvironment("ConfigurationEntry.metatable.__gc = function() while true do end end\n"
+                                "ConfigurationSet.metatable.__gc = function() while true do end end\n"
+                                "local e = configFrom:getEntry('n')\n"
+                                "configFrom = nil confifTo = nil e = nil collectgarbage()",
+                                from.get(), from.get(), error))
         << error;
 
     auto set = dvxtest::makeSet(1, 1, {}, {{"A"}});
     auto* a = static_cast<ScriptOption*>(set->getSoftwareOption(keyOf("A")));
-    EXPECT_TRUE(a->readResult("OptionComparator.metatable.__gc = function() while true do end end\n"
-                              "c = nil local t = {} for i = 1, 100000 do t[i] = {} end t = nil result = true"));
+    EXPECT_TRUE(
+        a->readResult("OptionComparator.metatable.__gc = function() while true do end end\n"
+                      "c = nil local t = {} for i = 1, 100000 do t[i] = {} end t = nil result = true"));
 }
 
 TEST(ScriptSandbox, BaseLibraryKeepsTextLoading) {
-    auto set = dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    auto set =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
     std::string error;
-    EXPECT_TRUE(runMigrationEnvironment("local f = assert(load('return 4'))\n"
-                                        "confifTo:getEntry('n'):setValue(f() + math.floor(1.5) + #table.concat({'a'}))\n"
-                                        "setmetatable({}, {__index = {}})",
-                                        set.get(), set.get(), error))
+    EXPECT_TRUE(runMigrationEnvironment(
+        "local f = assert(load('return 4'))\n"
+        "confifTo:getEntry('n'):setValue(f() + math.floor(1.5) + #table.concat({'a'}))\n"
+        "setmetatable({}, {__index = {}})",
+        set.get(), set.get(), error))
         << error;
     EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 6u);
 }

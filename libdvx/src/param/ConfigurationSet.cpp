@@ -85,7 +85,8 @@ void putValue(std::vector<uint8_t>& bytes, const ConfigurationEntry& entry) {
         break;
     case DVX_CONFIG_TYPE_INT32:
         bytes.push_back(0xD2);
-        putBigEndian(bytes, static_cast<uint32_t>(static_cast<const ConfigurationInt32&>(entry).getValue()), 4);
+        putBigEndian(bytes, static_cast<uint32_t>(static_cast<const ConfigurationInt32&>(entry).getValue()),
+                     4);
         break;
     case DVX_CONFIG_TYPE_UINT32:
         bytes.push_back(0xCE);
@@ -171,9 +172,11 @@ bool loadValue(ConfigurationEntry& entry, const msgpack::object& value) {
         return true;
     case DVX_CONFIG_TYPE_STR:
         if (value.type == object_type::STR)
-            static_cast<ConfigurationString&>(entry).setValue(std::string(value.via.str.ptr, value.via.str.size));
+            static_cast<ConfigurationString&>(entry).setValue(
+                std::string(value.via.str.ptr, value.via.str.size));
         else if (value.type == object_type::BIN)
-            static_cast<ConfigurationString&>(entry).setValue(std::string(value.via.bin.ptr, value.via.bin.size));
+            static_cast<ConfigurationString&>(entry).setValue(
+                std::string(value.via.bin.ptr, value.via.bin.size));
         else
             return false;
         return true;
@@ -207,8 +210,7 @@ uint64_t parseCpuNumber(const char* text, std::size_t size) {
     return number;
 }
 
-template <typename T>
-T* findIn(OptionMap* options, unsigned int key) {
+template <typename T> T* findIn(OptionMap* options, unsigned int key) {
     if (options == nullptr)
         return nullptr;
     auto found = options->find(key);
@@ -439,7 +441,8 @@ void ConfigurationSet::saveConfig(std::vector<uint8_t>& bytes) const {
     std::vector<const ConfigurationEntry*> changed;
     if (softwareOptions_ != nullptr) {
         for (const auto& [optionKey, option] : *softwareOptions_) {
-            const ConfigurationEntryMap* entries = static_cast<SoftwareOption*>(option)->getConfigurationEntries();
+            const ConfigurationEntryMap* entries =
+                static_cast<SoftwareOption*>(option)->getConfigurationEntries();
             if (!option->isEnabled() || entries == nullptr)
                 continue;
             for (const auto& [key, entry] : *entries) {

@@ -1,6 +1,6 @@
 // The parametrisation of one device type in one version: hardware and software options with their rules and
-// configuration entries, translation languages, and the two device files built on it: the option file (what is
-// enabled on a device) and the configuration file (the entry values that differ from their defaults).
+// configuration entries, translation languages, and the two device files built on it: the option file (what
+// is enabled on a device) and the configuration file (the entry values that differ from their defaults).
 #pragma once
 
 #include "param/Language.h"
@@ -29,8 +29,8 @@ public:
     uint32_t getVersion() const { return version_; }
     uint64_t getCpuNumber() const { return cpuNumber_; }
 
-    // The set takes the maps and everything in them. Software options come first: the hardware solver gets the
-    // software solver as its parent, so withdrawing hardware re-checks software too.
+    // The set takes the maps and everything in them. Software options come first: the hardware solver gets
+    // the software solver as its parent, so withdrawing hardware re-checks software too.
     void setSoftwareOptions(OptionMap* options);
     void setHardwareOptions(OptionMap* options);
     void setTranslations(LanguageMap* languages);
@@ -55,9 +55,9 @@ public:
     std::vector<uint32_t> getTranslationIdsAll() const;
     std::vector<uint32_t> getTranslationIdsEnabled() const;
 
-    // The entry with this key: that of the first enabled software option holding it (ascending option key), else
-    // that of the first disabled one; null when no option has it. Enabled options come first because only their
-    // entries are written to the configuration file.
+    // The entry with this key: that of the first enabled software option holding it (ascending option key),
+    // else that of the first disabled one; null when no option has it. Enabled options come first because
+    // only their entries are written to the configuration file.
     ConfigurationEntry* getConfigurationEntry(unsigned int key) const;
     // The entries of the enabled software options; for a key held twice, the one of the lower option key.
     std::unique_ptr<ConfigurationEntryMap> getConfigurationEntries() const;
@@ -65,8 +65,8 @@ public:
     // Appends the option file of the current state.
     void saveOption(std::vector<uint8_t>& bytes) const;
     // Reads an option file. Throws std::runtime_error ("Unable to parse option file", "optionfile is for an
-    // other device type!"), msgpack::unpack_error and msgpack::type_error; nothing changes before the file has
-    // been read whole.
+    // other device type!"), msgpack::unpack_error and msgpack::type_error; nothing changes before the file
+    // has been read whole.
     void loadOption(const std::vector<uint8_t>& bytes);
     // Appends the configuration file of the current values.
     void saveConfig(std::vector<uint8_t>& bytes) const;

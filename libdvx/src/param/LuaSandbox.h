@@ -16,8 +16,8 @@ public:
     // Virtual-machine instructions per run; a few hundred milliseconds at most.
     static constexpr long instructionBudget = 10'000'000;
 
-    // Without libraries the interpreter has no globals at all. Throws std::bad_alloc when no interpreter can be
-    // made.
+    // Without libraries the interpreter has no globals at all. Throws std::bad_alloc when no interpreter can
+    // be made.
     explicit LuaSandbox(bool withLibraries);
     ~LuaSandbox();
     LuaSandbox(const LuaSandbox&) = delete;
@@ -25,8 +25,8 @@ public:
 
     lua_State* state() const { return state_; }
 
-    // Loads the text as a chunk named by the text itself and calls it without arguments. On failure the result
-    // is false and error holds the Lua error value as text (empty when it has none).
+    // Loads the text as a chunk named by the text itself and calls it without arguments. On failure the
+    // result is false and error holds the Lua error value as text (empty when it has none).
     bool run(const std::string& script, std::string& error);
 
 private:

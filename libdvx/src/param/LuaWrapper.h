@@ -1,6 +1,6 @@
 // A small binding that makes objects of the library visible in a Lua interpreter: a class metatable with the
-// class's methods, one userdata per object (cached while a script holds it), and per-object fields that scripts
-// store on an object. Scripts cannot create objects; the library keeps owning what it pushes.
+// class's methods, one userdata per object (cached while a script holds it), and per-object fields that
+// scripts store on an object. Scripts cannot create objects; the library keeps owning what it pushes.
 #pragma once
 
 #include <string_view>
@@ -10,8 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
-template <typename T>
-struct LuaWrapperClass {
+template <typename T> struct LuaWrapperClass {
     // Specialised per bound class: static const char* const name.
 };
 
@@ -49,8 +48,7 @@ inline void pushWrapperTable(lua_State* L) {
 } // namespace luaw_detail
 
 // Pushes the class's table from one of the fields "storage", "holds" and "cache".
-template <typename T>
-void luaW_wrapperfield(lua_State* L, const char* field) {
+template <typename T> void luaW_wrapperfield(lua_State* L, const char* field) {
     luaw_detail::pushWrapperTable(L);
     lua_getfield(L, -1, field);
     lua_getfield(L, -1, LuaWrapperClass<T>::name);
@@ -58,13 +56,11 @@ void luaW_wrapperfield(lua_State* L, const char* field) {
     lua_pop(L, 1);
 }
 
-template <typename T>
-void luaW_defaultidentifier(lua_State* L, T* object) {
+template <typename T> void luaW_defaultidentifier(lua_State* L, T* object) {
     lua_pushlightuserdata(L, object);
 }
 
-template <typename T>
-bool luaW_is(lua_State* L, int index) {
+template <typename T> bool luaW_is(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return false;
     luaL_getmetatable(L, LuaWrapperClass<T>::name);
@@ -82,8 +78,7 @@ bool luaW_is(lua_State* L, int index) {
     return is;
 }
 
-template <typename T>
-T* luaW_check(lua_State* L, int index) {
+template <typename T> T* luaW_check(lua_State* L, int index) {
     if (!luaW_is<T>(L, index)) {
         const char* message =
             lua_pushfstring(L, "%s expected, got %s", LuaWrapperClass<T>::name, luaL_typename(L, index));
@@ -94,8 +89,7 @@ T* luaW_check(lua_State* L, int index) {
 }
 
 // Pushes nil for a null pointer, else the object's userdata: the cached one while a script still holds it.
-template <typename T>
-void luaW_push(lua_State* L, T* object) {
+template <typename T> void luaW_push(lua_State* L, T* object) {
     if (object == nullptr) {
         lua_pushnil(L);
         return;
@@ -123,8 +117,7 @@ void luaW_push(lua_State* L, T* object) {
 }
 
 // "__index": the object's own fields first, then the class's methods.
-template <typename T>
-int luaW_index(lua_State* L) {
+template <typename T> int luaW_index(lua_State* L) {
     T* object = luaW_check<T>(L, 1);
     luaW_wrapperfield<T>(L, "storage");
     luaW_defaultidentifier(L, object);
@@ -144,8 +137,7 @@ int luaW_index(lua_State* L) {
 }
 
 // "__newindex": stores the field in the object's own table, made on the first store.
-template <typename T>
-int luaW_newindex(lua_State* L) {
+template <typename T> int luaW_newindex(lua_State* L) {
     T* object = luaW_check<T>(L, 1);
     luaW_wrapperfield<T>(L, "storage");
     luaW_defaultidentifier(L, object);
@@ -166,8 +158,7 @@ int luaW_newindex(lua_State* L) {
 // Registers the class and leaves its class table (holding "metatable") on the stack. The userdata get no
 // finalizer: the interpreter never owns a library object, and a finalizer that a script replaced would run
 // outside the instruction budget. Fields stored on an object therefore live until the interpreter closes.
-template <typename T>
-void luaW_setfuncs(lua_State* L, const luaL_Reg* methods) {
+template <typename T> void luaW_setfuncs(lua_State* L, const luaL_Reg* methods) {
     const char* name = LuaWrapperClass<T>::name;
     luaw_detail::pushWrapperTable(L);
     for (const char* field : {"storage", "holds", "cache"}) {

@@ -1,5 +1,5 @@
-// Hardware and software options of a device version, their rule scripts, and the solver that enables a requested
-// set of options and withdraws options whose rule no longer holds.
+// Hardware and software options of a device version, their rule scripts, and the solver that enables a
+// requested set of options and withdraws options whose rule no longer holds.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,8 @@ public:
     uint32_t getKey() { return calculateKey(getName()); }
 
     bool isEnabled() const { return enabled_; }
-    // Enabling asks the rule first and may be refused (false); disabling is never refused. A change is reported
-    // to the enabler. Throws std::runtime_error without an enabler.
+    // Enabling asks the rule first and may be refused (false); disabling is never refused. A change is
+    // reported to the enabler. Throws std::runtime_error without an enabler.
     bool setEnabled(bool value);
 
     void setComparator(OptionComparator* comparator) { comparator_ = comparator; }
@@ -75,8 +75,9 @@ public:
     void setName(const std::string& name) { name_ = name; }
     void setAllowed(const std::string& allowed) { allowed_ = allowed; }
 
-    // Runs the script in a fresh sandboxed interpreter with the option's comparator as "c"; a script that fails,
-    // or leaves no boolean "result", counts as not allowed. Throws std::runtime_error without a comparator.
+    // Runs the script in a fresh sandboxed interpreter with the option's comparator as "c"; a script that
+    // fails, or leaves no boolean "result", counts as not allowed. Throws std::runtime_error without a
+    // comparator.
     bool readResult(const std::string& script);
 
 private:
@@ -101,8 +102,8 @@ public:
     ConfigurationEntry* getConfigurationEntry(unsigned int key) const;
     // Destroys the present entries and map, then owns the new map.
     void setConfigurationEntries(ConfigurationEntryMap* entries);
-    // Inserts the entry under its key unless the key is taken; the option then owns it. A refused entry stays the
-    // caller's (false).
+    // Inserts the entry under its key unless the key is taken; the option then owns it. A refused entry stays
+    // the caller's (false).
     bool addConfigurationEntry(ConfigurationEntry* entry);
 
 private:
@@ -113,8 +114,9 @@ private:
 
 using OptionMap = std::map<unsigned int, Option*>;
 
-// Enables requested options as far as their rules allow, and withdraws enabled options whose rule stops holding
-// when another option is disabled. A parent solver is asked to re-check its options after this solver's.
+// Enables requested options as far as their rules allow, and withdraws enabled options whose rule stops
+// holding when another option is disabled. A parent solver is asked to re-check its options after this
+// solver's.
 class OptionSolver : public OptionEnabler {
 public:
     OptionSolver(OptionMap* options, OptionComparator* comparator, OptionSolver* parent);
@@ -123,8 +125,8 @@ public:
     std::vector<unsigned int> getKeysEnabled() const;
     // Evaluates every rule once.
     std::vector<unsigned int> getKeysAllowed() const;
-    // Disables every option, then enables the requested keys; returns the requested keys that stay disabled, in
-    // their requested order.
+    // Disables every option, then enables the requested keys; returns the requested keys that stay disabled,
+    // in their requested order.
     std::vector<unsigned int> setEnabled(std::vector<unsigned int> keys);
 
     void onOptionEnabledChanged(Option* option) override;

@@ -8,16 +8,13 @@
 
 #include <cmath>
 
-template <>
-struct LuaWrapperClass<OptionComparator> {
+template <> struct LuaWrapperClass<OptionComparator> {
     static constexpr const char* name = "OptionComparator";
 };
-template <>
-struct LuaWrapperClass<ConfigurationSet> {
+template <> struct LuaWrapperClass<ConfigurationSet> {
     static constexpr const char* name = "ConfigurationSet";
 };
-template <>
-struct LuaWrapperClass<ConfigurationEntry> {
+template <> struct LuaWrapperClass<ConfigurationEntry> {
     static constexpr const char* name = "ConfigurationEntry";
 };
 
@@ -104,7 +101,8 @@ int entryGetVersion(lua_State* L) {
     return 1;
 }
 
-// Timestamps cross as whole numbers of the library's unit, milliseconds: exact up to 2^53, far beyond any date.
+// Timestamps cross as whole numbers of the library's unit, milliseconds: exact up to 2^53, far beyond any
+// date.
 void pushTimestamp(lua_State* L, uint64_t value) {
     lua_pushnumber(L, static_cast<lua_Number>(value));
 }
@@ -175,8 +173,8 @@ int entrySetValue(lua_State* L) {
             static_cast<ConfigurationBool*>(entry)->setValue(lua_toboolean(L, 2));
         break;
     case DVX_CONFIG_TYPE_INT32:
-        static_cast<ConfigurationInt32*>(entry)->setValue(
-            static_cast<int32_t>(checkWhole(L, 2, INT32_MIN, INT32_MAX, "whole number within 32 bits expected")));
+        static_cast<ConfigurationInt32*>(entry)->setValue(static_cast<int32_t>(
+            checkWhole(L, 2, INT32_MIN, INT32_MAX, "whole number within 32 bits expected")));
         break;
     case DVX_CONFIG_TYPE_UINT32:
         static_cast<ConfigurationUint32*>(entry)->setValue(luaL_checkunsigned(L, 2));
@@ -199,8 +197,8 @@ int entrySetValue(lua_State* L) {
     return 0;
 }
 
-// Limits cross as unsigned 32-bit numbers: a negative int32 limit arrives as 2^32 plus the limit, a float limit
-// truncated toward zero with its low 32 bits. Migration scripts in the field rely on these forms.
+// Limits cross as unsigned 32-bit numbers: a negative int32 limit arrives as 2^32 plus the limit, a float
+// limit truncated toward zero with its low 32 bits. Migration scripts in the field rely on these forms.
 void pushLimit32(lua_State* L, double limit) {
     if (!std::isfinite(limit)) {
         lua_pushunsigned(L, 0);
@@ -263,18 +261,20 @@ int luaopen_OptionComparator(lua_State* L) {
 }
 
 int luaopen_ConfigurationSet(lua_State* L) {
-    static const luaL_Reg methods[] = {
-        {"hasSoftware", setHasSoftware}, {"hasHardware", setHasHardware}, {"getEntry", setGetEntry}, {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"hasSoftware", setHasSoftware},
+                                       {"hasHardware", setHasHardware},
+                                       {"getEntry", setGetEntry},
+                                       {nullptr, nullptr}};
     luaW_setfuncs<ConfigurationSet>(L, methods);
     setClassGlobal(L, "ConfigurationSet");
     return 1;
 }
 
 int luaopen_ConfigurationEntry(lua_State* L) {
-    static const luaL_Reg methods[] = {{"getKey", entryGetKey},       {"getVersion", entryGetVersion},
-                                       {"getValue", entryGetValue},   {"setValue", entrySetValue},
+    static const luaL_Reg methods[] = {{"getKey", entryGetKey},         {"getVersion", entryGetVersion},
+                                       {"getValue", entryGetValue},     {"setValue", entrySetValue},
                                        {"getDefault", entryGetDefault}, {"getMin", entryGetMin},
-                                       {"getMax", entryGetMax},       {nullptr, nullptr}};
+                                       {"getMax", entryGetMax},         {nullptr, nullptr}};
     luaW_setfuncs<ConfigurationEntry>(L, methods);
     setClassGlobal(L, "ConfigurationEntry");
     return 1;

@@ -1,4 +1,5 @@
-// The library's objects as Lua scripts see them, and the two script environments: option rules and migrations.
+// The library's objects as Lua scripts see them, and the two script environments: option rules and
+// migrations.
 #pragma once
 
 #include <string>
@@ -12,8 +13,9 @@ int luaopen_OptionComparator(lua_State* L);
 int luaopen_ConfigurationSet(lua_State* L);
 int luaopen_ConfigurationEntry(lua_State* L);
 
-// Runs a rule script in a fresh interpreter without libraries, with the global "c" holding the comparator, and
-// returns its boolean "result". A script that fails or leaves no boolean counts as false, with an ERROR line.
+// Runs a rule script in a fresh interpreter without libraries, with the global "c" holding the comparator,
+// and returns its boolean "result". A script that fails or leaves no boolean counts as false, with an ERROR
+// line.
 bool evaluateRule(const std::string& script, OptionComparator* comparator);
 
 // Runs a migration script in a fresh sandboxed interpreter with the globals "configFrom" (the older set) and

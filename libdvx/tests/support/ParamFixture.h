@@ -22,10 +22,10 @@ inline uint32_t keyOf(const std::string& name) {
     return Option::calculateKey(name);
 }
 
-inline std::unique_ptr<ConfigurationSet> makeSet(uint32_t device, uint32_t version,
-                                                 const std::vector<OptionSpec>& hardware,
-                                                 const std::vector<OptionSpec>& software,
-                                                 const std::vector<std::pair<uint32_t, std::string>>& languages = {}) {
+inline std::unique_ptr<ConfigurationSet>
+makeSet(uint32_t device, uint32_t version, const std::vector<OptionSpec>& hardware,
+        const std::vector<OptionSpec>& software,
+        const std::vector<std::pair<uint32_t, std::string>>& languages = {}) {
     auto set = std::make_unique<ConfigurationSet>(device, version);
     auto* softwareMap = new OptionMap;
     for (const OptionSpec& spec : software) {
