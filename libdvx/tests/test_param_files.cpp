@@ -335,7 +335,7 @@ TEST(ConfigFile, FaultyPairsAreLoggedAndSkipped) {
          "[ WARNING ] unable to load config entry for 'choice'"},
         {"integer for bool", keyHex("flag") + "01", "[ WARNING ] unable to load config entry for 'flag'"},
         {"text for float", keyHex("f32") + "a131", "[ WARNING ] unable to load config entry for 'f32'"},
-        {"timestamp beyond signed 64 bits", keyHex("stamp") + "cf8000000000000000",
+        {"text for timestamp", keyHex("stamp") + "a131",
          "[ WARNING ] unable to load config entry for 'stamp'"},
         {"float for timestamp", keyHex("stamp") + "cb3ff0000000000000",
          "[ WARNING ] unable to load config entry for 'stamp'"},
@@ -366,9 +366,16 @@ TEST(ConfigFile, FaultyPairsAreLoggedAndSkipped) {
 
 TEST(ConfigFile, AcceptedConversions) {
     auto set = typedSet();
+    ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("Values")}).empty());
     set->loadConfig(unhex("84" + keyHex("f32") + "02" + keyHex("stamp") + "ff" + keyHex("text") + "c4026869" +
                           keyHex("i32") + "d0f6"));
     EXPECT_EQ(entryOf<ConfigurationFloat>(*set, "f32").getValue(), 2.0f);
+    EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0xFFFFFFFFFFFFFFFFu);
+    // A negative timestamp is written as its unsigned pattern and read back as such.
+    const Bytes written = dvxtest::saveConfig(*set);
+    set->loadConfig(unhex("81" + keyHex("stamp") + "cf8000000000000000"));
+    EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0x8000000000000000u);
+    set->loadConfig(written);
     EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0xFFFFFFFFFFFFFFFFu);
     EXPECT_EQ(entryOf<ConfigurationString>(*set, "text").getValue(), "hi");
     EXPECT_EQ(entryOf<ConfigurationInt32>(*set, "i32").getValue(), -10);

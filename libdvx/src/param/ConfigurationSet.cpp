@@ -162,8 +162,9 @@ bool loadValue(ConfigurationEntry& entry, const msgpack::object& value) {
         return true;
     }
     case DVX_CONFIG_TYPE_TIMESTAMP:
-        // A negative value keeps its two's-complement pattern.
-        if (value.type == object_type::POSITIVE_INTEGER && value.via.u64 <= uint64_t(INT64_MAX))
+        // A negative value keeps its two's-complement pattern. Values from 2^63 up are taken too: they are
+        // what such a pattern is written as, so the file reads back what it was written from.
+        if (value.type == object_type::POSITIVE_INTEGER)
             static_cast<ConfigurationTimestamp&>(entry).setValue(value.via.u64);
         else if (value.type == object_type::NEGATIVE_INTEGER)
             static_cast<ConfigurationTimestamp&>(entry).setValue(static_cast<uint64_t>(value.via.i64));

@@ -4,6 +4,8 @@
 #include "libDVX.h"
 #include "param/ConfigurationSet.h"
 
+#include <msgpack.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
