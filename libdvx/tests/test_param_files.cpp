@@ -1,5 +1,6 @@
 // The option file and the configuration file: byte-exact writes, tolerant reads, and python3-msgpack as an
 // independent reader and writer.
+#include "support/Hex.h"
 #include "support/LogCapture.h"
 #include "support/ParamFixture.h"
 
@@ -10,34 +11,14 @@
 #include <functional>
 #include <stdexcept>
 
+using dvxtest::fromHex;
+using dvxtest::hex;
 using dvxtest::keyOf;
 using dvxtest::makeSet;
 using Bytes = std::vector<uint8_t>;
 using Keys = std::vector<unsigned int>;
 
 namespace {
-
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-Bytes unhex(const std::string& text) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ')
-            digits += c;
-    }
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 // Runs python3 with python3-msgpack on code that reads sys.argv[1] and prints one line.
 std::string python(const std::string& code, const std::string& argument) {
@@ -94,7 +75,7 @@ TEST(OptionFile, EmptySetBytes) {
 
 TEST(OptionFile, WrittenBytesAndPythonDecoding) {
     auto set = typedSet();
-    set->loadOption(unhex("92c096 90 90 9105 ac313233343536373839616263 6403"));
+    set->loadOption(fromHex("92c096 90 90 9105 ac313233343536373839616263 6403"));
     EXPECT_EQ(set->getCpuNumber(), 0x0000123456789ABCu);
     ASSERT_TRUE(set->setHardwareOptionsEnabled({keyOf("Base")}).empty());
     ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("Values"), keyOf("Other")}).empty());
@@ -144,11 +125,11 @@ TEST(OptionFile, ReadingAcceptsWhatThePartLeavesOpen) {
     };
     for (const Case& c : cases) {
         auto set = typedSet();
-        EXPECT_NO_THROW(set->loadOption(unhex(c.bytes))) << c.name;
+        EXPECT_NO_THROW(set->loadOption(fromHex(c.bytes))) << c.name;
         EXPECT_EQ(set->getCpuNumber(), c.cpu) << c.name;
     }
     auto set = typedSet();
-    set->loadOption(unhex("92c0 969090 91 05 c4024142 6403"));
+    set->loadOption(fromHex("92c0 969090 91 05 c4024142 6403"));
     EXPECT_EQ(set->getCpuNumber(), 0xABu);
     EXPECT_EQ(set->getTranslationIdsEnabled(), std::vector<uint32_t>{5});
 }
@@ -156,7 +137,7 @@ TEST(OptionFile, ReadingAcceptsWhatThePartLeavesOpen) {
 TEST(OptionFile, OtherVersionWarnsAndLoads) {
     auto set = typedSet();
     dvxtest::LogCapture log;
-    set->loadOption(unhex("92c0 96 91" + keyHex("Base") + "909101c0 6404"));
+    set->loadOption(fromHex("92c0 96 91" + keyHex("Base") + "909101c0 6404"));
     EXPECT_TRUE(log.contains("[ WARNING ] optionfile is for an other version!\n"));
     EXPECT_EQ(set->getHardwareOptionKeysEnabled(), Keys{keyOf("Base")});
     EXPECT_EQ(set->getTranslationIdsEnabled(), std::vector<uint32_t>{1});
@@ -202,7 +183,7 @@ TEST(OptionFile, MalformedFilesRaiseAndChangeNothing) {
         dvxtest::LogCapture log;
         std::string error = "none";
         try {
-            set->loadOption(unhex(c.bytes));
+            set->loadOption(fromHex(c.bytes));
         } catch (const msgpack::unpack_error&) {
             error = unpack;
         } catch (const msgpack::type_error&) {
@@ -313,7 +294,7 @@ TEST(ConfigFile, RoundTripAndPythonWrittenFile) {
                    std::to_string(keyOf("text")));
     auto fromPython = typedSet();
     ASSERT_TRUE(fromPython->setSoftwareOptionsEnabled({keyOf("Values")}).empty());
-    fromPython->loadConfig(unhex(written));
+    fromPython->loadConfig(fromHex(written));
     EXPECT_EQ(dvxtest::saveConfig(*fromPython), bytes);
     EXPECT_EQ(log.text(), "");
 }
@@ -352,7 +333,7 @@ TEST(ConfigFile, FaultyPairsAreLoggedAndSkipped) {
         auto set = typedSet();
         ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("Values")}).empty());
         dvxtest::LogCapture log;
-        set->loadConfig(unhex("82" + c.pair + keyHex("u32") + "0b"));
+        set->loadConfig(fromHex("82" + c.pair + keyHex("u32") + "0b"));
         const auto lines = dvxtest::lines(log.text());
         if (c.line.empty()) {
             EXPECT_TRUE(lines.empty()) << c.name << "\n" << log.text();
@@ -367,13 +348,13 @@ TEST(ConfigFile, FaultyPairsAreLoggedAndSkipped) {
 TEST(ConfigFile, AcceptedConversions) {
     auto set = typedSet();
     ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf("Values")}).empty());
-    set->loadConfig(unhex("84" + keyHex("f32") + "02" + keyHex("stamp") + "ff" + keyHex("text") + "c4026869" +
-                          keyHex("i32") + "d0f6"));
+    set->loadConfig(fromHex("84" + keyHex("f32") + "02" + keyHex("stamp") + "ff" + keyHex("text") +
+                            "c4026869" + keyHex("i32") + "d0f6"));
     EXPECT_EQ(entryOf<ConfigurationFloat>(*set, "f32").getValue(), 2.0f);
     EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0xFFFFFFFFFFFFFFFFu);
     // A negative timestamp is written as its unsigned pattern and read back as such.
     const Bytes written = dvxtest::saveConfig(*set);
-    set->loadConfig(unhex("81" + keyHex("stamp") + "cf8000000000000000"));
+    set->loadConfig(fromHex("81" + keyHex("stamp") + "cf8000000000000000"));
     EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0x8000000000000000u);
     set->loadConfig(written);
     EXPECT_EQ(entryOf<ConfigurationTimestamp>(*set, "stamp").getValue(), 0xFFFFFFFFFFFFFFFFu);
@@ -384,12 +365,12 @@ TEST(ConfigFile, AcceptedConversions) {
 TEST(ConfigFile, RootThatIsNoMapChangesNothingAndUndecodableBytesRaise) {
     auto set = typedSet();
     dvxtest::LogCapture log;
-    set->loadConfig(unhex("92" + keyHex("u32") + "05"));
+    set->loadConfig(fromHex("92" + keyHex("u32") + "05"));
     EXPECT_TRUE(log.contains("[ ERROR ] root element of configuration file has to be a map!\n"));
     EXPECT_EQ(entryOf<ConfigurationUint32>(*set, "u32").getValue(), 0u);
-    EXPECT_THROW(set->loadConfig(unhex("c1")), msgpack::unpack_error);
-    EXPECT_THROW(set->loadConfig(unhex("")), msgpack::unpack_error);
-    EXPECT_THROW(set->loadConfig(unhex("81" + keyHex("u32"))), msgpack::unpack_error);
+    EXPECT_THROW(set->loadConfig(fromHex("c1")), msgpack::unpack_error);
+    EXPECT_THROW(set->loadConfig(fromHex("")), msgpack::unpack_error);
+    EXPECT_THROW(set->loadConfig(fromHex("81" + keyHex("u32"))), msgpack::unpack_error);
 }
 
 // Two options holding an entry of the same name: reading, looking up and writing all use the enabled one's.
@@ -399,7 +380,7 @@ TEST(ConfigFile, SharedKeyUsesTheEnabledOptionsEntry) {
                         {"Q", "result = true", {{"shared", new ConfigurationUint32(0, 0, 100)}}}});
     const char* enabled = keyOf("P") > keyOf("Q") ? "P" : "Q";
     ASSERT_TRUE(set->setSoftwareOptionsEnabled({keyOf(enabled)}).empty());
-    set->loadConfig(unhex("81" + keyHex("shared") + "2a"));
+    set->loadConfig(fromHex("81" + keyHex("shared") + "2a"));
     EXPECT_EQ(set->getConfigurationEntry(keyOf("shared")),
               set->getSoftwareOption(keyOf(enabled))->getConfigurationEntry(keyOf("shared")));
     EXPECT_EQ(hex(dvxtest::saveConfig(*set)), "81" + keyHex("shared") + "ce0000002a");
