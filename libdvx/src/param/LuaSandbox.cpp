@@ -1,0 +1,123 @@
+#include "param/LuaSandbox.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Instructions between two calls of the count hook.
+constexpr int hookInterval = 1000;
+
+// load with the mode forced to text, so that no precompiled chunk reaches the virtual machine.
+int textOnlyLoad(lua_State* state) {
+    if (lua_gettop(state) < 3)
+        lua_settop(state, 3);
+    lua_pushliteral(state, "t");
+    lua_replace(state, 3);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// setmetatable refusing finalizers: a __gc function would run while the instruction budget is not watched.
+int noFinalizerSetmetatable(lua_State* state) {
+    if (lua_istable(state, 2)) {
+        lua_pushliteral(state, "__gc");
+        lua_rawget(state, 2);
+        if (!lua_isnil(state, -1))
+            return luaL_error(state, "metatables with __gc are not allowed");
+        lua_pop(state, 1);
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+void wrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
+    lua_getglobal(state, name);
+    lua_pushcclosure(state, wrapper, 1);
+    lua_setglobal(state, name);
+}
+
+} // namespace
+
+LuaSandbox::LuaSandbox(bool withLibraries) {
+    state_ = lua_newstate(&LuaSandbox::allocate, &limits_);
+    if (state_ == nullptr)
+        throw std::bad_alloc();
+    lua_sethook(state_, &LuaSandbox::countInstructions, LUA_MASKCOUNT, hookInterval);
+    if (withLibraries)
+        openLibraries();
+}
+
+LuaSandbox::~LuaSandbox() {
+    lua_close(state_);
+}
+
+void* LuaSandbox::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
+    Limits* memory = static_cast<Limits*>(ud);
+    if (ptr == nullptr)
+        oldSize = 0; // then it names the kind of object, not a size
+    if (newSize == 0) {
+        std::free(ptr);
+        memory->used -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && newSize - oldSize > memory->limit - memory->used)
+        return nullptr;
+    void* block = std::realloc(ptr, newSize);
+    if (block == nullptr)
+        return nullptr;
+    memory->used = memory->used - oldSize + newSize;
+    return block;
+}
+
+void LuaSandbox::countInstructions(lua_State* state, lua_Debug*) {
+    void* ud = nullptr;
+    lua_getallocf(state, &ud);
+    long& budget = static_cast<Limits*>(ud)->budget;
+    budget -= hookInterval;
+    if (budget > 0)
+        return;
+    // From now on every instruction fails, so a script cannot catch the error with pcall and go on.
+    lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
+    luaL_error(state, "script exceeded its instruction budget");
+}
+
+void LuaSandbox::openLibraries() {
+    static const luaL_Reg libraries[] = {
+        {"_G", luaopen_base},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+    };
+    for (const luaL_Reg& library : libraries) {
+        luaL_requiref(state_, library.name, library.func, 1);
+        lua_pop(state_, 1);
+    }
+    for (const char* name : {"dofile", "loadfile", "loadstring"}) {
+        lua_pushnil(state_);
+        lua_setglobal(state_, name);
+    }
+    wrapGlobal(state_, "load", textOnlyLoad);
+    wrapGlobal(state_, "setmetatable", noFinalizerSetmetatable);
+}
+
+bool LuaSandbox::run(const std::string& script, std::string& error) {
+    int status = luaL_loadbufferx(state_, script.data(), script.size(), script.c_str(), "t");
+    if (status == LUA_OK)
+        status = lua_pcall(state_, 0, 0, 0);
+    if (status == LUA_OK)
+        return true;
+    const char* text = lua_tostring(state_, -1);
+    error = text != nullptr ? text : "";
+    lua_pop(state_, 1);
+    return false;
+}

@@ -1,0 +1,45 @@
+// A Lua 5.2 interpreter for scripts from parametrisation files: text chunks only, a memory cap and an
+// instruction budget, and at most the base library (without file access, bytecode or finalizers), table,
+// string and math.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+class LuaSandbox {
+public:
+    static constexpr std::size_t memoryLimit = 16u << 20;
+    // Virtual-machine instructions per run; a few hundred milliseconds at most.
+    static constexpr long instructionBudget = 10'000'000;
+
+    // Without libraries the interpreter has no globals at all. Throws std::bad_alloc when no interpreter can
+    // be made.
+    explicit LuaSandbox(bool withLibraries);
+    ~LuaSandbox();
+    LuaSandbox(const LuaSandbox&) = delete;
+    LuaSandbox& operator=(const LuaSandbox&) = delete;
+
+    lua_State* state() const { return state_; }
+
+    // Loads the text as a chunk named by the text itself and calls it without arguments. On failure the
+    // result is false and error holds the Lua error value as text (empty when it has none).
+    bool run(const std::string& script, std::string& error);
+
+private:
+    // Shared with the allocator and the count hook through the allocator's user data.
+    struct Limits {
+        std::size_t used = 0;
+        std::size_t limit = memoryLimit;
+        long budget = instructionBudget;
+    };
+    static void* allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize);
+    static void countInstructions(lua_State* state, lua_Debug* debug);
+    void openLibraries();
+
+    Limits limits_;
+    lua_State* state_ = nullptr;
+};

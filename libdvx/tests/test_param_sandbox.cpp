@@ -1,0 +1,116 @@
+// Scripts from parametrisation files cannot loop or allocate without end, reach files or processes, or load
+// precompiled chunks; each such script fails like any failing script and the next one runs normally.
+#include "support/LogCapture.h"
+#include "support/ParamFixture.h"
+
+#include "param/LuaSandbox.h"
+#include "param/ScriptBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using dvxtest::keyOf;
+
+namespace {
+
+const std::string bytecode("\x1bLuaR\x00\x01\x04\x08\x04\x08\x00", 12);
+
+struct Case {
+    const char* name;
+    std::string script;
+    const char* error; // fragment of the Lua error
+};
+
+const Case hostile[] = {
+    {"endless loop", "while true do end", "instruction budget"},
+    {"endless loop catching its error", "while true do pcall(function() while true do end end) end",
+     "instruction budget"},
+    {"growing table", "local t = {} for i = 1, 1e12 do t[i] = i end", ""},
+    {"growing text", "local s = 'x' while true do s = s .. s end", "not enough memory"},
+    {"huge repetition", "local s = string.rep('x', 2^30)", "not enough memory"},
+    {"process", "os.execute('touch /tmp/mx9-sandbox')", "attempt to index global 'os'"},
+    {"file", "io.open('/etc/passwd')", "attempt to index global 'io'"},
+    {"module", "require('os')", "attempt to call global 'require'"},
+    {"file chunk", "dofile('/etc/passwd')", "attempt to call global 'dofile'"},
+    {"bytecode through load",
+     "local f, message = load(string.dump(function() return 1 end)) assert(f == nil) error(message)",
+     "attempt to load a binary chunk"},
+    {"bytecode as the script", bytecode, "attempt to load a binary chunk"},
+    {"finalizer", "setmetatable({}, {__gc = function() while true do end end})", "__gc are not allowed"},
+    {"debug library", "debug.sethook()", "attempt to index global 'debug'"},
+};
+
+} // namespace
+
+TEST(ScriptSandbox, MigrationScriptsFailCleanlyAndTheNextRuns) {
+    auto from =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    auto to = dvxtest::makeSet(1, 2, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    for (const Case& c : hostile) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_FALSE(runMigrationEnvironment(c.script, from.get(), to.get(), error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        std::cout << c.name << ": "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           start)
+                         .count()
+                  << " ms\n";
+        EXPECT_TRUE(
+            runMigrationEnvironment("confifTo:getEntry('n'):setValue(3)", from.get(), to.get(), error))
+            << c.name << ": " << error;
+    }
+    EXPECT_EQ(static_cast<ConfigurationUint32*>(to->getConfigurationEntry(keyOf("n")))->getValue(), 3u);
+}
+
+TEST(ScriptSandbox, RulesFailCleanlyAsNotAllowed) {
+    auto set = dvxtest::makeSet(1, 1, {}, {{"A"}});
+    auto* a = static_cast<ScriptOption*>(set->getSoftwareOption(keyOf("A")));
+    const Case rules[] = {
+        {"endless loop", "while true do end", "instruction budget"},
+        {"growing text", "local s = 'x' while true do s = s .. s end", "not enough memory"},
+        {"bytecode", bytecode, "attempt to load a binary chunk"},
+        {"no libraries", "result = os.execute('true') == 0", "attempt to index global 'os'"},
+    };
+    for (const Case& c : rules) {
+        dvxtest::LogCapture log;
+        EXPECT_FALSE(a->readResult(c.script)) << c.name;
+        EXPECT_TRUE(log.contains("[ ERROR ] This luascript '" + c.script + "' is invalid: ")) << c.name;
+        EXPECT_TRUE(log.contains(c.error)) << c.name << "\n" << log.text();
+        EXPECT_TRUE(a->readResult("result = true")) << c.name;
+    }
+}
+
+// A class metatable's finalizer replaced by a script never runs: no object is marked for finalization.
+TEST(ScriptSandbox, ReplacedClassFinalizerDoesNotRunAtClose) {
+    auto from =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    std::string error;
+    EXPECT_TRUE(
+        runMigrationEnvironment("ConfigurationEntry.metatable.__gc = function() while true do end end\n"
+                                "ConfigurationSet.metatable.__gc = function() while true do end end\n"
+                                "local e = configFrom:getEntry('n')\n"
+                                "configFrom = nil confifTo = nil e = nil collectgarbage()",
+                                from.get(), from.get(), error))
+        << error;
+
+    auto set = dvxtest::makeSet(1, 1, {}, {{"A"}});
+    auto* a = static_cast<ScriptOption*>(set->getSoftwareOption(keyOf("A")));
+    EXPECT_TRUE(
+        a->readResult("OptionComparator.metatable.__gc = function() while true do end end\n"
+                      "c = nil local t = {} for i = 1, 100000 do t[i] = {} end t = nil result = true"));
+}
+
+TEST(ScriptSandbox, BaseLibraryKeepsTextLoading) {
+    auto set =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    std::string error;
+    EXPECT_TRUE(runMigrationEnvironment(
+        "local f = assert(load('return 4'))\n"
+        "confifTo:getEntry('n'):setValue(f() + math.floor(1.5) + #table.concat({'a'}))\n"
+        "setmetatable({}, {__index = {}})",
+        set.get(), set.get(), error))
+        << error;
+    EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 6u);
+}
