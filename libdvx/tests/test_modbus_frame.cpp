@@ -117,8 +117,10 @@ TEST(ModbusFrame, TextForms) {
         {make(10, 101, {21, 0, 0, 0, 1}), "[ addr 10 ] [ DVX UNBEKANNT ] [ 0x0 0x0 0x0 0x1 ]"},
         {make(10, 101, {}), "[ addr 10 ] [ DVX ] [ ]"},
         // File contents never reach the log: flags, file and length only.
-        {make(10, 101, {1, 3, 8, 4, 'a', 'b', 'c', 'd'}), "[ addr 10 ] [ DVX FILE WRITE ] [ 0x3 0x8 0x4 (4 data bytes) ]"},
-        {make(10, 101, {2, 1, 8, 2, 'x', 'y'}), "[ addr 10 ] [ DVX FILE READ ] [ 0x1 0x8 0x2 (2 data bytes) ]"},
+        {make(10, 101, {1, 3, 8, 4, 'a', 'b', 'c', 'd'}),
+         "[ addr 10 ] [ DVX FILE WRITE ] [ 0x3 0x8 0x4 (4 data bytes) ]"},
+        {make(10, 101, {2, 1, 8, 2, 'x', 'y'}),
+         "[ addr 10 ] [ DVX FILE READ ] [ 0x1 0x8 0x2 (2 data bytes) ]"},
     };
     for (const auto& [frame, expected] : cases) {
         EXPECT_EQ(text(frame), expected);
@@ -140,7 +142,8 @@ public:
     }
     void onPhysError(ErrorType) override {}
     void feed(const Bytes& bytes) { onRead(bytes.data(), static_cast<int>(bytes.size())); }
-    std::vector<Bytes> waitFrames(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    std::vector<Bytes> waitFrames(std::size_t count,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(2)) {
         std::unique_lock lock(mutex);
         cond.wait_for(lock, limit, [&] { return frames.size() >= count; });
         return frames;

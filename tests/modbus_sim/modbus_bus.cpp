@@ -182,8 +182,9 @@ void Bus::handle(const Bytes& request, std::vector<Answer>& answers) {
         std::vector<std::pair<Device*, unsigned>> pooled;
         for (auto& d : devices_) {
             if (d.pooled && !d.silent) {
-                const unsigned slot = d.scanSlot >= 0 ? static_cast<unsigned>(d.scanSlot)
-                                                      : std::uniform_int_distribution<unsigned>(0, slots_ - 1)(random_);
+                const unsigned slot = d.scanSlot >= 0
+                                          ? static_cast<unsigned>(d.scanSlot)
+                                          : std::uniform_int_distribution<unsigned>(0, slots_ - 1)(random_);
                 pooled.emplace_back(&d, slot);
                 earliest = std::min(earliest, slot);
             }
@@ -280,7 +281,8 @@ bool Bus::answerFor(Device& d, std::uint8_t /*to*/, const Bytes& p, Bytes& out, 
         out.push_back(last ? 1 : 0);
         out.push_back(p[2]);
         out.push_back(static_cast<std::uint8_t>(count));
-        out.insert(out.end(), content.begin() + static_cast<long>(pos), content.begin() + static_cast<long>(pos + count));
+        out.insert(out.end(), content.begin() + static_cast<long>(pos),
+                   content.begin() + static_cast<long>(pos + count));
         pos += count;
         return true;
     }
@@ -427,7 +429,8 @@ void Bus::schedule(std::vector<Answer> answers) {
         return;
     }
     // Answers that start together overlap on the wire: the line carries the AND of both drivers' bits.
-    std::sort(answers.begin(), answers.end(), [](const Answer& a, const Answer& b) { return a.delayMs < b.delayMs; });
+    std::sort(answers.begin(), answers.end(),
+              [](const Answer& a, const Answer& b) { return a.delayMs < b.delayMs; });
     std::vector<Answer> wire;
     for (auto& a : answers) {
         if (!wire.empty() && wire.back().delayMs == a.delayMs) {

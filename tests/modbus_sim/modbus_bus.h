@@ -30,27 +30,27 @@ struct Device {
     std::uint8_t address = 1;
     bool pooled = false;
 
-    std::map<std::uint8_t, Bytes> files;        // flash files by number
-    std::map<std::uint8_t, Bytes> adc, meas;    // sensor values by channel
-    Bytes senseState, powerInfo;                // CMP items 6 and 8
-    std::map<std::uint32_t, Bytes> channelInfo; // by channel
+    std::map<std::uint8_t, Bytes> files;                         // flash files by number
+    std::map<std::uint8_t, Bytes> adc, meas;                     // sensor values by channel
+    Bytes senseState, powerInfo;                                 // CMP items 6 and 8
+    std::map<std::uint32_t, Bytes> channelInfo;                  // by channel
     std::map<std::uint32_t, std::pair<float, float>> offsetGain; // channel -> offset, gain
-    bool formatted = true;                      // CMP item 2
-    Bytes measData;                             // read by position (sub-command 24)
+    bool formatted = true;                                       // CMP item 2
+    Bytes measData;                                              // read by position (sub-command 24)
     bool measuring = false;
     std::uint32_t measArgument = 0;
     Bytes measPhase;
     std::size_t fileChunk = 244; // data bytes per FILE READ answer
 
     // Behaviour.
-    bool silent = false;          // never answers
-    unsigned answerDelayMs = 0;   // turnaround before every answer
-    int scanSlot = -1;            // answer slot for the scan query; -1: a random one each time
-    unsigned garbleAnswers = 0;   // the next this many answers go out with a broken CRC
-    std::set<std::uint8_t> refuse; // sub-commands answered with the error function
-    int answerAddress = -1;       // answers from this address instead of its own
-    int answerFunction = -1;      // answers with this function instead of 101
-    bool neverLastChunk = false;  // FILE READ never sets the last flag (empty chunks after the end)
+    bool silent = false;             // never answers
+    unsigned answerDelayMs = 0;      // turnaround before every answer
+    int scanSlot = -1;               // answer slot for the scan query; -1: a random one each time
+    unsigned garbleAnswers = 0;      // the next this many answers go out with a broken CRC
+    std::set<std::uint8_t> refuse;   // sub-commands answered with the error function
+    int answerAddress = -1;          // answers from this address instead of its own
+    int answerFunction = -1;         // answers with this function instead of 101
+    bool neverLastChunk = false;     // FILE READ never sets the last flag (empty chunks after the end)
     std::size_t truncateAnswers = 0; // answers cut to at most this many payload bytes (0: whole)
 
     // Device-side state of file transfers.

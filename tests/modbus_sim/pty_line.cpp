@@ -61,7 +61,8 @@ void PtyLine::run() {
                 continue;
             }
         }
-        if (!buffer.empty() && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(kGarbageGapMs)) {
+        if (!buffer.empty() &&
+            std::chrono::steady_clock::now() - last > std::chrono::milliseconds(kGarbageGapMs)) {
             bus_.receive(buffer); // recorded, answered by nobody
             buffer.clear();
             ++garbled_;
@@ -76,7 +77,8 @@ void PtyLine::send(const Bytes& bytes) {
         const std::size_t count = std::min(kPaceChunk, bytes.size() - at);
         if (baud_ > 0) {
             // A chunk is on the line once its last bit has been sent.
-            std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<long long>(byteNs * (at + count))));
+            std::this_thread::sleep_until(
+                start + std::chrono::nanoseconds(static_cast<long long>(byteNs * (at + count))));
         }
         std::size_t done = 0;
         while (done < count) {

@@ -71,7 +71,6 @@ protected:
     }
 
 private:
-
     int fd = -1;
     boost::thread reader;
 };
