@@ -11,7 +11,6 @@ namespace modbus_sim {
 
 namespace {
 constexpr int kGarbageGapMs = 30;
-constexpr std::size_t kPaceChunk = 8;
 } // namespace
 
 PtyLine::PtyLine(Bus& bus, unsigned baud) : bus_(bus), baud_(baud) {
@@ -55,6 +54,12 @@ void PtyLine::run() {
                 buffer.insert(buffer.end(), chunk, chunk + n);
                 last = std::chrono::steady_clock::now();
                 if (complete(buffer)) {
+                    if (baud_ > 0) {
+                        // The pseudo-terminal delivers at once; on the line the request ends only after its
+                        // last bit, and no device can answer before.
+                        std::this_thread::sleep_for(std::chrono::nanoseconds(
+                            10'000'000'000LL * static_cast<long long>(buffer.size()) / baud_));
+                    }
                     bus_.receive(buffer);
                     buffer.clear();
                 }
@@ -71,25 +76,21 @@ void PtyLine::run() {
 }
 
 void PtyLine::send(const Bytes& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    const double byteNs = baud_ > 0 ? 10.0e9 / baud_ : 0.0;
-    for (std::size_t at = 0; at < bytes.size(); at += kPaceChunk) {
-        const std::size_t count = std::min(kPaceChunk, bytes.size() - at);
-        if (baud_ > 0) {
-            // A chunk is on the line once its last bit has been sent.
-            std::this_thread::sleep_until(
-                start + std::chrono::nanoseconds(static_cast<long long>(byteNs * (at + count))));
-        }
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::write(master_, bytes.data() + at + done, count - done);
-            if (n <= 0) {
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        sent_ += count;
+    // The answer is handed over whole once its last byte would have left the line: the receiver's frame gap
+    // starts when it would on a real line, and a pause of this thread cannot cut the frame in two.
+    if (baud_ > 0) {
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(10'000'000'000LL * static_cast<long long>(bytes.size()) / baud_));
     }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    sent_ += bytes.size();
 }
 
 } // namespace modbus_sim

@@ -1,7 +1,8 @@
 #pragma once
 // Puts a simulated bus behind a pseudo-terminal: the master opens path() like the port of an RS485 interface.
-// A request ends as soon as its bytes carry a valid CRC; bytes followed by silence without one are dropped as
-// garbled. Answers leave at the line rate (8N1: 10 bits a byte) or, with baud 0, at once.
+// A request ends as soon as its bytes carry a valid CRC (when paced, once they would have taken their time on
+// the line); bytes followed by silence without one are dropped as garbled. Paced at a line rate (8N1: 10 bits
+// a byte), an answer arrives when its last byte would have; with baud 0, at once.
 #include "modbus_bus.h"
 
 #include <atomic>
