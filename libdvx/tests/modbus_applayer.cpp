@@ -1,6 +1,7 @@
 // The vendor function 101 against the simulated bus: request layouts, answer evaluation, file transfers and
 // the connection thread.
 #include "com/modbus/ModbusAppLayer.h"
+#include "support/ErrorText.h"
 #include "support/ModbusBusFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 using namespace dvx::com::modbus;
+using dvxtest::errorText;
 using dvxtest::ModbusBusFixture;
 using dvxtest::modbusDevice;
 using Bytes = std::vector<std::uint8_t>;
@@ -72,17 +74,6 @@ struct AppFixture : ModbusBusFixture {
     boost::shared_ptr<Events> events;
     std::unique_ptr<ModbusAppLayer> app;
 };
-
-template <class Error> std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other error: ") + e.what();
-    }
-    return "no error";
-}
 
 Bytes randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);

@@ -1,6 +1,7 @@
 // The Modbus master against the simulated bus on a pseudo-terminal: answer time-out, answer checks,
 // serialised callers.
 #include "com/modbus/ModbusAppLayer.h"
+#include "support/ErrorText.h"
 #include "support/ModbusBusFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <thread>
 
 using namespace dvx::com::modbus;
+using dvxtest::errorText;
 using dvxtest::ModbusBusFixture;
 using dvxtest::modbusDevice;
 using Clock = std::chrono::steady_clock;
@@ -21,17 +23,6 @@ std::shared_ptr<ModbusFrame> request(std::uint8_t address, const std::vector<std
     auto frame = std::make_shared<ModbusFrame>(address, ModbusFrame::functionDvx);
     *frame->getPayload() = payload;
     return frame;
-}
-
-template <class Error> std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other error: ") + e.what();
-    }
-    return "no error";
 }
 
 double secondsSince(Clock::time_point start) {
