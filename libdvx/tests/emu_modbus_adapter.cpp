@@ -4,6 +4,7 @@
 #include "com/modbus/ModbusAppLayer.h"
 #include "com/modbus/ModbusDiscover.h"
 #include "com/modbus/ModbusPhysLink.h"
+#include "support/ErrorText.h"
 #include "support/LogCapture.h"
 #include "support/ModbusBusFixture.h"
 
@@ -114,9 +115,18 @@ TEST(ModbusPhysLink, UnpluggedAdapterFailsExchangesAtOnce) {
     a.startTransport();
     EXPECT_EQ(ModbusAppLayer::readInfo(a.transmitter.get(), 12).cpunumber, 1u);
 
+    // A write the adapter refuses ends its exchange at once; the next one goes through again.
+    a.adapter->set_writes_fail(true);
+    auto start = Clock::now();
+    EXPECT_EQ(dvxtest::errorText<modbus_error>([&] { ModbusAppLayer::readInfo(a.transmitter.get(), 12); }),
+              "unable to send modbus frame");
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+    a.adapter->set_writes_fail(false);
+    EXPECT_EQ(ModbusAppLayer::readInfo(a.transmitter.get(), 12).cpunumber, 1u);
+
     a.adapter->set_unplugged(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = Clock::now();
+    start = Clock::now();
     try {
         ModbusAppLayer::readInfo(a.transmitter.get(), 12);
         FAIL() << "no error";

@@ -8,6 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -322,6 +323,11 @@ TEST(ModbusAppLayer, ConnectionThreadReportsEachTransitionOnce) {
     const auto gap = polls[1] - polls[0];
     EXPECT_GE(gap, std::chrono::milliseconds(1950));
     EXPECT_LT(gap, std::chrono::milliseconds(2600));
+    // The poll after the one that failed follows 1 s after the disconnect.
+    const auto after = std::find_if(polls.begin(), polls.end(), [&](auto at) { return at > events[1].at; });
+    ASSERT_NE(after, polls.end());
+    EXPECT_GE(*after - events[1].at, std::chrono::milliseconds(950));
+    EXPECT_LT(*after - events[1].at, std::chrono::milliseconds(1600));
 }
 
 TEST(ModbusAppLayer, InterruptFromItsOwnCallbackFails) {
