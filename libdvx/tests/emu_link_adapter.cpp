@@ -3,6 +3,7 @@
 #include "com/irbt/PhysLinkLayer.h"
 #include "com/link/LinkDeviceWinusb.h"
 #include "com/link/LinkFinderWinusb.h"
+#include "support/ErrorText.h"
 #include "support/RecordingReceivers.h"
 
 #include "emulated_adapter.h"
@@ -31,14 +32,7 @@ std::vector<std::unique_ptr<LinkDevice>> list() {
 }
 
 template <class Error = usblink_error> std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other error: ") + e.what();
-    }
-    return "no error";
+    return dvxtest::errorText<Error>(action);
 }
 
 void setName(linkemu::Adapter& adapter, const std::string& name) {
