@@ -15,11 +15,11 @@
 #include "tests/ProviderFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QDir>
 #include <QTimer>
 
 #include <GridLayout.h>
@@ -105,19 +105,21 @@ protected:
     void silenceRamReadsAfter(int answered) {
         pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
             auto reads = std::make_shared<int>(0);
-            d.setHandler(20, [reads, answered](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r)
-                                 -> std::optional<std::string> {
-                if (++*reads > answered)
-                    dev.queueFault({legacy_sim::Fault::Silence});
-                std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                                     static_cast<unsigned char>(r.payload[0]) |
-                                     static_cast<unsigned char>(r.payload[1]) << 8;
-                std::string out;
-                for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-                    out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
-                                                            static_cast<std::uint16_t>(flat))));
-                return out;
-            });
+            d.setHandler(
+                20,
+                [reads, answered](legacy_sim::LegacyDevice& dev,
+                                  const legacy_sim::Request& r) -> std::optional<std::string> {
+                    if (++*reads > answered)
+                        dev.queueFault({legacy_sim::Fault::Silence});
+                    std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
+                                         static_cast<unsigned char>(r.payload[0]) |
+                                         static_cast<unsigned char>(r.payload[1]) << 8;
+                    std::string out;
+                    for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
+                        out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
+                                                                static_cast<std::uint16_t>(flat))));
+                    return out;
+                });
             return 0;
         });
     }
@@ -280,7 +282,8 @@ TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheE
         w.readButtonClick();
         ++secondReads;
         w.BitBtn2Click();
-        toldFinishing = w.LabelStatus->isVisibleTo(&w) && w.LabelStatus->text().contains(QStringLiteral("beendet"));
+        toldFinishing =
+            w.LabelStatus->isVisibleTo(&w) && w.LabelStatus->text().contains(QStringLiteral("beendet"));
     });
     ui.answers = {true}; // close although the rows read are not stored
     w.readButtonClick();
@@ -326,7 +329,8 @@ TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
                  d.queueFault({legacy_sim::Fault::Silence});
          },
          QStringLiteral("IR-Kommunikationsfehler!")},
-        {"another family", [](legacy_sim::LegacyDevice& d) { legacy_sim::loadFamily(d, legacy_sim::Family::Quenda1); },
+        {"another family",
+         [](legacy_sim::LegacyDevice& d) { legacy_sim::loadFamily(d, legacy_sim::Family::Quenda1); },
          QStringLiteral("Gerät ist kein Lentaro Sorik!")},
     };
     for (const Case& c : cases) {
@@ -369,7 +373,8 @@ TEST_P(SorikWindowTest, IncompleteReadOffersNoClear) {
     w.BitBtn2Click();
     EXPECT_EQ(ui.questions, QStringList());
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("nicht alle Messungen"))) << ui.messages[0].toStdString();
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("nicht alle Messungen")))
+        << ui.messages[0].toStdString();
     EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 0);
 }
 
@@ -388,7 +393,8 @@ TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
     Tfrm_Sorik_Auslesen& w = read();
     qInstallMessageHandler(previous);
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
-    EXPECT_TRUE(log.filter(QStringLiteral("IR-Kommunikationsfehler!")).join(QString()).contains(wrong)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("IR-Kommunikationsfehler!")).join(QString()).contains(wrong))
+        << log.join(u'\n').toStdString();
     ASSERT_FALSE(window.isNull());
 
     ui.messages.clear();
@@ -396,7 +402,8 @@ TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
     QString dialogClass;
     ui.dialogAction = [&](QDialog& d) {
         dialogClass = QString::fromLatin1(d.metaObject()->className());
-        // The user sets the simulator's port (a pseudo-terminal is in no port list: written as the README says).
+        // The user sets the simulator's port (a pseudo-terminal is in no port list: written as the README
+        // says).
         IniFile(dm->IniDateiFileName).writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), good);
         return int(QDialog::Accepted);
     };
