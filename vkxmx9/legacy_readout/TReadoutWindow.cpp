@@ -281,6 +281,9 @@ void TReadoutWindow::CheckBox2Click() {
 void TReadoutWindow::abelleneinstellungenspeichen1Click() {
     TVKXSetDBGridDialog dialog(this);
     dialog.DBGrid = DBGrid1;
+    dialog.CaptionSAlignLeft = tr("Links");
+    dialog.CaptionSAlignRight = tr("Rechts");
+    dialog.CaptionSAlignCenter = tr("Zentriert");
     if (dialog.Execute()) {
         QString error;
         if (!DBGrid1->saveLayout(gridLayoutPath(), &error))

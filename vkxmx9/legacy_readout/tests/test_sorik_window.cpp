@@ -19,10 +19,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <GridLayout.h>
+#include <GridSetupDialog.h>
 
 namespace {
 
@@ -413,6 +415,37 @@ TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 3);
     EXPECT_TRUE(w.DEL_A_R);
+}
+
+// In English mode the window, its messages, its questions and the column set-up are English; Qt's own
+// buttons follow the language.
+TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    dm->SetProgrammlanguage(3);
+    Tfrm_Sorik_Auslesen& w = read();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Save"));
+    EXPECT_EQ(w.BitBtn2->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(w.CheckBox1->text(), QStringLiteral("same address for all records"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    EXPECT_EQ(dataRows().size(), 1);
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(
+        ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?\nAttention: 3 "
+                                                  "measurements read have not been saved yet: No. 1, 2, 3")))
+        << ui.questions[0].toStdString();
+    const TVKXSetDBGridDialog setup;
+    EXPECT_EQ(setup.CaptionSWidth, QStringLiteral("Width:"));
+    EXPECT_EQ(setup.CaptionSBtnCancel, QStringLiteral("&Cancel"));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+
+    dm->SetProgrammlanguage(1);
+    QMessageBox german(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(german.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(german.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
 }
 
 TEST_P(SorikWindowTest, GridLayoutDropsColumnsOfMissingFields) {
