@@ -215,6 +215,7 @@ bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) 
     try {
         operation();
     } catch (const std::exception& e) {
+        qWarning().noquote() << classNameOf(e) << "Port" << QString::fromStdString(IrPort1.Port()) << e.what();
         ui().showError(classNameOf(e), QString::fromStdString(e.what()));
     }
     m_busy = false;
