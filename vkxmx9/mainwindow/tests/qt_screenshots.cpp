@@ -5,6 +5,7 @@
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
+#include "GridSetupDialog.h"
 #include "TFrame_all.h"
 #include "Tfrm_Sorik_Auslesen.h"
 
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QLineEdit>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 
 using G = TVkxDeviceType_general;
@@ -104,6 +107,39 @@ private slots:
         QCOMPARE(outsideTheScreen(*readout), QStringList());
         QCOMPARE(readout->BitBtn1->text(), language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
         QVERIFY(!save(*readout, QStringLiteral("readout_sorik_") + suffix).isEmpty());
+
+        // The read-out window's dialogs: the column set-up (modal, found as the active modal window) and the
+        // read-out settings (run through the window's user interface).
+        bool setupShown = false;
+        QStringList setupOutside;
+        QString setupWidth;
+        QTimer::singleShot(0, readout.data(), [&] {
+            auto* setup = qobject_cast<TfrmVKXGridSetup*>(QApplication::activeModalWidget());
+            if (!setup)
+                return;
+            setupShown = QTest::qWaitForWindowExposed(setup);
+            setupOutside = outsideTheScreen(*setup);
+            setupWidth = setup->edWidth->text();
+            save(*setup, QStringLiteral("readout_grid_setup_") + suffix);
+            setup->reject();
+        });
+        readout->abelleneinstellungenspeichen1Click();
+        QVERIFY(setupShown);
+        QCOMPARE(setupOutside, QStringList());
+        QVERIFY(setupWidth.toInt() > 0);
+        bool settingsShown = false;
+        QStringList settingsOutside;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            d.show();
+            settingsShown = QTest::qWaitForWindowExposed(&d);
+            settingsOutside = outsideTheScreen(d);
+            save(d, QStringLiteral("readout_settings_") + suffix);
+            return int(QDialog::Rejected);
+        };
+        readout->BtnSettings->click();
+        QCOMPARE(sim.readoutUi.dialogs, 1);
+        QVERIFY(settingsShown);
+        QCOMPARE(settingsOutside, QStringList());
         readout->close();
         QTRY_VERIFY(readout.isNull());
         p.window->ChangeLanguage(1);
