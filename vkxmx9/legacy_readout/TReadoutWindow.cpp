@@ -124,8 +124,8 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
     connect(BtnSettings, &QPushButton::clicked, this, [this] { BtnSettingsClick(); });
-    // The window opens empty: rows of an earlier window's read are not this device's.
-    messungen().emptyTable();
+    // "Speichern" only while there are rows to store. Rows an earlier window left behind go when this window's
+    // read begins (beginRead), not here: a window made only to use its port for a device action keeps them.
     for (auto signal : {&MemTable::reset, &MemTable::closed, &MemTable::opened})
         connect(&messungen(), signal, this, [this] { updateSaveButton(); });
     connect(&messungen(), &MemTable::rowInserted, this, [this] { updateSaveButton(); });
