@@ -216,7 +216,7 @@ bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) 
         operation();
     } catch (const std::exception& e) {
         qWarning().noquote() << classNameOf(e) << "Port" << QString::fromStdString(IrPort1.Port()) << e.what();
-        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        ui().showError(classNameOf(e), transportText(e.what()));
     }
     m_busy = false;
     Panel1->setEnabled(true);

@@ -436,6 +436,11 @@ TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
         ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?\nAttention: 3 "
                                                   "measurements read have not been saved yet: No. 1, 2, 3")))
         << ui.questions[0].toStdString();
+    // The transport's own messages, as it hands them to the window's host: known lines translated, the rest kept.
+    w.Host.showWarning("Pc Time out.\r\nnicht alle Zeichen angekommen\r\n");
+    w.Host.showMessage("PORT ERROR :/dev/ttyS1");
+    EXPECT_EQ(ui.messages.mid(1), (QStringList{QStringLiteral("PC time out.\r\nnot all characters arrived\r\n"),
+                                               QStringLiteral("PORT ERROR :/dev/ttyS1")}));
     const TVKXSetDBGridDialog setup;
     EXPECT_EQ(setup.CaptionSWidth, QStringLiteral("Width:"));
     EXPECT_EQ(setup.CaptionSBtnCancel, QStringLiteral("&Cancel"));

@@ -2,6 +2,101 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>TIrPort</name>
+    <message>
+        <source>Ungültiger oder nicht unterstützter ID !! </source>
+        <translation>Invalid or unsupported ID !! </translation>
+    </message>
+    <message>
+        <source>Port konnte nicht korrekt initialisiert werden !!</source>
+        <translation>Port could not be initialised correctly !!</translation>
+    </message>
+    <message>
+        <source>Anzahl der Datenbits nicht möglich</source>
+        <translation>Number of data bits not possible</translation>
+    </message>
+    <message>
+        <source>Parität nicht möglich</source>
+        <translation>Parity not possible</translation>
+    </message>
+    <message>
+        <source>Anzahl der Stopbits nicht möglich</source>
+        <translation>Number of stop bits not possible</translation>
+    </message>
+    <message>
+        <source>Baudrate für IR-Adapter nicht erlaubt</source>
+        <translation>Baud rate not allowed for the IR adapter</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Fehler in Länge</source>
+        <translation>Error in length</translation>
+    </message>
+    <message>
+        <source>Portübergabe nicht in Ordnung</source>
+        <translation>Port hand-over not in order</translation>
+    </message>
+    <message>
+        <source>konnte Zeichenkette nicht senden!!</source>
+        <translation>could not send the character string!!</translation>
+    </message>
+    <message>
+        <source>PC Time out</source>
+        <translation>PC time out</translation>
+    </message>
+    <message>
+        <source>Pc Time out.</source>
+        <translation>PC time out.</translation>
+    </message>
+    <message>
+        <source>nicht alle Zeichen angekommen</source>
+        <translation>not all characters arrived</translation>
+    </message>
+    <message>
+        <source>PC Fehler in Checksumme</source>
+        <translation>PC checksum error</translation>
+    </message>
+    <message>
+        <source>unbekannter Übertragungsfehler</source>
+        <translation>unknown transmission error</translation>
+    </message>
+    <message>
+        <source>µC Fehler in Blocklänge</source>
+        <translation>µC error in block length</translation>
+    </message>
+    <message>
+        <source>µC Time out</source>
+        <translation>µC time out</translation>
+    </message>
+    <message>
+        <source>µC Framelänge stimmt nicht mit Blocklänge überein</source>
+        <translation>µC frame length does not match block length</translation>
+    </message>
+    <message>
+        <source>µC Fehler in Checksumme</source>
+        <translation>µC checksum error</translation>
+    </message>
+    <message>
+        <source>µC unbekanntes Kommando</source>
+        <translation>µC unknown command</translation>
+    </message>
+    <message>
+        <source>Übertragungsfehler</source>
+        <translation>Transmission error</translation>
+    </message>
+    <message>
+        <source>Übertragungsfehler: Antwort zu kurz</source>
+        <translation>Transmission error: reply too short</translation>
+    </message>
+    <message>
+        <source>Adresse außerhalb des Speichers</source>
+        <translation>Address outside the memory</translation>
+    </message>
+</context>
+<context>
     <name>TReadoutWindow</name>
     <message>
         <source>Speichern</source>
