@@ -21,7 +21,35 @@ def read_exactly(port, count, seconds=2.0):
     return data
 
 
+def request(port, command, payload=b""):
+    """Sends one request and returns the reply's payload (the reply must carry the command)."""
+    port.write(frame(command, payload))
+    head = read_exactly(port, 5)
+    assert head[0] == 0x21 and head[4] == command, head
+    return read_exactly(port, head[1] - 4)[:-1]
+
+
+def check_family(simulator):
+    """With --family the device identifies as that family: a Sorik's type text at EEPROM bank 0, 680 begins "20"."""
+    proc = subprocess.Popen([simulator, "--family", "sorik", "115200"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            text=True)
+    try:
+        port = serial.Serial(proc.stdout.readline().strip(), 115200, timeout=0.1)
+        length = request(port, 2, bytes([0, 680 & 0xFF, 680 >> 8]))[0]
+        text = bytes(request(port, 2, bytes([0, a & 0xFF, a >> 8]))[0] for a in range(681, 681 + length))
+        assert text.startswith(b"20"), text
+        assert request(port, 28) == b"S2.01"
+        port.close()
+    finally:
+        proc.stdin.close()
+        proc.wait(timeout=5)
+    # An unknown family is refused with the list of names.
+    refused = subprocess.run([simulator, "--family", "nosuch"], capture_output=True, text=True, timeout=10)
+    assert refused.returncode == 2 and "Sorik" in refused.stderr, refused
+
+
 def main(simulator):
+    check_family(simulator)
     proc = subprocess.Popen([simulator, "115200", "PY 2.0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         path = proc.stdout.readline().strip()

@@ -1,19 +1,74 @@
 // A simulated older device on a pseudo-terminal, for trying the program or other tools by hand:
-//   legacy_sim [baud] [software version text]
-// prints the device path to open, then serves until its input closes.
+//   legacy_sim_pty [--family NAME] [baud] [software version text]
+// prints the device path to open, then serves until its input closes. With --family the device plays that
+// family: its identification, its command set and a memory holding a few measurements. Without it the device
+// knows only the basic memory and version commands.
+#include "device_commands.h"
+#include "families.h"
 #include "legacy_device.h"
 #include "pty_device.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace {
+
+bool sameName(std::string a, std::string b) {
+    auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    };
+    lower(a);
+    lower(b);
+    return a == b;
+}
+
+std::optional<legacy_sim::Family> familyNamed(const std::string& name) {
+    for (legacy_sim::Family f : legacy_sim::allFamilies())
+        if (sameName(legacy_sim::familyName(f), name))
+            return f;
+    return std::nullopt;
+}
+
+int usage(const char* program) {
+    std::cerr << "usage: " << program << " [--family NAME] [baud] [software version text]\nfamilies:";
+    for (legacy_sim::Family f : legacy_sim::allFamilies())
+        std::cerr << ' ' << legacy_sim::familyName(f);
+    std::cerr << std::endl;
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    const unsigned baud = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 9600;
-    legacy_sim::Personality personality;
-    if (argc > 2)
-        personality.softwareVersion = argv[2];
-    legacy_sim::LegacyDevice device(personality);
+    std::optional<legacy_sim::Family> family;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--family") == 0) {
+            if (i + 1 >= argc || !(family = familyNamed(argv[++i])))
+                return usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            return usage(argv[0]);
+        } else {
+            positional.emplace_back(argv[i]);
+        }
+    }
+    const unsigned baud = positional.size() > 0
+                              ? static_cast<unsigned>(std::strtoul(positional[0].c_str(), nullptr, 10))
+                              : 9600;
+    legacy_sim::LegacyDevice device;
+    std::shared_ptr<legacy_sim::CommandState> state;
+    if (family) {
+        state = legacy_sim::installCommands(device);
+        legacy_sim::loadFamily(device, *family);
+    }
+    if (positional.size() > 1)
+        device.personality().softwareVersion = positional[1];
     legacy_sim::PtyDevice line(device, baud ? baud : 9600);
     std::cout << line.slavePath() << std::endl;
     std::string ignored;

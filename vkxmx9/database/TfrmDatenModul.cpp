@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,16 +151,25 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     m_translators.clear();
     // German is the source language. Every part of the program ships its texts of a language as
     // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
-    if (SprachNr == 1)
-        return;
-    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
-    const QString suffix =
-        u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
-    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
-        auto translator = std::make_unique<QTranslator>();
-        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
-            m_translators.push_back(std::move(translator));
+    QString shown = QStringLiteral("de");
+    if (SprachNr != 1) {
+        const QString code = QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
+        const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+        for (const QString& file :
+             dir.entryList({QStringLiteral("*_") + code + QStringLiteral(".qm")}, QDir::Files, QDir::Name)) {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+                m_translators.push_back(std::move(translator));
+        }
+        if (!m_translators.empty())
+            shown = code;
     }
+    // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.
+    auto qtTexts = std::make_unique<QTranslator>();
+    if (qtTexts->load(QLocale(shown), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(qtTexts.get()))
+        m_translators.push_back(std::move(qtTexts));
 }
 
 bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {

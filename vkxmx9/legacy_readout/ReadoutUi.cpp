@@ -5,6 +5,54 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+namespace {
+
+// The fixed lines of the transport's messages and errors, for the translation files.
+[[maybe_unused]] const char* const kTransportLines[] = {
+    QT_TRANSLATE_NOOP("TIrPort", "Ungültiger oder nicht unterstützter ID !! "),
+    QT_TRANSLATE_NOOP("TIrPort", "Port konnte nicht korrekt initialisiert werden !!"),
+    QT_TRANSLATE_NOOP("TIrPort", "Anzahl der Datenbits nicht möglich"),
+    QT_TRANSLATE_NOOP("TIrPort", "Parität nicht möglich"),
+    QT_TRANSLATE_NOOP("TIrPort", "Anzahl der Stopbits nicht möglich"),
+    QT_TRANSLATE_NOOP("TIrPort", "Baudrate für IR-Adapter nicht erlaubt"),
+    QT_TRANSLATE_NOOP("TIrPort", "Fehler"),
+    QT_TRANSLATE_NOOP("TIrPort", "Fehler in Länge"),
+    QT_TRANSLATE_NOOP("TIrPort", "Portübergabe nicht in Ordnung"),
+    QT_TRANSLATE_NOOP("TIrPort", "konnte Zeichenkette nicht senden!!"),
+    QT_TRANSLATE_NOOP("TIrPort", "PC Time out"),
+    QT_TRANSLATE_NOOP("TIrPort", "Pc Time out."),
+    QT_TRANSLATE_NOOP("TIrPort", "nicht alle Zeichen angekommen"),
+    QT_TRANSLATE_NOOP("TIrPort", "PC Fehler in Checksumme"),
+    QT_TRANSLATE_NOOP("TIrPort", "unbekannter Übertragungsfehler"),
+    QT_TRANSLATE_NOOP("TIrPort", "µC Fehler in Blocklänge"),
+    QT_TRANSLATE_NOOP("TIrPort", "µC Time out"),
+    QT_TRANSLATE_NOOP("TIrPort", "µC Framelänge stimmt nicht mit Blocklänge überein"),
+    QT_TRANSLATE_NOOP("TIrPort", "µC Fehler in Checksumme"),
+    QT_TRANSLATE_NOOP("TIrPort", "µC unbekanntes Kommando"),
+    QT_TRANSLATE_NOOP("TIrPort", "Übertragungsfehler"),
+    QT_TRANSLATE_NOOP("TIrPort", "Übertragungsfehler: Antwort zu kurz"),
+    QT_TRANSLATE_NOOP("TIrPort", "Adresse außerhalb des Speichers"),
+};
+
+} // namespace
+
+QString transportText(const std::string& text) {
+    const QString all = QString::fromStdString(text);
+    QString out;
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        const QString line = all.mid(start, end - start);
+        out += line.isEmpty() ? line : QCoreApplication::translate("TIrPort", line.toUtf8().constData());
+        while (end < all.size() && (all[end] == u'\r' || all[end] == u'\n'))
+            out += all[end++];
+        start = end;
+    }
+    return out;
+}
+
 ReadoutUi& ReadoutUi::standard() {
     static QtReadoutUi ui;
     return ui;
@@ -32,11 +80,11 @@ int QtReadoutUi::execDialog(QDialog& dialog) {
 }
 
 void ReadoutTransportHost::showMessage(const std::string& text) {
-    m_ui.showMessage(QString::fromStdString(text));
+    m_ui.showMessage(transportText(text));
 }
 
 void ReadoutTransportHost::showWarning(const std::string& text) {
-    m_ui.showMessage(QString::fromStdString(text));
+    m_ui.showMessage(transportText(text));
 }
 
 void ReadoutTransportHost::processEvents() {

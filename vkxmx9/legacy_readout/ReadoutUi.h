@@ -31,6 +31,10 @@ public:
     int execDialog(QDialog& dialog) override;
 };
 
+// A text of the transport (a message, an error) in the program's language, line by line; lines it does not know
+// stay as they are (port names, numbers).
+QString transportText(const std::string& text);
+
 // The transport's host in the program: its boxes go through the read-out user interface, and waits keep the
 // windows painted and responsive. The windows disable what could start a second exchange while one waits.
 class ReadoutTransportHost : public TransportHost {

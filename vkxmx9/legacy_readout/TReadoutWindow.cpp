@@ -2,6 +2,7 @@
 
 #include "ReadoutGridModel.h"
 #include "TfrmAuswahlPanel.h"
+#include "Tfrm_Settings.h"
 
 #include <DataGrid.h>
 #include <DatabaseError.h>
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <typeinfo>
@@ -54,15 +57,18 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     BitBtn1->setToolTip(tr("Speichert die ausgewählte Messung"));
     Label1 = new QLabel(Panel1);
     Label1->hide();
+    BtnSettings = new QPushButton(tr("Einstellungen"), Panel1);
+    BtnSettings->setToolTip(tr("Schnittstelle und Löschabfrage dieser Geräteart"));
     Image1 = new QLabel(Panel1);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(24, 24));
     Image1->setFixedSize(24, 24);
-    Image1->setFrameShape(QFrame::StyledPanel);
     Image1->installEventFilter(this);
     auto* top = new QHBoxLayout(Panel1);
     top->addWidget(Button1);
     top->addWidget(BitBtn1);
     top->addWidget(Label1);
     top->addStretch(1);
+    top->addWidget(BtnSettings);
     top->addWidget(Image1);
 
     DBGrid1 = new DataGrid(this);
@@ -98,10 +104,13 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     Gauge1 = new QProgressBar(bottom);
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
+    LabelStatus = new QLabel(bottom);
+    LabelStatus->hide();
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->addWidget(CheckBox1);
     bottomLayout->addWidget(CheckBox2);
     bottomLayout->addWidget(Gauge1, 1);
+    bottomLayout->addWidget(LabelStatus);
     bottomLayout->addWidget(BitBtn2);
 
     auto* layout = new QVBoxLayout(this);
@@ -114,6 +123,14 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+    connect(BtnSettings, &QPushButton::clicked, this, [this] { BtnSettingsClick(); });
+    // "Speichern" only while there are rows to store. Rows an earlier window left behind go when this window's
+    // read begins (beginRead), not here: a window made only to use its port for a device action keeps them.
+    for (auto signal : {&MemTable::reset, &MemTable::closed, &MemTable::opened})
+        connect(&messungen(), signal, this, [this] { updateSaveButton(); });
+    connect(&messungen(), &MemTable::rowInserted, this, [this] { updateSaveButton(); });
+    connect(&messungen(), &MemTable::rowRemoved, this, [this] { updateSaveButton(); });
+    updateSaveButton();
     resize(900, 500);
 }
 
@@ -130,18 +147,63 @@ QString TReadoutWindow::gridLayoutPath() const {
 void TReadoutWindow::FormCreate() {
     refreshColours();
     RamOffset = 0;
+    configurePort();
+    // The layout keeps only columns whose field Messungen has.
+    if (QFileInfo::exists(gridLayoutPath()))
+        DBGrid1->loadLayout(gridLayoutPath());
+}
+
+void TReadoutWindow::configurePort() {
     const IniFile ini(m_dm.IniDateiFileName);
-    DEL_A_R = applyReadoutSection(IrPort1, ini, m_section, m_defaults).delAR;
+    m_delARSetting = applyReadoutSection(IrPort1, ini, m_section, m_defaults).delAR;
+    DEL_A_R = m_delARSetting;
     if (m_defaults.opensPort) {
         try {
             IrPort1.set_Initialisieren(true);
         } catch (const std::exception& e) {
+            qWarning().noquote() << "Port" << QString::fromStdString(IrPort1.Port())
+                                 << "cannot be opened:" << e.what();
             ui().showError(classNameOf(e), QString::fromStdString(e.what()));
         }
     }
-    // The layout keeps only columns whose field Messungen has.
-    if (QFileInfo::exists(gridLayoutPath()))
-        DBGrid1->loadLayout(gridLayoutPath());
+}
+
+void TReadoutWindow::beginRead() {
+    messungen().emptyTable();
+    m_readState = ReadState::None;
+}
+
+void TReadoutWindow::setReadState(ReadState state) {
+    m_readState = state;
+    // A complete read of this device may be followed by the clear the settings ask for.
+    if (state == ReadState::Complete)
+        DEL_A_R = m_delARSetting;
+}
+
+void TReadoutWindow::showTransportError(const std::exception& e) {
+    qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
+                         << e.what();
+    DEL_A_R = false;
+    ui().showMessage(texts().transportError);
+}
+
+void TReadoutWindow::updateSaveButton() {
+    BitBtn1->setEnabled(messungen().isOpen() && messungen().recordCount() > 0);
+}
+
+void TReadoutWindow::BtnSettingsClick() {
+    if (m_busy)
+        return;
+    Tfrm_Settings dialog(m_dm, this, m_ui);
+    if (ui().execDialog(dialog) != QDialog::Accepted)
+        return;
+    try {
+        IrPort1.set_Initialisieren(false);
+    } catch (const std::exception&) {
+    }
+    configurePort();
+    if (m_readState != ReadState::Complete)
+        readButtonClick();
 }
 
 bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) {
@@ -153,23 +215,39 @@ bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) 
     try {
         operation();
     } catch (const std::exception& e) {
-        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        qWarning().noquote() << classNameOf(e) << "Port" << QString::fromStdString(IrPort1.Port()) << e.what();
+        ui().showError(classNameOf(e), transportText(e.what()));
     }
     m_busy = false;
     Panel1->setEnabled(true);
     DBGrid1->setEnabled(true);
     refreshColours();
     DBGrid1->viewport()->update();
-    if (m_closeRequested)
-        close();
+    if (m_closeRequested && !m_closing)
+        closeAfterOperation();
     return true;
 }
 
 void TReadoutWindow::closeWhenIdle() {
-    if (m_busy)
-        m_closeRequested = true;
-    else
+    if (!m_busy) {
         close();
+        return;
+    }
+    m_closeRequested = true;
+    LabelStatus->setText(tr("Das Auslesen wird noch beendet, danach wird das Fenster geschlossen."));
+    LabelStatus->show();
+}
+
+void TReadoutWindow::closeAfterOperation() {
+    m_closeRequested = false;
+    LabelStatus->hide();
+    // The user asked to close while the device was read: say which of the rows read were not stored and let
+    // the user keep the window to store them.
+    const QString unsaved = unsavedRowsText();
+    if (!unsaved.isEmpty() && !ui().askYesNo(unsaved + QLatin1Char('\n') + tr("Fenster trotzdem schließen?"),
+                                             ReadoutUi::Icon::Warning))
+        return;
+    offerClearAndClose(false);
 }
 
 void TReadoutWindow::refreshColours() {
@@ -204,6 +282,9 @@ void TReadoutWindow::CheckBox2Click() {
 void TReadoutWindow::abelleneinstellungenspeichen1Click() {
     TVKXSetDBGridDialog dialog(this);
     dialog.DBGrid = DBGrid1;
+    dialog.CaptionSAlignLeft = tr("Links");
+    dialog.CaptionSAlignRight = tr("Rechts");
+    dialog.CaptionSAlignCenter = tr("Zentriert");
     if (dialog.Execute()) {
         QString error;
         if (!DBGrid1->saveLayout(gridLayoutPath(), &error))
@@ -224,7 +305,7 @@ QString TReadoutWindow::duplicateText(const MemTable& m) const {
 }
 
 void TReadoutWindow::BitBtn1Click() {
-    if (m_busy)
+    if (m_busy || !BitBtn1->isEnabled())
         return;
     TfrmAuswahlPanel picker(this);
     auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
@@ -263,18 +344,36 @@ bool TReadoutWindow::clearDeviceMemory() {
     return IrPort1.Speicher_loeschen();
 }
 
-void TReadoutWindow::BitBtn2Click() {
-    if (m_busy) {
-        closeWhenIdle();
-        return;
-    }
-    if (DEL_A_R && dataFromDevice()) {
+QString TReadoutWindow::unsavedRowsText() const {
+    const MemTable& m = messungen();
+    const int unsaved = m.isOpen() ? m.recordCount() : 0;
+    if (unsaved == 0)
+        return {};
+    constexpr int kNamed = 10;
+    const int field = m.fieldIndex(u"SerNoMeas");
+    QStringList numbers;
+    for (int r = 0; r < std::min(unsaved, kNamed); ++r)
+        numbers << m.valueAt(r, field).toString();
+    if (unsaved > kNamed)
+        numbers << QStringLiteral("…");
+    return tr("Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert: Nr. %1", nullptr, unsaved)
+        .arg(numbers.join(QStringLiteral(", ")));
+}
+
+void TReadoutWindow::offerClearAndClose(bool nameUnsavedRows) {
+    // A close asked for while the clear runs needs no second dialogue: the window closes after it anyway.
+    m_closing = true;
+    if (DEL_A_R && dataFromDevice() && m_readState == ReadState::Incomplete) {
+        // The device still holds measurements that were not read: clearing is not offered.
+        ui().showMessage(
+            tr("Das Auslesen wurde nicht vollständig beendet: nicht alle Messungen wurden aus dem "
+               "Gerät gelesen. Der Gerätespeicher wird nicht gelöscht."));
+    } else if (DEL_A_R && dataFromDevice() && m_readState == ReadState::Complete) {
         const Texts t = texts();
         QString question = t.clearQuestion;
         // Rows still in the list were neither stored nor refused: say so before anything is cleared.
-        if (const int unsaved = messungen().recordCount(); unsaved > 0)
-            question += QLatin1Char('\n') +
-                        tr("Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert!", nullptr, unsaved);
+        if (const QString unsaved = unsavedRowsText(); nameUnsavedRows && !unsaved.isEmpty())
+            question += QLatin1Char('\n') + unsaved;
         if (ui().askYesNo(question, ReadoutUi::Icon::Confirmation) &&
             ui().askYesNo(t.clearWarning, ReadoutUi::Icon::Warning)) {
             IrPort1.set_max_Versuche(2);
@@ -287,10 +386,18 @@ void TReadoutWindow::BitBtn2Click() {
     close();
 }
 
+void TReadoutWindow::BitBtn2Click() {
+    if (m_busy) {
+        closeWhenIdle();
+        return;
+    }
+    offerClearAndClose(true);
+}
+
 void TReadoutWindow::closeEvent(QCloseEvent* event) {
     if (m_busy) {
         // The window goes when the running device operation has ended.
-        m_closeRequested = true;
+        closeWhenIdle();
         event->ignore();
         return;
     }
@@ -298,6 +405,7 @@ void TReadoutWindow::closeEvent(QCloseEvent* event) {
         IrPort1.set_Initialisieren(false);
     } catch (const std::exception&) {
     }
+    m_closed = true;
     event->accept();
 }
 

@@ -28,12 +28,12 @@ class TReadoutWindow : public QWidget {
 public:
     // The texts that differ between the family windows.
     struct Texts {
-        QString duplicate;     // duplicate question
-        QString clearQuestion; // "Alle Messungen im Gerät jetzt löschen?"
-        QString clearWarning;  // second question before clearing
-        QString clearFailed;   // "Fehler beim Löschen des Speichers!"
-        QString notFamily;     // the device is not of the family
-        QString readFinished;  // "Auslesen beendet!"
+        QString duplicate;      // duplicate question
+        QString clearQuestion;  // "Alle Messungen im Gerät jetzt löschen?"
+        QString clearWarning;   // second question before clearing
+        QString clearFailed;    // "Fehler beim Löschen des Speichers!"
+        QString notFamily;      // the device is not of the family
+        QString readFinished;   // "Auslesen beendet!"
         QString transportError; // "IR-Kommunikationsfehler!"
     };
 
@@ -65,14 +65,16 @@ public:
     ReadoutTransportHost Host;
     TIrPort IrPort1;
     QWidget* Panel1;
-    QPushButton* Button1; // the read button
-    QPushButton* BitBtn1; // "Speichern"
-    QPushButton* BitBtn2; // "Schließen"
+    QPushButton* Button1;     // the read button
+    QPushButton* BitBtn1;     // "Speichern"
+    QPushButton* BitBtn2;     // "Schließen"
+    QPushButton* BtnSettings; // the read-out settings of the family (port, clear after read)
     QLabel* Label1;
     QLabel* Image1;
     QCheckBox* CheckBox1; // same address for all rows
     QCheckBox* CheckBox2; // same address for the marked rows
     QProgressBar* Gauge1;
+    QLabel* LabelStatus; // says that the window closes once the running read has ended
     DataGrid* DBGrid1;
     ReadoutGridModel* GridModel;
     QMenu* PopUpGrid;
@@ -81,6 +83,15 @@ public:
     bool DEL_A_R = true;
     // Offset of the first header found by a memory rescue; kept for the window's life.
     int RamOffset = 0;
+
+    // How far the last read of the device memory came. Clearing the memory is offered only after a complete
+    // read: a memory that was not (or not wholly) read is never cleared from this window.
+    enum class ReadState { None, Incomplete, Complete };
+    ReadState readState() const { return m_readState; }
+
+    // Opens the read-out settings dialog; after OK the port is configured anew, and a read starts when none
+    // has completed yet.
+    void BtnSettingsClick();
 
 protected:
     TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section, ReadoutUi* ui,
@@ -96,8 +107,16 @@ protected:
     bool runDeviceOperation(const std::function<void()>& operation);
     // Closes the window once the running operation has ended (at once when none runs).
     void closeWhenIdle();
-    // True once the window has been asked to close: no further device operation may follow.
-    bool closeRequested() const { return m_closeRequested; }
+    // True once the window has been asked to close (or has closed): no further device operation may follow.
+    bool closeRequested() const { return m_closeRequested || m_closed; }
+
+    // A new read begins: the rows of any earlier read go, so a failed identification leaves the list empty.
+    void beginRead();
+    // The device was identified and its memory is being read; a read that ends without complete stays
+    // incomplete.
+    void setReadState(ReadState state);
+    // A transfer error of the identification: logged with the port, shown, no clearing offered.
+    void showTransportError(const std::exception& e);
 
     // The family's texts.
     virtual Texts texts() const = 0;
@@ -111,6 +130,8 @@ protected:
     virtual void showServiceControls() {}
 
     QString gridLayoutPath() const;
+    // Configures the port from the window's settings section (and opens it where the window does so).
+    void configurePort();
     // Stored rows of Messungen changed: colours again.
     void refreshColours();
 
@@ -121,9 +142,21 @@ protected:
     ReadoutSectionDefaults m_defaults;
 
 private:
+    // The measurement numbers of the rows still in the list, for the questions on close; empty when none.
+    QString unsavedRowsText() const;
+    // The memory-clear dialogue (only after a complete read), then the window closes.
+    void offerClearAndClose(bool nameUnsavedRows);
+    // A close was asked for during a device operation that has now ended.
+    void closeAfterOperation();
+    void updateSaveButton();
+
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;
     StoredMeasurements m_stored;
     bool m_busy = false;
     bool m_closeRequested = false;
+    bool m_closed = false;
+    bool m_closing = false;     // the close dialogue runs
+    bool m_delARSetting = true; // DEL_A_R of the settings section
+    ReadState m_readState = ReadState::None;
 };

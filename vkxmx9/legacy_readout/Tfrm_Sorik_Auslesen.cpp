@@ -28,7 +28,8 @@ Tfrm_Sorik_Auslesen::Tfrm_Sorik_Auslesen(TfrmDatenModul& dm, QWidget* parent, Re
     Label2 = new QLabel(tr("Offset"), Panel1);
     Edit1 = new QLineEdit(QStringLiteral("0"), Panel1);
     Edit1->setMaximumWidth(80);
-    for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Edit1)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Edit1)}) {
         static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(3, w);
         w->hide();
     }
@@ -69,23 +70,22 @@ void Tfrm_Sorik_Auslesen::updateProgress(int position, int maximum) {
 bool Tfrm_Sorik_Auslesen::Check_Quenda(const std::string& gType) {
     try {
         return IrPort1.QV_CheckeGeraet(gType);
-    } catch (const EUebertragungsfehler&) {
-        ui().showMessage(texts().transportError);
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
         return false;
     }
 }
 
 void Tfrm_Sorik_Auslesen::readButtonClick() {
-    bool identificationFailed = false;
     runDeviceOperation([&] {
         const Texts t = texts();
+        beginRead();
         bool isSorik = false;
         try {
             isSorik = IrPort1.QV_CheckeGeraet("20");
-        } catch (const EUebertragungsfehler&) {
-            ui().showMessage(t.transportError);
-            DEL_A_R = false;
-            identificationFailed = true;
+        } catch (const EUebertragungsfehler& e) {
+            // The window stays open, empty, so that the port can be set through its settings button.
+            showTransportError(e);
             return;
         }
         if (!isSorik) {
@@ -93,8 +93,8 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
             ui().showMessage(t.notFamily);
             return;
         }
+        setReadState(ReadState::Incomplete);
         SerNr = IrPort1.Sorik_LeseSeriennummer();
-        messungen().emptyTable();
         const QString version =
             QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
         IrPort1.set_Kommando(20);
@@ -106,11 +106,10 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
             ui().showMessage(QString::fromStdString(e.what()));
             return;
         }
+        setReadState(ReadState::Complete);
         IrPort1.Datum_Uhrzeit_Setzen();
         ui().showMessage(t.readFinished);
     });
-    if (identificationFailed)
-        closeWhenIdle();
 }
 
 void Tfrm_Sorik_Auslesen::Button2Click() {

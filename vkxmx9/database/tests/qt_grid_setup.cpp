@@ -90,9 +90,12 @@ private slots:
         QSignalSpy after(&dialog, &TVKXSetDBGridDialog::OnAfterExecute);
         QStringList seen;
         QString width;
+        QString autoWidth;
         QVERIFY(run(dialog, [&](TfrmVKXGridSetup* f) {
             seen = listTexts(f);
             width = f->edWidth->text();
+            f->clbFields->setCurrentRow(1); // B leaves its width to the grid
+            autoWidth = f->edWidth->text();
             QCOMPARE(f->windowTitle(), QString("Grid setup"));
             QVERIFY(!f->edTitleCaption->isEnabled());
             f->clbFields->item(3)->setCheckState(Qt::Checked);
@@ -103,6 +106,9 @@ private slots:
         QCOMPARE(seen, QStringList({"A  :  Alpha [x]", "B  :  Beta [x]", "C  :  Gamma [x]", "D  :  D"}));
         const GridWidthMetrics m{QFontMetrics(QApplication::font()).horizontalAdvance(u'0'), 0};
         QCOMPARE(width, QString::number(m.charsFromPixels(100)));
+        // A column without a width of its own is offered with the width the grid shows, not 0.
+        QVERIFY(grid.columnWidth(1) > 0);
+        QCOMPARE(autoWidth, QString::number(m.charsFromPixels(grid.columnWidth(1))));
         QCOMPARE(columnNames(grid), QStringList({"D", "A", "B", "C"}));
         QCOMPARE(grid.columns()[1].width, m.pixelsFromChars(m.charsFromPixels(100)));
         QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QString("D"));

@@ -160,6 +160,65 @@
     </message>
 </context>
 <context>
+    <name>TVKXSetDBGridDialog</name>
+    <message>
+        <source> Titel </source>
+        <translation> Title </translation>
+    </message>
+    <message>
+        <source> Daten </source>
+        <translation> Data </translation>
+    </message>
+    <message>
+        <source>Beschriftung:</source>
+        <translation>Caption:</translation>
+    </message>
+    <message>
+        <source>Ausrichtung:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>Farbe:</source>
+        <translation>Colour:</translation>
+    </message>
+    <message>
+        <source>Schrift:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>Breite:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>Zeichen</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>zentriert</source>
+        <translation>centred</translation>
+    </message>
+    <message>
+        <source>Auf alle anwenden</source>
+        <translation>Apply to all</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Abbrechen</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TfrmDatenModul</name>
     <message>
         <source>Fehler beim Beschreiben der MX9-Tabelle: </source>
@@ -223,6 +282,53 @@
     <message>
         <source>Für diese Datei ist kein Programm zum Öffnen eingerichtet: </source>
         <translation>No program is set up to open this file: </translation>
+    </message>
+</context>
+<context>
+    <name>TfrmRestTables</name>
+    <message>
+        <source>Benutzerdefinierte Felder</source>
+        <translation>User-defined fields</translation>
+    </message>
+    <message>
+        <source>Einträge für Drop-Down-Liste:</source>
+        <translation>Entries of the drop-down list:</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Tabelle</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>Gerätetyp</source>
+        <translation>Device type</translation>
+    </message>
+    <message>
+        <source>Feldname</source>
+        <translation>Field name</translation>
+    </message>
+    <message>
+        <source>Feldtyp</source>
+        <translation>Field type</translation>
+    </message>
+    <message>
+        <source>Länge</source>
+        <translation>Length</translation>
     </message>
 </context>
 <context>

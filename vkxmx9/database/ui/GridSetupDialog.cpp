@@ -388,7 +388,13 @@ void TfrmVKXGridSetup::btnApplyAllClick() {
     }
 }
 
-TVKXSetDBGridDialog::TVKXSetDBGridDialog(QObject* owner, WindowUi* ui) : QObject(owner), m_ui(ui) {}
+TVKXSetDBGridDialog::TVKXSetDBGridDialog(QObject* owner, WindowUi* ui)
+    : QObject(owner), CaptionSgbTitle(tr(" Titel ")), CaptionSgbData(tr(" Daten ")),
+      CaptionSTitleCaption(tr("Beschriftung:")), CaptionSTitleAlignment(tr("Ausrichtung:")),
+      CaptionSTitleColor(tr("Farbe:")), CaptionSTitleFont(tr("Schrift:")), CaptionSWidth(tr("Breite:")),
+      CaptionSWidthFix(tr("Zeichen")), CaptionSAlignLeft(tr("links")), CaptionSAlignRight(tr("rechts")),
+      CaptionSAlignCenter(tr("zentriert")), CaptionSApplyAll(tr("Auf alle anwenden")),
+      CaptionSBtnOk(tr("&OK")), CaptionSBtnCancel(tr("&Abbrechen")), m_ui(ui) {}
 
 bool TVKXSetDBGridDialog::Execute() {
     emit OnBeforeExecute(this);
@@ -422,7 +428,12 @@ bool TVKXSetDBGridDialog::Execute() {
     defaults.formFont = form.font().toString();
     defaults.formColor = gridSystemColor(GridSysColor::ButtonFace);
     const GridWidthMetrics metrics = form.widthMetrics();
-    list.build(DBGrid->columns(), DBGrid->fields(), AllowedFields, defaults, metrics);
+    // A column that leaves its width to the grid is offered with the width the grid shows it in.
+    QList<GridColumn> columns = DBGrid->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].width <= 0)
+            columns[i].width = DBGrid->columnWidth(i);
+    list.build(columns, DBGrid->fields(), AllowedFields, defaults, metrics);
     form.setEntries(list.items());
     if (form.clbFields->count() > 0) {
         // Loaded once: a second load would find the first entry's colour as the custom colour.

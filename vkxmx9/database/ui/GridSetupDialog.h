@@ -116,24 +116,25 @@ public:
     // The form while Execute shows it (for OnShow handlers); nullptr otherwise.
     TfrmVKXGridSetup* form() const { return m_form; }
 
+    // The texts default to the German ones in the language of the program (set at creation).
     QString Caption = QStringLiteral("Grid setup");
     DataGrid* DBGrid = nullptr;
     QStringList AllowedFields;
     bool AllowEditTitles = false;
-    QString CaptionSgbTitle = QStringLiteral(" Titel ");
-    QString CaptionSgbData = QStringLiteral(" Daten ");
-    QString CaptionSTitleCaption = QStringLiteral("Beschriftung:");
-    QString CaptionSTitleAlignment = QStringLiteral("Ausrichtung:");
-    QString CaptionSTitleColor = QStringLiteral("Farbe:");
-    QString CaptionSTitleFont = QStringLiteral("Schrift:");
-    QString CaptionSWidth = QStringLiteral("Breite:");
-    QString CaptionSWidthFix = QStringLiteral("Zeichen");
-    QString CaptionSAlignLeft = QStringLiteral("links");
-    QString CaptionSAlignRight = QStringLiteral("rechts");
-    QString CaptionSAlignCenter = QStringLiteral("zentriert");
-    QString CaptionSApplyAll = QStringLiteral("Auf alle anwenden");
-    QString CaptionSBtnOk = QStringLiteral("&OK");
-    QString CaptionSBtnCancel = QStringLiteral("&Abbrechen");
+    QString CaptionSgbTitle;
+    QString CaptionSgbData;
+    QString CaptionSTitleCaption;
+    QString CaptionSTitleAlignment;
+    QString CaptionSTitleColor;
+    QString CaptionSTitleFont;
+    QString CaptionSWidth;
+    QString CaptionSWidthFix;
+    QString CaptionSAlignLeft;
+    QString CaptionSAlignRight;
+    QString CaptionSAlignCenter;
+    QString CaptionSApplyAll;
+    QString CaptionSBtnOk;
+    QString CaptionSBtnCancel;
 
 signals:
     void OnBeforeExecute(QObject* sender);

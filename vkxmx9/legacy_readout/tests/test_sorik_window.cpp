@@ -15,13 +15,16 @@
 #include "tests/ProviderFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <GridLayout.h>
+#include <GridSetupDialog.h>
 
 namespace {
 
@@ -100,6 +103,29 @@ protected:
         });
     }
 
+    // The device stops answering RAM reads after `answered` of them.
+    void silenceRamReadsAfter(int answered) {
+        pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
+            auto reads = std::make_shared<int>(0);
+            d.setHandler(
+                20,
+                [reads, answered](legacy_sim::LegacyDevice& dev,
+                                  const legacy_sim::Request& r) -> std::optional<std::string> {
+                    if (++*reads > answered)
+                        dev.queueFault({legacy_sim::Fault::Silence});
+                    std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
+                                         static_cast<unsigned char>(r.payload[0]) |
+                                         static_cast<unsigned char>(r.payload[1]) << 8;
+                    std::string out;
+                    for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
+                        out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
+                                                                static_cast<std::uint16_t>(flat))));
+                    return out;
+                });
+            return 0;
+        });
+    }
+
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
     std::unique_ptr<legacy_sim::PtyDevice> pty;
@@ -174,24 +200,7 @@ TEST_P(SorikWindowTest, CancelledPickerStoresNothingAndCurrentRowSaveStoresOne) 
 }
 
 TEST_P(SorikWindowTest, SilentDeviceEndsTheReadWithTheTransferErrorAtNineThousandSixHundred) {
-    pty->withDevice([](legacy_sim::LegacyDevice& d) {
-        // The device stops answering RAM reads after the first measurement's header and samples.
-        auto reads = std::make_shared<int>(0);
-        d.setHandler(20, [reads](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r)
-                             -> std::optional<std::string> {
-            if (++*reads > 3)
-                dev.queueFault({legacy_sim::Fault::Silence});
-            std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                                 static_cast<unsigned char>(r.payload[0]) |
-                                 static_cast<unsigned char>(r.payload[1]) << 8;
-            std::string out;
-            for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-                out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
-                                                        static_cast<std::uint16_t>(flat))));
-            return out;
-        });
-        return 0;
-    });
+    silenceRamReadsAfter(3); // the first measurement's header and samples arrive
     Tfrm_Sorik_Auslesen& w = read();
     ASSERT_EQ(ui.errors.size(), 1);
     EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("EUebertragungsfehler: "))) << ui.errors[0].toStdString();
@@ -268,19 +277,180 @@ TEST_P(SorikWindowTest, CloseDuringTheRescueStartsNoReadAfterIt) {
 TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheEnd) {
     Tfrm_Sorik_Auslesen& w = open();
     int secondReads = 0;
+    bool toldFinishing = false;
     // Fired from the event loop the transport keeps running while it waits for the device.
     QTimer::singleShot(0, &w, [&] {
         EXPECT_TRUE(w.busy());
         w.readButtonClick();
         ++secondReads;
         w.BitBtn2Click();
+        toldFinishing =
+            w.LabelStatus->isVisibleTo(&w) && w.LabelStatus->text().contains(QStringLiteral("beendet"));
     });
+    ui.answers = {true}; // close although the rows read are not stored
     w.readButtonClick();
     EXPECT_EQ(secondReads, 1);
+    EXPECT_TRUE(toldFinishing);
     EXPECT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    // After the read the unsaved rows are named; then the usual clear question (answered No).
+    ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_TRUE(ui.questions[0].contains(QStringLiteral("Nr. 1, 2, 3"))) << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[1].startsWith(QStringLiteral("Alle Messungen im Gerät jetzt löschen?")));
     flushDeletes();
     EXPECT_TRUE(window.isNull()); // closed once the read had ended
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 0);
+}
+
+TEST_P(SorikWindowTest, CloseDuringTheReadKeepsTheWindowWhenTheUserWantsToStoreTheRows) {
+    Tfrm_Sorik_Auslesen& w = open();
+    QTimer::singleShot(0, &w, [&] { w.close(); });
+    w.readButtonClick(); // the question after the read is answered No
+    flushDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_FALSE(w.LabelStatus->isVisibleTo(&w));
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 3);
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+}
+
+// A failed or refused identification leaves the list empty, even when an earlier window left rows behind,
+// and nothing can be saved or cleared.
+TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
+    if (isMySql())
+        GTEST_SKIP() << "the identification does not touch the database";
+    struct Case {
+        const char* name;
+        std::function<void(legacy_sim::LegacyDevice&)> breakDevice;
+        QString message;
+    };
+    const Case cases[] = {
+        {"silent device",
+         [](legacy_sim::LegacyDevice& d) {
+             for (int attempt = 0; attempt < 2; ++attempt) // Vers = 2
+                 d.queueFault({legacy_sim::Fault::Silence});
+         },
+         QStringLiteral("IR-Kommunikationsfehler!")},
+        {"another family",
+         [](legacy_sim::LegacyDevice& d) { legacy_sim::loadFamily(d, legacy_sim::Family::Quenda1); },
+         QStringLiteral("Gerät ist kein Lentaro Sorik!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty->withDevice([](legacy_sim::LegacyDevice& d) {
+            legacy_sim::loadFamily(d, legacy_sim::Family::Sorik);
+            return 0;
+        });
+        read().close(); // rows of an earlier read, not stored
+        flushDeletes();
+        ASSERT_EQ(messungen().recordCount(), 3);
+        ui.messages.clear();
+        ui.questions.clear();
+        pty->withDevice([&](legacy_sim::LegacyDevice& d) {
+            c.breakDevice(d);
+            return 0;
+        });
+        Tfrm_Sorik_Auslesen& w = read();
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        ASSERT_FALSE(window.isNull()); // open, so that the port can be set
+        EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+        EXPECT_FALSE(w.BitBtn1->isEnabled());
+        w.BitBtn1Click();
+        EXPECT_EQ(ui.dialogs, 0);
+        w.BitBtn2Click();
+        EXPECT_EQ(ui.questions, QStringList());
+        flushDeletes();
+    }
+}
+
+// The read ends early: the device still holds measurements, so clearing is not offered; the user is told.
+TEST_P(SorikWindowTest, IncompleteReadOffersNoClear) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    silenceRamReadsAfter(3);
+    Tfrm_Sorik_Auslesen& w = read();
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(w.readState(), TReadoutWindow::ReadState::Incomplete);
+    ui.answers = {true, true};
+    w.BitBtn2Click();
+    EXPECT_EQ(ui.questions, QStringList());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("nicht alle Messungen")))
+        << ui.messages[0].toStdString();
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 0);
+}
+
+// After a transfer error the window stays open; its settings button configures the port anew and reads.
+TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
+    if (isMySql())
+        GTEST_SKIP() << "the port settings do not touch the database";
+    const QString good = QString::fromStdString(pty->slavePath());
+    const QString wrong = QDir::temp().filePath(QStringLiteral("mx9-no-such-port"));
+    IniFile(dm->IniDateiFileName).writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), wrong);
+    QStringList log;
+    static QStringList* sink = nullptr;
+    sink = &log;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
+    Tfrm_Sorik_Auslesen& w = read();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
+    EXPECT_TRUE(log.filter(QStringLiteral("IR-Kommunikationsfehler!")).join(QString()).contains(wrong))
+        << log.join(u'\n').toStdString();
+    ASSERT_FALSE(window.isNull());
+
+    ui.messages.clear();
+    ui.errors.clear();
+    QString dialogClass;
+    ui.dialogAction = [&](QDialog& d) {
+        dialogClass = QString::fromLatin1(d.metaObject()->className());
+        // The user sets the simulator's port (a pseudo-terminal is in no port list: written as the README
+        // says).
+        IniFile(dm->IniDateiFileName).writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), good);
+        return int(QDialog::Accepted);
+    };
+    w.BtnSettings->click();
+    EXPECT_EQ(dialogClass, QStringLiteral("Tfrm_Settings"));
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 3);
+    EXPECT_TRUE(w.DEL_A_R);
+}
+
+// In English mode the window, its messages, its questions and the column set-up are English; Qt's own
+// buttons follow the language.
+TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    dm->SetProgrammlanguage(3);
+    Tfrm_Sorik_Auslesen& w = read();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Save"));
+    EXPECT_EQ(w.BitBtn2->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(w.CheckBox1->text(), QStringLiteral("same address for all records"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    EXPECT_EQ(dataRows().size(), 1);
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(
+        ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?\nAttention: 3 "
+                                                  "measurements read have not been saved yet: No. 1, 2, 3")))
+        << ui.questions[0].toStdString();
+    // The transport's own messages, as it hands them to the window's host: known lines translated, the rest kept.
+    w.Host.showWarning("Pc Time out.\r\nnicht alle Zeichen angekommen\r\n");
+    w.Host.showMessage("PORT ERROR :/dev/ttyS1");
+    EXPECT_EQ(ui.messages.mid(1), (QStringList{QStringLiteral("PC time out.\r\nnot all characters arrived\r\n"),
+                                               QStringLiteral("PORT ERROR :/dev/ttyS1")}));
+    const TVKXSetDBGridDialog setup;
+    EXPECT_EQ(setup.CaptionSWidth, QStringLiteral("Width:"));
+    EXPECT_EQ(setup.CaptionSBtnCancel, QStringLiteral("&Cancel"));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+
+    dm->SetProgrammlanguage(1);
+    QMessageBox german(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(german.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(german.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
 }
 
 TEST_P(SorikWindowTest, GridLayoutDropsColumnsOfMissingFields) {

@@ -1,6 +1,7 @@
 // A Sorik read-out started from the device frame: the simulated device on a pseudo-terminal, the program's
 // own database, the offscreen platform.
 #include "MainWindowTestSupport.h"
+#include "SimulatedSorik.h"
 
 #include "DataGrid.h"
 #include "FamilyReadouts.h"
@@ -20,23 +21,6 @@
 #include <QToolButton>
 
 using G = TVkxDeviceType_general;
-
-// A simulated Sorik on a pseudo-terminal and the program set up to read it through its Sorik window.
-struct SimulatedSorik {
-    explicit SimulatedSorik(legacy_sim::LegacyDevice& device) : pty(device, 115200) {
-        program = std::make_unique<ProgramUnderTest>(root.path());
-        registerFamilyReadouts(program->readouts, &readoutUi);
-        IniFile ini(program->dm->IniDateiFileName);
-        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
-    }
-
-    QTemporaryDir root;
-    legacy_sim::PtyDevice pty;
-    readouttest::FakeReadoutUi readoutUi;
-    std::unique_ptr<ProgramUnderTest> program;
-};
 
 class ReadoutDispatchTest : public QObject {
     Q_OBJECT

@@ -1,0 +1,305 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>TIrPort</name>
+    <message>
+        <source>Ungültiger oder nicht unterstützter ID !! </source>
+        <translation>Invalid or unsupported ID !! </translation>
+    </message>
+    <message>
+        <source>Port konnte nicht korrekt initialisiert werden !!</source>
+        <translation>Port could not be initialised correctly !!</translation>
+    </message>
+    <message>
+        <source>Anzahl der Datenbits nicht möglich</source>
+        <translation>Number of data bits not possible</translation>
+    </message>
+    <message>
+        <source>Parität nicht möglich</source>
+        <translation>Parity not possible</translation>
+    </message>
+    <message>
+        <source>Anzahl der Stopbits nicht möglich</source>
+        <translation>Number of stop bits not possible</translation>
+    </message>
+    <message>
+        <source>Baudrate für IR-Adapter nicht erlaubt</source>
+        <translation>Baud rate not allowed for the IR adapter</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Fehler in Länge</source>
+        <translation>Error in length</translation>
+    </message>
+    <message>
+        <source>Portübergabe nicht in Ordnung</source>
+        <translation>Port hand-over not in order</translation>
+    </message>
+    <message>
+        <source>konnte Zeichenkette nicht senden!!</source>
+        <translation>could not send the character string!!</translation>
+    </message>
+    <message>
+        <source>PC Time out</source>
+        <translation>PC time out</translation>
+    </message>
+    <message>
+        <source>Pc Time out.</source>
+        <translation>PC time out.</translation>
+    </message>
+    <message>
+        <source>nicht alle Zeichen angekommen</source>
+        <translation>not all characters arrived</translation>
+    </message>
+    <message>
+        <source>PC Fehler in Checksumme</source>
+        <translation>PC checksum error</translation>
+    </message>
+    <message>
+        <source>unbekannter Übertragungsfehler</source>
+        <translation>unknown transmission error</translation>
+    </message>
+    <message>
+        <source>µC Fehler in Blocklänge</source>
+        <translation>µC error in block length</translation>
+    </message>
+    <message>
+        <source>µC Time out</source>
+        <translation>µC time out</translation>
+    </message>
+    <message>
+        <source>µC Framelänge stimmt nicht mit Blocklänge überein</source>
+        <translation>µC frame length does not match block length</translation>
+    </message>
+    <message>
+        <source>µC Fehler in Checksumme</source>
+        <translation>µC checksum error</translation>
+    </message>
+    <message>
+        <source>µC unbekanntes Kommando</source>
+        <translation>µC unknown command</translation>
+    </message>
+    <message>
+        <source>Übertragungsfehler</source>
+        <translation>Transmission error</translation>
+    </message>
+    <message>
+        <source>Übertragungsfehler: Antwort zu kurz</source>
+        <translation>Transmission error: reply too short</translation>
+    </message>
+    <message>
+        <source>Adresse außerhalb des Speichers</source>
+        <translation>Address outside the memory</translation>
+    </message>
+</context>
+<context>
+    <name>TReadoutWindow</name>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Speichert die ausgewählte Messung</source>
+        <translation>Saves the selected measurement</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Schnittstelle und Löschabfrage dieser Geräteart</source>
+        <translation>Port and clear question of this device type</translation>
+    </message>
+    <message>
+        <source>Tabelleneinstellungen ändern / speichern</source>
+        <translation>Change / save table settings</translation>
+    </message>
+    <message>
+        <source>&amp;Schließen</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>gleiche Adresse für alle Datensätze</source>
+        <translation>same address for all records</translation>
+    </message>
+    <message>
+        <source>gleiche Adresse für markierte Datensätze</source>
+        <translation>same address for marked records</translation>
+    </message>
+    <message>
+        <source>Das Auslesen wird noch beendet, danach wird das Fenster geschlossen.</source>
+        <translation>The readout is finishing; the window closes afterwards.</translation>
+    </message>
+    <message>
+        <source>Fenster trotzdem schließen?</source>
+        <translation>Close the window anyway?</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Rechts</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Zentriert</source>
+        <translation>Centred</translation>
+    </message>
+    <message numerus="yes">
+        <source>Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert: Nr. %1</source>
+        <translation>
+            <numerusform>Attention: %n measurement read has not been saved yet: No. %1</numerusform>
+            <numerusform>Attention: %n measurements read have not been saved yet: No. %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Das Auslesen wurde nicht vollständig beendet: nicht alle Messungen wurden aus dem Gerät gelesen. Der Gerätespeicher wird nicht gelöscht.</source>
+        <translation>The readout did not complete: not all measurements were read from the device. The device memory is not cleared.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmAuswahlPanel</name>
+    <message>
+        <source>Auswahl</source>
+        <translation>Selection</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmResultNames</name>
+    <message>
+        <source>intern</source>
+        <translation>internal</translation>
+    </message>
+    <message>
+        <source>extern</source>
+        <translation>external</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_Settings</name>
+    <message>
+        <source>Schnittstelle:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Abfrage:</source>
+        <translation>Query:</translation>
+    </message>
+    <message>
+        <source>Gerätespeicher löschen nach Auslesen?</source>
+        <translation>Clear device memory after readout?</translation>
+    </message>
+    <message>
+        <source>Alarmschwelle Google Earth export / ppm:</source>
+        <translation>Alarm threshold Google Earth export / ppm:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Achtung, die Treiber sind nicht installiert!</source>
+        <translation>Attention, the drivers are not installed!</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen konnten nicht gespeichert werden: %1</source>
+        <translation>The settings could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_Sorik_Auslesen</name>
+    <message>
+        <source>ppm-Test</source>
+        <translation>ppm test</translation>
+    </message>
+    <message>
+        <source>maximal erreichter Wert</source>
+        <translation>maximum value reached</translation>
+    </message>
+    <message>
+        <source>10 ppm nach x Sek.</source>
+        <translation>10 ppm after x sec.</translation>
+    </message>
+    <message>
+        <source>UEG-Test</source>
+        <translation>LEL test</translation>
+    </message>
+    <message>
+        <source>45 % UEG nach x Sek.</source>
+        <translation>45 % LEL after x sec.</translation>
+    </message>
+    <message>
+        <source>100 Vol.%-Test</source>
+        <translation>100 vol.% test</translation>
+    </message>
+    <message>
+        <source>85 Vol.% nach x Sek.</source>
+        <translation>85 vol.% after x sec.</translation>
+    </message>
+    <message>
+        <source>Messung %1: beschädigter Kopfdatensatz, das Auslesen endet hier.</source>
+        <translation>Measurement %1: damaged header record, the readout ends here.</translation>
+    </message>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Lese Header-Daten</source>
+        <translation>Read header data</translation>
+    </message>
+    <message>
+        <source>Speicherrettung</source>
+        <translation>Memory rescue</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Messung bereits vorhanden. Erneut speichern?</source>
+        <translation>Measurement already exists. Save again?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen im Gerät jetzt löschen?</source>
+        <translation>Delete all measurements in the device now?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen werden unwiderruflich gelöscht!</source>
+        <translation>All measurements will be deleted irrevocably!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Löschen des Speichers!</source>
+        <translation>Error while clearing the memory!</translation>
+    </message>
+    <message>
+        <source>Gerät ist kein Lentaro Sorik!</source>
+        <translation>Device is not a Lentaro Sorik!</translation>
+    </message>
+    <message>
+        <source>Auslesen beendet!</source>
+        <translation>Readout finished!</translation>
+    </message>
+    <message>
+        <source>IR-Kommunikationsfehler!</source>
+        <translation>Error in IR-communication!</translation>
+    </message>
+    <message>
+        <source>Nr.:</source>
+        <translation>No.:</translation>
+    </message>
+    <message>
+        <source>Keine Daten gefunden.</source>
+        <translation>No data found.</translation>
+    </message>
+</context>
+</TS>
