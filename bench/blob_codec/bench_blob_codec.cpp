@@ -1,6 +1,8 @@
 // Measured-data blob encode and decode of a realistic sample series (10 000 rows x 33 columns), reported as
 // ratios to raw zlib compress/uncompress of the same stream bytes (the limit: the codec adds its own work on
-// top of zlib). Target: >= 0.9 for both.
+// top of zlib). Decoding is reported twice: the blob loaded into a table, and loaded with every value then
+// read once through the table's accessors (what exports, reports and charts do). Targets: >= 0.9 for encode
+// and decode alone, >= 0.5 (goal 0.8) for decode plus read.
 #include "MemTableStream.h"
 #include "ReadoutTables.h"
 
@@ -45,6 +47,23 @@ void fill(MemTable& t, int rows) {
     }
 }
 
+// Reads every value once through the table's accessors, as a consumer of the samples does; the sum keeps the
+// compiler from dropping the reads.
+double readAll(const MemTable& t) {
+    double sum = 0;
+    const int rows = t.recordCount();
+    const int fields = t.fieldCount();
+    for (int r = 0; r < rows; ++r)
+        for (int f = 0; f < fields; ++f) {
+            const QVariant v = t.valueAt(r, f);
+            if (!v.isValid())
+                continue;
+            sum += t.field(f).type == TFieldType::ftDateTime ? double(v.toDateTime().toMSecsSinceEpoch() % 1000)
+                                                             : v.toDouble();
+        }
+    return sum;
+}
+
 } // namespace
 
 int main() {
@@ -65,23 +84,40 @@ int main() {
 
     MemTable target(QStringLiteral("Messdaten1"));
     makeMemoryTable(target, sampleTableFields());
-    const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
     const double rawInflate = bestSeconds(runs, [&] {
         uLongf len = uLong(stream.size());
         QByteArray out(stream.size(), Qt::Uninitialized);
         uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(blob.data()),
                    uLong(blob.size()));
     });
-    if (target.recordCount() != rows) {
-        std::fprintf(stderr, "decode lost rows\n");
+    const double inflateOnly = bestSeconds(runs, [&] { inflateBlob(blob); });
+    const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
+    double checksum = 0;
+    const double decodeRead = bestSeconds(runs, [&] {
+        blobToTable(blob, target);
+        checksum = readAll(target);
+    });
+    const double readOnly = bestSeconds(runs, [&] { checksum = readAll(target); });
+    if (target.recordCount() != rows || checksum != readAll(table)) {
+        std::fprintf(stderr, "decode lost or changed values\n");
         return 1;
     }
 
-    std::printf("sample series: %d rows x 33 columns, stream %lld bytes, blob %lld bytes\n", rows,
-                static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
+    const double values = double(rows) * table.fieldCount();
+    std::printf("sample series: %d rows x %d columns, stream %lld bytes, blob %lld bytes\n", rows,
+                table.fieldCount(), static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
     std::printf("encode: %.2f ms (raw zlib compress %.2f ms)  ratio %.3f  target >= 0.9\n", encode * 1e3,
                 rawCompress * 1e3, rawCompress / encode);
     std::printf("decode: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
                 rawInflate * 1e3, rawInflate / decode);
+    std::printf("decode + read of every value: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  "
+                "target >= 0.5, goal 0.8\n",
+                decodeRead * 1e3, rawInflate * 1e3, rawInflate / decodeRead);
+    // What bounds the result: the share of each step in the decode-plus-read time.
+    const double build = std::max(0.0, decode - inflateOnly);
+    std::printf("bound: inflating %.2f ms (%.0f%%), building the table %.2f ms (%.0f%%, %.1f ns a value), "
+                "reading %.2f ms (%.0f%%, %.1f ns a value through valueAt)\n",
+                inflateOnly * 1e3, 100 * inflateOnly / decodeRead, build * 1e3, 100 * build / decodeRead,
+                build / values * 1e9, readOnly * 1e3, 100 * readOnly / decodeRead, readOnly / values * 1e9);
     return 0;
 }

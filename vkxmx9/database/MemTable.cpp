@@ -7,6 +7,81 @@
 #include <cmath>
 #include <limits>
 
+MemTableColumn::Kind MemTableColumn::kindOf(TFieldType type) {
+    switch (type) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle:
+        return Kind::Real;
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+        return Kind::Stamp;
+    default:
+        return Kind::Variant;
+    }
+}
+
+void MemTableColumn::reserve(qsizetype rows) {
+    switch (m_kind) {
+    case Kind::Real:
+        m_reals.reserve(size_t(rows));
+        break;
+    case Kind::Stamp:
+        m_stamps.reserve(size_t(rows));
+        break;
+    case Kind::Variant:
+        m_variants.reserve(rows);
+        return;
+    }
+    m_present.reserve(size_t(rows));
+}
+
+void MemTableColumn::clear() {
+    m_present.clear();
+    m_reals.clear();
+    m_stamps.clear();
+    m_variants.clear();
+}
+
+void MemTableColumn::append(const QVariant& converted) {
+    if (m_kind == Kind::Variant) {
+        m_variants.append(converted);
+        return;
+    }
+    appendNull();
+    set(size() - 1, converted);
+}
+
+void MemTableColumn::set(qsizetype row, const QVariant& converted) {
+    const auto i = size_t(row);
+    switch (m_kind) {
+    case Kind::Real:
+        m_present[i] = converted.isValid();
+        m_reals[i] = converted.isValid() ? converted.toDouble() : 0;
+        break;
+    case Kind::Stamp:
+        m_present[i] = converted.isValid();
+        m_stamps[i] = converted.isValid() ? converted.toDateTime().toMSecsSinceEpoch() : 0;
+        break;
+    case Kind::Variant:
+        m_variants[row] = converted;
+        break;
+    }
+}
+
+void MemTableColumn::remove(qsizetype row) {
+    if (m_kind == Kind::Variant) {
+        m_variants.removeAt(row);
+        return;
+    }
+    m_present.erase(m_present.begin() + row);
+    if (m_kind == Kind::Real)
+        m_reals.erase(m_reals.begin() + row);
+    else
+        m_stamps.erase(m_stamps.begin() + row);
+}
+
 MemTable::MemTable(const QString& name, QObject* parent) : FieldSource(parent), m_name(name) {}
 
 const FieldDef& MemTable::field(int index) const {
@@ -42,7 +117,11 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
                                         .toStdString());
     }
     m_fields = fields;
-    m_rows.clear();
+    m_columns.clear();
+    m_columns.reserve(size_t(fields.size()));
+    for (const FieldDef& f : fields)
+        m_columns.emplace_back(MemTableColumn::kindOf(f.type));
+    m_rowCount = 0;
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -90,7 +169,7 @@ void MemTable::close() {
 void MemTable::emptyTable() {
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
-    m_rows.clear();
+    clearRows();
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -106,8 +185,8 @@ void MemTable::appendRecord(const Row& values) {
     row.reserve(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         row.append(i < values.size() ? convert(m_fields[i].type, values[i]) : QVariant());
-    m_rows.append(std::move(row));
-    const int stored = m_rows.size() - 1;
+    appendStoredRow(row);
+    const int stored = m_rowCount - 1;
     if (m_useVisible) {
         if (!isVisible(stored))
             return;
@@ -123,36 +202,46 @@ void MemTable::appendConvertedRows(QList<Row>&& rows) {
         if (row.size() != m_fields.size())
             throw MemTableError(
                 QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows.append(std::move(rows));
+    for (MemTableColumn& c : m_columns)
+        c.reserve(m_rowCount + rows.size());
+    for (const Row& row : rows)
+        appendStoredRow(row);
     rebuildVisible();
 }
 
-QVariant MemTable::storedValue(int storedRow, int field) const {
-    if (storedRow < 0 || storedRow >= m_rows.size() || field < 0 || field >= m_fields.size())
-        return {};
-    return m_rows[storedRow][field];
+void MemTable::adoptColumns(std::vector<MemTableColumn>&& columns) {
+    bool fits = columns.size() == m_columns.size();
+    for (size_t i = 0; fits && i < columns.size(); ++i)
+        fits = columns[i].kind() == m_columns[i].kind() && columns[i].size() == columns[0].size();
+    if (!fits)
+        throw MemTableError(QStringLiteral("%1: columns do not match the fields").arg(m_name).toStdString());
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    m_rowCount = columns.empty() ? 0 : int(columns[0].size());
+    m_columns = std::move(columns);
+    rebuildVisible();
 }
 
-const MemTable::Row& MemTable::storedRow(int storedRow) const {
-    Q_ASSERT(storedRow >= 0 && storedRow < m_rows.size());
-    return m_rows[storedRow];
+void MemTable::appendStoredRow(const Row& converted) {
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i].append(converted[qsizetype(i)]);
+    ++m_rowCount;
 }
 
-int MemTable::recordCount() const {
-    return m_useVisible ? m_visible.size() : m_rows.size();
+void MemTable::clearRows() {
+    for (MemTableColumn& c : m_columns)
+        c.clear();
+    m_rowCount = 0;
+    m_visible.clear();
 }
 
-int MemTable::storedIndex(int visibleRow) const {
-    if (visibleRow < 0 || visibleRow >= recordCount())
-        return -1;
-    return m_useVisible ? m_visible[visibleRow] : visibleRow;
-}
-
-QVariant MemTable::valueAt(int visibleRow, int field) const {
-    return storedValue(storedIndex(visibleRow), field);
+MemTable::Row MemTable::storedRow(int storedRow) const {
+    Q_ASSERT(storedRow >= 0 && storedRow < m_rowCount);
+    Row row;
+    row.reserve(qsizetype(m_columns.size()));
+    for (const MemTableColumn& c : m_columns)
+        row.append(c.value(storedRow));
+    return row;
 }
 
 void MemTable::setCurrent(int visibleRow) {
@@ -249,16 +338,16 @@ void MemTable::edit() {
         return;
     if (m_current < 0)
         throw MemTableError(QStringLiteral("%1: no current row to edit").arg(m_name).toStdString());
-    m_buffer = m_rows[storedIndex(m_current)];
+    m_buffer = storedRow(storedIndex(m_current));
     m_state = State::Edit;
 }
 
 void MemTable::post() {
     if (m_state == State::Insert) {
         m_state = State::Browse;
-        m_rows.append(std::move(m_buffer));
+        appendStoredRow(m_buffer);
         m_buffer.clear();
-        const int stored = m_rows.size() - 1;
+        const int stored = m_rowCount - 1;
         if (m_useVisible && !isVisible(stored))
             return;
         if (m_useVisible)
@@ -270,7 +359,8 @@ void MemTable::post() {
     } else if (m_state == State::Edit) {
         m_state = State::Browse;
         const int stored = storedIndex(m_current);
-        m_rows[stored] = std::move(m_buffer);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i].set(stored, m_buffer[qsizetype(i)]);
         m_buffer.clear();
         if (m_useVisible && !isVisible(stored)) {
             // The changed row no longer passes the filter.
@@ -299,7 +389,9 @@ void MemTable::deleteRow() {
     emit beforeDelete();
     const int removed = m_current;
     const int stored = storedIndex(removed);
-    m_rows.removeAt(stored);
+    for (MemTableColumn& c : m_columns)
+        c.remove(stored);
+    --m_rowCount;
     if (m_useVisible) {
         m_visible.removeAt(removed);
         for (int& s : m_visible)
@@ -333,7 +425,7 @@ void MemTable::rebuildVisible() {
     m_useVisible = m_filtered && m_filter;
     m_visible.clear();
     if (m_useVisible)
-        for (int i = 0; i < m_rows.size(); ++i)
+        for (int i = 0; i < m_rowCount; ++i)
             if (isVisible(i))
                 m_visible.append(i);
     emit reset();

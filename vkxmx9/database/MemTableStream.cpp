@@ -16,6 +16,8 @@ constexpr qint64 kMsPerDay = 86400000;
 // Julian day of 31 December 0000, so that 1 January 0001 is day 1 of the time stamp.
 constexpr qint64 kJulianDayBeforeYear1 = 1721425;
 constexpr qint64 kLastDay = 3652059; // 31 December 9999
+// Time-stamp milliseconds of 1 January 1970, the origin of the tables' date-time values.
+constexpr qint64 kEpochStreamMs = (2440588 - kJulianDayBeforeYear1) * kMsPerDay;
 
 [[noreturn]] void fail(const QString& what) {
     throw StreamFormatError(what.toStdString());
@@ -127,8 +129,15 @@ private:
 
 struct ParsedStream {
     QList<FieldDef> fields;
-    QList<MemTable::Row> rows;
+    std::vector<MemTableColumn> columns;
 };
+
+// Milliseconds since 1970 of a stored time stamp; out-of-range stamps are refused.
+qint64 streamMsToStamp(double ms) {
+    if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
+        fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
+    return std::llround(ms) - kEpochStreamMs;
+}
 
 ParsedStream parseStream(QByteArrayView stream) {
     Reader in(stream);
@@ -184,24 +193,32 @@ ParsedStream parseStream(QByteArrayView stream) {
     // Every value needs at least its length, so the count cannot exceed what the bytes left can hold.
     in.need(qint64(recordCount) * fieldCount * lengthSize, "records");
 
-    parsed.rows.reserve(recordCount);
+    // Values go straight into the table's columns: doubles as they are, time stamps as milliseconds.
+    parsed.columns.reserve(fieldCount);
+    for (const FieldDef& def : parsed.fields) {
+        parsed.columns.emplace_back(MemTableColumn::kindOf(def.type));
+        parsed.columns.back().reserve(recordCount);
+    }
     for (quint32 r = 0; r < recordCount; ++r) {
-        MemTable::Row row(fieldCount);
         for (int f = 0; f < fieldCount; ++f) {
+            MemTableColumn& column = parsed.columns[size_t(f)];
             const quint32 length =
                 longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
-            if (length == 0)
+            if (length == 0) {
+                column.appendNull();
                 continue;
+            }
             if (length != 8)
                 fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
                          .arg(r)
                          .arg(parsed.fields[f].name)
                          .arg(length));
             const double d = in.getDouble("value");
-            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d))
-                                                                     : QVariant(d);
+            if (column.kind() == MemTableColumn::Kind::Stamp)
+                column.appendStamp(streamMsToStamp(d));
+            else
+                column.appendReal(d);
         }
-        parsed.rows.append(std::move(row));
     }
     if (in.left() != 0)
         fail(QStringLiteral("%1 bytes after the end of the memory-table stream").arg(in.left()));
@@ -216,13 +233,7 @@ double dateTimeToStreamMs(const QDateTime& dateTime) {
 }
 
 QDateTime streamMsToDateTime(double ms) {
-    if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
-        fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
-    const qint64 whole = std::llround(ms);
-    const qint64 day = whole / kMsPerDay;
-    const int msOfDay = int(whole % kMsPerDay);
-    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1),
-                     QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(streamMsToStamp(ms), Qt::UTC);
 }
 
 QByteArray writeMemTableStream(const MemTable& table) {
@@ -258,23 +269,22 @@ QByteArray writeMemTableStream(const MemTable& table) {
     }
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
+    // Float and date-time fields keep doubles and milliseconds since 1970 (MemTableColumn).
+    std::vector<const MemTableColumn*> columns;
+    for (int f = 0; f < fields.size(); ++f)
+        columns.push_back(&table.column(f));
     for (qsizetype r = 0; r < rows; ++r) {
-        const MemTable::Row& row = table.storedRow(table.storedIndex(int(r)));
-        for (int f = 0; f < fields.size(); ++f) {
-            const QVariant& v = row[f];
-            if (!v.isValid()) {
+        const int stored = table.storedIndex(int(r));
+        for (const MemTableColumn* c : columns) {
+            const MemTableColumn& column = *c;
+            if (column.isNull(stored)) {
                 out.put<quint32>(0);
                 continue;
             }
             out.put<quint32>(8);
-            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion
-            // call.
-            if (v.typeId() == QMetaType::Double)
-                out.putDouble(*static_cast<const double*>(v.constData()));
-            else if (v.typeId() == QMetaType::QDateTime)
-                out.putDouble(dateTimeToStreamMs(*static_cast<const QDateTime*>(v.constData())));
-            else
-                out.putDouble(v.toDouble());
+            out.putDouble(column.kind() == MemTableColumn::Kind::Stamp
+                              ? double(column.stamp(stored) + kEpochStreamMs)
+                              : column.real(stored));
         }
     }
     return out.finish();
@@ -300,7 +310,7 @@ template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prep
 void readMemTableStream(MemTable& table, QByteArrayView stream) {
     ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
     table.setFields(parsed.fields);
-    table.appendConvertedRows(std::move(parsed.rows));
+    table.adoptColumns(std::move(parsed.columns));
     table.open();
     table.first();
 }
