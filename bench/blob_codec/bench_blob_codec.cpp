@@ -47,19 +47,36 @@ void fill(MemTable& t, int rows) {
     }
 }
 
-// Reads every value once through the table's accessors, as a consumer of the samples does; the sum keeps the
-// compiler from dropping the reads.
-double readAll(const MemTable& t) {
+// Reads every value once through the table's accessors, as a consumer of the samples does: through the typed
+// accessors, or as QVariants through valueAt(). The sums keep the compiler from dropping the reads.
+QList<bool> timeFields(const MemTable& t) {
+    QList<bool> isTime;
+    for (int f = 0; f < t.fieldCount(); ++f)
+        isTime.append(t.field(f).type == TFieldType::ftDateTime);
+    return isTime;
+}
+
+double readTyped(const MemTable& t) {
     double sum = 0;
-    const int rows = t.recordCount();
-    const int fields = t.fieldCount();
-    for (int r = 0; r < rows; ++r)
-        for (int f = 0; f < fields; ++f) {
+    const QList<bool> isTime = timeFields(t);
+    for (int r = 0; r < t.recordCount(); ++r)
+        for (int f = 0; f < isTime.size(); ++f) {
+            if (t.isNullAt(r, f))
+                continue;
+            sum += isTime[f] ? double(t.dateTimeAt(r, f).toMSecsSinceEpoch() % 1000) : t.floatAt(r, f);
+        }
+    return sum;
+}
+
+double readVariants(const MemTable& t) {
+    double sum = 0;
+    const QList<bool> isTime = timeFields(t);
+    for (int r = 0; r < t.recordCount(); ++r)
+        for (int f = 0; f < isTime.size(); ++f) {
             const QVariant v = t.valueAt(r, f);
             if (!v.isValid())
                 continue;
-            sum += t.field(f).type == TFieldType::ftDateTime ? double(v.toDateTime().toMSecsSinceEpoch() % 1000)
-                                                             : v.toDouble();
+            sum += isTime[f] ? double(v.toDateTime().toMSecsSinceEpoch() % 1000) : v.toDouble();
         }
     return sum;
 }
@@ -92,32 +109,42 @@ int main() {
     });
     const double inflateOnly = bestSeconds(runs, [&] { inflateBlob(blob); });
     const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
-    double checksum = 0;
-    const double decodeRead = bestSeconds(runs, [&] {
+    const double expected = readTyped(table);
+    double typedSum = 0, variantSum = 0;
+    const double decodeTyped = bestSeconds(runs, [&] {
         blobToTable(blob, target);
-        checksum = readAll(target);
+        typedSum = readTyped(target);
     });
-    const double readOnly = bestSeconds(runs, [&] { checksum = readAll(target); });
-    if (target.recordCount() != rows || checksum != readAll(table)) {
+    const double decodeVariants = bestSeconds(runs, [&] {
+        blobToTable(blob, target);
+        variantSum = readVariants(target);
+    });
+    const double typedOnly = bestSeconds(runs, [&] { typedSum = readTyped(target); });
+    const double variantsOnly = bestSeconds(runs, [&] { variantSum = readVariants(target); });
+    if (target.recordCount() != rows || typedSum != expected || variantSum != expected) {
         std::fprintf(stderr, "decode lost or changed values\n");
         return 1;
     }
 
     const double values = double(rows) * table.fieldCount();
+    const double build = std::max(0.0, decode - inflateOnly);
     std::printf("sample series: %d rows x %d columns, stream %lld bytes, blob %lld bytes\n", rows,
                 table.fieldCount(), static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
     std::printf("encode: %.2f ms (raw zlib compress %.2f ms)  ratio %.3f  target >= 0.9\n", encode * 1e3,
                 rawCompress * 1e3, rawCompress / encode);
-    std::printf("decode: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
+    std::printf("decode alone: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
                 rawInflate * 1e3, rawInflate / decode);
-    std::printf("decode + read of every value: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  "
-                "target >= 0.5, goal 0.8\n",
-                decodeRead * 1e3, rawInflate * 1e3, rawInflate / decodeRead);
-    // What bounds the result: the share of each step in the decode-plus-read time.
-    const double build = std::max(0.0, decode - inflateOnly);
-    std::printf("bound: inflating %.2f ms (%.0f%%), building the table %.2f ms (%.0f%%, %.1f ns a value), "
-                "reading %.2f ms (%.0f%%, %.1f ns a value through valueAt)\n",
-                inflateOnly * 1e3, 100 * inflateOnly / decodeRead, build * 1e3, 100 * build / decodeRead,
-                build / values * 1e9, readOnly * 1e3, 100 * readOnly / decodeRead, readOnly / values * 1e9);
+    std::printf("decode + read of every value (isNullAt/floatAt/dateTimeAt): %.2f ms (raw zlib uncompress %.2f ms)"
+                "  ratio %.3f  target >= 0.5, goal 0.8\n",
+                decodeTyped * 1e3, rawInflate * 1e3, rawInflate / decodeTyped);
+    std::printf("decode + read of every value (valueAt, one QVariant a value): %.2f ms (raw zlib uncompress %.2f ms)"
+                "  ratio %.3f\n",
+                decodeVariants * 1e3, rawInflate * 1e3, rawInflate / decodeVariants);
+    // What bounds the result: the cost of each step beside the decompressor's own.
+    std::printf("bound: inflating %.2f ms (zlib itself, the floor), building the table %.2f ms (%.1f ns a value), "
+                "reading %.2f ms typed (%.1f ns a value) or %.2f ms as QVariants (%.1f ns a value, QVariant "
+                "construction and conversion in QtCore)\n",
+                inflateOnly * 1e3, build * 1e3, build / values * 1e9, typedOnly * 1e3, typedOnly / values * 1e9,
+                variantsOnly * 1e3, variantsOnly / values * 1e9);
     return 0;
 }

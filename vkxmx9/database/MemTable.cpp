@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-MemTableColumn::Kind MemTableColumn::kindOf(TFieldType type) {
+MemTableRows::Kind MemTableRows::kindOf(TFieldType type) {
     switch (type) {
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
@@ -22,64 +22,85 @@ MemTableColumn::Kind MemTableColumn::kindOf(TFieldType type) {
     }
 }
 
-void MemTableColumn::reserve(qsizetype rows) {
-    switch (m_kind) {
-    case Kind::Real:
-        m_reals.reserve(size_t(rows));
-        break;
-    case Kind::Stamp:
-        m_stamps.reserve(size_t(rows));
-        break;
-    case Kind::Variant:
-        m_variants.reserve(rows);
-        return;
+void MemTableRows::setKinds(const QList<TFieldType>& types) {
+    clear();
+    m_slots.clear();
+    m_cellWidth = 0;
+    m_variantWidth = 0;
+    for (TFieldType type : types) {
+        const Kind kind = kindOf(type);
+        m_slots.push_back({kind, quint32(kind == Kind::Variant ? m_variantWidth++ : m_cellWidth++)});
     }
-    m_present.reserve(size_t(rows));
 }
 
-void MemTableColumn::clear() {
+QDateTime MemTableRows::dateTime(int row, int field) const {
+    const Slot s = m_slots[size_t(field)];
+    if (s.kind == Kind::Variant)
+        return m_variants[qsizetype(row) * m_variantWidth + s.index].toDateTime();
+    const size_t i = size_t(row) * m_cellWidth + s.index;
+    if (s.kind == Kind::Real || !m_present[i])
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC);
+}
+
+void MemTableRows::reserve(int rows) {
+    m_cells.reserve(size_t(rows) * m_cellWidth);
+    m_present.reserve(size_t(rows) * m_cellWidth);
+    m_variants.reserve(qsizetype(rows) * m_variantWidth);
+}
+
+void MemTableRows::clear() {
+    m_cells.clear();
     m_present.clear();
-    m_reals.clear();
-    m_stamps.clear();
     m_variants.clear();
+    m_rows = 0;
 }
 
-void MemTableColumn::append(const QVariant& converted) {
-    if (m_kind == Kind::Variant) {
-        m_variants.append(converted);
-        return;
-    }
-    appendNull();
-    set(size() - 1, converted);
+MemTableRows::Cells MemTableRows::appendCells(int n) {
+    Q_ASSERT(m_variantWidth == 0);
+    const size_t from = m_cells.size();
+    m_cells.resize(from + size_t(n) * m_cellWidth);
+    m_present.resize(m_cells.size());
+    m_rows += n;
+    return {m_cells.data() + from, m_present.data() + from};
 }
 
-void MemTableColumn::set(qsizetype row, const QVariant& converted) {
-    const auto i = size_t(row);
-    switch (m_kind) {
-    case Kind::Real:
-        m_present[i] = converted.isValid();
-        m_reals[i] = converted.isValid() ? converted.toDouble() : 0;
-        break;
-    case Kind::Stamp:
-        m_present[i] = converted.isValid();
-        m_stamps[i] = converted.isValid() ? converted.toDateTime().toMSecsSinceEpoch() : 0;
-        break;
-    case Kind::Variant:
-        m_variants[row] = converted;
-        break;
+void MemTableRows::append(const QList<QVariant>& converted) {
+    Q_ASSERT(converted.size() == fieldCount());
+    m_cells.resize(m_cells.size() + m_cellWidth);
+    m_present.resize(m_cells.size());
+    m_variants.resize(m_variants.size() + m_variantWidth);
+    ++m_rows;
+    set(m_rows - 1, converted);
+}
+
+void MemTableRows::set(int row, const QList<QVariant>& converted) {
+    Q_ASSERT(converted.size() == fieldCount());
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Slot s = m_slots[size_t(f)];
+        const QVariant& v = converted[f];
+        if (s.kind == Kind::Variant) {
+            m_variants[qsizetype(row) * m_variantWidth + s.index] = v;
+            continue;
+        }
+        const size_t i = size_t(row) * m_cellWidth + s.index;
+        m_present[i] = v.isValid();
+        if (!v.isValid())
+            m_cells[i] = 0;
+        else if (s.kind == Kind::Real)
+            m_cells[i] = std::bit_cast<qint64>(v.toDouble());
+        else
+            m_cells[i] = v.toDateTime().toMSecsSinceEpoch();
     }
 }
 
-void MemTableColumn::remove(qsizetype row) {
-    if (m_kind == Kind::Variant) {
-        m_variants.removeAt(row);
-        return;
-    }
-    m_present.erase(m_present.begin() + row);
-    if (m_kind == Kind::Real)
-        m_reals.erase(m_reals.begin() + row);
-    else
-        m_stamps.erase(m_stamps.begin() + row);
+void MemTableRows::remove(int row) {
+    const auto cells = m_cells.begin() + std::ptrdiff_t(size_t(row) * m_cellWidth);
+    m_cells.erase(cells, cells + std::ptrdiff_t(m_cellWidth));
+    const auto present = m_present.begin() + std::ptrdiff_t(size_t(row) * m_cellWidth);
+    m_present.erase(present, present + std::ptrdiff_t(m_cellWidth));
+    m_variants.remove(qsizetype(row) * m_variantWidth, m_variantWidth);
+    --m_rows;
 }
 
 MemTable::MemTable(const QString& name, QObject* parent) : FieldSource(parent), m_name(name) {}
@@ -117,11 +138,10 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
                                         .toStdString());
     }
     m_fields = fields;
-    m_columns.clear();
-    m_columns.reserve(size_t(fields.size()));
+    QList<TFieldType> types;
     for (const FieldDef& f : fields)
-        m_columns.emplace_back(MemTableColumn::kindOf(f.type));
-    m_rowCount = 0;
+        types.append(f.type);
+    m_rows.setKinds(types);
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -169,7 +189,7 @@ void MemTable::close() {
 void MemTable::emptyTable() {
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
-    clearRows();
+    m_rows.clear();
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -185,8 +205,8 @@ void MemTable::appendRecord(const Row& values) {
     row.reserve(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         row.append(i < values.size() ? convert(m_fields[i].type, values[i]) : QVariant());
-    appendStoredRow(row);
-    const int stored = m_rowCount - 1;
+    m_rows.append(row);
+    const int stored = m_rows.size() - 1;
     if (m_useVisible) {
         if (!isVisible(stored))
             return;
@@ -202,45 +222,30 @@ void MemTable::appendConvertedRows(QList<Row>&& rows) {
         if (row.size() != m_fields.size())
             throw MemTableError(
                 QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
-    for (MemTableColumn& c : m_columns)
-        c.reserve(m_rowCount + rows.size());
+    m_rows.reserve(m_rows.size() + int(rows.size()));
     for (const Row& row : rows)
-        appendStoredRow(row);
+        m_rows.append(row);
     rebuildVisible();
 }
 
-void MemTable::adoptColumns(std::vector<MemTableColumn>&& columns) {
-    bool fits = columns.size() == m_columns.size();
-    for (size_t i = 0; fits && i < columns.size(); ++i)
-        fits = columns[i].kind() == m_columns[i].kind() && columns[i].size() == columns[0].size();
+void MemTable::adoptRows(MemTableRows&& rows) {
+    bool fits = rows.fieldCount() == m_rows.fieldCount();
+    for (int f = 0; fits && f < rows.fieldCount(); ++f)
+        fits = rows.kind(f) == m_rows.kind(f);
     if (!fits)
-        throw MemTableError(QStringLiteral("%1: columns do not match the fields").arg(m_name).toStdString());
+        throw MemTableError(QStringLiteral("%1: rows do not match the fields").arg(m_name).toStdString());
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
-    m_rowCount = columns.empty() ? 0 : int(columns[0].size());
-    m_columns = std::move(columns);
+    m_rows = std::move(rows);
     rebuildVisible();
-}
-
-void MemTable::appendStoredRow(const Row& converted) {
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        m_columns[i].append(converted[qsizetype(i)]);
-    ++m_rowCount;
-}
-
-void MemTable::clearRows() {
-    for (MemTableColumn& c : m_columns)
-        c.clear();
-    m_rowCount = 0;
-    m_visible.clear();
 }
 
 MemTable::Row MemTable::storedRow(int storedRow) const {
-    Q_ASSERT(storedRow >= 0 && storedRow < m_rowCount);
+    Q_ASSERT(storedRow >= 0 && storedRow < m_rows.size());
     Row row;
-    row.reserve(qsizetype(m_columns.size()));
-    for (const MemTableColumn& c : m_columns)
-        row.append(c.value(storedRow));
+    row.reserve(m_rows.fieldCount());
+    for (int f = 0; f < m_rows.fieldCount(); ++f)
+        row.append(m_rows.value(storedRow, f));
     return row;
 }
 
@@ -345,9 +350,9 @@ void MemTable::edit() {
 void MemTable::post() {
     if (m_state == State::Insert) {
         m_state = State::Browse;
-        appendStoredRow(m_buffer);
+        m_rows.append(m_buffer);
         m_buffer.clear();
-        const int stored = m_rowCount - 1;
+        const int stored = m_rows.size() - 1;
         if (m_useVisible && !isVisible(stored))
             return;
         if (m_useVisible)
@@ -359,8 +364,7 @@ void MemTable::post() {
     } else if (m_state == State::Edit) {
         m_state = State::Browse;
         const int stored = storedIndex(m_current);
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            m_columns[i].set(stored, m_buffer[qsizetype(i)]);
+        m_rows.set(stored, m_buffer);
         m_buffer.clear();
         if (m_useVisible && !isVisible(stored)) {
             // The changed row no longer passes the filter.
@@ -389,9 +393,7 @@ void MemTable::deleteRow() {
     emit beforeDelete();
     const int removed = m_current;
     const int stored = storedIndex(removed);
-    for (MemTableColumn& c : m_columns)
-        c.remove(stored);
-    --m_rowCount;
+    m_rows.remove(stored);
     if (m_useVisible) {
         m_visible.removeAt(removed);
         for (int& s : m_visible)
@@ -425,7 +427,7 @@ void MemTable::rebuildVisible() {
     m_useVisible = m_filtered && m_filter;
     m_visible.clear();
     if (m_useVisible)
-        for (int i = 0; i < m_rowCount; ++i)
+        for (int i = 0; i < m_rows.size(); ++i)
             if (isVisible(i))
                 m_visible.append(i);
     emit reset();

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <bit>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -16,64 +18,87 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The values of one field of a memory table, kept in the field's own form: float fields as contiguous doubles
-// and date-time fields as contiguous milliseconds since 1970 (wall clock, no zone), each with a null flag, so
-// that sample series cost no allocation per value; fields of other types keep QVariants. value() gives the
-// QVariant that MemTable::convert() makes for the field type.
-class MemTableColumn {
+// An allocator whose value-initialisation leaves plain values uninitialised, for buffers that are written
+// right after they grow.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The stored rows of a memory table. Float and date-time fields keep 8-byte cells (the bits of the double, or
+// milliseconds since 1970 as wall clock without a zone) with a null flag, other fields QVariants; both are
+// laid out row after row, so a sample series costs no allocation per value and is read in memory order.
+// value() gives the QVariant that MemTable::convert() makes for the field type (an invalid one for null).
+class MemTableRows {
 public:
     enum class Kind : quint8 { Real, Stamp, Variant };
     static Kind kindOf(TFieldType type);
 
-    explicit MemTableColumn(Kind kind = Kind::Variant) : m_kind(kind) {}
-
-    Kind kind() const { return m_kind; }
-    qsizetype size() const { return m_kind == Kind::Variant ? m_variants.size() : qsizetype(m_present.size()); }
-    void reserve(qsizetype rows);
+    // Sets the fields' kinds and drops every row.
+    void setKinds(const QList<TFieldType>& types);
+    int size() const { return m_rows; }
+    int fieldCount() const { return int(m_slots.size()); }
+    Kind kind(int field) const { return m_slots[size_t(field)].kind; }
+    void reserve(int rows);
     void clear();
 
-    // Values already converted to the field's type (MemTable::convert); an invalid QVariant is null.
-    QVariant value(qsizetype row) const {
-        switch (m_kind) {
-        case Kind::Real:
-            return m_present[size_t(row)] ? QVariant(m_reals[size_t(row)]) : QVariant();
-        case Kind::Stamp:
-            return m_present[size_t(row)] ? QVariant(QDateTime::fromMSecsSinceEpoch(m_stamps[size_t(row)], Qt::UTC))
-                                          : QVariant();
-        case Kind::Variant:
-            break;
-        }
-        return m_variants[row];
+    QVariant value(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Variant)
+            return m_variants[qsizetype(row) * m_variantWidth + s.index];
+        const size_t i = size_t(row) * m_cellWidth + s.index;
+        if (!m_present[i])
+            return {};
+        if (s.kind == Kind::Real)
+            return QVariant(std::bit_cast<double>(m_cells[i]));
+        return QVariant(QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC));
     }
-    void append(const QVariant& converted);
-    void set(qsizetype row, const QVariant& converted);
-    void remove(qsizetype row);
+    // Rows of values already converted to the fields' types, one per field.
+    void append(const QList<QVariant>& converted);
+    void set(int row, const QList<QVariant>& converted);
+    void remove(int row);
 
-    // Direct access for the Real and Stamp kinds (the stream codec).
-    bool isNull(qsizetype row) const { return !m_present[size_t(row)]; }
-    double real(qsizetype row) const { return m_reals[size_t(row)]; }
-    qint64 stamp(qsizetype row) const { return m_stamps[size_t(row)]; }
-    void appendNull() {
-        m_present.push_back(0);
-        if (m_kind == Kind::Real)
-            m_reals.push_back(0);
-        else
-            m_stamps.push_back(0);
+    bool isNull(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Variant)
+            return !m_variants[qsizetype(row) * m_variantWidth + s.index].isValid();
+        return !m_present[size_t(row) * m_cellWidth + s.index];
     }
-    void appendReal(double v) {
-        m_present.push_back(1);
-        m_reals.push_back(v);
+    // The value as a double, 0 when it is null or no number (as QVariant::toDouble()).
+    double real(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Real)
+            return std::bit_cast<double>(m_cells[size_t(row) * m_cellWidth + s.index]);
+        return s.kind == Kind::Variant ? m_variants[qsizetype(row) * m_variantWidth + s.index].toDouble() : 0.0;
     }
-    void appendStamp(qint64 msSinceEpoch) {
-        m_present.push_back(1);
-        m_stamps.push_back(msSinceEpoch);
-    }
+    // The value as a date-time, invalid when it is null or no date-time (as QVariant::toDateTime()).
+    QDateTime dateTime(int row, int field) const;
+    // The cell of a float or date-time field as kept (the stream codec).
+    qint64 cell(int row, int field) const { return m_cells[size_t(row) * m_cellWidth + m_slots[size_t(field)].index]; }
+    // For tables of float and date-time fields only: appends n rows and gives where their cells and null flags
+    // start (fieldCount() of each per row, in field order). They are left uninitialised: the caller writes
+    // every cell and flag.
+    struct Cells {
+        qint64* cells;
+        quint8* present;
+    };
+    Cells appendCells(int n);
 
 private:
-    Kind m_kind;
-    std::vector<quint8> m_present;
-    std::vector<double> m_reals;
-    std::vector<qint64> m_stamps;
+    struct Slot {
+        Kind kind;
+        quint32 index; // within the row's cells or variants
+    };
+    std::vector<Slot> m_slots;
+    size_t m_cellWidth = 0;
+    qsizetype m_variantWidth = 0;
+    int m_rows = 0;
+    std::vector<qint64, UninitialisedAllocator<qint64>> m_cells;
+    std::vector<quint8, UninitialisedAllocator<quint8>> m_present;
     QList<QVariant> m_variants;
 };
 
@@ -121,24 +146,39 @@ public:
     // Appends rows whose values already have their fields' representation (as convert() gives it), without
     // converting them again.
     void appendConvertedRows(QList<Row>&& rows);
-    // Replaces all rows by columns built in the fields' representation, one per field with the kind of its
-    // type and all of the same size: the fast path of stream loading.
-    void adoptColumns(std::vector<MemTableColumn>&& columns);
+    // Replaces all rows by rows built for the current fields (their kinds must match): the fast path of stream
+    // loading.
+    void adoptRows(MemTableRows&& rows);
 
-    int storedRowCount() const { return m_rowCount; }
+    int storedRowCount() const { return m_rows.size(); }
     QVariant storedValue(int storedRow, int field) const {
-        if (storedRow < 0 || storedRow >= m_rowCount || field < 0 || field >= int(m_columns.size()))
+        if (storedRow < 0 || storedRow >= m_rows.size() || field < 0 || field >= m_rows.fieldCount())
             return {};
-        return m_columns[size_t(field)].value(storedRow);
+        return m_rows.value(storedRow, field);
     }
     // All values of a stored row in field order (no bounds check beyond an assertion).
     Row storedRow(int storedRow) const;
-    // The values of a field over all stored rows.
-    const MemTableColumn& column(int field) const { return m_columns.at(size_t(field)); }
+    // The stored rows as they are kept.
+    const MemTableRows& rows() const { return m_rows; }
 
     // Visible rows.
-    int recordCount() const { return m_useVisible ? m_visible.size() : m_rowCount; }
+    int recordCount() const { return m_useVisible ? m_visible.size() : m_rows.size(); }
     QVariant valueAt(int visibleRow, int field) const { return storedValue(storedIndex(visibleRow), field); }
+    // Typed reads of a visible row's value without a QVariant, like a dataset field's IsNull, AsFloat and
+    // AsDateTime: for code that walks many samples. Out of range counts as null; floatAt() gives 0 and
+    // dateTimeAt() an invalid date-time for null values and values of other types.
+    bool isNullAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() || m_rows.isNull(row, field);
+    }
+    double floatAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? 0.0 : m_rows.real(row, field);
+    }
+    QDateTime dateTimeAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? QDateTime() : m_rows.dateTime(row, field);
+    }
     int storedIndex(int visibleRow) const {
         if (visibleRow < 0 || visibleRow >= recordCount())
             return -1;
@@ -203,13 +243,10 @@ private:
     void rebuildVisible();
     bool isVisible(int storedRow) const;
     void setCurrent(int visibleRow);
-    void appendStoredRow(const Row& converted);
-    void clearRows();
 
     QString m_name;
     QList<FieldDef> m_fields;
-    std::vector<MemTableColumn> m_columns; // one per field
-    int m_rowCount = 0;
+    MemTableRows m_rows;
     QList<int> m_visible; // stored indexes of visible rows; used only while a filter is active
     bool m_useVisible = false;
     Filter m_filter;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -71,11 +72,6 @@ public:
         qToLittleEndian(v, m_pos);
         m_pos += sizeof(T);
     }
-    void putDouble(double d) {
-        quint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        put<quint64>(bits);
-    }
     void putBytes(const QByteArray& b) {
         Q_ASSERT(m_pos + b.size() <= m_out.data() + m_out.size());
         std::memcpy(m_pos, b.constData(), size_t(b.size()));
@@ -108,12 +104,6 @@ public:
         m_pos += sizeof(T);
         return v;
     }
-    double getDouble(const char* what) {
-        const quint64 bits = get<quint64>(what);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
     QByteArrayView bytes(qint64 n, const char* what) {
         need(n, what);
         const QByteArrayView v = m_data.sliced(m_pos, n);
@@ -121,6 +111,13 @@ public:
         return v;
     }
     qsizetype pos() const { return m_pos; }
+    // Reads what need() has checked already.
+    template <typename T> T take() {
+        Q_ASSERT(qsizetype(sizeof(T)) <= left());
+        const T v = qFromLittleEndian<T>(m_data.data() + m_pos);
+        m_pos += sizeof(T);
+        return v;
+    }
 
 private:
     QByteArrayView m_data;
@@ -129,7 +126,7 @@ private:
 
 struct ParsedStream {
     QList<FieldDef> fields;
-    std::vector<MemTableColumn> columns;
+    MemTableRows rows;
 };
 
 // Milliseconds since 1970 of a stored time stamp; out-of-range stamps are refused.
@@ -137,6 +134,44 @@ qint64 streamMsToStamp(double ms) {
     if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
         fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
     return std::llround(ms) - kEpochStreamMs;
+}
+
+// Reads the records into the cells of a table of float and date-time fields, row after row as in the stream:
+// doubles as their bits, time stamps as milliseconds since 1970. Length is the type of the value lengths.
+template <typename Length>
+void readRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields, MemTableRows::Cells cells) {
+    const int fieldCount = fields.size();
+    std::vector<char> isStamp;
+    for (const FieldDef& def : fields)
+        isStamp.push_back(MemTableRows::kindOf(def.type) == MemTableRows::Kind::Stamp);
+    // While the rest of the stream could hold a row with no null value, a row is read without checking each
+    // value against the end.
+    const qint64 fullRow = qint64(fieldCount) * qint64(sizeof(Length) + 8);
+    size_t cell = 0;
+    const auto readRow = [&]<bool checked>(quint32 r) {
+        for (int f = 0; f < fieldCount; ++f, ++cell) {
+            const quint32 length = checked ? in.get<Length>("value length") : in.take<Length>();
+            if (length == 0) {
+                cells.cells[cell] = 0;
+                cells.present[cell] = 0;
+                continue;
+            }
+            if (length != 8)
+                fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
+                         .arg(r)
+                         .arg(fields[f].name)
+                         .arg(length));
+            const qint64 bits = checked ? in.get<qint64>("value") : in.take<qint64>();
+            cells.cells[cell] = isStamp[size_t(f)] ? streamMsToStamp(std::bit_cast<double>(bits)) : bits;
+            cells.present[cell] = 1;
+        }
+    };
+    for (quint32 r = 0; r < recordCount; ++r) {
+        if (in.left() >= fullRow)
+            readRow.template operator()<false>(r);
+        else
+            readRow.template operator()<true>(r);
+    }
 }
 
 ParsedStream parseStream(QByteArrayView stream) {
@@ -193,33 +228,15 @@ ParsedStream parseStream(QByteArrayView stream) {
     // Every value needs at least its length, so the count cannot exceed what the bytes left can hold.
     in.need(qint64(recordCount) * fieldCount * lengthSize, "records");
 
-    // Values go straight into the table's columns: doubles as they are, time stamps as milliseconds.
-    parsed.columns.reserve(fieldCount);
-    for (const FieldDef& def : parsed.fields) {
-        parsed.columns.emplace_back(MemTableColumn::kindOf(def.type));
-        parsed.columns.back().reserve(recordCount);
-    }
-    for (quint32 r = 0; r < recordCount; ++r) {
-        for (int f = 0; f < fieldCount; ++f) {
-            MemTableColumn& column = parsed.columns[size_t(f)];
-            const quint32 length =
-                longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
-            if (length == 0) {
-                column.appendNull();
-                continue;
-            }
-            if (length != 8)
-                fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
-                         .arg(r)
-                         .arg(parsed.fields[f].name)
-                         .arg(length));
-            const double d = in.getDouble("value");
-            if (column.kind() == MemTableColumn::Kind::Stamp)
-                column.appendStamp(streamMsToStamp(d));
-            else
-                column.appendReal(d);
-        }
-    }
+    QList<TFieldType> types;
+    for (const FieldDef& def : parsed.fields)
+        types.append(def.type);
+    parsed.rows.setKinds(types);
+    const MemTableRows::Cells cells = parsed.rows.appendCells(int(recordCount));
+    if (longLengths)
+        readRecords<quint32>(in, recordCount, parsed.fields, cells);
+    else
+        readRecords<quint16>(in, recordCount, parsed.fields, cells);
     if (in.left() != 0)
         fail(QStringLiteral("%1 bytes after the end of the memory-table stream").arg(in.left()));
     return parsed;
@@ -269,22 +286,20 @@ QByteArray writeMemTableStream(const MemTable& table) {
     }
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
-    // Float and date-time fields keep doubles and milliseconds since 1970 (MemTableColumn).
-    std::vector<const MemTableColumn*> columns;
-    for (int f = 0; f < fields.size(); ++f)
-        columns.push_back(&table.column(f));
+    // Float and date-time fields keep the bits of their doubles and milliseconds since 1970 (MemTableRows).
+    const MemTableRows& stored = table.rows();
     for (qsizetype r = 0; r < rows; ++r) {
-        const int stored = table.storedIndex(int(r));
-        for (const MemTableColumn* c : columns) {
-            const MemTableColumn& column = *c;
-            if (column.isNull(stored)) {
+        const int row = table.storedIndex(int(r));
+        for (int f = 0; f < fields.size(); ++f) {
+            if (stored.isNull(row, f)) {
                 out.put<quint32>(0);
                 continue;
             }
             out.put<quint32>(8);
-            out.putDouble(column.kind() == MemTableColumn::Kind::Stamp
-                              ? double(column.stamp(stored) + kEpochStreamMs)
-                              : column.real(stored));
+            const qint64 cell = stored.cell(row, f);
+            out.put<qint64>(stored.kind(f) == MemTableRows::Kind::Stamp
+                                ? std::bit_cast<qint64>(double(cell + kEpochStreamMs))
+                                : cell);
         }
     }
     return out.finish();
@@ -310,7 +325,7 @@ template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prep
 void readMemTableStream(MemTable& table, QByteArrayView stream) {
     ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
     table.setFields(parsed.fields);
-    table.adoptColumns(std::move(parsed.columns));
+    table.adoptRows(std::move(parsed.rows));
     table.open();
     table.first();
 }
