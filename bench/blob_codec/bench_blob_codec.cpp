@@ -109,6 +109,7 @@ int main() {
     });
     const double inflateOnly = bestSeconds(runs, [&] { inflateBlob(blob); });
     const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
+    const double build = bestSeconds(runs, [&] { readMemTableStream(target, stream); });
     const double expected = readTyped(table);
     double typedSum = 0, variantSum = 0;
     const double decodeTyped = bestSeconds(runs, [&] {
@@ -127,24 +128,27 @@ int main() {
     }
 
     const double values = double(rows) * table.fieldCount();
-    const double build = std::max(0.0, decode - inflateOnly);
     std::printf("sample series: %d rows x %d columns, stream %lld bytes, blob %lld bytes\n", rows,
-                table.fieldCount(), static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
+                table.fieldCount(), static_cast<long long>(stream.size()),
+                static_cast<long long>(blob.size()));
     std::printf("encode: %.2f ms (raw zlib compress %.2f ms)  ratio %.3f  target >= 0.9\n", encode * 1e3,
                 rawCompress * 1e3, rawCompress / encode);
-    std::printf("decode alone: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
-                rawInflate * 1e3, rawInflate / decode);
-    std::printf("decode + read of every value (isNullAt/floatAt/dateTimeAt): %.2f ms (raw zlib uncompress %.2f ms)"
-                "  ratio %.3f  target >= 0.5, goal 0.8\n",
-                decodeTyped * 1e3, rawInflate * 1e3, rawInflate / decodeTyped);
-    std::printf("decode + read of every value (valueAt, one QVariant a value): %.2f ms (raw zlib uncompress %.2f ms)"
-                "  ratio %.3f\n",
-                decodeVariants * 1e3, rawInflate * 1e3, rawInflate / decodeVariants);
+    std::printf("decode alone: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n",
+                decode * 1e3, rawInflate * 1e3, rawInflate / decode);
+    std::printf(
+        "decode + read of every value (isNullAt/floatAt/dateTimeAt): %.2f ms (raw zlib uncompress %.2f ms)"
+        "  ratio %.3f  target >= 0.5, goal 0.8\n",
+        decodeTyped * 1e3, rawInflate * 1e3, rawInflate / decodeTyped);
+    std::printf(
+        "decode + read of every value (valueAt, one QVariant a value): %.2f ms (raw zlib uncompress %.2f ms)"
+        "  ratio %.3f\n",
+        decodeVariants * 1e3, rawInflate * 1e3, rawInflate / decodeVariants);
     // What bounds the result: the cost of each step beside the decompressor's own.
-    std::printf("bound: inflating %.2f ms (zlib itself, the floor), building the table %.2f ms (%.1f ns a value), "
-                "reading %.2f ms typed (%.1f ns a value) or %.2f ms as QVariants (%.1f ns a value, QVariant "
-                "construction and conversion in QtCore)\n",
-                inflateOnly * 1e3, build * 1e3, build / values * 1e9, typedOnly * 1e3, typedOnly / values * 1e9,
-                variantsOnly * 1e3, variantsOnly / values * 1e9);
+    std::printf(
+        "bound: inflating %.2f ms (zlib itself, the floor), building the table %.2f ms (%.1f ns a value), "
+        "reading %.2f ms typed (%.1f ns a value) or %.2f ms as QVariants (%.1f ns a value, QVariant "
+        "construction and conversion in QtCore)\n",
+        inflateOnly * 1e3, build * 1e3, build / values * 1e9, typedOnly * 1e3, typedOnly / values * 1e9,
+        variantsOnly * 1e3, variantsOnly / values * 1e9);
     return 0;
 }

@@ -73,15 +73,18 @@ public:
         const Slot s = m_slots[size_t(field)];
         if (s.kind == Kind::Real)
             return std::bit_cast<double>(m_cells[size_t(row) * m_cellWidth + s.index]);
-        return s.kind == Kind::Variant ? m_variants[qsizetype(row) * m_variantWidth + s.index].toDouble() : 0.0;
+        return s.kind == Kind::Variant ? m_variants[qsizetype(row) * m_variantWidth + s.index].toDouble()
+                                       : 0.0;
     }
     // The value as a date-time, invalid when it is null or no date-time (as QVariant::toDateTime()).
     QDateTime dateTime(int row, int field) const;
     // The cell of a float or date-time field as kept (the stream codec).
-    qint64 cell(int row, int field) const { return m_cells[size_t(row) * m_cellWidth + m_slots[size_t(field)].index]; }
-    // For tables of float and date-time fields only: appends n rows and gives where their cells and null flags
-    // start (fieldCount() of each per row, in field order). They are left uninitialised: the caller writes
-    // every cell and flag.
+    qint64 cell(int row, int field) const {
+        return m_cells[size_t(row) * m_cellWidth + m_slots[size_t(field)].index];
+    }
+    // For tables of float and date-time fields only: appends n rows and gives where their cells and null
+    // flags start (fieldCount() of each per row, in field order). They are left uninitialised: the caller
+    // writes every cell and flag.
     struct Cells {
         qint64* cells;
         quint8* present;
@@ -146,8 +149,8 @@ public:
     // Appends rows whose values already have their fields' representation (as convert() gives it), without
     // converting them again.
     void appendConvertedRows(QList<Row>&& rows);
-    // Replaces all rows by rows built for the current fields (their kinds must match): the fast path of stream
-    // loading.
+    // Replaces all rows by rows built for the current fields (their kinds must match): the fast path of
+    // stream loading.
     void adoptRows(MemTableRows&& rows);
 
     int storedRowCount() const { return m_rows.size(); }
@@ -177,7 +180,8 @@ public:
     }
     QDateTime dateTimeAt(int visibleRow, int field) const {
         const int row = storedIndex(visibleRow);
-        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? QDateTime() : m_rows.dateTime(row, field);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? QDateTime()
+                                                                    : m_rows.dateTime(row, field);
     }
     int storedIndex(int visibleRow) const {
         if (visibleRow < 0 || visibleRow >= recordCount())
