@@ -84,7 +84,8 @@ double readVariants(const MemTable& t) {
 } // namespace
 
 int main() {
-    const int rows = 10000, runs = 15;
+    // Decoding takes a few milliseconds; more runs let the best one escape the noise of a busy machine.
+    const int rows = 10000, runs = 15, decodeRuns = 40;
     MemTable table(QStringLiteral("Messdaten0"));
     makeMemoryTable(table, sampleTableFields());
     fill(table, rows);
@@ -101,27 +102,27 @@ int main() {
 
     MemTable target(QStringLiteral("Messdaten1"));
     makeMemoryTable(target, sampleTableFields());
-    const double rawInflate = bestSeconds(runs, [&] {
+    const double rawInflate = bestSeconds(decodeRuns, [&] {
         uLongf len = uLong(stream.size());
         QByteArray out(stream.size(), Qt::Uninitialized);
         uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(blob.data()),
                    uLong(blob.size()));
     });
-    const double inflateOnly = bestSeconds(runs, [&] { inflateBlob(blob); });
-    const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
-    const double build = bestSeconds(runs, [&] { readMemTableStream(target, stream); });
+    const double inflateOnly = bestSeconds(decodeRuns, [&] { inflateBlob(blob); });
+    const double decode = bestSeconds(decodeRuns, [&] { blobToTable(blob, target); });
+    const double build = bestSeconds(decodeRuns, [&] { readMemTableStream(target, stream); });
     const double expected = readTyped(table);
     double typedSum = 0, variantSum = 0;
-    const double decodeTyped = bestSeconds(runs, [&] {
+    const double decodeTyped = bestSeconds(decodeRuns, [&] {
         blobToTable(blob, target);
         typedSum = readTyped(target);
     });
-    const double decodeVariants = bestSeconds(runs, [&] {
+    const double decodeVariants = bestSeconds(decodeRuns, [&] {
         blobToTable(blob, target);
         variantSum = readVariants(target);
     });
-    const double typedOnly = bestSeconds(runs, [&] { typedSum = readTyped(target); });
-    const double variantsOnly = bestSeconds(runs, [&] { variantSum = readVariants(target); });
+    const double typedOnly = bestSeconds(decodeRuns, [&] { typedSum = readTyped(target); });
+    const double variantsOnly = bestSeconds(decodeRuns, [&] { variantSum = readVariants(target); });
     if (target.recordCount() != rows || typedSum != expected || variantSum != expected) {
         std::fprintf(stderr, "decode lost or changed values\n");
         return 1;

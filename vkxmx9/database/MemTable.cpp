@@ -31,6 +31,7 @@ void MemTableRows::setKinds(const QList<TFieldType>& types) {
         const Kind kind = kindOf(type);
         m_slots.push_back({kind, quint32(kind == Kind::Variant ? m_variantWidth++ : m_cellWidth++)});
     }
+    m_fieldCount = int(m_slots.size());
 }
 
 QDateTime MemTableRows::dateTime(int row, int field) const {
@@ -124,6 +125,13 @@ void MemTable::addField(const QString& name, TFieldType type, int size) {
     setFields(fields);
 }
 
+void MemTable::setKindsFromFields() {
+    QList<TFieldType> types;
+    for (const FieldDef& f : m_fields)
+        types.append(f.type);
+    m_rows.setKinds(types);
+}
+
 void MemTable::setFields(const QList<FieldDef>& fields) {
     if (isOpen())
         throw MemTableError(
@@ -138,10 +146,7 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
                                         .toStdString());
     }
     m_fields = fields;
-    QList<TFieldType> types;
-    for (const FieldDef& f : fields)
-        types.append(f.type);
-    m_rows.setKinds(types);
+    setKindsFromFields();
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -226,6 +231,16 @@ void MemTable::appendConvertedRows(QList<Row>&& rows) {
     for (const Row& row : rows)
         m_rows.append(row);
     rebuildVisible();
+}
+
+MemTableRows MemTable::takeRows() {
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    MemTableRows taken = std::move(m_rows);
+    m_rows = MemTableRows();
+    setKindsFromFields();
+    rebuildVisible();
+    return taken;
 }
 
 void MemTable::adoptRows(MemTableRows&& rows) {

@@ -41,7 +41,7 @@ public:
     // Sets the fields' kinds and drops every row.
     void setKinds(const QList<TFieldType>& types);
     int size() const { return m_rows; }
-    int fieldCount() const { return int(m_slots.size()); }
+    int fieldCount() const { return m_fieldCount; }
     Kind kind(int field) const { return m_slots[size_t(field)].kind; }
     void reserve(int rows);
     void clear();
@@ -97,6 +97,7 @@ private:
         quint32 index; // within the row's cells or variants
     };
     std::vector<Slot> m_slots;
+    int m_fieldCount = 0;
     size_t m_cellWidth = 0;
     qsizetype m_variantWidth = 0;
     int m_rows = 0;
@@ -152,6 +153,9 @@ public:
     // Replaces all rows by rows built for the current fields (their kinds must match): the fast path of
     // stream loading.
     void adoptRows(MemTableRows&& rows);
+    // Gives the storage of the rows away (with its allocated memory, for a loader to fill and hand back with
+    // adoptRows()) and leaves the table without rows.
+    MemTableRows takeRows();
 
     int storedRowCount() const { return m_rows.size(); }
     QVariant storedValue(int storedRow, int field) const {
@@ -247,6 +251,7 @@ private:
     void rebuildVisible();
     bool isVisible(int storedRow) const;
     void setCurrent(int visibleRow);
+    void setKindsFromFields();
 
     QString m_name;
     QList<FieldDef> m_fields;

@@ -174,9 +174,10 @@ void readRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields,
     }
 }
 
-ParsedStream parseStream(QByteArrayView stream) {
+// Parses a whole stream; the rows are built in the given storage, whose memory is reused.
+ParsedStream parseStream(QByteArrayView stream, MemTableRows&& storage) {
     Reader in(stream);
-    ParsedStream parsed;
+    ParsedStream parsed{{}, std::move(storage)};
     const quint16 version = in.get<quint16>("version");
     if (version > kStreamVersion)
         fail(QStringLiteral("memory-table stream version %1 is not supported").arg(version));
@@ -323,7 +324,9 @@ template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prep
 } // namespace
 
 void readMemTableStream(MemTable& table, QByteArrayView stream) {
-    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
+    // The table's emptied storage is reused: its memory is at hand, and a table that loads one blob after
+    // another allocates nothing.
+    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream, table.takeRows()); });
     table.setFields(parsed.fields);
     table.adoptRows(std::move(parsed.rows));
     table.open();
