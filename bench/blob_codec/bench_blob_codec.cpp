@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,16 @@ double bestSeconds(int runs, const std::function<void()>& work) {
         work();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
+    return best;
+}
+
+// Runs each piece of work once a round, round after round, and gives each one's best time. Interleaving lets
+// every measure meet the same moments of a busy machine, so that their ratios hold.
+std::vector<double> bestOfRounds(int rounds, const std::vector<std::function<void()>>& works) {
+    std::vector<double> best(works.size(), 1e9);
+    for (int i = 0; i < rounds; ++i)
+        for (size_t w = 0; w < works.size(); ++w)
+            best[w] = std::min(best[w], bestSeconds(1, works[w]));
     return best;
 }
 
@@ -84,8 +95,8 @@ double readVariants(const MemTable& t) {
 } // namespace
 
 int main() {
-    // Decoding takes a few milliseconds; more runs let the best one escape the noise of a busy machine.
-    const int rows = 10000, runs = 15, decodeRuns = 40;
+    // Decoding takes a few milliseconds; more rounds let the best ones escape the noise of a busy machine.
+    const int rows = 10000, runs = 15, decodeRounds = 60;
     MemTable table(QStringLiteral("Messdaten0"));
     makeMemoryTable(table, sampleTableFields());
     fill(table, rows);
@@ -102,27 +113,29 @@ int main() {
 
     MemTable target(QStringLiteral("Messdaten1"));
     makeMemoryTable(target, sampleTableFields());
-    const double rawInflate = bestSeconds(decodeRuns, [&] {
-        uLongf len = uLong(stream.size());
-        QByteArray out(stream.size(), Qt::Uninitialized);
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(blob.data()),
-                   uLong(blob.size()));
-    });
-    const double inflateOnly = bestSeconds(decodeRuns, [&] { inflateBlob(blob); });
-    const double decode = bestSeconds(decodeRuns, [&] { blobToTable(blob, target); });
-    const double build = bestSeconds(decodeRuns, [&] { readMemTableStream(target, stream); });
     const double expected = readTyped(table);
     double typedSum = 0, variantSum = 0;
-    const double decodeTyped = bestSeconds(decodeRuns, [&] {
-        blobToTable(blob, target);
-        typedSum = readTyped(target);
-    });
-    const double decodeVariants = bestSeconds(decodeRuns, [&] {
-        blobToTable(blob, target);
-        variantSum = readVariants(target);
-    });
-    const double typedOnly = bestSeconds(decodeRuns, [&] { typedSum = readTyped(target); });
-    const double variantsOnly = bestSeconds(decodeRuns, [&] { variantSum = readVariants(target); });
+    const std::vector<double> times = bestOfRounds(
+        decodeRounds, {[&] {
+                           uLongf len = uLong(stream.size());
+                           QByteArray out(stream.size(), Qt::Uninitialized);
+                           uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+                                      reinterpret_cast<const Bytef*>(blob.data()), uLong(blob.size()));
+                       },
+                       [&] { inflateBlob(blob); }, [&] { blobToTable(blob, target); },
+                       [&] { readMemTableStream(target, stream); },
+                       [&] {
+                           blobToTable(blob, target);
+                           typedSum = readTyped(target);
+                       },
+                       [&] {
+                           blobToTable(blob, target);
+                           variantSum = readVariants(target);
+                       },
+                       [&] { typedSum = readTyped(target); }, [&] { variantSum = readVariants(target); }});
+    const double rawInflate = times[0], inflateOnly = times[1], decode = times[2], build = times[3],
+                 decodeTyped = times[4], decodeVariants = times[5], typedOnly = times[6],
+                 variantsOnly = times[7];
     if (target.recordCount() != rows || typedSum != expected || variantSum != expected) {
         std::fprintf(stderr, "decode lost or changed values\n");
         return 1;

@@ -111,12 +111,11 @@ public:
         return v;
     }
     qsizetype pos() const { return m_pos; }
-    // Reads what need() has checked already.
-    template <typename T> T take() {
-        Q_ASSERT(qsizetype(sizeof(T)) <= left());
-        const T v = qFromLittleEndian<T>(m_data.data() + m_pos);
-        m_pos += sizeof(T);
-        return v;
+    // For reading what need() has checked already: where the next byte is, and moving past what was read.
+    const char* cursor() const { return m_data.data() + m_pos; }
+    void skip(qsizetype n) {
+        Q_ASSERT(n <= left());
+        m_pos += n;
     }
 
 private:
@@ -147,30 +146,45 @@ void readRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields,
     // While the rest of the stream could hold a row with no null value, a row is read without checking each
     // value against the end.
     const qint64 fullRow = qint64(fieldCount) * qint64(sizeof(Length) + 8);
-    size_t cell = 0;
-    const auto readRow = [&]<bool checked>(quint32 r) {
-        for (int f = 0; f < fieldCount; ++f, ++cell) {
-            const quint32 length = checked ? in.get<Length>("value length") : in.take<Length>();
+    const auto badLength = [&](quint32 r, int f, quint32 length) {
+        fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
+                 .arg(r)
+                 .arg(fields[f].name)
+                 .arg(length));
+    };
+    const auto cellOf = [&](int f, qint64 bits) {
+        return isStamp[size_t(f)] ? streamMsToStamp(std::bit_cast<double>(bits)) : bits;
+    };
+    qint64* cell = cells.cells;
+    quint8* present = cells.present;
+    for (quint32 r = 0; r < recordCount; ++r, cell += fieldCount, present += fieldCount) {
+        if (in.left() < fullRow) {
+            for (int f = 0; f < fieldCount; ++f) {
+                const quint32 length = in.get<Length>("value length");
+                if (length != 0 && length != 8)
+                    badLength(r, f, length);
+                cell[f] = length == 0 ? 0 : cellOf(f, in.get<qint64>("value"));
+                present[f] = length != 0;
+            }
+            continue;
+        }
+        const char* const start = in.cursor();
+        const char* p = start;
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint32 length = qFromLittleEndian<Length>(p);
+            p += sizeof(Length);
             if (length == 0) {
-                cells.cells[cell] = 0;
-                cells.present[cell] = 0;
+                cell[f] = 0;
+                present[f] = 0;
                 continue;
             }
             if (length != 8)
-                fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
-                         .arg(r)
-                         .arg(fields[f].name)
-                         .arg(length));
-            const qint64 bits = checked ? in.get<qint64>("value") : in.take<qint64>();
-            cells.cells[cell] = isStamp[size_t(f)] ? streamMsToStamp(std::bit_cast<double>(bits)) : bits;
-            cells.present[cell] = 1;
+                badLength(r, f, length);
+            cell[f] = cellOf(f, qFromLittleEndian<qint64>(p));
+            p += 8;
+            present[f] = 1;
         }
-    };
-    for (quint32 r = 0; r < recordCount; ++r) {
-        if (in.left() >= fullRow)
-            readRow.template operator()<false>(r);
-        else
-            readRow.template operator()<true>(r);
+        in.skip(p - start);
     }
 }
 
