@@ -58,38 +58,37 @@ void fill(MemTable& t, int rows) {
     }
 }
 
-// Reads every value once through the table's accessors, as a consumer of the samples does: through the typed
-// accessors, or as QVariants through valueAt(). The sums keep the compiler from dropping the reads.
-QList<bool> timeFields(const MemTable& t) {
+// Reads every value once through the table's accessors, as a consumer of the samples does; read gets the
+// visible row, the field and whether it is the time stamp, and gives 0 for null. The sum keeps the compiler
+// from dropping the reads.
+template <typename Read> double sumOfValues(const MemTable& t, Read read) {
     QList<bool> isTime;
     for (int f = 0; f < t.fieldCount(); ++f)
         isTime.append(t.field(f).type == TFieldType::ftDateTime);
-    return isTime;
+    double sum = 0;
+    for (int r = 0; r < t.recordCount(); ++r)
+        for (int f = 0; f < isTime.size(); ++f)
+            sum += read(r, f, isTime[f]);
+    return sum;
 }
 
+// Through the typed accessors.
 double readTyped(const MemTable& t) {
-    double sum = 0;
-    const QList<bool> isTime = timeFields(t);
-    for (int r = 0; r < t.recordCount(); ++r)
-        for (int f = 0; f < isTime.size(); ++f) {
-            if (t.isNullAt(r, f))
-                continue;
-            sum += isTime[f] ? double(t.dateTimeAt(r, f).toMSecsSinceEpoch() % 1000) : t.floatAt(r, f);
-        }
-    return sum;
+    return sumOfValues(t, [&t](int r, int f, bool isTime) {
+        if (t.isNullAt(r, f))
+            return 0.0;
+        return isTime ? double(t.dateTimeAt(r, f).toMSecsSinceEpoch() % 1000) : t.floatAt(r, f);
+    });
 }
 
+// As QVariants through valueAt().
 double readVariants(const MemTable& t) {
-    double sum = 0;
-    const QList<bool> isTime = timeFields(t);
-    for (int r = 0; r < t.recordCount(); ++r)
-        for (int f = 0; f < isTime.size(); ++f) {
-            const QVariant v = t.valueAt(r, f);
-            if (!v.isValid())
-                continue;
-            sum += isTime[f] ? double(v.toDateTime().toMSecsSinceEpoch() % 1000) : v.toDouble();
-        }
-    return sum;
+    return sumOfValues(t, [&t](int r, int f, bool isTime) {
+        const QVariant v = t.valueAt(r, f);
+        if (!v.isValid())
+            return 0.0;
+        return isTime ? double(v.toDateTime().toMSecsSinceEpoch() % 1000) : v.toDouble();
+    });
 }
 
 } // namespace
