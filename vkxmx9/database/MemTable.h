@@ -171,9 +171,9 @@ public:
     // Visible rows.
     int recordCount() const { return m_useVisible ? m_visible.size() : m_rows.size(); }
     QVariant valueAt(int visibleRow, int field) const { return storedValue(storedIndex(visibleRow), field); }
-    // Typed reads of a visible row's value without a QVariant, like a dataset field's IsNull, AsFloat and
-    // AsDateTime: for code that walks many samples. Out of range counts as null; floatAt() gives 0 and
-    // dateTimeAt() an invalid date-time for null values and values of other types.
+    // Typed reads of a visible row's value that build no QVariant, for code that walks many samples (a
+    // QVariant a value costs about as much as inflating the blob). Out of range counts as null; floatAt()
+    // gives 0 and dateTimeAt() an invalid date-time for null values and values of other types.
     bool isNullAt(int visibleRow, int field) const {
         const int row = storedIndex(visibleRow);
         return row < 0 || field < 0 || field >= m_rows.fieldCount() || m_rows.isNull(row, field);
