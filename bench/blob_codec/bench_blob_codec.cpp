@@ -1,6 +1,8 @@
 // Measured-data blob encode and decode of a realistic sample series (10 000 rows x 33 columns), reported as
 // ratios to raw zlib compress/uncompress of the same stream bytes (the limit: the codec adds its own work on
-// top of zlib). Target: >= 0.9 for both.
+// top of zlib). Decoding is reported twice: the blob loaded into a table, and loaded with every value then
+// read once through the table's accessors (what exports, reports and charts do). Targets: >= 0.9 for encode
+// and decode alone, >= 0.5 (goal 0.8) for decode plus read.
 #include "MemTableStream.h"
 #include "ReadoutTables.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,16 @@ double bestSeconds(int runs, const std::function<void()>& work) {
         work();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
+    return best;
+}
+
+// Runs each piece of work once a round, round after round, and gives each one's best time. Interleaving lets
+// every measure meet the same moments of a busy machine, so that their ratios hold.
+std::vector<double> bestOfRounds(int rounds, const std::vector<std::function<void()>>& works) {
+    std::vector<double> best(works.size(), 1e9);
+    for (int i = 0; i < rounds; ++i)
+        for (size_t w = 0; w < works.size(); ++w)
+            best[w] = std::min(best[w], bestSeconds(1, works[w]));
     return best;
 }
 
@@ -45,10 +58,44 @@ void fill(MemTable& t, int rows) {
     }
 }
 
+// Reads every value once through the table's accessors, as a consumer of the samples does; read gets the
+// visible row, the field and whether it is the time stamp, and gives 0 for null. The sum keeps the compiler
+// from dropping the reads.
+template <typename Read> double sumOfValues(const MemTable& t, Read read) {
+    QList<bool> isTime;
+    for (int f = 0; f < t.fieldCount(); ++f)
+        isTime.append(t.field(f).type == TFieldType::ftDateTime);
+    double sum = 0;
+    for (int r = 0; r < t.recordCount(); ++r)
+        for (int f = 0; f < isTime.size(); ++f)
+            sum += read(r, f, isTime[f]);
+    return sum;
+}
+
+// Through the typed accessors.
+double readTyped(const MemTable& t) {
+    return sumOfValues(t, [&t](int r, int f, bool isTime) {
+        if (t.isNullAt(r, f))
+            return 0.0;
+        return isTime ? double(t.dateTimeAt(r, f).toMSecsSinceEpoch() % 1000) : t.floatAt(r, f);
+    });
+}
+
+// As QVariants through valueAt().
+double readVariants(const MemTable& t) {
+    return sumOfValues(t, [&t](int r, int f, bool isTime) {
+        const QVariant v = t.valueAt(r, f);
+        if (!v.isValid())
+            return 0.0;
+        return isTime ? double(v.toDateTime().toMSecsSinceEpoch() % 1000) : v.toDouble();
+    });
+}
+
 } // namespace
 
 int main() {
-    const int rows = 10000, runs = 15;
+    // Decoding takes a few milliseconds; more rounds let the best ones escape the noise of a busy machine.
+    const int rows = 10000, runs = 15, decodeRounds = 60;
     MemTable table(QStringLiteral("Messdaten0"));
     makeMemoryTable(table, sampleTableFields());
     fill(table, rows);
@@ -65,23 +112,56 @@ int main() {
 
     MemTable target(QStringLiteral("Messdaten1"));
     makeMemoryTable(target, sampleTableFields());
-    const double decode = bestSeconds(runs, [&] { blobToTable(blob, target); });
-    const double rawInflate = bestSeconds(runs, [&] {
-        uLongf len = uLong(stream.size());
-        QByteArray out(stream.size(), Qt::Uninitialized);
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(blob.data()),
-                   uLong(blob.size()));
-    });
-    if (target.recordCount() != rows) {
-        std::fprintf(stderr, "decode lost rows\n");
+    const double expected = readTyped(table);
+    double typedSum = 0, variantSum = 0;
+    const std::vector<double> times = bestOfRounds(
+        decodeRounds, {[&] {
+                           uLongf len = uLong(stream.size());
+                           QByteArray out(stream.size(), Qt::Uninitialized);
+                           uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+                                      reinterpret_cast<const Bytef*>(blob.data()), uLong(blob.size()));
+                       },
+                       [&] { inflateBlob(blob); }, [&] { blobToTable(blob, target); },
+                       [&] { readMemTableStream(target, stream); },
+                       [&] {
+                           blobToTable(blob, target);
+                           typedSum = readTyped(target);
+                       },
+                       [&] {
+                           blobToTable(blob, target);
+                           variantSum = readVariants(target);
+                       },
+                       [&] { typedSum = readTyped(target); }, [&] { variantSum = readVariants(target); }});
+    const double rawInflate = times[0], inflateOnly = times[1], decode = times[2], build = times[3],
+                 decodeTyped = times[4], decodeVariants = times[5], typedOnly = times[6],
+                 variantsOnly = times[7];
+    if (target.recordCount() != rows || typedSum != expected || variantSum != expected) {
+        std::fprintf(stderr, "decode lost or changed values\n");
         return 1;
     }
 
-    std::printf("sample series: %d rows x 33 columns, stream %lld bytes, blob %lld bytes\n", rows,
-                static_cast<long long>(stream.size()), static_cast<long long>(blob.size()));
+    const double values = double(rows) * table.fieldCount();
+    std::printf("sample series: %d rows x %d columns, stream %lld bytes, blob %lld bytes\n", rows,
+                table.fieldCount(), static_cast<long long>(stream.size()),
+                static_cast<long long>(blob.size()));
     std::printf("encode: %.2f ms (raw zlib compress %.2f ms)  ratio %.3f  target >= 0.9\n", encode * 1e3,
                 rawCompress * 1e3, rawCompress / encode);
-    std::printf("decode: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n", decode * 1e3,
-                rawInflate * 1e3, rawInflate / decode);
+    std::printf("decode alone: %.2f ms (raw zlib uncompress %.2f ms)  ratio %.3f  target >= 0.9\n",
+                decode * 1e3, rawInflate * 1e3, rawInflate / decode);
+    std::printf(
+        "decode + read of every value (isNullAt/floatAt/dateTimeAt): %.2f ms (raw zlib uncompress %.2f ms)"
+        "  ratio %.3f  target >= 0.5, goal 0.8\n",
+        decodeTyped * 1e3, rawInflate * 1e3, rawInflate / decodeTyped);
+    std::printf(
+        "decode + read of every value (valueAt, one QVariant a value): %.2f ms (raw zlib uncompress %.2f ms)"
+        "  ratio %.3f\n",
+        decodeVariants * 1e3, rawInflate * 1e3, rawInflate / decodeVariants);
+    // What bounds the result: the cost of each step beside the decompressor's own.
+    std::printf(
+        "bound: inflating %.2f ms (zlib itself, the floor), building the table %.2f ms (%.1f ns a value), "
+        "reading %.2f ms typed (%.1f ns a value) or %.2f ms as QVariants (%.1f ns a value, QVariant "
+        "construction and conversion in QtCore)\n",
+        inflateOnly * 1e3, build * 1e3, build / values * 1e9, typedOnly * 1e3, typedOnly / values * 1e9,
+        variantsOnly * 1e3, variantsOnly / values * 1e9);
     return 0;
 }

@@ -7,6 +7,103 @@
 #include <cmath>
 #include <limits>
 
+MemTableRows::Kind MemTableRows::kindOf(TFieldType type) {
+    switch (type) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle:
+        return Kind::Real;
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+        return Kind::Stamp;
+    default:
+        return Kind::Variant;
+    }
+}
+
+void MemTableRows::setKinds(const QList<TFieldType>& types) {
+    clear();
+    m_slots.clear();
+    m_cellWidth = 0;
+    m_variantWidth = 0;
+    for (TFieldType type : types) {
+        const Kind kind = kindOf(type);
+        m_slots.push_back({kind, quint32(kind == Kind::Variant ? m_variantWidth++ : m_cellWidth++)});
+    }
+    m_fieldCount = int(m_slots.size());
+}
+
+QDateTime MemTableRows::dateTime(int row, int field) const {
+    const Slot s = m_slots[size_t(field)];
+    if (s.kind == Kind::Variant)
+        return m_variants[qsizetype(row) * m_variantWidth + s.index].toDateTime();
+    const size_t i = size_t(row) * m_cellWidth + s.index;
+    if (s.kind == Kind::Real || !m_present[i])
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC);
+}
+
+void MemTableRows::reserve(int rows) {
+    m_cells.reserve(size_t(rows) * m_cellWidth);
+    m_present.reserve(size_t(rows) * m_cellWidth);
+    m_variants.reserve(qsizetype(rows) * m_variantWidth);
+}
+
+void MemTableRows::clear() {
+    m_cells.clear();
+    m_present.clear();
+    m_variants.clear();
+    m_rows = 0;
+}
+
+MemTableRows::Cells MemTableRows::appendCells(int n) {
+    Q_ASSERT(m_variantWidth == 0);
+    const size_t from = m_cells.size();
+    m_cells.resize(from + size_t(n) * m_cellWidth);
+    m_present.resize(m_cells.size());
+    m_rows += n;
+    return {m_cells.data() + from, m_present.data() + from};
+}
+
+void MemTableRows::append(const QList<QVariant>& converted) {
+    Q_ASSERT(converted.size() == fieldCount());
+    m_cells.resize(m_cells.size() + m_cellWidth);
+    m_present.resize(m_cells.size());
+    m_variants.resize(m_variants.size() + m_variantWidth);
+    ++m_rows;
+    set(m_rows - 1, converted);
+}
+
+void MemTableRows::set(int row, const QList<QVariant>& converted) {
+    Q_ASSERT(converted.size() == fieldCount());
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Slot s = m_slots[size_t(f)];
+        const QVariant& v = converted[f];
+        if (s.kind == Kind::Variant) {
+            m_variants[qsizetype(row) * m_variantWidth + s.index] = v;
+            continue;
+        }
+        const size_t i = size_t(row) * m_cellWidth + s.index;
+        m_present[i] = v.isValid();
+        if (!v.isValid())
+            m_cells[i] = 0;
+        else if (s.kind == Kind::Real)
+            m_cells[i] = std::bit_cast<qint64>(v.toDouble());
+        else
+            m_cells[i] = v.toDateTime().toMSecsSinceEpoch();
+    }
+}
+
+void MemTableRows::remove(int row) {
+    const auto cells = m_cells.begin() + std::ptrdiff_t(size_t(row) * m_cellWidth);
+    m_cells.erase(cells, cells + std::ptrdiff_t(m_cellWidth));
+    const auto present = m_present.begin() + std::ptrdiff_t(size_t(row) * m_cellWidth);
+    m_present.erase(present, present + std::ptrdiff_t(m_cellWidth));
+    m_variants.remove(qsizetype(row) * m_variantWidth, m_variantWidth);
+    --m_rows;
+}
+
 MemTable::MemTable(const QString& name, QObject* parent) : FieldSource(parent), m_name(name) {}
 
 const FieldDef& MemTable::field(int index) const {
@@ -28,6 +125,13 @@ void MemTable::addField(const QString& name, TFieldType type, int size) {
     setFields(fields);
 }
 
+void MemTable::setKindsFromFields() {
+    QList<TFieldType> types;
+    for (const FieldDef& f : m_fields)
+        types.append(f.type);
+    m_rows.setKinds(types);
+}
+
 void MemTable::setFields(const QList<FieldDef>& fields) {
     if (isOpen())
         throw MemTableError(
@@ -42,7 +146,7 @@ void MemTable::setFields(const QList<FieldDef>& fields) {
                                         .toStdString());
     }
     m_fields = fields;
-    m_rows.clear();
+    setKindsFromFields();
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -106,7 +210,7 @@ void MemTable::appendRecord(const Row& values) {
     row.reserve(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         row.append(i < values.size() ? convert(m_fields[i].type, values[i]) : QVariant());
-    m_rows.append(std::move(row));
+    m_rows.append(row);
     const int stored = m_rows.size() - 1;
     if (m_useVisible) {
         if (!isVisible(stored))
@@ -123,36 +227,41 @@ void MemTable::appendConvertedRows(QList<Row>&& rows) {
         if (row.size() != m_fields.size())
             throw MemTableError(
                 QStringLiteral("%1: row does not match the fields").arg(m_name).toStdString());
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows.append(std::move(rows));
+    m_rows.reserve(m_rows.size() + int(rows.size()));
+    for (const Row& row : rows)
+        m_rows.append(row);
     rebuildVisible();
 }
 
-QVariant MemTable::storedValue(int storedRow, int field) const {
-    if (storedRow < 0 || storedRow >= m_rows.size() || field < 0 || field >= m_fields.size())
-        return {};
-    return m_rows[storedRow][field];
+MemTableRows MemTable::takeRows() {
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    MemTableRows taken = std::move(m_rows);
+    m_rows = MemTableRows();
+    setKindsFromFields();
+    rebuildVisible();
+    return taken;
 }
 
-const MemTable::Row& MemTable::storedRow(int storedRow) const {
+void MemTable::adoptRows(MemTableRows&& rows) {
+    bool fits = rows.fieldCount() == m_rows.fieldCount();
+    for (int f = 0; fits && f < rows.fieldCount(); ++f)
+        fits = rows.kind(f) == m_rows.kind(f);
+    if (!fits)
+        throw MemTableError(QStringLiteral("%1: rows do not match the fields").arg(m_name).toStdString());
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    m_rows = std::move(rows);
+    rebuildVisible();
+}
+
+MemTable::Row MemTable::storedRow(int storedRow) const {
     Q_ASSERT(storedRow >= 0 && storedRow < m_rows.size());
-    return m_rows[storedRow];
-}
-
-int MemTable::recordCount() const {
-    return m_useVisible ? m_visible.size() : m_rows.size();
-}
-
-int MemTable::storedIndex(int visibleRow) const {
-    if (visibleRow < 0 || visibleRow >= recordCount())
-        return -1;
-    return m_useVisible ? m_visible[visibleRow] : visibleRow;
-}
-
-QVariant MemTable::valueAt(int visibleRow, int field) const {
-    return storedValue(storedIndex(visibleRow), field);
+    Row row;
+    row.reserve(m_rows.fieldCount());
+    for (int f = 0; f < m_rows.fieldCount(); ++f)
+        row.append(m_rows.value(storedRow, f));
+    return row;
 }
 
 void MemTable::setCurrent(int visibleRow) {
@@ -249,14 +358,14 @@ void MemTable::edit() {
         return;
     if (m_current < 0)
         throw MemTableError(QStringLiteral("%1: no current row to edit").arg(m_name).toStdString());
-    m_buffer = m_rows[storedIndex(m_current)];
+    m_buffer = storedRow(storedIndex(m_current));
     m_state = State::Edit;
 }
 
 void MemTable::post() {
     if (m_state == State::Insert) {
         m_state = State::Browse;
-        m_rows.append(std::move(m_buffer));
+        m_rows.append(m_buffer);
         m_buffer.clear();
         const int stored = m_rows.size() - 1;
         if (m_useVisible && !isVisible(stored))
@@ -270,7 +379,7 @@ void MemTable::post() {
     } else if (m_state == State::Edit) {
         m_state = State::Browse;
         const int stored = storedIndex(m_current);
-        m_rows[stored] = std::move(m_buffer);
+        m_rows.set(stored, m_buffer);
         m_buffer.clear();
         if (m_useVisible && !isVisible(stored)) {
             // The changed row no longer passes the filter.
@@ -299,7 +408,7 @@ void MemTable::deleteRow() {
     emit beforeDelete();
     const int removed = m_current;
     const int stored = storedIndex(removed);
-    m_rows.removeAt(stored);
+    m_rows.remove(stored);
     if (m_useVisible) {
         m_visible.removeAt(removed);
         for (int& s : m_visible)

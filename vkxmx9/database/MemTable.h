@@ -2,16 +2,108 @@
 
 #include "FieldSource.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <bit>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 class MemTableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// An allocator whose value-initialisation leaves plain values uninitialised, for buffers that are written
+// right after they grow.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The stored rows of a memory table. Float and date-time fields keep 8-byte cells (the bits of the double, or
+// milliseconds since 1970 as wall clock without a zone) with a null flag, other fields QVariants; both are
+// laid out row after row, so a sample series costs no allocation per value and is read in memory order.
+// value() gives the QVariant that MemTable::convert() makes for the field type (an invalid one for null).
+class MemTableRows {
+public:
+    enum class Kind : quint8 { Real, Stamp, Variant };
+    static Kind kindOf(TFieldType type);
+
+    // Sets the fields' kinds and drops every row.
+    void setKinds(const QList<TFieldType>& types);
+    int size() const { return m_rows; }
+    int fieldCount() const { return m_fieldCount; }
+    Kind kind(int field) const { return m_slots[size_t(field)].kind; }
+    void reserve(int rows);
+    void clear();
+
+    QVariant value(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Variant)
+            return m_variants[qsizetype(row) * m_variantWidth + s.index];
+        const size_t i = size_t(row) * m_cellWidth + s.index;
+        if (!m_present[i])
+            return {};
+        if (s.kind == Kind::Real)
+            return QVariant(std::bit_cast<double>(m_cells[i]));
+        return QVariant(QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC));
+    }
+    // Rows of values already converted to the fields' types, one per field.
+    void append(const QList<QVariant>& converted);
+    void set(int row, const QList<QVariant>& converted);
+    void remove(int row);
+
+    bool isNull(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Variant)
+            return !m_variants[qsizetype(row) * m_variantWidth + s.index].isValid();
+        return !m_present[size_t(row) * m_cellWidth + s.index];
+    }
+    // The value as a double, 0 when it is null or no number (as QVariant::toDouble()).
+    double real(int row, int field) const {
+        const Slot s = m_slots[size_t(field)];
+        if (s.kind == Kind::Real)
+            return std::bit_cast<double>(m_cells[size_t(row) * m_cellWidth + s.index]);
+        return s.kind == Kind::Variant ? m_variants[qsizetype(row) * m_variantWidth + s.index].toDouble()
+                                       : 0.0;
+    }
+    // The value as a date-time, invalid when it is null or no date-time (as QVariant::toDateTime()).
+    QDateTime dateTime(int row, int field) const;
+    // The cell of a float or date-time field as kept (the stream codec).
+    qint64 cell(int row, int field) const {
+        return m_cells[size_t(row) * m_cellWidth + m_slots[size_t(field)].index];
+    }
+    // For tables of float and date-time fields only: appends n rows and gives where their cells and null
+    // flags start (fieldCount() of each per row, in field order). They are left uninitialised: the caller
+    // writes every cell and flag.
+    struct Cells {
+        qint64* cells;
+        quint8* present;
+    };
+    Cells appendCells(int n);
+
+private:
+    struct Slot {
+        Kind kind;
+        quint32 index; // within the row's cells or variants
+    };
+    std::vector<Slot> m_slots;
+    int m_fieldCount = 0;
+    size_t m_cellWidth = 0;
+    qsizetype m_variantWidth = 0;
+    int m_rows = 0;
+    std::vector<qint64, UninitialisedAllocator<qint64>> m_cells;
+    std::vector<quint8, UninitialisedAllocator<quint8>> m_present;
+    QList<QVariant> m_variants;
 };
 
 // An in-memory table: typed fields, rows, a current row, an optional row filter and the browse/edit/insert
@@ -56,18 +148,50 @@ public:
     // are converted to the field types. Used by loaders and by code that fills a table in bulk.
     void appendRecord(const Row& values);
     // Appends rows whose values already have their fields' representation (as convert() gives it), without
-    // converting them again: the fast path of stream loading.
+    // converting them again.
     void appendConvertedRows(QList<Row>&& rows);
+    // Replaces all rows by rows built for the current fields (their kinds must match): the fast path of
+    // stream loading.
+    void adoptRows(MemTableRows&& rows);
+    // Gives the storage of the rows away (with its allocated memory, for a loader to fill and hand back with
+    // adoptRows()) and leaves the table without rows.
+    MemTableRows takeRows();
 
     int storedRowCount() const { return m_rows.size(); }
-    QVariant storedValue(int storedRow, int field) const;
+    QVariant storedValue(int storedRow, int field) const {
+        if (storedRow < 0 || storedRow >= m_rows.size() || field < 0 || field >= m_rows.fieldCount())
+            return {};
+        return m_rows.value(storedRow, field);
+    }
     // All values of a stored row in field order (no bounds check beyond an assertion).
-    const Row& storedRow(int storedRow) const;
+    Row storedRow(int storedRow) const;
+    // The stored rows as they are kept.
+    const MemTableRows& rows() const { return m_rows; }
 
     // Visible rows.
-    int recordCount() const;
-    QVariant valueAt(int visibleRow, int field) const;
-    int storedIndex(int visibleRow) const;
+    int recordCount() const { return m_useVisible ? m_visible.size() : m_rows.size(); }
+    QVariant valueAt(int visibleRow, int field) const { return storedValue(storedIndex(visibleRow), field); }
+    // Typed reads of a visible row's value that build no QVariant, for code that walks many samples (a
+    // QVariant a value costs about as much as inflating the blob). Out of range counts as null; floatAt()
+    // gives 0 and dateTimeAt() an invalid date-time for null values and values of other types.
+    bool isNullAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() || m_rows.isNull(row, field);
+    }
+    double floatAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? 0.0 : m_rows.real(row, field);
+    }
+    QDateTime dateTimeAt(int visibleRow, int field) const {
+        const int row = storedIndex(visibleRow);
+        return row < 0 || field < 0 || field >= m_rows.fieldCount() ? QDateTime()
+                                                                    : m_rows.dateTime(row, field);
+    }
+    int storedIndex(int visibleRow) const {
+        if (visibleRow < 0 || visibleRow >= recordCount())
+            return -1;
+        return m_useVisible ? m_visible[visibleRow] : visibleRow;
+    }
 
     // Current row (visible index, -1 when the table shows no row) and navigation in dataset style:
     // next() at the last row sets eof(), prior() at the first sets bof().
@@ -127,10 +251,11 @@ private:
     void rebuildVisible();
     bool isVisible(int storedRow) const;
     void setCurrent(int visibleRow);
+    void setKindsFromFields();
 
     QString m_name;
     QList<FieldDef> m_fields;
-    QList<Row> m_rows;
+    MemTableRows m_rows;
     QList<int> m_visible; // stored indexes of visible rows; used only while a filter is active
     bool m_useVisible = false;
     Filter m_filter;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ constexpr qint64 kMsPerDay = 86400000;
 // Julian day of 31 December 0000, so that 1 January 0001 is day 1 of the time stamp.
 constexpr qint64 kJulianDayBeforeYear1 = 1721425;
 constexpr qint64 kLastDay = 3652059; // 31 December 9999
+// Time-stamp milliseconds of 1 January 1970, the origin of the tables' date-time values.
+constexpr qint64 kEpochStreamMs = (2440588 - kJulianDayBeforeYear1) * kMsPerDay;
 
 [[noreturn]] void fail(const QString& what) {
     throw StreamFormatError(what.toStdString());
@@ -69,11 +72,6 @@ public:
         qToLittleEndian(v, m_pos);
         m_pos += sizeof(T);
     }
-    void putDouble(double d) {
-        quint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        put<quint64>(bits);
-    }
     void putBytes(const QByteArray& b) {
         Q_ASSERT(m_pos + b.size() <= m_out.data() + m_out.size());
         std::memcpy(m_pos, b.constData(), size_t(b.size()));
@@ -106,12 +104,6 @@ public:
         m_pos += sizeof(T);
         return v;
     }
-    double getDouble(const char* what) {
-        const quint64 bits = get<quint64>(what);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
     QByteArrayView bytes(qint64 n, const char* what) {
         need(n, what);
         const QByteArrayView v = m_data.sliced(m_pos, n);
@@ -119,6 +111,12 @@ public:
         return v;
     }
     qsizetype pos() const { return m_pos; }
+    // For reading what need() has checked already: where the next byte is, and moving past what was read.
+    const char* cursor() const { return m_data.data() + m_pos; }
+    void skip(qsizetype n) {
+        Q_ASSERT(n <= left());
+        m_pos += n;
+    }
 
 private:
     QByteArrayView m_data;
@@ -127,12 +125,73 @@ private:
 
 struct ParsedStream {
     QList<FieldDef> fields;
-    QList<MemTable::Row> rows;
+    MemTableRows rows;
 };
 
-ParsedStream parseStream(QByteArrayView stream) {
+// Milliseconds since 1970 of a stored time stamp; out-of-range stamps are refused.
+qint64 streamMsToStamp(double ms) {
+    if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
+        fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
+    return std::llround(ms) - kEpochStreamMs;
+}
+
+// Reads the records into the cells of a table of float and date-time fields, row after row as in the stream:
+// doubles as their bits, time stamps as milliseconds since 1970. Length is the type of the value lengths.
+template <typename Length>
+void readRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields, MemTableRows::Cells cells) {
+    const int fieldCount = fields.size();
+    std::vector<char> isStamp;
+    for (const FieldDef& def : fields)
+        isStamp.push_back(MemTableRows::kindOf(def.type) == MemTableRows::Kind::Stamp);
+    // While the rest of the stream could hold a row with no null value, a row is read without checking each
+    // value against the end.
+    const qint64 fullRow = qint64(fieldCount) * qint64(sizeof(Length) + 8);
+    const auto badLength = [&](quint32 r, int f, quint32 length) {
+        fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
+                 .arg(r)
+                 .arg(fields[f].name)
+                 .arg(length));
+    };
+    const auto cellOf = [&](int f, qint64 bits) {
+        return isStamp[size_t(f)] ? streamMsToStamp(std::bit_cast<double>(bits)) : bits;
+    };
+    qint64* cell = cells.cells;
+    quint8* present = cells.present;
+    for (quint32 r = 0; r < recordCount; ++r, cell += fieldCount, present += fieldCount) {
+        if (in.left() < fullRow) {
+            for (int f = 0; f < fieldCount; ++f) {
+                const quint32 length = in.get<Length>("value length");
+                if (length != 0 && length != 8)
+                    badLength(r, f, length);
+                cell[f] = length == 0 ? 0 : cellOf(f, in.get<qint64>("value"));
+                present[f] = length != 0;
+            }
+            continue;
+        }
+        const char* const start = in.cursor();
+        const char* p = start;
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint32 length = qFromLittleEndian<Length>(p);
+            p += sizeof(Length);
+            if (length == 0) {
+                cell[f] = 0;
+                present[f] = 0;
+                continue;
+            }
+            if (length != 8)
+                badLength(r, f, length);
+            cell[f] = cellOf(f, qFromLittleEndian<qint64>(p));
+            p += 8;
+            present[f] = 1;
+        }
+        in.skip(p - start);
+    }
+}
+
+// Parses a whole stream; the rows are built in the given storage, whose memory is reused.
+ParsedStream parseStream(QByteArrayView stream, MemTableRows&& storage) {
     Reader in(stream);
-    ParsedStream parsed;
+    ParsedStream parsed{{}, std::move(storage)};
     const quint16 version = in.get<quint16>("version");
     if (version > kStreamVersion)
         fail(QStringLiteral("memory-table stream version %1 is not supported").arg(version));
@@ -184,25 +243,15 @@ ParsedStream parseStream(QByteArrayView stream) {
     // Every value needs at least its length, so the count cannot exceed what the bytes left can hold.
     in.need(qint64(recordCount) * fieldCount * lengthSize, "records");
 
-    parsed.rows.reserve(recordCount);
-    for (quint32 r = 0; r < recordCount; ++r) {
-        MemTable::Row row(fieldCount);
-        for (int f = 0; f < fieldCount; ++f) {
-            const quint32 length =
-                longLengths ? in.get<quint32>("value length") : in.get<quint16>("value length");
-            if (length == 0)
-                continue;
-            if (length != 8)
-                fail(QStringLiteral("record %1, field '%2': value length %3 instead of 8")
-                         .arg(r)
-                         .arg(parsed.fields[f].name)
-                         .arg(length));
-            const double d = in.getDouble("value");
-            row[f] = parsed.fields[f].type == TFieldType::ftDateTime ? QVariant(streamMsToDateTime(d))
-                                                                     : QVariant(d);
-        }
-        parsed.rows.append(std::move(row));
-    }
+    QList<TFieldType> types;
+    for (const FieldDef& def : parsed.fields)
+        types.append(def.type);
+    parsed.rows.setKinds(types);
+    const MemTableRows::Cells cells = parsed.rows.appendCells(int(recordCount));
+    if (longLengths)
+        readRecords<quint32>(in, recordCount, parsed.fields, cells);
+    else
+        readRecords<quint16>(in, recordCount, parsed.fields, cells);
     if (in.left() != 0)
         fail(QStringLiteral("%1 bytes after the end of the memory-table stream").arg(in.left()));
     return parsed;
@@ -216,13 +265,7 @@ double dateTimeToStreamMs(const QDateTime& dateTime) {
 }
 
 QDateTime streamMsToDateTime(double ms) {
-    if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
-        fail(QStringLiteral("time stamp %1 ms is out of range").arg(ms, 0, 'g', 17));
-    const qint64 whole = std::llround(ms);
-    const qint64 day = whole / kMsPerDay;
-    const int msOfDay = int(whole % kMsPerDay);
-    return QDateTime(QDate::fromJulianDay(day + kJulianDayBeforeYear1),
-                     QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(streamMsToStamp(ms), Qt::UTC);
 }
 
 QByteArray writeMemTableStream(const MemTable& table) {
@@ -258,23 +301,20 @@ QByteArray writeMemTableStream(const MemTable& table) {
     }
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
+    // Float and date-time fields keep the bits of their doubles and milliseconds since 1970 (MemTableRows).
+    const MemTableRows& stored = table.rows();
     for (qsizetype r = 0; r < rows; ++r) {
-        const MemTable::Row& row = table.storedRow(table.storedIndex(int(r)));
+        const int row = table.storedIndex(int(r));
         for (int f = 0; f < fields.size(); ++f) {
-            const QVariant& v = row[f];
-            if (!v.isValid()) {
+            if (stored.isNull(row, f)) {
                 out.put<quint32>(0);
                 continue;
             }
             out.put<quint32>(8);
-            // Values are kept as double or QDateTime (MemTable::convert); read them without a conversion
-            // call.
-            if (v.typeId() == QMetaType::Double)
-                out.putDouble(*static_cast<const double*>(v.constData()));
-            else if (v.typeId() == QMetaType::QDateTime)
-                out.putDouble(dateTimeToStreamMs(*static_cast<const QDateTime*>(v.constData())));
-            else
-                out.putDouble(v.toDouble());
+            const qint64 cell = stored.cell(row, f);
+            out.put<qint64>(stored.kind(f) == MemTableRows::Kind::Stamp
+                                ? std::bit_cast<qint64>(double(cell + kEpochStreamMs))
+                                : cell);
         }
     }
     return out.finish();
@@ -298,9 +338,11 @@ template <typename Prepare> auto emptyAndPrepare(MemTable& table, Prepare&& prep
 } // namespace
 
 void readMemTableStream(MemTable& table, QByteArrayView stream) {
-    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream); });
+    // The table's emptied storage is reused: its memory is at hand, and a table that loads one blob after
+    // another allocates nothing.
+    ParsedStream parsed = emptyAndPrepare(table, [&] { return parseStream(stream, table.takeRows()); });
     table.setFields(parsed.fields);
-    table.appendConvertedRows(std::move(parsed.rows));
+    table.adoptRows(std::move(parsed.rows));
     table.open();
     table.first();
 }

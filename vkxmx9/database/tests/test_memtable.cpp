@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 MemTable* numbers(MemTable& t, int count) {
@@ -121,6 +123,57 @@ TEST(MemTable, FilterShowsMatchingRowsAndFollowsEdits) {
     EXPECT_EQ(t.value(u"N").toInt(), 9);
     t.setFiltered(false);
     EXPECT_EQ(t.recordCount(), 8);
+}
+
+TEST(MemTable, InterleavedFieldKindsKeepTheirValuesThroughEdits) {
+    // Float and date-time fields are kept apart from the others; every value must stay in its own cell.
+    MemTable t;
+    t.setFields({FieldDef(QStringLiteral("T"), TFieldType::ftDateTime),
+                 FieldDef(QStringLiteral("Name"), TFieldType::ftString, 10),
+                 FieldDef(QStringLiteral("V"), TFieldType::ftFloat),
+                 FieldDef(QStringLiteral("N"), TFieldType::ftInteger),
+                 FieldDef(QStringLiteral("W"), TFieldType::ftFloat)});
+    t.open();
+    const QDateTime before1970(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const QDateTime year1(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime late(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    t.appendRecord({year1, QStringLiteral("a"), 1.5, 1, {}});
+    t.appendRecord({before1970, {}, -0.0, {}, 2.5});
+    t.appendRecord({{}, QStringLiteral("c"), {}, 3, 3.5});
+    t.moveTo(2);
+    t.edit();
+    t.setValue(u"T", late);
+    t.setValue(u"V", 7.25);
+    t.setValue(u"W", QVariant());
+    t.post();
+    t.moveTo(0);
+    t.deleteRow();
+
+    const QList<MemTable::Row> expected{{before1970, {}, -0.0, {}, 2.5},
+                                        {late, QStringLiteral("c"), 7.25, qint64(3), {}}};
+    ASSERT_EQ(t.recordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(t.storedRow(r), expected[r]) << r;
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            const QVariant& want = expected[r][f];
+            EXPECT_EQ(t.valueAt(r, f), want) << r << "/" << f;
+            EXPECT_EQ(t.valueAt(r, f).typeId(), want.typeId()) << r << "/" << f;
+            EXPECT_EQ(t.isNullAt(r, f), !want.isValid()) << r << "/" << f;
+            EXPECT_EQ(t.floatAt(r, f), want.toDouble()) << r << "/" << f;
+            EXPECT_EQ(t.dateTimeAt(r, f), want.toDateTime()) << r << "/" << f;
+        }
+    }
+    EXPECT_TRUE(std::signbit(t.floatAt(0, 2)));
+    EXPECT_EQ(t.valueAt(0, 0).toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_TRUE(t.isNullAt(2, 0) && t.isNullAt(0, 5) && t.isNullAt(-1, 0));
+    EXPECT_EQ(t.floatAt(0, -1), 0.0);
+    EXPECT_FALSE(t.dateTimeAt(2, 0).isValid());
+
+    t.setFilter([](const MemTable& table, int row) { return table.storedValue(row, 3).isValid(); });
+    t.setFiltered(true);
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.floatAt(0, 2), 7.25);
+    EXPECT_EQ(t.dateTimeAt(0, 0), late);
 }
 
 TEST(MemTable, ReadoutTablesAreDefinedOnce) {

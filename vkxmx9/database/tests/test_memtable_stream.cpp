@@ -240,6 +240,30 @@ TEST(MemTableStream, DamagedStreamsAreRefusedAndLeaveTheTableEmptyWithOldFields)
     EXPECT_TRUE(refused(fieldless.b)) << "records without fields";
 }
 
+TEST(MemTableStream, ReloadsReuseTheTableAndARefusedLoadLeavesItUsable) {
+    SampleTable big;
+    for (int i = 0; i < 50; ++i)
+        big.add(at(2020, 1, 1, 0, 0, i), {{"AD2", double(i)}, {"MARKER15", -double(i)}});
+    SampleTable small;
+    small.add(at(2021, 2, 3, 4, 5, 6, 7), {{"AD0", 0.5}});
+    const QByteArray smallStream = writeMemTableStream(small.table);
+
+    SampleTable target;
+    readMemTableStream(target.table, writeMemTableStream(big.table));
+    ASSERT_EQ(target.table.recordCount(), 50);
+    readMemTableStream(target.table, smallStream);
+    EXPECT_EQ(writeMemTableStream(target.table), smallStream);
+
+    QByteArray damaged = smallStream;
+    damaged[521] = 4; // first value length
+    EXPECT_THROW(readMemTableStream(target.table, damaged), StreamFormatError);
+    ASSERT_EQ(target.table.recordCount(), 0);
+    target.add(at(2022, 1, 1), {{"AD15", 2.5}});
+    EXPECT_EQ(target.table.value(u"AD15").toDouble(), 2.5);
+    EXPECT_EQ(target.table.value(u"DatumZeit").toDateTime(), at(2022, 1, 1));
+    EXPECT_FALSE(target.table.value(u"AD0").isValid());
+}
+
 TEST(MemTableStream, DamagedBlobsAndBombsAreRefused) {
     SampleTable s;
     s.add(at(2019, 6, 15, 12), {{"AD0", 1.5}});
