@@ -136,10 +136,24 @@ void TfrmDatenModul::copySetIniTemplate() {
     }
 }
 
-void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
+QStringList TfrmDatenModul::translationFiles(int SprachNr) {
     static const std::array<const char*, 10> codes = {"de", "nl", "en", "cs", "zh",
                                                       "it", "pl", "tr", "es", "de_AT"};
-    if (SprachNr < 1 || SprachNr > static_cast<int>(codes.size()))
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
+    if (SprachNr <= 1 || SprachNr > static_cast<int>(codes.size()))
+        return {};
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix =
+        u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
+    QStringList files;
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name))
+        files.append(dir.filePath(file));
+    return files;
+}
+
+void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
+    if (SprachNr < 1 || SprachNr > 10)
         SprachNr = 1;
     m_language = SprachNr;
     if (!QCoreApplication::instance())
@@ -147,16 +161,9 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     for (const auto& t : m_translators)
         QCoreApplication::removeTranslator(t.get());
     m_translators.clear();
-    // German is the source language. Every part of the program ships its texts of a language as
-    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
-    if (SprachNr == 1)
-        return;
-    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
-    const QString suffix =
-        u'_' + QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]) + QStringLiteral(".qm");
-    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name)) {
+    for (const QString& file : translationFiles(SprachNr)) {
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
+        if (translator->load(file) && QCoreApplication::installTranslator(translator.get()))
             m_translators.push_back(std::move(translator));
     }
 }
