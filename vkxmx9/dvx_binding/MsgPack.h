@@ -87,8 +87,8 @@ struct TMsgPackMapIterator {
 };
 
 // Entries of a map value in an open-addressing hash table with linear probing. Iteration, and so the written
-// order, is the order of the buckets: 32 buckets at the first insertion, doubled before an insertion finds two
-// thirds of them in use.
+// order, is the order of the buckets: 32 buckets at the first insertion, doubled before an insertion finds
+// two thirds of them in use.
 class TMsgPackMap {
 public:
     void Put(const QString& key, IMsgPackObject value);
@@ -168,7 +168,8 @@ public:
     void Write(QIODevice& stream) const;
     // Reads one value from the stream's position into this value, which must be nil.
     void Read(QIODevice& stream);
-    // Reads one value from the start of the bytes into this value, which must be nil; returns the bytes taken.
+    // Reads one value from the start of the bytes into this value, which must be nil; returns the bytes
+    // taken.
     qsizetype Read(QByteArrayView bytes);
 
 private:

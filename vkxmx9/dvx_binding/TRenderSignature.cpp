@@ -25,8 +25,8 @@ void dot(QImage& image, int x, int y) {
     setPixel(image, x + 1, y - 1, kBlack);
 }
 
-// A line 2 pixels wide from (x0, y0) up to, but not including, (x1, y1), as a drawing surface draws a polyline
-// segment: each pixel of the centre line with its neighbour across the line's main direction.
+// A line 2 pixels wide from (x0, y0) up to, but not including, (x1, y1), as a drawing surface draws a
+// polyline segment: each pixel of the centre line with its neighbour across the line's main direction.
 void line(QImage& image, int x0, int y0, int x1, int y1) {
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;

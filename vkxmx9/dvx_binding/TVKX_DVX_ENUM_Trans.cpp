@@ -55,7 +55,8 @@ QString TVKX_DVX_ENUM_Trans::GetEnumTrans(unsigned value, int DeviceType, const 
 }
 
 std::optional<std::vector<EnumListItem>>
-TVKX_DVX_ENUM_Trans::GetEnumValueListByName(int DeviceType, const QString& strEnum, const LanguageTexts& siLang) {
+TVKX_DVX_ENUM_Trans::GetEnumValueListByName(int DeviceType, const QString& strEnum,
+                                            const LanguageTexts& siLang) {
     for (const DvxEnumInfo& e : dvxEnumTable()) {
         if (!e.listed || strEnum != QLatin1String(e.name))
             continue;

@@ -30,18 +30,52 @@ struct Typing {
 // Result ids 1 to 46; every other low byte has no typing.
 constexpr std::array<Typing, 47> kTypings = {{
     {Family::None, nullptr}, // 0
-    {Family::T, nullptr},    {Family::T, nullptr},      {Family::F, "mbar"},     {Family::F, "mbar"},
-    {Family::F, "mbar"},     {Family::F, "mbar"},       {Family::F, "mbar"},     {Family::F, "mbar"},
-    {Family::F, "l/h"},      {Family::F, "l/h"},        {Family::F, "l/h"},      {Family::F, "l/h"},
-    {Family::E, nullptr},    {Family::F, "l"},          {Family::F, "mbar"},     {Family::F, "mbar"},
-    {Family::F, "mbar"},     {Family::F, "mbar"},       {Family::E, "-"},        {Family::E, "-"},
-    {Family::F, "mbar"},     {Family::F, "mbar"},       {Family::F, "mbar"},     {Family::F, "mbar"},
-    {Family::F, "mbar"},     {Family::F, "mbar"},       {Family::F, "mbar"},     {Family::I, "-"},
-    {Family::F, "ppm"},      {Family::D, "Time"},       {Family::S, "-"},        {Family::F, "l/h"},
-    {Family::F, "l/h"},      {Family::F, "l/h"},        {Family::F, "mbar"},     {Family::F, "[%] mbar"},
-    {Family::F, "[%] mbar"}, {Family::F, "mbar"},       {Family::F, "[%] mbar"}, {Family::FI, "mbar"},
-    {Family::FI, "mbar"},    {Family::FI, "mbar"},      {Family::F, "l"},        {Family::F, "-"},
-    {Family::F, "-"},        {Family::S, "-"},
+    {Family::T, nullptr},    // 1
+    {Family::T, nullptr},    // 2
+    {Family::F, "mbar"},     // 3
+    {Family::F, "mbar"},     // 4
+    {Family::F, "mbar"},     // 5
+    {Family::F, "mbar"},     // 6
+    {Family::F, "mbar"},     // 7
+    {Family::F, "mbar"},     // 8
+    {Family::F, "l/h"},      // 9
+    {Family::F, "l/h"},      // 10
+    {Family::F, "l/h"},      // 11
+    {Family::F, "l/h"},      // 12
+    {Family::E, nullptr},    // 13
+    {Family::F, "l"},        // 14
+    {Family::F, "mbar"},     // 15
+    {Family::F, "mbar"},     // 16
+    {Family::F, "mbar"},     // 17
+    {Family::F, "mbar"},     // 18
+    {Family::E, "-"},        // 19
+    {Family::E, "-"},        // 20
+    {Family::F, "mbar"},     // 21
+    {Family::F, "mbar"},     // 22
+    {Family::F, "mbar"},     // 23
+    {Family::F, "mbar"},     // 24
+    {Family::F, "mbar"},     // 25
+    {Family::F, "mbar"},     // 26
+    {Family::F, "mbar"},     // 27
+    {Family::I, "-"},        // 28
+    {Family::F, "ppm"},      // 29
+    {Family::D, "Time"},     // 30
+    {Family::S, "-"},        // 31
+    {Family::F, "l/h"},      // 32
+    {Family::F, "l/h"},      // 33
+    {Family::F, "l/h"},      // 34
+    {Family::F, "mbar"},     // 35
+    {Family::F, "[%] mbar"}, // 36
+    {Family::F, "[%] mbar"}, // 37
+    {Family::F, "mbar"},     // 38
+    {Family::F, "[%] mbar"}, // 39
+    {Family::FI, "mbar"},    // 40
+    {Family::FI, "mbar"},    // 41
+    {Family::FI, "mbar"},    // 42
+    {Family::F, "l"},        // 43
+    {Family::F, "-"},        // 44
+    {Family::F, "-"},        // 45
+    {Family::S, "-"},        // 46
 }};
 
 [[noreturn]] void notImplemented() {

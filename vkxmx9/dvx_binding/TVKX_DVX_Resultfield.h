@@ -12,7 +12,8 @@
 
 class LanguageTexts;
 
-// A result value of a kind its result id does not accept, or a value with no plain value at all (an extension).
+// A result value of a kind its result id does not accept, or a value with no plain value at all (an
+// extension).
 class ResultFieldError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,7 +33,8 @@ public:
     std::int64_t ResultID() const { return m_resultId; }
     const QString& Name() const { return m_name; }
     TFieldType ValueType() const { return m_valueType; }
-    // The name of the column type: "ftUnknown", "ftString", "ftInteger", "ftFloat", "ftDateTime", "ftLargeint".
+    // The name of the column type: "ftUnknown", "ftString", "ftInteger", "ftFloat", "ftDateTime",
+    // "ftLargeint".
     QString ValueTypeName() const;
     const QVariant& value() const { return m_value; }
     const QString& ResultUnit() const { return m_unit; }

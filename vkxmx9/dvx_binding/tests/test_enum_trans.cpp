@@ -161,10 +161,22 @@ TEST(EnumVocabulary, ValueListsByName) {
         int last;
     };
     const Case cases[] = {
-        {"actuator", 1, 4},           {"dev_mode", 0, 8},      {"evaluations", 1, 11}, {"gpio_state", 1, 14},
-        {"initiator_stateids", 0, 17}, {"meas_block", 0, 9},    {"meas_ch_cfg", 0, 1},  {"meas_doc_type", 1, 4},
-        {"meas_event", 0, 5},         {"meas_header", 0, 3},   {"meas_mode", 0, 5},    {"meas_phase", 0, 22},
-        {"meas_result", 1, 91},       {"menu", 0, 53},         {"pressure_unit", 1, 9}, {"sense_state", 0, 2},
+        {"actuator", 1, 4},
+        {"dev_mode", 0, 8},
+        {"evaluations", 1, 11},
+        {"gpio_state", 1, 14},
+        {"initiator_stateids", 0, 17},
+        {"meas_block", 0, 9},
+        {"meas_ch_cfg", 0, 1},
+        {"meas_doc_type", 1, 4},
+        {"meas_event", 0, 5},
+        {"meas_header", 0, 3},
+        {"meas_mode", 0, 5},
+        {"meas_phase", 0, 22},
+        {"meas_result", 1, 91},
+        {"menu", 0, 53},
+        {"pressure_unit", 1, 9},
+        {"sense_state", 0, 2},
         {"service_item", 1, 3},
     };
     for (const Case& c : cases) {

@@ -140,20 +140,23 @@ TEST(MsgPackMap, EntriesComeOutInBucketOrder) {
     auto values = TMsgPackObject::Create(mptArray);
     values->AsArray()->Add(TMsgPackObject::Create("A"));
     values->AsArray()->Add(TMsgPackObject::Create("B"));
-    for (const IMsgPackObject& v : {TMsgPackObject::Create(2), TMsgPackObject::Create(4), TMsgPackObject::Create(true),
-                                    TMsgPackObject::Create(true), TMsgPackObject::Create("Typ"), values})
+    for (const IMsgPackObject& v :
+         {TMsgPackObject::Create(2), TMsgPackObject::Create(4), TMsgPackObject::Create(true),
+          TMsgPackObject::Create(true), TMsgPackObject::Create("Typ"), values})
         entry5->AsArray()->Add(v);
     entries5->AsArray()->Add(entry5);
     auto entries33 = TMsgPackObject::Create(mptArray);
     auto entry33 = TMsgPackObject::Create(mptArray);
-    for (const IMsgPackObject& v : {TMsgPackObject::Create(1), TMsgPackObject::Create(1), TMsgPackObject::Create(false),
-                                    TMsgPackObject::Create(false), TMsgPackObject::Create("Name"), TMsgPackObject::Create()})
+    for (const IMsgPackObject& v :
+         {TMsgPackObject::Create(1), TMsgPackObject::Create(1), TMsgPackObject::Create(false),
+          TMsgPackObject::Create(false), TMsgPackObject::Create("Name"), TMsgPackObject::Create()})
         entry33->AsArray()->Add(v);
     entries33->AsArray()->Add(entry33);
     auto file = TMsgPackObject::Create(mptMap);
     file->AsMap()->PutEx(TMsgPackObject::Create(5), entries5);
     file->AsMap()->PutEx(TMsgPackObject::Create(33), entries33);
-    EXPECT_EQ(bytesOf(file).toHex(), "822191960101c2c2a44e616d65c0059196020" "4c3c3a354797092a141a142");
+    EXPECT_EQ(bytesOf(file).toHex(), "822191960101c2c2a44e616d65c0059196020"
+                                     "4c3c3a354797092a141a142");
 }
 
 TEST(MsgPackMap, GrowsBeforeTheInsertionThatFindsTwoThirdsInUse) {
@@ -194,7 +197,7 @@ TEST(MsgPackMap, GrowsBeforeTheInsertionThatFindsTwoThirdsInUse) {
 }
 
 TEST(MsgPackMap, DeleteLeavesAMarkerThatLookupsStepOver) {
-    auto map = intKeyMap({1, 33, 65});                   // buckets 1, 2, 3
+    auto map = intKeyMap({1, 33, 65});                  // buckets 1, 2, 3
     map->AsMap()->DeleteEx(TMsgPackObject::Create(33)); // bucket 2 free again
     EXPECT_EQ(map->AsMap()->Count(), 2);
     ASSERT_NE(map->AsMap()->GetEx(TMsgPackObject::Create(65)), nullptr);
@@ -213,7 +216,8 @@ TEST(MsgPackMap, DeleteLeavesAMarkerThatLookupsStepOver) {
     auto holder = TMsgPackObject::Create(mptMap);
     holder->AsMap()->Put(QStringLiteral("a"), TMsgPackObject::Create(1));
     EXPECT_EQ(holder->AsMap()->Get(QStringLiteral("a"))->AsInteger(), 1);
-    EXPECT_TRUE(holder->AsMap()->GetEx(TMsgPackObject::Create(QByteArray("a"))) != nullptr); // bytes equal text
+    EXPECT_TRUE(holder->AsMap()->GetEx(TMsgPackObject::Create(QByteArray("a"))) !=
+                nullptr); // bytes equal text
     holder->AsMap()->Delete(QStringLiteral("a"));
     EXPECT_EQ(holder->AsMap()->Get(QStringLiteral("a")), nullptr);
     EXPECT_EQ(holder->AsMap()->Count(), 0);
@@ -385,9 +389,11 @@ TEST(MsgPackValue, ConversionsFollowTheType) {
     // A number no 64-bit integer holds is refused instead of converted at random.
     EXPECT_TRUE(invalid([] { TMsgPackObject::Create(std::nan(""))->AsInteger(); }));
     EXPECT_TRUE(invalid([] { TMsgPackObject::Create(1e19)->AsInteger(); }));
-    EXPECT_EQ(TMsgPackObject::Create(-9223372036854775808.0)->AsInteger(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(TMsgPackObject::Create(-9223372036854775808.0)->AsInteger(),
+              std::numeric_limits<std::int64_t>::min());
 
-    EXPECT_EQ(TMsgPackObject::Create("äb")->AsBytes(), QByteArray("\xc3\xa4" "b"));
+    EXPECT_EQ(TMsgPackObject::Create("äb")->AsBytes(), QByteArray("\xc3\xa4"
+                                                                  "b"));
     EXPECT_TRUE(invalid([] { TMsgPackObject::Create("1")->AsInteger(); }));
     EXPECT_TRUE(invalid([] { TMsgPackObject::Create("1")->AsBoolean(); }));
     EXPECT_EQ(TMsgPackObject::Create(QByteArray("\xc3\xa4"))->AsString(), QStringLiteral("ä"));
@@ -444,10 +450,11 @@ TEST(MsgPackValue, EqualityHashAndClone) {
         {TMsgPackObject::Create(1.5f), 0x3fc00000},
         {TMsgPackObject::Create(1.5), 0x3ff80000},
         {TMsgPackObject::Create(""), 2166136261u},
-        {TMsgPackObject::Create("a"), 0xe40c292c},          // FNV-1a catalogue value of "a"
+        {TMsgPackObject::Create("a"), 0xe40c292c},             // FNV-1a catalogue value of "a"
         {TMsgPackObject::Create(QByteArray("a")), 0xe40c292c}, // ASCII: units and bytes agree
         {TMsgPackObject::Create("ä"), (2166136261u ^ 0xe4u) * 16777619u},
-        {TMsgPackObject::Create(QByteArray("\xc3\xa4")), ((2166136261u ^ 0xc3u) * 16777619u ^ 0xa4u) * 16777619u},
+        {TMsgPackObject::Create(QByteArray("\xc3\xa4")),
+         ((2166136261u ^ 0xc3u) * 16777619u ^ 0xa4u) * 16777619u},
         {arrayOf(2), 2u ^ 0u ^ 1u},
         {intKeyMap({1}), 1u ^ 1u ^ 10u},
     };

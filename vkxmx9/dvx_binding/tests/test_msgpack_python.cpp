@@ -1,6 +1,6 @@
-// Cross-check of the own MessagePack model with an independent implementation, python3-msgpack: what the model
-// writes decodes to the same values (and map entries in the written order), and what python writes reads back
-// into equal trees.
+// Cross-check of the own MessagePack model with an independent implementation, python3-msgpack: what the
+// model writes decodes to the same values (and map entries in the written order), and what python writes
+// reads back into equal trees.
 #include "MsgPack.h"
 
 #include <QFile>
@@ -94,8 +94,25 @@ TEST(MsgPackPython, PythonDecodesOurTreesToEqualValues) {
     m.Put("nil", TMsgPackObject::Create());
     m.Put("t", TMsgPackObject::Create(true));
     m.Put("f", TMsgPackObject::Create(false));
-    m.Put("ints", ints({0, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL, -1, -32, -33, -128, -129,
-                        -32768, -32769, -2147483648LL, -2147483649LL, std::numeric_limits<std::int64_t>::max(),
+    m.Put("ints", ints({0,
+                        127,
+                        128,
+                        255,
+                        256,
+                        65535,
+                        65536,
+                        4294967295LL,
+                        4294967296LL,
+                        -1,
+                        -32,
+                        -33,
+                        -128,
+                        -129,
+                        -32768,
+                        -32769,
+                        -2147483648LL,
+                        -2147483649LL,
+                        std::numeric_limits<std::int64_t>::max(),
                         std::numeric_limits<std::int64_t>::min()}));
     m.Put("single", TMsgPackObject::Create(-0.25f));
     m.Put("double", TMsgPackObject::Create(0.1));
@@ -110,10 +127,10 @@ TEST(MsgPackPython, PythonDecodesOurTreesToEqualValues) {
         list->AsArray()->Add(TMsgPackObject::Create(i));
     m.Put("list", list);
     auto menus = TMsgPackObject::Create(mptMap);
-    menus->AsMap()->PutEx(TMsgPackObject::Create(5),
-                          arrayOf({arrayOf({TMsgPackObject::Create(2), TMsgPackObject::Create(4),
-                                            TMsgPackObject::Create(true), TMsgPackObject::Create(true), text("Typ"),
-                                            arrayOf({text("A"), text("B")})})}));
+    menus->AsMap()->PutEx(
+        TMsgPackObject::Create(5),
+        arrayOf({arrayOf({TMsgPackObject::Create(2), TMsgPackObject::Create(4), TMsgPackObject::Create(true),
+                          TMsgPackObject::Create(true), text("Typ"), arrayOf({text("A"), text("B")})})}));
     menus->AsMap()->PutEx(TMsgPackObject::Create(0), arrayOf({text("a")}));
     menus->AsMap()->PutEx(TMsgPackObject::Create(33), TMsgPackObject::Create());
     menus->AsMap()->PutEx(TMsgPackObject::Create(3), TMsgPackObject::Create(mptArray));

@@ -1,5 +1,5 @@
-// Signature images: which pixels a stream of pen positions blackens, the grey grid, clipping, streams that give
-// no image, and PNG output that an independent decoder (python3 zlib/struct) reads back.
+// Signature images: which pixels a stream of pen positions blackens, the grey grid, clipping, streams that
+// give no image, and PNG output that an independent decoder (python3 zlib/struct) reads back.
 #include "TRenderSignature.h"
 
 #include <QFile>
@@ -55,7 +55,8 @@ TEST(SignatureImage, PixelsOfDotsAndStrokes) {
     ASSERT_EQ(blank.size(), QSize(20, 10));
     EXPECT_EQ(pixelsOf(blank, kClear).size(), 200u);
 
-    // A point followed by a pen-up marker is a 2 x 2 dot reaching up and right; a trailing odd byte is no point.
+    // A point followed by a pen-up marker is a 2 x 2 dot reaching up and right; a trailing odd byte is no
+    // point.
     for (const QByteArray& s : {stream({1, 20, 10, 5, 5, 255, 0}), stream({1, 20, 10, 5, 5, 255, 0, 7})}) {
         const QImage dot = r.Render(s);
         EXPECT_EQ(pixelsOf(dot, kBlack), (Pixels{{5, 4}, {6, 4}, {5, 5}, {6, 5}}));
@@ -177,6 +178,7 @@ print(json.dumps({'w': w, 'h': h, 'black': black, 'clear': clear}))
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     EXPECT_EQ(o["w"].toInt(), 20);
     EXPECT_EQ(o["h"].toInt(), 10);
-    EXPECT_EQ(o["black"].toArray(), (QJsonArray{QJsonArray{5, 4}, QJsonArray{6, 4}, QJsonArray{5, 5}, QJsonArray{6, 5}}));
+    EXPECT_EQ(o["black"].toArray(),
+              (QJsonArray{QJsonArray{5, 4}, QJsonArray{6, 4}, QJsonArray{5, 5}, QJsonArray{6, 5}}));
     EXPECT_EQ(o["clear"].toInt(), 196); // white is transparent
 }

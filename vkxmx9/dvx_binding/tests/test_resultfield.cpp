@@ -52,10 +52,10 @@ TEST(ResultTyping, TypesValuesByTheirResultId) {
         {19, "04", "ftString", "-", "nicht OK"},
         {20, "01", "ftString", "-", "keine Bewertung"},
         {28, "fb", "ftInteger", "-", qlonglong(-5)},
-        {30, "cd05dc", "ftDateTime", "Time", at(2)},   // 1.5 s: a half goes to the even second
-        {30, "cd09c4", "ftDateTime", "Time", at(2)},   // 2.5 s
-        {30, "cd0dac", "ftDateTime", "Time", at(4)},   // 3.5 s
-        {30, "cd05db", "ftDateTime", "Time", at(1)},   // 1.499 s
+        {30, "cd05dc", "ftDateTime", "Time", at(2)}, // 1.5 s: a half goes to the even second
+        {30, "cd09c4", "ftDateTime", "Time", at(2)}, // 2.5 s
+        {30, "cd0dac", "ftDateTime", "Time", at(4)}, // 3.5 s
+        {30, "cd05db", "ftDateTime", "Time", at(1)}, // 1.499 s
         {30, "d1fa24", "ftDateTime", "Time", at(58, 59, 23, QDate(1969, 12, 31))}, // -1.5 s
         {30, "cf0000018bcfe5687b", "ftDateTime", "Time", at(20, 13, 22, QDate(2023, 11, 14))},
         {31, "a3414243", "ftString", "-", "ABC"},
