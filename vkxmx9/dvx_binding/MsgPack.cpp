@@ -37,6 +37,31 @@ void putHeader(QByteArray& out, std::uint8_t prefix, std::uint64_t value, int by
     putBigEndian(out, value, bytes);
 }
 
+// The prefixes of a length or count: the fixed form (prefix + n, below fixedLimit; none when fixedLimit is
+// 0), then those with 1 (none when 0), 2 and 4 length bytes.
+struct LengthPrefixes {
+    std::uint8_t fixed;
+    std::uint64_t fixedLimit;
+    std::uint8_t one;
+    std::uint8_t two;
+    std::uint8_t four;
+};
+constexpr LengthPrefixes kText{0xa0, 32, 0xd9, 0xda, 0xdb};
+constexpr LengthPrefixes kBytes{0, 0, 0xc4, 0xc5, 0xc6};
+constexpr LengthPrefixes kArray{0x90, 16, 0, 0xdc, 0xdd};
+constexpr LengthPrefixes kMap{0x80, 16, 0, 0xde, 0xdf};
+
+void putLength(QByteArray& out, const LengthPrefixes& p, std::uint64_t n) {
+    if (n < p.fixedLimit)
+        out.append(char(p.fixed + n));
+    else if (p.one && n < 256)
+        putHeader(out, p.one, n, 1);
+    else if (n <= 65535)
+        putHeader(out, p.two, n, 2);
+    else
+        putHeader(out, p.four, n, 4);
+}
+
 void writeInteger(QByteArray& out, std::int64_t v) {
     const auto u = std::uint64_t(v);
     if (v >= 0 && v <= 127)
@@ -663,49 +688,23 @@ void TMsgPackObject::writeTo(QByteArray& out) const {
         return;
     case mptString: {
         const QByteArray utf8 = FString.toUtf8();
-        const auto n = std::uint64_t(utf8.size());
-        if (n < 32)
-            out.append(char(0xa0 + n));
-        else if (n < 256)
-            putHeader(out, 0xd9, n, 1);
-        else if (n <= 65535)
-            putHeader(out, 0xda, n, 2);
-        else
-            putHeader(out, 0xdb, n, 4);
+        putLength(out, kText, std::uint64_t(utf8.size()));
         out.append(utf8);
         return;
     }
     case mptBytes: {
-        const auto n = std::uint64_t(FBytes.size());
-        if (n < 256)
-            putHeader(out, 0xc4, n, 1);
-        else if (n <= 65535)
-            putHeader(out, 0xc5, n, 2);
-        else
-            putHeader(out, 0xc6, n, 4);
+        putLength(out, kBytes, std::uint64_t(FBytes.size()));
         out.append(FBytes);
         return;
     }
     case mptArray: {
-        const auto n = std::uint64_t(FArray->Count());
-        if (n < 16)
-            out.append(char(0x90 + n));
-        else if (n <= 65535)
-            putHeader(out, 0xdc, n, 2);
-        else
-            putHeader(out, 0xdd, n, 4);
+        putLength(out, kArray, std::uint64_t(FArray->Count()));
         for (int i = 0; i < FArray->Count(); ++i)
             FArray->Get(i)->writeTo(out);
         return;
     }
     case mptMap: {
-        const auto n = std::uint64_t(FMap->Count());
-        if (n < 16)
-            out.append(char(0x80 + n));
-        else if (n <= 65535)
-            putHeader(out, 0xde, n, 2);
-        else
-            putHeader(out, 0xdf, n, 4);
+        putLength(out, kMap, std::uint64_t(FMap->Count()));
         TMsgPackMapIterator it;
         FMap->IteratorInit(it);
         while (FMap->IteratorAdvance(it)) {
