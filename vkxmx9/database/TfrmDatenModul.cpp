@@ -138,10 +138,32 @@ void TfrmDatenModul::copySetIniTemplate() {
     }
 }
 
-void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
+namespace {
+// Language codes of the ten language numbers; number 1 is German, the source language.
+QString languageCode(int SprachNr) {
     static const std::array<const char*, 10> codes = {"de", "nl", "en", "cs", "zh",
                                                       "it", "pl", "tr", "es", "de_AT"};
     if (SprachNr < 1 || SprachNr > static_cast<int>(codes.size()))
+        return QStringLiteral("de");
+    return QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
+}
+} // namespace
+
+QStringList TfrmDatenModul::translationFiles(int SprachNr) {
+    // German is the source language. Every part of the program ships its texts of a language as
+    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
+    if (SprachNr <= 1 || SprachNr > 10)
+        return {};
+    const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
+    const QString suffix = u'_' + languageCode(SprachNr) + QStringLiteral(".qm");
+    QStringList files;
+    for (const QString& file : dir.entryList({u'*' + suffix}, QDir::Files, QDir::Name))
+        files.append(dir.filePath(file));
+    return files;
+}
+
+void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
+    if (SprachNr < 1 || SprachNr > 10)
         SprachNr = 1;
     m_language = SprachNr;
     if (!QCoreApplication::instance())
@@ -149,20 +171,14 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     for (const auto& t : m_translators)
         QCoreApplication::removeTranslator(t.get());
     m_translators.clear();
-    // German is the source language. Every part of the program ships its texts of a language as
-    // "<part>_<language>.qm" in the translations folder; a missing file or text falls back to German.
+    // Qt's texts follow the language actually shown: German unless texts of the chosen language were found.
     QString shown = QStringLiteral("de");
-    if (SprachNr != 1) {
-        const QString code = QLatin1String(codes[static_cast<std::size_t>(SprachNr - 1)]);
-        const QDir dir(AppFolders::programFile(QStringLiteral("translations")));
-        for (const QString& file :
-             dir.entryList({QStringLiteral("*_") + code + QStringLiteral(".qm")}, QDir::Files, QDir::Name)) {
-            auto translator = std::make_unique<QTranslator>();
-            if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
-                m_translators.push_back(std::move(translator));
+    for (const QString& file : translationFiles(SprachNr)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(file) && QCoreApplication::installTranslator(translator.get())) {
+            m_translators.push_back(std::move(translator));
+            shown = languageCode(SprachNr);
         }
-        if (!m_translators.empty())
-            shown = code;
     }
     // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.
     auto qtTexts = std::make_unique<QTranslator>();
