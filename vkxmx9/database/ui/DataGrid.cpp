@@ -220,8 +220,13 @@ QVariant GridColumnsProxy::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlignment(c.alignment));
-    case Qt::BackgroundRole:
+    case Qt::BackgroundRole: {
+        // A colour the data set gives a row (a stored measurement, say) wins over the column's colour.
+        const QVariant rowColour = QAbstractProxyModel::data(index, role);
+        if (rowColour.isValid())
+            return rowColour;
         return c.color == gridSystemColor(GridSysColor::Window) ? QVariant() : QVariant(gridQColor(c.color));
+    }
     case Qt::FontRole:
         return fontValue(c.font);
     default:
