@@ -6,9 +6,12 @@
 #include <TfrmDatenModul.h>
 #include <UserColumns.h>
 #include <UserForm.h>
+#include <WindowUi.h>
 
 #include <QDataWidgetMapper>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,7 +29,11 @@ TfrmAuswahlPanel::TfrmAuswahlPanel(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel2, 1);
     layout->addWidget(Buttons);
-    resize(800, 500);
+    // A size that leaves room on a small screen; the frame's list scrolls.
+    QSize size(900, 560);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.9);
+    resize(size);
 }
 
 void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame) {
@@ -63,5 +70,13 @@ void TfrmAuswahlPanel::done(int result) {
     // A pending change of the address is written when the picker closes.
     if (m_frame)
         m_frame->post();
+    if (result == QDialog::Accepted && (!m_frame || m_frame->currentAddressId() == 0)) {
+        const QString text = TFrame_Adressen::noAddressText();
+        if (ShowMessage)
+            ShowMessage(text);
+        else
+            QtWindowUi::instance().showMessage(text);
+        return;
+    }
     QDialog::done(result);
 }

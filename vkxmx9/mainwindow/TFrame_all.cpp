@@ -332,6 +332,7 @@ void TFrame_all::Button1Click() {
     TfrmAuswahlPanel picker(this);
     auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
     picker.hostAddressFrame(dm, addresses);
+    picker.ShowMessage = [this](const QString& text) { m_main.ui().showMessage(text); };
     if (picker.exec() != QDialog::Accepted)
         return;
     const qlonglong addressId = addresses->currentAddressId();

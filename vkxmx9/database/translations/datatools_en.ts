@@ -158,6 +158,10 @@
         <source>&amp;Abbrechen</source>
         <translation>&amp;Cancel</translation>
     </message>
+    <message>
+        <source>Bitte eine Adresse auswählen.</source>
+        <translation>Please choose an address.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmDatenModul</name>

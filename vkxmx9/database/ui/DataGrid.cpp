@@ -277,11 +277,21 @@ void DataGrid::setSourceModel(QAbstractItemModel* model) {
 }
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    const int row = currentIndex().row();
     m_proxy->setColumns(columns, true);
+    restoreCurrentRow(row);
 }
 
 void DataGrid::clearColumns() {
+    const int row = currentIndex().row();
     m_proxy->setColumns({}, false);
+    restoreCurrentRow(row);
+}
+
+void DataGrid::restoreCurrentRow(int row) {
+    // Other columns show the same rows: the current row stays current.
+    if (row >= 0 && row < m_proxy->rowCount() && m_proxy->columnCount() > 0)
+        setCurrentIndex(m_proxy->index(row, 0));
 }
 
 void DataGrid::applyWidths() {

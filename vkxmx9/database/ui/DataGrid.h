@@ -82,6 +82,7 @@ signals:
 
 private:
     void applyWidths();
+    void restoreCurrentRow(int row);
 
     GridColumnsProxy* m_proxy;
 };

@@ -3,6 +3,7 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "FieldEditors.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
 #include "TDBLabel.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -85,6 +87,15 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
         SMDBNavigator1 << b;
     }
     navLayout->addStretch();
+    // The captioned buttons are wider than a small screen: the row scrolls instead of widening its window.
+    auto* navScroll = new QScrollArea(this);
+    navScroll->setObjectName(QStringLiteral("NavigatorScroll"));
+    navScroll->setFrameShape(QFrame::NoFrame);
+    navScroll->setWidgetResizable(true);
+    navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    navScroll->setWidget(Panel1);
+    navScroll->setFixedHeight(Panel1->sizeHint().height() + navScroll->horizontalScrollBar()->sizeHint().height());
     // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
     // import of the list are not part of this frame yet.
     for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
@@ -108,9 +119,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     listLayout->addWidget(FilterBar);
     listLayout->addWidget(DBGrid1);
 
-    m_mapper = new QDataWidgetMapper(this);
+    m_mapper = newFieldMapper(this);
     m_mapper->setModel(Adressen);
-    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
     auto* details = new QFormLayout(TabSheet2);
     for (const char* name : DetailFields) {
         const QString field = QLatin1String(name);
@@ -140,7 +150,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     userLayout->addWidget(ScrollBox1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Panel1);
+    layout->addWidget(navScroll);
     layout->addWidget(PageControl1);
 
     PopUpGrid = new QMenu(this);
@@ -187,15 +197,27 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
         else
             m_mapper->addMapping(editor, col);
     }
-    m_mapper->toFirst();
+    // Every re-read of the list (sort, filter, refresh, save) keeps the current address current, or makes the
+    // first row current when it is gone; the details never show an address the list does not.
+    // While the list is empty (a table being reopened, a filter that hides all) the last address is kept.
+    connect(Adressen, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (Adressen->rowCount() > 0)
+            m_keptAddress = currentAddressId();
+    });
+    connect(Adressen, &QAbstractItemModel::modelReset, this, [this] { restoreCurrentAddress(); });
+    restoreCurrentAddress();
 
-    connect(FilterBar, &GridFilterBar::filterChanged, this,
-            [this](const QHash<QString, QString>& filters) { Adressen->setColumnFilters(filters); });
+    connect(FilterBar, &GridFilterBar::filterChanged, this, [this](const QHash<QString, QString>& filters) {
+        if (commitPending())
+            Adressen->setColumnFilters(filters);
+    });
     connect(DBGrid1, &DataGrid::titleClicked, this, [this](const QString& f) { DBGrid1TitleClick(f); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_mapper->setCurrentIndex(current.row());
+                if (!current.isValid())
+                    return;
+                m_mapper->submit(); // into the row it was typed for
+                m_mapper->setCurrentIndex(current.row());
             });
     connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
     connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
@@ -244,6 +266,8 @@ qlonglong TFrame_Adressen::currentAddressId() const {
 void TFrame_Adressen::setCurrentRow(int row) {
     if (row < 0 || row >= Adressen->rowCount())
         return;
+    // Text typed into a detail field stays with the row it was typed for.
+    m_mapper->submit();
     const QModelIndex index = DBGrid1->model()->index(row, 0);
     DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     m_mapper->setCurrentIndex(row);
@@ -254,9 +278,27 @@ void TFrame_Adressen::move(int step) {
     setCurrentRow(row < 0 ? 0 : row + step);
 }
 
+void TFrame_Adressen::restoreCurrentAddress() {
+    if (Adressen->rowCount() > 0) {
+        if (m_keptAddress == 0 || !setCurrentAddress(m_keptAddress))
+            setCurrentRow(0);
+        return;
+    }
+    // No address listed: the details show none.
+    for (QLineEdit* e : TabSheet2->findChildren<QLineEdit*>())
+        e->clear();
+    for (QPlainTextEdit* e : TabSheet2->findChildren<QPlainTextEdit*>())
+        e->clear();
+}
+
+bool TFrame_Adressen::commitPending() {
+    m_mapper->submit();
+    return !Adressen->isDirty() || post();
+}
+
 void TFrame_Adressen::DBGrid1TitleClick(const QString& fieldName) {
     const int col = Adressen->record().indexOf(fieldName);
-    if (col < 0)
+    if (col < 0 || !commitPending())
         return;
     m_sortField = fieldName;
     Adressen->setSort(col, Qt::AscendingOrder);
@@ -332,6 +374,8 @@ void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
 }
 
 void TFrame_Adressen::SMDBNavigator1RefreshData() {
+    if (!commitPending())
+        return;
     emit refreshRequested();
     // The user-defined columns may have changed: read the table's columns again, keeping order and filters.
     Adressen->setTable(QStringLiteral("Addresses"));
@@ -355,18 +399,18 @@ bool TFrame_Adressen::post() {
     return true;
 }
 
-void TFrame_Adressen::setCurrentAddress(qlonglong id) {
+bool TFrame_Adressen::setCurrentAddress(qlonglong id) {
     const int idColumn = Adressen->record().indexOf(QStringLiteral("ID"));
     if (idColumn < 0)
-        return;
+        return false;
     for (int row = 0;; ++row) {
         while (row >= Adressen->rowCount() && Adressen->canFetchMore())
             Adressen->fetchMore();
         if (row >= Adressen->rowCount())
-            return;
+            return false;
         if (Adressen->index(row, idColumn).data(Qt::EditRole).toLongLong() == id) {
             setCurrentRow(row);
-            return;
+            return true;
         }
     }
 }

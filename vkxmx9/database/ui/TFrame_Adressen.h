@@ -56,6 +56,8 @@ public:
 
     // ID of the current address; 0 when there is none.
     qlonglong currentAddressId() const;
+    // Tells the user that an address must be chosen.
+    static QString noAddressText() { return tr("Bitte eine Adresse auswählen."); }
 
     // Handlers.
     void DBGrid1TitleClick(const QString& fieldName);
@@ -68,6 +70,8 @@ public:
     // address current.
     bool post();
     void cancel();
+    // Writes what was typed and not yet saved; false (after showing why) when that failed.
+    bool commitPending();
 
     // Sort order of the list (the field a title click chose).
     QString sortField() const { return m_sortField; }
@@ -98,12 +102,15 @@ private:
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
-    // Makes the address with this ID current (reading further rows as needed); nothing when it is not listed.
-    void setCurrentAddress(qlonglong id);
+    // Makes the address with this ID current (reading further rows as needed); false when it is not listed.
+    bool setCurrentAddress(qlonglong id);
+    // After a re-read: the address that was current, else the first row.
+    void restoreCurrentAddress();
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;
     WindowUi* m_ui;
     QDataWidgetMapper* m_mapper;
     QString m_sortField;
+    qlonglong m_keptAddress = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -459,6 +460,44 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Erika"));
         QCOMPARE(row.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("K1"));
         QCOMPARE(p.window->Daten()->rowCount(), 1);
+    }
+
+    // The picker opens on an address; sorting its list keeps the chosen one, and OK without any address is
+    // refused with a message (the picker stays open).
+    void addressPickAfterSortAndWithoutAddress() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        p.ui.messages.clear();
+        QString refusedWith;
+        QTimer::singleShot(100, [&] {
+            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            picker->Buttons->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(picker->isVisible());
+            refusedWith = p.ui.messages.value(0);
+            picker->reject();
+        });
+        frame->Button1->click();
+        QCOMPARE(refusedWith, QString::fromUtf8("Bitte eine Adresse auswählen."));
+
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (1, 'Zander', 'Kiel'), "
+                                 "(2, 'Adler', 'Ulm'), (3, 'Meier', 'Jena')"));
+        QTimer::singleShot(100, [] {
+            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            TFrame_Adressen* addresses = picker->frame();
+            QCOMPARE(addresses->currentAddressId(), 1LL); // opens on the first address
+            addresses->DBGrid1->setCurrentIndex(addresses->DBGrid1->model()->index(2, 0)); // Meier
+            addresses->DBGrid1TitleClick(QStringLiteral("Name"));                           // Adler, Meier, Zander
+            QCOMPARE(addresses->DBGrid1->currentSourceRow(), 1);
+            picker->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        frame->Button1->click();
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(), QStringLiteral("Jena"));
+        QCOMPARE(p.ui.messages.size(), 1);
     }
 
     void titleClickSorts() {
