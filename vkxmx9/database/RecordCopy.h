@@ -3,12 +3,22 @@
 #include "FieldTypes.h"
 #include "MemTable.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class TfrmDatenModul;
+
+// Typed values in the form SQLite files keep them: dates as "YYYY-MM-DD", times as "HH:MM:SS", date-times as
+// "YYYY-MM-DD HH:MM:SS" (with ".zzz" when there are milliseconds), Booleans as 0/1; other values unchanged.
+QVariant sqliteStoredForm(const QVariant& value);
+// A date or time column's value as a date-time: MySQL gives typed values; SQLite files hold texts, Julian-day
+// reals or Unix-time integers. Invalid when the value is none of these.
+QDateTime storedDateTime(const QVariant& value);
+QDate storedDate(const QVariant& value);
+QTime storedTime(const QVariant& value);
 
 // A current row with named fields: what the record copy reads and writes.
 class RecordAccess {

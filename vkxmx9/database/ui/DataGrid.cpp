@@ -1,5 +1,8 @@
 #include "DataGrid.h"
 
+#include "MemTableModel.h"
+#include "RecordCopy.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
@@ -373,10 +376,54 @@ QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
         const QVariant v = QSqlTableModel::data(index, Qt::EditRole);
         return v.isNull() ? QVariant() : QVariant(v.toBool() ? Qt::Checked : Qt::Unchecked);
     }
+    if (role == Qt::DisplayRole && index.isValid() && index.column() < m_columnTypes.size()) {
+        const QVariant v = QSqlTableModel::data(index, role);
+        if (v.isNull())
+            return v;
+        switch (m_columnTypes[index.column()]) {
+        case TFieldType::ftFloat:
+            return formatDisplayNumber(v, QStringLiteral("0.00"));
+        case TFieldType::ftDate: {
+            const QDate d = storedDate(v);
+            return d.isValid() ? QVariant(d) : v;
+        }
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTimeStamp: {
+            const QDateTime dt = storedDateTime(v);
+            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : v;
+        }
+        default:
+            return v;
+        }
+    }
     return QSqlTableModel::data(index, role);
 }
 
+void SqlGridModel::setFieldTypes(const QList<TableField>& fields) {
+    m_types.clear();
+    for (const TableField& f : fields)
+        m_types.insert(f.name, f.type);
+    mapFieldTypes();
+}
+
+void SqlGridModel::setTable(const QString& tableName) {
+    QSqlTableModel::setTable(tableName);
+    mapFieldTypes();
+}
+
+void SqlGridModel::mapFieldTypes() {
+    const QSqlRecord rec = record();
+    m_columnTypes.clear();
+    for (int c = 0; c < rec.count(); ++c)
+        m_columnTypes << m_types.value(rec.fieldName(c), TFieldType::ftUnknown);
+}
+
 bool SqlGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && database().driverName() == QLatin1String("QSQLITE")) {
+        const int type = value.typeId();
+        if (type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime)
+            return QSqlTableModel::setData(index, sqliteStoredForm(value), role);
+    }
     if (index.isValid() && role == Qt::EditRole && value.typeId() == QMetaType::QString &&
         value.toString().isEmpty()) {
         // Text editors show an empty field as empty text and hand it back so: that changes nothing, and an

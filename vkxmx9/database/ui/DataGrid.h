@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldTypes.h"
 #include "GridLayout.h"
 
 #include <QAbstractProxyModel>
@@ -105,7 +106,15 @@ public:
     // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
     // reads the table again.
     bool setColumnFilters(const QHash<QString, QString>& filters);
+    // Declared types of the table's fields: float fields show with two decimals ("0.00") and date fields as
+    // dates, in the local short form the date editors use, whatever form the file stores them in.
+    void setFieldTypes(const QList<TableField>& fields);
+    void setTable(const QString& tableName) override;
 
 private:
+    void mapFieldTypes();
+
     QHash<QString, QString> m_labels;
+    QHash<QString, TFieldType> m_types;
+    QList<TFieldType> m_columnTypes;
 };

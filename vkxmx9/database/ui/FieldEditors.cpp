@@ -1,6 +1,9 @@
 #include "FieldEditors.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -50,6 +53,16 @@ void DateFieldEdit::keyPressEvent(QKeyEvent* event) {
     QDateEdit::keyPressEvent(event);
 }
 
+void FieldEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QByteArray name = editor->metaObject()->userProperty().name();
+    const QVariant v = index.data(Qt::EditRole);
+    if (name.isEmpty() || (v.isValid() && !v.isNull())) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    editor->setProperty(name.constData(), QVariant(editor->property(name.constData()).metaType()));
+}
+
 void FieldEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     const QByteArray name = editor->metaObject()->userProperty().name();
     if (name.isEmpty()) {
@@ -73,4 +86,20 @@ QDataWidgetMapper* newFieldMapper(QObject* parent) {
     mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
     mapper->setItemDelegate(new FieldEditorDelegate(mapper));
     return mapper;
+}
+
+void clearFieldEditors(QWidget* root) {
+    for (QLineEdit* e : root->findChildren<QLineEdit*>()) {
+        // The text fields inside date and combo boxes belong to those.
+        if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget()))
+            e->clear();
+    }
+    for (QPlainTextEdit* e : root->findChildren<QPlainTextEdit*>())
+        e->clear();
+    for (QCheckBox* e : root->findChildren<QCheckBox*>())
+        e->setChecked(false);
+    for (QComboBox* e : root->findChildren<QComboBox*>())
+        e->setCurrentText(QString());
+    for (DateFieldEdit* e : root->findChildren<DateFieldEdit*>())
+        e->clearDate();
 }

@@ -31,8 +31,13 @@ class FieldEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // An empty field empties the editor (whatever it showed before).
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
+
+// Empties the data-aware editors below root (while no row is current).
+void clearFieldEditors(QWidget* root);
 
 // A mapper for data-aware editors: writes when an editor loses the focus or on submit(), through
 // FieldEditorDelegate.

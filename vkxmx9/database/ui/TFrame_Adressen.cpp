@@ -69,6 +69,11 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    try {
+        Adressen->setFieldTypes(m_dm.tableFields(QStringLiteral("Addresses")));
+    } catch (const DatabaseError&) {
+        // without the declared types values show as they are stored
+    }
     AdressenFields = new TableFieldSource(m_dm, QStringLiteral("Addresses"), this);
     // The grid's titles follow the fields' display labels.
     connect(AdressenFields, &FieldSource::fieldsChanged, this, [this] {
@@ -285,10 +290,7 @@ void TFrame_Adressen::restoreCurrentAddress() {
         return;
     }
     // No address listed: the details show none.
-    for (QLineEdit* e : TabSheet2->findChildren<QLineEdit*>())
-        e->clear();
-    for (QPlainTextEdit* e : TabSheet2->findChildren<QPlainTextEdit*>())
-        e->clear();
+    clearFieldEditors(TabSheet2);
 }
 
 bool TFrame_Adressen::commitPending() {

@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
+#include "FieldEditors.h"
 #include "FieldCaptions.h"
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QPushButton>
@@ -500,6 +502,97 @@ private slots:
         QCOMPARE(p.ui.messages.size(), 1);
     }
 
+    // Text typed into a detail field belongs to its measurement: moving with the navigator keeps it, and it is
+    // written when the frame goes.
+    void typedValueSurvivesANavigatorClick() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K2"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->SMDBNavigator1.at(0)->click(); // first: K1
+        auto* name = frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("Muster")); // typed; the field keeps the focus
+        frame->SMDBNavigator1.at(2)->click();    // next: K2
+        QCOMPARE(name->text(), QString());
+        frame->SMDBNavigator1.at(0)->click();
+        QCOMPARE(name->text(), QStringLiteral("Muster"));
+        p.click(G::dtQUENDA);
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT SerialNo, Name FROM Data ORDER BY SerialNo")),
+                 QStringLiteral("K1|Muster\nK2|"));
+    }
+
+    // The navigator's buttons: new, copy, save and cancel work on the list; dates are edited as dates and
+    // stored as YYYY-MM-DD; fields nobody touched stay empty; the list shows floats with two decimals and
+    // dates as the date editors show them.
+    void navigatorButtonsAndDateEditors() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("UPDATE Data SET Result1 = 2.5, StartDateMeas = '2019-05-14'"));
+        p.click(G::dtKLV);
+        p.ui.messages.clear();
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QCOMPARE(frame->SMDBNavigator1.size(), int(TFrame_all::NavButtonCount));
+        const QStringList hints = {"Erster", "Zurück", "Vor", "Letzter", "Neu", "Kopieren", "Löschen", "Editieren",
+                                   "Filtern", "Suchen", "Drucken", "Export", "Import", "Speichern", "Abbrechen",
+                                   "neu Laden", "Auswahl", "Auswahl löschen"};
+        for (int i = 0; i < hints.size(); ++i)
+            QCOMPARE(frame->SMDBNavigator1.at(i)->toolTip(), hints.at(i));
+
+        const QAbstractItemModel* list = frame->DBGrid1->model();
+        const auto column = [list](const char* field) {
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
+                    return c;
+            return -1;
+        };
+        const auto shown = [&](int row, const char* field) {
+            const QVariant v = list->index(row, column(field)).data();
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(frame->DBGrid1->itemDelegate());
+            return delegate->displayText(v, QLocale());
+        };
+        QCOMPARE(shown(0, "Result1"), QLocale().toString(2.5, 'f', 2));
+        auto* date = frame->TabSheet5->findChild<DateFieldEdit*>(QStringLiteral("FDate1"));
+        QVERIFY(date);
+        QVERIFY(date->isEmpty());
+        date->setDate(QDate(2019, 5, 14));
+        QCOMPARE(shown(0, "StartDateMeas"), date->text());
+
+        frame->SMDBNavigator1.at(TFrame_all::NavPost)->click();
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT FDate1, typeof(FDate2), typeof(CB1) FROM Data")),
+                 QStringLiteral("2019-05-14|null|null"));
+        QCOMPARE(shown(0, "FDate1"), date->text());
+
+        frame->SMDBNavigator1.at(TFrame_all::NavInsert)->click();
+        QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet2);
+        QVERIFY(date->isEmpty());
+        frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(QStringLiteral("Neu"));
+        frame->SMDBNavigator1.at(TFrame_all::NavPost)->click();
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT Type, ifnull(SerialNo, '-'), Name FROM Data ORDER BY IntIncNo")),
+                 QStringLiteral("KLV|K1|\nKLV|-|Neu"));
+        QCOMPARE(frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("Neu"));
+
+        frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->index(2, column("SerialNo")).data().toString(), QStringLiteral("K1"));
+        frame->SMDBNavigator1.at(TFrame_all::NavCancel)->click();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 1);
+        frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); // a re-read writes the copy first
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT count(*), count(DISTINCT IntIncNo) FROM Data WHERE SerialNo = 'K1'")),
+                 QStringLiteral("2|2"));
+        QVERIFY(p.ui.messages.isEmpty());
+    }
+
     void titleClickSorts() {
         ProgramUnderTest p(m_root->path());
         for (const char* s : {"b", "c", "a"})
@@ -527,7 +620,7 @@ private slots:
         }
         const std::function<void()> actions[] = {
             [&] { emit frame->DBGrid1->titleClicked(QStringLiteral("SerialNo")); },
-            [&] { frame->SMDBNavigator1.at(5)->click(); }, // "neu Laden"
+            [&] { frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); },
             [&] { frame->applyFilterBar(); },
             [&] {
                 QTimer::singleShot(0, [] {
