@@ -7,11 +7,13 @@
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
+#include "TfrmRestTables.h"
 #include "TfrmTest.h"
 #include "UserColumns.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -143,6 +145,43 @@ private slots:
         q.click(G::dtZIMBA_handy);
         frame = qobject_cast<TFrame_all*>(q.window->currentFrame());
         QVERIFY(!frame->ScrollBox1->widget() || frame->ScrollBox1->widget()->findChildren<QLineEdit*>().isEmpty());
+    }
+
+    // The frame's user-fields button replaces the frame by the editor of user-defined fields for its kind; a
+    // column added there shows on the page of user-defined fields of the frame built afterwards.
+    void userDefinedFieldsButtonOpensTheEditor() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("V1"));
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3));
+        QString kind;
+        bool frameGone = false;
+        QTimer::singleShot(300, [&] {
+            auto* editor = qobject_cast<TfrmRestTables*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            frameGone = p.window->currentFrame() == nullptr;
+            kind = editor->ComboBox3->currentText();
+            editor->ComboBox2->setCurrentIndex(UserColumns::Integer);
+            editor->EditName->setText(QStringLiteral("Pruefer"));
+            editor->Bt_AddField->click();
+            editor->BitBtn_OK->click();
+        });
+        frame->Bt_BenutzerdefinierteFelder_Menu->click();
+        QTRY_VERIFY(!kind.isEmpty());
+        QCOMPARE(kind, QStringLiteral("Vortan"));
+        QVERIFY(frameGone);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtVORTAN);
+        QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet3);
+        QVERIFY(frame->ScrollBox1->widget()->findChild<QLineEdit*>(QStringLiteral("_Vortan_Pruefer")));
+        QVERIFY(p.window->Daten()->fieldIndex(QStringLiteral("_Vortan_Pruefer")) >= 0);
+        QCOMPARE(p.window->Daten()->rowCount(), 1);
+        // The next frame opens on its list again.
+        p.click(G::dtVORTAN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QCOMPARE(frame->PageControl1->currentIndex(), 0);
     }
 
     // Shift + double click on the status panel opens the raw table editor on Data; without Shift nothing.
