@@ -209,12 +209,14 @@ SqlRow newMeasurementRow(TfrmDatenModul& dataModule) {
     return row;
 }
 
-void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo) {
+void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos) {
+    if (intIncNos.isEmpty())
+        return;
     QSqlDatabase db = dataModule.UniConnection1();
     if (!db.transaction())
         throw DatabaseError(db.lastError().text().trimmed());
     QSqlQuery q(db);
-    const auto run = [&](const QString& sql) {
+    const auto run = [&](const QString& sql, qint64 intIncNo) {
         q.prepare(sql);
         q.addBindValue(intIncNo);
         if (!q.exec()) {
@@ -224,8 +226,10 @@ void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo) {
             throw DatabaseError(error + QStringLiteral("\n") + sql);
         }
     };
-    run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"));
-    run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"));
+    for (const qint64 intIncNo : intIncNos) {
+        run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"), intIncNo);
+        run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"), intIncNo);
+    }
     q.finish();
     if (!db.commit()) {
         const QString error = db.lastError().text().trimmed();

@@ -102,9 +102,9 @@ bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStri
 // A new Data row whose Type is the current device key (empty before a device kind is chosen).
 SqlRow newMeasurementRow(TfrmDatenModul& dataModule);
 
-// Deletes a Data row together with its documents, in one transaction. DatabaseError (nothing deleted) on
-// failure.
-void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo);
+// Deletes Data rows together with their documents, all in one transaction. DatabaseError (nothing deleted) on
+// failure. The one way measurements are deleted.
+void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos);
 
 // The row's values read, a new row inserted with all of them (key fields included); returns the new row's key
 // as the database reports it. Used on tables without a key of their own, such as Reports.

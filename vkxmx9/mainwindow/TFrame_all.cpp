@@ -707,46 +707,25 @@ void TFrame_all::deleteMarkedRows() {
         return;
     if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
         return;
-    QList<qlonglong> keys;
-    for (int row : rows)
-        keys << daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
+    QList<qint64> keys;
+    QList<int> unsaved;
+    for (int row : rows) {
+        const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
+        if (key.isNull())
+            unsaved.prepend(row); // last first
+        else
+            keys << key.toLongLong();
+    }
+    // New rows not yet written are simply dropped.
+    for (int row : std::as_const(unsaved))
+        daten->revertRow(row);
     if (!commitEdits())
         return;
-    QSqlDatabase db = m_main.dataModule().UniConnection1();
-    // Rows and their documents go in one transaction: all of them or none.
-    const auto failure = [&](const QSqlError& error) {
-        db.rollback();
-        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
-            daten->tableName(), QStringLiteral("DatabaseError"), error.text().trimmed()));
-    };
-    if (!db.transaction()) {
-        failure(db.lastError());
-        return;
-    }
-    QSqlQuery deleteDocuments(db);
-    QSqlQuery deleteRow(db);
-    if (!deleteDocuments.prepare(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"))) {
-        failure(deleteDocuments.lastError());
-        return;
-    }
-    if (!deleteRow.prepare(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"))) {
-        failure(deleteRow.lastError());
-        return;
-    }
-    for (qlonglong key : keys) {
-        deleteDocuments.addBindValue(key);
-        if (!deleteDocuments.exec()) {
-            failure(deleteDocuments.lastError());
-            return;
-        }
-        deleteRow.addBindValue(key);
-        if (!deleteRow.exec()) {
-            failure(deleteRow.lastError());
-            return;
-        }
-    }
-    if (!db.commit()) {
-        failure(db.lastError());
+    try {
+        // Rows and their documents go in one transaction: all of them or none.
+        deleteMeasurementRows(m_main.dataModule(), keys);
+    } catch (const DatabaseError& e) {
+        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
         return;
     }
     daten->select();

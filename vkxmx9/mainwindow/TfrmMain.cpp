@@ -605,6 +605,8 @@ void TfrmMain::EditiereDaten() {
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);
+    // The read-out's tables Messdaten0..4 are offered beside the database tables.
+    view.setReadoutTables(m_dm.Readout);
     view.LoadMessTable = [this](qlonglong intIncNo) {
         guarded([this, intIncNo] { m_dm.Readout.LoadMessTable(m_dm, intIncNo); });
     };

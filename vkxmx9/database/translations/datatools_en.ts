@@ -266,5 +266,13 @@
         <source>Export</source>
         <translation>Export</translation>
     </message>
+    <message>
+        <source>Aktuelle Messung und zugehörige Dokumente löschen?</source>
+        <translation>Delete current measurement and associated documents?</translation>
+    </message>
+    <message>
+        <source>Datensatz löschen?</source>
+        <translation>Delete record?</translation>
+    </message>
 </context>
 </TS>

@@ -202,6 +202,46 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Daten"));
     }
 
+    // The raw table editor offers the read-out's sample tables; a new Data row gets the current kind; deleting
+    // a Data row asks first and takes its documents with it.
+    void rawTableEditorRowsAndTables() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("INSERT INTO Documents (IncNo, Description) VALUES (1, 'a'), (1, 'b'), (7, 'c')"));
+        p.click(G::dtKLV);
+        p.ui.messages.clear();
+        QStringList tables;
+        QTimer::singleShot(200, [&] {
+            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
+            QVERIFY(view);
+            for (int i = 0; i < view->ComboBox1->count(); ++i)
+                tables << view->ComboBox1->itemText(i);
+            const QList<QPushButton*> nav = view->DBNavigator1->findChildren<QPushButton*>();
+            QCOMPARE(nav.size(), 9);
+            nav[4]->click(); // new row
+            nav[6]->click(); // save
+            QCOMPARE(view->tableModel()->rowCount(), 2);
+            view->DBGrid1->setCurrentIndex(view->tableModel()->index(0, 0));
+            p.ui.answers = {false};
+            nav[5]->click(); // delete: not confirmed
+            p.ui.answers = {true};
+            nav[5]->click(); // delete: confirmed
+            view->reject();
+        });
+        p.window->EditiereDaten();
+        for (int n = 0; n < 5; ++n)
+            QVERIFY2(tables.contains(QStringLiteral("Messdaten%1").arg(n)), qPrintable(tables.join(u',')));
+        QVERIFY(!tables.contains(QStringLiteral("Messungen")));
+        QCOMPARE(p.ui.questions.size(), 2);
+        QCOMPARE(p.ui.questions.at(0), QString::fromUtf8("Aktuelle Messung und zugehörige Dokumente löschen?"));
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT ifnull(SerialNo, '-'), Type FROM Data; "
+                                                "SELECT group_concat(Description) FROM Documents")),
+                 QStringLiteral("-|KLV\nc"));
+        QVERIFY(p.ui.messages.isEmpty());
+    }
+
     // A damaged measured-data blob of the row chosen in the raw table editor is reported, the editor stays.
     void rawTableEditorDamagedBlob() {
         ProgramUnderTest p(m_root->path());
@@ -630,6 +670,12 @@ private slots:
                                  QStringLiteral("SELECT count(*), count(DISTINCT IntIncNo) FROM Data WHERE SerialNo = 'K1'")),
                  QStringLiteral("2|2"));
         QVERIFY(p.ui.messages.isEmpty());
+
+        p.window->ChangeLanguage(3); // English
+        QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Copy"));
+        QCOMPARE(frame->SMDBNavigator1.at(TFrame_all::NavClearSelection)->toolTip(), QStringLiteral("Clear selection"));
+        p.window->ChangeLanguage(1);
+        QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Kopieren"));
     }
 
     void titleClickSorts() {

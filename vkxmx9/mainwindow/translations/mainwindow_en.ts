@@ -102,6 +102,58 @@
         <source>Feldbeschriftung ändern</source>
         <translation>Change field captions</translation>
     </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Editieren</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Filtern</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Auswahl</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Auswahl löschen</source>
+        <translation>Clear selection</translation>
+    </message>
+    <message>
+        <source>Felder bearbeiten …</source>
+        <translation>Edit fields …</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
