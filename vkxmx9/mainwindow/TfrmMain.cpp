@@ -380,8 +380,12 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->setVisible(true);
         setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
-        if (QFileInfo::exists(layoutFile))
-            frame->DBGrid1->loadLayout(layoutFile);
+        if (!QFileInfo::exists(layoutFile) || !frame->DBGrid1->loadLayout(layoutFile)) {
+            QStringList fields;
+            for (const GridField& f : frame->DBGrid1->fields())
+                fields << f.name;
+            frame->DBGrid1->showFields(FrameRules::defaultListFields(family, fields, typ.Name_internal()));
+        }
         frame->layoutFilterBar();
         if (family != G::dtZIMBA_handy)
             frame->createUserFields();

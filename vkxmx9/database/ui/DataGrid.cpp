@@ -176,6 +176,16 @@ QList<GridColumn> GridColumnsProxy::defaultColumns() const {
     return cols;
 }
 
+QList<GridColumn> GridColumnsProxy::defaultColumnsFor(const QStringList& fieldNames) const {
+    const QList<GridColumn> all = defaultColumns();
+    QList<GridColumn> cols;
+    for (const QString& name : fieldNames)
+        for (const GridColumn& c : all)
+            if (c.fieldName == name)
+                cols << c;
+    return cols;
+}
+
 void GridColumnsProxy::rebuild() {
     if (!m_persistent)
         m_columns = defaultColumns();
@@ -289,6 +299,10 @@ void DataGrid::clearColumns() {
     const int row = currentIndex().row();
     m_proxy->setColumns({}, false);
     restoreCurrentRow(row);
+}
+
+void DataGrid::showFields(const QStringList& fieldNames) {
+    setColumns(m_proxy->defaultColumnsFor(fieldNames));
 }
 
 void DataGrid::restoreCurrentRow(int row) {

@@ -26,6 +26,8 @@ public:
     // Source column of a field name; -1 when the source has no such field.
     int sourceColumnOf(const QString& fieldName) const;
     QList<GridField> sourceFields() const;
+    // Default columns (titles and alignments from the fields) for these fields, in this order.
+    QList<GridColumn> defaultColumnsFor(const QStringList& fieldNames) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex&) const override { return {}; }
@@ -63,6 +65,8 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     // Back to one default column per field.
     void clearColumns();
+    // Persistent default columns for these fields, in this order (fields the data set lacks are left out).
+    void showFields(const QStringList& fieldNames);
     // The data set's fields.
     QList<GridField> fields() const { return m_proxy->sourceFields(); }
     // Colour of the column titles.

@@ -110,6 +110,11 @@ private slots:
             QVERIFY(!frame->DBEdit12->isVisibleTo(frame->TabSheet2));
             // No family has a read-out window registered here.
             QVERIFY(!frame->SpeedButton2->isEnabled());
+            // Without a saved layout the list shows the measurement first and a handful of columns.
+            const QStringList fields = listFields(*frame);
+            QCOMPARE(fields.mid(0, 4), QStringList({"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo"}));
+            QVERIFY2(fields.size() < 16, qPrintable(fields.join(u',')));
+            QCOMPARE(fields.contains(QStringLiteral("BarcodePC1")), c.barcodes);
         }
     }
 
@@ -176,6 +181,7 @@ private slots:
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtVORTAN);
         QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet3);
         QVERIFY(frame->ScrollBox1->widget()->findChild<QLineEdit*>(QStringLiteral("_Vortan_Pruefer")));
+        QCOMPARE(listFields(*frame).last(), QStringLiteral("_Vortan_Pruefer"));
         QVERIFY(p.window->Daten()->fieldIndex(QStringLiteral("_Vortan_Pruefer")) >= 0);
         QCOMPARE(p.window->Daten()->rowCount(), 1);
         // The next frame opens on its list again.
@@ -644,7 +650,6 @@ private slots:
         QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
                                  QStringLiteral("SELECT FDate1, typeof(FDate2), typeof(CB1) FROM Data")),
                  QStringLiteral("2019-05-14|null|null"));
-        QCOMPARE(shown(0, "FDate1"), date->text());
 
         frame->SMDBNavigator1.at(TFrame_all::NavInsert)->click();
         QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet2);
@@ -755,6 +760,15 @@ private slots:
     }
 
 private:
+    // Field names of the measurement list's columns, in their order.
+    static QStringList listFields(const TFrame_all& frame) {
+        QStringList fields;
+        const QAbstractItemModel* list = frame.DBGrid1->model();
+        for (int c = 0; c < list->columnCount(); ++c)
+            fields << list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString();
+        return fields;
+    }
+
     std::unique_ptr<QTemporaryDir> m_root;
 };
 
