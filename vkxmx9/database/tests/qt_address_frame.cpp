@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>

@@ -19,6 +19,7 @@ DateFieldEdit::DateFieldEdit(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
     setMinimumDate(EmptyDate);
     setSpecialValueText(QStringLiteral(" "));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     clearDate();
 }

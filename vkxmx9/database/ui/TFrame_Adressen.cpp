@@ -27,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -86,8 +87,10 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Panel1 = new QWidget(this);
     auto* navLayout = new QHBoxLayout(Panel1);
     navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(1);
     for (int i = 0; i < NavButtonCount; ++i) {
-        auto* b = new QPushButton(tr(NavCaptions[i]), Panel1);
+        auto* b = new QToolButton(Panel1);
+        b->setText(tr(NavCaptions[i]));
         navLayout->addWidget(b);
         SMDBNavigator1 << b;
     }
@@ -224,21 +227,21 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
                 m_mapper->submit(); // into the row it was typed for
                 m_mapper->setCurrentIndex(current.row());
             });
-    connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
-    connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
-    connect(SMDBNavigator1[NavNext], &QPushButton::clicked, this, [this] { move(1); });
-    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this,
+    connect(SMDBNavigator1[NavFirst], &QToolButton::clicked, this, [this] { setCurrentRow(0); });
+    connect(SMDBNavigator1[NavPrior], &QToolButton::clicked, this, [this] { move(-1); });
+    connect(SMDBNavigator1[NavNext], &QToolButton::clicked, this, [this] { move(1); });
+    connect(SMDBNavigator1[NavLast], &QToolButton::clicked, this,
             [this] { setCurrentRow(Adressen->rowCount() - 1); });
-    connect(SMDBNavigator1[NavInsert], &QPushButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
-    connect(SMDBNavigator1[NavCopy], &QPushButton::clicked, this, [this] { copyRecord(); });
-    connect(SMDBNavigator1[NavDelete], &QPushButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
-    connect(SMDBNavigator1[NavEdit], &QPushButton::clicked, this,
+    connect(SMDBNavigator1[NavInsert], &QToolButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
+    connect(SMDBNavigator1[NavCopy], &QToolButton::clicked, this, [this] { copyRecord(); });
+    connect(SMDBNavigator1[NavDelete], &QToolButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
+    connect(SMDBNavigator1[NavEdit], &QToolButton::clicked, this,
             [this] { PageControl1->setCurrentWidget(TabSheet2); });
-    connect(SMDBNavigator1[NavPost], &QPushButton::clicked, this, [this] { post(); });
-    connect(SMDBNavigator1[NavCancel], &QPushButton::clicked, this, [this] { cancel(); });
-    connect(SMDBNavigator1[NavRefresh], &QPushButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
-    connect(SMDBNavigator1[NavSelect], &QPushButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
-    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1,
+    connect(SMDBNavigator1[NavPost], &QToolButton::clicked, this, [this] { post(); });
+    connect(SMDBNavigator1[NavCancel], &QToolButton::clicked, this, [this] { cancel(); });
+    connect(SMDBNavigator1[NavRefresh], &QToolButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
+    connect(SMDBNavigator1[NavSelect], &QToolButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
+    connect(SMDBNavigator1[NavClearSelection], &QToolButton::clicked, DBGrid1,
             &QAbstractItemView::clearSelection);
 }
 
@@ -273,8 +276,10 @@ void TFrame_Adressen::setCurrentRow(int row) {
         return;
     // Text typed into a detail field stays with the row it was typed for.
     m_mapper->submit();
+    // The current address is shown marked, as a click on it would.
     const QModelIndex index = DBGrid1->model()->index(row, 0);
-    DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
     m_mapper->setCurrentIndex(row);
 }
 

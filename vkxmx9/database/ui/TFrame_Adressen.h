@@ -9,6 +9,7 @@ class GridFilterBar;
 class QDataWidgetMapper;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QTabWidget;
 class SqlGridModel;
@@ -77,7 +78,7 @@ public:
     QString sortField() const { return m_sortField; }
 
     QWidget* Panel1;
-    QList<QPushButton*> SMDBNavigator1;
+    QList<QToolButton*> SMDBNavigator1;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
