@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -596,7 +597,12 @@ private slots:
         p.click(G::dtKLV);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         frame->SMDBNavigator1.at(0)->click(); // first: K1
-        auto* name = frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"));
+        QLineEdit* name = nullptr; // the editor in the row captioned for Name
+        for (QFormLayout* form : frame->TabSheet2->findChildren<QFormLayout*>())
+            for (int r = 0; r < form->rowCount(); ++r)
+                if (QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
+                    label && label->widget() && label->widget()->objectName() == QLatin1String("LabelName"))
+                    name = qobject_cast<QLineEdit*>(form->itemAt(r, QFormLayout::FieldRole)->widget());
         QVERIFY(name);
         name->setText(QStringLiteral("Muster")); // typed; the field keeps the focus
         frame->SMDBNavigator1.at(2)->click();    // next: K2
