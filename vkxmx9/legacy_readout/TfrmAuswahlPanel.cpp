@@ -1,6 +1,7 @@
 #include "TfrmAuswahlPanel.h"
 
 #include <DataGrid.h>
+#include <FieldEditors.h>
 #include <TFrame_Adressen.h>
 #include <TableFieldSource.h>
 #include <TfrmDatenModul.h>
@@ -49,15 +50,15 @@ void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* fra
         // Editors of the user-defined address fields, following the frame's current address.
         auto* fields = new TableFieldSource(dm, QStringLiteral("Addresses"), frame);
         fields->AdressenAfterOpen();
-        auto* mapper = new QDataWidgetMapper(frame);
+        QDataWidgetMapper* mapper = newFieldMapper(frame);
         mapper->setModel(frame->Adressen);
-        mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
         QWidget* container = frame->ScrollBox1->widget();
         const TVkxDeviceType* type = dm.Geraet ? dm.Geraet->AktGeraeteTyp : nullptr;
         CreateUserForm(container, *fields, mapper, type ? type->Name_internal() : QString(),
                        UserColumns(dm).dropListTexts());
         connect(frame->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, mapper,
                 [frame, mapper](const QModelIndex&, const QModelIndex&) {
+                    mapper->submit(); // into the address it was typed for
                     mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());
                 });
         mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());

@@ -70,11 +70,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    try {
-        Adressen->setFieldTypes(m_dm.tableFields(QStringLiteral("Addresses")));
-    } catch (const DatabaseError&) {
-        // without the declared types values show as they are stored
-    }
+    readFieldTypes();
     AdressenFields = new TableFieldSource(m_dm, QStringLiteral("Addresses"), this);
     // The grid's titles follow the fields' display labels.
     connect(AdressenFields, &FieldSource::fieldsChanged, this, [this] {
@@ -245,6 +241,14 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
             &QAbstractItemView::clearSelection);
 }
 
+void TFrame_Adressen::readFieldTypes() {
+    try {
+        Adressen->setFieldTypes(m_dm.tableFields(QStringLiteral("Addresses")));
+    } catch (const DatabaseError&) {
+        // without the declared types values show as they are stored
+    }
+}
+
 WindowUi& TFrame_Adressen::ui() const {
     return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
 }
@@ -386,6 +390,7 @@ void TFrame_Adressen::SMDBNavigator1RefreshData() {
     emit refreshRequested();
     // The user-defined columns may have changed: read the table's columns again, keeping order and filters.
     Adressen->setTable(QStringLiteral("Addresses"));
+    readFieldTypes();
     const int sortColumn = Adressen->record().indexOf(m_sortField);
     if (sortColumn >= 0)
         Adressen->setSort(sortColumn, Qt::AscendingOrder);

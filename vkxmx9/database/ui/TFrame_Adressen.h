@@ -100,6 +100,8 @@ signals:
 
 private:
     void applyDisplayLabels();
+    // Declared field types of the address table (display formats of the list).
+    void readFieldTypes();
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
