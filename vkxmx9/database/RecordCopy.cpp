@@ -285,7 +285,8 @@ QDateTime storedDateTime(const QVariant& v) {
         break;
     }
     const QString s = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+    for (const char* f :
+         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
         if (dt.isValid())
             return QDateTime(dt.date(), dt.time(), Qt::UTC);

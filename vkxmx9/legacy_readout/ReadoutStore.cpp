@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Start times and dates of the Data rows with this serial number (exact, case-sensitive).
 QList<QPair<QTime, QDate>> storedStarts(TfrmDatenModul& dm, const QString& serialNo) {
     QSqlQuery q(dm.UniConnection1());

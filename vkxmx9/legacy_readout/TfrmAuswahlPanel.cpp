@@ -12,8 +12,8 @@
 #include <QDataWidgetMapper>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

@@ -250,11 +250,13 @@ QString favouritesFile(const QString& settingsFolder) {
 QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& tableFields,
                               const QString& deviceKey) {
     using G = TVkxDeviceType_general;
-    QStringList wanted = {QStringLiteral("SerNoMeas"),  QStringLiteral("StartDateMeas"), QStringLiteral("StartTimeMeas"),
-                          QStringLiteral("SerialNo"),   QStringLiteral("MenuNumber"),    QStringLiteral("MenuName"),
-                          QStringLiteral("ResultName1"), QStringLiteral("Result1")};
+    QStringList wanted = {QStringLiteral("SerNoMeas"),     QStringLiteral("StartDateMeas"),
+                          QStringLiteral("StartTimeMeas"), QStringLiteral("SerialNo"),
+                          QStringLiteral("MenuNumber"),    QStringLiteral("MenuName"),
+                          QStringLiteral("ResultName1"),   QStringLiteral("Result1")};
     if (family == G::dtDRUCKLOGGER)
-        wanted << QStringLiteral("StopDateMeas") << QStringLiteral("StopTimeMeas") << QStringLiteral("DataStorageInterval");
+        wanted << QStringLiteral("StopDateMeas") << QStringLiteral("StopTimeMeas")
+               << QStringLiteral("DataStorageInterval");
     wanted << QStringLiteral("Name") << QStringLiteral("FirstName") << QStringLiteral("City");
     if (family == G::dtTOLLEX)
         wanted << QStringLiteral("BarcodePC1") << QStringLiteral("BarcodePC2");

@@ -59,9 +59,9 @@ QString filterCondition(const QString& quotedField, TFieldType type, const QStri
                         const std::function<QString(const QVariant&)>& literal);
 
 // Columns of the measurement list while the family has no saved layout: the measurement's number, start,
-// instrument, menu and first result, the address it belongs to, the family's own fields (Tollex barcodes, the loggers' stop
-// and interval), then the user-defined fields of the family (names after the fixed ones that belong to
-// deviceKey), each only when the table has it.
+// instrument, menu and first result, the address it belongs to, the family's own fields (Tollex barcodes, the
+// loggers' stop and interval), then the user-defined fields of the family (names after the fixed ones that
+// belong to deviceKey), each only when the table has it.
 QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& tableFields,
                               const QString& deviceKey);
 

@@ -2,21 +2,21 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
-#include "FieldEditors.h"
-#include "GridSetupDialog.h"
-#include "RecordCopy.h"
-#include "TFrame_Adressen.h"
-#include "TfrmAuswahlPanel.h"
-#include "TfrmSpaltenbeschriftung.h"
 #include "DatabaseError.h"
+#include "FieldEditors.h"
 #include "FrameRules.h"
 #include "GridLayout.h"
+#include "GridSetupDialog.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
-#include "TfrmDatenModul.h"
+#include "RecordCopy.h"
+#include "TFrame_Adressen.h"
 #include "TableFieldSource.h"
+#include "TfrmAuswahlPanel.h"
+#include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "TfrmOLE.h"
+#include "TfrmSpaltenbeschriftung.h"
 #include "UserColumns.h"
 #include "UserForm.h"
 #include "WindowUi.h"
@@ -111,13 +111,16 @@ void TFrame_all::buildToolbar() {
     // built).
     const QList<Nav> navs = {
         {QT_TR_NOOP("Erster"), QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
-        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"), [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
+        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"),
+         [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
         {QT_TR_NOOP("Vor"), QStringLiteral("\u25b6"), [this] { goToRow(DBGrid1->currentSourceRow() + 1); }},
-        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"), [this] { goToRow(DBGrid1->model()->rowCount() - 1); }},
+        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"),
+         [this] { goToRow(DBGrid1->model()->rowCount() - 1); }},
         {QT_TR_NOOP("Neu"), QStringLiteral("+"), [this] { appendRecord(); }},
         {QT_TR_NOOP("Kopieren"), QStringLiteral("\u2750"), [this] { copyRecord(); }},
         {QT_TR_NOOP("Löschen"), QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
-        {QT_TR_NOOP("Editieren"), QStringLiteral("\u270e"), [this] { PageControl1->setCurrentWidget(TabSheet2); }},
+        {QT_TR_NOOP("Editieren"), QStringLiteral("\u270e"),
+         [this] { PageControl1->setCurrentWidget(TabSheet2); }},
         {QT_TR_NOOP("Filtern"), QStringLiteral("\u25bd"), {}},
         {QT_TR_NOOP("Suchen"), QStringLiteral("\u2315"), {}},
         {QT_TR_NOOP("Drucken"), QStringLiteral("\u25a4"), {}},
@@ -307,8 +310,8 @@ void TFrame_all::buildPages() {
         m_mapper->submit(); // what was typed stays with the row it was typed for
         syncCurrentRow();
     });
-    // A re-read of the list keeps the current measurement current (a new one just saved: the newest), else the
-    // first row; while the list is empty the last one is kept.
+    // A re-read of the list keeps the current measurement current (a new one just saved: the newest), else
+    // the first row; while the list is empty the last one is kept.
     connect(daten, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const int row = DBGrid1->currentSourceRow();
         if (row < 0)
@@ -358,8 +361,8 @@ bool TFrame_all::commitEdits() {
         return true;
     if (daten->submitAll())
         return true;
-    m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), QStringLiteral("DatabaseError"),
-                                                               daten->lastError().text().trimmed()));
+    m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
+        daten->tableName(), QStringLiteral("DatabaseError"), daten->lastError().text().trimmed()));
     return false;
 }
 
@@ -725,7 +728,8 @@ void TFrame_all::deleteMarkedRows() {
         // Rows and their documents go in one transaction: all of them or none.
         deleteMeasurementRows(m_main.dataModule(), keys);
     } catch (const DatabaseError& e) {
-        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
+        m_main.ui().showMessage(
+            TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
         return;
     }
     daten->select();

@@ -78,8 +78,8 @@ public:
     void layoutFilterBar();
     // Title click: sorts the list by the column's field.
     void DBGrid1TitleClick(const QString& fieldName);
-    // Navigator "Neu" and "Kopieren": a new measurement of the current kind (a copy of the current one) at the
-    // end of the list, shown on the details page; it is written by "Speichern" or the next re-read.
+    // Navigator "Neu" and "Kopieren": a new measurement of the current kind (a copy of the current one) at
+    // the end of the list, shown on the details page; it is written by "Speichern" or the next re-read.
     void appendRecord();
     void copyRecord();
     // Navigator "Speichern" and "Abbrechen": write or drop the changes not yet saved.

@@ -9,13 +9,13 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "MemTable.h"
-#include "TfrmRestTables.h"
-#include "TfrmTest.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmDatenModul.h"
+#include "TfrmRestTables.h"
+#include "TfrmTest.h"
 #include "WindowUi.h"
 #include "WindowsText.h"
 
@@ -41,8 +41,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
-#include <QToolBox>
 #include <QTimer>
+#include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -68,7 +68,8 @@ public:
 // Output of the sqlite3 tool for a statement on a database file (rows on lines, fields joined by "|").
 inline QString sqlite3(const QString& file, const QString& statement) {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-noheader"), file, statement});
+    p.start(QStringLiteral("sqlite3"),
+            {QStringLiteral("-batch"), QStringLiteral("-noheader"), file, statement});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();

@@ -186,7 +186,8 @@ private slots:
     }
 
     // Sorting, filtering and "neu Laden" read the list again: what was typed is saved first, and the address
-    // that was current stays current (or the first row when the filter hides it), in the list and the details.
+    // that was current stays current (or the first row when the filter hides it), in the list and the
+    // details.
     void rereadsKeepTheCurrentAddressAndWhatWasTyped() {
         uitest::TestDatabase db;
         fill(db);
@@ -197,7 +198,7 @@ private slots:
         auto* name = frame.TabSheet2->findChild<QLineEdit*>("Name");
         auto* city = frame.TabSheet2->findChild<QLineEdit*>("City");
         frame.SMDBNavigator1[TFrame_Adressen::NavNext]->click(); // Zander (5)
-        city->setText("Gera");                                    // typed, still in the editor
+        city->setText("Gera");                                   // typed, still in the editor
         frame.SMDBNavigator1[TFrame_Adressen::NavNext]->click(); // Busch (9)
         frame.SMDBNavigator1[TFrame_Adressen::NavPrior]->click();
         QCOMPARE(city->text(), QString("Gera"));
@@ -210,14 +211,25 @@ private slots:
         const QList<Step> steps = {
             {"sort", [&] { frame.DBGrid1TitleClick("Name"); }, 5},
             {"refresh", [&] { frame.SMDBNavigator1[TFrame_Adressen::NavRefresh]->click(); }, 5},
-            {"filter keeps it", [&] { frame.FilterBar->edit("Name")->setText("e"); frame.FilterBar->apply(); }, 5},
-            {"filter hides it", [&] { frame.FilterBar->edit("Name")->setText("u"); frame.FilterBar->apply(); }, 9},
+            {"filter keeps it",
+             [&] {
+                 frame.FilterBar->edit("Name")->setText("e");
+                 frame.FilterBar->apply();
+             },
+             5},
+            {"filter hides it",
+             [&] {
+                 frame.FilterBar->edit("Name")->setText("u");
+                 frame.FilterBar->apply();
+             },
+             9},
         };
         for (const Step& step : steps) {
             step.reread();
             QVERIFY2(frame.DBGrid1->currentIndex().isValid(), step.what);
             QVERIFY2(frame.currentAddressId() == step.current, step.what);
-            QCOMPARE(name->text(), db.sql(QStringLiteral("SELECT Name FROM Addresses WHERE ID = %1").arg(step.current)));
+            QCOMPARE(name->text(),
+                     db.sql(QStringLiteral("SELECT Name FROM Addresses WHERE ID = %1").arg(step.current)));
         }
         QCOMPARE(db.sql("SELECT City FROM Addresses WHERE ID = 5"), QString("Erfurt"));
         QCOMPARE(db.sql("SELECT count(*) FROM Addresses WHERE City IN ('Gera', 'Erfurt')"), QString("1"));

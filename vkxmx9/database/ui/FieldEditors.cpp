@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDataWidgetMapper>
-#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -64,7 +64,8 @@ void FieldEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     editor->setProperty(name.constData(), QVariant(editor->property(name.constData()).metaType()));
 }
 
-void FieldEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void FieldEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                       const QModelIndex& index) const {
     const QByteArray name = editor->metaObject()->userProperty().name();
     if (name.isEmpty()) {
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -92,7 +93,8 @@ QDataWidgetMapper* newFieldMapper(QObject* parent) {
 void clearFieldEditors(QWidget* root) {
     for (QLineEdit* e : root->findChildren<QLineEdit*>()) {
         // The text fields inside date and combo boxes belong to those.
-        if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget()))
+        if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) &&
+            !qobject_cast<QComboBox*>(e->parentWidget()))
             e->clear();
     }
     for (QPlainTextEdit* e : root->findChildren<QPlainTextEdit*>())

@@ -22,8 +22,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -99,7 +99,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     navScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     navScroll->setWidget(Panel1);
-    navScroll->setFixedHeight(Panel1->sizeHint().height() + navScroll->horizontalScrollBar()->sizeHint().height());
+    navScroll->setFixedHeight(Panel1->sizeHint().height() +
+                              navScroll->horizontalScrollBar()->sizeHint().height());
     // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
     // import of the list are not part of this frame yet.
     for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})

@@ -122,8 +122,10 @@ TEST_P(SorikWindowTest, ReadColoursAndSaveAllWithOneDuplicateRefused) {
     const QAbstractItemModel* view = w.DBGrid1->model();
     ASSERT_GT(view->columnCount(), 1);
     for (int c : {0, view->columnCount() - 1}) {
-        EXPECT_EQ(view->index(rowOf(2), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, 0x00FF00u);
-        EXPECT_EQ(view->index(rowOf(1), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(view->index(rowOf(2), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF,
+                  0x00FF00u);
+        EXPECT_EQ(view->index(rowOf(1), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF,
+                  0xFFFFFFu);
     }
 
     w.CheckBox1->setChecked(true);

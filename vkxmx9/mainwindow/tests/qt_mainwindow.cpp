@@ -1,8 +1,8 @@
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
-#include "FieldEditors.h"
 #include "FieldCaptions.h"
+#include "FieldEditors.h"
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
@@ -20,13 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QToolBox>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
+#include <QToolBox>
 #include <QToolButton>
 
 using G = TVkxDeviceType_general;
@@ -113,7 +113,8 @@ private slots:
             QVERIFY(!frame->SpeedButton2->isEnabled());
             // Without a saved layout the list shows the measurement first and a handful of columns.
             const QStringList fields = listFields(*frame);
-            QCOMPARE(fields.mid(0, 4), QStringList({"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo"}));
+            QCOMPARE(fields.mid(0, 4),
+                     QStringList({"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo"}));
             QVERIFY2(fields.size() < 16, qPrintable(fields.join(u',')));
             QCOMPARE(fields.contains(QStringLiteral("BarcodePC1")), c.barcodes);
         }
@@ -209,13 +210,14 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Daten"));
     }
 
-    // The raw table editor offers the read-out's sample tables; a new Data row gets the current kind; deleting
-    // a Data row asks first and takes its documents with it.
+    // The raw table editor offers the read-out's sample tables; a new Data row gets the current kind;
+    // deleting a Data row asks first and takes its documents with it.
     void rawTableEditorRowsAndTables() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
         QSqlQuery(p.dm->UniConnection1())
-            .exec(QStringLiteral("INSERT INTO Documents (IncNo, Description) VALUES (1, 'a'), (1, 'b'), (7, 'c')"));
+            .exec(QStringLiteral(
+                "INSERT INTO Documents (IncNo, Description) VALUES (1, 'a'), (1, 'b'), (7, 'c')"));
         p.click(G::dtKLV);
         p.ui.messages.clear();
         QStringList tables;
@@ -241,7 +243,8 @@ private slots:
             QVERIFY2(tables.contains(QStringLiteral("Messdaten%1").arg(n)), qPrintable(tables.join(u',')));
         QVERIFY(!tables.contains(QStringLiteral("Messungen")));
         QCOMPARE(p.ui.questions.size(), 2);
-        QCOMPARE(p.ui.questions.at(0), QString::fromUtf8("Aktuelle Messung und zugehörige Dokumente löschen?"));
+        QCOMPARE(p.ui.questions.at(0),
+                 QString::fromUtf8("Aktuelle Messung und zugehörige Dokumente löschen?"));
         QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
                                  QStringLiteral("SELECT ifnull(SerialNo, '-'), Type FROM Data; "
                                                 "SELECT group_concat(Description) FROM Documents")),
@@ -579,17 +582,18 @@ private slots:
             TFrame_Adressen* addresses = picker->frame();
             QCOMPARE(addresses->currentAddressId(), 1LL); // opens on the first address
             addresses->DBGrid1->setCurrentIndex(addresses->DBGrid1->model()->index(2, 0)); // Meier
-            addresses->DBGrid1TitleClick(QStringLiteral("Name"));                           // Adler, Meier, Zander
+            addresses->DBGrid1TitleClick(QStringLiteral("Name")); // Adler, Meier, Zander
             QCOMPARE(addresses->DBGrid1->currentSourceRow(), 1);
             picker->Buttons->button(QDialogButtonBox::Ok)->click();
         });
         frame->Button1->click();
-        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(), QStringLiteral("Jena"));
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(),
+                 QStringLiteral("Jena"));
         QCOMPARE(p.ui.messages.size(), 1);
     }
 
-    // Text typed into a detail field belongs to its measurement: moving with the navigator keeps it, and it is
-    // written when the frame goes.
+    // Text typed into a detail field belongs to its measurement: moving with the navigator keeps it, and it
+    // is written when the frame goes.
     void typedValueSurvivesANavigatorClick() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
@@ -597,7 +601,7 @@ private slots:
         p.click(G::dtKLV);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         frame->SMDBNavigator1.at(0)->click(); // first: K1
-        QLineEdit* name = nullptr; // the editor in the row captioned for Name
+        QLineEdit* name = nullptr;            // the editor in the row captioned for Name
         for (QFormLayout* form : frame->TabSheet2->findChildren<QFormLayout*>())
             for (int r = 0; r < form->rowCount(); ++r)
                 if (QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
@@ -627,16 +631,18 @@ private slots:
         p.ui.messages.clear();
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QCOMPARE(frame->SMDBNavigator1.size(), int(TFrame_all::NavButtonCount));
-        const QStringList hints = {"Erster", "Zurück", "Vor", "Letzter", "Neu", "Kopieren", "Löschen", "Editieren",
-                                   "Filtern", "Suchen", "Drucken", "Export", "Import", "Speichern", "Abbrechen",
-                                   "neu Laden", "Auswahl", "Auswahl löschen"};
+        const QStringList hints = {
+            "Erster",  "Zurück",    "Vor",       "Letzter",   "Neu",     "Kopieren",
+            "Löschen", "Editieren", "Filtern",   "Suchen",    "Drucken", "Export",
+            "Import",  "Speichern", "Abbrechen", "neu Laden", "Auswahl", "Auswahl löschen"};
         for (int i = 0; i < hints.size(); ++i)
             QCOMPARE(frame->SMDBNavigator1.at(i)->toolTip(), hints.at(i));
 
         const QAbstractItemModel* list = frame->DBGrid1->model();
         const auto column = [list](const char* field) {
             for (int c = 0; c < list->columnCount(); ++c)
-                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
+                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
+                    QLatin1String(field))
                     return c;
             return -1;
         };
@@ -662,10 +668,12 @@ private slots:
         QVERIFY(date->isEmpty());
         frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(QStringLiteral("Neu"));
         frame->SMDBNavigator1.at(TFrame_all::NavPost)->click();
-        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
-                                 QStringLiteral("SELECT Type, ifnull(SerialNo, '-'), Name FROM Data ORDER BY IntIncNo")),
+        QCOMPARE(uitest::sqlite3(
+                     p.dm->DatabaseFileName,
+                     QStringLiteral("SELECT Type, ifnull(SerialNo, '-'), Name FROM Data ORDER BY IntIncNo")),
                  QStringLiteral("KLV|K1|\nKLV|-|Neu"));
-        QCOMPARE(frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("Neu"));
+        QCOMPARE(frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->text(),
+                 QStringLiteral("Neu"));
 
         frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
         frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
@@ -677,14 +685,17 @@ private slots:
         frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
         frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
         frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); // a re-read writes the copy first
-        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
-                                 QStringLiteral("SELECT count(*), count(DISTINCT IntIncNo) FROM Data WHERE SerialNo = 'K1'")),
-                 QStringLiteral("2|2"));
+        QCOMPARE(
+            uitest::sqlite3(
+                p.dm->DatabaseFileName,
+                QStringLiteral("SELECT count(*), count(DISTINCT IntIncNo) FROM Data WHERE SerialNo = 'K1'")),
+            QStringLiteral("2|2"));
         QVERIFY(p.ui.messages.isEmpty());
 
         p.window->ChangeLanguage(3); // English
         QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Copy"));
-        QCOMPARE(frame->SMDBNavigator1.at(TFrame_all::NavClearSelection)->toolTip(), QStringLiteral("Clear selection"));
+        QCOMPARE(frame->SMDBNavigator1.at(TFrame_all::NavClearSelection)->toolTip(),
+                 QStringLiteral("Clear selection"));
         p.window->ChangeLanguage(1);
         QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Kopieren"));
     }
