@@ -47,6 +47,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -72,8 +73,8 @@ TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
 }
 
 void TFrame_all::retranslate() {
-    for (QToolButton* b : std::as_const(SMDBNavigator1))
-        b->setToolTip(tr(b->property("hint").toByteArray().constData()));
+    for (int i = 0; i < SMDBNavigator1.size(); ++i)
+        SMDBNavigator1.at(i)->setToolTip(DbNavigator::caption(static_cast<NavButton>(i)));
     Bt_BenutzerdefinierteFelder_Menu->setText(tr("Felder bearbeiten …"));
     Bt_BenutzerdefinierteFelder_Menu->setToolTip(tr("Benutzerdefinierte Felder"));
     abellenEinstellungen1->setText(tr("Tabelleneinstellungen ändern / speichern"));
@@ -102,40 +103,35 @@ void TFrame_all::buildToolbar() {
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 4, 4, 4);
     struct Nav {
-        const char* hint;
         QString symbol;
         std::function<void()> action;
     };
-    // The navigator's buttons in their order; an empty action marks a button this frame does not offer yet
-    // (the list filters through its filter bar; search, printing, export and import of the list are not
-    // built).
-    const QList<Nav> navs = {
-        {QT_TR_NOOP("Erster"), QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
-        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"),
-         [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
-        {QT_TR_NOOP("Vor"), QStringLiteral("\u25b6"), [this] { goToRow(DBGrid1->currentSourceRow() + 1); }},
-        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"),
-         [this] { goToRow(DBGrid1->model()->rowCount() - 1); }},
-        {QT_TR_NOOP("Neu"), QStringLiteral("+"), [this] { appendRecord(); }},
-        {QT_TR_NOOP("Kopieren"), QStringLiteral("\u2750"), [this] { copyRecord(); }},
-        {QT_TR_NOOP("Löschen"), QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
-        {QT_TR_NOOP("Editieren"), QStringLiteral("\u270e"),
-         [this] { PageControl1->setCurrentWidget(TabSheet2); }},
-        {QT_TR_NOOP("Filtern"), QStringLiteral("\u25bd"), {}},
-        {QT_TR_NOOP("Suchen"), QStringLiteral("\u2315"), {}},
-        {QT_TR_NOOP("Drucken"), QStringLiteral("\u25a4"), {}},
-        {QT_TR_NOOP("Export"), QStringLiteral("\u21e5"), {}},
-        {QT_TR_NOOP("Import"), QStringLiteral("\u21e4"), {}},
-        {QT_TR_NOOP("Speichern"), QStringLiteral("\u2713"), [this] { post(); }},
-        {QT_TR_NOOP("Abbrechen"), QStringLiteral("\u2717"), [this] { cancel(); }},
-        {QT_TR_NOOP("neu Laden"), QStringLiteral("\u21bb"), [this] { refreshList(); }},
-        {QT_TR_NOOP("Auswahl"), QStringLiteral("\u25a3"), [this] { DBGrid1->selectAll(); }},
-        {QT_TR_NOOP("Auswahl löschen"), QStringLiteral("\u25a1"), [this] { DBGrid1->clearSelection(); }},
-    };
+    // The navigator's buttons in their order (hints: their captions); an empty action marks a button this
+    // frame does not offer yet (the list filters through its filter bar; search, printing, export and import
+    // of the list are not built).
+    const std::array<Nav, NavButtonCount> navs = {{
+        {QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
+        {QStringLiteral("\u25c0"), [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
+        {QStringLiteral("\u25b6"), [this] { goToRow(DBGrid1->currentSourceRow() + 1); }},
+        {QStringLiteral("\u25b6|"), [this] { goToRow(DBGrid1->model()->rowCount() - 1); }},
+        {QStringLiteral("+"), [this] { appendRecord(); }},
+        {QStringLiteral("\u2750"), [this] { copyRecord(); }},
+        {QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
+        {QStringLiteral("\u270e"), [this] { PageControl1->setCurrentWidget(TabSheet2); }},
+        {QStringLiteral("\u25bd"), {}},
+        {QStringLiteral("\u2315"), {}},
+        {QStringLiteral("\u25a4"), {}},
+        {QStringLiteral("\u21e5"), {}},
+        {QStringLiteral("\u21e4"), {}},
+        {QStringLiteral("\u2713"), [this] { post(); }},
+        {QStringLiteral("\u2717"), [this] { cancel(); }},
+        {QStringLiteral("\u21bb"), [this] { refreshList(); }},
+        {QStringLiteral("\u25a3"), [this] { DBGrid1->selectAll(); }},
+        {QStringLiteral("\u25a1"), [this] { DBGrid1->clearSelection(); }},
+    }};
     for (const Nav& n : navs) {
         auto* b = new QToolButton(Panel1);
         b->setText(n.symbol);
-        b->setProperty("hint", QByteArray(n.hint));
         b->setAutoRaise(true);
         if (n.action)
             connect(b, &QToolButton::clicked, this, n.action);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbNavigator.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -27,27 +29,8 @@ class TFrame_all : public QWidget {
     Q_OBJECT
 public:
     // The navigator's buttons in their order.
-    enum NavButton {
-        NavFirst,
-        NavPrior,
-        NavNext,
-        NavLast,
-        NavInsert,
-        NavCopy,
-        NavDelete,
-        NavEdit,
-        NavFilter,
-        NavFind,
-        NavPrint,
-        NavExport,
-        NavImport,
-        NavPost,
-        NavCancel,
-        NavRefresh,
-        NavSelect,
-        NavClearSelection,
-        NavButtonCount
-    };
+    using NavButton = DbNavigator::NavButton;
+    using enum DbNavigator::NavButton;
 
     explicit TFrame_all(TfrmMain& main, QWidget* parent = nullptr);
 

@@ -34,26 +34,6 @@
 
 namespace {
 
-const char* const NavCaptions[TFrame_Adressen::NavButtonCount] = {
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
-
 // Fields of the detail page in their order; Memo gets a multi-line editor.
 const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",          "ExtraInfo",
                                                   "Street",    "HouseNo",   "HouseNoSuffix", "Country",
@@ -86,7 +66,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     navLayout->setSpacing(1);
     for (int i = 0; i < NavButtonCount; ++i) {
         auto* b = new QToolButton(Panel1);
-        b->setText(tr(NavCaptions[i]));
+        b->setText(DbNavigator::caption(static_cast<NavButton>(i)));
         navLayout->addWidget(b);
         SMDBNavigator1 << b;
     }

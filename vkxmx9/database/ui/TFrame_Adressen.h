@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbNavigator.h"
+
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -26,27 +28,8 @@ class TFrame_Adressen : public QWidget {
     Q_OBJECT
 public:
     // The navigator's buttons in their order.
-    enum NavButton {
-        NavFirst,
-        NavPrior,
-        NavNext,
-        NavLast,
-        NavInsert,
-        NavCopy,
-        NavDelete,
-        NavEdit,
-        NavFilter,
-        NavFind,
-        NavPrint,
-        NavExport,
-        NavImport,
-        NavPost,
-        NavCancel,
-        NavRefresh,
-        NavSelect,
-        NavClearSelection,
-        NavButtonCount
-    };
+    using NavButton = DbNavigator::NavButton;
+    using enum DbNavigator::NavButton;
 
     TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
 
