@@ -291,24 +291,32 @@ void DataGrid::setSourceModel(QAbstractItemModel* model) {
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     const int row = currentIndex().row();
+    const QList<int> marked = markedSourceRows();
     m_proxy->setColumns(columns, true);
-    restoreCurrentRow(row);
+    restoreRows(row, marked);
 }
 
 void DataGrid::clearColumns() {
     const int row = currentIndex().row();
+    const QList<int> marked = markedSourceRows();
     m_proxy->setColumns({}, false);
-    restoreCurrentRow(row);
+    restoreRows(row, marked);
 }
 
 void DataGrid::showFields(const QStringList& fieldNames) {
     setColumns(m_proxy->defaultColumnsFor(fieldNames));
 }
 
-void DataGrid::restoreCurrentRow(int row) {
-    // Other columns show the same rows: the current row stays current.
-    if (row >= 0 && row < m_proxy->rowCount() && m_proxy->columnCount() > 0)
-        setCurrentIndex(m_proxy->index(row, 0));
+void DataGrid::restoreRows(int current, const QList<int>& marked) {
+    // Other columns show the same rows: the current row stays current and the marked rows stay marked.
+    if (m_proxy->columnCount() == 0 || !selectionModel())
+        return;
+    for (int r : marked)
+        if (r < m_proxy->rowCount())
+            selectionModel()->select(m_proxy->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (current >= 0 && current < m_proxy->rowCount())
+        selectionModel()->setCurrentIndex(m_proxy->index(current, 0), QItemSelectionModel::NoUpdate);
 }
 
 void DataGrid::applyWidths() {

@@ -87,7 +87,7 @@ signals:
 
 private:
     void applyWidths();
-    void restoreCurrentRow(int row);
+    void restoreRows(int current, const QList<int>& marked);
 
     GridColumnsProxy* m_proxy;
 };
