@@ -117,6 +117,9 @@ private slots:
                      QStringList({"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo"}));
             QVERIFY2(fields.size() < 16, qPrintable(fields.join(u',')));
             QCOMPARE(fields.contains(QStringLiteral("BarcodePC1")), c.barcodes);
+            // Zimba has no user-defined fields of its own.
+            QCOMPARE(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3),
+                     c.family != G::dtZIMBA_handy);
         }
     }
 
