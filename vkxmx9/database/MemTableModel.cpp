@@ -28,8 +28,9 @@ bool isNumber(TFieldType t) {
     }
 }
 
-// A number in a display format of the form "0", "0.0", "0.00", ...: that many decimals, local separator.
-QVariant formatted(const QVariant& value, const QString& format) {
+} // namespace
+
+QVariant formatDisplayNumber(const QVariant& value, const QString& format) {
     if (format.isEmpty() || !value.isValid() || value.isNull())
         return value;
     bool ok = false;
@@ -37,10 +38,11 @@ QVariant formatted(const QVariant& value, const QString& format) {
     const qsizetype dot = format.indexOf(u'.');
     if (!ok || format.count(u'0') != format.size() - (dot < 0 ? 0 : 1))
         return value;
-    return QLocale().toString(v, 'f', dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
+    // The format has no thousands separator.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
 }
-
-} // namespace
 
 MemTableModel::MemTableModel(MemTable& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(&table) {
@@ -80,7 +82,7 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::EditRole)
         return v;
     if (role == Qt::DisplayRole)
-        return formatted(v, m_table->field(index.column()).displayFormat);
+        return formatDisplayNumber(v, m_table->field(index.column()).displayFormat);
     return {};
 }
 

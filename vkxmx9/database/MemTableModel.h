@@ -5,6 +5,10 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+// A number in a display format of the form "0", "0.0", "0.00", ...: that many decimals, local decimal
+// separator. Values that are no numbers, and other formats, are returned unchanged.
+QVariant formatDisplayNumber(const QVariant& value, const QString& format);
+
 // An in-memory table as an item model for grids: one column per field, the visible rows of the open table,
 // titles from the display labels, values shown with the fields' display formats. Edits go through the table's
 // edit and post.

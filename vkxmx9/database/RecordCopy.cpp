@@ -82,9 +82,12 @@ QVariant SqlRow::bindable(int index) const {
     const QVariant& v = m_values[index];
     if (!v.isValid() || v.isNull())
         return QVariant(v.metaType());
-    if (m_mysql)
+    return m_mysql ? v : sqliteStoredForm(v);
+}
+
+QVariant sqliteStoredForm(const QVariant& v) {
+    if (v.isNull())
         return v;
-    // The stored forms of typed values in SQLite files.
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -206,12 +209,14 @@ SqlRow newMeasurementRow(TfrmDatenModul& dataModule) {
     return row;
 }
 
-void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo) {
+void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos) {
+    if (intIncNos.isEmpty())
+        return;
     QSqlDatabase db = dataModule.UniConnection1();
     if (!db.transaction())
         throw DatabaseError(db.lastError().text().trimmed());
     QSqlQuery q(db);
-    const auto run = [&](const QString& sql) {
+    const auto run = [&](const QString& sql, qint64 intIncNo) {
         q.prepare(sql);
         q.addBindValue(intIncNo);
         if (!q.exec()) {
@@ -221,8 +226,10 @@ void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo) {
             throw DatabaseError(error + QStringLiteral("\n") + sql);
         }
     };
-    run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"));
-    run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"));
+    for (const qint64 intIncNo : intIncNos) {
+        run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"), intIncNo);
+        run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"), intIncNo);
+    }
     q.finish();
     if (!db.commit()) {
         const QString error = db.lastError().text().trimmed();
@@ -252,4 +259,49 @@ QByteArray SystemDateToStr8(const QDate& date) {
         .arg(date.month(), 2, 10, QChar(u'0'))
         .arg(date.year() % 100, 2, 10, QChar(u'0'))
         .toLatin1();
+}
+
+QDateTime storedDateTime(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const qint64 ms = qRound64((v.toDouble() - 2440587.5) * 86400000.0);
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QDateTime::fromSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+    default:
+        break;
+    }
+    const QString s = v.toString().trimmed();
+    for (const char* f :
+         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    for (const char* f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime t = QTime::fromString(s, QLatin1String(f));
+        if (t.isValid())
+            return QDateTime(QDate(1899, 12, 30), t, Qt::UTC);
+    }
+    return {};
+}
+
+QTime storedTime(const QVariant& v) {
+    return v.isNull() ? QTime() : storedDateTime(v).time();
+}
+QDate storedDate(const QVariant& v) {
+    return v.isNull() ? QDate() : storedDateTime(v).date();
 }

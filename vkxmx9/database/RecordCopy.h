@@ -3,12 +3,22 @@
 #include "FieldTypes.h"
 #include "MemTable.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class TfrmDatenModul;
+
+// Typed values in the form SQLite files keep them: dates as "YYYY-MM-DD", times as "HH:MM:SS", date-times as
+// "YYYY-MM-DD HH:MM:SS" (with ".zzz" when there are milliseconds), Booleans as 0/1; other values unchanged.
+QVariant sqliteStoredForm(const QVariant& value);
+// A date or time column's value as a date-time: MySQL gives typed values; SQLite files hold texts, Julian-day
+// reals or Unix-time integers. Invalid when the value is none of these.
+QDateTime storedDateTime(const QVariant& value);
+QDate storedDate(const QVariant& value);
+QTime storedTime(const QVariant& value);
 
 // A current row with named fields: what the record copy reads and writes.
 class RecordAccess {
@@ -92,9 +102,9 @@ bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStri
 // A new Data row whose Type is the current device key (empty before a device kind is chosen).
 SqlRow newMeasurementRow(TfrmDatenModul& dataModule);
 
-// Deletes a Data row together with its documents, in one transaction. DatabaseError (nothing deleted) on
-// failure.
-void deleteMeasurementRow(TfrmDatenModul& dataModule, qint64 intIncNo);
+// Deletes Data rows together with their documents, all in one transaction. DatabaseError (nothing deleted) on
+// failure. The one way measurements are deleted.
+void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos);
 
 // The row's values read, a new row inserted with all of them (key fields included); returns the new row's key
 // as the database reports it. Used on tables without a key of their own, such as Reports.

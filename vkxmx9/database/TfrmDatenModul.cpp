@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "IniFile.h"
+#include "MemTableStream.h"
 #include "SchemaSql.h"
 
 #include <QCoreApplication>
@@ -20,17 +21,12 @@
 #include <QUrl>
 #include <QtDebug>
 
-#include <zlib.h>
-
 #include <array>
 
 namespace {
 
 const QString IniSectionLanguage = QStringLiteral("Language");
 const QString IniSectionDatabase = QStringLiteral("DATABASE_V3");
-
-// Largest inflated stream accepted from a blob; a larger one is refused rather than exhausting memory.
-constexpr qint64 MaxInflatedSize = qint64(256) * 1024 * 1024;
 
 const QStringList DeviceKeysForUserColumns = {
     QStringLiteral("KLV"), QStringLiteral("Quenda"), QStringLiteral("Tollex"), QStringLiteral("Sorik"),
@@ -568,16 +564,14 @@ int TfrmDatenModul::CheckTabellenVersionen() {
 }
 
 void TfrmDatenModul::CompressStream(QIODevice& in, QIODevice& out) {
+    // The program's one pair of zlib routines is the measured-data blob's.
     in.seek(0);
-    const QByteArray data = in.readAll();
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray packed(static_cast<qsizetype>(size), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.constData()),
-                             static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK)
-        throw DatabaseError(QStringLiteral("zlib: compression failed (%1)").arg(rc));
-    packed.truncate(static_cast<qsizetype>(size));
+    QByteArray packed;
+    try {
+        packed = compressBlob(in.readAll());
+    } catch (const StreamFormatError& e) {
+        throw DatabaseError(QStringLiteral("zlib: ") + QString::fromStdString(e.what()));
+    }
     if (out.write(packed) != packed.size())
         throw DatabaseError(QStringLiteral("zlib: ") + out.errorString());
 }
@@ -585,38 +579,14 @@ void TfrmDatenModul::CompressStream(QIODevice& in, QIODevice& out) {
 void TfrmDatenModul::DecompressStream(QIODevice& in, QIODevice& out) {
     const QByteArray data = in.readAll();
     if (!data.isEmpty()) {
-        z_stream zs{};
-        if (inflateInit(&zs) != Z_OK)
-            throw DatabaseError(QStringLiteral("zlib: inflateInit failed"));
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        zs.avail_in = static_cast<uInt>(data.size());
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
-        qint64 total = 0;
-        int rc = Z_OK;
-        while (rc != Z_STREAM_END) {
-            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            zs.avail_out = static_cast<uInt>(chunk.size());
-            rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END) {
-                inflateEnd(&zs);
-                throw DatabaseError(QStringLiteral("zlib: damaged data (%1)").arg(rc));
-            }
-            const qint64 produced = chunk.size() - zs.avail_out;
-            total += produced;
-            if (total > MaxInflatedSize) {
-                inflateEnd(&zs);
-                throw DatabaseError(QStringLiteral("zlib: inflated data too large"));
-            }
-            if (produced > 0 && out.write(chunk.constData(), produced) != produced) {
-                inflateEnd(&zs);
-                throw DatabaseError(QStringLiteral("zlib: ") + out.errorString());
-            }
-            if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
-                inflateEnd(&zs);
-                throw DatabaseError(QStringLiteral("zlib: truncated data"));
-            }
+        QByteArray plain;
+        try {
+            plain = inflateBlob(data);
+        } catch (const StreamFormatError& e) {
+            throw DatabaseError(QStringLiteral("zlib: ") + QString::fromStdString(e.what()));
         }
-        inflateEnd(&zs);
+        if (out.write(plain) != plain.size())
+            throw DatabaseError(QStringLiteral("zlib: ") + out.errorString());
     }
     out.seek(0);
 }

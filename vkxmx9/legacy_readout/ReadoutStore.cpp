@@ -12,52 +12,6 @@
 
 namespace {
 
-// A date or time column as a value: MySQL gives typed values; SQLite files hold texts, Julian-day reals or
-// Unix-time integers.
-QDateTime storedDateTime(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
-    case QMetaType::QTime:
-        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return QDateTime(dt.date(), dt.time(), Qt::UTC);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const qint64 ms = qRound64((v.toDouble() - 2440587.5) * 86400000.0);
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QDateTime::fromSecsSinceEpoch(v.toLongLong(), Qt::UTC);
-    default:
-        break;
-    }
-    const QString s = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return QDateTime(dt.date(), dt.time(), Qt::UTC);
-    }
-    for (const char* f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-        const QTime t = QTime::fromString(s, QLatin1String(f));
-        if (t.isValid())
-            return QDateTime(QDate(1899, 12, 30), t, Qt::UTC);
-    }
-    return {};
-}
-
-QTime storedTime(const QVariant& v) {
-    return v.isNull() ? QTime() : storedDateTime(v).time();
-}
-QDate storedDate(const QVariant& v) {
-    return v.isNull() ? QDate() : storedDateTime(v).date();
-}
-
 // Start times and dates of the Data rows with this serial number (exact, case-sensitive).
 QList<QPair<QTime, QDate>> storedStarts(TfrmDatenModul& dm, const QString& serialNo) {
     QSqlQuery q(dm.UniConnection1());

@@ -310,6 +310,7 @@ void TReadoutWindow::BitBtn1Click() {
     TfrmAuswahlPanel picker(this);
     auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
     picker.hostAddressFrame(m_dm, frame);
+    picker.ShowMessage = [this](const QString& text) { ui().showMessage(text); };
     if (ui().execDialog(picker) != QDialog::Accepted)
         return;
     const qlonglong addressId = frame->currentAddressId();

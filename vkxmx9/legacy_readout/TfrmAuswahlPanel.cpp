@@ -1,15 +1,19 @@
 #include "TfrmAuswahlPanel.h"
 
 #include <DataGrid.h>
+#include <FieldEditors.h>
 #include <TFrame_Adressen.h>
 #include <TableFieldSource.h>
 #include <TfrmDatenModul.h>
 #include <UserColumns.h>
 #include <UserForm.h>
+#include <WindowUi.h>
 
 #include <QDataWidgetMapper>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -26,7 +30,11 @@ TfrmAuswahlPanel::TfrmAuswahlPanel(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel2, 1);
     layout->addWidget(Buttons);
-    resize(800, 500);
+    // A size that leaves room on a small screen; the frame's list scrolls.
+    QSize size(900, 560);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.9);
+    resize(size);
 }
 
 void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame) {
@@ -42,15 +50,15 @@ void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* fra
         // Editors of the user-defined address fields, following the frame's current address.
         auto* fields = new TableFieldSource(dm, QStringLiteral("Addresses"), frame);
         fields->AdressenAfterOpen();
-        auto* mapper = new QDataWidgetMapper(frame);
+        QDataWidgetMapper* mapper = newFieldMapper(frame);
         mapper->setModel(frame->Adressen);
-        mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
         QWidget* container = frame->ScrollBox1->widget();
         const TVkxDeviceType* type = dm.Geraet ? dm.Geraet->AktGeraeteTyp : nullptr;
         CreateUserForm(container, *fields, mapper, type ? type->Name_internal() : QString(),
                        UserColumns(dm).dropListTexts());
         connect(frame->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, mapper,
                 [frame, mapper](const QModelIndex&, const QModelIndex&) {
+                    mapper->submit(); // into the address it was typed for
                     mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());
                 });
         mapper->setCurrentIndex(frame->DBGrid1->currentSourceRow());
@@ -63,5 +71,13 @@ void TfrmAuswahlPanel::done(int result) {
     // A pending change of the address is written when the picker closes.
     if (m_frame)
         m_frame->post();
+    if (result == QDialog::Accepted && (!m_frame || m_frame->currentAddressId() == 0)) {
+        const QString text = TFrame_Adressen::noAddressText();
+        if (ShowMessage)
+            ShowMessage(text);
+        else
+            QtWindowUi::instance().showMessage(text);
+        return;
+    }
     QDialog::done(result);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The address picker of the read-out windows' save: a modal dialog "Auswahl" that hosts the address frame in
-// its Panel2; OK takes the frame's current address.
+// its Panel2; OK takes the frame's current address and is refused while there is none.
 #include <QDialog>
+
+#include <functional>
 
 class QDialogButtonBox;
 class TFrame_Adressen;
@@ -19,6 +21,8 @@ public:
 
     QWidget* Panel2;
     QDialogButtonBox* Buttons;
+    // Shows the picker's messages (the owner's message boxes); standard message boxes when unset.
+    std::function<void(const QString&)> ShowMessage;
 
 protected:
     void done(int result) override;

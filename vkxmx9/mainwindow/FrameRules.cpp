@@ -1,5 +1,8 @@
 #include "FrameRules.h"
 
+#include "SchemaSql.h"
+#include "TfrmDatenModul.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -242,6 +245,29 @@ QString filterCondition(const QString& quotedField, TFieldType type, const QStri
 
 QString favouritesFile(const QString& settingsFolder) {
     return settingsFolder + QStringLiteral("Fav.dat");
+}
+
+QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& tableFields,
+                              const QString& deviceKey) {
+    using G = TVkxDeviceType_general;
+    QStringList wanted = {QStringLiteral("SerNoMeas"),     QStringLiteral("StartDateMeas"),
+                          QStringLiteral("StartTimeMeas"), QStringLiteral("SerialNo"),
+                          QStringLiteral("MenuNumber"),    QStringLiteral("MenuName"),
+                          QStringLiteral("ResultName1"),   QStringLiteral("Result1")};
+    if (family == G::dtDRUCKLOGGER)
+        wanted << QStringLiteral("StopDateMeas") << QStringLiteral("StopTimeMeas")
+               << QStringLiteral("DataStorageInterval");
+    wanted << QStringLiteral("Name") << QStringLiteral("FirstName") << QStringLiteral("City");
+    if (family == G::dtTOLLEX)
+        wanted << QStringLiteral("BarcodePC1") << QStringLiteral("BarcodePC2");
+    QStringList fields;
+    for (const QString& f : std::as_const(wanted))
+        if (tableFields.contains(f))
+            fields << f;
+    for (qsizetype i = SchemaSql::DataFixedFieldCount; i < tableFields.size(); ++i)
+        if (TfrmDatenModul::CheckFieldTyp(tableFields.at(i), deviceKey))
+            fields << tableFields.at(i);
+    return fields;
 }
 
 } // namespace FrameRules

@@ -58,6 +58,13 @@ QString typeFilter(const QString& deviceKey);
 QString filterCondition(const QString& quotedField, TFieldType type, const QString& text, const QLocale& locale,
                         const std::function<QString(const QVariant&)>& literal);
 
+// Columns of the measurement list while the family has no saved layout: the measurement's number, start,
+// instrument, menu and first result, the address it belongs to, the family's own fields (Tollex barcodes, the
+// loggers' stop and interval), then the user-defined fields of the family (names after the fixed ones that
+// belong to deviceKey), each only when the table has it.
+QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& tableFields,
+                              const QString& deviceKey);
+
 // Favourites file: the settings folder path immediately followed by "Fav.dat" (no separator in between).
 QString favouritesFile(const QString& settingsFolder);
 

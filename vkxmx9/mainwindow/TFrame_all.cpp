@@ -2,20 +2,21 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
-#include "GridSetupDialog.h"
-#include "RecordCopy.h"
-#include "TFrame_Adressen.h"
-#include "TfrmAuswahlPanel.h"
-#include "TfrmSpaltenbeschriftung.h"
 #include "DatabaseError.h"
+#include "FieldEditors.h"
 #include "FrameRules.h"
 #include "GridLayout.h"
+#include "GridSetupDialog.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
-#include "TfrmDatenModul.h"
+#include "RecordCopy.h"
+#include "TFrame_Adressen.h"
 #include "TableFieldSource.h"
+#include "TfrmAuswahlPanel.h"
+#include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "TfrmOLE.h"
+#include "TfrmSpaltenbeschriftung.h"
 #include "UserColumns.h"
 #include "UserForm.h"
 #include "WindowUi.h"
@@ -46,6 +47,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
@@ -58,7 +61,7 @@ const char* const DetailFields[] = {"AddressNo", "FirstName", "Name",     "Extra
 } // namespace
 
 TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
-    : QWidget(parent), m_main(main), m_mapper(new QDataWidgetMapper(this)), m_filterTimer(new QTimer(this)) {
+    : QWidget(parent), m_main(main), m_mapper(newFieldMapper(this)), m_filterTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("Frame_all"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +73,10 @@ TFrame_all::TFrame_all(TfrmMain& main, QWidget* parent)
 }
 
 void TFrame_all::retranslate() {
-    for (QToolButton* b : std::as_const(SMDBNavigator1))
-        b->setToolTip(tr(b->property("hint").toByteArray().constData()));
+    for (int i = 0; i < SMDBNavigator1.size(); ++i)
+        SMDBNavigator1.at(i)->setToolTip(DbNavigator::caption(static_cast<NavButton>(i)));
+    Bt_BenutzerdefinierteFelder_Menu->setText(tr("Felder bearbeiten …"));
+    Bt_BenutzerdefinierteFelder_Menu->setToolTip(tr("Benutzerdefinierte Felder"));
     abellenEinstellungen1->setText(tr("Tabelleneinstellungen ändern / speichern"));
     Feldbeschriftungndern1->setText(tr("Feldbeschriftung ändern"));
     MenuItem3->setText(tr("Feldbeschriftung ändern"));
@@ -98,27 +103,40 @@ void TFrame_all::buildToolbar() {
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 4, 4, 4);
     struct Nav {
-        const char* hint;
         QString symbol;
         std::function<void()> action;
     };
-    const QList<Nav> navs = {
-        {QT_TR_NOOP("Erster"), QStringLiteral("|\u25c0"), [this] { DBGrid1->selectRow(0); }},
-        {QT_TR_NOOP("Zurück"), QStringLiteral("\u25c0"),
-         [this] { DBGrid1->selectRow(qMax(0, DBGrid1->currentIndex().row() - 1)); }},
-        {QT_TR_NOOP("Vor"), QStringLiteral("\u25b6"),
-         [this] { DBGrid1->selectRow(DBGrid1->currentIndex().row() + 1); }},
-        {QT_TR_NOOP("Letzter"), QStringLiteral("\u25b6|"),
-         [this] { DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1); }},
-        {QT_TR_NOOP("Löschen"), QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
-        {QT_TR_NOOP("neu Laden"), QStringLiteral("\u21bb"), [this] { refreshList(); }},
-    };
+    // The navigator's buttons in their order (hints: their captions); an empty action marks a button this
+    // frame does not offer yet (the list filters through its filter bar; search, printing, export and import
+    // of the list are not built).
+    const std::array<Nav, NavButtonCount> navs = {{
+        {QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
+        {QStringLiteral("\u25c0"), [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
+        {QStringLiteral("\u25b6"), [this] { goToRow(DBGrid1->currentSourceRow() + 1); }},
+        {QStringLiteral("\u25b6|"), [this] { goToRow(DBGrid1->model()->rowCount() - 1); }},
+        {QStringLiteral("+"), [this] { appendRecord(); }},
+        {QStringLiteral("\u2750"), [this] { copyRecord(); }},
+        {QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
+        {QStringLiteral("\u270e"), [this] { PageControl1->setCurrentWidget(TabSheet2); }},
+        {QStringLiteral("\u25bd"), {}},
+        {QStringLiteral("\u2315"), {}},
+        {QStringLiteral("\u25a4"), {}},
+        {QStringLiteral("\u21e5"), {}},
+        {QStringLiteral("\u21e4"), {}},
+        {QStringLiteral("\u2713"), [this] { post(); }},
+        {QStringLiteral("\u2717"), [this] { cancel(); }},
+        {QStringLiteral("\u21bb"), [this] { refreshList(); }},
+        {QStringLiteral("\u25a3"), [this] { DBGrid1->selectAll(); }},
+        {QStringLiteral("\u25a1"), [this] { DBGrid1->clearSelection(); }},
+    }};
     for (const Nav& n : navs) {
         auto* b = new QToolButton(Panel1);
         b->setText(n.symbol);
-        b->setProperty("hint", QByteArray(n.hint));
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, n.action);
+        if (n.action)
+            connect(b, &QToolButton::clicked, this, n.action);
+        else
+            b->setEnabled(false);
         bar->addWidget(b);
         SMDBNavigator1 << b;
     }
@@ -188,6 +206,8 @@ void TFrame_all::buildPages() {
         const int column = daten->fieldIndex(field);
         auto* caption = new QLabel(daten->displayLabel(field), editor->parentWidget());
         caption->setObjectName(QStringLiteral("Label") + field);
+        if (editor->objectName().isEmpty())
+            editor->setObjectName(field);
         f->addRow(caption, editor);
         if (column >= 0)
             m_mapper->addMapping(editor, column);
@@ -244,8 +264,11 @@ void TFrame_all::buildPages() {
         remark->setMaximumHeight(60);
         addEdit(extraForm, QStringLiteral("Remark%1").arg(n), remark);
     }
-    for (int n = 1; n <= 2; ++n)
-        addEdit(extraForm, QStringLiteral("FDate%1").arg(n), new QLineEdit(TabSheet5));
+    for (int n = 1; n <= 2; ++n) {
+        auto* date = new DateFieldEdit(TabSheet5);
+        date->setObjectName(QStringLiteral("FDate%1").arg(n));
+        addEdit(extraForm, date->objectName(), date);
+    }
     for (int n = 1; n <= 5; ++n)
         addEdit(extraForm, QStringLiteral("CB%1").arg(n), new QCheckBox(TabSheet5));
     PageControl1->addTab(TabSheet5, QString());
@@ -256,6 +279,11 @@ void TFrame_all::buildPages() {
     ScrollBox1 = new QScrollArea(TabSheet3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
+    Bt_BenutzerdefinierteFelder_Menu = new QPushButton(TabSheet3);
+    Bt_BenutzerdefinierteFelder_Menu->setObjectName(QStringLiteral("Bt_BenutzerdefinierteFelder_Menu"));
+    connect(Bt_BenutzerdefinierteFelder_Menu, &QPushButton::clicked, this,
+            &TFrame_all::Bt_BenutzerdefinierteFelder_MenuClick);
+    userLayout->addWidget(Bt_BenutzerdefinierteFelder_Menu, 0, Qt::AlignRight);
     userLayout->addWidget(ScrollBox1);
     PageControl1->addTab(TabSheet3, QString());
 
@@ -274,8 +302,114 @@ void TFrame_all::buildPages() {
             [this](const QPoint& pos) { PopUpDoku->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
     PageControl1->addTab(TabSheet4, QString());
 
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrame_all::syncCurrentRow);
-    connect(daten, &QAbstractItemModel::modelReset, this, &TFrame_all::syncCurrentRow);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        m_mapper->submit(); // what was typed stays with the row it was typed for
+        syncCurrentRow();
+    });
+    // A re-read of the list keeps the current measurement current (a new one just saved: the newest), else
+    // the first row; while the list is empty the last one is kept.
+    connect(daten, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const int row = DBGrid1->currentSourceRow();
+        if (row < 0)
+            return;
+        const QVariant key = m_main.Daten()->record(row).value(QStringLiteral("IntIncNo"));
+        m_keptKey = key.isNull() ? NewestRow : key.toLongLong();
+    });
+    connect(daten, &QAbstractItemModel::modelReset, this, &TFrame_all::restoreCurrentRow);
+}
+
+void TFrame_all::restoreCurrentRow() {
+    SqlGridModel* daten = m_main.Daten();
+    const int keyColumn = daten->fieldIndex(QStringLiteral("IntIncNo"));
+    if (daten->rowCount() == 0 || keyColumn < 0) {
+        syncCurrentRow();
+        return;
+    }
+    if (m_keptKey != 0)
+        while (daten->canFetchMore())
+            daten->fetchMore();
+    int row = 0;
+    qlonglong newest = std::numeric_limits<qlonglong>::min();
+    for (int r = 0; m_keptKey != 0 && r < daten->rowCount(); ++r) {
+        const qlonglong key = daten->index(r, keyColumn).data(Qt::EditRole).toLongLong();
+        if (m_keptKey == NewestRow ? key > newest : key == m_keptKey) {
+            row = r;
+            newest = key;
+            if (m_keptKey != NewestRow)
+                break;
+        }
+    }
+    goToRow(row);
+    syncCurrentRow();
+}
+
+void TFrame_all::goToRow(int row) {
+    if (row < 0 || row >= DBGrid1->model()->rowCount())
+        return;
+    m_mapper->submit();
+    DBGrid1->selectRow(row);
+}
+
+bool TFrame_all::commitEdits() {
+    m_mapper->submit();
+    SqlGridModel* daten = m_main.Daten();
+    if (!daten->isDirty())
+        return true;
+    if (daten->submitAll())
+        return true;
+    m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
+        daten->tableName(), QStringLiteral("DatabaseError"), daten->lastError().text().trimmed()));
+    return false;
+}
+
+bool TFrame_all::post() {
+    return commitEdits();
+}
+
+void TFrame_all::cancel() {
+    const int row = DBGrid1->currentSourceRow();
+    m_main.Daten()->revertAll();
+    m_mapper->revert();
+    // A dropped new row leaves its neighbour current.
+    if (DBGrid1->currentSourceRow() < 0)
+        goToRow(qMin(row, DBGrid1->model()->rowCount() - 1));
+    syncCurrentRow();
+}
+
+void TFrame_all::appendRecord() {
+    if (!commitEdits())
+        return;
+    SqlGridModel* daten = m_main.Daten();
+    const int row = daten->rowCount();
+    if (!daten->insertRow(row))
+        return;
+    // A new measurement belongs to the current device kind; the database gives it its key.
+    daten->setData(daten->index(row, daten->fieldIndex(QStringLiteral("Type"))),
+                   m_main.dataModule().Geraet->AktGeraeteTyp->Name_internal());
+    PageControl1->setCurrentWidget(TabSheet2);
+    goToRow(row);
+}
+
+void TFrame_all::copyRecord() {
+    const int from = DBGrid1->currentSourceRow();
+    if (from < 0 || !commitEdits())
+        return;
+    SqlGridModel* daten = m_main.Daten();
+    const QSqlRecord source = daten->record(from);
+    const int row = daten->rowCount();
+    if (!daten->insertRow(row))
+        return;
+    for (int c = 0; c < source.count(); ++c)
+        if (source.fieldName(c) != QLatin1String("IntIncNo"))
+            daten->setData(daten->index(row, c), source.value(c));
+    PageControl1->setCurrentWidget(TabSheet2);
+    goToRow(row);
+}
+
+void TFrame_all::Bt_BenutzerdefinierteFelder_MenuClick() {
+    // The main window replaces this frame by the editor outside this click.
+    m_main.PfuschVariante = 1;
+    m_main.Pfusch_Timer->start();
 }
 
 void TFrame_all::AdjustSurface() {
@@ -332,14 +466,16 @@ void TFrame_all::Button1Click() {
     TfrmAuswahlPanel picker(this);
     auto* addresses = new TFrame_Adressen(dm, &m_main.ui(), &picker);
     picker.hostAddressFrame(dm, addresses);
+    picker.ShowMessage = [this](const QString& text) { m_main.ui().showMessage(text); };
     if (picker.exec() != QDialog::Accepted)
         return;
     const qlonglong addressId = addresses->currentAddressId();
     if (addressId == 0)
         return;
-    const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
+    if (!commitEdits())
+        return;
+    const QVariant key = daten->record(DBGrid1->currentSourceRow()).value(QStringLiteral("IntIncNo"));
     try {
-        daten->submitAll();
         SqlRow address(dm, TfrmDatenModul::tableOfComponent(QStringLiteral("Adressen")));
         SqlRow measurement(dm, daten->tableName());
         if (!address.load(QStringLiteral("ID"), addressId) || !measurement.load(QStringLiteral("IntIncNo"), key))
@@ -417,6 +553,8 @@ void TFrame_all::applyFilterBar() {
 }
 
 void TFrame_all::applyFilterBarTexts() {
+    if (!commitEdits())
+        return;
     TfrmDatenModul& dm = m_main.dataModule();
     SqlGridModel* daten = m_main.Daten();
     QHash<QString, TFieldType> types;
@@ -443,7 +581,8 @@ void TFrame_all::syncCurrentRow() {
     const int row = DBGrid1->currentSourceRow();
     SqlGridModel* daten = m_main.Daten();
     if (row < 0) {
-        m_mapper->revert();
+        // No measurement: the details show none.
+        clearFieldEditors(PageControl1);
         MenuNameLabel->clear();
     } else {
         m_mapper->setCurrentIndex(row);
@@ -536,7 +675,8 @@ void TFrame_all::GeraetIstKein() {
 
 void TFrame_all::readoutClosed() {
     // The window may have stored measurements: show the list as the database now holds it, newest last.
-    m_main.Daten()->submitAll();
+    if (!commitEdits())
+        return;
     m_main.Daten()->select();
     while (m_main.Daten()->canFetchMore())
         m_main.Daten()->fetchMore();
@@ -544,13 +684,14 @@ void TFrame_all::readoutClosed() {
 }
 
 void TFrame_all::refreshList() {
-    m_main.guarded([this] {
-        m_main.Daten()->submitAll();
-        m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp);
-    });
+    if (!commitEdits())
+        return;
+    m_main.guarded([this] { m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp); });
 }
 
 void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
+    if (!commitEdits())
+        return;
     m_main.guarded([&] { m_main.SetzeIndexDaten(fieldName); });
 }
 
@@ -565,45 +706,26 @@ void TFrame_all::deleteMarkedRows() {
         return;
     if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
         return;
-    QList<qlonglong> keys;
-    for (int row : rows)
-        keys << daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
-    daten->submitAll();
-    QSqlDatabase db = m_main.dataModule().UniConnection1();
-    // Rows and their documents go in one transaction: all of them or none.
-    const auto failure = [&](const QSqlError& error) {
-        db.rollback();
-        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
-            daten->tableName(), QStringLiteral("DatabaseError"), error.text().trimmed()));
-    };
-    if (!db.transaction()) {
-        failure(db.lastError());
+    QList<qint64> keys;
+    QList<int> unsaved;
+    for (int row : rows) {
+        const QVariant key = daten->record(row).value(QStringLiteral("IntIncNo"));
+        if (key.isNull())
+            unsaved.prepend(row); // last first
+        else
+            keys << key.toLongLong();
+    }
+    // New rows not yet written are simply dropped.
+    for (int row : std::as_const(unsaved))
+        daten->revertRow(row);
+    if (!commitEdits())
         return;
-    }
-    QSqlQuery deleteDocuments(db);
-    QSqlQuery deleteRow(db);
-    if (!deleteDocuments.prepare(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"))) {
-        failure(deleteDocuments.lastError());
-        return;
-    }
-    if (!deleteRow.prepare(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"))) {
-        failure(deleteRow.lastError());
-        return;
-    }
-    for (qlonglong key : keys) {
-        deleteDocuments.addBindValue(key);
-        if (!deleteDocuments.exec()) {
-            failure(deleteDocuments.lastError());
-            return;
-        }
-        deleteRow.addBindValue(key);
-        if (!deleteRow.exec()) {
-            failure(deleteRow.lastError());
-            return;
-        }
-    }
-    if (!db.commit()) {
-        failure(db.lastError());
+    try {
+        // Rows and their documents go in one transaction: all of them or none.
+        deleteMeasurementRows(m_main.dataModule(), keys);
+    } catch (const DatabaseError& e) {
+        m_main.ui().showMessage(
+            TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
         return;
     }
     daten->select();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbNavigator.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +28,10 @@ class TfrmMain;
 class TFrame_all : public QWidget {
     Q_OBJECT
 public:
+    // The navigator's buttons in their order.
+    using NavButton = DbNavigator::NavButton;
+    using enum DbNavigator::NavButton;
+
     explicit TFrame_all(TfrmMain& main, QWidget* parent = nullptr);
 
     // Sets the frame up for the current family. Called once by the creator before the frame is shown.
@@ -55,6 +61,18 @@ public:
     void layoutFilterBar();
     // Title click: sorts the list by the column's field.
     void DBGrid1TitleClick(const QString& fieldName);
+    // Navigator "Neu" and "Kopieren": a new measurement of the current kind (a copy of the current one) at
+    // the end of the list, shown on the details page; it is written by "Speichern" or the next re-read.
+    void appendRecord();
+    void copyRecord();
+    // Navigator "Speichern" and "Abbrechen": write or drop the changes not yet saved.
+    bool post();
+    void cancel();
+    // Writes what was typed and not yet saved, before the list is read again; false (after showing why) when
+    // that failed.
+    bool commitEdits();
+    // The user-defined fields editor replaces this frame (through the main window's timer).
+    void Bt_BenutzerdefinierteFelder_MenuClick();
 
     // Device check shared by the device actions: creates the family's read-out window (not shown), asks the
     // device for its type and runs the action with the window only when the device is one of the family. The
@@ -86,6 +104,7 @@ public:
     QLineEdit* DBEdit12;
     QTableWidget* ValueListEditor1;
     QScrollArea* ScrollBox1;
+    QPushButton* Bt_BenutzerdefinierteFelder_Menu;
     QPushButton* Button1;
     QMenu* PopUpGrid;
     QMenu* PopUpDoku;
@@ -102,6 +121,9 @@ private:
     void buildToolbar();
     void buildPages();
     void syncCurrentRow();
+    void restoreCurrentRow();
+    // Makes a row current, carrying what was typed into the row it was typed for.
+    void goToRow(int row);
     void applyFilterBarTexts();
     void readoutClosed();
     void showException(const QString& className, const QString& message) const;
@@ -110,4 +132,7 @@ private:
     QDataWidgetMapper* m_mapper;
     QPointer<QWidget> m_readoutWindow;
     QTimer* m_filterTimer;
+    // Key of the measurement to keep current across a re-read; NewestRow for a new one just saved.
+    static constexpr qlonglong NewestRow = -1;
+    qlonglong m_keptKey = 0;
 };

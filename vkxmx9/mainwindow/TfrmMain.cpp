@@ -9,12 +9,13 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "MemTable.h"
-#include "TfrmTest.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmDatenModul.h"
+#include "TfrmRestTables.h"
+#include "TfrmTest.h"
 #include "WindowUi.h"
 #include "WindowsText.h"
 
@@ -40,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +97,11 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
     : QMainWindow(parent), m_dm(dm), m_readouts(readouts), m_ui(ui), m_arguments(std::move(arguments)),
       m_linkVersion(linkVersion ? std::move(linkVersion) : std::function<int()>([] { return link_get_version(); })) {
     setObjectName(QStringLiteral("frmMain"));
+    Pfusch_Timer = new QTimer(this);
+    Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));
+    Pfusch_Timer->setSingleShot(true);
+    Pfusch_Timer->setInterval(80);
+    connect(Pfusch_Timer, &QTimer::timeout, this, &TfrmMain::Pfusch_TimerTimer);
     buildLayout();
     buildMenu();
     retranslate();
@@ -264,6 +271,10 @@ void TfrmMain::openTables() {
         return;
     m_daten->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Daten")));
     m_dokumente->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Dokumente")));
+    guarded([this] {
+        m_daten->setFieldTypes(m_dm.tableFields(m_daten->tableName()));
+        m_dokumente->setFieldTypes(m_dm.tableFields(m_dokumente->tableName()));
+    });
     // Until a device type is chosen no measurement is listed.
     m_daten->setFilter(QStringLiteral("1=0"));
     m_dokumente->setFilter(QStringLiteral("1=0"));
@@ -369,8 +380,12 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->setVisible(true);
         setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
-        if (QFileInfo::exists(layoutFile))
-            frame->DBGrid1->loadLayout(layoutFile);
+        if (!QFileInfo::exists(layoutFile) || !frame->DBGrid1->loadLayout(layoutFile)) {
+            QStringList fields;
+            for (const GridField& f : frame->DBGrid1->fields())
+                fields << f.name;
+            frame->DBGrid1->showFields(FrameRules::defaultListFields(family, fields, typ.Name_internal()));
+        }
         frame->layoutFilterBar();
         if (family != G::dtZIMBA_handy)
             frame->createUserFields();
@@ -378,6 +393,10 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
             m_daten->fetchMore();
         if (m_daten->rowCount() > 0)
             frame->DBGrid1->selectRow(frame->DBGrid1->model()->rowCount() - 1);
+        if (fFlagBenutzerdefiniertesFeld) {
+            frame->PageControl1->setCurrentWidget(frame->TabSheet3);
+            fFlagBenutzerdefiniertesFeld = false;
+        }
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
@@ -386,7 +405,9 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
 }
 
 void TfrmMain::postPendingEdits() {
-    if (m_daten && m_daten->isDirty())
+    if (auto* frame = qobject_cast<TFrame_all*>(currentFrame()))
+        frame->commitEdits();
+    else if (m_daten && m_daten->isDirty())
         m_daten->submitAll();
     for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>(QString(), Qt::FindDirectChildrenOnly))
         adressen->post();
@@ -480,6 +501,35 @@ void TfrmMain::ZeigeAdressen() {
     }
 }
 
+void TfrmMain::Pfusch_TimerTimer() {
+    Pfusch_Timer->stop();
+    if (PfuschVariante == 1) {
+        guarded([this] {
+            const TVkxDeviceType& kind = *m_dm.Geraet->AktGeraeteTyp;
+            fFlagBenutzerdefiniertesFeld = true;
+            ClearOldFrame();
+            TfrmRestTables editor(m_dm, &m_ui, this);
+            editor.openFor(kind);
+            // Views of the measurement table read its columns again before the frame is built anew.
+            bool changed = false;
+            connect(&editor, &TfrmRestTables::columnsChanged, this, [&changed] { changed = true; });
+            TVkxDeviceType_general reopen = TVkxDeviceType_general::dtUnknown;
+            connect(&editor, &TfrmRestTables::reopenDevicePage, this,
+                    [&reopen](TVkxDeviceType_general k) { reopen = k; });
+            editor.exec();
+            if (changed)
+                openTables();
+            // The kind's own button, found by its kind.
+            if (QToolButton* button = buttonOf(reopen)) {
+                button->setChecked(true);
+                JvOutlookBar1Pages0ButtonsClick(button);
+            }
+            fFlagBenutzerdefiniertesFeld = false;
+        });
+    }
+    PfuschVariante = 0;
+}
+
 void TfrmMain::LadeFavoritenliste(const QStringList& captions) {
     qDeleteAll(favouriteButtons());
     for (const QString& caption : captions) {
@@ -559,6 +609,8 @@ void TfrmMain::EditiereDaten() {
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);
+    // The read-out's tables Messdaten0..4 are offered beside the database tables.
+    view.setReadoutTables(m_dm.Readout);
     view.LoadMessTable = [this](qlonglong intIncNo) {
         guarded([this, intIncNo] { m_dm.Readout.LoadMessTable(m_dm, intIncNo); });
     };

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QSlider;
+class QTimer;
 class QToolBox;
 class QToolButton;
 class QVBoxLayout;
@@ -81,6 +82,14 @@ public:
     QList<QToolButton*> favouriteButtons() const;
     // Device button of a family, or nullptr.
     QToolButton* buttonOf(TVkxDeviceType_general family) const;
+
+    // The device frame's user-fields button sets PfuschVariante to 1 and starts Pfusch_Timer; the tick
+    // replaces the frame by the user-defined-fields editor for the current kind, and the frame built again
+    // afterwards (fFlagBenutzerdefiniertesFeld) opens on its page of user-defined fields.
+    void Pfusch_TimerTimer();
+    int PfuschVariante = 0;
+    bool fFlagBenutzerdefiniertesFeld = false;
+    QTimer* Pfusch_Timer;
 
     // Settings read at start.
     bool shownews = true;

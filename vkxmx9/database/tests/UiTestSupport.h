@@ -65,6 +65,16 @@ public:
     std::function<void(const QString&)> onOpen;
 };
 
+// Output of the sqlite3 tool for a statement on a database file (rows on lines, fields joined by "|").
+inline QString sqlite3(const QString& file, const QString& statement) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {QStringLiteral("-batch"), QStringLiteral("-noheader"), file, statement});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 // A data module on a new SQLite database in a temporary settings root.
 class TestDatabase {
 public:
@@ -86,14 +96,7 @@ public:
     QString tempPath() const { return m_dir.path(); }
 
     // Runs the sqlite3 tool on the database file; rows one per line, columns separated by '|'.
-    QString sql(const QString& statement) const {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {QStringLiteral("-batch"), QStringLiteral("-noheader"), file(), statement});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            qWarning().noquote() << "sqlite3 failed:" << p.readAllStandardError();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QString sql(const QString& statement) const { return sqlite3(file(), statement); }
 
     FakeWindowUi ui;
     std::unique_ptr<TfrmDatenModul> dm;

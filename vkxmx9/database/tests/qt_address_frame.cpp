@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
+
+#include <functional>
 
 class AddressFrameTest : public QObject {
     Q_OBJECT
@@ -179,6 +182,62 @@ private slots:
         QVERIFY(frame.post());
         QCOMPARE(frame.currentAddressId(), 18LL);
         QCOMPARE(frame.DBGrid1->currentSourceRow(), 1);
+        QVERIFY(db.ui.messages.isEmpty());
+    }
+
+    // Sorting, filtering and "neu Laden" read the list again: what was typed is saved first, and the address
+    // that was current stays current (or the first row when the filter hides it), in the list and the
+    // details.
+    void rereadsKeepTheCurrentAddressAndWhatWasTyped() {
+        uitest::TestDatabase db;
+        fill(db);
+        TFrame_Adressen frame(*db.dm, &db.ui);
+        frame.resize(1000, 400);
+        frame.show();
+        QCOMPARE(frame.currentAddressId(), 3LL); // a new frame starts on its first row (by ID: 3, 5, 9, 17)
+        auto* name = frame.TabSheet2->findChild<QLineEdit*>("Name");
+        auto* city = frame.TabSheet2->findChild<QLineEdit*>("City");
+        frame.SMDBNavigator1[TFrame_Adressen::NavNext]->click(); // Zander (5)
+        city->setText("Gera");                                   // typed, still in the editor
+        frame.SMDBNavigator1[TFrame_Adressen::NavNext]->click(); // Busch (9)
+        frame.SMDBNavigator1[TFrame_Adressen::NavPrior]->click();
+        QCOMPARE(city->text(), QString("Gera"));
+        city->setText("Erfurt");
+        struct Step {
+            const char* what;
+            std::function<void()> reread;
+            qlonglong current;
+        };
+        const QList<Step> steps = {
+            {"sort", [&] { frame.DBGrid1TitleClick("Name"); }, 5},
+            {"refresh", [&] { frame.SMDBNavigator1[TFrame_Adressen::NavRefresh]->click(); }, 5},
+            {"filter keeps it",
+             [&] {
+                 frame.FilterBar->edit("Name")->setText("e");
+                 frame.FilterBar->apply();
+             },
+             5},
+            {"filter hides it",
+             [&] {
+                 frame.FilterBar->edit("Name")->setText("u");
+                 frame.FilterBar->apply();
+             },
+             9},
+        };
+        for (const Step& step : steps) {
+            step.reread();
+            QVERIFY2(frame.DBGrid1->currentIndex().isValid(), step.what);
+            QVERIFY2(frame.currentAddressId() == step.current, step.what);
+            QCOMPARE(name->text(),
+                     db.sql(QStringLiteral("SELECT Name FROM Addresses WHERE ID = %1").arg(step.current)));
+        }
+        QCOMPARE(db.sql("SELECT City FROM Addresses WHERE ID = 5"), QString("Erfurt"));
+        QCOMPARE(db.sql("SELECT count(*) FROM Addresses WHERE City IN ('Gera', 'Erfurt')"), QString("1"));
+        // A filter that hides every address leaves the details empty.
+        frame.FilterBar->edit("Name")->setText("xyz");
+        frame.FilterBar->apply();
+        QCOMPARE(frame.currentAddressId(), 0LL);
+        QCOMPARE(name->text(), QString());
         QVERIFY(db.ui.messages.isEmpty());
     }
 

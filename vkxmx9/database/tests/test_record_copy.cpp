@@ -97,7 +97,7 @@ TEST_P(RecordCopyTest, DeletingARowTakesExactlyItsDocumentsInOneTransaction) {
         sql("INSERT INTO Data (IntIncNo, Name) VALUES (?, 'x')", {id});
     for (int incNo : {1, 1, 1, 2})
         sql("INSERT INTO Documents (IncNo, Description) VALUES (?, 'doc')", {incNo});
-    deleteMeasurementRow(*dm, 1);
+    deleteMeasurementRows(*dm, {1});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Documents WHERE IncNo = 1").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Documents WHERE IncNo = 2").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Data").toInt(), 1);
@@ -107,7 +107,7 @@ TEST_P(RecordCopyTest, DeletingARowTakesExactlyItsDocumentsInOneTransaction) {
             ? "CREATE TRIGGER data_locked BEFORE DELETE ON Data FOR EACH ROW "
               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'locked'"
             : "CREATE TRIGGER data_locked BEFORE DELETE ON Data BEGIN SELECT RAISE(ABORT, 'locked'); END");
-    EXPECT_THROW(deleteMeasurementRow(*dm, 2), DatabaseError);
+    EXPECT_THROW(deleteMeasurementRows(*dm, {2}), DatabaseError);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Documents WHERE IncNo = 2").toInt(), 1);
 }
 

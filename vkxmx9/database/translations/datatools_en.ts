@@ -11,78 +11,6 @@
 <context>
     <name>TFrame_Adressen</name>
     <message>
-        <source>Erster</source>
-        <translation>First</translation>
-    </message>
-    <message>
-        <source>Zurück</source>
-        <translation>Prior</translation>
-    </message>
-    <message>
-        <source>Vor</source>
-        <translation>Next</translation>
-    </message>
-    <message>
-        <source>Letzter</source>
-        <translation>Last</translation>
-    </message>
-    <message>
-        <source>Neu</source>
-        <translation>New</translation>
-    </message>
-    <message>
-        <source>Kopieren</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>Löschen</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>Editieren</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>Filtern</source>
-        <translation>Filter</translation>
-    </message>
-    <message>
-        <source>Suchen</source>
-        <translation>Find</translation>
-    </message>
-    <message>
-        <source>Drucken</source>
-        <translation>Print</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-    <message>
-        <source>Speichern</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>neu Laden</source>
-        <translation>Reload</translation>
-    </message>
-    <message>
-        <source>Auswahl</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>Auswahl löschen</source>
-        <translation>Clear selection</translation>
-    </message>
-    <message>
         <source>Liste</source>
         <translation>List</translation>
     </message>
@@ -157,6 +85,10 @@
     <message>
         <source>&amp;Abbrechen</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Bitte eine Adresse auswählen.</source>
+        <translation>Please choose an address.</translation>
     </message>
 </context>
 <context>
@@ -367,6 +299,89 @@
     <message>
         <source>Export</source>
         <translation>Export</translation>
+    </message>
+    <message>
+        <source>Aktuelle Messung und zugehörige Dokumente löschen?</source>
+        <translation>Delete current measurement and associated documents?</translation>
+    </message>
+    <message>
+        <source>Datensatz löschen?</source>
+        <translation>Delete record?</translation>
+    </message>
+</context>
+<context>
+    <name>DbNavigator</name>
+    <message>
+        <source>Erster</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>Zurück</source>
+        <translation>Prior</translation>
+    </message>
+    <message>
+        <source>Vor</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Letzter</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Editieren</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Filtern</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>neu Laden</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Auswahl</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Auswahl löschen</source>
+        <translation>Clear selection</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,8 @@
 #include "DataGrid.h"
 
+#include "MemTableModel.h"
+#include "RecordCopy.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
@@ -173,6 +176,16 @@ QList<GridColumn> GridColumnsProxy::defaultColumns() const {
     return cols;
 }
 
+QList<GridColumn> GridColumnsProxy::defaultColumnsFor(const QStringList& fieldNames) const {
+    const QList<GridColumn> all = defaultColumns();
+    QList<GridColumn> cols;
+    for (const QString& name : fieldNames)
+        for (const GridColumn& c : all)
+            if (c.fieldName == name)
+                cols << c;
+    return cols;
+}
+
 void GridColumnsProxy::rebuild() {
     if (!m_persistent)
         m_columns = defaultColumns();
@@ -220,8 +233,13 @@ QVariant GridColumnsProxy::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlignment(c.alignment));
-    case Qt::BackgroundRole:
+    case Qt::BackgroundRole: {
+        // A colour the data set gives a row (a stored measurement, say) wins over the column's colour.
+        const QVariant rowColour = QAbstractProxyModel::data(index, role);
+        if (rowColour.isValid())
+            return rowColour;
         return c.color == gridSystemColor(GridSysColor::Window) ? QVariant() : QVariant(gridQColor(c.color));
+    }
     case Qt::FontRole:
         return fontValue(c.font);
     default:
@@ -272,11 +290,33 @@ void DataGrid::setSourceModel(QAbstractItemModel* model) {
 }
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    const int row = currentIndex().row();
+    const QList<int> marked = markedSourceRows();
     m_proxy->setColumns(columns, true);
+    restoreRows(row, marked);
 }
 
 void DataGrid::clearColumns() {
+    const int row = currentIndex().row();
+    const QList<int> marked = markedSourceRows();
     m_proxy->setColumns({}, false);
+    restoreRows(row, marked);
+}
+
+void DataGrid::showFields(const QStringList& fieldNames) {
+    setColumns(m_proxy->defaultColumnsFor(fieldNames));
+}
+
+void DataGrid::restoreRows(int current, const QList<int>& marked) {
+    // Other columns show the same rows: the current row stays current and the marked rows stay marked.
+    if (m_proxy->columnCount() == 0 || !selectionModel())
+        return;
+    for (int r : marked)
+        if (r < m_proxy->rowCount())
+            selectionModel()->select(m_proxy->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (current >= 0 && current < m_proxy->rowCount())
+        selectionModel()->setCurrentIndex(m_proxy->index(current, 0), QItemSelectionModel::NoUpdate);
 }
 
 void DataGrid::applyWidths() {
@@ -358,10 +398,54 @@ QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
         const QVariant v = QSqlTableModel::data(index, Qt::EditRole);
         return v.isNull() ? QVariant() : QVariant(v.toBool() ? Qt::Checked : Qt::Unchecked);
     }
+    if (role == Qt::DisplayRole && index.isValid() && index.column() < m_columnTypes.size()) {
+        const QVariant v = QSqlTableModel::data(index, role);
+        if (v.isNull())
+            return v;
+        switch (m_columnTypes[index.column()]) {
+        case TFieldType::ftFloat:
+            return formatDisplayNumber(v, QStringLiteral("0.00"));
+        case TFieldType::ftDate: {
+            const QDate d = storedDate(v);
+            return d.isValid() ? QVariant(d) : v;
+        }
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTimeStamp: {
+            const QDateTime dt = storedDateTime(v);
+            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : v;
+        }
+        default:
+            return v;
+        }
+    }
     return QSqlTableModel::data(index, role);
 }
 
+void SqlGridModel::setFieldTypes(const QList<TableField>& fields) {
+    m_types.clear();
+    for (const TableField& f : fields)
+        m_types.insert(f.name, f.type);
+    mapFieldTypes();
+}
+
+void SqlGridModel::setTable(const QString& tableName) {
+    QSqlTableModel::setTable(tableName);
+    mapFieldTypes();
+}
+
+void SqlGridModel::mapFieldTypes() {
+    const QSqlRecord rec = record();
+    m_columnTypes.clear();
+    for (int c = 0; c < rec.count(); ++c)
+        m_columnTypes << m_types.value(rec.fieldName(c), TFieldType::ftUnknown);
+}
+
 bool SqlGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && database().driverName() == QLatin1String("QSQLITE")) {
+        const int type = value.typeId();
+        if (type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime)
+            return QSqlTableModel::setData(index, sqliteStoredForm(value), role);
+    }
     if (index.isValid() && role == Qt::EditRole && value.typeId() == QMetaType::QString &&
         value.toString().isEmpty()) {
         // Text editors show an empty field as empty text and hand it back so: that changes nothing, and an

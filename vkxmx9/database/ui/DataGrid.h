@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldTypes.h"
 #include "GridLayout.h"
 
 #include <QAbstractProxyModel>
@@ -25,6 +26,8 @@ public:
     // Source column of a field name; -1 when the source has no such field.
     int sourceColumnOf(const QString& fieldName) const;
     QList<GridField> sourceFields() const;
+    // Default columns (titles and alignments from the fields) for these fields, in this order.
+    QList<GridColumn> defaultColumnsFor(const QStringList& fieldNames) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex&) const override { return {}; }
@@ -62,6 +65,8 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     // Back to one default column per field.
     void clearColumns();
+    // Persistent default columns for these fields, in this order (fields the data set lacks are left out).
+    void showFields(const QStringList& fieldNames);
     // The data set's fields.
     QList<GridField> fields() const { return m_proxy->sourceFields(); }
     // Colour of the column titles.
@@ -82,6 +87,7 @@ signals:
 
 private:
     void applyWidths();
+    void restoreRows(int current, const QList<int>& marked);
 
     GridColumnsProxy* m_proxy;
 };
@@ -104,7 +110,15 @@ public:
     // Shows only rows whose fields contain the given texts (by field name; unknown fields are ignored) and
     // reads the table again.
     bool setColumnFilters(const QHash<QString, QString>& filters);
+    // Declared types of the table's fields: float fields show with two decimals ("0.00") and date fields as
+    // dates, in the local short form the date editors use, whatever form the file stores them in.
+    void setFieldTypes(const QList<TableField>& fields);
+    void setTable(const QString& tableName) override;
 
 private:
+    void mapFieldTypes();
+
     QHash<QString, QString> m_labels;
+    QHash<QString, TFieldType> m_types;
+    QList<TFieldType> m_columnTypes;
 };

@@ -3,6 +3,7 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "FieldEditors.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
 #include "TDBLabel.h"
@@ -22,34 +23,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
 
 namespace {
-
-const char* const NavCaptions[TFrame_Adressen::NavButtonCount] = {
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Erster"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Zurück"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Vor"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Letzter"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Neu"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Kopieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Löschen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Editieren"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Filtern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Suchen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Drucken"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Export"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Import"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Speichern"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Abbrechen"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "neu Laden"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl"),
-    QT_TRANSLATE_NOOP("TFrame_Adressen", "Auswahl löschen")};
 
 // Fields of the detail page in their order; Memo gets a multi-line editor.
 const std::array<const char*, 12> DetailFields = {"AddressNo", "FirstName", "Name",          "ExtraInfo",
@@ -67,6 +50,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    readFieldTypes();
     AdressenFields = new TableFieldSource(m_dm, QStringLiteral("Addresses"), this);
     // The grid's titles follow the fields' display labels.
     connect(AdressenFields, &FieldSource::fieldsChanged, this, [this] {
@@ -79,12 +63,24 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     Panel1 = new QWidget(this);
     auto* navLayout = new QHBoxLayout(Panel1);
     navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(1);
     for (int i = 0; i < NavButtonCount; ++i) {
-        auto* b = new QPushButton(tr(NavCaptions[i]), Panel1);
+        auto* b = new QToolButton(Panel1);
+        b->setText(DbNavigator::caption(static_cast<NavButton>(i)));
         navLayout->addWidget(b);
         SMDBNavigator1 << b;
     }
     navLayout->addStretch();
+    // The captioned buttons are wider than a small screen: the row scrolls instead of widening its window.
+    auto* navScroll = new QScrollArea(this);
+    navScroll->setObjectName(QStringLiteral("NavigatorScroll"));
+    navScroll->setFrameShape(QFrame::NoFrame);
+    navScroll->setWidgetResizable(true);
+    navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    navScroll->setWidget(Panel1);
+    navScroll->setFixedHeight(Panel1->sizeHint().height() +
+                              navScroll->horizontalScrollBar()->sizeHint().height());
     // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
     // import of the list are not part of this frame yet.
     for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
@@ -108,9 +104,8 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     listLayout->addWidget(FilterBar);
     listLayout->addWidget(DBGrid1);
 
-    m_mapper = new QDataWidgetMapper(this);
+    m_mapper = newFieldMapper(this);
     m_mapper->setModel(Adressen);
-    m_mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
     auto* details = new QFormLayout(TabSheet2);
     for (const char* name : DetailFields) {
         const QString field = QLatin1String(name);
@@ -140,7 +135,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     userLayout->addWidget(ScrollBox1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Panel1);
+    layout->addWidget(navScroll);
     layout->addWidget(PageControl1);
 
     PopUpGrid = new QMenu(this);
@@ -187,32 +182,52 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
         else
             m_mapper->addMapping(editor, col);
     }
-    m_mapper->toFirst();
+    // Every re-read of the list (sort, filter, refresh, save) keeps the current address current, or makes the
+    // first row current when it is gone; the details never show an address the list does not.
+    // While the list is empty (a table being reopened, a filter that hides all) the last address is kept.
+    connect(Adressen, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (Adressen->rowCount() > 0)
+            m_keptAddress = currentAddressId();
+    });
+    connect(Adressen, &QAbstractItemModel::modelReset, this, [this] { restoreCurrentAddress(); });
+    restoreCurrentAddress();
 
-    connect(FilterBar, &GridFilterBar::filterChanged, this,
-            [this](const QHash<QString, QString>& filters) { Adressen->setColumnFilters(filters); });
+    connect(FilterBar, &GridFilterBar::filterChanged, this, [this](const QHash<QString, QString>& filters) {
+        if (commitPending())
+            Adressen->setColumnFilters(filters);
+    });
     connect(DBGrid1, &DataGrid::titleClicked, this, [this](const QString& f) { DBGrid1TitleClick(f); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_mapper->setCurrentIndex(current.row());
+                if (!current.isValid())
+                    return;
+                m_mapper->submit(); // into the row it was typed for
+                m_mapper->setCurrentIndex(current.row());
             });
-    connect(SMDBNavigator1[NavFirst], &QPushButton::clicked, this, [this] { setCurrentRow(0); });
-    connect(SMDBNavigator1[NavPrior], &QPushButton::clicked, this, [this] { move(-1); });
-    connect(SMDBNavigator1[NavNext], &QPushButton::clicked, this, [this] { move(1); });
-    connect(SMDBNavigator1[NavLast], &QPushButton::clicked, this,
+    connect(SMDBNavigator1[NavFirst], &QToolButton::clicked, this, [this] { setCurrentRow(0); });
+    connect(SMDBNavigator1[NavPrior], &QToolButton::clicked, this, [this] { move(-1); });
+    connect(SMDBNavigator1[NavNext], &QToolButton::clicked, this, [this] { move(1); });
+    connect(SMDBNavigator1[NavLast], &QToolButton::clicked, this,
             [this] { setCurrentRow(Adressen->rowCount() - 1); });
-    connect(SMDBNavigator1[NavInsert], &QPushButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
-    connect(SMDBNavigator1[NavCopy], &QPushButton::clicked, this, [this] { copyRecord(); });
-    connect(SMDBNavigator1[NavDelete], &QPushButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
-    connect(SMDBNavigator1[NavEdit], &QPushButton::clicked, this,
+    connect(SMDBNavigator1[NavInsert], &QToolButton::clicked, this, [this] { SMDBNavigator1AppendRecord(); });
+    connect(SMDBNavigator1[NavCopy], &QToolButton::clicked, this, [this] { copyRecord(); });
+    connect(SMDBNavigator1[NavDelete], &QToolButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
+    connect(SMDBNavigator1[NavEdit], &QToolButton::clicked, this,
             [this] { PageControl1->setCurrentWidget(TabSheet2); });
-    connect(SMDBNavigator1[NavPost], &QPushButton::clicked, this, [this] { post(); });
-    connect(SMDBNavigator1[NavCancel], &QPushButton::clicked, this, [this] { cancel(); });
-    connect(SMDBNavigator1[NavRefresh], &QPushButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
-    connect(SMDBNavigator1[NavSelect], &QPushButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
-    connect(SMDBNavigator1[NavClearSelection], &QPushButton::clicked, DBGrid1,
+    connect(SMDBNavigator1[NavPost], &QToolButton::clicked, this, [this] { post(); });
+    connect(SMDBNavigator1[NavCancel], &QToolButton::clicked, this, [this] { cancel(); });
+    connect(SMDBNavigator1[NavRefresh], &QToolButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
+    connect(SMDBNavigator1[NavSelect], &QToolButton::clicked, DBGrid1, &QAbstractItemView::selectAll);
+    connect(SMDBNavigator1[NavClearSelection], &QToolButton::clicked, DBGrid1,
             &QAbstractItemView::clearSelection);
+}
+
+void TFrame_Adressen::readFieldTypes() {
+    try {
+        Adressen->setFieldTypes(m_dm.tableFields(QStringLiteral("Addresses")));
+    } catch (const DatabaseError&) {
+        // without the declared types values show as they are stored
+    }
 }
 
 WindowUi& TFrame_Adressen::ui() const {
@@ -244,8 +259,12 @@ qlonglong TFrame_Adressen::currentAddressId() const {
 void TFrame_Adressen::setCurrentRow(int row) {
     if (row < 0 || row >= Adressen->rowCount())
         return;
+    // Text typed into a detail field stays with the row it was typed for.
+    m_mapper->submit();
+    // The current address is shown marked, as a click on it would.
     const QModelIndex index = DBGrid1->model()->index(row, 0);
-    DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    DBGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
     m_mapper->setCurrentIndex(row);
 }
 
@@ -254,9 +273,24 @@ void TFrame_Adressen::move(int step) {
     setCurrentRow(row < 0 ? 0 : row + step);
 }
 
+void TFrame_Adressen::restoreCurrentAddress() {
+    if (Adressen->rowCount() > 0) {
+        if (m_keptAddress == 0 || !setCurrentAddress(m_keptAddress))
+            setCurrentRow(0);
+        return;
+    }
+    // No address listed: the details show none.
+    clearFieldEditors(TabSheet2);
+}
+
+bool TFrame_Adressen::commitPending() {
+    m_mapper->submit();
+    return !Adressen->isDirty() || post();
+}
+
 void TFrame_Adressen::DBGrid1TitleClick(const QString& fieldName) {
     const int col = Adressen->record().indexOf(fieldName);
-    if (col < 0)
+    if (col < 0 || !commitPending())
         return;
     m_sortField = fieldName;
     Adressen->setSort(col, Qt::AscendingOrder);
@@ -332,9 +366,12 @@ void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
 }
 
 void TFrame_Adressen::SMDBNavigator1RefreshData() {
+    if (!commitPending())
+        return;
     emit refreshRequested();
     // The user-defined columns may have changed: read the table's columns again, keeping order and filters.
     Adressen->setTable(QStringLiteral("Addresses"));
+    readFieldTypes();
     const int sortColumn = Adressen->record().indexOf(m_sortField);
     if (sortColumn >= 0)
         Adressen->setSort(sortColumn, Qt::AscendingOrder);
@@ -355,18 +392,18 @@ bool TFrame_Adressen::post() {
     return true;
 }
 
-void TFrame_Adressen::setCurrentAddress(qlonglong id) {
+bool TFrame_Adressen::setCurrentAddress(qlonglong id) {
     const int idColumn = Adressen->record().indexOf(QStringLiteral("ID"));
     if (idColumn < 0)
-        return;
+        return false;
     for (int row = 0;; ++row) {
         while (row >= Adressen->rowCount() && Adressen->canFetchMore())
             Adressen->fetchMore();
         if (row >= Adressen->rowCount())
-            return;
+            return false;
         if (Adressen->index(row, idColumn).data(Qt::EditRole).toLongLong() == id) {
             setCurrentRow(row);
-            return;
+            return true;
         }
     }
 }

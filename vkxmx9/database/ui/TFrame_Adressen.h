@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbNavigator.h"
+
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -9,6 +11,7 @@ class GridFilterBar;
 class QDataWidgetMapper;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QTabWidget;
 class SqlGridModel;
@@ -25,27 +28,8 @@ class TFrame_Adressen : public QWidget {
     Q_OBJECT
 public:
     // The navigator's buttons in their order.
-    enum NavButton {
-        NavFirst,
-        NavPrior,
-        NavNext,
-        NavLast,
-        NavInsert,
-        NavCopy,
-        NavDelete,
-        NavEdit,
-        NavFilter,
-        NavFind,
-        NavPrint,
-        NavExport,
-        NavImport,
-        NavPost,
-        NavCancel,
-        NavRefresh,
-        NavSelect,
-        NavClearSelection,
-        NavButtonCount
-    };
+    using NavButton = DbNavigator::NavButton;
+    using enum DbNavigator::NavButton;
 
     TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
 
@@ -56,6 +40,8 @@ public:
 
     // ID of the current address; 0 when there is none.
     qlonglong currentAddressId() const;
+    // Tells the user that an address must be chosen.
+    static QString noAddressText() { return tr("Bitte eine Adresse auswählen."); }
 
     // Handlers.
     void DBGrid1TitleClick(const QString& fieldName);
@@ -68,12 +54,14 @@ public:
     // address current.
     bool post();
     void cancel();
+    // Writes what was typed and not yet saved; false (after showing why) when that failed.
+    bool commitPending();
 
     // Sort order of the list (the field a title click chose).
     QString sortField() const { return m_sortField; }
 
     QWidget* Panel1;
-    QList<QPushButton*> SMDBNavigator1;
+    QList<QToolButton*> SMDBNavigator1;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
@@ -95,15 +83,20 @@ signals:
 
 private:
     void applyDisplayLabels();
+    // Declared field types of the address table (display formats of the list).
+    void readFieldTypes();
     void move(int step);
     void copyRecord();
     void setCurrentRow(int row);
-    // Makes the address with this ID current (reading further rows as needed); nothing when it is not listed.
-    void setCurrentAddress(qlonglong id);
+    // Makes the address with this ID current (reading further rows as needed); false when it is not listed.
+    bool setCurrentAddress(qlonglong id);
+    // After a re-read: the address that was current, else the first row.
+    void restoreCurrentAddress();
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;
     WindowUi* m_ui;
     QDataWidgetMapper* m_mapper;
     QString m_sortField;
+    qlonglong m_keptAddress = 0;
 };

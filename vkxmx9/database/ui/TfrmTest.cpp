@@ -5,6 +5,7 @@
 #include "FieldTypes.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
+#include "RecordCopy.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -230,13 +231,17 @@ void TfrmTest::navigate(int action) {
         break;
     case 4:
         model->insertRow(model->rowCount());
+        // A new measurement belongs to the current device kind.
+        if (sql && sql->tableName() == QLatin1String("Data")) {
+            const TVkxDeviceType* kind = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
+            sql->setData(sql->index(sql->rowCount() - 1, sql->fieldIndex(QStringLiteral("Type"))),
+                         kind ? kind->Name_internal() : QString());
+        }
         go(model->rowCount() - 1);
         break;
     case 5:
         if (row >= 0)
-            model->removeRow(row);
-        if (sql)
-            sql->select();
+            deleteRow(row);
         break;
     case 6:
         if (sql && !sql->submitAll()) {
@@ -255,6 +260,34 @@ void TfrmTest::navigate(int action) {
     default:
         break;
     }
+}
+
+void TfrmTest::deleteRow(int row) {
+    WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+    auto* sql = qobject_cast<QSqlTableModel*>(m_model.data());
+    const bool measurement = sql && sql->tableName() == QLatin1String("Data");
+    if (!answer.askYesNo(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
+                                     : tr("Datensatz löschen?")))
+        return;
+    if (!measurement) {
+        if (!m_model->removeRow(row) && sql)
+            answer.showMessage(sql->lastError().text().trimmed());
+        if (sql)
+            sql->select();
+        return;
+    }
+    // A measurement goes with its documents, as everywhere else.
+    const QVariant key = sql->record(row).value(QStringLiteral("IntIncNo"));
+    if (key.isNull()) {
+        sql->revertRow(row); // not written yet
+        return;
+    }
+    try {
+        deleteMeasurementRows(m_dm, {key.toLongLong()});
+    } catch (const DatabaseError& e) {
+        answer.showMessage(TfrmDatenModul::writeFailedMessage(sql->tableName(), e.className(), e.message()));
+    }
+    sql->select();
 }
 
 void TfrmTest::done(int r) {

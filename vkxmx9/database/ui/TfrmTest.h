@@ -58,6 +58,8 @@ private:
     void showModel(QAbstractItemModel* model);
     void detachAfterScroll();
     void navigate(int action);
+    // Deletes a row after asking; a Data row with its documents.
+    void deleteRow(int row);
 
     TfrmDatenModul& m_dm;
     WindowUi* m_ui;

@@ -144,6 +144,15 @@ TEST_P(SorikWindowTest, ReadColoursAndSaveAllWithOneDuplicateRefused) {
     EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(2), false).rgb() & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(1), false).rgb() & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(w.DBGrid1GetCellParams(rowOf(1), true).rgb() & 0xFFFFFF, 0x0000FFu);
+    // The grid shows them: every cell of a row, whatever the column set-up.
+    const QAbstractItemModel* view = w.DBGrid1->model();
+    ASSERT_GT(view->columnCount(), 1);
+    for (int c : {0, view->columnCount() - 1}) {
+        EXPECT_EQ(view->index(rowOf(2), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF,
+                  0x00FF00u);
+        EXPECT_EQ(view->index(rowOf(1), c).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF,
+                  0xFFFFFFu);
+    }
 
     w.CheckBox1->setChecked(true);
     w.CheckBox1Click();

@@ -2,25 +2,31 @@
 
 #include "DataGrid.h"
 #include "FieldCaptions.h"
+#include "FieldEditors.h"
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
+#include "TfrmRestTables.h"
 #include "TfrmTest.h"
 #include "UserColumns.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlRecord>
-#include <QTableWidget>
-#include <QToolBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolBox>
 #include <QToolButton>
 
 using G = TVkxDeviceType_general;
@@ -105,6 +111,15 @@ private slots:
             QVERIFY(!frame->DBEdit12->isVisibleTo(frame->TabSheet2));
             // No family has a read-out window registered here.
             QVERIFY(!frame->SpeedButton2->isEnabled());
+            // Without a saved layout the list shows the measurement first and a handful of columns.
+            const QStringList fields = listFields(*frame);
+            QCOMPARE(fields.mid(0, 4),
+                     QStringList({"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo"}));
+            QVERIFY2(fields.size() < 16, qPrintable(fields.join(u',')));
+            QCOMPARE(fields.contains(QStringLiteral("BarcodePC1")), c.barcodes);
+            // Zimba has no user-defined fields of its own.
+            QCOMPARE(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3),
+                     c.family != G::dtZIMBA_handy);
         }
     }
 
@@ -142,6 +157,44 @@ private slots:
         QVERIFY(!frame->ScrollBox1->widget() || frame->ScrollBox1->widget()->findChildren<QLineEdit*>().isEmpty());
     }
 
+    // The frame's user-fields button replaces the frame by the editor of user-defined fields for its kind; a
+    // column added there shows on the page of user-defined fields of the frame built afterwards.
+    void userDefinedFieldsButtonOpensTheEditor() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("V1"));
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3));
+        QString kind;
+        bool frameGone = false;
+        QTimer::singleShot(300, [&] {
+            auto* editor = qobject_cast<TfrmRestTables*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            frameGone = p.window->currentFrame() == nullptr;
+            kind = editor->ComboBox3->currentText();
+            editor->ComboBox2->setCurrentIndex(UserColumns::Integer);
+            editor->EditName->setText(QStringLiteral("Pruefer"));
+            editor->Bt_AddField->click();
+            editor->BitBtn_OK->click();
+        });
+        frame->Bt_BenutzerdefinierteFelder_Menu->click();
+        QTRY_VERIFY(!kind.isEmpty());
+        QCOMPARE(kind, QStringLiteral("Vortan"));
+        QVERIFY(frameGone);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtVORTAN);
+        QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet3);
+        QVERIFY(frame->ScrollBox1->widget()->findChild<QLineEdit*>(QStringLiteral("_Vortan_Pruefer")));
+        QCOMPARE(listFields(*frame).last(), QStringLiteral("_Vortan_Pruefer"));
+        QVERIFY(p.window->Daten()->fieldIndex(QStringLiteral("_Vortan_Pruefer")) >= 0);
+        QCOMPARE(p.window->Daten()->rowCount(), 1);
+        // The next frame opens on its list again.
+        p.click(G::dtVORTAN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QCOMPARE(frame->PageControl1->currentIndex(), 0);
+    }
+
     // Shift + double click on the status panel opens the raw table editor on Data; without Shift nothing.
     void rawTableEditor() {
         ProgramUnderTest p(m_root->path());
@@ -158,6 +211,48 @@ private slots:
         QTimer::singleShot(200, closeModal);
         QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(shown, QStringLiteral("Daten"));
+    }
+
+    // The raw table editor offers the read-out's sample tables; a new Data row gets the current kind;
+    // deleting a Data row asks first and takes its documents with it.
+    void rawTableEditorRowsAndTables() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral(
+                "INSERT INTO Documents (IncNo, Description) VALUES (1, 'a'), (1, 'b'), (7, 'c')"));
+        p.click(G::dtKLV);
+        p.ui.messages.clear();
+        QStringList tables;
+        QTimer::singleShot(200, [&] {
+            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
+            QVERIFY(view);
+            for (int i = 0; i < view->ComboBox1->count(); ++i)
+                tables << view->ComboBox1->itemText(i);
+            const QList<QPushButton*> nav = view->DBNavigator1->findChildren<QPushButton*>();
+            QCOMPARE(nav.size(), 9);
+            nav[4]->click(); // new row
+            nav[6]->click(); // save
+            QCOMPARE(view->tableModel()->rowCount(), 2);
+            view->DBGrid1->setCurrentIndex(view->tableModel()->index(0, 0));
+            p.ui.answers = {false};
+            nav[5]->click(); // delete: not confirmed
+            p.ui.answers = {true};
+            nav[5]->click(); // delete: confirmed
+            view->reject();
+        });
+        p.window->EditiereDaten();
+        for (int n = 0; n < 5; ++n)
+            QVERIFY2(tables.contains(QStringLiteral("Messdaten%1").arg(n)), qPrintable(tables.join(u',')));
+        QVERIFY(!tables.contains(QStringLiteral("Messungen")));
+        QCOMPARE(p.ui.questions.size(), 2);
+        QCOMPARE(p.ui.questions.at(0),
+                 QString::fromUtf8("Aktuelle Messung und zugehörige Dokumente löschen?"));
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT ifnull(SerialNo, '-'), Type FROM Data; "
+                                                "SELECT group_concat(Description) FROM Documents")),
+                 QStringLiteral("-|KLV\nc"));
+        QVERIFY(p.ui.messages.isEmpty());
     }
 
     // A damaged measured-data blob of the row chosen in the raw table editor is reported, the editor stays.
@@ -461,6 +556,153 @@ private slots:
         QCOMPARE(p.window->Daten()->rowCount(), 1);
     }
 
+    // The picker opens on an address; sorting its list keeps the chosen one, and OK without any address is
+    // refused with a message (the picker stays open).
+    void addressPickAfterSortAndWithoutAddress() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        p.ui.messages.clear();
+        QString refusedWith;
+        QTimer::singleShot(100, [&] {
+            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            picker->Buttons->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(picker->isVisible());
+            refusedWith = p.ui.messages.value(0);
+            picker->reject();
+        });
+        frame->Button1->click();
+        QCOMPARE(refusedWith, QString::fromUtf8("Bitte eine Adresse auswählen."));
+
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (1, 'Zander', 'Kiel'), "
+                                 "(2, 'Adler', 'Ulm'), (3, 'Meier', 'Jena')"));
+        QTimer::singleShot(100, [] {
+            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            TFrame_Adressen* addresses = picker->frame();
+            QCOMPARE(addresses->currentAddressId(), 1LL); // opens on the first address
+            addresses->DBGrid1->setCurrentIndex(addresses->DBGrid1->model()->index(2, 0)); // Meier
+            addresses->DBGrid1TitleClick(QStringLiteral("Name")); // Adler, Meier, Zander
+            QCOMPARE(addresses->DBGrid1->currentSourceRow(), 1);
+            picker->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        frame->Button1->click();
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(),
+                 QStringLiteral("Jena"));
+        QCOMPARE(p.ui.messages.size(), 1);
+    }
+
+    // Text typed into a detail field belongs to its measurement: moving with the navigator keeps it, and it
+    // is written when the frame goes.
+    void typedValueSurvivesANavigatorClick() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K2"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->SMDBNavigator1.at(0)->click(); // first: K1
+        QLineEdit* name = nullptr;            // the editor in the row captioned for Name
+        for (QFormLayout* form : frame->TabSheet2->findChildren<QFormLayout*>())
+            for (int r = 0; r < form->rowCount(); ++r)
+                if (QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
+                    label && label->widget() && label->widget()->objectName() == QLatin1String("LabelName"))
+                    name = qobject_cast<QLineEdit*>(form->itemAt(r, QFormLayout::FieldRole)->widget());
+        QVERIFY(name);
+        name->setText(QStringLiteral("Muster")); // typed; the field keeps the focus
+        frame->SMDBNavigator1.at(2)->click();    // next: K2
+        QCOMPARE(name->text(), QString());
+        frame->SMDBNavigator1.at(0)->click();
+        QCOMPARE(name->text(), QStringLiteral("Muster"));
+        p.click(G::dtQUENDA);
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT SerialNo, Name FROM Data ORDER BY SerialNo")),
+                 QStringLiteral("K1|Muster\nK2|"));
+    }
+
+    // The navigator's buttons: new, copy, save and cancel work on the list; dates are edited as dates and
+    // stored as YYYY-MM-DD; fields nobody touched stay empty; the list shows floats with two decimals and
+    // dates as the date editors show them.
+    void navigatorButtonsAndDateEditors() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("UPDATE Data SET Result1 = 2.5, StartDateMeas = '2019-05-14'"));
+        p.click(G::dtKLV);
+        p.ui.messages.clear();
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QCOMPARE(frame->SMDBNavigator1.size(), int(TFrame_all::NavButtonCount));
+        const QStringList hints = {
+            "Erster",  "Zurück",    "Vor",       "Letzter",   "Neu",     "Kopieren",
+            "Löschen", "Editieren", "Filtern",   "Suchen",    "Drucken", "Export",
+            "Import",  "Speichern", "Abbrechen", "neu Laden", "Auswahl", "Auswahl löschen"};
+        for (int i = 0; i < hints.size(); ++i)
+            QCOMPARE(frame->SMDBNavigator1.at(i)->toolTip(), hints.at(i));
+
+        const QAbstractItemModel* list = frame->DBGrid1->model();
+        const auto column = [list](const char* field) {
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
+                    QLatin1String(field))
+                    return c;
+            return -1;
+        };
+        const auto shown = [&](int row, const char* field) {
+            const QVariant v = list->index(row, column(field)).data();
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(frame->DBGrid1->itemDelegate());
+            return delegate->displayText(v, QLocale());
+        };
+        QCOMPARE(shown(0, "Result1"), QLocale().toString(2.5, 'f', 2));
+        auto* date = frame->TabSheet5->findChild<DateFieldEdit*>(QStringLiteral("FDate1"));
+        QVERIFY(date);
+        QVERIFY(date->isEmpty());
+        date->setDate(QDate(2019, 5, 14));
+        QCOMPARE(shown(0, "StartDateMeas"), date->text());
+
+        frame->SMDBNavigator1.at(TFrame_all::NavPost)->click();
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName,
+                                 QStringLiteral("SELECT FDate1, typeof(FDate2), typeof(CB1) FROM Data")),
+                 QStringLiteral("2019-05-14|null|null"));
+
+        frame->SMDBNavigator1.at(TFrame_all::NavInsert)->click();
+        QCOMPARE(frame->PageControl1->currentWidget(), frame->TabSheet2);
+        QVERIFY(date->isEmpty());
+        frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(QStringLiteral("Neu"));
+        frame->SMDBNavigator1.at(TFrame_all::NavPost)->click();
+        QCOMPARE(uitest::sqlite3(
+                     p.dm->DatabaseFileName,
+                     QStringLiteral("SELECT Type, ifnull(SerialNo, '-'), Name FROM Data ORDER BY IntIncNo")),
+                 QStringLiteral("KLV|K1|\nKLV|-|Neu"));
+        QCOMPARE(frame->TabSheet2->findChild<QLineEdit*>(QStringLiteral("Name"))->text(),
+                 QStringLiteral("Neu"));
+
+        frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->index(2, column("SerialNo")).data().toString(), QStringLiteral("K1"));
+        frame->SMDBNavigator1.at(TFrame_all::NavCancel)->click();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 1);
+        frame->SMDBNavigator1.at(TFrame_all::NavFirst)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavCopy)->click();
+        frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); // a re-read writes the copy first
+        QCOMPARE(
+            uitest::sqlite3(
+                p.dm->DatabaseFileName,
+                QStringLiteral("SELECT count(*), count(DISTINCT IntIncNo) FROM Data WHERE SerialNo = 'K1'")),
+            QStringLiteral("2|2"));
+        QVERIFY(p.ui.messages.isEmpty());
+
+        p.window->ChangeLanguage(3); // English
+        QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Copy"));
+        QCOMPARE(frame->SMDBNavigator1.at(TFrame_all::NavClearSelection)->toolTip(),
+                 QStringLiteral("Clear selection"));
+        p.window->ChangeLanguage(1);
+        QTRY_COMPARE(frame->SMDBNavigator1.at(TFrame_all::NavCopy)->toolTip(), QStringLiteral("Kopieren"));
+    }
+
     void titleClickSorts() {
         ProgramUnderTest p(m_root->path());
         for (const char* s : {"b", "c", "a"})
@@ -488,7 +730,7 @@ private slots:
         }
         const std::function<void()> actions[] = {
             [&] { emit frame->DBGrid1->titleClicked(QStringLiteral("SerialNo")); },
-            [&] { frame->SMDBNavigator1.at(5)->click(); }, // "neu Laden"
+            [&] { frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); },
             [&] { frame->applyFilterBar(); },
             [&] {
                 QTimer::singleShot(0, [] {
@@ -538,6 +780,15 @@ private slots:
     }
 
 private:
+    // Field names of the measurement list's columns, in their order.
+    static QStringList listFields(const TFrame_all& frame) {
+        QStringList fields;
+        const QAbstractItemModel* list = frame.DBGrid1->model();
+        for (int c = 0; c < list->columnCount(); ++c)
+            fields << list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString();
+        return fields;
+    }
+
     std::unique_ptr<QTemporaryDir> m_root;
 };
 

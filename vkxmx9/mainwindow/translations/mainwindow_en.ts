@@ -19,30 +19,6 @@
 <context>
     <name>TFrame_all</name>
     <message>
-        <source>Erster</source>
-        <translation>First</translation>
-    </message>
-    <message>
-        <source>Zurück</source>
-        <translation>Prior</translation>
-    </message>
-    <message>
-        <source>Vor</source>
-        <translation>Next</translation>
-    </message>
-    <message>
-        <source>Letzter</source>
-        <translation>Last</translation>
-    </message>
-    <message>
-        <source>Löschen</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>neu Laden</source>
-        <translation>Refresh</translation>
-    </message>
-    <message>
         <source>Liste</source>
         <translation>List</translation>
     </message>
@@ -101,6 +77,10 @@
     <message>
         <source>Feldbeschriftung ändern</source>
         <translation>Change field captions</translation>
+    </message>
+    <message>
+        <source>Felder bearbeiten …</source>
+        <translation>Edit fields …</translation>
     </message>
 </context>
 <context>
