@@ -53,10 +53,11 @@ int ConversionRun::run() {
     switch (m_args.sourceType()) {
     case ConverterArguments::SourceType::Backup:
         // Backups are written by the legacy engine's own backup routine, whose layout is not known.
-        throw LegacyTableError(QStringLiteral("%1: legacy database backups cannot be read (their format is not "
-                                              "known)")
-                                   .arg(QDir::toNativeSeparators(m_args.source))
-                                   .toStdString());
+        throw LegacyTableError(
+            QStringLiteral("%1: legacy database backups cannot be read (their format is not "
+                           "known)")
+                .arg(QDir::toNativeSeparators(m_args.source))
+                .toStdString());
     case ConverterArguments::SourceType::Exchange:
         return VJKtoMXE(m_args.source, dir);
     case ConverterArguments::SourceType::None:
@@ -69,7 +70,8 @@ int ConversionRun::copy(const QString& target, const std::function<void(TableCon
     // The main program prepares the target; a missing one is never created here.
     if (!QFileInfo(target).isFile())
         throw DatabaseError(QStringLiteral("The target database %1 does not exist").arg(target));
-    const QString connection = QStringLiteral("converter-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection =
+        QStringLiteral("converter-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     int result = ConverterExit::Success;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

@@ -11,11 +11,12 @@
 #include <algorithm>
 
 // Version-4 table files, as publicly reverse-engineered notes describe them (all numbers little-endian):
-// - data file: a 512-byte header (16-byte format signature at 8, live row count u32 at 41, row size u16 at 45,
-//   column count u16 at 47), then one 768-byte definition per column (name as a short string at 2, type u16 at
-//   164, text length u16 at 166, offset in the row u16 at 172), then rows of the row size: u16 state at 0
-//   (1 = deleted) in a 24-byte row header, and per column at its offset a presence byte (0 = null) followed by
-//   the value;
+// - data file: a 512-byte header (16-byte format signature at 8, live row count u32 at 41, row size u16 at
+// 45,
+//   column count u16 at 47), then one 768-byte definition per column (name as a short string at 2, type u16
+//   at 164, text length u16 at 166, offset in the row u16 at 172), then rows of the row size: u16 state at 0
+//   (1 = deleted) in a 24-byte row header, and per column at its offset a presence byte (0 = null) followed
+//   by the value;
 // - blob file: 512-byte units; a blob value in the row is the number of its first unit (u32) and an id (u32);
 //   each unit starts with previous unit (i32), next unit (i32, 0 at the end), data length (u16), id (u32) and
 //   total length (i32, in the first unit), followed by up to 494 data bytes.
@@ -153,7 +154,8 @@ public:
 
 private:
     [[noreturn]] void damaged(const QString& why) const {
-        throw LegacyTableError(QStringLiteral("%1: damaged blob file (%2)").arg(m_fileName, why).toStdString());
+        throw LegacyTableError(
+            QStringLiteral("%1: damaged blob file (%2)").arg(m_fileName, why).toStdString());
     }
 
     QByteArrayView m_bytes;
@@ -169,9 +171,11 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
     if (dat.size() < kHeaderSize)
         refuse(QStringLiteral("too short for a table file of the legacy engine"));
     const char* h = dat.data();
-    if (!std::equal(std::begin(kSignature), std::end(kSignature), reinterpret_cast<const unsigned char*>(h + 8)))
-        refuse(QStringLiteral("not a version-4 table file of the legacy engine, or an enciphered one; it cannot "
-                              "be read"));
+    if (!std::equal(std::begin(kSignature), std::end(kSignature),
+                    reinterpret_cast<const unsigned char*>(h + 8)))
+        refuse(
+            QStringLiteral("not a version-4 table file of the legacy engine, or an enciphered one; it cannot "
+                           "be read"));
     const quint32 rowCount = le<quint32>(h + 41);
     const quint16 rowSize = le<quint16>(h + 45);
     const quint16 fieldCount = le<quint16>(h + 47);
@@ -265,7 +269,9 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
         rows.append(row);
     }
     if (rows.size() != qsizetype(rowCount))
-        refuse(QStringLiteral("the file holds %1 of the %2 rows its header names").arg(rows.size()).arg(rowCount));
+        refuse(QStringLiteral("the file holds %1 of the %2 rows its header names")
+                   .arg(rows.size())
+                   .arg(rowCount));
 
     if (table.isOpen())
         table.close();
@@ -292,8 +298,9 @@ bool LegacyTableFolder::hasTable(const QString& name) const {
 void LegacyTableFolder::openTable(const QString& name, MemTable& table) const {
     const QString datPath = fileOf(name, QStringLiteral(".dat"));
     if (datPath.isEmpty())
-        throw LegacyTableError(
-            QStringLiteral("Table %1 not found in %2").arg(name, QDir::toNativeSeparators(m_folder)).toStdString());
+        throw LegacyTableError(QStringLiteral("Table %1 not found in %2")
+                                   .arg(name, QDir::toNativeSeparators(m_folder))
+                                   .toStdString());
     const auto readAll = [](const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -318,7 +325,8 @@ void LegacyTableFolder::deleteTable(const QString& name) {
 
 void UnknownLegacyStreams::loadFromStream(QByteArrayView stream, MemTable& table) const {
     if (!stream.isEmpty())
-        throw LegacyTableError("A measured-data blob of the legacy engine (a table stream) cannot be read: its "
-                               "layout is not known");
+        throw LegacyTableError(
+            "A measured-data blob of the legacy engine (a table stream) cannot be read: its "
+            "layout is not known");
     table.emptyTable();
 }

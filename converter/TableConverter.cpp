@@ -23,18 +23,56 @@ QStringList pairs(std::initializer_list<const char*> targets, std::initializer_l
 } // namespace
 
 QStringList daten() {
-    QStringList m = pairs({"IntIncNo", "AddressNo", "Name", "FirstName", "ExtraInfo", "Street", "HouseNo",
-                           "HouseNoSuffix", "Country", "PostCode", "District", "City", "Memo", "Type", "SerNoMeas",
-                           "SerialNo", "SW_version", "StartTimeMeas", "StartDateMeas", "StopTimeMeas",
-                           "StopDateMeas", "DataStorageInterval", "AD_channel", "MenuNumber", "MenuName",
-                           "DurationMeas", "MeasuredData0", "MeasuredData1", "MeasuredData2", "MeasuredData3",
-                           "MeasuredData4", "StorageMode", "ServiceDate"},
-                          {"IntLfdNr", "AdressNr", "Name", "Vorname", "Zusatz", "Strasse", "HausNr", "HausNrZusatz",
-                           "Land", "PLZ", "Ortsteil", "Ort", "Memo", "Typ", "LfdMessNr", "Seriennummer",
-                           "SWVersion", "StartzeitMessung", "StartdatumMessung", "StopzeitMessung",
-                           "StopdatumMessung", "Datenspeicherintervall", "AD_Kanaele", "MenuNr",
-                           "MenuBezeichnung", "DauerMessung", "Messdaten", "Messdaten1", "Messdaten2",
-                           "Messdaten3", "Messdaten4", "Speichermodus", "Servicedatum"});
+    QStringList m = pairs({"IntIncNo",      "AddressNo",
+                           "Name",          "FirstName",
+                           "ExtraInfo",     "Street",
+                           "HouseNo",       "HouseNoSuffix",
+                           "Country",       "PostCode",
+                           "District",      "City",
+                           "Memo",          "Type",
+                           "SerNoMeas",     "SerialNo",
+                           "SW_version",    "StartTimeMeas",
+                           "StartDateMeas", "StopTimeMeas",
+                           "StopDateMeas",  "DataStorageInterval",
+                           "AD_channel",    "MenuNumber",
+                           "MenuName",      "DurationMeas",
+                           "MeasuredData0", "MeasuredData1",
+                           "MeasuredData2", "MeasuredData3",
+                           "MeasuredData4", "StorageMode",
+                           "ServiceDate"},
+                          {"IntLfdNr",
+                           "AdressNr",
+                           "Name",
+                           "Vorname",
+                           "Zusatz",
+                           "Strasse",
+                           "HausNr",
+                           "HausNrZusatz",
+                           "Land",
+                           "PLZ",
+                           "Ortsteil",
+                           "Ort",
+                           "Memo",
+                           "Typ",
+                           "LfdMessNr",
+                           "Seriennummer",
+                           "SWVersion",
+                           "StartzeitMessung",
+                           "StartdatumMessung",
+                           "StopzeitMessung",
+                           "StopdatumMessung",
+                           "Datenspeicherintervall",
+                           "AD_Kanaele",
+                           "MenuNr",
+                           "MenuBezeichnung",
+                           "DauerMessung",
+                           "Messdaten",
+                           "Messdaten1",
+                           "Messdaten2",
+                           "Messdaten3",
+                           "Messdaten4",
+                           "Speichermodus",
+                           "Servicedatum"});
     for (int k = 1; k <= 50; ++k)
         m << QStringLiteral("ResultName%1=BezErg%1").arg(k) << QStringLiteral("Result%1=Erg%1").arg(k);
     for (int k = 1; k <= 5; ++k)
@@ -50,17 +88,17 @@ QStringList daten() {
 }
 
 QStringList adressen() {
-    return pairs({"AddressNo", "Name", "FirstName", "ExtraInfo", "Street", "HouseNo", "HouseNoSuffix", "Country",
-                  "PostCode", "District", "City", "Memo"},
+    return pairs({"AddressNo", "Name", "FirstName", "ExtraInfo", "Street", "HouseNo", "HouseNoSuffix",
+                  "Country", "PostCode", "District", "City", "Memo"},
                  {"AdressNr", "Name", "Vorname", "Zusatz", "Strasse", "HausNr", "HausNrZusatz", "Land", "PLZ",
                   "Ortsteil", "Ort", "Memo"});
 }
 
 QStringList firma() {
-    return pairs({"Type", "Company", "Department", "Name", "FirstName", "ExtraInfo1", "ExtraInfo2", "ExtraInfo3",
-                  "Street", "PostCode", "City", "Phone", "Fax", "Email", "Homepage", "Logo"},
-                 {"TYP", "FIRMA", "ABTEILUNG", "NAME", "VORNAME", "ZUSATZ1", "ZUSATZ2", "ZUSATZ3", "STRASSE", "PLZ",
-                  "ORT", "TELEFON", "FAX", "EMAIL", "WWW", "LOGO"});
+    return pairs({"Type", "Company", "Department", "Name", "FirstName", "ExtraInfo1", "ExtraInfo2",
+                  "ExtraInfo3", "Street", "PostCode", "City", "Phone", "Fax", "Email", "Homepage", "Logo"},
+                 {"TYP", "FIRMA", "ABTEILUNG", "NAME", "VORNAME", "ZUSATZ1", "ZUSATZ2", "ZUSATZ3", "STRASSE",
+                  "PLZ", "ORT", "TELEFON", "FAX", "EMAIL", "WWW", "LOGO"});
 }
 
 QStringList design() {
@@ -78,7 +116,8 @@ QStringList dropList() {
 QStringList testgase() {
     QStringList m{QStringLiteral("Name=NAME")};
     for (int n = 1; n <= 9; ++n)
-        m << QStringLiteral("GasSensor%1=GAS_SENSOR%1").arg(n) << QStringLiteral("Concentration%1=KONZ%1").arg(n)
+        m << QStringLiteral("GasSensor%1=GAS_SENSOR%1").arg(n)
+          << QStringLiteral("Concentration%1=KONZ%1").arg(n)
           << QStringLiteral("Tolerance_Value_min%1=Toleranz_Messwert_min%1").arg(n)
           << QStringLiteral("Tolerance_Value_max%1=Toleranz_Messwert_max%1").arg(n);
     return m;
@@ -115,7 +154,8 @@ TableConverter::TableConverter(QSqlDatabase target, ConverterUi& ui, const Legac
 
 void TableConverter::addResultPairs(int amount) {
     for (int k = 51; k <= amount; ++k)
-        m_datenMap << QStringLiteral("ResultName%1=BezErg%1").arg(k) << QStringLiteral("Result%1=Erg%1").arg(k);
+        m_datenMap << QStringLiteral("ResultName%1=BezErg%1").arg(k)
+                   << QStringLiteral("Result%1=Erg%1").arg(k);
 }
 
 void TableConverter::addUserColumns() {
@@ -125,7 +165,8 @@ void TableConverter::addUserColumns() {
 }
 
 bool TableConverter::CheckFieldMapping(const MemTable& source, const QList<QString>& targetColumns,
-                                       const QStringList& map, QString& missingLegacy, QString& missingTarget) {
+                                       const QStringList& map, QString& missingLegacy,
+                                       QString& missingTarget) {
     missingLegacy.clear();
     missingTarget.clear();
     for (const QString& line : map) {
@@ -186,11 +227,14 @@ bool TableConverter::copyTable(MemTable& source, const QString& targetTable, con
     }
     // The map is checked before the transaction starts, so a declined table leaves nothing open.
     QString missingLegacy, missingTarget;
-    if (!CheckFieldMapping(source, targetColumns, map, missingLegacy, missingTarget) && !missingTarget.isEmpty()) {
+    if (!CheckFieldMapping(source, targetColumns, map, missingLegacy, missingTarget) &&
+        !missingTarget.isEmpty()) {
         const QString question =
-            QStringLiteral("The import file has got some fields that do not exist in MX9 database in the table '") +
-            targetTable + QStringLiteral("'. \r\nAccordingly some data might drop away during import.\r\nDo you "
-                                         "want to go on?\r\n\r\n") +
+            QStringLiteral(
+                "The import file has got some fields that do not exist in MX9 database in the table '") +
+            targetTable +
+            QStringLiteral("'. \r\nAccordingly some data might drop away during import.\r\nDo you "
+                           "want to go on?\r\n\r\n") +
             missingTarget;
         if (!m_ui.askGoOn(question)) {
             m_results.append({targetTable, Outcome::Declined, QStringLiteral("not copied: columns missing")});
@@ -219,7 +263,8 @@ bool TableConverter::copyTable(MemTable& source, const QString& targetTable, con
             return m_db.driver()->escapeIdentifier(id, type);
         };
         if (!q.exec(QStringLiteral("SELECT MAX(%1) FROM %2")
-                        .arg(quote(keyColumn, QSqlDriver::FieldName), quote(targetTable, QSqlDriver::TableName))) ||
+                        .arg(quote(keyColumn, QSqlDriver::FieldName),
+                             quote(targetTable, QSqlDriver::TableName))) ||
             !q.next())
             throw DatabaseError(q.lastError().text().trimmed());
         qint64 nextKey = q.value(0).toLongLong() + 1;

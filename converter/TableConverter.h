@@ -45,10 +45,11 @@ public:
 
     TableConverter(QSqlDatabase target, ConverterUi& ui, const LegacyStreamReader& streams);
 
-    // Result pairs beyond the designed 50 (the fourth argument): lines ResultName<k>=BezErg<k>, Result<k>=Erg<k>.
+    // Result pairs beyond the designed 50 (the fourth argument): lines ResultName<k>=BezErg<k>,
+    // Result<k>=Erg<k>.
     void addResultPairs(int amount);
-    // One pass-through line per user-defined column of the target's Data (name containing "_all_" or beginning
-    // with "_").
+    // One pass-through line per user-defined column of the target's Data (name containing "_all_" or
+    // beginning with "_").
     void addUserColumns();
     const QStringList& datenMap() const { return m_datenMap; }
 
@@ -64,15 +65,15 @@ public:
 
     // missingLegacy/missingTarget get one line (name + CR LF) per absent column; false when either got one.
     static bool CheckFieldMapping(const MemTable& source, const QList<QString>& targetColumns,
-                                 const QStringList& map, QString& missingLegacy, QString& missingTarget);
+                                  const QStringList& map, QString& missingLegacy, QString& missingTarget);
 
     const QList<TableResult>& results() const { return m_results; }
     // True when every table copied so far was committed.
     bool allCopied() const;
 
 private:
-    bool copyTable(MemTable& source, const QString& targetTable, const QString& keyColumn, const QStringList& map,
-                   bool measurements);
+    bool copyTable(MemTable& source, const QString& targetTable, const QString& keyColumn,
+                   const QStringList& map, bool measurements);
 
     QSqlDatabase m_db;
     ConverterUi& m_ui;

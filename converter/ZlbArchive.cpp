@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -118,7 +119,8 @@ bool ZlbArchive::OpenArchive(const QString& fileName) {
         archiveSize = le<qint64>(t + 16);
         compressedRegistry = t[24] != 0;
     } else {
-        fail(QStringLiteral("The archive was created with a different version of ZLBArchive (v%1)").arg(version));
+        fail(QStringLiteral("The archive was created with a different version of ZLBArchive (v%1)")
+                 .arg(version));
     }
     const qint64 zero = size - kTrailerSize - qint64(registrySize) - archiveSize;
     if (archiveSize < 0 || archiveSize > size || zero < 0)
@@ -131,7 +133,8 @@ bool ZlbArchive::OpenArchive(const QString& fileName) {
             const QByteArray piece = file.read(std::min(left, kPiece));
             if (piece.isEmpty())
                 fail(QString::fromLatin1(kCorrupted));
-            sum = ::crc32(sum, reinterpret_cast<const Bytef*>(piece.constData()), static_cast<uInt>(piece.size()));
+            sum = ::crc32(sum, reinterpret_cast<const Bytef*>(piece.constData()),
+                          static_cast<uInt>(piece.size()));
             left -= piece.size();
         }
         if (static_cast<quint32>(sum) != crc)
@@ -231,8 +234,13 @@ void ZlbArchive::ExtractAll(const QString& destination) {
     QByteArray out(64 * 1024, Qt::Uninitialized);
     for (const ZlbFileRec& r : m_registry) {
         const QString target = folder + u'/' + entryName(r);
-        // Written beside the target and renamed over it: a symbolic link in the folder is replaced, never
-        // followed, and a failed entry leaves no partial file.
+        // A symbolic link in the folder is removed, never followed; the file is written beside the target and
+        // renamed over it, so a failed entry leaves no partial file.
+        const QFileInfo existing(target);
+        if (existing.isSymLink())
+            QFile::remove(target);
+        else if (existing.exists() && !existing.isFile())
+            fail(QStringLiteral("Error extracting file to %1").arg(folder));
         QSaveFile dst(target);
         if (!dst.open(QIODevice::WriteOnly))
             fail(QStringLiteral("Error extracting file to %1").arg(folder));
@@ -261,7 +269,8 @@ void ZlbArchive::ExtractAll(const QString& destination) {
             int rc = Z_OK;
             while (outLeft > 0) {
                 if (z.avail_in == 0) {
-                    const qint64 got = inLeft > 0 ? file.read(in.data(), std::min<std::int64_t>(inLeft, in.size())) : 0;
+                    const qint64 got =
+                        inLeft > 0 ? file.read(in.data(), std::min<std::int64_t>(inLeft, in.size())) : 0;
                     if (got <= 0)
                         break;
                     inLeft -= got;

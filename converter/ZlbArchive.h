@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-// Reader of the legacy exchange archive (*.VJK): entry data back to back, a registry of the entries (raw or one
-// zlib stream) and a 36-byte trailer at the very end. Offsets count from the zero position, which is found
-// from the end, so bytes before the archive are ignored. The converter only reads archives.
+// Reader of the legacy exchange archive (*.VJK): entry data back to back, a registry of the entries (raw or
+// one zlib stream) and a 36-byte trailer at the very end. Offsets count from the zero position, which is
+// found from the end, so bytes before the archive are ignored. The converter only reads archives.
 
 class ZlbError : public std::runtime_error {
 public:
