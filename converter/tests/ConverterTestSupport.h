@@ -58,3 +58,31 @@ inline void copyFolder(const QString& from, const QString& to) {
     for (const QString& f : QDir(from).entryList(QDir::Files))
         QFile::copy(from + u'/' + f, to + u'/' + f);
 }
+
+#include "SchemaSql.h"
+
+// A target as the main program prepares it: the full schema (backup) or only Data (exchange file), each with
+// user-defined columns of Data, empty.
+inline void makeTarget(const QString& file, bool dataOnly, const QStringList& userColumns = {}) {
+    const QString name = QStringLiteral("make-target");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        const QStringList statements =
+            dataOnly ? QStringList{SchemaSql::createDataSql()} + SchemaSql::dataIndexSql() : SchemaSql::baseStatements();
+        for (const QString& sql : statements)
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << sql.toStdString();
+        for (const QString& c : userColumns)
+            ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE Data ADD COLUMN \"%1\" VARCHAR(50)").arg(c)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
