@@ -65,55 +65,29 @@ template <typename T> T le(const char* p) {
     return qFromLittleEndian<T>(p);
 }
 
+// Field type and value size per type code; a size of 0 stands for the column's text length.
+struct TypeInfo {
+    quint16 code;
+    TFieldType type;
+    int size;
+};
+constexpr TypeInfo kTypes[] = {
+    {ltString, TFieldType::ftString, 0},     {ltDate, TFieldType::ftDate, 4},
+    {ltBlob, TFieldType::ftBlob, 8},         {ltMemo, TFieldType::ftMemo, 8},
+    {ltBoolean, TFieldType::ftBoolean, 1},   {ltSmallint, TFieldType::ftSmallint, 2},
+    {ltInteger, TFieldType::ftInteger, 4},   {ltAutoInc, TFieldType::ftAutoInc, 4},
+    {ltFloat, TFieldType::ftFloat, 8},       {ltCurrency, TFieldType::ftCurrency, 8},
+    {ltDateTime, TFieldType::ftDateTime, 8},
+};
+
 bool describe(Column& c) {
-    switch (c.legacyType) {
-    case ltString:
-        c.type = TFieldType::ftString;
-        c.valueSize = c.length;
-        return c.length > 0;
-    case ltDate:
-        c.type = TFieldType::ftDate;
-        c.valueSize = 4;
-        return true;
-    case ltBlob:
-        c.type = TFieldType::ftBlob;
-        c.valueSize = 8;
-        return true;
-    case ltMemo:
-        c.type = TFieldType::ftMemo;
-        c.valueSize = 8;
-        return true;
-    case ltBoolean:
-        c.type = TFieldType::ftBoolean;
-        c.valueSize = 1;
-        return true;
-    case ltSmallint:
-        c.type = TFieldType::ftSmallint;
-        c.valueSize = 2;
-        return true;
-    case ltInteger:
-        c.type = TFieldType::ftInteger;
-        c.valueSize = 4;
-        return true;
-    case ltAutoInc:
-        c.type = TFieldType::ftAutoInc;
-        c.valueSize = 4;
-        return true;
-    case ltFloat:
-        c.type = TFieldType::ftFloat;
-        c.valueSize = 8;
-        return true;
-    case ltCurrency:
-        c.type = TFieldType::ftCurrency;
-        c.valueSize = 8;
-        return true;
-    case ltDateTime:
-        c.type = TFieldType::ftDateTime;
-        c.valueSize = 8;
-        return true;
-    default:
-        return false;
-    }
+    for (const TypeInfo& t : kTypes)
+        if (t.code == c.legacyType) {
+            c.type = t.type;
+            c.valueSize = t.size ? t.size : c.length;
+            return c.valueSize > 0;
+        }
+    return false;
 }
 
 class BlobFile {

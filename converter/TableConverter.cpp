@@ -145,6 +145,16 @@ QString errorMessage(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+namespace {
+
+// The message of a table whose copy failed and was rolled back.
+QString transferError(const QString& table, const QString& className, const QString& message) {
+    return QStringLiteral("Error: In transfer of \"") + table + QStringLiteral("\".\r\r\nError class: ") +
+           className + QStringLiteral("\r\nError message: ") + message;
+}
+
+} // namespace
+
 TableConverter::TableConverter(QSqlDatabase target, ConverterUi& ui, const LegacyStreamReader& streams)
     : m_db(std::move(target)), m_ui(ui), m_streams(streams), m_datenMap(ColumnMaps::daten()),
       m_legacySamples(QStringLiteral("Messdatenx")), m_samples(QStringLiteral("Messdaten")) {
@@ -244,11 +254,8 @@ bool TableConverter::copyTable(MemTable& source, const QString& targetTable, con
 
     const auto failed = [&](const QString& className, const QString& message) {
         m_db.rollback();
-        const QString text = QStringLiteral("Error: In transfer of \"") + targetTable +
-                             QStringLiteral("\".\r\r\nError class: ") + className +
-                             QStringLiteral("\r\nError message: ") + message;
         m_results.append({targetTable, Outcome::Failed, message});
-        m_ui.showError(text);
+        m_ui.showError(transferError(targetTable, className, message));
         return false;
     };
     if (!m_db.transaction())
@@ -320,9 +327,7 @@ void TableConverter::CopyDataDBISAMtoSQLite(const LegacyTableSource& source) {
             }
         } catch (const std::exception& e) {
             m_results.append({QString::fromLatin1(s.target), Outcome::Failed, errorMessage(e)});
-            m_ui.showError(QStringLiteral("Error: In transfer of \"") + QString::fromLatin1(s.target) +
-                           QStringLiteral("\".\r\r\nError class: ") + errorClassName(e) +
-                           QStringLiteral("\r\nError message: ") + errorMessage(e));
+            m_ui.showError(transferError(QString::fromLatin1(s.target), errorClassName(e), errorMessage(e)));
             continue;
         }
         if (isData)

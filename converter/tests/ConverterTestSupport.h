@@ -71,7 +71,8 @@ inline void makeTarget(const QString& file, bool dataOnly, const QStringList& us
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         const QStringList statements =
-            dataOnly ? QStringList{SchemaSql::createDataSql()} + SchemaSql::dataIndexSql() : SchemaSql::baseStatements();
+            dataOnly ? QStringList{SchemaSql::createDataSql()} + SchemaSql::dataIndexSql()
+                     : SchemaSql::baseStatements();
         for (const QString& sql : statements)
             ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << sql.toStdString();
         for (const QString& c : userColumns)

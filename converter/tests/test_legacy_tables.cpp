@@ -31,7 +31,8 @@ TEST(LegacyTables, ReadsEveryKnownColumnType) {
     EXPECT_TRUE(t.isNull(t.fieldIndex(u"Messdaten")));
     t.next();
     EXPECT_EQ(t.value(u"IntLfdNr").toLongLong(), 18);
-    for (const char* nullColumn : {"AdressNr", "Vorname", "HausNr", "Memo", "StartdatumMessung", "Erg1", "CB2"})
+    for (const char* nullColumn :
+         {"AdressNr", "Vorname", "HausNr", "Memo", "StartdatumMessung", "Erg1", "CB2"})
         EXPECT_TRUE(t.isNull(t.fieldIndex(QString::fromLatin1(nullColumn)))) << nullColumn;
     t.next();
     EXPECT_EQ(t.value(u"Name").toString(), QStringLiteral("Gr\u00f6\u00dfe").repeated(10).left(50));

@@ -76,20 +76,22 @@ TEST_F(ProgramFixture, ExchangeArchiveFillsTheTargetAndAppendsOnASecondRun) {
     int code = -1;
     runProgram(QStringLiteral(MX9_CONVERTER_BIN), args, &code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(sql("SELECT IntIncNo, Name, quote(FirstName), StartDateMeas, _all_Kunde, _KLV_ZAEHLER, Result80, "
-                  "hex(MeasuredData0) = '789C030000000001' AND hex(MeasuredData4) = '789C030000000001' "
-                  "FROM Data ORDER BY IntIncNo"),
-              QStringLiteral("1|M\u00fcller|'J\u00fcrgen'|2019-06-15|Stadtwerke|7|20.9|1\n"
-                             "2|Schmidt|NULL|||||1\n"
-                             "3|%1|''|2001-02-28|kunde3|-1||1")
-                  .arg(QStringLiteral("Gr\u00f6\u00dfe").repeated(10).left(50)));
+    EXPECT_EQ(
+        sql("SELECT IntIncNo, Name, quote(FirstName), StartDateMeas, _all_Kunde, _KLV_ZAEHLER, Result80, "
+            "hex(MeasuredData0) = '789C030000000001' AND hex(MeasuredData4) = '789C030000000001' "
+            "FROM Data ORDER BY IntIncNo"),
+        QStringLiteral("1|M\u00fcller|'J\u00fcrgen'|2019-06-15|Stadtwerke|7|20.9|1\n"
+                       "2|Schmidt|NULL|||||1\n"
+                       "3|%1|''|2001-02-28|kunde3|-1||1")
+            .arg(QStringLiteral("Gr\u00f6\u00dfe").repeated(10).left(50)));
     // The unpacked legacy table is gone; only the target remains in the working folder.
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("MX9_DataExchangeFile.MXE")});
 
     runProgram(QStringLiteral(MX9_CONVERTER_BIN), args, &code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(sql("SELECT group_concat(IntIncNo) FROM (SELECT IntIncNo FROM Data ORDER BY 1)"), "1,2,3,4,5,6");
+    EXPECT_EQ(sql("SELECT group_concat(IntIncNo) FROM (SELECT IntIncNo FROM Data ORDER BY 1)"),
+              "1,2,3,4,5,6");
 }
 
 TEST_F(ProgramFixture, WindowShowsTheSourceAndTheTable) {
@@ -124,20 +126,51 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
     };
     const QString tables = fixture(QStringLiteral("tables/"));
     const Case cases[] = {
-        {"unknown type", tables + "Export.VJK.bak", "80", true, ConverterExit::UnknownFileType,
-         {"Unknown file type: \".bak\""}, 0},
-        {"backup", tables + "Sicherung.mx9", "80", true, ConverterExit::Failed,
-         {"Exception class name = LegacyTableError\r\nException message = "}, 0},
-        {"damaged archive", corrupt, "80", true, ConverterExit::Failed,
-         {"Exception class name = ZlbError\r\nException message = The archive appears to be corrupted"}, 0},
-        {"unreadable sample blob", tables + "WithBlob.VJK", "80", true, ConverterExit::TablesNotCopied,
-         {"Error: In transfer of \"Data\".", "The conversion is incomplete. Tables not converted:\r\nData (error)"}, 0},
-        {"missing columns declined", tables + "Export.VJK", "81", false, ConverterExit::TablesNotCopied,
-         {"The import file has got some fields", "The conversion is incomplete. Tables not converted:\r\nData "
-                                                 "(declined)"},
+        {"unknown type",
+         tables + "Export.VJK.bak",
+         "80",
+         true,
+         ConverterExit::UnknownFileType,
+         {"Unknown file type: \".bak\""},
          0},
-        {"missing columns accepted", tables + "Export.VJK", "81", true, ConverterExit::Success,
-         {"The import file has got some fields"}, 3},
+        {"backup",
+         tables + "Sicherung.mx9",
+         "80",
+         true,
+         ConverterExit::Failed,
+         {"Exception class name = LegacyTableError\r\nException message = "},
+         0},
+        {"damaged archive",
+         corrupt,
+         "80",
+         true,
+         ConverterExit::Failed,
+         {"Exception class name = ZlbError\r\nException message = The archive appears to be corrupted"},
+         0},
+        {"unreadable sample blob",
+         tables + "WithBlob.VJK",
+         "80",
+         true,
+         ConverterExit::TablesNotCopied,
+         {"Error: In transfer of \"Data\".",
+          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+         0},
+        {"missing columns declined",
+         tables + "Export.VJK",
+         "81",
+         false,
+         ConverterExit::TablesNotCopied,
+         {"The import file has got some fields",
+          "The conversion is incomplete. Tables not converted:\r\nData "
+          "(declined)"},
+         0},
+        {"missing columns accepted",
+         tables + "Export.VJK",
+         "81",
+         true,
+         ConverterExit::Success,
+         {"The import file has got some fields"},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +199,7 @@ TEST(ConverterArguments, DefaultsAndSourceKinds) {
     EXPECT_EQ(a.sourceType(), ConverterArguments::SourceType::Backup);
     EXPECT_EQ(a.tempDataDir(), "/home/u/MX9/Temp");
     EXPECT_EQ(ConverterArguments::parse({"/s", "/d/x.VJK", "3", "120"}).resultPairs, 120);
-    EXPECT_EQ(ConverterArguments::parse({"/s", "/d/x.VJK"}).sourceType(), ConverterArguments::SourceType::Exchange);
+    EXPECT_EQ(ConverterArguments::parse({"/s", "/d/x.VJK"}).sourceType(),
+              ConverterArguments::SourceType::Exchange);
     EXPECT_EQ(ConverterArguments::parse({"/s", "/d/x"}).extension(), "");
 }

@@ -32,7 +32,9 @@ struct RecordingUi : ConverterUi {
 // Stand-in for the legacy engine's table streams in these tests: the legacy blob bytes are memory-table
 // streams, so the re-encoding around the stream reader can be checked.
 struct MemTableStreams : LegacyStreamReader {
-    void loadFromStream(QByteArrayView stream, MemTable& table) const override { readMemTableStream(table, stream); }
+    void loadFromStream(QByteArrayView stream, MemTable& table) const override {
+        readMemTableStream(table, stream);
+    }
 };
 
 struct Fixture : ::testing::Test {
@@ -46,7 +48,8 @@ struct Fixture : ::testing::Test {
         a.resultPairs = pairs;
         return a;
     }
-    int convertBackup(const QString& tables, int pairs = 80, const LegacyStreamReader& streams = UnknownLegacyStreams()) {
+    int convertBackup(const QString& tables, int pairs = 80,
+                      const LegacyStreamReader& streams = UnknownLegacyStreams()) {
         ConversionRun run(args(pairs), ui, streams);
         return run.convertTables(LegacyTableFolder(tables), target);
     }
@@ -60,17 +63,20 @@ TEST_F(Fixture, BackupTablesGetNewKeysAndTheirValues) {
     EXPECT_EQ(convertBackup(fixture(QStringLiteral("tables/backup"))), ConverterExit::Success);
     EXPECT_TRUE(ui.questions.isEmpty()) << ui.questions.join(u'\n').toStdString();
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'\n').toStdString();
-    EXPECT_EQ(ui.tables, (QStringList{"Addresses", "Company", "Data", "Design", "Documents", "DropList", "TestGases"}));
+    EXPECT_EQ(ui.tables,
+              (QStringList{"Addresses", "Company", "Data", "Design", "Documents", "DropList", "TestGases"}));
 
     // Legacy numbers do not survive; nulls stay null; user columns match without regard to case.
-    EXPECT_EQ(sql("SELECT IntIncNo, AddressNo, Name, quote(FirstName), HouseNo, Type, SerNoMeas, StartDateMeas, "
-                  "ResultName1, Result1, ResultName80, Result80, CB1, quote(CB2), _all_kunde, _KLV_Zaehler, "
-                  "quote(_all_Extra), ServiceDate FROM Data ORDER BY IntIncNo"),
-              QStringLiteral("1|A-1|M\u00fcller|'J\u00fcrgen'|12|KLV|3|2019-06-15|CO|12.5|O2|20.9|1|0|Stadtwerke|7|NULL|"
-                             "2020-01-31\n"
-                             "2||Schmidt|NULL||Sorik|4||||||0|NULL|||NULL|\n"
-                             "3|A-3|%1|''|-3|QV|5|2001-02-28|NO|-0.25||||1|kunde3|-1|NULL|")
-                  .arg(QStringLiteral("Gr\u00f6\u00dfe").repeated(10).left(50)));
+    EXPECT_EQ(
+        sql("SELECT IntIncNo, AddressNo, Name, quote(FirstName), HouseNo, Type, SerNoMeas, StartDateMeas, "
+            "ResultName1, Result1, ResultName80, Result80, CB1, quote(CB2), _all_kunde, _KLV_Zaehler, "
+            "quote(_all_Extra), ServiceDate FROM Data ORDER BY IntIncNo"),
+        QStringLiteral(
+            "1|A-1|M\u00fcller|'J\u00fcrgen'|12|KLV|3|2019-06-15|CO|12.5|O2|20.9|1|0|Stadtwerke|7|NULL|"
+            "2020-01-31\n"
+            "2||Schmidt|NULL||Sorik|4||||||0|NULL|||NULL|\n"
+            "3|A-3|%1|''|-3|QV|5|2001-02-28|NO|-0.25||||1|kunde3|-1|NULL|")
+            .arg(QStringLiteral("Gr\u00f6\u00dfe").repeated(10).left(50)));
     EXPECT_EQ(sql("SELECT typeof(AddressNo), typeof(Memo) FROM Data WHERE IntIncNo = 2"), "null|null");
     EXPECT_EQ(sql("SELECT length(Memo) FROM Data WHERE IntIncNo = 3"), "1200");
     // Null legacy blobs become the compression of zero bytes.
@@ -92,7 +98,8 @@ TEST_F(Fixture, BackupTablesGetNewKeysAndTheirValues) {
 
     // A second run into a target that holds rows appends with the next keys.
     EXPECT_EQ(convertBackup(fixture(QStringLiteral("tables/backup"))), ConverterExit::Success);
-    EXPECT_EQ(sql("SELECT group_concat(IntIncNo) FROM (SELECT IntIncNo FROM Data ORDER BY 1)"), "1,2,3,4,5,6");
+    EXPECT_EQ(sql("SELECT group_concat(IntIncNo) FROM (SELECT IntIncNo FROM Data ORDER BY 1)"),
+              "1,2,3,4,5,6");
     EXPECT_EQ(sql("SELECT group_concat(ID) FROM (SELECT ID FROM Addresses ORDER BY 1)"), "1,2,3,4");
     EXPECT_EQ(sql("SELECT Name FROM Data WHERE IntIncNo = 4"), QStringLiteral("M\u00fcller"));
 }
@@ -103,8 +110,9 @@ TEST_F(Fixture, MissingTargetColumnsAskFirst) {
     for (int k = 81; k <= 120; ++k)
         list += QStringLiteral("ResultName%1\r\nResult%1\r\n").arg(k);
     const QString question =
-        QStringLiteral("The import file has got some fields that do not exist in MX9 database in the table 'Data'. "
-                       "\r\nAccordingly some data might drop away during import.\r\nDo you want to go on?\r\n\r\n") +
+        QStringLiteral(
+            "The import file has got some fields that do not exist in MX9 database in the table 'Data'. "
+            "\r\nAccordingly some data might drop away during import.\r\nDo you want to go on?\r\n\r\n") +
         list;
 
     for (const bool answer : {false, true}) {
@@ -118,7 +126,8 @@ TEST_F(Fixture, MissingTargetColumnsAskFirst) {
         ASSERT_EQ(ui.questions, QStringList{question});
         // "No" leaves Data as it was; the tables after it are still copied.
         EXPECT_EQ(sql("SELECT COUNT(*) FROM Data"), answer ? "3" : "0");
-        EXPECT_EQ(sql("SELECT (SELECT COUNT(*) FROM Documents) || '/' || (SELECT COUNT(*) FROM TestGases)"), "2/1");
+        EXPECT_EQ(sql("SELECT (SELECT COUNT(*) FROM Documents) || '/' || (SELECT COUNT(*) FROM TestGases)"),
+                  "2/1");
     }
 }
 
@@ -129,12 +138,15 @@ TEST_F(Fixture, AFailingTableIsRolledBackAndTheOthersGoOn) {
     // A measurement whose sample blob cannot be read fails the whole Data table after its first row went in.
     QFile::remove(tables + QStringLiteral("/Daten.dat"));
     QFile::remove(tables + QStringLiteral("/Daten.blb"));
-    QFile::copy(fixture(QStringLiteral("tables/with_blob/ImpExp.dat")), tables + QStringLiteral("/Daten.dat"));
-    QFile::copy(fixture(QStringLiteral("tables/with_blob/ImpExp.blb")), tables + QStringLiteral("/Daten.blb"));
+    QFile::copy(fixture(QStringLiteral("tables/with_blob/ImpExp.dat")),
+                tables + QStringLiteral("/Daten.dat"));
+    QFile::copy(fixture(QStringLiteral("tables/with_blob/ImpExp.blb")),
+                tables + QStringLiteral("/Daten.blb"));
     EXPECT_EQ(convertBackup(tables), ConverterExit::TablesNotCopied);
     ASSERT_EQ(ui.errors.size(), 1);
-    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("Error: In transfer of \"Data\".\r\r\nError class: "
-                                                      "LegacyTableError\r\nError message: A measured-data blob")))
+    EXPECT_TRUE(
+        ui.errors[0].startsWith(QStringLiteral("Error: In transfer of \"Data\".\r\r\nError class: "
+                                               "LegacyTableError\r\nError message: A measured-data blob")))
         << ui.errors[0].toStdString();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Data"), "0");
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Addresses"), "2");
@@ -165,9 +177,10 @@ TEST_F(Fixture, ResultPairsAndUserColumnsExtendTheMeasurementMap) {
         EXPECT_EQ(c.datenMap().size(), 153);
         c.addResultPairs(52);
         c.addUserColumns();
-        EXPECT_EQ(c.datenMap().mid(153), (QStringList{"ResultName51=BezErg51", "Result51=Erg51", "ResultName52=BezErg52",
-                                                      "Result52=Erg52", "_all_kunde=_all_kunde",
-                                                      "_KLV_Zaehler=_KLV_Zaehler", "_all_Extra=_all_Extra"}));
+        EXPECT_EQ(
+            c.datenMap().mid(153),
+            (QStringList{"ResultName51=BezErg51", "Result51=Erg51", "ResultName52=BezErg52", "Result52=Erg52",
+                         "_all_kunde=_all_kunde", "_KLV_Zaehler=_KLV_Zaehler", "_all_Extra=_all_Extra"}));
     }
     db.close();
     db = QSqlDatabase();
@@ -232,13 +245,16 @@ TEST_F(Fixture, SampleBlobsAreReEncoded) {
             continue;
         }
         const QJsonObject doc =
-            QJsonDocument::fromJson(python(QStringLiteral("tests/measured_blob.py"), {"decode", file}).toUtf8()).object();
+            QJsonDocument::fromJson(
+                python(QStringLiteral("tests/measured_blob.py"), {"decode", file}).toUtf8())
+                .object();
         ASSERT_EQ(doc["fields"].toArray().size(), 33);
         const QJsonArray rows = doc["rows"].toArray();
         ASSERT_EQ(rows.size(), e.rows);
         for (int r = 0; r < e.rows; ++r) {
             const QJsonArray row = rows[r].toArray();
-            EXPECT_EQ(row[0].toString(), start.addSecs(r).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            EXPECT_EQ(row[0].toString(),
+                      start.addSecs(r).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
             EXPECT_TRUE(row[8].isNull());
             EXPECT_EQ(row[1].toDouble(), e.base + r);
             EXPECT_EQ(row[32].toDouble(), e.base + r + 31 / 4.0);
