@@ -168,6 +168,11 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
         if (nameLength == 0 || nameLength > 161)
             refuse(QStringLiteral("damaged definition of column %1").arg(i + 1));
         c.name = decodeAnsi(QByteArray(f + 3, nameLength)).trimmed();
+        bool duplicate = c.name.isEmpty();
+        for (const Column& other : columns)
+            duplicate = duplicate || other.name.compare(c.name, Qt::CaseInsensitive) == 0;
+        if (duplicate)
+            refuse(QStringLiteral("damaged definition of column %1").arg(i + 1));
         c.legacyType = le<quint16>(f + 164);
         c.length = le<quint16>(f + 166);
         c.offset = le<quint16>(f + 172);
@@ -249,10 +254,15 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
 
     if (table.isOpen())
         table.close();
-    table.setFields(defs);
-    table.open();
-    for (const MemTable::Row& row : rows)
-        table.appendRecord(row);
+    try {
+        table.setFields(defs);
+        table.open();
+        for (const MemTable::Row& row : rows)
+            table.appendRecord(row);
+    } catch (const MemTableError& e) {
+        table.emptyTable();
+        refuse(QString::fromUtf8(e.what()));
+    }
     table.first();
 }
 

@@ -122,8 +122,10 @@ bool ZlbArchive::OpenArchive(const QString& fileName) {
         fail(QStringLiteral("The archive was created with a different version of ZLBArchive (v%1)")
                  .arg(version));
     }
+    if (archiveSize < 0 || archiveSize > size)
+        fail(QString::fromLatin1(kCorrupted));
     const qint64 zero = size - kTrailerSize - qint64(registrySize) - archiveSize;
-    if (archiveSize < 0 || archiveSize > size || zero < 0)
+    if (zero < 0)
         fail(QString::fromLatin1(kCorrupted));
 
     if (VerifyArchiveCRC) {
