@@ -299,14 +299,6 @@ void LegacyTableFolder::openTable(const QString& name, MemTable& table) const {
     readLegacyTable(dat, blb, datPath, table);
 }
 
-void LegacyTableFolder::deleteTable(const QString& name) {
-    for (const QString& suffix : {QStringLiteral(".dat"), QStringLiteral(".blb"), QStringLiteral(".idx")}) {
-        const QString path = fileOf(name, suffix);
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-}
-
 void UnknownLegacyStreams::loadFromStream(QByteArrayView stream, MemTable& table) const {
     if (!stream.isEmpty())
         throw LegacyTableError(

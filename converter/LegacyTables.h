@@ -22,8 +22,6 @@ public:
     virtual bool hasTable(const QString& name) const = 0;
     // Replaces the table's definitions and rows; the table ends open on its first row. LegacyTableError.
     virtual void openTable(const QString& name, MemTable& table) const = 0;
-    // Removes the table's files (the data file and its companions).
-    virtual void deleteTable(const QString& name) = 0;
 };
 
 // Tables as files of one folder: "<name>.dat" with its blob file "<name>.blb" (names found without regard to
@@ -33,7 +31,6 @@ public:
     explicit LegacyTableFolder(QString folder) : m_folder(std::move(folder)) {}
     bool hasTable(const QString& name) const override;
     void openTable(const QString& name, MemTable& table) const override;
-    void deleteTable(const QString& name) override;
 
 private:
     QString fileOf(const QString& name, const QString& suffix) const;
