@@ -19,10 +19,26 @@ namespace {
 
 } // namespace
 
+QList<TableField> sqliteTableFields(const QSqlDatabase& db, const QString& table) {
+    QList<TableField> fields;
+    QSqlQuery q(db);
+    const QString name = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
+        throw DatabaseError(q.lastError().text().trimmed());
+    while (q.next())
+        fields << fieldFromDeclaredType(q.value(1).toString(), q.value(2).toString());
+    return fields;
+}
+
 SqlRow::SqlRow(TfrmDatenModul& dataModule, const QString& table)
-    : m_db(dataModule.UniConnection1()), m_table(table),
-      m_mysql(dataModule.providerName() == SchemaSql::ProviderMySQL),
-      m_fields(dataModule.tableFields(table)) {
+    : SqlRow(dataModule.UniConnection1(), table, dataModule.providerName() == SchemaSql::ProviderMySQL,
+             dataModule.tableFields(table)) {}
+
+SqlRow::SqlRow(const QSqlDatabase& sqlite, const QString& table)
+    : SqlRow(sqlite, table, false, sqliteTableFields(sqlite, table)) {}
+
+SqlRow::SqlRow(const QSqlDatabase& db, const QString& table, bool mysql, QList<TableField> fields)
+    : m_db(db), m_table(table), m_mysql(mysql), m_fields(std::move(fields)) {
     if (m_fields.isEmpty())
         throw DatabaseError(QStringLiteral("Table %1 not found").arg(table));
     m_auto.fill(false, m_fields.size());

@@ -59,6 +59,8 @@ public:
     // Columns and auto-numbered columns are read from the database's schema. DatabaseError when the table is
     // unknown.
     SqlRow(TfrmDatenModul& dataModule, const QString& table);
+    // The same on any SQLite connection (used where no data module exists, as in the converter).
+    SqlRow(const QSqlDatabase& sqlite, const QString& table);
 
     const QString& table() const { return m_table; }
     const QList<TableField>& fields() const { return m_fields; }
@@ -81,6 +83,7 @@ public:
     bool isAutoIncrement(int index) const override { return m_auto.value(index); }
 
 private:
+    SqlRow(const QSqlDatabase& db, const QString& table, bool mysql, QList<TableField> fields);
     QVariant bindable(int index) const;
     QString quoted(const QString& identifier) const;
 
@@ -92,6 +95,9 @@ private:
     QList<QVariant> m_values;
     QList<bool> m_set;
 };
+
+// Columns of a table of an SQLite connection, in table order. DatabaseError when the schema cannot be read.
+QList<TableField> sqliteTableFields(const QSqlDatabase& db, const QString& table);
 
 // Copies values of the source's current row into the destination's current row. With a mapping, each line
 // "destination=source" whose two fields exist is copied, in list order. Without one, every source field that

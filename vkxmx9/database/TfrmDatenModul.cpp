@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "IniFile.h"
 #include "MemTableStream.h"
+#include "RecordCopy.h"
 #include "SchemaSql.h"
 
 #include <QCoreApplication>
@@ -327,14 +328,9 @@ QList<TableField> TfrmDatenModul::tableFields(const QString& tableName) const {
             throw DatabaseError(sqlError(q.lastError()));
         while (q.next())
             fields << fieldFromDeclaredType(q.value(0).toString(), q.value(1).toString());
-    } else {
-        const QString name = db.driver()->escapeIdentifier(tableName, QSqlDriver::TableName);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
-            throw DatabaseError(sqlError(q.lastError()));
-        while (q.next())
-            fields << fieldFromDeclaredType(q.value(1).toString(), q.value(2).toString());
+        return fields;
     }
-    return fields;
+    return sqliteTableFields(db, tableName);
 }
 
 bool TfrmDatenModul::CheckFieldTyp(const QString& FeldName, const QString& GTyp) {
