@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -225,6 +226,92 @@ void deleteOptions(OptionMap*& options) {
         delete option;
     delete options;
     options = nullptr;
+}
+
+// A new entry of the same type with the same limits, value and common fields.
+ConfigurationEntry* cloneEntry(const ConfigurationEntry& entry) {
+    std::unique_ptr<ConfigurationEntry> copy;
+    switch (entry.getType()) {
+    case DVX_CONFIG_TYPE_BOOL: {
+        const auto& e = static_cast<const ConfigurationBool&>(entry);
+        auto* c = new ConfigurationBool(e.getDefault());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    case DVX_CONFIG_TYPE_INT32: {
+        const auto& e = static_cast<const ConfigurationInt32&>(entry);
+        auto* c = new ConfigurationInt32(e.getDefault(), e.getMin(), e.getMax());
+        copy.reset(c);
+        c->setValue(e.getValue()); // the default may lie outside the limits; then it is the value already
+        break;
+    }
+    case DVX_CONFIG_TYPE_UINT32: {
+        const auto& e = static_cast<const ConfigurationUint32&>(entry);
+        auto* c = new ConfigurationUint32(e.getDefault(), e.getMin(), e.getMax());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    case DVX_CONFIG_TYPE_FLOAT: {
+        const auto& e = static_cast<const ConfigurationFloat&>(entry);
+        auto* c = new ConfigurationFloat(e.getDefault(), e.getMin(), e.getMax());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    case DVX_CONFIG_TYPE_TIMESTAMP: {
+        const auto& e = static_cast<const ConfigurationTimestamp&>(entry);
+        auto* c = new ConfigurationTimestamp(e.getDefault());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    case DVX_CONFIG_TYPE_ENUM: {
+        const auto& e = static_cast<const ConfigurationEnum&>(entry);
+        auto* c = new ConfigurationEnum(e.getEnumName(), e.getEnumVersion(), e.getDefault());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    case DVX_CONFIG_TYPE_STR: {
+        const auto& e = static_cast<const ConfigurationString&>(entry);
+        auto* c = new ConfigurationString(e.getDefault(), e.getMin(), e.getMax());
+        copy.reset(c);
+        c->setValue(e.getValue());
+        break;
+    }
+    }
+    copy->populate(entry.getName(), entry.getVersion(), entry.getUnit(), entry.getTags(), entry.getOption());
+    return copy.release();
+}
+
+template <typename T> OptionMap* cloneOptions(const OptionMap* options) {
+    if (options == nullptr)
+        return nullptr;
+    OptionMap* copy = new OptionMap;
+    try {
+        for (const auto& [key, option] : *options) {
+            auto* source = static_cast<T*>(option);
+            auto target = std::make_unique<T>(source->getName(), source->getAllowed());
+            if constexpr (std::is_same_v<T, SoftwareOption>) {
+                target->setConfigurationEntries(new ConfigurationEntryMap);
+                if (const ConfigurationEntryMap* own = source->getConfigurationEntries()) {
+                    for (const auto& [entryKey, entry] : *own) {
+                        std::unique_ptr<ConfigurationEntry> entryCopy(cloneEntry(*entry));
+                        target->getConfigurationEntries()->emplace(entryKey, entryCopy.get());
+                        entryCopy.release();
+                    }
+                }
+            }
+            copy->emplace(key, target.get());
+            target.release();
+        }
+    } catch (...) {
+        deleteOptions(copy);
+        throw;
+    }
+    return copy;
 }
 
 } // namespace
@@ -483,4 +570,25 @@ void ConfigurationSet::loadConfig(const std::vector<uint8_t>& bytes) {
             DVX_LOG(logWARNING) << "unable to load config entry for '" << entry->getName() << "'";
         }
     }
+}
+
+std::unique_ptr<ConfigurationSet> ConfigurationSet::clone() const {
+    auto copy = std::make_unique<ConfigurationSet>(device_, version_);
+    copy->script_ = script_;
+    copy->cpuNumber_ = cpuNumber_;
+    copy->setSoftwareOptions(cloneOptions<SoftwareOption>(softwareOptions_));
+    copy->setHardwareOptions(cloneOptions<HardwareOption>(hardwareOptions_));
+    if (translations_ != nullptr) {
+        auto* languages = new LanguageMap;
+        copy->setTranslations(languages);
+        for (const auto& [id, language] : *translations_) {
+            auto copied = std::make_unique<Language>(id, language->getCode());
+            copied->setEnabled(language->isEnabled());
+            languages->emplace(id, copied.get());
+            copied.release();
+        }
+    }
+    copy->setHardwareOptionsEnabled(getHardwareOptionKeysEnabled());
+    copy->setSoftwareOptionsEnabled(getSoftwareOptionKeysEnabled());
+    return copy;
 }
