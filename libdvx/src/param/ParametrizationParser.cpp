@@ -167,11 +167,12 @@ ConfigurationEntryMap* loadConfigurationEntries(const msgpack::object& configs, 
         std::unique_ptr<ConfigurationEntry> entry = loadConfigurationEntry(pair.val.via.map, optionKey);
         if (!entry)
             continue;
-        if (pair.key.via.u64 != entry->getKey()) {
+        const uint32_t key = entry->getKey();
+        if (pair.key.via.u64 != key) {
             DVX_LOG(logWARNING) << "config key mis match!";
             continue;
         }
-        entries.insert(entry->getKey(), std::move(entry));
+        entries.insert(key, std::move(entry));
     }
     return entries.release();
 }
