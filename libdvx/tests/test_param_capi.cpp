@@ -66,8 +66,8 @@ Bytes optionFile(const Keys& software) {
     return content(saved.record);
 }
 
-dvx_config_handle_t* openConfig(const Keys& software, const Bytes& config = {0x80}, const std::string& path = params,
-                                uint32_t version = 1) {
+dvx_config_handle_t* openConfig(const Keys& software, const Bytes& config = {0x80},
+                                const std::string& path = params, uint32_t version = 1) {
     Data option(optionFile(software));
     Data configuration(config);
     return dvx_config_open(path.c_str(), 100, version, option.record, configuration.record);
@@ -180,7 +180,8 @@ TEST(ParamFamily, OptionFileSaveAndLoad) {
         const char* logLine;
     } cases[] = {
         {"92c096909090c06402", true, "[ WARNING ] optionfile is for an other version!"},
-        {"92c096909090c06501", false, "[ ERROR ] unable to load optiondata (optionfile is for an other device type!)"},
+        {"92c096909090c06501", false,
+         "[ ERROR ] unable to load optiondata (optionfile is for an other device type!)"},
         {"", false, "[ ERROR ] unable to load optiondata (insufficient bytes)"},
         {"c1", false, "[ ERROR ] unable to load optiondata (parse error)"},
         {"92c090", false, "[ ERROR ] unable to load optiondata (Unable to parse option file)"},
@@ -203,8 +204,8 @@ TEST(ConfigFamily, OpenListsEntriesOfEnabledOptionsOnly) {
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->device, 100u);
     EXPECT_EQ(config->version, 1u);
-    const Keys basic = sorted({keyOf("alarm"), keyOf("offset"), keyOf("interval"), keyOf("gain"), keyOf("service"),
-                               keyOf("mode"), keyOf("label")});
+    const Keys basic = sorted({keyOf("alarm"), keyOf("offset"), keyOf("interval"), keyOf("gain"),
+                               keyOf("service"), keyOf("mode"), keyOf("label")});
     EXPECT_EQ(configKeys(config), basic);
     for (size_t i = 0; i < config->nconfigs; ++i) {
         if (config->configs[i].key == keyOf("label")) {
@@ -322,11 +323,19 @@ TEST(ConfigFamily, OpenFailures) {
         Bytes config;
         const char* logLine;
     } cases[] = {
-        {"empty configuration", fromHex("92c096909090c06401"), {}, "[ ERROR ] unable to unpack file 'insufficient bytes'"},
+        {"empty configuration",
+         fromHex("92c096909090c06401"),
+         {},
+         "[ ERROR ] unable to unpack file 'insufficient bytes'"},
         {"malformed option file", fromHex("c1"), {0x80}, "[ ERROR ] unable to unpack file 'parse error'"},
-        {"option file of another device", fromHex("92c096909090c06501"), {0x80},
+        {"option file of another device",
+         fromHex("92c096909090c06501"),
+         {0x80},
          "[ ERROR ] dvx_config_open: optionfile is for an other device type!"},
-        {"option file of another shape", fromHex("90"), {0x80}, "[ ERROR ] dvx_config_open: Unable to parse option file"},
+        {"option file of another shape",
+         fromHex("90"),
+         {0x80},
+         "[ ERROR ] dvx_config_open: Unable to parse option file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,7 +463,8 @@ TEST(ParamFamilyDeathTest, CallerErrorsStopTheProcess) {
     EXPECT_DEATH(dvx_param_open(nullptr, 100, 1), "dvx_param_open: paramfile is null");
     EXPECT_DEATH(dvx_param_close(nullptr), "dvx_param_close: param handle is null");
     EXPECT_DEATH(dvx_param_load(param, nullptr), "dvx_param_load: optionData is null");
-    EXPECT_DEATH(dvx_param_keys_all(param, static_cast<dvx_param_option_type_t>(3)), "unkown dvx_param_option_type_t");
+    EXPECT_DEATH(dvx_param_keys_all(param, static_cast<dvx_param_option_type_t>(3)),
+                 "unkown dvx_param_option_type_t");
     EXPECT_DEATH(dvx_config_get_int32(config, 12345), "unknown config entry");
     EXPECT_DEATH(dvx_config_get_int32(config, keyOf("label")), "wrong type for config");
     EXPECT_DEATH(dvx_config_set_int32(config, nullptr, 1), "dvx_config_set_int32: config is null");

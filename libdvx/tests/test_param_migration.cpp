@@ -58,7 +58,8 @@ TEST(ConfigurationMigration, OneToThreeRunsBothScripts) {
     EXPECT_EQ(result->getHardwareOptionKeysEnabled(), Keys{keyOf("Pump")});
     EXPECT_EQ(result->getSoftwareOptionKeysEnabled(), Keys{keyOf("Basic")});
     EXPECT_TRUE(log.contains("[ WARNING ] Option 'Logger' isn't included for Version 3\n"));
-    EXPECT_EQ(result->getScript(), "confifTo:getEntry('label'):setValue(configFrom:getEntry('label'):getValue() .. '-v3')");
+    EXPECT_EQ(result->getScript(),
+              "confifTo:getEntry('label'):setValue(configFrom:getEntry('label'):getValue() .. '-v3')");
 
     // Carried 5, plus one by the script into version 2, carried again into version 3.
     EXPECT_EQ(entry<ConfigurationInt32>(*result, "offset").getValue(), 6);
@@ -148,7 +149,8 @@ TEST(ConfigurationMigration, FailingStepsLeaveTheGivenSetAsItWas) {
 TEST(ConfigurationMigration, ScriptsCannotChangeTheGivenSet) {
     // A script writing to configFrom writes to the migration's own copy of the given set.
     const auto bytes = dvxtest::packPython(
-        "{'devices': {1: {'versions': {1: {'softwareOptions': {k('A'): {'name': 'A', 'allowed': 'result = true', "
+        "{'devices': {1: {'versions': {1: {'softwareOptions': {k('A'): {'name': 'A', 'allowed': 'result = "
+        "true', "
         "'configs': {k('n'): {'name': 'n', 'type': 'uint32', 'default': 1, 'min': 0, 'max': 9}}}}}, "
         "2: {'softwareOptions': {}, 'script': \"configFrom:getEntry('n'):setValue(9)\"}}}}}");
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));

@@ -24,13 +24,14 @@ std::unique_ptr<ConfigurationSet> load(const std::string& path, unsigned device,
 std::unique_ptr<ConfigurationSet> loadBytes(const std::vector<uint8_t>& bytes, unsigned device = 100,
                                             unsigned version = 1) {
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-    return std::unique_ptr<ConfigurationSet>(ParametrizationParser(&stream).loadConfiguration(device, version));
+    return std::unique_ptr<ConfigurationSet>(
+        ParametrizationParser(&stream).loadConfiguration(device, version));
 }
 
 // A file with device 100, version 1 holding the given software options (a Python expression).
 std::vector<uint8_t> withSoftware(const std::string& options) {
-    return packPython("{'devices': {100: {'versions': {1: {'hardwareOptions': {}, 'softwareOptions': " + options +
-                      ", 'translations': {}}}}}}");
+    return packPython("{'devices': {100: {'versions': {1: {'hardwareOptions': {}, 'softwareOptions': " +
+                      options + ", 'translations': {}}}}}}");
 }
 
 Keys sorted(Keys keys) {
@@ -169,15 +170,16 @@ TEST(ParametrizationParser, StructuralFaultsGiveNoSet) {
         {"{'devices': {100: {'versions': 3}}}", 100, 1, "versions element of param file has to be a map!"},
         {"{'devices': {100: {'versions': {1: {}, 2: {}}}}}", 100, 3,
          "unable to find version '3' for device '100' in param file"},
-        {"{'devices': {100: {'versions': {1: None}}}}", 100, 1, "version element of param file has to be a map!"},
+        {"{'devices': {100: {'versions': {1: None}}}}", 100, 1,
+         "version element of param file has to be a map!"},
         {"{'devices': {4000000000: {'versions': {4000000001: 7}}}}", 4000000000u, 4000000001u,
          "version element of param file has to be a map!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.python);
         dvxtest::LogCapture log;
-        EXPECT_FALSE(loadBytes(c.python.empty() ? std::vector<uint8_t>{} : packPython(c.python), c.device,
-                               c.version));
+        EXPECT_FALSE(
+            loadBytes(c.python.empty() ? std::vector<uint8_t>{} : packPython(c.python), c.device, c.version));
         EXPECT_TRUE(log.contains(std::string("[ ERROR ] ") + c.error + "\n")) << log.text();
     }
     // A file that ends inside its root map.
@@ -191,35 +193,50 @@ TEST(ParametrizationParser, StructuralFaultsGiveNoSet) {
 TEST(ParametrizationParser, FaultyPairsCostOnlyThemselves) {
     struct Case {
         const char* name;
-        std::string software;  // the software options as a Python expression
-        const char* logLine;   // expected log text with its level
-        Keys options;          // software option keys of the set
+        std::string software; // the software options as a Python expression
+        const char* logLine;  // expected log text with its level
+        Keys options;         // software option keys of the set
     } cases[] = {
         {"option under another key",
-         "{k('A'): {'name': 'A', 'allowed': 'result = true'}, 5: {'name': 'B'}}", "[ WARNING ] unable to import option!",
+         "{k('A'): {'name': 'A', 'allowed': 'result = true'}, 5: {'name': 'B'}}",
+         "[ WARNING ] unable to import option!",
          {keyOf("A")}},
-        {"option key of wrong type", "{'A': {'name': 'A'}, k('B'): {'name': 'B'}}",
-         "[ WARNING ] option key has wrong type!", {keyOf("B")}},
-        {"option value of wrong type", "{k('A'): ['A'], k('B'): {'name': 'B'}}",
-         "[ WARNING ] option value has wrong type!", {keyOf("B")}},
-        {"integer key first in an option", "{k('A'): {1: 2, 'name': 'A', 'allowed': 'result = true'}}",
-         "[ WARNING ] key in option has to be a string!", {keyOf("A")}},
-        {"configs not a map", "{k('A'): {'name': 'A', 'configs': [1]}}",
-         "[ WARNING ] configs for options has to be a map", {keyOf("A")}},
+        {"option key of wrong type",
+         "{'A': {'name': 'A'}, k('B'): {'name': 'B'}}",
+         "[ WARNING ] option key has wrong type!",
+         {keyOf("B")}},
+        {"option value of wrong type",
+         "{k('A'): ['A'], k('B'): {'name': 'B'}}",
+         "[ WARNING ] option value has wrong type!",
+         {keyOf("B")}},
+        {"integer key first in an option",
+         "{k('A'): {1: 2, 'name': 'A', 'allowed': 'result = true'}}",
+         "[ WARNING ] key in option has to be a string!",
+         {keyOf("A")}},
+        {"configs not a map",
+         "{k('A'): {'name': 'A', 'configs': [1]}}",
+         "[ WARNING ] configs for options has to be a map",
+         {keyOf("A")}},
         {"entry of an unknown type",
          "{k('A'): {'name': 'A', 'configs': {k('x'): {'name': 'x', 'type': 'double', 'default': 1.0}, "
          "k('y'): {'name': 'y', 'type': 'bool', 'default': True}}}}",
-         "[ ERROR ] invalid type: double", {keyOf("A")}},
+         "[ ERROR ] invalid type: double",
+         {keyOf("A")}},
         {"entry under another key",
          "{k('A'): {'name': 'A', 'configs': {7: {'name': 'x', 'type': 'bool', 'default': True}, "
          "k('y'): {'name': 'y', 'type': 'bool', 'default': True}}}}",
-         "[ WARNING ] config key mis match!", {keyOf("A")}},
+         "[ WARNING ] config key mis match!",
+         {keyOf("A")}},
         {"entry key of wrong type",
-         "{k('A'): {'name': 'A', 'configs': {'x': {}, k('y'): {'name': 'y', 'type': 'bool', 'default': True}}}}",
-         "[ WARNING ] config key has wrong type!", {keyOf("A")}},
+         "{k('A'): {'name': 'A', 'configs': {'x': {}, k('y'): {'name': 'y', 'type': 'bool', 'default': "
+         "True}}}}",
+         "[ WARNING ] config key has wrong type!",
+         {keyOf("A")}},
         {"entry value of wrong type",
-         "{k('A'): {'name': 'A', 'configs': {k('x'): 1, k('y'): {'name': 'y', 'type': 'bool', 'default': True}}}}",
-         "[ WARNING ] config value has wrong type!", {keyOf("A")}},
+         "{k('A'): {'name': 'A', 'configs': {k('x'): 1, k('y'): {'name': 'y', 'type': 'bool', 'default': "
+         "True}}}}",
+         "[ WARNING ] config value has wrong type!",
+         {keyOf("A")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +289,8 @@ TEST(ParametrizationParser, ValuesThatDoNotConvertEndTheLoad) {
     };
     for (const char* e : entries) {
         SCOPED_TRACE(e);
-        const auto bytes = withSoftware(std::string("{k('A'): {'name': 'A', 'configs': {k('x'): ") + e + "}}}");
+        const auto bytes =
+            withSoftware(std::string("{k('A'): {'name': 'A', 'configs': {k('x'): ") + e + "}}}");
         EXPECT_THROW(loadBytes(bytes), msgpack::type_error);
     }
 }
@@ -295,7 +313,8 @@ TEST(ParametrizationParser, ReadsTheWholeStreamHoweverItArrives) {
 
 TEST(MeasuringDescription, FixtureChannelsAndTypes) {
     std::ifstream file(dvxtest::paramFile("params.msgpack"), std::ios::binary);
-    std::unique_ptr<MeasuringDescription> description(ParametrizationParser(&file).loadMeasuringDescription());
+    std::unique_ptr<MeasuringDescription> description(
+        ParametrizationParser(&file).loadMeasuringDescription());
     ASSERT_TRUE(description);
     std::vector<uint32_t> ids;
     for (const auto& [id, channel] : description->getChannels())
@@ -322,12 +341,12 @@ TEST(MeasuringDescription, FaultsCostWhatTheyConcern) {
     } cases[] = {
         {"{'devices': {}}", "[ ERROR ] unable to find measuringMap in param file", false, 0, 0},
         {"{'measuring': []}", "[ ERROR ] measuringMap element of param file has to be a map!", false, 0, 0},
-        {"{'measuring': {'channels': {1: {'name': 'a'}}}}", "[ ERROR ] unable to find typesMap in param file", true, 1,
-         0},
+        {"{'measuring': {'channels': {1: {'name': 'a'}}}}", "[ ERROR ] unable to find typesMap in param file",
+         true, 1, 0},
         {"{'measuring': {'channels': 5, 'types': {}}}",
          "[ ERROR ] channelsMap element of param file has to be a map!", true, 0, 0},
-        {"{'measuring': {'channels': {'a': {}, 2: {}}, 'types': {}}}", "[ WARNING ] channel key has wrong type!",
-         true, 1, 0},
+        {"{'measuring': {'channels': {'a': {}, 2: {}}, 'types': {}}}",
+         "[ WARNING ] channel key has wrong type!", true, 1, 0},
         {"{'measuring': {'channels': {}, 'types': {1: 'gas', 2: {'name': 'x'}}}}",
          "[ WARNING ] type value has wrong type!", true, 0, 1},
         {"{'measuring': {'channels': {1: {1: 2, 'name': 'a'}}, 'types': {}}}",
@@ -340,7 +359,8 @@ TEST(MeasuringDescription, FaultsCostWhatTheyConcern) {
         dvxtest::LogCapture log;
         const auto bytes = packPython(c.python);
         std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-        std::unique_ptr<MeasuringDescription> description(ParametrizationParser(&stream).loadMeasuringDescription());
+        std::unique_ptr<MeasuringDescription> description(
+            ParametrizationParser(&stream).loadMeasuringDescription());
         EXPECT_TRUE(log.contains(std::string(c.logLine) + "\n")) << log.text();
         ASSERT_EQ(bool(description), c.described);
         if (description) {
@@ -351,10 +371,12 @@ TEST(MeasuringDescription, FaultsCostWhatTheyConcern) {
 }
 
 TEST(MeasuringDescription, IntegerRangesAndMissingNames) {
-    const auto bytes = packPython("{'measuring': {'channels': {4: {'range_min': -5, 'range_max': 7, 'device': 3}}, "
-                                  "'types': {}}}");
+    const auto bytes =
+        packPython("{'measuring': {'channels': {4: {'range_min': -5, 'range_max': 7, 'device': 3}}, "
+                   "'types': {}}}");
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-    std::unique_ptr<MeasuringDescription> description(ParametrizationParser(&stream).loadMeasuringDescription());
+    std::unique_ptr<MeasuringDescription> description(
+        ParametrizationParser(&stream).loadMeasuringDescription());
     ASSERT_TRUE(description);
     const MeasuringChannel* channel = description->getChannels().at(4);
     EXPECT_EQ(channel->getName(), "");

@@ -89,25 +89,26 @@ extern "C" dvx_config_handle_t* dvx_config_open(const char* paramfile, uint32_t 
     DVX_CHECK(configData != nullptr, "dvx_config_open: configFileName is null");
     DVX_CHECK(optionData->handle != nullptr && configData->handle != nullptr,
               "dvx_config_open: data handle is null");
-    return guard("dvx_config_open", static_cast<dvx_config_handle_t*>(nullptr), [&]() -> dvx_config_handle_t* {
-        std::unique_ptr<ConfigurationSet> set;
-        {
-            std::ifstream file;
-            if (!openInput(file, paramfile, "no such file "))
-                return nullptr;
-            set.reset(ParametrizationParser(&file).loadConfiguration(device, version));
-        }
-        if (!set)
-            return nullptr;
-        try {
-            set->loadOption(bytesOf(optionData));
-            set->loadConfig(bytesOf(configData));
-        } catch (const msgpack::unpack_error& e) {
-            DVX_LOG(logERROR) << "unable to unpack file '" << e.what() << "'";
-            return nullptr;
-        }
-        return makeHandle(std::move(set));
-    });
+    return guard("dvx_config_open", static_cast<dvx_config_handle_t*>(nullptr),
+                 [&]() -> dvx_config_handle_t* {
+                     std::unique_ptr<ConfigurationSet> set;
+                     {
+                         std::ifstream file;
+                         if (!openInput(file, paramfile, "no such file "))
+                             return nullptr;
+                         set.reset(ParametrizationParser(&file).loadConfiguration(device, version));
+                     }
+                     if (!set)
+                         return nullptr;
+                     try {
+                         set->loadOption(bytesOf(optionData));
+                         set->loadConfig(bytesOf(configData));
+                     } catch (const msgpack::unpack_error& e) {
+                         DVX_LOG(logERROR) << "unable to unpack file '" << e.what() << "'";
+                         return nullptr;
+                     }
+                     return makeHandle(std::move(set));
+                 });
 }
 
 extern "C" void dvx_config_close(dvx_config_handle_t* handle) {
@@ -133,17 +134,18 @@ extern "C" dvx_config_handle_t* dvx_config_migrate(const char* paramfile, dvx_co
                                                    uint32_t version) {
     DVX_CHECK(handle != nullptr, "dvx_config_migrate: handle is null");
     DVX_CHECK(paramfile != nullptr, "dvx_config_migrate: paramfile is null");
-    return guard("dvx_config_migrate", static_cast<dvx_config_handle_t*>(nullptr), [&]() -> dvx_config_handle_t* {
-        std::ifstream file;
-        if (!openInput(file, paramfile, "nu such file "))
-            return nullptr;
-        ConfigurationSet* source = setOf(handle);
-        ConfigurationSet* result = ConfigurationMigrator(&file).migrate(source, version);
-        // With no step to take the result is the source set itself: the new handle gets its own copy, so that
-        // both handles can be closed.
-        std::unique_ptr<ConfigurationSet> owned(result == source ? source->clone().release() : result);
-        return makeHandle(std::move(owned));
-    });
+    return guard(
+        "dvx_config_migrate", static_cast<dvx_config_handle_t*>(nullptr), [&]() -> dvx_config_handle_t* {
+            std::ifstream file;
+            if (!openInput(file, paramfile, "nu such file "))
+                return nullptr;
+            ConfigurationSet* source = setOf(handle);
+            ConfigurationSet* result = ConfigurationMigrator(&file).migrate(source, version);
+            // With no step to take the result is the source set itself: the new handle gets its own copy, so
+            // that both handles can be closed.
+            std::unique_ptr<ConfigurationSet> owned(result == source ? source->clone().release() : result);
+            return makeHandle(std::move(owned));
+        });
 }
 
 extern "C" dvx_config_bool_t dvx_config_get_bool(dvx_config_handle_t* handle, uint32_t key) {
@@ -158,18 +160,20 @@ extern "C" dvx_config_bool_t dvx_config_get_bool(dvx_config_handle_t* handle, ui
 
 extern "C" dvx_config_int32_t dvx_config_get_int32(dvx_config_handle_t* handle, uint32_t key) {
     DVX_CHECK(handle != nullptr, "dvx_config_get_int32: handle is null");
-    return rangedRecord<dvx_config_int32_t>(*entryOf<ConfigurationInt32>(handle, key, DVX_CONFIG_TYPE_INT32), key);
+    return rangedRecord<dvx_config_int32_t>(*entryOf<ConfigurationInt32>(handle, key, DVX_CONFIG_TYPE_INT32),
+                                            key);
 }
 
 extern "C" dvx_config_uint32_t dvx_config_get_uint32(dvx_config_handle_t* handle, uint32_t key) {
     DVX_CHECK(handle != nullptr, "dvx_config_get_uint32: handle is null");
-    return rangedRecord<dvx_config_uint32_t>(*entryOf<ConfigurationUint32>(handle, key, DVX_CONFIG_TYPE_UINT32),
-                                             key);
+    return rangedRecord<dvx_config_uint32_t>(
+        *entryOf<ConfigurationUint32>(handle, key, DVX_CONFIG_TYPE_UINT32), key);
 }
 
 extern "C" dvx_config_float_t dvx_config_get_float(dvx_config_handle_t* handle, uint32_t key) {
     DVX_CHECK(handle != nullptr, "dvx_config_get_float: handle is null");
-    return rangedRecord<dvx_config_float_t>(*entryOf<ConfigurationFloat>(handle, key, DVX_CONFIG_TYPE_FLOAT), key);
+    return rangedRecord<dvx_config_float_t>(*entryOf<ConfigurationFloat>(handle, key, DVX_CONFIG_TYPE_FLOAT),
+                                            key);
 }
 
 extern "C" dvx_config_timestamp_t dvx_config_get_timestamp(dvx_config_handle_t* handle, uint32_t key) {
@@ -221,7 +225,8 @@ extern "C" bool dvx_config_set_int32(dvx_config_handle_t* handle, dvx_config_int
     return setRanged<ConfigurationInt32>(handle, config, value, DVX_CONFIG_TYPE_INT32);
 }
 
-extern "C" bool dvx_config_set_uint32(dvx_config_handle_t* handle, dvx_config_uint32_t* config, uint32_t value) {
+extern "C" bool dvx_config_set_uint32(dvx_config_handle_t* handle, dvx_config_uint32_t* config,
+                                      uint32_t value) {
     DVX_CHECK(handle != nullptr, "dvx_config_set_uint32: handle is null");
     DVX_CHECK(config != nullptr, "dvx_config_set_uint32: config is null");
     return setRanged<ConfigurationUint32>(handle, config, value, DVX_CONFIG_TYPE_UINT32);

@@ -1,4 +1,5 @@
-// Measuring-description family of the C interface: the channels and measuring types of the parametrisation file.
+// Measuring-description family of the C interface: the channels and measuring types of the parametrisation
+// file.
 #include "CApi.h"
 #include "Log.h"
 #include "param/MeasuringDescription.h"
@@ -26,7 +27,8 @@ extern "C" dvx_measur_des_t* dvx_measur_des_open(const char* paramfile) {
         std::ifstream file;
         if (!openInput(file, paramfile, "no such file "))
             return nullptr;
-        std::unique_ptr<MeasuringDescription> description(ParametrizationParser(&file).loadMeasuringDescription());
+        std::unique_ptr<MeasuringDescription> description(
+            ParametrizationParser(&file).loadMeasuringDescription());
         if (!description)
             return nullptr;
         auto* record = allocRecord<dvx_measur_des_t>("unable to malloc dvx_measur_des_t");

@@ -71,7 +71,8 @@ extern "C" dvx_param_handle_t* dvx_param_open(const char* paramfile, uint32_t de
         std::ifstream file;
         if (!openInput(file, paramfile, "no such file "))
             return nullptr;
-        std::unique_ptr<ConfigurationSet> set(ParametrizationParser(&file).loadConfiguration(device, version));
+        std::unique_ptr<ConfigurationSet> set(
+            ParametrizationParser(&file).loadConfiguration(device, version));
         if (!set)
             return nullptr;
         auto* handle = static_cast<dvx_param_handle_t*>(std::calloc(1, sizeof(dvx_param_handle_t)));
@@ -157,27 +158,31 @@ extern "C" dvx_option_keys_t* dvx_param_keys_all(dvx_param_handle_t* handle, dvx
     return guard("dvx_param_keys_all", static_cast<dvx_option_keys_t*>(nullptr), [&] {
         ConfigurationSet* set = setOf(handle);
         return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE ? set->getHardwareOptionKeysAll()
-                                                                         : set->getSoftwareOptionKeysAll());
+                                                                           : set->getSoftwareOptionKeysAll());
     });
 }
 
-extern "C" dvx_option_keys_t* dvx_param_keys_allowed(dvx_param_handle_t* handle, dvx_param_option_type_t type) {
+extern "C" dvx_option_keys_t* dvx_param_keys_allowed(dvx_param_handle_t* handle,
+                                                     dvx_param_option_type_t type) {
     DVX_CHECK(handle != nullptr, "dvx_param_keys_allowed: param handle is null");
     checkOptionType(type);
     return guard("dvx_param_keys_allowed", static_cast<dvx_option_keys_t*>(nullptr), [&] {
         ConfigurationSet* set = setOf(handle);
-        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE ? set->getHardwareOptionKeysAllowed()
-                                                                         : set->getSoftwareOptionKeysAllowed());
+        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE
+                                        ? set->getHardwareOptionKeysAllowed()
+                                        : set->getSoftwareOptionKeysAllowed());
     });
 }
 
-extern "C" dvx_option_keys_t* dvx_param_keys_enabled(dvx_param_handle_t* handle, dvx_param_option_type_t type) {
+extern "C" dvx_option_keys_t* dvx_param_keys_enabled(dvx_param_handle_t* handle,
+                                                     dvx_param_option_type_t type) {
     DVX_CHECK(handle != nullptr, "dvx_param_keys_enabled: param handle is null");
     checkOptionType(type);
     return guard("dvx_param_keys_enabled", static_cast<dvx_option_keys_t*>(nullptr), [&] {
         ConfigurationSet* set = setOf(handle);
-        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE ? set->getHardwareOptionKeysEnabled()
-                                                                         : set->getSoftwareOptionKeysEnabled());
+        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE
+                                        ? set->getHardwareOptionKeysEnabled()
+                                        : set->getSoftwareOptionKeysEnabled());
     });
 }
 

@@ -31,9 +31,10 @@ public:
     explicit ConfigurationMigrator(std::istream* stream);
     virtual ~ConfigurationMigrator() = default;
 
-    // The set of the target version, new and owned by the caller; the given set itself when its version is the
-    // target or later. The given set is never changed: the first step works on a copy of it, so a failing step
-    // (migration_noversion_error, a script error) leaves it as it was and nothing built for the migration stays.
+    // The set of the target version, new and owned by the caller; the given set itself when its version is
+    // the target or later. The given set is never changed: the first step works on a copy of it, so a failing
+    // step (migration_noversion_error, a script error) leaves it as it was and nothing built for the
+    // migration stays.
     ConfigurationSet* migrate(ConfigurationSet* set, unsigned int version);
 
     // Carries the enabled software options' entry values from older to newer, then runs newer's script.

@@ -34,8 +34,8 @@ public:
     void setScript(const std::string& script) { script_ = script; }
 
     // An independent set in the same state: options with their rules and enabled flags, entries with their
-    // values, languages with their flags, CPU number and script. Enabled flags are set through the solvers, as
-    // an option file would set them.
+    // values, languages with their flags, CPU number and script. Enabled flags are set through the solvers,
+    // as an option file would set them.
     std::unique_ptr<ConfigurationSet> clone() const;
 
     // The set takes the maps and everything in them. Software options come first: the hardware solver gets

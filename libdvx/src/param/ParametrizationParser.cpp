@@ -86,7 +86,8 @@ void addTags(const msgpack::object& value, std::vector<std::string>& tags) {
     }
 }
 
-std::unique_ptr<ConfigurationEntry> loadConfigurationEntry(const msgpack::object_map& map, unsigned int optionKey) {
+std::unique_ptr<ConfigurationEntry> loadConfigurationEntry(const msgpack::object_map& map,
+                                                           unsigned int optionKey) {
     EntryFields fields;
     for (uint32_t i = 0; i < map.size; ++i) {
         const msgpack::object& key = map.ptr[i].key;
@@ -201,8 +202,10 @@ const OptionTexts softwareTexts = {"unable to find options in param file",
                                    "key in option has to be a string!"};
 
 // A hardware option, or with configs a software option. The entries get the key of the option's name wherever
-// "name" stands in the map (its last value, as for the option itself), so that they never claim another owner.
-template <typename T> std::unique_ptr<T> loadOption(const msgpack::object_map& map, const OptionTexts& texts) {
+// "name" stands in the map (its last value, as for the option itself), so that they never claim another
+// owner.
+template <typename T>
+std::unique_ptr<T> loadOption(const msgpack::object_map& map, const OptionTexts& texts) {
     auto option = std::make_unique<T>();
     std::string name;
     for (uint32_t i = 0; i < map.size; ++i) {
@@ -232,8 +235,8 @@ template <typename T> std::unique_ptr<T> loadOption(const msgpack::object_map& m
     return option;
 }
 
-// The option map of "hardwareOptions" or "softwareOptions"; an empty map after the ERROR line when the element
-// is missing or no map, so that the set always has both kinds.
+// The option map of "hardwareOptions" or "softwareOptions"; an empty map after the ERROR line when the
+// element is missing or no map, so that the set always has both kinds.
 template <typename T> OptionMap* loadOptions(const msgpack::object_kv* pair, const OptionTexts& texts) {
     Owned<OptionMap> options;
     if (pair == nullptr) {
@@ -469,34 +472,34 @@ ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, 
         DVX_LOG(logERROR) << "root element of param file has to be a map!";
         return nullptr;
     }
-    const msgpack::object_map* devices = element(root.via.map, std::string("devices"),
-                                                 "unable to find devices in param file",
-                                                 "devices element of param file has to be a map!");
+    const msgpack::object_map* devices =
+        element(root.via.map, std::string("devices"), "unable to find devices in param file",
+                "devices element of param file has to be a map!");
     if (devices == nullptr)
         return nullptr;
     const std::string deviceText = std::to_string(device);
-    const msgpack::object_map* deviceMap =
-        element(*devices, static_cast<unsigned long long>(device), "unable to find device '" + deviceText + "' in param file",
-                "device element of param file has to be a map!");
+    const msgpack::object_map* deviceMap = element(*devices, static_cast<unsigned long long>(device),
+                                                   "unable to find device '" + deviceText + "' in param file",
+                                                   "device element of param file has to be a map!");
     if (deviceMap == nullptr)
         return nullptr;
     const msgpack::object_map* versions =
-        element(*deviceMap, std::string("versions"), "unable to find versions for device '" + deviceText + "' in param file",
+        element(*deviceMap, std::string("versions"),
+                "unable to find versions for device '" + deviceText + "' in param file",
                 "versions element of param file has to be a map!");
     if (versions == nullptr)
         return nullptr;
-    const msgpack::object_map* versionMap =
-        element(*versions, static_cast<unsigned long long>(version),
-                "unable to find version '" + std::to_string(version) + "' for device '" + deviceText +
-                    "' in param file",
-                "version element of param file has to be a map!");
+    const msgpack::object_map* versionMap = element(*versions, static_cast<unsigned long long>(version),
+                                                    "unable to find version '" + std::to_string(version) +
+                                                        "' for device '" + deviceText + "' in param file",
+                                                    "version element of param file has to be a map!");
     if (versionMap == nullptr)
         return nullptr;
 
-    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> hardware(
-        loadOptions<HardwareOption>(MsgpackHelper::findKey(*versionMap, std::string("hardwareOptions")), hardwareTexts));
-    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> software(
-        loadOptions<SoftwareOption>(MsgpackHelper::findKey(*versionMap, std::string("softwareOptions")), softwareTexts));
+    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> hardware(loadOptions<HardwareOption>(
+        MsgpackHelper::findKey(*versionMap, std::string("hardwareOptions")), hardwareTexts));
+    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> software(loadOptions<SoftwareOption>(
+        MsgpackHelper::findKey(*versionMap, std::string("softwareOptions")), softwareTexts));
     std::string script;
     const msgpack::object_kv* scriptPair = MsgpackHelper::findKey(*versionMap, std::string("script"));
     if (scriptPair != nullptr && scriptPair->val.type == object_type::STR)
@@ -531,11 +534,11 @@ MeasuringDescription* ParametrizationParser::loadMeasuringDescription() {
     if (measuring == nullptr)
         return nullptr;
     std::unique_ptr<MeasuringChannelMap, MapDeleter<MeasuringChannelMap>> channels(
-        loadMeasuringMap<MeasuringChannelMap>(*measuring, "channels",
-                                              {"unable to find channelsMap in param file",
-                                               "channelsMap element of param file has to be a map!",
-                                               "channel key has wrong type!", "channel value has wrong type!"},
-                                              loadMeasuringChannel));
+        loadMeasuringMap<MeasuringChannelMap>(
+            *measuring, "channels",
+            {"unable to find channelsMap in param file", "channelsMap element of param file has to be a map!",
+             "channel key has wrong type!", "channel value has wrong type!"},
+            loadMeasuringChannel));
     std::unique_ptr<MeasuringTypeMap, MapDeleter<MeasuringTypeMap>> types(loadMeasuringMap<MeasuringTypeMap>(
         *measuring, "types",
         {"unable to find typesMap in param file", "typesMap element of param file has to be a map!",

@@ -1,6 +1,7 @@
-// Reads a parametrisation file: per device type and version the hardware and software options with their rules
-// and configuration entries, the translation languages and the migration script; and the measuring description
-// of the device family. Nothing is cached: every load reads the whole stream again from its first byte.
+// Reads a parametrisation file: per device type and version the hardware and software options with their
+// rules and configuration entries, the translation languages and the migration script; and the measuring
+// description of the device family. Nothing is cached: every load reads the whole stream again from its first
+// byte.
 #pragma once
 
 #include "param/ConfigurationSet.h"
@@ -27,8 +28,8 @@ public:
     // msgpack::type_error; nothing built for the call is kept then.
     ConfigurationSet* loadConfiguration(unsigned int device, unsigned int version);
 
-    // The measuring description, owned by the caller; null after an ERROR line when the file cannot be read or
-    // has no "measuring" map.
+    // The measuring description, owned by the caller; null after an ERROR line when the file cannot be read
+    // or has no "measuring" map.
     MeasuringDescription* loadMeasuringDescription();
 
 private:

@@ -3,8 +3,8 @@
 
 #include "SourcePath.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,10 +15,11 @@ inline std::string paramFile(const std::string& name) {
     return besideSource(__FILE__, ("../../../tests/param_files/" + name).c_str()).lexically_normal().string();
 }
 
-// The bytes python3-msgpack packs from a Python expression (dicts keep their order, bytes become bin); k(name)
-// is the key of a name.
+// The bytes python3-msgpack packs from a Python expression (dicts keep their order, bytes become bin);
+// k(name) is the key of a name.
 inline std::vector<uint8_t> packPython(const std::string& expression) {
-    std::string command = "/usr/bin/python3 -c 'import msgpack,sys,zlib; k=lambda s: zlib.crc32(s.encode()); sys.stdout.buffer.write(msgpack.packb(";
+    std::string command = "/usr/bin/python3 -c 'import msgpack,sys,zlib; k=lambda s: zlib.crc32(s.encode()); "
+                          "sys.stdout.buffer.write(msgpack.packb(";
     for (char c : expression) {
         if (c == '\'')
             command += "'\\''";
