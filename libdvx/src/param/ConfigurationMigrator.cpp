@@ -5,39 +5,18 @@
 #include "param/ConfigurationSet.h"
 #include "param/ScriptBindings.h"
 
-namespace {
+#include <type_traits>
 
-template <typename T> void carry(ConfigurationEntry* from, ConfigurationEntry* to) {
-    // The setter refuses a value outside the newer limits; the newer entry then keeps its default.
-    static_cast<T*>(to)->setValue(static_cast<const T*>(from)->getValue());
-}
+namespace {
 
 void carryValue(ConfigurationEntry* from, ConfigurationEntry* to) {
     if (from->getType() != to->getType())
         return;
-    switch (to->getType()) {
-    case DVX_CONFIG_TYPE_BOOL:
-        carry<ConfigurationBool>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_INT32:
-        carry<ConfigurationInt32>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_UINT32:
-        carry<ConfigurationUint32>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_FLOAT:
-        carry<ConfigurationFloat>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_TIMESTAMP:
-        carry<ConfigurationTimestamp>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_ENUM:
-        carry<ConfigurationEnum>(from, to);
-        break;
-    case DVX_CONFIG_TYPE_STR:
-        carry<ConfigurationString>(from, to);
-        break;
-    }
+    visitEntryType(to->getType(), [&](auto* type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        // The setter refuses a value outside the newer limits; the newer entry then keeps its default.
+        static_cast<T*>(to)->setValue(static_cast<const T*>(from)->getValue());
+    });
 }
 
 } // namespace

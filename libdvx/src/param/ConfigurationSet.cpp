@@ -228,60 +228,26 @@ void deleteOptions(OptionMap*& options) {
     options = nullptr;
 }
 
+// A new entry of the same class with the same limits and value.
+template <typename T> std::unique_ptr<T> copyOf(const T& entry) {
+    std::unique_ptr<T> copy;
+    if constexpr (std::is_same_v<T, ConfigurationEnum>)
+        copy = std::make_unique<T>(entry.getEnumName(), entry.getEnumVersion(), entry.getDefault());
+    else if constexpr (requires { entry.getMin(); })
+        copy = std::make_unique<T>(entry.getDefault(), entry.getMin(), entry.getMax());
+    else
+        copy = std::make_unique<T>(entry.getDefault());
+    // A default outside the limits is refused here, but then it is the value already.
+    copy->setValue(entry.getValue());
+    return copy;
+}
+
 // A new entry of the same type with the same limits, value and common fields.
 ConfigurationEntry* cloneEntry(const ConfigurationEntry& entry) {
-    std::unique_ptr<ConfigurationEntry> copy;
-    switch (entry.getType()) {
-    case DVX_CONFIG_TYPE_BOOL: {
-        const auto& e = static_cast<const ConfigurationBool&>(entry);
-        auto* c = new ConfigurationBool(e.getDefault());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    case DVX_CONFIG_TYPE_INT32: {
-        const auto& e = static_cast<const ConfigurationInt32&>(entry);
-        auto* c = new ConfigurationInt32(e.getDefault(), e.getMin(), e.getMax());
-        copy.reset(c);
-        c->setValue(e.getValue()); // the default may lie outside the limits; then it is the value already
-        break;
-    }
-    case DVX_CONFIG_TYPE_UINT32: {
-        const auto& e = static_cast<const ConfigurationUint32&>(entry);
-        auto* c = new ConfigurationUint32(e.getDefault(), e.getMin(), e.getMax());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    case DVX_CONFIG_TYPE_FLOAT: {
-        const auto& e = static_cast<const ConfigurationFloat&>(entry);
-        auto* c = new ConfigurationFloat(e.getDefault(), e.getMin(), e.getMax());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    case DVX_CONFIG_TYPE_TIMESTAMP: {
-        const auto& e = static_cast<const ConfigurationTimestamp&>(entry);
-        auto* c = new ConfigurationTimestamp(e.getDefault());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    case DVX_CONFIG_TYPE_ENUM: {
-        const auto& e = static_cast<const ConfigurationEnum&>(entry);
-        auto* c = new ConfigurationEnum(e.getEnumName(), e.getEnumVersion(), e.getDefault());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    case DVX_CONFIG_TYPE_STR: {
-        const auto& e = static_cast<const ConfigurationString&>(entry);
-        auto* c = new ConfigurationString(e.getDefault(), e.getMin(), e.getMax());
-        copy.reset(c);
-        c->setValue(e.getValue());
-        break;
-    }
-    }
+    std::unique_ptr<ConfigurationEntry> copy =
+        visitEntryType(entry.getType(), [&](auto* type) -> std::unique_ptr<ConfigurationEntry> {
+            return copyOf(static_cast<const std::remove_pointer_t<decltype(type)>&>(entry));
+        });
     copy->populate(entry.getName(), entry.getVersion(), entry.getUnit(), entry.getTags(), entry.getOption());
     return copy.release();
 }

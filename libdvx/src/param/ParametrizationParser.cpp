@@ -178,26 +178,57 @@ ConfigurationEntryMap* loadConfigurationEntries(const msgpack::object& configs, 
     return entries.release();
 }
 
-// The texts that differ between hardware and software options.
-struct OptionTexts {
+// The lines about one map of the file keyed by numbers: the element missing, not a map, a key that is no
+// positive integer, a value of the wrong type.
+struct MapTexts {
     const char* missing;
     const char* notMap;
     const char* keyType;
     const char* valueType;
+};
+
+// Walks the map of an element pair by pair and hands item each number key with its value. A faulty pair costs
+// only itself (WARNING); a missing element or one that is no map gives the ERROR line and no pair.
+template <typename Item>
+void walkNumberMap(const msgpack::object_kv* pair, const MapTexts& texts, object_type valueType, Item item) {
+    if (pair == nullptr) {
+        DVX_LOG(logERROR) << texts.missing;
+        return;
+    }
+    if (pair->val.type != object_type::MAP) {
+        DVX_LOG(logERROR) << texts.notMap;
+        return;
+    }
+    const msgpack::object_map& map = pair->val.via.map;
+    for (uint32_t i = 0; i < map.size; ++i) {
+        const msgpack::object_kv& element = map.ptr[i];
+        if (!isNumberKey(element.key)) {
+            DVX_LOG(logWARNING) << texts.keyType;
+            continue;
+        }
+        if (element.val.type != valueType) {
+            DVX_LOG(logWARNING) << texts.valueType;
+            continue;
+        }
+        item(element.key.via.u64, element.val);
+    }
+}
+
+// The texts that differ between hardware and software options.
+struct OptionTexts {
+    MapTexts map;
     const char* notImported;
     const char* keyInOption;
 };
 
-const OptionTexts hardwareTexts = {"unable to find hardwareOptions in param file",
-                                   "hardwareOptions element of param file has to be a map!",
-                                   "hardware key has wrong type!",
-                                   "hardware value has wrong type!",
+const OptionTexts hardwareTexts = {{"unable to find hardwareOptions in param file",
+                                    "hardwareOptions element of param file has to be a map!",
+                                    "hardware key has wrong type!", "hardware value has wrong type!"},
                                    "unable to import hardware!",
                                    "key in hardware has to be a string!"};
-const OptionTexts softwareTexts = {"unable to find options in param file",
-                                   "options element of param file has to be a map!",
-                                   "option key has wrong type!",
-                                   "option value has wrong type!",
+const OptionTexts softwareTexts = {{"unable to find options in param file",
+                                    "options element of param file has to be a map!",
+                                    "option key has wrong type!", "option value has wrong type!"},
                                    "unable to import option!",
                                    "key in option has to be a string!"};
 
@@ -239,60 +270,27 @@ std::unique_ptr<T> loadOption(const msgpack::object_map& map, const OptionTexts&
 // element is missing or no map, so that the set always has both kinds.
 template <typename T> OptionMap* loadOptions(const msgpack::object_kv* pair, const OptionTexts& texts) {
     Owned<OptionMap> options;
-    if (pair == nullptr) {
-        DVX_LOG(logERROR) << texts.missing;
-        return options.release();
-    }
-    if (pair->val.type != object_type::MAP) {
-        DVX_LOG(logERROR) << texts.notMap;
-        return options.release();
-    }
-    const msgpack::object_map& map = pair->val.via.map;
-    for (uint32_t i = 0; i < map.size; ++i) {
-        const msgpack::object_kv& item = map.ptr[i];
-        if (!isNumberKey(item.key)) {
-            DVX_LOG(logWARNING) << texts.keyType;
-            continue;
-        }
-        if (item.val.type != object_type::MAP) {
-            DVX_LOG(logWARNING) << texts.valueType;
-            continue;
-        }
-        std::unique_ptr<T> option = loadOption<T>(item.val.via.map, texts);
-        const auto key = static_cast<uint32_t>(item.key.via.u64);
+    walkNumberMap(pair, texts.map, object_type::MAP, [&](uint64_t number, const msgpack::object& value) {
+        std::unique_ptr<T> option = loadOption<T>(value.via.map, texts);
+        const auto key = static_cast<uint32_t>(number);
         if (key != option->getKey()) {
             DVX_LOG(logWARNING) << texts.notImported;
-            continue;
+            return;
         }
         options.insert(key, std::move(option));
-    }
+    });
     return options.release();
 }
 
 LanguageMap* loadTranslations(const msgpack::object_kv* pair) {
+    static const MapTexts texts = {"unable to find translationMap in param file",
+                                   "translation element of param file has to be a map!",
+                                   "translation key has wrong type! ", "translation value has wrong type!"};
     Owned<LanguageMap> languages;
-    if (pair == nullptr) {
-        DVX_LOG(logERROR) << "unable to find translationMap in param file";
-        return languages.release();
-    }
-    if (pair->val.type != object_type::MAP) {
-        DVX_LOG(logERROR) << "translation element of param file has to be a map!";
-        return languages.release();
-    }
-    const msgpack::object_map& map = pair->val.via.map;
-    for (uint32_t i = 0; i < map.size; ++i) {
-        const msgpack::object_kv& item = map.ptr[i];
-        if (!isNumberKey(item.key)) {
-            DVX_LOG(logWARNING) << "translation key has wrong type! ";
-            continue;
-        }
-        if (item.val.type != object_type::STR) {
-            DVX_LOG(logWARNING) << "translation value has wrong type!";
-            continue;
-        }
-        const auto id = static_cast<uint32_t>(item.key.via.u64);
-        languages.insert(id, std::make_unique<Language>(id, textOf(item.val)));
-    }
+    walkNumberMap(pair, texts, object_type::STR, [&](uint64_t number, const msgpack::object& value) {
+        const auto id = static_cast<uint32_t>(number);
+        languages.insert(id, std::make_unique<Language>(id, textOf(value)));
+    });
     return languages.release();
 }
 
@@ -384,41 +382,16 @@ std::unique_ptr<MeasuringType> loadMeasuringType(uint32_t id, const msgpack::obj
     return type;
 }
 
-struct MeasuringTexts {
-    const char* missing;
-    const char* notMap;
-    const char* keyType;
-    const char* valueType;
-};
-
 // The channels or types of "measuring"; empty after the ERROR line when the element is missing or no map.
 template <typename Map, typename Load>
-Map* loadMeasuringMap(const msgpack::object_map& measuring, const char* name, const MeasuringTexts& texts,
+Map* loadMeasuringMap(const msgpack::object_map& measuring, const char* name, const MapTexts& texts,
                       Load load) {
     Owned<Map> items;
-    const msgpack::object_kv* pair = MsgpackHelper::findKey(measuring, std::string(name));
-    if (pair == nullptr) {
-        DVX_LOG(logERROR) << texts.missing;
-        return items.release();
-    }
-    if (pair->val.type != object_type::MAP) {
-        DVX_LOG(logERROR) << texts.notMap;
-        return items.release();
-    }
-    const msgpack::object_map& map = pair->val.via.map;
-    for (uint32_t i = 0; i < map.size; ++i) {
-        const msgpack::object_kv& item = map.ptr[i];
-        if (!isNumberKey(item.key)) {
-            DVX_LOG(logWARNING) << texts.keyType;
-            continue;
-        }
-        if (item.val.type != object_type::MAP) {
-            DVX_LOG(logWARNING) << texts.valueType;
-            continue;
-        }
-        const auto id = static_cast<uint32_t>(item.key.via.u64);
-        items.insert(id, load(id, item.val.via.map));
-    }
+    walkNumberMap(MsgpackHelper::findKey(measuring, std::string(name)), texts, object_type::MAP,
+                  [&](uint64_t number, const msgpack::object& value) {
+                      const auto id = static_cast<uint32_t>(number);
+                      items.insert(id, load(id, value.via.map));
+                  });
     return items.release();
 }
 
