@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 using namespace dvx::capi;
 
@@ -49,35 +51,70 @@ template <typename T> T* entryOf(dvx_config_handle_t* handle, uint32_t key, dvx_
     return static_cast<T*>(entry);
 }
 
-// The four leading fields and the tags that every value record has.
-template <typename Record> void fillCommon(Record& record, const ConfigurationEntry& entry, uint32_t key) {
+// Texts of the record point into the entry.
+template <typename T> auto recordValue(const T& value) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return value.c_str();
+    else
+        return value;
+}
+
+// The value record of an entry: the fields every record has, then those of its type.
+template <typename Record, typename Entry> Record valueRecord(const Entry& entry, uint32_t key) {
+    Record record{};
     record.name = entry.getName().c_str();
     record.key = key;
     record.version = entry.getVersion();
     record.option = entry.getOption();
     record.ntags = entry.getTags().size();
     record.tags = entry.getTagsPointer();
-}
-
-template <typename Record, typename Entry> Record rangedRecord(const Entry& entry, uint32_t key) {
-    Record record{};
-    fillCommon(record, entry, key);
-    record.unit = entry.getUnit().c_str();
-    record.defaultValue = entry.getDefault();
-    record.min = entry.getMin();
-    record.max = entry.getMax();
-    record.value = entry.getValue();
+    record.defaultValue = recordValue(entry.getDefault());
+    record.value = recordValue(entry.getValue());
+    if constexpr (requires { record.unit; })
+        record.unit = entry.getUnit().c_str();
+    if constexpr (requires { record.min; }) {
+        record.min = entry.getMin();
+        record.max = entry.getMax();
+    }
+    if constexpr (requires { record.enumName; }) {
+        record.enumName = entry.getEnumName().c_str();
+        record.enumVersion = entry.getEnumVersion();
+    }
     return record;
 }
 
-// Stores the value through the entry's setter; the record takes the stored value, or stays as it was.
+template <typename Entry, typename Record>
+Record getValue(const char* function, dvx_config_handle_t* handle, uint32_t key, dvx_config_type_t type) {
+    if (handle == nullptr)
+        dvx::capi::checkFailed((std::string(function) + ": handle is null").c_str());
+    return valueRecord<Record>(*entryOf<Entry>(handle, key, type), key);
+}
+
+// Stores the value through the entry's setter (bool, timestamp and enum values are always stored); the record
+// then takes the stored value, or stays as it was when the setter refused it.
 template <typename Entry, typename Record, typename Value>
-bool setRanged(dvx_config_handle_t* handle, Record* config, Value value, dvx_config_type_t type) {
+bool setValue(const char* function, dvx_config_handle_t* handle, Record* config, Value value,
+              dvx_config_type_t type) {
+    if (handle == nullptr)
+        dvx::capi::checkFailed((std::string(function) + ": handle is null").c_str());
+    if (config == nullptr)
+        dvx::capi::checkFailed((std::string(function) + ": config is null").c_str());
+    if constexpr (std::is_pointer_v<Value>) {
+        if (value == nullptr)
+            dvx::capi::checkFailed((std::string(function) + ": value is null").c_str());
+    }
     auto* entry = entryOf<Entry>(handle, config->key, type);
-    if (!entry->setValue(value))
-        return false;
-    config->value = entry->getValue();
-    return true;
+    const bool stored = guard(function, false, [&] {
+        if constexpr (std::is_void_v<decltype(entry->setValue(value))>) {
+            entry->setValue(value);
+            return true;
+        } else {
+            return entry->setValue(value);
+        }
+    });
+    if (stored)
+        config->value = recordValue(entry->getValue());
+    return stored;
 }
 
 } // namespace
@@ -149,122 +186,69 @@ extern "C" dvx_config_handle_t* dvx_config_migrate(const char* paramfile, dvx_co
 }
 
 extern "C" dvx_config_bool_t dvx_config_get_bool(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_bool: handle is null");
-    const auto* entry = entryOf<ConfigurationBool>(handle, key, DVX_CONFIG_TYPE_BOOL);
-    dvx_config_bool_t record{};
-    fillCommon(record, *entry, key);
-    record.defaultValue = entry->getDefault();
-    record.value = entry->getValue();
-    return record;
+    return getValue<ConfigurationBool, dvx_config_bool_t>("dvx_config_get_bool", handle, key,
+                                                          DVX_CONFIG_TYPE_BOOL);
 }
 
 extern "C" dvx_config_int32_t dvx_config_get_int32(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_int32: handle is null");
-    return rangedRecord<dvx_config_int32_t>(*entryOf<ConfigurationInt32>(handle, key, DVX_CONFIG_TYPE_INT32),
-                                            key);
+    return getValue<ConfigurationInt32, dvx_config_int32_t>("dvx_config_get_int32", handle, key,
+                                                            DVX_CONFIG_TYPE_INT32);
 }
 
 extern "C" dvx_config_uint32_t dvx_config_get_uint32(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_uint32: handle is null");
-    return rangedRecord<dvx_config_uint32_t>(
-        *entryOf<ConfigurationUint32>(handle, key, DVX_CONFIG_TYPE_UINT32), key);
+    return getValue<ConfigurationUint32, dvx_config_uint32_t>("dvx_config_get_uint32", handle, key,
+                                                              DVX_CONFIG_TYPE_UINT32);
 }
 
 extern "C" dvx_config_float_t dvx_config_get_float(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_float: handle is null");
-    return rangedRecord<dvx_config_float_t>(*entryOf<ConfigurationFloat>(handle, key, DVX_CONFIG_TYPE_FLOAT),
-                                            key);
+    return getValue<ConfigurationFloat, dvx_config_float_t>("dvx_config_get_float", handle, key,
+                                                            DVX_CONFIG_TYPE_FLOAT);
 }
 
 extern "C" dvx_config_timestamp_t dvx_config_get_timestamp(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_timestamp: handle is null");
-    const auto* entry = entryOf<ConfigurationTimestamp>(handle, key, DVX_CONFIG_TYPE_TIMESTAMP);
-    dvx_config_timestamp_t record{};
-    fillCommon(record, *entry, key);
-    record.defaultValue = entry->getDefault();
-    record.value = entry->getValue();
-    return record;
+    return getValue<ConfigurationTimestamp, dvx_config_timestamp_t>("dvx_config_get_timestamp", handle, key,
+                                                                    DVX_CONFIG_TYPE_TIMESTAMP);
 }
 
 extern "C" dvx_config_string_t dvx_config_get_string(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_string: handle is null");
-    const auto* entry = entryOf<ConfigurationString>(handle, key, DVX_CONFIG_TYPE_STR);
-    dvx_config_string_t record{};
-    fillCommon(record, *entry, key);
-    record.defaultValue = entry->getDefault().c_str();
-    record.min = entry->getMin();
-    record.max = entry->getMax();
-    record.value = entry->getValue().c_str();
-    return record;
+    return getValue<ConfigurationString, dvx_config_string_t>("dvx_config_get_string", handle, key,
+                                                              DVX_CONFIG_TYPE_STR);
 }
 
 extern "C" dvx_config_enum_t dvx_config_get_enum(dvx_config_handle_t* handle, uint32_t key) {
-    DVX_CHECK(handle != nullptr, "dvx_config_get_enum: handle is null");
-    const auto* entry = entryOf<ConfigurationEnum>(handle, key, DVX_CONFIG_TYPE_ENUM);
-    dvx_config_enum_t record{};
-    fillCommon(record, *entry, key);
-    record.defaultValue = entry->getDefault();
-    record.value = entry->getValue();
-    record.enumName = entry->getEnumName().c_str();
-    record.enumVersion = entry->getEnumVersion();
-    return record;
+    return getValue<ConfigurationEnum, dvx_config_enum_t>("dvx_config_get_enum", handle, key,
+                                                          DVX_CONFIG_TYPE_ENUM);
 }
 
 extern "C" bool dvx_config_set_bool(dvx_config_handle_t* handle, dvx_config_bool_t* config, bool value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_bool: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_bool: config is null");
-    auto* entry = entryOf<ConfigurationBool>(handle, config->key, DVX_CONFIG_TYPE_BOOL);
-    entry->setValue(value);
-    config->value = entry->getValue();
-    return true;
+    return setValue<ConfigurationBool>("dvx_config_set_bool", handle, config, value, DVX_CONFIG_TYPE_BOOL);
 }
 
 extern "C" bool dvx_config_set_int32(dvx_config_handle_t* handle, dvx_config_int32_t* config, int32_t value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_int32: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_int32: config is null");
-    return setRanged<ConfigurationInt32>(handle, config, value, DVX_CONFIG_TYPE_INT32);
+    return setValue<ConfigurationInt32>("dvx_config_set_int32", handle, config, value, DVX_CONFIG_TYPE_INT32);
 }
 
 extern "C" bool dvx_config_set_uint32(dvx_config_handle_t* handle, dvx_config_uint32_t* config,
                                       uint32_t value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_uint32: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_uint32: config is null");
-    return setRanged<ConfigurationUint32>(handle, config, value, DVX_CONFIG_TYPE_UINT32);
+    return setValue<ConfigurationUint32>("dvx_config_set_uint32", handle, config, value,
+                                         DVX_CONFIG_TYPE_UINT32);
 }
 
 extern "C" bool dvx_config_set_float(dvx_config_handle_t* handle, dvx_config_float_t* config, float value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_float: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_float: config is null");
-    return setRanged<ConfigurationFloat>(handle, config, value, DVX_CONFIG_TYPE_FLOAT);
+    return setValue<ConfigurationFloat>("dvx_config_set_float", handle, config, value, DVX_CONFIG_TYPE_FLOAT);
 }
 
 extern "C" bool dvx_config_set_timestamp(dvx_config_handle_t* handle, dvx_config_timestamp_t* config,
                                          uint64_t value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_timestamp: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_timestamp: config is null");
-    auto* entry = entryOf<ConfigurationTimestamp>(handle, config->key, DVX_CONFIG_TYPE_TIMESTAMP);
-    entry->setValue(value);
-    config->value = entry->getValue();
-    return true;
+    return setValue<ConfigurationTimestamp>("dvx_config_set_timestamp", handle, config, value,
+                                            DVX_CONFIG_TYPE_TIMESTAMP);
 }
 
 extern "C" bool dvx_config_set_string(dvx_config_handle_t* handle, dvx_config_string_t* config,
                                       const char* value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_string: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_string: config is null");
-    DVX_CHECK(value != nullptr, "dvx_config_set_string: value is null");
-    auto* entry = entryOf<ConfigurationString>(handle, config->key, DVX_CONFIG_TYPE_STR);
-    if (!guard("dvx_config_set_string", false, [&] { return entry->setValue(value); }))
-        return false;
-    config->value = entry->getValue().c_str();
-    return true;
+    return setValue<ConfigurationString>("dvx_config_set_string", handle, config, value, DVX_CONFIG_TYPE_STR);
 }
 
 extern "C" bool dvx_config_set_enum(dvx_config_handle_t* handle, dvx_config_enum_t* config, uint32_t value) {
-    DVX_CHECK(handle != nullptr, "dvx_config_set_enum: handle is null");
-    DVX_CHECK(config != nullptr, "dvx_config_set_enum: config is null");
-    auto* entry = entryOf<ConfigurationEnum>(handle, config->key, DVX_CONFIG_TYPE_ENUM);
-    entry->setValue(value);
-    config->value = entry->getValue();
-    return true;
+    return setValue<ConfigurationEnum>("dvx_config_set_enum", handle, config, value, DVX_CONFIG_TYPE_ENUM);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace dvx::capi;
 
@@ -58,9 +59,19 @@ dvx_language_ids_t* _dvx_param_languages_open(const std::vector<uint32_t>& ids) 
     return list;
 }
 
-void checkOptionType(dvx_param_option_type_t type) {
+using KeysOf = std::vector<unsigned int> (ConfigurationSet::*)() const;
+
+// A new list of the hardware or software option keys that the given query of the set returns.
+dvx_option_keys_t* keyList(const char* function, dvx_param_handle_t* handle, dvx_param_option_type_t type,
+                           KeysOf hardware, KeysOf software) {
+    if (handle == nullptr)
+        checkFailed((std::string(function) + ": param handle is null").c_str());
     DVX_CHECK(type == DVX_PARAM_OPTION_TYPE_HARDWARE || type == DVX_PARAM_OPTION_TYPE_SOFTWARE,
               "unkown dvx_param_option_type_t");
+    return guard(function, static_cast<dvx_option_keys_t*>(nullptr), [&] {
+        ConfigurationSet* set = setOf(handle);
+        return _dvx_param_keys_open((set->*(type == DVX_PARAM_OPTION_TYPE_HARDWARE ? hardware : software))());
+    });
 }
 
 } // namespace
@@ -153,37 +164,20 @@ extern "C" bool dvx_param_enabled(dvx_param_handle_t* handle, dvx_param_option_t
 }
 
 extern "C" dvx_option_keys_t* dvx_param_keys_all(dvx_param_handle_t* handle, dvx_param_option_type_t type) {
-    DVX_CHECK(handle != nullptr, "dvx_param_keys_all: param handle is null");
-    checkOptionType(type);
-    return guard("dvx_param_keys_all", static_cast<dvx_option_keys_t*>(nullptr), [&] {
-        ConfigurationSet* set = setOf(handle);
-        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE ? set->getHardwareOptionKeysAll()
-                                                                           : set->getSoftwareOptionKeysAll());
-    });
+    return keyList("dvx_param_keys_all", handle, type, &ConfigurationSet::getHardwareOptionKeysAll,
+                   &ConfigurationSet::getSoftwareOptionKeysAll);
 }
 
 extern "C" dvx_option_keys_t* dvx_param_keys_allowed(dvx_param_handle_t* handle,
                                                      dvx_param_option_type_t type) {
-    DVX_CHECK(handle != nullptr, "dvx_param_keys_allowed: param handle is null");
-    checkOptionType(type);
-    return guard("dvx_param_keys_allowed", static_cast<dvx_option_keys_t*>(nullptr), [&] {
-        ConfigurationSet* set = setOf(handle);
-        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE
-                                        ? set->getHardwareOptionKeysAllowed()
-                                        : set->getSoftwareOptionKeysAllowed());
-    });
+    return keyList("dvx_param_keys_allowed", handle, type, &ConfigurationSet::getHardwareOptionKeysAllowed,
+                   &ConfigurationSet::getSoftwareOptionKeysAllowed);
 }
 
 extern "C" dvx_option_keys_t* dvx_param_keys_enabled(dvx_param_handle_t* handle,
                                                      dvx_param_option_type_t type) {
-    DVX_CHECK(handle != nullptr, "dvx_param_keys_enabled: param handle is null");
-    checkOptionType(type);
-    return guard("dvx_param_keys_enabled", static_cast<dvx_option_keys_t*>(nullptr), [&] {
-        ConfigurationSet* set = setOf(handle);
-        return _dvx_param_keys_open(type == DVX_PARAM_OPTION_TYPE_HARDWARE
-                                        ? set->getHardwareOptionKeysEnabled()
-                                        : set->getSoftwareOptionKeysEnabled());
-    });
+    return keyList("dvx_param_keys_enabled", handle, type, &ConfigurationSet::getHardwareOptionKeysEnabled,
+                   &ConfigurationSet::getSoftwareOptionKeysEnabled);
 }
 
 extern "C" void dvx_param_keys_close(dvx_option_keys_t* keys) {

@@ -432,8 +432,7 @@ msgpack::object_handle ParametrizationParser::parseParam() {
     }
 }
 
-ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, unsigned int version) {
-    msgpack::object_handle document;
+const msgpack::object_map* ParametrizationParser::loadRoot(msgpack::object_handle& document) {
     try {
         document = parseParam();
     } catch (const std::runtime_error& e) {
@@ -445,8 +444,16 @@ ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, 
         DVX_LOG(logERROR) << "root element of param file has to be a map!";
         return nullptr;
     }
+    return &root.via.map;
+}
+
+ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, unsigned int version) {
+    msgpack::object_handle document;
+    const msgpack::object_map* root = loadRoot(document);
+    if (root == nullptr)
+        return nullptr;
     const msgpack::object_map* devices =
-        element(root.via.map, std::string("devices"), "unable to find devices in param file",
+        element(*root, std::string("devices"), "unable to find devices in param file",
                 "devices element of param file has to be a map!");
     if (devices == nullptr)
         return nullptr;
@@ -490,19 +497,11 @@ ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, 
 
 MeasuringDescription* ParametrizationParser::loadMeasuringDescription() {
     msgpack::object_handle document;
-    try {
-        document = parseParam();
-    } catch (const std::runtime_error& e) {
-        DVX_LOG(logERROR) << e.what();
+    const msgpack::object_map* root = loadRoot(document);
+    if (root == nullptr)
         return nullptr;
-    }
-    const msgpack::object& root = document.get();
-    if (root.type != object_type::MAP) {
-        DVX_LOG(logERROR) << "root element of param file has to be a map!";
-        return nullptr;
-    }
     const msgpack::object_map* measuring =
-        element(root.via.map, std::string("measuring"), "unable to find measuringMap in param file",
+        element(*root, std::string("measuring"), "unable to find measuringMap in param file",
                 "measuringMap element of param file has to be a map!");
     if (measuring == nullptr)
         return nullptr;

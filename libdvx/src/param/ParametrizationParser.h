@@ -33,5 +33,9 @@ public:
     MeasuringDescription* loadMeasuringDescription();
 
 private:
+    // The root map of the whole file, kept alive by the document; null after the ERROR line when the file
+    // cannot be read or its root is no map.
+    const msgpack::object_map* loadRoot(msgpack::object_handle& document);
+
     std::istream* stream_;
 };
