@@ -13,28 +13,25 @@ namespace {
 using msgpack::type::object_type;
 
 // A map of new objects that destroys what it still holds; released when handed on.
-template <typename Map> class Owned {
-public:
-    Owned() : map_(std::make_unique<Map>()) {}
-    ~Owned() {
-        if (map_) {
-            for (auto& [key, value] : *map_)
-                delete value;
-        }
+template <typename Map> struct MapDeleter {
+    void operator()(Map* map) const {
+        for (auto& [key, value] : *map)
+            delete value;
+        delete map;
     }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-
-    // Inserts under the key unless the key is taken (the first pair with a key is kept).
-    template <typename T> void insert(typename Map::key_type key, std::unique_ptr<T> value) {
-        if (map_->emplace(key, value.get()).second)
-            value.release();
-    }
-    Map* release() { return map_.release(); }
-
-private:
-    std::unique_ptr<Map> map_;
 };
+template <typename Map> using Owned = std::unique_ptr<Map, MapDeleter<Map>>;
+
+template <typename Map> Owned<Map> newOwned() {
+    return Owned<Map>(new Map);
+}
+
+// Inserts under the key unless the key is taken (the first pair with a key is kept).
+template <typename Map, typename T>
+void insertFirst(Owned<Map>& map, typename Map::key_type key, std::unique_ptr<T> value) {
+    if (map->emplace(key, value.get()).second)
+        value.release();
+}
 
 bool isNumberKey(const msgpack::object& object) {
     return object.type == object_type::POSITIVE_INTEGER;
@@ -150,7 +147,7 @@ std::unique_ptr<ConfigurationEntry> loadConfigurationEntry(const msgpack::object
 }
 
 ConfigurationEntryMap* loadConfigurationEntries(const msgpack::object& configs, unsigned int optionKey) {
-    Owned<ConfigurationEntryMap> entries;
+    auto entries = newOwned<ConfigurationEntryMap>();
     if (configs.type != object_type::MAP) {
         DVX_LOG(logWARNING) << "configs for options has to be a map";
         return entries.release();
@@ -173,7 +170,7 @@ ConfigurationEntryMap* loadConfigurationEntries(const msgpack::object& configs, 
             DVX_LOG(logWARNING) << "config key mis match!";
             continue;
         }
-        entries.insert(key, std::move(entry));
+        insertFirst(entries, key, std::move(entry));
     }
     return entries.release();
 }
@@ -268,8 +265,8 @@ std::unique_ptr<T> loadOption(const msgpack::object_map& map, const OptionTexts&
 
 // The option map of "hardwareOptions" or "softwareOptions"; an empty map after the ERROR line when the
 // element is missing or no map, so that the set always has both kinds.
-template <typename T> OptionMap* loadOptions(const msgpack::object_kv* pair, const OptionTexts& texts) {
-    Owned<OptionMap> options;
+template <typename T> Owned<OptionMap> loadOptions(const msgpack::object_kv* pair, const OptionTexts& texts) {
+    auto options = newOwned<OptionMap>();
     walkNumberMap(pair, texts.map, object_type::MAP, [&](uint64_t number, const msgpack::object& value) {
         std::unique_ptr<T> option = loadOption<T>(value.via.map, texts);
         const auto key = static_cast<uint32_t>(number);
@@ -277,21 +274,21 @@ template <typename T> OptionMap* loadOptions(const msgpack::object_kv* pair, con
             DVX_LOG(logWARNING) << texts.notImported;
             return;
         }
-        options.insert(key, std::move(option));
+        insertFirst(options, key, std::move(option));
     });
-    return options.release();
+    return options;
 }
 
-LanguageMap* loadTranslations(const msgpack::object_kv* pair) {
+Owned<LanguageMap> loadTranslations(const msgpack::object_kv* pair) {
     static const MapTexts texts = {"unable to find translationMap in param file",
                                    "translation element of param file has to be a map!",
                                    "translation key has wrong type! ", "translation value has wrong type!"};
-    Owned<LanguageMap> languages;
+    auto languages = newOwned<LanguageMap>();
     walkNumberMap(pair, texts, object_type::STR, [&](uint64_t number, const msgpack::object& value) {
         const auto id = static_cast<uint32_t>(number);
-        languages.insert(id, std::make_unique<Language>(id, textOf(value)));
+        insertFirst(languages, id, std::make_unique<Language>(id, textOf(value)));
     });
-    return languages.release();
+    return languages;
 }
 
 // Looks up a map element by name or number: null after the ERROR line when it is missing or not a map.
@@ -384,25 +381,16 @@ std::unique_ptr<MeasuringType> loadMeasuringType(uint32_t id, const msgpack::obj
 
 // The channels or types of "measuring"; empty after the ERROR line when the element is missing or no map.
 template <typename Map, typename Load>
-Map* loadMeasuringMap(const msgpack::object_map& measuring, const char* name, const MapTexts& texts,
-                      Load load) {
-    Owned<Map> items;
+Owned<Map> loadMeasuringMap(const msgpack::object_map& measuring, const char* name, const MapTexts& texts,
+                            Load load) {
+    auto items = newOwned<Map>();
     walkNumberMap(MsgpackHelper::findKey(measuring, std::string(name)), texts, object_type::MAP,
                   [&](uint64_t number, const msgpack::object& value) {
                       const auto id = static_cast<uint32_t>(number);
-                      items.insert(id, load(id, value.via.map));
+                      insertFirst(items, id, load(id, value.via.map));
                   });
-    return items.release();
+    return items;
 }
-
-// Releases a map of new objects into a smart pointer that destroys them.
-template <typename Map> struct MapDeleter {
-    void operator()(Map* map) const {
-        for (auto& [key, value] : *map)
-            delete value;
-        delete map;
-    }
-};
 
 } // namespace
 
@@ -476,15 +464,15 @@ ConfigurationSet* ParametrizationParser::loadConfiguration(unsigned int device, 
     if (versionMap == nullptr)
         return nullptr;
 
-    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> hardware(loadOptions<HardwareOption>(
+    Owned<OptionMap> hardware(loadOptions<HardwareOption>(
         MsgpackHelper::findKey(*versionMap, std::string("hardwareOptions")), hardwareTexts));
-    std::unique_ptr<OptionMap, MapDeleter<OptionMap>> software(loadOptions<SoftwareOption>(
+    Owned<OptionMap> software(loadOptions<SoftwareOption>(
         MsgpackHelper::findKey(*versionMap, std::string("softwareOptions")), softwareTexts));
     std::string script;
     const msgpack::object_kv* scriptPair = MsgpackHelper::findKey(*versionMap, std::string("script"));
     if (scriptPair != nullptr && scriptPair->val.type == object_type::STR)
         script = textOf(scriptPair->val);
-    std::unique_ptr<LanguageMap, MapDeleter<LanguageMap>> translations(
+    Owned<LanguageMap> translations(
         loadTranslations(MsgpackHelper::findKey(*versionMap, std::string("translations"))));
 
     auto set = std::make_unique<ConfigurationSet>(device, version);
@@ -505,13 +493,12 @@ MeasuringDescription* ParametrizationParser::loadMeasuringDescription() {
                 "measuringMap element of param file has to be a map!");
     if (measuring == nullptr)
         return nullptr;
-    std::unique_ptr<MeasuringChannelMap, MapDeleter<MeasuringChannelMap>> channels(
-        loadMeasuringMap<MeasuringChannelMap>(
-            *measuring, "channels",
-            {"unable to find channelsMap in param file", "channelsMap element of param file has to be a map!",
-             "channel key has wrong type!", "channel value has wrong type!"},
-            loadMeasuringChannel));
-    std::unique_ptr<MeasuringTypeMap, MapDeleter<MeasuringTypeMap>> types(loadMeasuringMap<MeasuringTypeMap>(
+    Owned<MeasuringChannelMap> channels(loadMeasuringMap<MeasuringChannelMap>(
+        *measuring, "channels",
+        {"unable to find channelsMap in param file", "channelsMap element of param file has to be a map!",
+         "channel key has wrong type!", "channel value has wrong type!"},
+        loadMeasuringChannel));
+    Owned<MeasuringTypeMap> types(loadMeasuringMap<MeasuringTypeMap>(
         *measuring, "types",
         {"unable to find typesMap in param file", "typesMap element of param file has to be a map!",
          "type key has wrong type!", "type value has wrong type!"},
