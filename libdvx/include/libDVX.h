@@ -372,30 +372,53 @@ bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* recei
 void dvx_com_rawphys_receive(dvx_com_handle_t* handle, const uint8_t* data, uint32_t length);
 void dvx_com_rawphys_error(dvx_com_handle_t* handle);
 
-/* ---- param family ---- */
+/* ---- param family ----
+ *
+ * Each handle is used by one thread at a time; param, config and measuring-description handles are independent of
+ * each other (enabling options through a param handle does not change a config handle).
+ */
 
+/* Reads the parametrisation file (closed again before the return) for one device type and version; NULL when the
+ * file is missing or unusable. The handle and its arrays belong to the caller until dvx_param_close; the option
+ * names and language codes stay valid until then. */
 dvx_param_handle_t* dvx_param_open(const char* paramfile, uint32_t device, uint32_t version);
 void dvx_param_close(dvx_param_handle_t* handle);
+/* Applies an option file (enabled options and languages, CPU number); 0 and nothing changed when it cannot be
+ * used. optionData must come from the library and stays the caller's. */
 bool dvx_param_load(dvx_param_handle_t* handle, dvx_data_t* optionData);
+/* The option file of the current state as a new record owned by the caller (dvx_data_close). */
 dvx_data_t* dvx_param_save(dvx_param_handle_t* handle);
+/* 1 when the option has the requested state afterwards; 0 when its rule refuses it or there is no such option.
+ * Enabling one option can change what others may be: read the key lists again afterwards. */
 bool dvx_param_enabled(dvx_param_handle_t* handle, dvx_param_option_type_t type, uint32_t key, bool flag);
+/* New ascending key lists owned by the caller until dvx_param_keys_close (NULL is ignored there). */
 dvx_option_keys_t* dvx_param_keys_all(dvx_param_handle_t* handle, dvx_param_option_type_t type);
 dvx_option_keys_t* dvx_param_keys_allowed(dvx_param_handle_t* handle, dvx_param_option_type_t type);
 dvx_option_keys_t* dvx_param_keys_enabled(dvx_param_handle_t* handle, dvx_param_option_type_t type);
 void dvx_param_keys_close(dvx_option_keys_t* keys);
+/* 1 when a language with this id exists (its flag is then set), else 0. */
 bool dvx_param_translations_enabled(dvx_param_handle_t* handle, uint32_t id, bool flag);
+/* New ascending id lists owned by the caller until dvx_param_translations_ids_close (NULL is ignored there). */
 dvx_language_ids_t* dvx_param_translations_ids_all(dvx_param_handle_t* handle);
 dvx_language_ids_t* dvx_param_translations_ids_enabled(dvx_param_handle_t* handle);
 void dvx_param_translations_ids_close(dvx_language_ids_t* ids);
 
 /* ---- config family ---- */
 
+/* The configuration of one device type and version from the parametrisation file, the device's option file and its
+ * configuration file (both records come from the library and stay the caller's); NULL when any of them cannot be
+ * used. The handle belongs to the caller until dvx_config_close (NULL is ignored there). */
 dvx_config_handle_t* dvx_config_open(const char* paramfile, uint32_t device, uint32_t version,
                                      dvx_data_t* optionData, dvx_data_t* configData);
 void dvx_config_close(dvx_config_handle_t* handle);
+/* The configuration file of the current values as a new record owned by the caller (dvx_data_close). */
 dvx_data_t* dvx_config_save(dvx_config_handle_t* handle);
+/* A new handle of the configuration in the given version, running the file's migration scripts; the given handle
+ * is not changed and both are closed separately (also when no step was needed). NULL when a version is missing or
+ * a script fails. */
 dvx_config_handle_t* dvx_config_migrate(const char* paramfile, dvx_config_handle_t* handle, uint32_t version);
 
+/* Value records by value; their texts and tag array point into the handle (see the records above). */
 dvx_config_bool_t dvx_config_get_bool(dvx_config_handle_t* handle, uint32_t key);
 dvx_config_int32_t dvx_config_get_int32(dvx_config_handle_t* handle, uint32_t key);
 dvx_config_uint32_t dvx_config_get_uint32(dvx_config_handle_t* handle, uint32_t key);
@@ -404,6 +427,8 @@ dvx_config_timestamp_t dvx_config_get_timestamp(dvx_config_handle_t* handle, uin
 dvx_config_string_t dvx_config_get_string(dvx_config_handle_t* handle, uint32_t key);
 dvx_config_enum_t dvx_config_get_enum(dvx_config_handle_t* handle, uint32_t key);
 
+/* 1 and the record's value updated when the entry stored the value; 0 and the record unchanged when it lies outside
+ * the limits. The string value is copied. */
 bool dvx_config_set_bool(dvx_config_handle_t* handle, dvx_config_bool_t* config, bool value);
 bool dvx_config_set_int32(dvx_config_handle_t* handle, dvx_config_int32_t* config, int32_t value);
 bool dvx_config_set_uint32(dvx_config_handle_t* handle, dvx_config_uint32_t* config, uint32_t value);
@@ -414,6 +439,8 @@ bool dvx_config_set_enum(dvx_config_handle_t* handle, dvx_config_enum_t* config,
 
 /* ---- measur_des family ---- */
 
+/* A new record with its own copies of every name, owned by the caller until dvx_measur_des_close (NULL is ignored
+ * there); NULL when the file is missing or has no measuring description. */
 dvx_measur_des_t* dvx_measur_des_open(const char* paramfile);
 void dvx_measur_des_close(dvx_measur_des_t* measurDes);
 

@@ -20,4 +20,13 @@ void logUncaught(const char* function, const char* what) noexcept {
     }
 }
 
+bool openInput(std::ifstream& file, const char* path, const char* missingText) {
+    file.open(path, std::ios::binary);
+    if (!file.is_open()) {
+        DVX_LOG(logWARNING) << missingText << path;
+        return false;
+    }
+    return true;
+}
+
 } // namespace dvx::capi

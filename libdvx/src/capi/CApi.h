@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <vector>
 
 namespace dvx::capi {
@@ -56,6 +57,9 @@ Record* allocRecord(const char* failureMessage) {
         checkFailed(failureMessage);
     return record;
 }
+
+// Opens a parametrisation file for reading as bytes; false after the WARNING line missingText + path.
+bool openInput(std::ifstream& file, const char* path, const char* missingText);
 
 } // namespace dvx::capi
 

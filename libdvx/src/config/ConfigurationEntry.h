@@ -156,3 +156,24 @@ private:
     uint32_t min_;
     uint32_t max_;
 };
+
+// Calls f with a null pointer of the class of this entry type, for code that works alike on every type.
+template <typename F> decltype(auto) visitEntryType(dvx_config_type_t type, F&& f) {
+    switch (type) {
+    case DVX_CONFIG_TYPE_BOOL:
+        return f(static_cast<ConfigurationBool*>(nullptr));
+    case DVX_CONFIG_TYPE_INT32:
+        return f(static_cast<ConfigurationInt32*>(nullptr));
+    case DVX_CONFIG_TYPE_UINT32:
+        return f(static_cast<ConfigurationUint32*>(nullptr));
+    case DVX_CONFIG_TYPE_FLOAT:
+        return f(static_cast<ConfigurationFloat*>(nullptr));
+    case DVX_CONFIG_TYPE_TIMESTAMP:
+        return f(static_cast<ConfigurationTimestamp*>(nullptr));
+    case DVX_CONFIG_TYPE_ENUM:
+        return f(static_cast<ConfigurationEnum*>(nullptr));
+    case DVX_CONFIG_TYPE_STR:
+        break;
+    }
+    return f(static_cast<ConfigurationString*>(nullptr));
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -225,6 +226,58 @@ void deleteOptions(OptionMap*& options) {
         delete option;
     delete options;
     options = nullptr;
+}
+
+// A new entry of the same class with the same limits and value.
+template <typename T> std::unique_ptr<T> copyOf(const T& entry) {
+    std::unique_ptr<T> copy;
+    if constexpr (std::is_same_v<T, ConfigurationEnum>)
+        copy = std::make_unique<T>(entry.getEnumName(), entry.getEnumVersion(), entry.getDefault());
+    else if constexpr (requires { entry.getMin(); })
+        copy = std::make_unique<T>(entry.getDefault(), entry.getMin(), entry.getMax());
+    else
+        copy = std::make_unique<T>(entry.getDefault());
+    // A default outside the limits is refused here, but then it is the value already.
+    copy->setValue(entry.getValue());
+    return copy;
+}
+
+// A new entry of the same type with the same limits, value and common fields.
+ConfigurationEntry* cloneEntry(const ConfigurationEntry& entry) {
+    std::unique_ptr<ConfigurationEntry> copy =
+        visitEntryType(entry.getType(), [&](auto* type) -> std::unique_ptr<ConfigurationEntry> {
+            return copyOf(static_cast<const std::remove_pointer_t<decltype(type)>&>(entry));
+        });
+    copy->populate(entry.getName(), entry.getVersion(), entry.getUnit(), entry.getTags(), entry.getOption());
+    return copy.release();
+}
+
+template <typename T> OptionMap* cloneOptions(const OptionMap* options) {
+    if (options == nullptr)
+        return nullptr;
+    OptionMap* copy = new OptionMap;
+    try {
+        for (const auto& [key, option] : *options) {
+            auto* source = static_cast<T*>(option);
+            auto target = std::make_unique<T>(source->getName(), source->getAllowed());
+            if constexpr (std::is_same_v<T, SoftwareOption>) {
+                target->setConfigurationEntries(new ConfigurationEntryMap);
+                if (const ConfigurationEntryMap* own = source->getConfigurationEntries()) {
+                    for (const auto& [entryKey, entry] : *own) {
+                        std::unique_ptr<ConfigurationEntry> entryCopy(cloneEntry(*entry));
+                        target->getConfigurationEntries()->emplace(entryKey, entryCopy.get());
+                        entryCopy.release();
+                    }
+                }
+            }
+            copy->emplace(key, target.get());
+            target.release();
+        }
+    } catch (...) {
+        deleteOptions(copy);
+        throw;
+    }
+    return copy;
 }
 
 } // namespace
@@ -483,4 +536,25 @@ void ConfigurationSet::loadConfig(const std::vector<uint8_t>& bytes) {
             DVX_LOG(logWARNING) << "unable to load config entry for '" << entry->getName() << "'";
         }
     }
+}
+
+std::unique_ptr<ConfigurationSet> ConfigurationSet::clone() const {
+    auto copy = std::make_unique<ConfigurationSet>(device_, version_);
+    copy->script_ = script_;
+    copy->cpuNumber_ = cpuNumber_;
+    copy->setSoftwareOptions(cloneOptions<SoftwareOption>(softwareOptions_));
+    copy->setHardwareOptions(cloneOptions<HardwareOption>(hardwareOptions_));
+    if (translations_ != nullptr) {
+        auto* languages = new LanguageMap;
+        copy->setTranslations(languages);
+        for (const auto& [id, language] : *translations_) {
+            auto copied = std::make_unique<Language>(id, language->getCode());
+            copied->setEnabled(language->isEnabled());
+            languages->emplace(id, copied.get());
+            copied.release();
+        }
+    }
+    copy->setHardwareOptionsEnabled(getHardwareOptionKeysEnabled());
+    copy->setSoftwareOptionsEnabled(getSoftwareOptionKeysEnabled());
+    return copy;
 }

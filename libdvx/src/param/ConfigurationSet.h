@@ -29,6 +29,15 @@ public:
     uint32_t getVersion() const { return version_; }
     uint64_t getCpuNumber() const { return cpuNumber_; }
 
+    // The migration script into this version; empty when there is none.
+    const std::string& getScript() const { return script_; }
+    void setScript(const std::string& script) { script_ = script; }
+
+    // An independent set in the same state: options with their rules and enabled flags, entries with their
+    // values, languages with their flags, CPU number and script. Enabled flags are set through the solvers,
+    // as an option file would set them.
+    std::unique_ptr<ConfigurationSet> clone() const;
+
     // The set takes the maps and everything in them. Software options come first: the hardware solver gets
     // the software solver as its parent, so withdrawing hardware re-checks software too.
     void setSoftwareOptions(OptionMap* options);
@@ -77,6 +86,7 @@ private:
     static bool isEnabledByName(OptionMap* options, const std::string& name, const char* kind);
 
     uint64_t cpuNumber_ = 0;
+    std::string script_;
     uint32_t device_;
     uint32_t version_;
     OptionMap* softwareOptions_ = nullptr;

@@ -72,6 +72,7 @@ public:
     std::string& getName() override { return name_; }
     bool isAllowed() override { return readResult(allowed_); }
 
+    const std::string& getAllowed() const { return allowed_; }
     void setName(const std::string& name) { name_ = name; }
     void setAllowed(const std::string& allowed) { allowed_ = allowed; }
 
