@@ -207,7 +207,8 @@ TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
     EXPECT_EQ(rig.events.count(Recorder::ReceiveStarted), 1);
     EXPECT_EQ(log.count("[ net rx ] [ Duplicat, ignoring ]"), 1);
 
-    // Sequence numbers restart with every message: a repeat of a delivered single frame is a new message.
+    // Sequence numbers restart with every message: the same single frame sent again at once, sooner than a peer
+    // repeats a frame, is a new message.
     const NetFrame single = makeFrame(NetFrame::DAT, 0, {'X'});
     for (int i = 0; i < 2; ++i) {
         rig.peerSend(single);

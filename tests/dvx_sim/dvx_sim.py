@@ -247,10 +247,11 @@ class Device:
 
     def __init__(self, read_fd, write_fd=None, *, cpu=0x0102030405060708, device_type=100, version=3,
                  serial=77, max_buffer=5, answer_delay=0.0, baud=0, drop=0.0, corrupt=0.0, seed=1,
-                 frame_gap=0.005, ack_timeout=0.4, retries=8):
-        # The library drops a frame that arrives while it is sending or before it took the previous one; the
-        # device sends it again after `ack_timeout`, soon enough for the library's one-second answer waits even
-        # on a busy machine.
+                 frame_gap=0.005, ack_timeout=0.0, retries=2):
+        # Sending follows the net layer's rule: a frame without acknowledge is tried `retries` more times,
+        # waiting len/10 + 150 ms for each acknowledge (or `ack_timeout` seconds when set) and pausing 400 ms,
+        # 800 ms, ... in between. An answer under way is finished (or given up) before the next one leaves,
+        # also when a new request arrives meanwhile.
         self.read_fd = read_fd
         self.write_fd = read_fd if write_fd is None else write_fd
         self.cpu = cpu
@@ -277,7 +278,6 @@ class Device:
         self.write_lock = threading.Lock()
         self.ack_cond = threading.Condition(self.lock)
         self.last_ack = None
-        self.generation = 0
         self.fragments = []
         self.last_fragment_time = 0.0
         self.work = queue.Queue()
@@ -428,10 +428,6 @@ class Device:
                 code = ACK_RESERVED
             else:
                 code = ACK_OK
-                if not self.fragments:
-                    # A new request: the host has moved on, so an answer still being repeated is dropped.
-                    self.generation += 1
-                    self.ack_cond.notify_all()
                 self.fragments.append(frame)
                 self.last_fragment_time = time.monotonic()
                 if not frame.fragmented:
@@ -451,42 +447,40 @@ class Device:
 
     # -- sending with acknowledges ----------------------------------------------------------------------
 
-    def _send_acknowledged(self, raw, seq, generation=None):
-        """Stop and wait: True when the peer acknowledged the frame. Gives up when a new request arrives
-        (generation changed) while an answer frame waits for its acknowledge."""
-        for _ in range(self.retries + 1):
+    def _send_acknowledged(self, raw, seq):
+        """Stop and wait: True when the peer acknowledged the frame within its attempts."""
+        pause = 0.4
+        for attempt in range(self.retries + 1):
             with self.lock:
                 if self.vanished or not self.running:
                     return False
-                if generation is not None and generation != self.generation:
-                    return False
                 self.last_ack = None
             self._send_frame(raw)
-            deadline = time.monotonic() + self.ack_timeout
+            deadline = time.monotonic() + (self.ack_timeout or (len(raw) // 10 + 150) / 1000.0)
             with self.lock:
-                while self.last_ack is None and not self.vanished and (
-                        generation is None or generation == self.generation):
+                while self.last_ack is None and not self.vanished:
                     left = deadline - time.monotonic()
                     if left <= 0:
                         break
                     self.ack_cond.wait(left)
                 ack = self.last_ack
-            if ack is None:
-                continue
-            if ack.payload == bytes([ACK_OK]) and ack.seq == seq:
+            if ack is not None and ack.payload == bytes([ACK_OK]) and ack.seq == seq:
                 return True
-            if ack.interrupt:
+            if ack is not None and ack.interrupt:
                 return False  # the peer abandons this message
+            if attempt < self.retries:
+                time.sleep(pause)
+                pause *= 2
         return False
 
-    def _send_message(self, message, generation):
+    def _send_message(self, message):
         with self.lock:
             size = BUFFER_BYTES[self.buffer_code]
         pieces = [message[i:i + size] for i in range(0, len(message), size)] or [b""]
         for i, piece in enumerate(pieces):
             time.sleep(self.frame_gap)
             raw = net_frame(DAT, i % 16, piece, fragmented=i < len(pieces) - 1)
-            if not self._send_acknowledged(raw, i % 16, generation):
+            if not self._send_acknowledged(raw, i % 16):
                 return False
         return True
 
@@ -505,14 +499,12 @@ class Device:
                 time.sleep(self.frame_gap)
                 self._send_acknowledged(net_frame(CMD, 0, [0, 128 if accepted else 0]), 0)
                 continue
-            with self.lock:
-                generation = self.generation
             answer = self._answer(value)
             if answer is None:
                 continue
             if self.answer_delay:
                 time.sleep(self.answer_delay)
-            self._send_message(answer, generation)
+            self._send_message(answer)
 
     # -- application layer ------------------------------------------------------------------------------
 

@@ -16,9 +16,9 @@
 
 namespace dvx::com::irbt {
 
-// Top layer of the framed protocol: one command at a time as one net message, waiting for the device's answer;
-// a supervisor thread pings the device with "id", negotiates the data-frame size and reports connect and
-// disconnect through the callback.
+// Top layer of the framed protocol: one command at a time as one net message, waiting for the device's
+// answer; a supervisor thread pings the device with "id", negotiates the data-frame size and reports connect
+// and disconnect through the callback.
 class AppLayer : public NetReceiver, public NetCmdReceiver {
 public:
     static constexpr long ANSWER_START_MS = 2000;
@@ -35,7 +35,8 @@ public:
     void start();
     // Ends the supervisor and makes every waiting and later send return null at once.
     void interrupt();
-    bool isConnected() const { return connected.load(); }
+    // False from a failure of the channel on.
+    bool isConnected() const { return connected.load() && !linkFailed.load(); }
 
     // The device's answer (owned by the caller), or null when none came.
     std::unique_ptr<std::vector<uint8_t>> send(const AppFrame& frame);
@@ -50,8 +51,9 @@ public:
 
     // CPU number of the answering device; throws when none answers or the answer is not an identity.
     uint64_t connectionPing();
-    // The record of an identity answer [device, version, serial number, CPU number]; throws msgpack::type_error
-    // for anything else (not an array, fewer than four elements, numbers negative or too large).
+    // The record of an identity answer [device, version, serial number, CPU number]; throws
+    // msgpack::type_error for anything else (not an array, fewer than four elements, numbers negative or too
+    // large).
     static dvx_com_id_t readIdentity(const msgpack::object& root);
     bool assignBufferSize();
 
@@ -59,6 +61,8 @@ private:
     enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
 
     void connection();
+    // After a failure of the channel: reports the disconnect once the error report has returned.
+    void endAfterLinkFailure();
     bool closing();
     void setState(int state);
 
@@ -77,7 +81,8 @@ private:
     std::atomic<bool> connected{false};
     // Set by interrupt (closing) or by a connection error: no exchange can succeed any more.
     bool closed = false;
-    bool linkFailed = false;
+    std::atomic<bool> linkFailed{false};
+    bool failureReported = false; // guarded by successMutex
 };
 
 } // namespace dvx::com::irbt

@@ -22,6 +22,7 @@ void NetLayer::setBuffer(NetFrame::BufferSize size) {
 void NetLayer::resetDefaults() {
     boost::lock_guard<boost::mutex> lock(commandMutex);
     bufferSize = NetFrame::BUFFER_128;
+    peerSizeLost = false;
 }
 
 void NetLayer::commanding() {
