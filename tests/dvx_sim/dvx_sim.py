@@ -4,7 +4,9 @@
 Layers, as the device sees them:
 - link: each frame is COBS(CRC-16/CCITT-FALSE low, high, payload) followed by one 0x00;
 - net: two header bytes (sequence/type/version, flags) and a payload; data frames are acknowledged one by
-  one and reassembled, BUFFER link commands are acknowledged and answered with [0, 128] or [0, 0];
+  one and reassembled, BUFFER link commands are acknowledged and answered with [0, 128] or [0, 0]; frames
+  sent and not acknowledged are tried twice more (after len/10 + 150 ms, pauses of 400 and 800 ms), answers
+  leave one after the other, and a host's repeat of the request taken last is acknowledged, not executed again;
 - application: one MessagePack array [command], [command, path] or [command, path, data] per message,
   answered with one MessagePack value (id, fs, ls, r, w, rm) from an in-memory file tree.
 
@@ -279,6 +281,8 @@ class Device:
         self.ack_cond = threading.Condition(self.lock)
         self.last_ack = None
         self.fragments = []
+        # (last frame of the request taken last, copies seen, arrival of the latest copy, its acknowledge lost)
+        self.delivered = None
         self.last_fragment_time = 0.0
         self.work = queue.Queue()
         self.running = True
@@ -331,20 +335,23 @@ class Device:
                 time.sleep(end - now)
 
     def _send_frame(self, raw):
+        """True when the frame left undamaged."""
         wire = link_encode(raw)
         with self.lock:
             if self.vanished:
-                return
+                return False
             self.stats["tx_frames"] += 1
             roll = self.random.random()
         if roll < self.drop:
-            return
-        if roll < self.drop + self.corrupt:
+            return False
+        intact = roll >= self.drop + self.corrupt
+        if not intact:
             buf = bytearray(wire)
             i = self.random.randrange(0, len(buf) - 1)
             buf[i] = (buf[i] ^ (1 << self.random.randrange(8))) or 0x55
             wire = bytes(buf)
         self._write(wire)
+        return intact
 
     def _reader(self):
         pending = bytearray()
@@ -404,15 +411,39 @@ class Device:
     def _ack(self, code, seq):
         interrupt = code in (1, 3, 4, 5, 6, 7)
         time.sleep(self.frame_gap)
-        self._send_frame(net_frame(ACK, seq, [code], interrupt=interrupt))
+        return self._send_frame(net_frame(ACK, seq, [code], interrupt=interrupt))
+
+    def _repeats_delivered(self, frame, now):
+        """A copy of the last frame of the request taken last, sent again by a host whose acknowledge of it was
+        lost: it arrives in one of the slots of the host's further attempts (its acknowledge wait, then pauses
+        of 400 and 800 ms). Such a request is not executed a second time."""
+        if self.delivered is None or frame.raw != self.delivered[0].raw or not self.delivered[3]:
+            return False
+        _, copies, seen_at, _ = self.delivered
+        wait = (len(frame.raw) // 10 + 150) / 1000.0
+        earliest = latest = 0.0
+        pause = 0.4 * 2 ** (copies - 1)
+        while copies < 3:
+            copies += 1
+            earliest += wait + pause
+            latest += wait + pause + 0.5 + len(frame.raw) / 10000.0
+            pause *= 2
+            if seen_at + earliest - 0.1 <= now <= seen_at + latest:
+                self.delivered = (frame, copies, now, True)
+                return True
+        return False
 
     def _on_data(self, frame):
         message = None
         with self.lock:
-            if self.fragments and time.monotonic() - self.last_fragment_time > 3.0:
+            now = time.monotonic()
+            if self.fragments and now - self.last_fragment_time > 3.0:
                 self.fragments = []
             k = len(self.fragments)
-            if k and frame.seq == (k - 1) % 16:
+            repeat = not k and self._repeats_delivered(frame, now)
+            if repeat:
+                code = ACK_OK
+            elif k and frame.seq == (k - 1) % 16:
                 duplicate = frame.raw == self.fragments[-1].raw
                 if not duplicate:
                     self.fragments = []
@@ -433,7 +464,12 @@ class Device:
                 if not frame.fragmented:
                     message = b"".join(f.payload for f in self.fragments)
                     self.fragments = []
-        self._ack(code, frame.seq)
+                    self.delivered = (frame, 1, now, False)
+        acked = self._ack(code, frame.seq)
+        with self.lock:
+            if (repeat or message is not None) and self.delivered is not None:
+                # Whether the host now repeats this frame depends on whether it got the acknowledge.
+                self.delivered = self.delivered[:3] + (not acked,)
         if message is not None:
             self.work.put(("message", message))
 

@@ -109,11 +109,18 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
             exchangeCond.wait(lock);
         }
     }
-    const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     while (exchangeState == SENT) {
-        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout) {
+        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
+            boost::chrono::steady_clock::now() >= answerDeadline) {
             break;
         }
+    }
+    if (exchangeState == SENT) {
+        // The device has the request but its answer did not begin in time. It still owes that answer and
+        // sends it before the answer to any later request: it must not be taken for the next one.
+        owed.push_back(boost::chrono::steady_clock::now());
+        sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
     }
     while (exchangeState == RECEIVING) {
         exchangeCond.wait(lock);
@@ -147,9 +154,34 @@ void AppLayer::onNetSended() {
     }
 }
 
+bool AppLayer::lateAnswerDue() {
+    const auto now = boost::chrono::steady_clock::now();
+    while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
+        owed.pop_front(); // the device gave that answer up
+    }
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    return !owed.empty();
+}
+
+void AppLayer::settleLateAnswer() {
+    lateAnswer = false;
+    if (!owed.empty()) {
+        owed.pop_front();
+    }
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    // The device was busy with it: the current request's answer may begin from now on.
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    exchangeCond.notify_all();
+}
+
 void AppLayer::onNetReceivedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
+    if (lateAnswerDue()) {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
+        lateAnswer = true;
+        return;
+    }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
     // answer, not the answer to this request.
     if (exchangeState == SENT) {
@@ -162,6 +194,10 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    if (lateAnswer) {
+        settleLateAnswer();
+        return;
+    }
     if (exchangeState == RECEIVING) {
         answer = std::move(message);
         setState(RECEIVED);
@@ -179,6 +215,10 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         boost::lock_guard<boost::mutex> lock(exchangeMutex);
         DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
                                                                   : "[ net ] [ error receiving ]");
+        if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
+            settleLateAnswer(); // the late answer broke off; the device does not send it again
+            return;
+        }
         // While the request is still going out, no answer can have begun: a reception error then concerns
         // stale frames. Ending the exchange there would leave the net layer sending this request, and its
         // completion would be taken for the next exchange's.

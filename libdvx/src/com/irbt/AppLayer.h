@@ -9,7 +9,9 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <boost/chrono.hpp>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <msgpack.hpp>
 #include <vector>
@@ -25,6 +27,9 @@ public:
     static constexpr long BUFFER_ANSWER_MS = 2000;
     static constexpr long IDLE_MS = 2000;
     static constexpr long RECONNECT_PAUSE_MS = 100;
+    // How long the device may still send the answer to a request whose answer did not begin in time: it may
+    // first finish the repeats of an earlier answer, then try this one three times.
+    static constexpr long OWED_ANSWER_MS = 6000;
 
     AppLayer(DeviceComCallback* callback, NetSender* sender);
     // Stops the supervisor if the owner has not done so.
@@ -64,6 +69,10 @@ private:
     // After a failure of the channel: reports the disconnect once the error report has returned.
     void endAfterLinkFailure();
     bool closing();
+    // Under exchangeMutex: whether the message beginning now is the late answer to an earlier request.
+    bool lateAnswerDue();
+    // Under exchangeMutex: that late answer has ended (delivered or broken off).
+    void settleLateAnswer();
     void setState(int state);
 
     int exchangeState = IDLE;
@@ -83,6 +92,11 @@ private:
     bool closed = false;
     std::atomic<bool> linkFailed{false};
     bool failureReported = false; // guarded by successMutex
+    // Under exchangeMutex: requests the device has but whose answers are still owed (when each was given up),
+    // whether the message being received is one of these answers, and when the current answer must begin.
+    std::deque<boost::chrono::steady_clock::time_point> owed;
+    bool lateAnswer = false;
+    boost::chrono::steady_clock::time_point answerDeadline;
 };
 
 } // namespace dvx::com::irbt

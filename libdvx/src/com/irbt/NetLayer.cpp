@@ -63,7 +63,7 @@ void NetLayer::getByteCount(unsigned* sent, unsigned* received) const {
 }
 
 bool NetLayer::send(const NetFrame& frame) {
-    boost::lock_guard<boost::mutex> lock(transmitMutex);
+    TransmitSlot::Hold transmitting(transmitSlot);
     std::vector<uint8_t> bytes;
     frame.unload(bytes);
     DVX_LOG(logDEBUG3) << "[ net tx ] " << frame;
@@ -297,33 +297,11 @@ void NetLayer::receiving() {
 }
 
 bool NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
-    if (!delivered || !(frame == deliveredLast)) {
+    const bool certain = deliveredWatch.copyCertain();
+    if (!deliveredWatch.isCopy(frame, arrived)) {
         return false;
     }
-    using boost::chrono::milliseconds;
-    const auto now = arrived;
-    const std::size_t wireBytes = frame.getPayload().size() + 2;
-    const long wait = ackTimeout(wireBytes);
-    const long late = REPEAT_LATE_MS + static_cast<long>(wireBytes / 10);
-    // The slots of the peer's remaining attempts, counted from the latest copy seen; a copy in between may
-    // have been lost on the way.
-    long earliest = 0;
-    long latest = 0;
-    long pause = FIRST_RETRY_PAUSE_MS << (copiesSeen - 1);
-    int copy = copiesSeen;
-    bool inSlot = false;
-    while (!inSlot && copy < PEER_ATTEMPTS) {
-        ++copy;
-        earliest += wait + pause;
-        latest += wait + pause + late;
-        pause *= 2;
-        inSlot = now >= copySeenAt + milliseconds(earliest - REPEAT_EARLY_MS) &&
-                 now <= copySeenAt + milliseconds(latest);
-    }
-    if (!inSlot) {
-        return false;
-    }
-    if (!copyAckLate && frame.getSeqNumber() == 0 && !frame.isFragmented()) {
+    if (!certain && frame.getSeqNumber() == 0 && !frame.isFragmented()) {
         // Our acknowledge of the latest copy left in time, so only its loss could bring another copy, and
         // such a frame may also be a whole new message. When the same request with a constant answer (the
         // identity) was sent again since, that answer is due and is delivered.
@@ -333,17 +311,7 @@ bool NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
             return false;
         }
     }
-    copiesSeen = copy;
-    copySeenAt = now;
     return true;
-}
-
-void NetLayer::noteAcknowledge(const NetFrame& frame, Time arrived) {
-    // The acknowledge was sent just before (the link layer returns once the frame is written).
-    const long waited = static_cast<long>(boost::chrono::duration_cast<boost::chrono::milliseconds>(
-                                              boost::chrono::steady_clock::now() - arrived)
-                                              .count());
-    copyAckLate = waited + ACK_MARGIN_MS > ackTimeout(frame.getPayload().size() + 2);
 }
 
 void NetLayer::answerStandsForAcknowledge() {
@@ -378,7 +346,7 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
     const uint8_t seq = frame.getSeqNumber();
     if (k == 0 && repeatsDelivered(frame, arrived)) {
         sendAck(NetFrame::ACK_ACK, seq);
-        noteAcknowledge(frame, arrived);
+        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
@@ -413,7 +381,7 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (k == 0) {
+    if (k == 0 && answersOwed == 0) {
         answerStandsForAcknowledge();
     }
     const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
@@ -437,11 +405,8 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
     for (const NetFrame& fragment : fragments) {
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
-    delivered = true;
-    deliveredLast = fragments.back();
-    copySeenAt = arrived;
-    copiesSeen = 1;
-    noteAcknowledge(fragments.back(), arrived);
+    deliveredWatch.taken(fragments.back(), arrived);
+    deliveredWatch.acknowledged();
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         deliveredDuring = messagesTaken;

@@ -4,6 +4,8 @@
 #include "LinkLayer.h"
 #include "NetFrame.h"
 #include "NetSender.h"
+#include "RepeatWatch.h"
+#include "TransmitSlot.h"
 
 #include <atomic>
 #include <boost/chrono.hpp>
@@ -50,21 +52,11 @@ public:
 
     // Milliseconds to wait for the acknowledge of a frame of `wireBytes` bytes (header and payload).
     static long ackTimeout(std::size_t wireBytes) { return static_cast<long>(wireBytes / 10 + 150); }
-    // How a peer that missed our acknowledge sends a frame again: it tries a frame at most three times, waits
-    // ackTimeout for each acknowledge and pauses 400 and then 800 ms. A copy therefore arrives in a slot
-    // after the previous one: no earlier than the wait and the pause (less REPEAT_EARLY_MS for clock jitter)
-    // and no later than REPEAT_LATE_MS plus the transmission time on top (the peer's own 200 ms spacing,
-    // scheduling).
-    static constexpr long REPEAT_EARLY_MS = 100;
-    static constexpr long REPEAT_LATE_MS = 500;
-    static constexpr int PEER_ATTEMPTS = 3;
-    // An acknowledge sent this close to the end of the peer's wait may miss it.
-    static constexpr long ACK_MARGIN_MS = 30;
-
     // True once after the peer's data frames showed that it no longer uses the negotiated frame size (it lost
     // it, for example by a restart); the size should then be negotiated again.
     bool takeSizeLoss() override { return peerSizeLost.exchange(false); }
     unsigned progress() override { return framesMoved.load(std::memory_order_relaxed); }
+    void setAnswersOwed(unsigned count) override { answersOwed = count; }
 
 private:
     enum CommandState {
@@ -104,11 +96,9 @@ private:
     void receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected);
     // A frame equal to the last frame of the message delivered last, sent again by a peer that missed our
     // acknowledge; it must neither be delivered again nor be taken for the answer to a later request.
-    using Time = boost::chrono::steady_clock::time_point;
+    using Time = RepeatWatch::Clock::time_point;
     bool repeatsDelivered(const NetFrame& frame, Time arrived);
-    // Notes whether our acknowledge of that frame (just sent) left too late for the peer's wait, so that the
-    // peer sends the frame again for certain.
-    void noteAcknowledge(const NetFrame& frame, Time arrived);
+
     // The first frame of an incoming message while the last frame of our message still waits for its
     // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
     // the sending thread that acknowledge and waits until it has reported the message as sent.
@@ -137,6 +127,7 @@ private:
     const std::size_t maxMessageSize;
     std::atomic<bool> peerSizeLost{false};
     std::atomic<unsigned> framesMoved{0};
+    std::atomic<unsigned> answersOwed{0};
 
     // The message under way and the end of its transmission, shared by the sending and receiving threads.
     boost::mutex finalMutex;
@@ -149,20 +140,17 @@ private:
     std::vector<uint8_t> request;  // bytes of the message taken last
     bool requestConstant = false;  // and whether its answer never changes
 
-    // The message delivered last (receiving thread only).
-    bool delivered = false;
-    NetFrame deliveredLast;            // its last frame
-    Time copySeenAt;                   // when the latest copy of that frame arrived
-    int copiesSeen = 0;                // which attempt of the peer that copy was (1 = first)
-    bool copyAckLate = false;          // our acknowledge of that copy came too late
+    // The message delivered last and the command answer taken last (receiving thread only).
+    RepeatWatch deliveredWatch;        // its last frame
     unsigned deliveredDuring = 0;      // messagesTaken at its delivery
     std::vector<uint8_t> deliveredFor; // the request under way at its delivery
     bool deliveredForConstant = false; // and whether its answer never changes
+    RepeatWatch answerWatch;
 
     boost::thread sendingThread;
     boost::thread receivingThread;
     boost::thread commandingThread;
-    boost::mutex transmitMutex;
+    TransmitSlot transmitSlot; // one frame transmission at a time, including the wait for its acknowledge
     boost::mutex commandMutex;
     boost::condition_variable commandCond;
 };

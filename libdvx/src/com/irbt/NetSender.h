@@ -31,6 +31,9 @@ public:
     virtual bool takeSizeLoss() = 0;
     // Counts data frames moved in either direction; a change shows that the peer is alive.
     virtual unsigned progress() = 0;
+    // How many answers to earlier requests the peer still owes: a message beginning then is no answer to the
+    // request under way and cannot stand for its lost acknowledge.
+    virtual void setAnswersOwed(unsigned count) = 0;
     virtual ~NetSender() = default;
 };
 
