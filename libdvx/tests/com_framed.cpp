@@ -596,6 +596,22 @@ TEST(ComSerial, BufferSizeNegotiation) {
     }
 }
 
+// A device that lost the negotiated frame size (back with its default after a restart) answers in the
+// smallest frames; the size is negotiated again before the next command.
+TEST(ComSerial, LostFrameSizeIsNegotiatedAgain) {
+    SerialFixture f;
+    ASSERT_TRUE(f.connected());
+    const Bytes content = packBin(pattern(1000));
+    f.sim.control("file /sdcard/S.BIN " + hex(content));
+    f.sim.control("set buffer_code 0");
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/S.BIN")), content);
+    std::string stats = f.sim.control("stats");
+    EXPECT_EQ(stats.substr(stats.find("buffer=")), "buffer=0");
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/S.BIN")), content);
+    stats = f.sim.control("stats");
+    EXPECT_EQ(stats.substr(stats.find("buffer=")), "buffer=5");
+}
+
 // Commands from two threads at once are carried one after the other, each with its own answer.
 TEST(ComSerial, ConcurrentCommandsAreSerialised) {
     SerialFixture f;
