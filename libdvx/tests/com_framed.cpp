@@ -612,6 +612,25 @@ TEST(ComSerial, LostFrameSizeIsNegotiatedAgain) {
     EXPECT_EQ(stats.substr(stats.find("buffer=")), "buffer=5");
 }
 
+// Data frames moving in a transfer longer than the supervisor's idle interval show that the device is alive:
+// no identity ping waits behind the transfer to go out right after it.
+TEST(ComSerial, NoPingQueuesBehindALongTransfer) {
+    SerialFixture f({"--baud", "115200"});
+    ASSERT_TRUE(f.connected());
+    const Bytes content = packBin(pattern(48 * 1024));
+    f.sim.control("file /sdcard/L.BIN " + hex(content));
+    auto messages = [&] {
+        const std::string stats = f.sim.control("stats");
+        return std::stoi(stats.substr(stats.find("messages=") + 9));
+    };
+    const int before = messages();
+    const auto start = Clock::now();
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/L.BIN")), content);
+    ASSERT_GT(Clock::now() - start, 3s) << "the transfer outlasts the idle interval";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(messages(), before + 1) << "only the read reached the device";
+}
+
 // Commands from two threads at once are carried one after the other, each with its own answer.
 TEST(ComSerial, ConcurrentCommandsAreSerialised) {
     SerialFixture f;
