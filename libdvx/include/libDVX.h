@@ -362,8 +362,8 @@ bool dvx_data_msgpack2bin(dvx_data_t* data);
 /* NULL when the port cannot be opened. The handle belongs to the caller until dvx_com_close. */
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port);
 /* Over the caller's channel: the library calls send with each encoded frame including its 0x00 delimiter
- * (never while it holds a lock), and interrupt once while the connection is closed. NULL when a function is
- * missing. */
+ * (on its own threads, never while it holds a lock), and interrupt once while the connection is closed; neither
+ * may close the connection. NULL when a function is missing. */
 dvx_com_handle_t* dvx_com_open_rawphys(dvx_com_callback_t callback, dvx_com_rawphys_t rawphys);
 /* Stops the connection before returning: its threads end, nothing is sent, the channel is closed (for the
  * caller's channel: interrupt is called, and neither send nor interrupt is called after the return) and no
