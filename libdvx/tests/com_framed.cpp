@@ -631,6 +631,25 @@ TEST(ComSerial, NoPingQueuesBehindALongTransfer) {
     EXPECT_EQ(messages(), before + 1) << "only the read reached the device";
 }
 
+// Records the caller builds itself and missing outputs are caller errors, stopped with the check message.
+TEST(ComCallerErrorsDeathTest, WriteRecordAndByteCountOutputs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto send = [](void*, const uint8_t*, uint32_t) { return true; };
+    auto interrupt = [](void*) {};
+    Events events;
+    dvx_com_handle_t* handle =
+        dvx_com_open_rawphys(events.record(), dvx_com_rawphys_t{nullptr, send, interrupt});
+    ASSERT_NE(handle, nullptr);
+    uint8_t bytes[] = {0xC3};
+    dvx_data_t callerBuilt{bytes, sizeof bytes, nullptr};
+    uint32_t count = 0;
+    EXPECT_DEATH(dvx_com_write(handle, "/sdcard/X", &callerBuilt), "dvx_com_write: data handle is null");
+    EXPECT_DEATH(dvx_com_write(handle, "/sdcard/X", nullptr), "dvx_com_write: data is null");
+    EXPECT_DEATH(dvx_com_bytecount(handle, nullptr, &count), "dvx_com_bytecount: sent is null");
+    EXPECT_DEATH(dvx_com_bytecount(handle, &count, nullptr), "dvx_com_bytecount: received is null");
+    dvx_com_close(handle);
+}
+
 // Commands from two threads at once are carried one after the other, each with its own answer.
 TEST(ComSerial, ConcurrentCommandsAreSerialised) {
     SerialFixture f;
