@@ -4,6 +4,7 @@
 
 #include <libDVX.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,6 +29,36 @@ struct Connected {
     }
 };
 
+// Opens a connection to the simulator and waits for its connect callback; NULL on failure.
+dvx_com_handle_t* openConnected(dvxsim::Simulator& sim, Connected& connected) {
+    dvx_com_handle_t* handle = dvx_com_open_serial(
+        dvx_com_callback_t{&connected, &Connected::onConnect, nullptr, nullptr}, sim.port.c_str());
+    if (handle == nullptr) {
+        std::fprintf(stderr, "unable to open the simulator's port\n");
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(connected.mutex);
+    if (!connected.cv.wait_for(lock, std::chrono::seconds(10), [&] { return connected.up; })) {
+        std::fprintf(stderr, "no connect callback\n");
+        lock.unlock();
+        dvx_com_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// Bytes per second of one read of the benchmark file; 0 when it failed.
+double timedRead(dvx_com_handle_t* handle) {
+    const auto start = std::chrono::steady_clock::now();
+    dvx_data_t* data = dvx_com_read(handle, "/sdcard/Meas/BENCH.KJW");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool complete = data != nullptr && data->length == FILE_SIZE + 5;
+    if (data != nullptr) {
+        dvx_data_close(data);
+    }
+    return complete ? static_cast<double>(FILE_SIZE) / seconds : 0.0;
+}
+
 } // namespace
 
 int main() {
@@ -44,39 +75,43 @@ int main() {
 
     dvx_log_level("WARNING");
     Connected connected;
-    dvx_com_handle_t* handle =
-        dvx_com_open_serial(dvx_com_callback_t{&connected, &Connected::onConnect, nullptr, nullptr}, sim.port.c_str());
+    dvx_com_handle_t* handle = openConnected(sim, connected);
     if (handle == nullptr) {
-        std::fprintf(stderr, "unable to open the simulator's port\n");
         return 1;
     }
-    {
-        std::unique_lock<std::mutex> lock(connected.mutex);
-        if (!connected.cv.wait_for(lock, std::chrono::seconds(10), [&] { return connected.up; })) {
-            std::fprintf(stderr, "no connect callback\n");
-            return 1;
-        }
-    }
     std::vector<double> rates;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        dvx_data_t* data = dvx_com_read(handle, "/sdcard/Meas/BENCH.KJW");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (data == nullptr || data->length != FILE_SIZE + 5) {
+    for (int run = 0; run < 5; ++run) {
+        const double rate = timedRead(handle);
+        if (rate == 0) {
             std::fprintf(stderr, "read failed\n");
             return 1;
         }
-        dvx_data_close(data);
-        rates.push_back(static_cast<double>(FILE_SIZE) / seconds);
-        std::printf("run %d: %zu payload bytes in %.3f s = %.0f B/s, %.3f of the line rate (%.0f B/s)\n", run,
-                    FILE_SIZE, seconds, rates.back(), rates.back() / LINE_BYTES_PER_SECOND, LINE_BYTES_PER_SECOND);
+        rates.push_back(rate);
+        std::printf("run %d: %zu payload bytes at %.0f B/s, %.3f of the line rate (%.0f B/s)\n", run,
+                    FILE_SIZE, rate, rate / LINE_BYTES_PER_SECOND, LINE_BYTES_PER_SECOND);
     }
-    double best = 0;
-    for (double r : rates) {
-        best = r > best ? r : best;
+    std::sort(rates.begin(), rates.end());
+    const double median = rates[rates.size() / 2];
+    std::printf("dvx_com_read 64 KiB at 115200 baud: median %.0f B/s, ratio to line rate %.3f\n", median,
+                median / LINE_BYTES_PER_SECOND);
+
+    // A second connection, idle, in the same process: its supervision pings share the process-wide 200 ms
+    // spacing of link frames with the transfer.
+    dvxsim::Simulator idleSim;
+    Connected idleConnected;
+    dvx_com_handle_t* idle = openConnected(idleSim, idleConnected);
+    if (idle == nullptr) {
+        return 1;
     }
-    std::printf("dvx_com_read 64 KiB at 115200 baud: best %.0f B/s, ratio to line rate %.3f\n", best,
-                best / LINE_BYTES_PER_SECOND);
+    const double shared = timedRead(handle);
+    if (shared == 0) {
+        std::fprintf(stderr, "read failed\n");
+        return 1;
+    }
+    std::printf("with a second, idle connection open: %.0f B/s, ratio to line rate %.3f (the shared frame "
+                "spacing costs %.1f %%)\n",
+                shared, shared / LINE_BYTES_PER_SECOND, 100.0 * (median - shared) / median);
+    dvx_com_close(idle);
     dvx_com_close(handle);
     return 0;
 }

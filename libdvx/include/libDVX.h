@@ -319,56 +319,75 @@ typedef struct dvx_measur_des_t {
     dvx_measur_des_type_t* types; /* NULL when empty */
 } dvx_measur_des_t;
 
+/* Functions are declared here as they are built; the records above describe the whole interface. Any thread
+ * may call the functions below. */
+
 /* ---- version family ---- */
 
 int dvx_version(void);
 
 /* ---- log family ---- */
 
+/* The texts are copied; the log is process-wide. */
 void dvx_log_file(const char* filename);
 void dvx_log_level(const char* level);
 
 /* ---- data family ---- */
 
+/* New records owned by the caller, freed with dvx_data_close; NULL on failure. create copies the bytes. */
 dvx_data_t* dvx_data_create(const uint8_t* data, size_t length);
 dvx_data_t* dvx_data_open(const char* filename);
 bool dvx_data_save(dvx_data_t* data, const char* filename);
 void dvx_data_close(dvx_data_t* data);
+/* Replace the record's content in place (data and length change, the record stays the caller's). */
 bool dvx_data_bin2msgpack(dvx_data_t* data);
 bool dvx_data_msgpack2bin(dvx_data_t* data);
 
-/* ---- link family ---- */
+/* ---- com family ----
+ *
+ * A connection supervises its device by itself from the open function on: it pings the device, negotiates the
+ * frame size and reports through the callback records. Threads: connect and disconnect run on the
+ * connection's supervisor thread (the connect callback can arrive before the open function has returned);
+ * error 1 (channel failed) on the thread on which the channel reports the failure (its receive thread, or the
+ * caller's thread inside dvx_com_rawphys_error), followed by a disconnect report; errors 2 and 3 on the
+ * thread of the command. No library lock is held while a callback or the caller's send function runs, so they
+ * may issue commands, add or remove records and close the connection. A record removed is not called after
+ * its removal has returned.
+ *
+ * Commands block until the device has answered or the connection gave up. One thread at a time issues the
+ * commands of a handle (others wait); dvx_com_bytecount may be called from any thread meanwhile. A command on
+ * a connection whose device is not connected fails at once with error callback 3.
+ */
 
-uint32_t dvx_link_list(dvx_link_info_t* devices, uint32_t capacity);
-dvx_link_handle_t* dvx_link_open(uint64_t cpunumber);
-void dvx_link_close(dvx_link_handle_t* handle);
-bool dvx_link_set_name(dvx_link_handle_t* handle, const char* name);
-bool dvx_link_led(dvx_link_handle_t* handle, dvx_link_led_mode_t ir, dvx_link_led_mode_t bt);
-bool dvx_link_buzzer(dvx_link_handle_t* handle, dvx_link_buzzer_mode_t mode);
-bool dvx_link_bt_connect(dvx_link_handle_t* handle, const char* mac);
-bool dvx_link_bt_disconnect(dvx_link_handle_t* handle);
-uint32_t dvx_link_bt_discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity);
-uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices,
-                                         uint32_t capacity);
-uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices, uint32_t capacity);
-
-/* ---- com family ---- */
-
-dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type);
-dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link, uint8_t address);
+/* NULL when the port cannot be opened. The handle belongs to the caller until dvx_com_close. */
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port);
+/* Over the caller's channel: the library calls send with each encoded frame including its 0x00 delimiter
+ * (on its own threads, never while it holds a lock), and interrupt once while the connection is closed; neither
+ * may close the connection. NULL when a function is missing. */
 dvx_com_handle_t* dvx_com_open_rawphys(dvx_com_callback_t callback, dvx_com_rawphys_t rawphys);
+/* Stops the connection before returning: its threads end, nothing is sent, the channel is closed (for the
+ * caller's channel: interrupt is called, and neither send nor interrupt is called after the return) and no
+ * callback runs afterwards. Called from inside a callback of the same connection, the memory is released once
+ * that callback has returned. The handle is invalid afterwards. */
 void dvx_com_close(dvx_com_handle_t* handle);
+/* 0 with an ERROR log line for a connection that is not Modbus. */
 bool dvx_com_modbus_reinit(dvx_com_handle_t* handle);
+/* The record is copied; adding an equal record again does nothing; removing removes the first equal one. */
 void dvx_com_callback_add(dvx_com_handle_t* handle, dvx_com_callback_t callback);
 void dvx_com_callback_remove(dvx_com_handle_t* handle, dvx_com_callback_t callback);
+/* Fill the caller's record; true on success (fields of fs whose key the device omits keep their values). */
 bool dvx_com_id(dvx_com_handle_t* handle, dvx_com_id_t* id);
 bool dvx_com_fs(dvx_com_handle_t* handle, dvx_com_fs_t* fs, const char* path);
+/* The device's answer as a new record owned by the caller (free it with dvx_data_close); NULL on failure. */
 dvx_data_t* dvx_com_ls(dvx_com_handle_t* handle, const char* path);
 dvx_data_t* dvx_com_read(dvx_com_handle_t* handle, const char* path);
+/* data must come from the library (dvx_data_create, dvx_data_open, a read) and stays the caller's. */
 bool dvx_com_write(dvx_com_handle_t* handle, const char* path, dvx_data_t* data);
 bool dvx_com_remove(dvx_com_handle_t* handle, const char* path);
+/* Payload bytes sent and received in the exchange under way; both outputs are required. */
 bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* received);
+/* For handles of dvx_com_open_rawphys only, until dvx_com_close: bytes received on the caller's channel (any
+ * chunk size) and a failure of that channel. May be called from the caller's receiving thread. */
 void dvx_com_rawphys_receive(dvx_com_handle_t* handle, const uint8_t* data, uint32_t length);
 void dvx_com_rawphys_error(dvx_com_handle_t* handle);
 

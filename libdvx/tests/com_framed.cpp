@@ -127,10 +127,10 @@ Bytes packBin(const Bytes& content) {
     return out;
 }
 
-Bytes pattern(std::size_t size) {
+Bytes pattern(std::size_t size, unsigned seed = 0) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+        bytes[i] = static_cast<uint8_t>((i * 7 + i / 251 + seed * 13) & 0xFF);
     }
     return bytes;
 }
@@ -443,28 +443,47 @@ TEST(ComCallbacks, RecordsAddRemoveAndOrder) {
     EXPECT_EQ(f.events.count("error 3"), 2u);
 }
 
-// A lost acknowledge of a request's last frame lets the answer begin before the request counts as delivered; that
-// command then fails (it is never answered with wrong bytes) and the caller repeats it, as an application does.
-TEST(ComSerial, LossyLinkStillMovesLargeFilesExactly) {
-    SerialFixture f({"--drop", "0.025", "--corrupt", "0.025", "--seed", "7"});
-    ASSERT_TRUE(f.events.waitFor(CONNECTED, 10s));
-    const Bytes content = packBin(pattern(64 * 1024));
-    f.sim.control("file /sdcard/Meas/BIG.KJW " + hex(content));
-    dvx_data_t* read = nullptr;
-    for (int attempt = 0; attempt < 3 && read == nullptr; ++attempt) {
-        read = dvx_com_read(f.handle, "/sdcard/Meas/BIG.KJW");
+// Alternating reads of two files and 64 KiB writes over a link on which the device drops or damages a share
+// of the frames in both directions, without repeats by the caller: every command either gives the right
+// result or fails, never another file's bytes or a write reported that did not happen. Returns the share that
+// succeeded.
+double runOverLossyLink(const std::string& lossEach, const std::string& seed) {
+    SerialFixture f({"--drop", lossEach, "--corrupt", lossEach, "--seed", seed});
+    EXPECT_TRUE(f.events.waitFor(CONNECTED, 15s));
+    const Bytes files[2] = {packBin(pattern(900)), packBin(Bytes(700, 0x5A))};
+    f.sim.control("file /sdcard/A.BIN " + hex(files[0]));
+    f.sim.control("file /sdcard/B.BIN " + hex(files[1]));
+    int done = 0;
+    int succeeded = 0;
+    for (int i = 0; i < 200; ++i) {
+        dvx_data_t* read = dvx_com_read(f.handle, i % 2 == 0 ? "/sdcard/A.BIN" : "/sdcard/B.BIN");
+        ++done;
+        if (read != nullptr) {
+            ++succeeded;
+            EXPECT_EQ(takeData(read), files[i % 2]) << "read " << i;
+        }
     }
-    EXPECT_EQ(takeData(read), content);
+    for (int i = 0; i < 4; ++i) {
+        const Bytes upload = packBin(pattern(64 * 1024 - 5, static_cast<unsigned>(i)));
+        dvx_data_t* data = makeData(upload);
+        const bool written = dvx_com_write(f.handle, "/sdcard/UP.BIN", data);
+        dvx_data_close(data);
+        ++done;
+        if (written) {
+            ++succeeded;
+            EXPECT_EQ(fromHex(f.sim.control("get /sdcard/UP.BIN").substr(3)), upload) << "write " << i;
+        }
+    }
+    EXPECT_EQ(f.events.count("error 2"), 0u);
+    return static_cast<double>(succeeded) / done;
+}
 
-    const Bytes upload = packBin(pattern(64 * 1024 + 17));
-    dvx_data_t* data = makeData(upload);
-    bool written = false;
-    for (int attempt = 0; attempt < 3 && !written; ++attempt) {
-        written = dvx_com_write(f.handle, "/sdcard/UP.BIN", data);
-    }
-    EXPECT_TRUE(written);
-    dvx_data_close(data);
-    EXPECT_EQ(fromHex(f.sim.control("get /sdcard/UP.BIN").substr(3)), upload);
+TEST(ComSerial, FivePercentLossGivesRightResultsAndFewFailures) {
+    EXPECT_GE(runOverLossyLink("0.025", "7"), 0.99);
+}
+
+TEST(ComSerial, TenPercentLossNeverGivesWrongResults) {
+    EXPECT_GT(runOverLossyLink("0.05", "11"), 0.5);
 }
 
 // The caller's own channel: the test carries the bytes between the library and the simulator's terminal.
@@ -509,12 +528,16 @@ TEST(ComRawPhys, CallerChannelCarriesTheProtocol) {
     sim.control("file /sdcard/R.BIN " + hex(content));
     EXPECT_EQ(takeData(dvx_com_read(handle, "/sdcard/R.BIN")), content);
 
-    // A failing channel is reported once as error 1; later commands fail at once.
+    // A failing channel is reported once as error 1, then as the disconnect; later commands fail at once as
+    // commands on a connection without device.
     dvx_com_rawphys_error(handle);
     EXPECT_EQ(events.count("error 1"), 1u);
+    ASSERT_TRUE(events.waitFor("disconnect", 1s));
+    EXPECT_EQ(events.all().back(), "disconnect");
     const auto start = Clock::now();
     EXPECT_EQ(dvx_com_read(handle, "/sdcard/R.BIN"), nullptr);
     EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_EQ(events.all().back(), "error 3");
 
     stop = true;
     pump.join();
@@ -522,6 +545,41 @@ TEST(ComRawPhys, CallerChannelCarriesTheProtocol) {
     EXPECT_EQ(channel.interrupts, 1);
     ::close(master);
     ::close(slave);
+}
+
+// Closing from inside the error callback of a caller's channel stops it before dvx_com_close returns: the
+// channel's interrupt function has run, and neither it nor the send function is called afterwards.
+TEST(ComRawPhys, CloseFromTheErrorCallbackStopsTheChannelAtOnce) {
+    struct Channel { // carries nothing back: no device answers
+        std::atomic<int> sends{0};
+        std::atomic<int> interrupts{0};
+        std::atomic<dvx_com_handle_t*> handle{nullptr};
+        std::atomic<int> sendsAtClose{-1};
+        std::atomic<int> interruptsAtClose{-1};
+    } channel;
+    auto send = [](void* context, const uint8_t*, uint32_t) {
+        ++static_cast<Channel*>(context)->sends;
+        return true;
+    };
+    auto interrupt = [](void* context) { ++static_cast<Channel*>(context)->interrupts; };
+    auto onError = [](void* context, dvx_com_error_type_t code) {
+        auto* c = static_cast<Channel*>(context);
+        if (code == DVX_COM_ERROR_CONNECTION) {
+            dvx_com_close(c->handle.load());
+            c->sendsAtClose = c->sends.load();
+            c->interruptsAtClose = c->interrupts.load();
+        }
+    };
+    channel.handle = dvx_com_open_rawphys(dvx_com_callback_t{&channel, nullptr, nullptr, onError},
+                                          dvx_com_rawphys_t{&channel, send, interrupt});
+    ASSERT_NE(channel.handle.load(), nullptr);
+    std::this_thread::sleep_for(700ms); // pings go out meanwhile
+    dvx_com_rawphys_error(channel.handle.load());
+    EXPECT_EQ(channel.interruptsAtClose, 1);
+    EXPECT_GT(channel.sendsAtClose, 0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(channel.sends, channel.sendsAtClose);
+    EXPECT_EQ(channel.interrupts, 1);
 }
 
 // The data-frame size follows what the device accepts; a device refusing every size still connects.
@@ -536,6 +594,60 @@ TEST(ComSerial, BufferSizeNegotiation) {
         f.sim.control("file /sdcard/B.BIN " + hex(content));
         EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/B.BIN")), content);
     }
+}
+
+// A device that lost the negotiated frame size (back with its default after a restart) answers in the
+// smallest frames; the size is negotiated again before the next command.
+TEST(ComSerial, LostFrameSizeIsNegotiatedAgain) {
+    SerialFixture f;
+    ASSERT_TRUE(f.connected());
+    const Bytes content = packBin(pattern(1000));
+    f.sim.control("file /sdcard/S.BIN " + hex(content));
+    f.sim.control("set buffer_code 0");
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/S.BIN")), content);
+    std::string stats = f.sim.control("stats");
+    EXPECT_EQ(stats.substr(stats.find("buffer=")), "buffer=0");
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/S.BIN")), content);
+    stats = f.sim.control("stats");
+    EXPECT_EQ(stats.substr(stats.find("buffer=")), "buffer=5");
+}
+
+// Data frames moving in a transfer longer than the supervisor's idle interval show that the device is alive:
+// no identity ping waits behind the transfer to go out right after it.
+TEST(ComSerial, NoPingQueuesBehindALongTransfer) {
+    SerialFixture f({"--baud", "115200"});
+    ASSERT_TRUE(f.connected());
+    const Bytes content = packBin(pattern(48 * 1024));
+    f.sim.control("file /sdcard/L.BIN " + hex(content));
+    auto messages = [&] {
+        const std::string stats = f.sim.control("stats");
+        return std::stoi(stats.substr(stats.find("messages=") + 9));
+    };
+    const int before = messages();
+    const auto start = Clock::now();
+    EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/L.BIN")), content);
+    ASSERT_GT(Clock::now() - start, 3s) << "the transfer outlasts the idle interval";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(messages(), before + 1) << "only the read reached the device";
+}
+
+// Records the caller builds itself and missing outputs are caller errors, stopped with the check message.
+TEST(ComCallerErrorsDeathTest, WriteRecordAndByteCountOutputs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto send = [](void*, const uint8_t*, uint32_t) { return true; };
+    auto interrupt = [](void*) {};
+    Events events;
+    dvx_com_handle_t* handle =
+        dvx_com_open_rawphys(events.record(), dvx_com_rawphys_t{nullptr, send, interrupt});
+    ASSERT_NE(handle, nullptr);
+    uint8_t bytes[] = {0xC3};
+    dvx_data_t callerBuilt{bytes, sizeof bytes, nullptr};
+    uint32_t count = 0;
+    EXPECT_DEATH(dvx_com_write(handle, "/sdcard/X", &callerBuilt), "dvx_com_write: data handle is null");
+    EXPECT_DEATH(dvx_com_write(handle, "/sdcard/X", nullptr), "dvx_com_write: data is null");
+    EXPECT_DEATH(dvx_com_bytecount(handle, nullptr, &count), "dvx_com_bytecount: sent is null");
+    EXPECT_DEATH(dvx_com_bytecount(handle, &count, nullptr), "dvx_com_bytecount: received is null");
+    dvx_com_close(handle);
 }
 
 // Commands from two threads at once are carried one after the other, each with its own answer.

@@ -207,7 +207,8 @@ TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
     EXPECT_EQ(rig.events.count(Recorder::ReceiveStarted), 1);
     EXPECT_EQ(log.count("[ net rx ] [ Duplicat, ignoring ]"), 1);
 
-    // Sequence numbers restart with every message: a repeat of a delivered single frame is a new message.
+    // Sequence numbers restart with every message: the same single frame sent again at once, sooner than a peer
+    // repeats a frame, is a new message.
     const NetFrame single = makeFrame(NetFrame::DAT, 0, {'X'});
     for (int i = 0; i < 2; ++i) {
         rig.peerSend(single);
@@ -216,6 +217,68 @@ TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
     ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 3));
     EXPECT_EQ(rig.events.all().back().data, Bytes{'X'});
     EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+}
+
+// The peer missed our acknowledge of its one-frame answer and sends it again, by then after our next request:
+// the copy is acknowledged again but neither delivered a second time nor taken for the next answer.
+TEST(NetLayer, LostAcknowledgeOfAnAnswerDeliversItOnce) {
+    PeerRig rig;
+    const NetFrame first = makeFrame(NetFrame::DAT, 0, {'A', '1'});
+    ASSERT_TRUE(rig.send({'R', '1'}));
+    ASSERT_TRUE(rig.takeAndAck());
+    rig.peerSend(first);
+    const auto firstSent = Clock::now();
+    ASSERT_TRUE(rig.peer.next()); // our acknowledge, lost for the peer
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received));
+
+    ASSERT_TRUE(rig.send({'R', '2'}));
+    ASSERT_TRUE(rig.takeAndAck());
+    // The copy leaves after the peer's acknowledge wait and its first pause.
+    std::this_thread::sleep_until(firstSent + std::chrono::milliseconds(NetLayer::ackTimeout(4) + 400));
+    rig.peerSend(first);
+    const auto ack = rig.peer.next();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
+    rig.peerSend(makeFrame(NetFrame::DAT, 0, {'A', '2'}));
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 2));
+    std::this_thread::sleep_for(200ms);
+    std::vector<Bytes> received;
+    for (const auto& e : rig.events.all()) {
+        if (e.kind == Recorder::Received) {
+            received.push_back(e.data);
+        }
+    }
+    EXPECT_EQ(received, (std::vector<Bytes>{{'A', '1'}, {'A', '2'}}));
+    EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+}
+
+// The peer's acknowledge of our request's last frame is lost, but its answer follows: the answer stands for
+// that acknowledge, the request counts as sent before the answer begins, and the request is not sent again.
+TEST(NetLayer, AnswerStandsForALostAcknowledgeOfTheRequest) {
+    for (const std::size_t size : {std::size_t{5}, std::size_t{200}}) {
+        SCOPED_TRACE("request of " + std::to_string(size) + " bytes");
+        PeerRig rig;
+        ASSERT_TRUE(rig.send(pattern(size)));
+        auto frame = rig.peer.nextNonAck();
+        while (frame && frame->frame.isFragmented()) {
+            rig.peerAck(frame->frame.getSeqNumber());
+            frame = rig.peer.nextNonAck();
+        }
+        ASSERT_TRUE(frame); // the last frame: its acknowledge never arrives
+        rig.peerSend(makeFrame(NetFrame::DAT, 0, {'O', 'K'}));
+        const auto got = rig.events.waitFor(Recorder::Received);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->data, (Bytes{'O', 'K'}));
+        const auto sended = rig.events.waitFor(Recorder::Sended);
+        const auto started = rig.events.waitFor(Recorder::ReceiveStarted);
+        ASSERT_TRUE(sended && started);
+        EXPECT_LE(sended->at, started->at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(NetLayer::ackTimeout(size + 2) + 500));
+        const auto sent = rig.wire.sent(0);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeDat(); }),
+                  size > 128 ? 2 : 1);
+        EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+    }
 }
 
 TEST(NetLayer, OrderErrorsRefuseWithSeqnumAndEndTheMessage) {

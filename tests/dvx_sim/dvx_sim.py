@@ -4,7 +4,9 @@
 Layers, as the device sees them:
 - link: each frame is COBS(CRC-16/CCITT-FALSE low, high, payload) followed by one 0x00;
 - net: two header bytes (sequence/type/version, flags) and a payload; data frames are acknowledged one by
-  one and reassembled, BUFFER link commands are acknowledged and answered with [0, 128] or [0, 0];
+  one and reassembled, BUFFER link commands are acknowledged and answered with [0, 128] or [0, 0]; frames
+  sent and not acknowledged are tried twice more (after len/10 + 150 ms, pauses of 400 and 800 ms), answers
+  leave one after the other, and a host's repeat of the request taken last is acknowledged, not executed again;
 - application: one MessagePack array [command], [command, path] or [command, path, data] per message,
   answered with one MessagePack value (id, fs, ls, r, w, rm) from an in-memory file tree.
 
@@ -247,10 +249,11 @@ class Device:
 
     def __init__(self, read_fd, write_fd=None, *, cpu=0x0102030405060708, device_type=100, version=3,
                  serial=77, max_buffer=5, answer_delay=0.0, baud=0, drop=0.0, corrupt=0.0, seed=1,
-                 frame_gap=0.005, ack_timeout=0.4, retries=8):
-        # The library drops a frame that arrives while it is sending or before it took the previous one; the
-        # device sends it again after `ack_timeout`, soon enough for the library's one-second answer waits even
-        # on a busy machine.
+                 frame_gap=0.005, ack_timeout=0.0, retries=2):
+        # Sending follows the net layer's rule: a frame without acknowledge is tried `retries` more times,
+        # waiting len/10 + 150 ms for each acknowledge (or `ack_timeout` seconds when set) and pausing 400 ms,
+        # 800 ms, ... in between. An answer under way is finished (or given up) before the next one leaves,
+        # also when a new request arrives meanwhile.
         self.read_fd = read_fd
         self.write_fd = read_fd if write_fd is None else write_fd
         self.cpu = cpu
@@ -277,8 +280,9 @@ class Device:
         self.write_lock = threading.Lock()
         self.ack_cond = threading.Condition(self.lock)
         self.last_ack = None
-        self.generation = 0
         self.fragments = []
+        # (last frame of the request taken last, copies seen, arrival of the latest copy, its acknowledge lost)
+        self.delivered = None
         self.last_fragment_time = 0.0
         self.work = queue.Queue()
         self.running = True
@@ -331,20 +335,23 @@ class Device:
                 time.sleep(end - now)
 
     def _send_frame(self, raw):
+        """True when the frame left undamaged."""
         wire = link_encode(raw)
         with self.lock:
             if self.vanished:
-                return
+                return False
             self.stats["tx_frames"] += 1
             roll = self.random.random()
         if roll < self.drop:
-            return
-        if roll < self.drop + self.corrupt:
+            return False
+        intact = roll >= self.drop + self.corrupt
+        if not intact:
             buf = bytearray(wire)
             i = self.random.randrange(0, len(buf) - 1)
             buf[i] = (buf[i] ^ (1 << self.random.randrange(8))) or 0x55
             wire = bytes(buf)
         self._write(wire)
+        return intact
 
     def _reader(self):
         pending = bytearray()
@@ -404,15 +411,39 @@ class Device:
     def _ack(self, code, seq):
         interrupt = code in (1, 3, 4, 5, 6, 7)
         time.sleep(self.frame_gap)
-        self._send_frame(net_frame(ACK, seq, [code], interrupt=interrupt))
+        return self._send_frame(net_frame(ACK, seq, [code], interrupt=interrupt))
+
+    def _repeats_delivered(self, frame, now):
+        """A copy of the last frame of the request taken last, sent again by a host whose acknowledge of it was
+        lost: it arrives in one of the slots of the host's further attempts (its acknowledge wait, then pauses
+        of 400 and 800 ms). Such a request is not executed a second time."""
+        if self.delivered is None or frame.raw != self.delivered[0].raw or not self.delivered[3]:
+            return False
+        _, copies, seen_at, _ = self.delivered
+        wait = (len(frame.raw) // 10 + 150) / 1000.0
+        earliest = latest = 0.0
+        pause = 0.4 * 2 ** (copies - 1)
+        while copies < 3:
+            copies += 1
+            earliest += wait + pause
+            latest += wait + pause + 0.5 + len(frame.raw) / 10000.0
+            pause *= 2
+            if seen_at + earliest - 0.1 <= now <= seen_at + latest:
+                self.delivered = (frame, copies, now, True)
+                return True
+        return False
 
     def _on_data(self, frame):
         message = None
         with self.lock:
-            if self.fragments and time.monotonic() - self.last_fragment_time > 3.0:
+            now = time.monotonic()
+            if self.fragments and now - self.last_fragment_time > 3.0:
                 self.fragments = []
             k = len(self.fragments)
-            if k and frame.seq == (k - 1) % 16:
+            repeat = not k and self._repeats_delivered(frame, now)
+            if repeat:
+                code = ACK_OK
+            elif k and frame.seq == (k - 1) % 16:
                 duplicate = frame.raw == self.fragments[-1].raw
                 if not duplicate:
                     self.fragments = []
@@ -428,16 +459,17 @@ class Device:
                 code = ACK_RESERVED
             else:
                 code = ACK_OK
-                if not self.fragments:
-                    # A new request: the host has moved on, so an answer still being repeated is dropped.
-                    self.generation += 1
-                    self.ack_cond.notify_all()
                 self.fragments.append(frame)
                 self.last_fragment_time = time.monotonic()
                 if not frame.fragmented:
                     message = b"".join(f.payload for f in self.fragments)
                     self.fragments = []
-        self._ack(code, frame.seq)
+                    self.delivered = (frame, 1, now, False)
+        acked = self._ack(code, frame.seq)
+        with self.lock:
+            if (repeat or message is not None) and self.delivered is not None:
+                # Whether the host now repeats this frame depends on whether it got the acknowledge.
+                self.delivered = self.delivered[:3] + (not acked,)
         if message is not None:
             self.work.put(("message", message))
 
@@ -451,42 +483,40 @@ class Device:
 
     # -- sending with acknowledges ----------------------------------------------------------------------
 
-    def _send_acknowledged(self, raw, seq, generation=None):
-        """Stop and wait: True when the peer acknowledged the frame. Gives up when a new request arrives
-        (generation changed) while an answer frame waits for its acknowledge."""
-        for _ in range(self.retries + 1):
+    def _send_acknowledged(self, raw, seq):
+        """Stop and wait: True when the peer acknowledged the frame within its attempts."""
+        pause = 0.4
+        for attempt in range(self.retries + 1):
             with self.lock:
                 if self.vanished or not self.running:
                     return False
-                if generation is not None and generation != self.generation:
-                    return False
                 self.last_ack = None
             self._send_frame(raw)
-            deadline = time.monotonic() + self.ack_timeout
+            deadline = time.monotonic() + (self.ack_timeout or (len(raw) // 10 + 150) / 1000.0)
             with self.lock:
-                while self.last_ack is None and not self.vanished and (
-                        generation is None or generation == self.generation):
+                while self.last_ack is None and not self.vanished:
                     left = deadline - time.monotonic()
                     if left <= 0:
                         break
                     self.ack_cond.wait(left)
                 ack = self.last_ack
-            if ack is None:
-                continue
-            if ack.payload == bytes([ACK_OK]) and ack.seq == seq:
+            if ack is not None and ack.payload == bytes([ACK_OK]) and ack.seq == seq:
                 return True
-            if ack.interrupt:
+            if ack is not None and ack.interrupt:
                 return False  # the peer abandons this message
+            if attempt < self.retries:
+                time.sleep(pause)
+                pause *= 2
         return False
 
-    def _send_message(self, message, generation):
+    def _send_message(self, message):
         with self.lock:
             size = BUFFER_BYTES[self.buffer_code]
         pieces = [message[i:i + size] for i in range(0, len(message), size)] or [b""]
         for i, piece in enumerate(pieces):
             time.sleep(self.frame_gap)
             raw = net_frame(DAT, i % 16, piece, fragmented=i < len(pieces) - 1)
-            if not self._send_acknowledged(raw, i % 16, generation):
+            if not self._send_acknowledged(raw, i % 16):
                 return False
         return True
 
@@ -505,14 +535,12 @@ class Device:
                 time.sleep(self.frame_gap)
                 self._send_acknowledged(net_frame(CMD, 0, [0, 128 if accepted else 0]), 0)
                 continue
-            with self.lock:
-                generation = self.generation
             answer = self._answer(value)
             if answer is None:
                 continue
             if self.answer_delay:
                 time.sleep(self.answer_delay)
-            self._send_message(answer, generation)
+            self._send_message(answer)
 
     # -- application layer ------------------------------------------------------------------------------
 

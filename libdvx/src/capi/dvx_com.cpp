@@ -80,15 +80,21 @@ dvx_com_handle_t* openCom(dvx_com_callback_t record, const std::function<std::sh
     return nullptr;
 }
 
-// Interrupts and deletes the connection once no exported call uses it; false when interrupting failed.
-bool teardown(dvx_com_handle_t* handle) {
-    ComSession* s = session(handle);
+// Stops the connection: its threads end and the channel is closed (the caller's interrupt function runs now);
+// false when interrupting failed.
+bool stop(ComSession* s) {
     try {
         s->com->interrupt();
+        return true;
     } catch (...) {
         DVX_LOG(logERROR) << "---- dvx_com_close unknown error ---";
         return false;
     }
+}
+
+// Deletes a stopped connection once no caller function and no exported call uses it any more.
+void release(dvx_com_handle_t* handle) {
+    ComSession* s = session(handle);
     s->callback->waitForCalls();
     {
         std::unique_lock<std::mutex> lock(s->mutex);
@@ -96,7 +102,6 @@ bool teardown(dvx_com_handle_t* handle) {
     }
     delete s;
     std::free(handle);
-    return true;
 }
 
 // A device command: answers of an unexpected type are reported like undecodable ones (error callback 2) and no
@@ -169,13 +174,18 @@ void dvx_com_close(dvx_com_handle_t* handle) {
         ComSession* s = session(handle);
         // From here on no caller function of this connection starts again.
         s->callback->shutOff();
-        if (s->callback->insideCall()) {
-            // Called from one of the connection's own callbacks: the thread under way cannot wait for itself,
-            // so the connection is stopped and deleted on a thread of its own once that callback has returned.
-            std::thread([handle] { teardown(handle); }).detach();
+        // Stopped before returning, also from inside a callback: nothing is sent and the caller's interrupt
+        // function is not called afterwards.
+        if (!stop(s)) {
             return;
         }
-        teardown(handle);
+        if (s->callback->insideCall()) {
+            // The thread of this callback cannot wait for itself: the connection is deleted on a thread of
+            // its own once the callback has returned.
+            std::thread([handle] { release(handle); }).detach();
+            return;
+        }
+        release(handle);
     });
 }
 
@@ -222,6 +232,8 @@ dvx_data_t* dvx_com_read(dvx_com_handle_t* handle, const char* path) {
 
 bool dvx_com_write(dvx_com_handle_t* handle, const char* path, dvx_data_t* data) {
     DVX_CHECK(handle != nullptr, "dvx_com_write: handle is null");
+    DVX_CHECK(data != nullptr, "dvx_com_write: data is null");
+    DVX_CHECK(data->handle != nullptr, "dvx_com_write: data handle is null");
     return command("dvx_com_write", handle, false, [&](DeviceComInterface& com) {
         return com.commandWrite(path, static_cast<std::vector<uint8_t>*>(data->handle));
     });
@@ -235,6 +247,8 @@ bool dvx_com_remove(dvx_com_handle_t* handle, const char* path) {
 
 bool dvx_com_bytecount(dvx_com_handle_t* handle, uint32_t* sent, uint32_t* received) {
     DVX_CHECK(handle != nullptr, "dvx_com_bytecount: handle is null");
+    DVX_CHECK(sent != nullptr, "dvx_com_bytecount: sent is null");
+    DVX_CHECK(received != nullptr, "dvx_com_bytecount: received is null");
     return command("dvx_com_bytecount", handle, false,
                    [&](DeviceComInterface& com) { return com.getByteCount(sent, received); });
 }

@@ -39,7 +39,9 @@ AppLayer::~AppLayer() {
     }
 }
 
-void AppLayer::start() { connectionThread = boost::thread(&AppLayer::connection, this); }
+void AppLayer::start() {
+    connectionThread = boost::thread(&AppLayer::connection, this);
+}
 
 void AppLayer::interrupt() {
     {
@@ -67,6 +69,13 @@ void AppLayer::setState(int state) {
 }
 
 std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
+    if (sender->takeSizeLoss() && !linkFailed) {
+        // The device answers in smaller frames than agreed (it lost the agreement): agree again first, else
+        // every later transfer would crawl in the smallest frames.
+        DVX_LOG(logINFO) << "[ app ] [ device lost the buffer size, negotiating again ]";
+        sender->resetDefaults();
+        assignBufferSize();
+    }
     boost::unique_lock<boost::mutex> lock(exchangeMutex);
     while (exchangeState != IDLE && !closed) {
         exchangeCond.wait(lock);
@@ -75,7 +84,8 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         // Closing or a failed channel: nothing can be exchanged any more, so fail at once.
         return nullptr;
     }
-    // Whatever way this exchange ends (also by an interruption of the caller), the slot is freed for the next one.
+    // Whatever way this exchange ends (also by an interruption of the caller), the slot is freed for the next
+    // one.
     struct SlotRelease {
         AppLayer* layer;
         ~SlotRelease() {
@@ -91,6 +101,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
+    payload.constantAnswer = frame.hasConstantAnswer();
     if (!sender->netSend(std::move(payload))) {
         exchangeState = FAILED;
     } else {
@@ -98,11 +109,18 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
             exchangeCond.wait(lock);
         }
     }
-    const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     while (exchangeState == SENT) {
-        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout) {
+        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
+            boost::chrono::steady_clock::now() >= answerDeadline) {
             break;
         }
+    }
+    if (exchangeState == SENT) {
+        // The device has the request but its answer did not begin in time. It still owes that answer and
+        // sends it before the answer to any later request: it must not be taken for the next one.
+        owed.push_back(boost::chrono::steady_clock::now());
+        sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
     }
     while (exchangeState == RECEIVING) {
         exchangeCond.wait(lock);
@@ -110,8 +128,8 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     std::unique_ptr<std::vector<uint8_t>> result = std::move(answer);
     if (result) {
         DVX_LOG(logINFO) << "[ app rx ] [ Command success ] ["
-                         << boost::posix_time::to_simple_string(boost::posix_time::microsec_clock::local_time() -
-                                                                started)
+                         << boost::posix_time::to_simple_string(
+                                boost::posix_time::microsec_clock::local_time() - started)
                          << "]";
         boost::lock_guard<boost::mutex> success(successMutex);
         successCond.notify_all();
@@ -136,9 +154,34 @@ void AppLayer::onNetSended() {
     }
 }
 
+bool AppLayer::lateAnswerDue() {
+    const auto now = boost::chrono::steady_clock::now();
+    while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
+        owed.pop_front(); // the device gave that answer up
+    }
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    return !owed.empty();
+}
+
+void AppLayer::settleLateAnswer() {
+    lateAnswer = false;
+    if (!owed.empty()) {
+        owed.pop_front();
+    }
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    // The device was busy with it: the current request's answer may begin from now on.
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    exchangeCond.notify_all();
+}
+
 void AppLayer::onNetReceivedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
+    if (lateAnswerDue()) {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
+        lateAnswer = true;
+        return;
+    }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
     // answer, not the answer to this request.
     if (exchangeState == SENT) {
@@ -151,6 +194,10 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    if (lateAnswer) {
+        settleLateAnswer();
+        return;
+    }
     if (exchangeState == RECEIVING) {
         answer = std::move(message);
         setState(RECEIVED);
@@ -168,9 +215,13 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         boost::lock_guard<boost::mutex> lock(exchangeMutex);
         DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
                                                                   : "[ net ] [ error receiving ]");
-        // While the request is still going out, no answer can have begun: a reception error then concerns stale
-        // frames. Ending the exchange there would leave the net layer sending this request, and its completion
-        // would be taken for the next exchange's.
+        if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
+            settleLateAnswer(); // the late answer broke off; the device does not send it again
+            return;
+        }
+        // While the request is still going out, no answer can have begun: a reception error then concerns
+        // stale frames. Ending the exchange there would leave the net layer sending this request, and its
+        // completion would be taken for the next exchange's.
         if (exchangeState != IDLE && !(type == NetReceiver::ERROR_RECEIVING && exchangeState == SENDING)) {
             setState(FAILED);
         }
@@ -180,14 +231,21 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         {
             boost::lock_guard<boost::mutex> lock(exchangeMutex);
             DVX_LOG(logDEBUG2) << "[ net ] [ error connection ]";
-            connectionThread.interrupt();
-            linkFailed = true;
+            if (linkFailed.exchange(true)) {
+                return; // reported already
+            }
             if (exchangeState != IDLE) {
                 setState(FAILED);
             }
         }
         // Outside the lock, so that the caller's function may use the connection.
         callback->onDeviceError(DVX_COM_ERROR_CONNECTION);
+        {
+            // The supervisor now reports the disconnect and ends.
+            boost::lock_guard<boost::mutex> success(successMutex);
+            failureReported = true;
+            successCond.notify_all();
+        }
         return;
     }
     }
@@ -250,7 +308,8 @@ bool AppLayer::assignBufferSize() {
         const auto size = static_cast<NetFrame::BufferSize>(code);
         bufferResult = 0;
         sender->setBuffer(size);
-        const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(BUFFER_ANSWER_MS);
+        const auto deadline =
+            boost::chrono::steady_clock::now() + boost::chrono::milliseconds(BUFFER_ANSWER_MS);
         bool timedOut = false;
         while (bufferResult == 0) {
             if (bufferCond.wait_until(lock, deadline) == boost::cv_status::timeout) {
@@ -273,10 +332,25 @@ bool AppLayer::assignBufferSize() {
     return true;
 }
 
+void AppLayer::endAfterLinkFailure() {
+    {
+        boost::unique_lock<boost::mutex> lock(successMutex);
+        successCond.wait(lock, [&] { return failureReported; });
+    }
+    if (connected) {
+        connected = false;
+        callback->onDeviceDisconnect();
+    }
+}
+
 void AppLayer::connection() {
     uint64_t lastCpu = 0;
     for (;;) {
         boost::this_thread::interruption_point();
+        if (linkFailed) {
+            endAfterLinkFailure();
+            return;
+        }
         uint64_t cpu = 0;
         bool answered = true;
         try {
@@ -287,6 +361,10 @@ void AppLayer::connection() {
         if (!answered) {
             if (closing()) {
                 return; // the ping failed because the layer is being stopped: no report
+            }
+            if (linkFailed) {
+                endAfterLinkFailure();
+                return;
             }
             if (connected) {
                 connected = false;
@@ -306,9 +384,20 @@ void AppLayer::connection() {
             }
         }
         if (connected) {
+            // A successful exchange, or data frames moving in a long one, show that the device is alive: wait
+            // another full interval instead of queueing a ping behind the transfer.
             boost::unique_lock<boost::mutex> lock(successMutex);
-            while (successCond.wait_for(lock, boost::chrono::milliseconds(IDLE_MS)) == boost::cv_status::no_timeout) {
-                // A successful exchange: the device is alive, wait another full interval.
+            unsigned seen = sender->progress();
+            while (!failureReported) {
+                if (successCond.wait_for(lock, boost::chrono::milliseconds(IDLE_MS)) ==
+                    boost::cv_status::no_timeout) {
+                    continue;
+                }
+                const unsigned now = sender->progress();
+                if (now == seen) {
+                    break;
+                }
+                seen = now;
             }
         } else {
             boost::this_thread::sleep_for(boost::chrono::milliseconds(RECONNECT_PAUSE_MS));

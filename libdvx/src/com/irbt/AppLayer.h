@@ -9,22 +9,27 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <boost/chrono.hpp>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <msgpack.hpp>
 #include <vector>
 
 namespace dvx::com::irbt {
 
-// Top layer of the framed protocol: one command at a time as one net message, waiting for the device's answer;
-// a supervisor thread pings the device with "id", negotiates the data-frame size and reports connect and
-// disconnect through the callback.
+// Top layer of the framed protocol: one command at a time as one net message, waiting for the device's
+// answer; a supervisor thread pings the device with "id", negotiates the data-frame size and reports connect
+// and disconnect through the callback.
 class AppLayer : public NetReceiver, public NetCmdReceiver {
 public:
     static constexpr long ANSWER_START_MS = 2000;
     static constexpr long BUFFER_ANSWER_MS = 2000;
     static constexpr long IDLE_MS = 2000;
     static constexpr long RECONNECT_PAUSE_MS = 100;
+    // How long the device may still send the answer to a request whose answer did not begin in time: it may
+    // first finish the repeats of an earlier answer, then try this one three times.
+    static constexpr long OWED_ANSWER_MS = 6000;
 
     AppLayer(DeviceComCallback* callback, NetSender* sender);
     // Stops the supervisor if the owner has not done so.
@@ -35,7 +40,8 @@ public:
     void start();
     // Ends the supervisor and makes every waiting and later send return null at once.
     void interrupt();
-    bool isConnected() const { return connected.load(); }
+    // False from a failure of the channel on.
+    bool isConnected() const { return connected.load() && !linkFailed.load(); }
 
     // The device's answer (owned by the caller), or null when none came.
     std::unique_ptr<std::vector<uint8_t>> send(const AppFrame& frame);
@@ -50,8 +56,9 @@ public:
 
     // CPU number of the answering device; throws when none answers or the answer is not an identity.
     uint64_t connectionPing();
-    // The record of an identity answer [device, version, serial number, CPU number]; throws msgpack::type_error
-    // for anything else (not an array, fewer than four elements, numbers negative or too large).
+    // The record of an identity answer [device, version, serial number, CPU number]; throws
+    // msgpack::type_error for anything else (not an array, fewer than four elements, numbers negative or too
+    // large).
     static dvx_com_id_t readIdentity(const msgpack::object& root);
     bool assignBufferSize();
 
@@ -59,7 +66,13 @@ private:
     enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
 
     void connection();
+    // After a failure of the channel: reports the disconnect once the error report has returned.
+    void endAfterLinkFailure();
     bool closing();
+    // Under exchangeMutex: whether the message beginning now is the late answer to an earlier request.
+    bool lateAnswerDue();
+    // Under exchangeMutex: that late answer has ended (delivered or broken off).
+    void settleLateAnswer();
     void setState(int state);
 
     int exchangeState = IDLE;
@@ -77,7 +90,13 @@ private:
     std::atomic<bool> connected{false};
     // Set by interrupt (closing) or by a connection error: no exchange can succeed any more.
     bool closed = false;
-    bool linkFailed = false;
+    std::atomic<bool> linkFailed{false};
+    bool failureReported = false; // guarded by successMutex
+    // Under exchangeMutex: requests the device has but whose answers are still owed (when each was given up),
+    // whether the message being received is one of these answers, and when the current answer must begin.
+    std::deque<boost::chrono::steady_clock::time_point> owed;
+    bool lateAnswer = false;
+    boost::chrono::steady_clock::time_point answerDeadline;
 };
 
 } // namespace dvx::com::irbt

@@ -41,7 +41,7 @@ void LinkLayer::start(LinkReceiver* newReceiver) {
 
 void LinkLayer::linkSend(std::vector<std::uint8_t>* data) {
     assert((data != NULL) && ("data is null"));
-    boost::unique_lock<boost::mutex> lock(mutex);
+    TransmitSlot::Hold sending(slot);
     linkcodec::encodeFrame(*data);
 
     const auto elapsed = Clock::now() - lastSend();
@@ -57,8 +57,8 @@ void LinkLayer::linkSend(std::vector<std::uint8_t>* data) {
 
 void LinkLayer::onPhysReceived(std::vector<std::uint8_t>* data) {
     assert((data != NULL) && ("data is null"));
-    boost::unique_lock<boost::mutex> lock(mutex, boost::try_to_lock);
-    if (!lock.owns_lock()) {
+    TransmitSlot::Hold receiving(slot, true);
+    if (!receiving.ownsSlot()) {
         DVX_LOG(logDEBUG4) << "[ link rx] [ receiving while sending ]";
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhysLayer.h"
+#include "TransmitSlot.h"
 
 #include <boost/thread/mutex.hpp>
 
@@ -44,7 +45,8 @@ public:
 private:
     PhysSender* phys;
     std::atomic<LinkReceiver*> receiver{nullptr};
-    boost::mutex mutex;
+    // Taken by a send (with its spacing) and by the handling of a received frame; no mutex is held meanwhile.
+    TransmitSlot slot;
 };
 
 } // namespace dvx::com::irbt

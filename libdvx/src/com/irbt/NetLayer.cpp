@@ -63,7 +63,7 @@ void NetLayer::getByteCount(unsigned* sent, unsigned* received) const {
 }
 
 bool NetLayer::send(const NetFrame& frame) {
-    boost::lock_guard<boost::mutex> lock(transmitMutex);
+    TransmitSlot::Hold transmitting(transmitSlot);
     std::vector<uint8_t> bytes;
     frame.unload(bytes);
     DVX_LOG(logDEBUG3) << "[ net tx ] " << frame;
@@ -91,16 +91,29 @@ bool NetLayer::send(const NetFrame& frame) {
     return true;
 }
 
-bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry) {
+bool NetLayer::answerArrived() {
+    boost::lock_guard<boost::mutex> lock(finalMutex);
+    return answerStarted;
+}
+
+bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry, bool last) {
     long pause = FIRST_RETRY_PAUSE_MS;
     for (unsigned attempt = 0;; ++attempt) {
-        if (send(frame)) {
+        if ((last && answerArrived()) || send(frame) || (last && answerArrived())) {
             return true;
         }
         if (attempt >= retry) {
             return false;
         }
-        boost::this_thread::sleep_for(boost::chrono::milliseconds(pause));
+        if (last) {
+            // The answer may begin during the pause; it ends the pause and the message counts as sent.
+            boost::unique_lock<boost::mutex> lock(finalMutex);
+            if (finalCond.wait_for(lock, boost::chrono::milliseconds(pause), [&] { return answerStarted; })) {
+                return true;
+            }
+        } else {
+            boost::this_thread::sleep_for(boost::chrono::milliseconds(pause));
+        }
         // Doubling stops at 2^26 ms (under a day) so that large retry counts cannot overflow.
         pause = std::min(pause * 2, 1L << 26);
     }
@@ -158,19 +171,34 @@ void NetLayer::sending() {
             if (payload.data) {
                 frames =
                     NetFrame::createDat(static_cast<NetFrame::BufferSize>(bufferSize.load()), *payload.data);
-                payload.data.reset();
             }
+            {
+                boost::lock_guard<boost::mutex> lock(finalMutex);
+                ++messagesTaken;
+                request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
+                requestConstant = payload.constantAnswer;
+            }
+            payload.data.reset();
             bytesSent = 0;
             bytesReceived = 0;
             interruptReceived = false;
             upper().onNetSendedStarted();
             bool sent = true;
-            for (const NetFrame& frame : frames) {
-                if (interruptReceived || !sendRetrying(frame, payload.retry)) {
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const NetFrame& frame = frames[i];
+                const bool last = i + 1 == frames.size();
+                if (last) {
+                    boost::lock_guard<boost::mutex> lock(finalMutex);
+                    awaitingLastAck = true;
+                    answerStarted = false;
+                    lastSeq = frame.getSeqNumber();
+                }
+                if (interruptReceived || !sendRetrying(frame, payload.retry, last)) {
                     sent = false;
                     break;
                 }
                 bytesSent += static_cast<unsigned>(frame.getPayload().size());
+                ++framesMoved;
             }
             // An empty message has no frame to send and counts as sent.
             if (sent) {
@@ -178,6 +206,12 @@ void NetLayer::sending() {
             } else {
                 upper().onNetError(NetReceiver::ERROR_SENDING);
             }
+            {
+                boost::lock_guard<boost::mutex> lock(finalMutex);
+                awaitingLastAck = false;
+                ++messagesFinished;
+            }
+            finalCond.notify_all();
         }
     } catch (const boost::thread_interrupted&) {
         DVX_LOG(logDEBUG2) << "[ net ] [ sending closed ]";
@@ -262,9 +296,60 @@ void NetLayer::receiving() {
     }
 }
 
+bool NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
+    const bool certain = deliveredWatch.copyCertain();
+    if (!deliveredWatch.isCopy(frame, arrived)) {
+        return false;
+    }
+    if (!certain && frame.getSeqNumber() == 0 && !frame.isFragmented()) {
+        // Our acknowledge of the latest copy left in time, so only its loss could bring another copy, and
+        // such a frame may also be a whole new message. When the same request with a constant answer (the
+        // identity) was sent again since, that answer is due and is delivered.
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        if (messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
+            request == deliveredFor) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NetLayer::answerStandsForAcknowledge() {
+    unsigned finished = 0;
+    uint8_t seq = 0;
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        if (!awaitingLastAck || answerStarted) {
+            return;
+        }
+        answerStarted = true;
+        finished = messagesFinished;
+        seq = lastSeq;
+    }
+    finalCond.notify_all();
+    DVX_LOG(logDEBUG3) << "[ net rx ] [ Answer started, taken as ACK ]";
+    NetFrame ack;
+    ack.setFrameType(NetFrame::ACK);
+    ack.setSeqNumber(seq);
+    ack.setPayload({static_cast<uint8_t>(NetFrame::ACK_ACK)});
+    ackHolder.put(ack);
+    // The answer is reported only after the request, so the layer above never sees it begin too early.
+    boost::unique_lock<boost::mutex> lock(finalMutex);
+    finalCond.wait_for(lock, boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS),
+                       [&] { return messagesFinished != finished; });
+}
+
 void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected) {
+    // Taken before anything here waits (an acknowledge waits for the link's spacing).
+    const Time arrived = boost::chrono::steady_clock::now();
     const std::size_t k = fragments.size();
     const uint8_t seq = frame.getSeqNumber();
+    if (k == 0 && repeatsDelivered(frame, arrived)) {
+        sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
+        return;
+    }
     auto abandon = [&] {
         sendAck(NetFrame::ACK_SEQNUM, seq);
         fragments.clear();
@@ -296,8 +381,17 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
+    if (k == 0 && answersOwed == 0) {
+        answerStandsForAcknowledge();
+    }
+    const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
+    if (negotiated != NetFrame::BUFFER_128 && frame.isFragmented() &&
+        frame.getPayload().size() < NetFrame::getBufferSize(negotiated)) {
+        peerSizeLost = true;
+    }
     sendAck(NetFrame::ACK_ACK, seq);
     bytesReceived += static_cast<unsigned>(frame.getPayload().size());
+    ++framesMoved;
     collected += frame.getPayload().size();
     if (k == 0) {
         upper().onNetReceivedStarted();
@@ -310,6 +404,14 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
     message->reserve(collected);
     for (const NetFrame& fragment : fragments) {
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
+    }
+    deliveredWatch.taken(fragments.back(), arrived);
+    deliveredWatch.acknowledged();
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        deliveredDuring = messagesTaken;
+        deliveredFor = request;
+        deliveredForConstant = requestConstant;
     }
     fragments.clear();
     collected = 0;

@@ -4,8 +4,11 @@
 #include "LinkLayer.h"
 #include "NetFrame.h"
 #include "NetSender.h"
+#include "RepeatWatch.h"
+#include "TransmitSlot.h"
 
 #include <atomic>
+#include <boost/chrono.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
@@ -49,6 +52,11 @@ public:
 
     // Milliseconds to wait for the acknowledge of a frame of `wireBytes` bytes (header and payload).
     static long ackTimeout(std::size_t wireBytes) { return static_cast<long>(wireBytes / 10 + 150); }
+    // True once after the peer's data frames showed that it no longer uses the negotiated frame size (it lost
+    // it, for example by a restart); the size should then be negotiated again.
+    bool takeSizeLoss() override { return peerSizeLost.exchange(false); }
+    unsigned progress() override { return framesMoved.load(std::memory_order_relaxed); }
+    void setAnswersOwed(unsigned count) override { answersOwed = count; }
 
 private:
     enum CommandState {
@@ -71,7 +79,10 @@ private:
     }
 
     bool send(const NetFrame& frame);
-    bool sendRetrying(const NetFrame& frame, uint8_t retry);
+    // `last`: the frame is the last one of its message, so the peer's answer may stand in for its
+    // acknowledge.
+    bool sendRetrying(const NetFrame& frame, uint8_t retry, bool last);
+    bool answerArrived();
     // Sends the command frame with up to COMMAND_RETRY repetitions, paused as for data frames; called and
     // returning with `lock` (on commandMutex) held. True when the peer acknowledged or already answered it.
     bool transmitCommand(const NetFrame& frame, boost::unique_lock<boost::mutex>& lock);
@@ -83,6 +94,15 @@ private:
     void sending();
     void receiving();
     void receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected);
+    // A frame equal to the last frame of the message delivered last, sent again by a peer that missed our
+    // acknowledge; it must neither be delivered again nor be taken for the answer to a later request.
+    using Time = RepeatWatch::Clock::time_point;
+    bool repeatsDelivered(const NetFrame& frame, Time arrived);
+
+    // The first frame of an incoming message while the last frame of our message still waits for its
+    // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
+    // the sending thread that acknowledge and waits until it has reported the message as sent.
+    void answerStandsForAcknowledge();
     void commanding();
     void handleCmd(const NetFrame& frame);
 
@@ -105,11 +125,32 @@ private:
     std::atomic<unsigned> bytesSent{0};
     std::atomic<unsigned> bytesReceived{0};
     const std::size_t maxMessageSize;
+    std::atomic<bool> peerSizeLost{false};
+    std::atomic<unsigned> framesMoved{0};
+    std::atomic<unsigned> answersOwed{0};
+
+    // The message under way and the end of its transmission, shared by the sending and receiving threads.
+    boost::mutex finalMutex;
+    boost::condition_variable finalCond;
+    bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
+    bool answerStarted = false;    // the peer began its answer meanwhile
+    uint8_t lastSeq = 0;           // sequence number of that last frame
+    unsigned messagesTaken = 0;    // messages the sending thread has taken so far
+    unsigned messagesFinished = 0; // messages it has reported as sent or failed
+    std::vector<uint8_t> request;  // bytes of the message taken last
+    bool requestConstant = false;  // and whether its answer never changes
+
+    // The message delivered last and the command answer taken last (receiving thread only).
+    RepeatWatch deliveredWatch;        // its last frame
+    unsigned deliveredDuring = 0;      // messagesTaken at its delivery
+    std::vector<uint8_t> deliveredFor; // the request under way at its delivery
+    bool deliveredForConstant = false; // and whether its answer never changes
+    RepeatWatch answerWatch;
 
     boost::thread sendingThread;
     boost::thread receivingThread;
     boost::thread commandingThread;
-    boost::mutex transmitMutex;
+    TransmitSlot transmitSlot; // one frame transmission at a time, including the wait for its acknowledge
     boost::mutex commandMutex;
     boost::condition_variable commandCond;
 };

@@ -22,6 +22,7 @@ void NetLayer::setBuffer(NetFrame::BufferSize size) {
 void NetLayer::resetDefaults() {
     boost::lock_guard<boost::mutex> lock(commandMutex);
     bufferSize = NetFrame::BUFFER_128;
+    peerSizeLost = false;
 }
 
 void NetLayer::commanding() {
@@ -109,6 +110,7 @@ bool NetLayer::transmitCommand(const NetFrame& frame, boost::unique_lock<boost::
 }
 
 void NetLayer::handleCmd(const NetFrame& frame) {
+    const Time arrived = RepeatWatch::Clock::now();
     const uint8_t seq = frame.getSeqNumber();
     if (seq != 0) {
         sendAck(NetFrame::ACK_SEQNUM, seq);
@@ -118,6 +120,13 @@ void NetLayer::handleCmd(const NetFrame& frame) {
         return;
     }
     sendAck(NetFrame::ACK_ACK, 0);
+    // The peer sends its answer again when it missed our acknowledge; by then the next command may wait for
+    // its own answer, which the copy must not stand for.
+    if (answerWatch.isCopy(frame, arrived)) {
+        answerWatch.acknowledged();
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ Cmd answer repeated, ignoring ]";
+        return;
+    }
 
     boost::lock_guard<boost::mutex> lock(commandMutex);
     if (commandState != COMMAND_SENT) {
@@ -133,6 +142,8 @@ void NetLayer::handleCmd(const NetFrame& frame) {
         DVX_LOG(logINFO) << "[ net rx ] [ Cmd unhandeld ]";
         return;
     }
+    answerWatch.taken(frame, arrived);
+    answerWatch.acknowledged();
     commandState = payload[1] == NetFrame::CMD_ACCEPTED ? COMMAND_ACCEPTED : COMMAND_REFUSED;
     commandCond.notify_all();
 }

@@ -15,6 +15,8 @@ public:
     struct Payload {
         std::unique_ptr<std::vector<uint8_t>> data;
         uint8_t retry = 2; // repetitions of each data frame after its first failed attempt
+        // The message asks for something that never changes: asked again, it gets the same answer.
+        bool constantAnswer = false;
     };
 
     // A fresh, empty message with the default retry count.
@@ -25,6 +27,13 @@ public:
     virtual void resetDefaults() = 0;
     // Asks the peer for another data-frame size; the outcome comes through NetCmdReceiver.
     virtual void setBuffer(NetFrame::BufferSize size) = 0;
+    // True once after the peer showed that it no longer uses the negotiated data-frame size.
+    virtual bool takeSizeLoss() = 0;
+    // Counts data frames moved in either direction; a change shows that the peer is alive.
+    virtual unsigned progress() = 0;
+    // How many answers to earlier requests the peer still owes: a message beginning then is no answer to the
+    // request under way and cannot stand for its lost acknowledge.
+    virtual void setAnswersOwed(unsigned count) = 0;
     virtual ~NetSender() = default;
 };
 

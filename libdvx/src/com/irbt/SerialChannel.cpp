@@ -95,7 +95,8 @@ void SerialChannel::interrupt() {
     stopping.store(true);
     thread.interrupt();
     io.stop();
-    if (thread.joinable()) {
+    // Called on the receive thread itself (a callback closing the connection), it ends after returning.
+    if (thread.joinable() && thread.get_id() != boost::this_thread::get_id()) {
         thread.join();
     }
     work.reset();
