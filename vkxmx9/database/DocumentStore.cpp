@@ -174,9 +174,12 @@ bool isAllowedDocumentType(const QString& name) {
 // Types that content sniffing gives for data that could be anything of its kind.
 bool isGenericContentType(const QString& name) {
     static const QStringList generic = {
-        QStringLiteral("application/octet-stream"), QStringLiteral("application/x-zerosize"),
-        QStringLiteral("text/plain"),               QStringLiteral("application/zip"),
-        QStringLiteral("application/x-ole-storage"), QStringLiteral("application/xml"),
+        QStringLiteral("application/octet-stream"),
+        QStringLiteral("application/x-zerosize"),
+        QStringLiteral("text/plain"),
+        QStringLiteral("application/zip"),
+        QStringLiteral("application/x-ole-storage"),
+        QStringLiteral("application/xml"),
     };
     return generic.contains(name);
 }

@@ -86,7 +86,9 @@ bool IniFile::writeLines(const QStringList& lines) const {
     const QString target = info.isSymLink() ? info.symLinkTarget() : m_fileName;
     const bool existed = QFile::exists(target);
     // Modes compared without the bits Qt adds for the current user.
-    const auto mode = [](QFile::Permissions p) { return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+    const auto mode = [](QFile::Permissions p) {
+        return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
     const QFile::Permissions wanted =
         existed ? mode(QFile::permissions(target)) : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner);
 

@@ -1,7 +1,8 @@
-// Received net frames as a hostile or broken peer sends them, through a running net layer: fragmented messages
-// are reassembled (against a small size limit), and the answers to a buffer command that is waiting for one are
-// taken apart. The input's first byte asks for a buffer size (bit 0) and picks it; the rest are frames, each
-// preceded by its length byte. Acknowledge frames are left out: they carry no message and no answer.
+// Received net frames as a hostile or broken peer sends them, through a running net layer: fragmented
+// messages are reassembled (against a small size limit), and the answers to a buffer command that is waiting
+// for one are taken apart. The input's first byte asks for a buffer size (bit 0) and picks it; the rest are
+// frames, each preceded by its length byte. Acknowledge frames are left out: they carry no message and no
+// answer.
 #include "Log.h"
 #include "com/irbt/NetFrame.h"
 #include "com/irbt/NetLayer.h"
@@ -45,7 +46,8 @@ public:
         cond.notify_all();
     }
 
-    template <class Pred> bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    template <class Pred>
+    bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         std::unique_lock lock(mutex);
         return cond.wait_for(lock, limit, pred);
     }

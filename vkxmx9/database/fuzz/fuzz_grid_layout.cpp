@@ -1,5 +1,5 @@
-// ".grid" layout files from the grid folder: a file either gives columns or no layout, and the columns it gave
-// are saved and loaded again unchanged.
+// ".grid" layout files from the grid folder: a file either gives columns or no layout, and the columns it
+// gave are saved and loaded again unchanged.
 #include "GridLayout.h"
 
 #include <QDir>

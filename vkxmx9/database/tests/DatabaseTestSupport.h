@@ -102,7 +102,8 @@ class FolderWatch {
 public:
     explicit FolderWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         EXPECT_GE(m_fd, 0);
-        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB),
+        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                      IN_CREATE | IN_MOVED_TO | IN_ATTRIB),
                   0);
     }
     ~FolderWatch() { ::close(m_fd); }

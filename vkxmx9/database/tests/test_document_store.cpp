@@ -97,7 +97,8 @@ TEST(DocumentFiles, OnlyDocumentKindsAreOpened) {
     };
     for (const Case& c : cases) {
         QString type;
-        EXPECT_EQ(DocumentFiles::isOpenableType(QString::fromUtf8(c.name), c.content, &type), c.opened) << c.name;
+        EXPECT_EQ(DocumentFiles::isOpenableType(QString::fromUtf8(c.name), c.content, &type), c.opened)
+            << c.name;
         EXPECT_EQ(type, QLatin1String(c.type)) << c.name;
     }
 }

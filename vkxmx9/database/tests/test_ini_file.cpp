@@ -117,7 +117,8 @@ TEST_F(IniFileTest, SettingsFileNeverExistsWithWiderAccess) {
     ::umask(oldMask);
     ASSERT_TRUE(written);
     watch.collect();
-    EXPECT_EQ(watch.changed(), QStringList()) << "a file whose mode is changed existed with another mode first";
+    EXPECT_EQ(watch.changed(), QStringList())
+        << "a file whose mode is changed existed with another mode first";
     EXPECT_TRUE(watch.appeared().contains("SET.INI"));
     EXPECT_EQ(dbtest::fileMode(path), 0600);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"SET.INI"});

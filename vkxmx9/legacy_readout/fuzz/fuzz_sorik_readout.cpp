@@ -1,6 +1,7 @@
 // Sorik read-out of a hostile memory: the input's first byte picks the chain offset (chains start at RAM
-// address 0 plus a multiple of 120) and the program, the rest is RAM from flat address 0. The header chain is read into the tables, the bytes are taken as samples with the
-// threshold results, and both rescue searches run over them. Every path ends in rows or a decoding error.
+// address 0 plus a multiple of 120) and the program, the rest is RAM from flat address 0. The header chain is
+// read into the tables, the bytes are taken as samples with the threshold results, and both rescue searches
+// run over them. Every path ends in rows or a decoding error.
 #include "RamRescue.h"
 #include "SorikReadout.h"
 

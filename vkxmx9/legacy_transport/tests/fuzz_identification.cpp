@@ -22,15 +22,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzport::setUp(port, 0);
     try {
         switch (data[0] % 9) {
-        case 0: (void)port.Vortan_Typ(true); break;
-        case 1: (void)port.Pelkin_Typ(true); break;
-        case 2: (void)port.Quenda_Typ(true); break;
-        case 3: (void)port.Mirva_Typ(true); break;
-        case 4: (void)port.Tollex_Typ(true); break;
-        case 5: (void)port.KLV_Typ2(true); break;
-        case 6: (void)port.ZimbaHandy_Typ2(true); break;
-        case 7: (void)port.QV_CheckeGeraet("QV4"); break;
-        default: (void)port.QV4_liste_Geraete(); break;
+        case 0:
+            (void)port.Vortan_Typ(true);
+            break;
+        case 1:
+            (void)port.Pelkin_Typ(true);
+            break;
+        case 2:
+            (void)port.Quenda_Typ(true);
+            break;
+        case 3:
+            (void)port.Mirva_Typ(true);
+            break;
+        case 4:
+            (void)port.Tollex_Typ(true);
+            break;
+        case 5:
+            (void)port.KLV_Typ2(true);
+            break;
+        case 6:
+            (void)port.ZimbaHandy_Typ2(true);
+            break;
+        case 7:
+            (void)port.QV_CheckeGeraet("QV4");
+            break;
+        default:
+            (void)port.QV4_liste_Geraete();
+            break;
         }
     } catch (const EUebertragungsfehler&) {
     }

@@ -56,7 +56,6 @@ private:
     std::string queue_;
 };
 
-
 // A port on the scripted converter, set up for quick exchanges with at most two attempts.
 inline void setUp(TIrPort& port, std::uint8_t command) {
     port.set_Port(TIrPort::kUsbConverter);
