@@ -86,9 +86,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NetLayer net(&peer, kMaxMessage);
     peer.net = &net;
     net.start(&upper, &upper);
+    // Hands a frame to the net layer and waits for the answer it draws. The net layer takes one received
+    // frame at a time and drops one that comes while it still holds the previous one, so a frame offered
+    // after the acknowledge of our command (which draws no answer) is offered again until it is answered.
+    const auto deliver = [&](std::vector<std::uint8_t> frame, bool repeat) {
+        std::size_t before;
+        {
+            std::lock_guard lock(peer.mutex);
+            before = peer.answers;
+        }
+        for (int attempt = 0; attempt < (repeat ? 5000 : 1); ++attempt) {
+            net.onLinkReceived(&frame);
+            if (peer.waitUntil([&] { return peer.answers > before; },
+                               repeat ? std::chrono::milliseconds(1) : std::chrono::milliseconds(5000))) {
+                return;
+            }
+        }
+    };
     if (data[0] & 1) {
         net.setBuffer(static_cast<NetFrame::BufferSize>((data[0] >> 1) % 6));
         peer.waitUntil([&] { return peer.commandSent; });
+        // A frame of the invalid type changes nothing and is answered: once it is, the slot is free.
+        deliver({0x30, 0x00, 0x00}, true);
     }
     std::size_t pos = 1;
     while (pos < size) {
@@ -102,22 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             net.onLinkReceived(&frame); // refused before it reaches the receiving thread
             continue;
         }
-        if (decoded.getFrameType() == NetFrame::ACK) {
-            continue;
-        }
-        std::size_t before;
-        {
-            std::lock_guard lock(peer.mutex);
-            before = peer.answers;
-        }
-        // The net layer takes one received frame at a time and drops a frame that comes while it still holds
-        // the previous one (the acknowledge of its command, which draws no answer): offer it again until
-        // it is answered.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            net.onLinkReceived(&frame);
-            if (peer.waitUntil([&] { return peer.answers > before; }, std::chrono::milliseconds(50))) {
-                break;
-            }
+        if (decoded.getFrameType() != NetFrame::ACK) {
+            deliver(std::move(frame), false);
         }
     }
     net.interrupt();
