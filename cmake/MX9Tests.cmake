@@ -29,14 +29,31 @@ function(mx9_add_qtests)
 endfunction()
 
 # mx9_add_fuzzer(NAME <name> SOURCES <files...> LIBS <libs...>)
-# A libFuzzer target named fuzz_<name>; built only in the fuzzing configuration (scripts/fuzz, clang).
+# A fuzz target fuzz_<name> whose entry point LLVMFuzzerTestOneInput is in SOURCES; its seeds are in
+# tests/fuzz-seeds/<name>/. In the fuzzing configuration (scripts/fuzz, clang) it is a libFuzzer program and is
+# listed in fuzz-targets.txt of the build folder. In a test build the same entry point is linked to a small
+# driver that feeds it every seed file, registered as the test fuzz_<name>_seeds, so an input that once made a
+# target fail stays in the suite once it is added to the seeds.
+set(MX9_FUZZ_SEEDS_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz-seeds)
+set(MX9_FUZZ_DRIVER ${CMAKE_CURRENT_LIST_DIR}/fuzz_seed_driver.cpp)
+if(MX9_FUZZ)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+endif()
 function(mx9_add_fuzzer)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
-    if(NOT MX9_FUZZ)
+    set(target fuzz_${ARG_NAME})
+    if(MX9_FUZZ)
+        add_executable(${target} ${ARG_SOURCES})
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${target}\n")
+    elseif(MX9_BUILD_TESTS)
+        add_executable(${target} ${ARG_SOURCES} ${MX9_FUZZ_DRIVER})
+        add_test(NAME ${target}_seeds COMMAND ${target} ${MX9_FUZZ_SEEDS_DIR}/${ARG_NAME})
+        set_tests_properties(${target}_seeds PROPERTIES LABELS fuzz ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    else()
         return()
     endif()
-    add_executable(fuzz_${ARG_NAME} ${ARG_SOURCES})
-    target_compile_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
-    target_link_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_${ARG_NAME} PRIVATE ${ARG_LIBS})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()

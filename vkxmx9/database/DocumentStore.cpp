@@ -141,31 +141,60 @@ QString writePrivateCopy(const StoredDocument& doc, QString* error) {
     return path;
 }
 
-bool isExecutableType(const QString& fileName, const QByteArray& content) {
-    static const char* const refused[] = {"application/x-executable",
-                                          "application/x-pie-executable",
-                                          "application/x-sharedlib",
-                                          "application/x-shellscript",
-                                          "application/x-desktop",
-                                          "application/x-msdownload",
-                                          "application/x-ms-dos-executable",
-                                          "application/vnd.microsoft.portable-executable",
-                                          "application/x-ms-shortcut",
-                                          "application/x-java-archive",
-                                          "application/x-bat",
-                                          "application/x-msi",
-                                          "text/x-python",
-                                          "application/x-perl",
-                                          "application/x-executable-script"};
-    const QMimeDatabase mimes;
-    const QMimeType byName = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    const QMimeType byContent = mimes.mimeTypeForData(content);
-    for (const char* name : refused) {
-        const QString t = QLatin1String(name);
-        if (byName.inherits(t) || byContent.inherits(t))
+namespace {
+
+bool isAllowedDocumentType(const QString& name) {
+    static const QStringList exact = {
+        QStringLiteral("application/pdf"),
+        // office documents without macros
+        QStringLiteral("application/msword"),
+        QStringLiteral("application/vnd.ms-excel"),
+        QStringLiteral("application/vnd.ms-powerpoint"),
+        QStringLiteral("application/rtf"),
+        // text
+        QStringLiteral("text/plain"),
+        QStringLiteral("text/csv"),
+        // mail
+        QStringLiteral("message/rfc822"),
+        QStringLiteral("application/vnd.ms-outlook"),
+    };
+    static const QStringList prefixes = {
+        QStringLiteral("application/vnd.openxmlformats-officedocument."),
+        QStringLiteral("application/vnd.oasis.opendocument."),
+    };
+    if (exact.contains(name))
+        return true;
+    for (const QString& p : prefixes)
+        if (name.startsWith(p))
             return true;
-    }
-    return false;
+    // Pictures, except the scriptable vector format that desktops may show in a web browser.
+    return name.startsWith(QLatin1String("image/")) && !name.startsWith(QLatin1String("image/svg"));
+}
+
+// Types that content sniffing gives for data that could be anything of its kind.
+bool isGenericContentType(const QString& name) {
+    static const QStringList generic = {
+        QStringLiteral("application/octet-stream"),
+        QStringLiteral("application/x-zerosize"),
+        QStringLiteral("text/plain"),
+        QStringLiteral("application/zip"),
+        QStringLiteral("application/x-ole-storage"),
+        QStringLiteral("application/xml"),
+    };
+    return generic.contains(name);
+}
+
+} // namespace
+
+bool isOpenableType(const QString& fileName, const QByteArray& content, QString* mimeType) {
+    const QMimeDatabase mimes;
+    const QString type = mimes.mimeTypeForFileNameAndData(fileName, content).name();
+    const QString byContent = mimes.mimeTypeForData(content).name();
+    const bool nameOk = isAllowedDocumentType(type);
+    const bool contentOk = isGenericContentType(byContent) || isAllowedDocumentType(byContent);
+    if (mimeType)
+        *mimeType = nameOk && !contentOk ? byContent : type;
+    return nameOk && contentOk;
 }
 
 } // namespace DocumentFiles

@@ -39,8 +39,11 @@ namespace DocumentFiles {
 // empty text and *error on failure.
 QString writePrivateCopy(const StoredDocument& doc, QString* error);
 
-// True when the document's type is a program, script or launcher that the desktop might run instead of
-// showing; such documents are not handed to the opener.
-bool isExecutableType(const QString& fileName, const QByteArray& content);
+// True when the document is of a kind that is handed to the desktop's opener: PDF, a picture, an office
+// document, plain text or a mail. The kind is the MIME type the desktop sees (by the file name, by the
+// content where the name tells nothing); content that shows a more specific type than the generic ones (text,
+// binary data, a ZIP or compound container) must be of an allowed kind too, so a program never passes under a
+// document's name. *mimeType receives the type the decision was made on.
+bool isOpenableType(const QString& fileName, const QByteArray& content, QString* mimeType = nullptr);
 
 } // namespace DocumentFiles

@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <optional>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -78,22 +81,40 @@ bool IniFile::writeLines(const QStringList& lines) const {
     // A file that exists but cannot be read would lose its other lines.
     if (QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isReadable())
         return false;
-    const bool existed = QFile::exists(m_fileName);
-    const QFile::Permissions oldPermissions = existed ? QFile::permissions(m_fileName) : QFile::Permissions{};
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    // A link is followed: the file it names is replaced.
+    const QFileInfo info(m_fileName);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : m_fileName;
+    const bool existed = QFile::exists(target);
+    // Modes compared without the bits Qt adds for the current user.
+    const auto mode = [](QFile::Permissions p) {
+        return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    const QFile::Permissions wanted =
+        existed ? mode(QFile::permissions(target)) : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    // Written beside the file under a temporary name, then renamed over it, so a reader never sees half a
+    // file. The temporary file is created owner-only; a new settings file therefore never exists, not even
+    // for a moment, with wider access.
+    QTemporaryFile f(target + QStringLiteral(".XXXXXX"));
+    f.setAutoRemove(false);
+    if (!f.open())
         return false;
+    const QString tmpName = f.fileName();
     QByteArray out;
     for (const QString& l : lines) {
         out += l.toUtf8();
         out += "\r\n";
     }
-    if (f.write(out) != out.size())
-        return false;
-    if (!f.commit())
-        return false;
-    return QFile::setPermissions(m_fileName,
-                                 existed ? oldPermissions : (QFile::ReadOwner | QFile::WriteOwner));
+    bool ok = f.write(out) == out.size() && f.flush() && ::fsync(f.handle()) == 0;
+    // An existing file keeps its mode.
+    if (ok && mode(f.permissions()) != wanted)
+        ok = f.setPermissions(wanted);
+    f.close();
+    if (ok)
+        ok = ::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok)
+        QFile::remove(tmpName);
+    return ok;
 }
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,6 +47,18 @@ QByteArray withCrLfLines(const QByteArray& bytes) {
         text += '\n';
     text.replace("\n", "\r\n");
     return text;
+}
+
+// Removes what a creation of this database left behind when the program was ended in the middle of it: the
+// half-built temporary file (named as in ErstelleNeueDatenbank) and SQLite's files beside it.
+void removeStaleCreationFiles(const QString& fileName) {
+    const QFileInfo target(fileName);
+    const QRegularExpression pattern(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) +
+                                     QStringLiteral("\\.[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    const QDir dir = target.absoluteDir();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (pattern.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
 }
 
 } // namespace
@@ -219,6 +232,7 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
     } else {
         DatabaseFileName = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_LOCAL"),
                                           IniDateiPfad + QStringLiteral("/MX9.s3db"));
+        removeStaleCreationFiles(DatabaseFileName);
         if (!QFileInfo::exists(DatabaseFileName)) {
             showMessage(tr("Datenbank existiert nicht: ") + QStringLiteral("\r\n") + DatabaseFileName +
                         QStringLiteral("\r\r\n") + tr("Wird erstellt."));

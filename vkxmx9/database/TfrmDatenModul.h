@@ -52,6 +52,7 @@ public:
     // Creates a new main database at fileName (schema 1.4, default test gases, captions of the *.CDT files of
     // the program folder). The file is built beside the target and moved into place only when complete; an
     // existing non-empty file is never replaced. A failing statement is reported through the user interface.
+    // What a creation ended in its middle leaves beside the target is removed when the program next opens it.
     bool ErstelleNeueDatenbank(const QString& fileName);
     // Raises the working database step by step to the current schema. 2 when a step from 1.1 upward ran,
     // else 1. A version no step knows throws DatabaseError and leaves the database as it is.

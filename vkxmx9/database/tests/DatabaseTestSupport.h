@@ -12,7 +12,9 @@
 
 #include <deque>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Readable test failures for Qt strings.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -92,5 +94,47 @@ inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Watches a folder with inotify: which files appeared in it (created or renamed into it) and which had their
+// mode or owner changed afterwards. A file that appears with mode 0600 and is never changed has never existed
+// with another mode.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                      IN_CREATE | IN_MOVED_TO | IN_ATTRIB),
+                  0);
+    }
+    ~FolderWatch() { ::close(m_fd); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Reads the events so far into appeared() and changed().
+    void collect() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                    m_appeared << name;
+                if (e->mask & IN_ATTRIB)
+                    m_changed << name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    const QStringList& appeared() const { return m_appeared; }
+    const QStringList& changed() const { return m_changed; }
+
+private:
+    int m_fd;
+    QStringList m_appeared;
+    QStringList m_changed;
+};
 
 } // namespace dbtest

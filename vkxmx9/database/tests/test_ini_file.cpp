@@ -2,8 +2,11 @@
 
 #include "tests/DatabaseTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +104,30 @@ TEST_F(IniFileTest, NewFileIsOwnerOnlyAndAnsiFilesAreRead) {
     const IniFile ansi(write("[Pr\xFC"
                              "fer]\nName=M\xFCller\n"));
     EXPECT_EQ(ansi.readString(QString::fromUtf8("PRÜFER"), "name"), QString::fromUtf8("Müller"));
+}
+
+TEST_F(IniFileTest, SettingsFileNeverExistsWithWiderAccess) {
+    // With the usual umask a file created without a mode would be 0644 until changed.
+    const mode_t oldMask = ::umask(022);
+    dbtest::FolderWatch watch(dir.path());
+    const QString path = dir.path() + "/SET.INI";
+    IniFile ini(path);
+    const bool written = ini.writeString("DATABASE_V3", "USERPSWD", "geheim") &&
+                         ini.writeString("DATABASE_V3", "USERNAME", "pruefer");
+    ::umask(oldMask);
+    ASSERT_TRUE(written);
+    watch.collect();
+    EXPECT_EQ(watch.changed(), QStringList())
+        << "a file whose mode is changed existed with another mode first";
+    EXPECT_TRUE(watch.appeared().contains("SET.INI"));
+    EXPECT_EQ(dbtest::fileMode(path), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"SET.INI"});
+
+    // An existing file keeps its mode, also when it is replaced.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(ini.writeString("DATABASE_V3", "USERNAME", "andere"));
+    EXPECT_EQ(dbtest::fileMode(path), 0640);
+    EXPECT_EQ(ini.readString("DATABASE_V3", "USERPSWD"), "geheim");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -267,6 +268,55 @@ TEST_F(StartupTest, NewDatabaseIsBornAtOneFourAndNeverReplacesAFile) {
     EXPECT_FALSE(dm.ErstelleNeueDatenbank(path));
     EXPECT_EQ(dbtest::fileBytes(path), before);
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+TEST_F(StartupTest, FirstStartWritesSettingsOwnerOnlyFromTheStart) {
+    ASSERT_TRUE(AppFolders::makePrivatePath(root.settings()));
+    dbtest::FolderWatch watch(root.settings());
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        ASSERT_TRUE(dm.DBConnection_ok);
+        IniFile(root.settings() + "/SET.INI").writeInteger("Language", "LangID", 3);
+    }
+    watch.collect();
+    EXPECT_TRUE(watch.appeared().contains("SET.INI"));
+    EXPECT_EQ(watch.changed().filter(QRegularExpression("^SET\\.INI")), QStringList())
+        << "a file whose mode is changed existed with another mode first";
+    EXPECT_EQ(dbtest::fileMode(root.settings() + "/SET.INI"), 0600);
+}
+
+TEST_F(StartupTest, WhatAnInterruptedCreationLeftIsRemovedAtTheNextStart) {
+    ASSERT_TRUE(AppFolders::makePrivatePath(root.settings()));
+    const QDir dir(root.settings());
+    const auto put = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a database");
+    };
+    const QStringList stale = {".MX9.s3db.Ab12Cd", ".MX9.s3db.Ab12Cd-journal"};
+    const QStringList kept = {".MX9.s3db.keep", ".other.s3db.Ab12Cd", "MX9.s3db.Ab12Cd"};
+    for (const QString& name : stale + kept)
+        put(name);
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        EXPECT_TRUE(dm.DBConnection_ok);
+    }
+    for (const QString& name : stale)
+        EXPECT_FALSE(dir.exists(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+
+    // Also when the database itself exists by then.
+    put(stale[0]);
+    {
+        TfrmDatenModul dm(&ui);
+        dm.DataModuleCreate();
+        EXPECT_TRUE(dm.DBConnection_ok);
+    }
+    EXPECT_FALSE(dir.exists(stale[0]));
+    EXPECT_EQ(sqlite3(dbFile(), "PRAGMA quick_check"), "ok");
 }
 
 } // namespace

@@ -471,7 +471,7 @@ bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {
         pattern.replace(u'!', QStringLiteral("!!"))
             .replace(u'%', QStringLiteral("!%"))
             .replace(u'_', QStringLiteral("!_"));
-        QSqlField literal(QString(), QMetaType(QMetaType::QString));
+        QSqlField literal(QString(), QMetaType{QMetaType::QString});
         literal.setValue(u'%' + pattern + u'%');
         conditions << QStringLiteral("CAST(%1 AS CHAR) LIKE %2 ESCAPE '!'")
                           .arg(driver->escapeIdentifier(it.key(), QSqlDriver::FieldName),

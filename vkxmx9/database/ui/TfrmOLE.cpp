@@ -138,9 +138,10 @@ void TfrmOLE::OleContainer1DblClick() {
     }
     if (m_doc.kind != StoredDocument::Kind::File)
         return;
-    if (DocumentFiles::isExecutableType(m_doc.fileName, m_doc.content)) {
+    QString type;
+    if (!DocumentFiles::isOpenableType(m_doc.fileName, m_doc.content, &type)) {
         ui().showMessage(tr("Dokumente dieser Art werden aus Sicherheitsgründen nicht geöffnet: ") +
-                         m_doc.fileName);
+                         m_doc.fileName + QStringLiteral(" (") + type + u')');
         return;
     }
     // The copy the user edits becomes the document when the window is left; a second copy starts from the

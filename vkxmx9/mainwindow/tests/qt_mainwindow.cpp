@@ -205,10 +205,12 @@ private slots:
                 view->reject();
             }
         };
-        QTimer::singleShot(200, closeModal);
+        // The guard ends a timer that finds no dialog before `shown` goes out of scope.
+        QObject guard;
+        QTimer::singleShot(200, &guard, closeModal);
         QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::NoModifier);
         QVERIFY(shown.isEmpty());
-        QTimer::singleShot(200, closeModal);
+        QTimer::singleShot(200, &guard, closeModal);
         QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(shown, QStringLiteral("Daten"));
     }

@@ -26,6 +26,51 @@ uint64_t unsignedValue(const msgpack::object& value, uint64_t max) {
 
 } // namespace
 
+bool DeviceCom::readFileStatus(const msgpack::object& root, dvx_com_fs_t* fs) {
+    if (root.type == msgpack::type::NIL) {
+        return false;
+    }
+    if (root.type != msgpack::type::MAP) {
+        throw msgpack::type_error();
+    }
+    // Filled on a copy, so that a value of the wrong type leaves the caller's record as it was. Absent keys keep
+    // the caller's values.
+    dvx_com_fs_t result = *fs;
+    for (uint32_t i = 0; i < root.via.map.size; ++i) {
+        const msgpack::object_kv& entry = root.via.map.ptr[i];
+        std::string key;
+        if (entry.key.type == msgpack::type::STR) {
+            key.assign(entry.key.via.str.ptr, entry.key.via.str.size);
+        } else if (entry.key.type == msgpack::type::BIN) {
+            key.assign(entry.key.via.bin.ptr, entry.key.via.bin.size);
+        } else {
+            throw msgpack::type_error();
+        }
+        const msgpack::object& value = entry.val;
+        if (key == "is_dir") {
+            const bool folder = boolValue(value);
+            result.isFolder = folder;
+            result.isFile = !folder;
+        } else if (key == "is_virt") {
+            result.isVirtual = boolValue(value);
+        } else if (key == "can_r") {
+            result.canRead = boolValue(value);
+        } else if (key == "can_w") {
+            result.canWrite = boolValue(value);
+        } else if (key == "f_size") {
+            result.fileSize = static_cast<size_t>(unsignedValue(value, UINT32_MAX));
+        } else if (key == "d_items") {
+            result.folderItems = static_cast<size_t>(unsignedValue(value, UINT32_MAX));
+        } else if (key == "m_time") {
+            result.mtime = unsignedValue(value, UINT64_MAX);
+        } else {
+            DVX_LOG(logDEBUG2) << "[ com ] [ unhandled fs entry: '" << key << "' ]";
+        }
+    }
+    *fs = result;
+    return true;
+}
+
 DeviceCom::DeviceCom(boost::shared_ptr<DeviceComCallback> callback_, std::shared_ptr<PhysLayer> physLayer_)
     : DeviceComInterface(std::move(callback_)) {
     assert(callback && "DeviceComCallback is null");
@@ -111,49 +156,7 @@ bool DeviceCom::commandFs(dvx_com_fs_t* fs, const std::string& path) {
     if (!ready() || !request(AppFrame("fs", path), document)) {
         return false;
     }
-    const msgpack::object& root = document.get();
-    if (root.type == msgpack::type::NIL) {
-        return false;
-    }
-    if (root.type != msgpack::type::MAP) {
-        throw msgpack::type_error();
-    }
-    // Filled on a copy, so that a value of the wrong type leaves the caller's record as it was. Absent keys keep
-    // the caller's values.
-    dvx_com_fs_t result = *fs;
-    for (uint32_t i = 0; i < root.via.map.size; ++i) {
-        const msgpack::object_kv& entry = root.via.map.ptr[i];
-        std::string key;
-        if (entry.key.type == msgpack::type::STR) {
-            key.assign(entry.key.via.str.ptr, entry.key.via.str.size);
-        } else if (entry.key.type == msgpack::type::BIN) {
-            key.assign(entry.key.via.bin.ptr, entry.key.via.bin.size);
-        } else {
-            throw msgpack::type_error();
-        }
-        const msgpack::object& value = entry.val;
-        if (key == "is_dir") {
-            const bool folder = boolValue(value);
-            result.isFolder = folder;
-            result.isFile = !folder;
-        } else if (key == "is_virt") {
-            result.isVirtual = boolValue(value);
-        } else if (key == "can_r") {
-            result.canRead = boolValue(value);
-        } else if (key == "can_w") {
-            result.canWrite = boolValue(value);
-        } else if (key == "f_size") {
-            result.fileSize = static_cast<size_t>(unsignedValue(value, UINT32_MAX));
-        } else if (key == "d_items") {
-            result.folderItems = static_cast<size_t>(unsignedValue(value, UINT32_MAX));
-        } else if (key == "m_time") {
-            result.mtime = unsignedValue(value, UINT64_MAX);
-        } else {
-            DVX_LOG(logDEBUG2) << "[ com ] [ unhandled fs entry: '" << key << "' ]";
-        }
-    }
-    *fs = result;
-    return true;
+    return readFileStatus(document.get(), fs);
 }
 
 std::vector<uint8_t>* DeviceCom::commandLs(const std::string& path) {

@@ -29,6 +29,10 @@ public:
     bool isConnected() override;
     void interrupt() override;
 
+    // The answer of "fs": false for nil; a map fills the record's fields of the keys it has. A value of the
+    // wrong type throws msgpack::type_error and leaves the record as it was.
+    static bool readFileStatus(const msgpack::object& root, dvx_com_fs_t* fs);
+
     std::shared_ptr<PhysLayer> getPhysLayer() const { return physLayer; }
 
 private:
