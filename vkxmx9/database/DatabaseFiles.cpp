@@ -201,12 +201,6 @@ bool DatabaseFiles::refusedOnServer() {
 bool DatabaseFiles::RestoreMXK(const QString& fileName) {
     if (refusedOnServer())
         return false;
-    const QString problem = checkDatabaseFile(fileName);
-    if (!problem.isEmpty()) {
-        m_ui.showMessage(mainText("Die ausgewählte Datei ist keine Datensicherung der MX9!") + CrLf + CrLf +
-                         problem);
-        return false;
-    }
     return confirmAndReplace(fileName, fileName, QString());
 }
 
@@ -228,17 +222,18 @@ bool DatabaseFiles::RestoreMX9(const QString& fileName) {
     }
     if (!runConverter(fileName))
         return false;
-    const QString problem = checkDatabaseFile(target);
-    if (!problem.isEmpty()) {
-        m_ui.showMessage(mainText("Die ausgewählte Datei ist keine Datensicherung der MX9!") + CrLf + CrLf +
-                         problem);
-        return false;
-    }
     return confirmAndReplace(target, fileName, QStringLiteral(" "));
 }
 
 bool DatabaseFiles::confirmAndReplace(const QString& backup, const QString& source,
                                       const QString& separatorAfterDate) {
+    // Nothing but a database of this program ever replaces the working database.
+    const QString problem = checkDatabaseFile(backup);
+    if (!problem.isEmpty()) {
+        m_ui.showMessage(mainText("Die ausgewählte Datei ist keine Datensicherung der MX9!") + CrLf + CrLf +
+                         problem);
+        return false;
+    }
     QDateTime date = QFileInfo(source).lastModified();
     if (!date.isValid())
         date = QDateTime::currentDateTime();

@@ -99,16 +99,14 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
         SqliteFile target(file, SqliteFile::Mode::ReadWrite);
         if (!target.open()) {
             m_ui.showMessage(
-                QCoreApplication::translate(
-                    "TfrmMain",
-                    "Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
-                CrLf + file);
+                dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
+                file);
             return false;
         }
         rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
                         {target.db(), false});
     }
-    if (rows < 0)
+    if (rows <= 0)
         return false;
     if (ByMail && mail) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -146,9 +144,8 @@ bool ExchangeFiles::importFile(const QString& fileName) {
     if (!source.open() || !test.exec(QStringLiteral("SELECT * FROM Data WHERE 1=0"))) {
         m_ui.setBusy(false);
         m_ui.showMessage(
-            QCoreApplication::translate(
-                "TfrmMain", "Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
-            CrLf + fileName);
+            dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
+            fileName);
         return false;
     }
     test.finish();

@@ -23,7 +23,6 @@ ProgramResult ProgrammStartenUndWarten(const QString& program, const QStringList
     process.setArguments(arguments);
     process.setWorkingDirectory(file.absolutePath());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
     QEventLoop loop;
     bool failedToStart = false;

@@ -27,35 +27,34 @@ using dbtest::sqlite3;
 
 namespace {
 
-// Records what the operations show and ask; answers questions from a queue (No when empty).
+// Records what the operations show and ask (answers from a queue, No when empty) and the window's enabled
+// state.
 class FakeOperationUi : public OperationUi {
 public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
+    void showMessage(const QString& text) override { base.showMessage(text); }
+    bool askYesNo(const QString& text) override { return base.askYesNo(text); }
     void setMainWindowEnabled(bool enabled) override {
         enabledLog << enabled;
         if (!enabled && whileDisabled)
             whileDisabled();
     }
-    QStringList messages;
-    QStringList questions;
-    std::deque<bool> answers;
+    dbtest::FakeUi base;
+    QStringList& messages = base.messages;
+    QStringList& questions = base.questions;
+    std::deque<bool>& answers = base.answers;
     QList<bool> enabledLog;
     std::function<void()> whileDisabled;
 };
 
-QString writeScript(const QString& path, const QString& body) {
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + body.toUtf8());
-    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString writeScript(const QString& path, const QString& body) {
+    writeFile(path, "#!/bin/sh\n" + body.toUtf8());
+    QFile f(path);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
@@ -271,10 +270,7 @@ TEST_P(WholeDatabaseTest, FailedImportsChangeNothing) {
     const QString noData = settings() + "/other.MXE";
     sqlite3(noData, "CREATE TABLE Other (a)");
     const QString text = settings() + "/text.MXE";
-    QFile t(text);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("no database");
-    t.close();
+    writeFile(text, "no database");
     const QString empty = settings() + "/empty.MXE";
     ASSERT_TRUE(files->ErstelleLeereDatenbankKopie(empty, false, false, true));
 
@@ -314,10 +310,7 @@ TEST_P(WholeDatabaseTest, FailedImportsChangeNothing) {
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {
     addMeasurement(1, "Eins");
     const QString file = settings() + "/x.MXE";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("keep");
-    f.close();
+    writeFile(file, "keep");
     // Declined overwrite, then a cancelled warning about user-defined columns: nothing is written.
     EXPECT_FALSE(exchange->ExportiereMessungen(file, {1}, false));
     EXPECT_EQ(ui.questions,
@@ -395,10 +388,7 @@ TEST_P(SQLiteFilesTest, RestoreOfACurrentBackup) {
     QFile::copy(backup, future);
     sqlite3(future, "UPDATE Version_MX9 SET MajorVersion = 2");
     const QString text = settings() + "/text.mxk";
-    QFile t(text);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write(QByteArray(200, 'x'));
-    t.close();
+    writeFile(text, QByteArray(200, 'x'));
     for (const QString& bad : {other, future, text}) {
         SCOPED_TRACE(bad.toStdString());
         ui.messages.clear();
@@ -433,10 +423,7 @@ TEST_P(SQLiteFilesTest, LegacyBackupThroughTheConverter) {
     ASSERT_EQ(cols.addColumn("Data", 0, "Kunde", UserColumns::Text, "30"), "");
     addMeasurement(1, "Bisher");
     const QString source = settings() + "/Alt Sicherung.MX9";
-    QFile s(source);
-    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write("legacy backup");
-    s.close();
+    writeFile(source, "legacy backup");
 
     // The real converter cannot read legacy backups; it is watched while it runs and then ended as the user
     // ends it: its argument vector is exactly the four arguments, the window is disabled meanwhile and the
