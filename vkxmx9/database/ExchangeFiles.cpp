@@ -1,0 +1,248 @@
+#include "ExchangeFiles.h"
+
+#include "DatabaseError.h"
+#include "DatabaseFiles.h"
+#include "OperationUi.h"
+#include "RecordCopy.h"
+#include "SchemaSql.h"
+#include "SendMail.h"
+#include "SqliteFile.h"
+#include "TfrmDatenModul.h"
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString dmText(const char* text) {
+    return QCoreApplication::translate("TfrmDatenModul", text);
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+
+[[noreturn]] void fail(const QSqlQuery& q) {
+    throw DatabaseError(q.lastError().text().trimmed() + QStringLiteral("\n") + q.lastQuery());
+}
+
+bool hasTable(const QSqlDatabase& db, const QString& table) {
+    for (const QString& t : db.tables())
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QList<qint64> keysOf(const QSqlDatabase& db, const QString& sql, const QVariant& bind = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q);
+    if (bind.isValid())
+        q.addBindValue(bind);
+    if (!q.exec())
+        fail(q);
+    QList<qint64> keys;
+    while (q.next())
+        keys << q.value(0).toLongLong();
+    return keys;
+}
+
+} // namespace
+
+QString ExchangeFiles::importFilter() {
+    return dmText(
+        "Datenaustauschdatei|*.MXE|Alte Datenaustauschdatei|*.VJK|Tollex 2005 Exportdatei|*.tqx|Quenda 3 "
+        "Exportdatei|*.qdx|QV3 Exportdatei|*.qvy");
+}
+
+ExchangeFiles::ExchangeFiles(TfrmDatenModul& dataModule, OperationUi& ui, DatabaseFiles& files)
+    : m_dm(dataModule), m_ui(ui), m_files(files) {}
+
+QString ExchangeFiles::mailFileName() const {
+    return m_dm.IniDateiPfad + QStringLiteral("/MX9_Maildata.MXE");
+}
+
+bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qint64>& intIncNos, bool ByMail,
+                                        TMAPIMail* mail) {
+    const QString file = ByMail ? mailFileName() : fileName;
+    if (file.isEmpty())
+        return false;
+    if (!ByMail && QFileInfo::exists(file) &&
+        !m_ui.askYesNo(dmText("Exportdatei ist bereits vorhanden!") + u'\r' +
+                       dmText("Soll die Datei überschrieben werden?")))
+        return false;
+    // User-defined columns of this device kind may be missing in the database that reads the file.
+    const QString key =
+        m_dm.Geraet && m_dm.Geraet->AktGeraeteTyp ? m_dm.Geraet->AktGeraeteTyp->Name_internal() : QString();
+    try {
+        for (const TableField& f : m_dm.tableFields(QStringLiteral("Data")))
+            if (TfrmDatenModul::CheckFieldTyp(f.name, key)) {
+                if (!m_ui.askOkCancel(dmText("Achtung! Beim Importieren der Daten kann es aufgrund der "
+                                             "benutzerdefinierten Felder zu Datenverlusten kommen.")))
+                    return false;
+                break;
+            }
+    } catch (const DatabaseError& e) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        return false;
+    }
+    if (!m_files.ErstelleLeereDatenbankKopie(file, false, false, true))
+        return false;
+
+    int rows = -1;
+    {
+        SqliteFile target(file, SqliteFile::Mode::ReadWrite);
+        if (!target.open()) {
+            m_ui.showMessage(
+                dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
+                file);
+            return false;
+        }
+        rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
+                        {target.db(), false});
+    }
+    if (rows <= 0)
+        return false;
+    if (ByMail && mail) {
+        const QDateTime now = QDateTime::currentDateTime();
+        mail->Attachments = QStringList{file};
+        mail->Subject = QStringLiteral("MX9 Mail ") + now.toString(QStringLiteral("dd.MM.yyyy")) + u' ' +
+                        now.toString(QStringLiteral("HH:mm:ss"));
+        mail->Send();
+    }
+    return true;
+}
+
+bool ExchangeFiles::ImportiereMessungen(const QString& fileName, int filterEntry) {
+    switch (filterEntry) {
+    case ExchangeFile:
+        return importFile(fileName);
+    case LegacyArchive: {
+        const QString target = m_dm.IniDateiPfad + QStringLiteral("/Temp/MX9_DataExchangeFile.MXE");
+        if (!m_files.ErstelleLeereDatenbankKopie(target, true, false, true))
+            return false;
+        // Only a conversion that ended well is read; a failed one was reported and leaves nothing to import.
+        if (!m_files.runConverter(fileName))
+            return false;
+        return importFile(target);
+    }
+    default:
+        m_ui.showMessage(dmText("Datenformat wird nicht mehr unterstützt!"));
+        return false;
+    }
+}
+
+bool ExchangeFiles::importFile(const QString& fileName) {
+    m_ui.setBusy(true);
+    SqliteFile source(fileName, SqliteFile::Mode::ReadOnly);
+    QSqlQuery test(source.db());
+    if (!source.open() || !test.exec(QStringLiteral("SELECT * FROM Data WHERE 1=0"))) {
+        m_ui.setBusy(false);
+        m_ui.showMessage(
+            dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
+            fileName);
+        return false;
+    }
+    test.finish();
+    const int rows = Transfer({source.db(), false}, QStringLiteral("UniConnection_ImpExp"), nullptr,
+                              {m_dm.UniConnection1(), true});
+    m_ui.setBusy(false);
+    return rows > 0;
+}
+
+int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
+                            const End& dest) {
+    if (!hasTable(source.db, QStringLiteral("Data"))) {
+        m_ui.showMessage(sourceComponent + QStringLiteral(": ") + dmText("Datentabelle existiert nicht."));
+        return -1;
+    }
+    const auto tableRow = [this](const End& end, const QString& table) {
+        return end.working ? SqlRow(m_dm, table) : SqlRow(end.db, table);
+    };
+    QSqlDatabase db = dest.db;
+    if (!db.transaction()) {
+        m_ui.showMessage(TfrmDatenModul::writeFailedMessage(
+            QStringLiteral("Data"), QStringLiteral("DatabaseError"), db.lastError().text().trimmed()));
+        return -1;
+    }
+    QString table = QStringLiteral("Data");
+    int count = 0;
+    try {
+        const QList<qint64> rows =
+            keys ? *keys : keysOf(source.db, QStringLiteral("SELECT IntIncNo FROM Data ORDER BY IntIncNo"));
+        // Keys are given here, never by the database: one more than the largest key, whatever order the rows
+        // are shown in.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(IntIncNo), 0) FROM Data")) || !q.next())
+            fail(q);
+        qint64 nextKey = q.value(0).toLongLong() + 1;
+        q.finish();
+
+        const bool sourceDocuments = hasTable(source.db, QStringLiteral("Documents"));
+        bool destDocuments = hasTable(db, QStringLiteral("Documents"));
+        SqlRow from = tableRow(source, QStringLiteral("Data"));
+        const SqlRow blank = tableRow(dest, QStringLiteral("Data"));
+        std::optional<SqlRow> docFrom;
+        std::optional<SqlRow> docBlank;
+        const int keyIndex = blank.fieldIndex(u"IntIncNo");
+        for (int i = 0; i < rows.size(); ++i) {
+            m_ui.showProgress(i, static_cast<int>(rows.size()) - 1);
+            table = QStringLiteral("Data");
+            if (!from.load(QStringLiteral("IntIncNo"), rows[i]))
+                continue; // deleted meanwhile
+            SqlRow row = blank;
+            CopyFieldValues(from, row);
+            row.setValue(keyIndex, nextKey);
+            row.insert();
+            ++count;
+
+            if (sourceDocuments) {
+                table = QStringLiteral("Documents");
+                const QList<qint64> documents =
+                    keysOf(source.db, QStringLiteral("SELECT ID FROM Documents WHERE IncNo = ? ORDER BY ID"),
+                           rows[i]);
+                if (!documents.isEmpty() && !destDocuments) {
+                    // An exchange file gets the documents table only when a measurement brings documents.
+                    for (const QString& sql : SchemaSql::baseStatements())
+                        if (sql.contains(QStringLiteral("[Documents]")) && !q.exec(sql))
+                            fail(q);
+                    destDocuments = true;
+                }
+                for (const qint64 id : documents) {
+                    if (!docFrom) {
+                        docFrom.emplace(tableRow(source, QStringLiteral("Documents")));
+                        docBlank.emplace(tableRow(dest, QStringLiteral("Documents")));
+                    }
+                    if (!docFrom->load(QStringLiteral("ID"), id))
+                        continue;
+                    SqlRow doc = *docBlank;
+                    CopyFieldValues(*docFrom, doc); // a new ID from the database
+                    doc.setValue(u"IncNo", nextKey);
+                    doc.insert();
+                }
+            }
+            ++nextKey;
+        }
+        if (!db.commit())
+            throw DatabaseError(db.lastError().text().trimmed());
+    } catch (const DatabaseError& e) {
+        db.rollback();
+        m_ui.hideProgress();
+        m_ui.showMessage(TfrmDatenModul::writeFailedMessage(table, e.className(), e.message()));
+        return -1;
+    } catch (const std::exception& e) {
+        db.rollback();
+        m_ui.hideProgress();
+        m_ui.showMessage(TfrmDatenModul::writeFailedMessage(table, QStringLiteral("std::exception"),
+                                                            QString::fromLocal8Bit(e.what())));
+        return -1;
+    }
+    m_ui.hideProgress();
+    m_ui.showMessage(count > 0 ? dmText("Fertig!") : dmText("Es wurden keine Messungen übertragen."));
+    return count;
+}

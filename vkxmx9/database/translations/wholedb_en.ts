@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>TfrmDatenModul</name>
+    <message>
+        <source>Datei existiert nicht: </source>
+        <translation>File does not exist: </translation>
+    </message>
+    <message>
+        <source>Ordner konnte nicht erstellt werden: </source>
+        <translation>Folder could not be created: </translation>
+    </message>
+    <message>
+        <source>Fehler! Datei ist blockiert: </source>
+        <translation>Error! File is blocked: </translation>
+    </message>
+    <message>
+        <source>Die Umwandlung durch MX9_Converter ist fehlgeschlagen (Rückgabewert %1). Es wurde nichts übernommen.</source>
+        <translation>The conversion by MX9_Converter failed (exit code %1). Nothing was taken over.</translation>
+    </message>
+    <message>
+        <source>MX9_Converter wurde abgebrochen. Es wurde nichts übernommen.</source>
+        <translation>MX9_Converter was ended. Nothing was taken over.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist keine SQLite-Datenbank.</source>
+        <translation>The file is no SQLite database.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist beschädigt: </source>
+        <translation>The file is damaged: </translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 fehlt.</source>
+        <translation>The table %1 is missing.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt.</source>
+        <translation>The database has version %1.%2, which this program does not know.</translation>
+    </message>
+    <message>
+        <source>Die bisherige Datenbank konnte nicht aufbewahrt werden: </source>
+        <translation>The previous database could not be kept: </translation>
+    </message>
+    <message>
+        <source>Exportdatei ist bereits vorhanden!</source>
+        <translation>Export file already exists!</translation>
+    </message>
+    <message>
+        <source>Soll die Datei überschrieben werden?</source>
+        <translation>Overwrite the file?</translation>
+    </message>
+    <message>
+        <source>Achtung! Beim Importieren der Daten kann es aufgrund der benutzerdefinierten Felder zu Datenverlusten kommen.</source>
+        <translation>Attention! Importing the data may lose data because of the user-defined fields.</translation>
+    </message>
+    <message>
+        <source>Datenformat wird nicht mehr unterstützt!</source>
+        <translation>Data format is no longer supported!</translation>
+    </message>
+    <message>
+        <source>Datentabelle existiert nicht.</source>
+        <translation>Data table does not exist.</translation>
+    </message>
+    <message>
+        <source>Fertig!</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>Es wurden keine Messungen übertragen.</source>
+        <translation>No measurements were transferred.</translation>
+    </message>
+    <message>
+        <source>Datenaustauschdatei|*.MXE|Alte Datenaustauschdatei|*.VJK|Tollex 2005 Exportdatei|*.tqx|Quenda 3 Exportdatei|*.qdx|QV3 Exportdatei|*.qvy</source>
+        <translation>Data exchange file|*.MXE|Old data exchange file|*.VJK|Tollex 2005 export file|*.tqx|Quenda 3 export file|*.qdx|QV3 export file|*.qvy</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>Wiederherstellung kann nur am Server durchgeführt werden.</source>
+        <translation>Restore can only be done on the server.</translation>
+    </message>
+    <message>
+        <source>Die ausgewählte Datei ist keine Datensicherung der MX9!</source>
+        <translation>The selected file is no MX9 backup!</translation>
+    </message>
+    <message>
+        <source>Warnung! Alle bestehenden Daten werden mit der Sicherung vom </source>
+        <translation>Warning! All existing data will be overwritten with the backup of </translation>
+    </message>
+    <message>
+        <source> überschrieben!</source>
+        <translation> !</translation>
+    </message>
+</context>
+</TS>
