@@ -25,6 +25,22 @@ namespace {
 
 using legacy_sim::R593Family;
 
+// The device stops answering RAM reads after `answered` of them.
+void silenceRamReadsAfter(legacy_sim::LegacyDevice& device, int answered) {
+    auto reads = std::make_shared<int>(0);
+    device.setHandler(20, [reads, answered](legacy_sim::LegacyDevice& dev,
+                                            const legacy_sim::Request& r) -> std::optional<std::string> {
+        if (++*reads > answered)
+            dev.queueFault({legacy_sim::Fault::Silence});
+        std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
+                             static_cast<unsigned char>(r.payload[0]) | static_cast<unsigned char>(r.payload[1]) << 8;
+        std::string out;
+        for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
+            out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat))));
+        return out;
+    });
+}
+
 class VortanWindowTest : public dbtest::ProviderFixture {
 protected:
     void SetUp() override {
@@ -220,6 +236,39 @@ TEST_P(VortanWindowTest, TwoMeasurementFilesGiveTwoRows) {
     EXPECT_EQ(column("Barcode1"), (QStringList{QStringLiteral("1234AB"), QStringLiteral("1234AB")}));
     EXPECT_EQ(column("Barcode2"), (QStringList{QStringLiteral("Inspector"), QStringLiteral("Inspector")}));
     EXPECT_EQ(column("Result3"), (QStringList{QStringLiteral("3"), QStringLiteral("3")}));
+}
+
+TEST_P(VortanWindowTest, DeviceFallingSilentEndsTheReadWithoutFinishedMessageAndLeavesDataMode) {
+    plugDetector(legacy_sim::r593Personality(R593Family::Vortan), QStringLiteral("VORTAN"));
+    // 27 names, then header 1 with its samples and results; header 2 gets no answer.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        silenceRamReadsAfter(d, 30);
+        return 0;
+    });
+    auto& w = open(R593Kind::Vortan);
+    w.readButtonClick();
+    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_FALSE(ui.messages.contains(QStringLiteral("Auslesen beendet!")));
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->dataMode; }));
+    EXPECT_EQ(messungen().recordCount(), 1); // the rows read so far stay
+    EXPECT_EQ(w.readState(), TReadoutWindow::ReadState::Incomplete);
+}
+
+TEST_P(VortanWindowTest, LoggerFallingSilentIsLeftAtNineSixHundredAndClosed) {
+    auto fake = std::make_shared<legacy_sim::FakeFtdi>();
+    legacy_sim::LegacyDevice logger;
+    auto commands = legacy_sim::installCommands(logger);
+    legacy_sim::loadR593(logger, legacy_sim::r593Personality(R593Family::QV4));
+    silenceRamReadsAfter(logger, 29); // names and the open measurement's first header only
+    fake->add({TIrPort::kUsbConverter, "QV4A0001", &logger});
+    auto& w = open(R593Kind::QV4, fake);
+    w.readButtonClick();
+    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_FALSE(ui.messages.contains(QStringLiteral("Auslesen beendet!")));
+    EXPECT_GE(commands->speedChanges, 2); // raised for the read, lowered again after the failure
+    EXPECT_EQ(commands->speedCode, 0x00);
+    EXPECT_EQ(fake->openHandles(), 0);
+    EXPECT_EQ(w.readState(), TReadoutWindow::ReadState::Incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, VortanWindowTest,
