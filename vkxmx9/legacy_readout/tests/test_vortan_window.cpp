@@ -1,18 +1,16 @@
 // The read-out window of the R593-platform devices end to end: Vortan and Pelkin on a pseudo-terminal, QV4
 // loggers behind in-process USB converters chosen by serial number, measurement files of a KLV from a USB
 // drive; a real database (SQLite file or the MariaDB test server), the offscreen platform.
+#include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "Tfrm_Vortan_Auslesen.h"
-#include "TfrmAuswahlPanel.h"
 
 #include "device_commands.h"
 #include "fake_ftdi.h"
 #include "pty_device.h"
 #include "r593_devices.h"
 
-#include <DataGrid.h>
 #include <MemTable.h>
-#include <TFrame_Adressen.h>
 
 #include "tests/ProviderFixture.h"
 
@@ -25,21 +23,6 @@ namespace {
 
 using legacy_sim::R593Family;
 
-// The device stops answering RAM reads after `answered` of them.
-void silenceRamReadsAfter(legacy_sim::LegacyDevice& device, int answered) {
-    auto reads = std::make_shared<int>(0);
-    device.setHandler(20, [reads, answered](legacy_sim::LegacyDevice& dev,
-                                            const legacy_sim::Request& r) -> std::optional<std::string> {
-        if (++*reads > answered)
-            dev.queueFault({legacy_sim::Fault::Silence});
-        std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                             static_cast<unsigned char>(r.payload[0]) | static_cast<unsigned char>(r.payload[1]) << 8;
-        std::string out;
-        for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-            out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat))));
-        return out;
-    });
-}
 
 class VortanWindowTest : public dbtest::ProviderFixture {
 protected:
@@ -48,13 +31,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
-        ui.dialogAction = [](QDialog& d) {
-            auto& picker = static_cast<TfrmAuswahlPanel&>(d);
-            DataGrid* grid = picker.frame()->DBGrid1;
-            grid->setCurrentIndex(grid->model()->index(0, 0));
-            picker.accept();
-            return picker.result();
-        };
+        ui.dialogAction = readouttest::pickFirstAddress;
     }
     void TearDown() override {
         delete window.data();
@@ -242,7 +219,7 @@ TEST_P(VortanWindowTest, DeviceFallingSilentEndsTheReadWithoutFinishedMessageAnd
     plugDetector(legacy_sim::r593Personality(R593Family::Vortan), QStringLiteral("VORTAN"));
     // 27 names, then header 1 with its samples and results; header 2 gets no answer.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
-        silenceRamReadsAfter(d, 30);
+        readouttest::silenceRamReadsAfter(d, 30);
         return 0;
     });
     auto& w = open(R593Kind::Vortan);
@@ -259,7 +236,7 @@ TEST_P(VortanWindowTest, LoggerFallingSilentIsLeftAtNineSixHundredAndClosed) {
     legacy_sim::LegacyDevice logger;
     auto commands = legacy_sim::installCommands(logger);
     legacy_sim::loadR593(logger, legacy_sim::r593Personality(R593Family::QV4));
-    silenceRamReadsAfter(logger, 29); // names and the open measurement's first header only
+    readouttest::silenceRamReadsAfter(logger, 29); // names and the open measurement's first header only
     fake->add({TIrPort::kUsbConverter, "QV4A0001", &logger});
     auto& w = open(R593Kind::QV4, fake);
     w.readButtonClick();
