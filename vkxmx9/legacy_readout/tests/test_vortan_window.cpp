@@ -131,6 +131,9 @@ TEST_P(VortanWindowTest, WrongDeviceMessageByLanguageAndTheWindowStaysOpen) {
     dm->SetProgrammlanguage(10);
     w.readButtonClick();
     EXPECT_EQ(ui.messages, QStringList()); // that language has no such message
+    dm->SetProgrammlanguage(3);
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Device is not a VORTAN")});
     dm->SetProgrammlanguage(1);
     EXPECT_FALSE(window.isNull());
 }
