@@ -251,6 +251,52 @@ TEST_P(VortanWindowTest, LoggerFallingSilentIsLeftAtNineSixHundredAndClosed) {
     EXPECT_EQ(w.readState(), TReadoutWindow::ReadState::Incomplete);
 }
 
+TEST_P(VortanWindowTest, DataModeSpeedOnlyUntilTheFirstSampleBlock) {
+    // A Vortan on a USB converter, which may change its speed.
+    state = legacy_sim::installCommands(device);
+    legacy_sim::loadR593(device, legacy_sim::r593Personality(R593Family::Vortan));
+    auto fake = std::make_shared<legacy_sim::FakeFtdi>();
+    fake->add({TIrPort::kUsbConverter, "CV000001", &device});
+    IniFile ini(dm->IniDateiFileName);
+    ini.writeString(QStringLiteral("VORTAN"), QStringLiteral("Port"), QString::fromLatin1(TIrPort::kUsbConverter));
+    auto& w = open(R593Kind::Vortan, fake);
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(messungen().recordCount(), 2);
+    EXPECT_EQ(state->speedChanges, 2); // raised for the data mode, lowered after the first sample block
+    // The first measurement's result block, the second header with its samples and results: all at 9600 baud,
+    // read after the speed went down (speed command 27 with code 0).
+    const auto& requests = device.requests();
+    std::size_t lowered = requests.size();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].command == 27 && !requests[i].payload.empty() && requests[i].payload[0] == 0 && lowered == requests.size())
+            lowered = i;
+    int readsAfter = 0;
+    for (std::size_t i = lowered; i < requests.size(); ++i)
+        readsAfter += requests[i].command == 20;
+    EXPECT_GE(readsAfter, 4);
+    EXPECT_EQ(state->speedCode, 0x00);
+    EXPECT_FALSE(state->dataMode);
+    EXPECT_EQ(fake->baud(0), 9600u);
+}
+
+TEST_P(VortanWindowTest, PressureTesterOfSubTypeSixtyOneReadFromTheDevice) {
+    plugDetector(legacy_sim::r593Personality(R593Family::KLV61), QStringLiteral("KLV"));
+    auto& w = open(R593Kind::KLV);
+    w.IrPort1.set_Initialisieren(true); // the device frame hands the window an open port
+    w.Button1Click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(column("SerNoMeas"), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(column("MenuName"), (QStringList{QStringLiteral("Messung"), QStringLiteral("Druckpruefung")}));
+    EXPECT_EQ(column("ResultName1"), (QStringList{QStringLiteral("Startdruck"), QStringLiteral("Startdruck")}));
+    EXPECT_EQ(column("Barcode1").at(0), QStringLiteral("1234AB"));
+    EXPECT_EQ(column("Barcode2").at(0), QStringLiteral("Pruefer"));
+    EXPECT_EQ(column("DurationMeas").at(0), QStringLiteral("00:05:00"));
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->clock; }).empty()); // clock set after the read
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, VortanWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
                          dbtest::providerName);
