@@ -77,9 +77,12 @@ std::string resultBlock(const R593Record& r, bool layoutB) {
 
 std::uint32_t r593NameBaseOf(std::uint8_t layoutByte) {
     switch (layoutByte) {
-    case 2: return 0x501D;
-    case 3: return 0x901D;
-    default: return 0x101D;
+    case 2:
+        return 0x501D;
+    case 3:
+        return 0x901D;
+    default:
+        return 0x101D;
     }
 }
 
@@ -172,7 +175,8 @@ void loadR593(LegacyDevice& device, const R593Personality& p) {
             fill(device, stop, block);
             data = stop + static_cast<std::uint32_t>(block.size());
         }
-        fill(device, p.top - 128 * n + shift, layoutB ? r593LayoutBHeader(r, start, stop) : r593LayoutAHeader(r, start, stop));
+        fill(device, p.top - 128 * n + shift,
+             layoutB ? r593LayoutBHeader(r, start, stop) : r593LayoutAHeader(r, start, stop));
     }
     // The free slot below the oldest header: its end byte is 0xFF in every layout.
     std::string free(128, '\0');
@@ -237,7 +241,8 @@ std::string r593EepromImage(LegacyDevice& device) {
 std::string r593RamImage(LegacyDevice& device, std::uint32_t top) {
     std::string image;
     for (std::uint32_t a = 0x40000; a < top; ++a)
-        image += static_cast<char>(device.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
+        image +=
+            static_cast<char>(device.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
     return image;
 }
 

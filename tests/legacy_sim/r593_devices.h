@@ -17,28 +17,28 @@ enum class R593Family { Vortan, Pelkin, QV4, KLV61 };
 struct R593Record {
     std::string startTime = "09:00:00", startDate = "01.06.20", stopTime = "09:05:00", stopDate = "01.06.20";
     std::uint8_t interval = 1;
-    std::uint16_t mask = 0x0001;        // layout A keeps the low byte only
-    std::vector<float> factors;         // AD0.. (missing ones are 1)
+    std::uint16_t mask = 0x0001; // layout A keeps the low byte only
+    std::vector<float> factors;  // AD0.. (missing ones are 1)
     std::uint8_t menu = 4;
-    std::uint16_t number = 1;           // layout A keeps the low byte only
+    std::uint16_t number = 1; // layout A keeps the low byte only
     std::uint8_t storageMode = 0;
     std::vector<std::int16_t> samples;
     std::vector<float> results;
-    bool open = false;                  // QV4: still recording
-    std::uint8_t qv4Number = 0;         // layout B byte 116
+    bool open = false;                                                // QV4: still recording
+    std::uint8_t qv4Number = 0;                                       // layout B byte 116
     std::uint8_t serviceDay = 15, serviceMonth = 3, serviceYear = 21; // layout B bytes 117..119
-    std::string text1, text2;           // layout A: the two 20-character texts after the results
-    std::string duration = "00:05:00";  // layout A
+    std::string text1, text2;          // layout A: the two 20-character texts after the results
+    std::string duration = "00:05:00"; // layout A
 };
 
 struct R593Personality {
     R593Family family = R593Family::Vortan;
     std::string serial = "23000001";
-    std::string version = "23010100";   // EEPROM 4087 (KLV, Vortan, Pelkin); QV4: answer to command 28
+    std::string version = "23010100"; // EEPROM 4087 (KLV, Vortan, Pelkin); QV4: answer to command 28
     std::uint8_t layoutByte = 1;
-    std::vector<std::string> names;     // menu 1.. (24 bytes each at most)
-    std::vector<R593Record> records;    // newest first
-    std::uint8_t overrun = 0;           // QV4: EEPROM 255:0xF600
+    std::vector<std::string> names;  // menu 1.. (24 bytes each at most)
+    std::vector<R593Record> records; // newest first
+    std::uint8_t overrun = 0;        // QV4: EEPROM 255:0xF600
     std::uint32_t top = 0x4F000;
     std::uint32_t dataStart = 0x40000;
 };
@@ -66,7 +66,7 @@ struct R593UsbFile {
     std::string serial = "DIZ00001";
     std::string version = "61013201";
     std::string revision = "3";
-    std::string header;  // 128 bytes, layout A
+    std::string header; // 128 bytes, layout A
     std::string samples;
     std::string results; // big-endian singles
     std::string postcode, inspector;

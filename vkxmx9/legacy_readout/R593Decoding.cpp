@@ -80,10 +80,14 @@ void storeBlob(MemTable& messungen, int index, const MemTable& table) {
 
 std::uint8_t r593Geraeteart(R593Kind kind) {
     switch (kind) {
-    case R593Kind::KLV: return geraeteart::KLV;
-    case R593Kind::Vortan: return geraeteart::Vortan;
-    case R593Kind::Pelkin: return geraeteart::Pelkin;
-    case R593Kind::QV4: return geraeteart::QV;
+    case R593Kind::KLV:
+        return geraeteart::KLV;
+    case R593Kind::Vortan:
+        return geraeteart::Vortan;
+    case R593Kind::Pelkin:
+        return geraeteart::Pelkin;
+    case R593Kind::QV4:
+        return geraeteart::QV;
     }
     return geraeteart::Vortan;
 }
@@ -94,9 +98,12 @@ int r593NameCount(R593Kind kind) {
 
 std::uint32_t r593NameTableBase(std::uint8_t layoutByte) {
     switch (layoutByte) {
-    case 2: return 20509;
-    case 3: return 36893;
-    default: return 4125;
+    case 2:
+        return 20509;
+    case 3:
+        return 36893;
+    default:
+        return 4125;
     }
 }
 
@@ -117,16 +124,18 @@ QStringList r593ReadNames(MemorySource& memory, R593Kind kind, std::uint8_t layo
             beforeName(i);
         const std::uint32_t at = base + r593::kNameStride * static_cast<std::uint32_t>(i - 1);
         // The device keeps the table at flat addresses; an instrument file has it in its EEPROM image.
-        const std::string raw = memory.isDevice() ? memory.ram(at, r593::kNameSize)
-                                                  : memory.eeprom(r593::kInfoBank, static_cast<std::uint16_t>(at),
-                                                                  r593::kNameSize);
+        const std::string raw =
+            memory.isDevice()
+                ? memory.ram(at, r593::kNameSize)
+                : memory.eeprom(r593::kInfoBank, static_cast<std::uint16_t>(at), r593::kNameSize);
         names << r593DecodeName(raw);
     }
     return names;
 }
 
 std::optional<std::uint32_t> r593HeaderAddress(R593Kind kind, std::uint32_t top, int n) {
-    const std::int64_t at = std::int64_t(top) - std::int64_t(r593::kHeaderSize) * n + (r593LayoutB(kind) ? 1 : 0);
+    const std::int64_t at =
+        std::int64_t(top) - std::int64_t(r593::kHeaderSize) * n + (r593LayoutB(kind) ? 1 : 0);
     if (n < 1 || at < 0)
         return std::nullopt;
     return static_cast<std::uint32_t>(at);
@@ -178,7 +187,8 @@ void r593SampleRows(ReadoutTables& tables, bool layoutB, const std::string& samp
     for (std::size_t r = 0; r < rows; ++r) {
         MemTable& t = *b.target;
         t.append();
-        t.setValue(b.timeField, QDateTime::fromMSecsSinceEpoch(startMs + stepMs * qint64(r) - skipped, Qt::UTC));
+        t.setValue(b.timeField,
+                   QDateTime::fromMSecsSinceEpoch(startMs + stepMs * qint64(r) - skipped, Qt::UTC));
         // A last row the samples do not fill keeps its missing channels empty.
         for (std::size_t j = 0; j < k && r * k + j < n; ++j)
             t.setValue(b.adField[channels[j]], static_cast<double>(value(r * k + j)));
@@ -230,7 +240,8 @@ std::string r593Qv4EndScan(MemorySource& memory, std::uint32_t start, std::uint3
         at += static_cast<std::uint32_t>(count);
         if (pump)
             pump();
-        for (std::size_t p = data.find(mark, searchFrom); p != std::string::npos; p = data.find(mark, p + 1)) {
+        for (std::size_t p = data.find(mark, searchFrom); p != std::string::npos;
+             p = data.find(mark, p + 1)) {
             // Only a mark on a sample boundary ends the data; an odd one is the high byte of a sample.
             if (p % 2 == 0) {
                 data.resize(p);
@@ -273,22 +284,35 @@ int r593KlvResult9(int rounded, const std::string& swVersion) {
 
 std::optional<QString> r593KlvResult9Name(int rounded) {
     switch (rounded) {
-    case 106: return QStringLiteral("Sterktebeproeving");
-    case 107: return QStringLiteral("Dichtheidsbeproeving <= 13.1 L");
-    case 108: return QStringLiteral("Dichtheidsbepr. Gas");
-    case 109: return QStringLiteral("Dichtheidsbepr. Lucht");
-    case 112: return QStringLiteral("Dichtheidsbeproeving > 13.1 <= 26.3 L");
-    case 113: return QStringLiteral("Dichtheidsbeproeving > 26.3 <= 39.4 L");
-    case 114: return QStringLiteral("Dichtheidsbeproeving > 39.4 <= 78.8 L");
-    case 115: return QStringLiteral("Dichtheidsbeproeving > 78.8 <= 118.3 L");
-    case 116: return QStringLiteral("Dichtheidsbeproeving > 118.3 <= 157.7 L");
-    case 117: return QStringLiteral("Dichtheidsbeproeving > 157.7 <= 197.1 L");
-    case 118: return QStringLiteral("Dichtheidsbeproeving > 197.1 <= 236.5 L");
-    default: return std::nullopt;
+    case 106:
+        return QStringLiteral("Sterktebeproeving");
+    case 107:
+        return QStringLiteral("Dichtheidsbeproeving <= 13.1 L");
+    case 108:
+        return QStringLiteral("Dichtheidsbepr. Gas");
+    case 109:
+        return QStringLiteral("Dichtheidsbepr. Lucht");
+    case 112:
+        return QStringLiteral("Dichtheidsbeproeving > 13.1 <= 26.3 L");
+    case 113:
+        return QStringLiteral("Dichtheidsbeproeving > 26.3 <= 39.4 L");
+    case 114:
+        return QStringLiteral("Dichtheidsbeproeving > 39.4 <= 78.8 L");
+    case 115:
+        return QStringLiteral("Dichtheidsbeproeving > 78.8 <= 118.3 L");
+    case 116:
+        return QStringLiteral("Dichtheidsbeproeving > 118.3 <= 157.7 L");
+    case 117:
+        return QStringLiteral("Dichtheidsbeproeving > 157.7 <= 197.1 L");
+    case 118:
+        return QStringLiteral("Dichtheidsbeproeving > 197.1 <= 236.5 L");
+    default:
+        return std::nullopt;
     }
 }
 
-void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::string& h, ReadoutTables& tables) {
+void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::string& h,
+                      ReadoutTables& tables) {
     if (h.size() < r593::kHeaderSize)
         throw ER593Header("Kopfdatensatz ist kürzer als 128 Bytes");
     const bool layoutB = r593LayoutB(cx.kind);
@@ -323,7 +347,8 @@ void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::st
     messungen.setValue(u"DataStorageInterval", interval);
     messungen.setValue(u"AD_channel", mask);
     messungen.setValue(u"MenuNumber", menu);
-    messungen.setValue(u"MenuName", menu >= 1 && menu <= cx.menuNames.size() ? cx.menuNames.at(menu - 1) : QString());
+    messungen.setValue(u"MenuName",
+                       menu >= 1 && menu <= cx.menuNames.size() ? cx.menuNames.at(menu - 1) : QString());
 
     // Sample addresses; an instrument file stores them as offsets into its RAM image.
     std::uint32_t start = be32(h, layoutB ? 104 : 74);
@@ -354,9 +379,8 @@ void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::st
     if (qv4)
         messungen.setValue(u"Barcode1", QString::number(byteAt(h, 116)));
     if (qv4 || (cx.kind == R593Kind::Vortan && byteAt(h, 117) != 0xFF)) {
-        const std::string serviceText = QString::asprintf("%.2d.%.2d.%.2d", byteAt(h, 117), byteAt(h, 118),
-                                                          byteAt(h, 119))
-                                            .toStdString();
+        const std::string serviceText =
+            QString::asprintf("%.2d.%.2d.%.2d", byteAt(h, 117), byteAt(h, 118), byteAt(h, 119)).toStdString();
         if (qv4) {
             messungen.setValue(u"ServiceDate", TextToDatum(serviceText));
         } else {
@@ -374,8 +398,8 @@ void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::st
             samples = memory.ram(start, stop - start);
         if (cx.source == R593Source::Device && cx.afterSamples)
             cx.afterSamples();
-        const QDateTime startAt(messungen.value(u"StartDateMeas").toDate(), messungen.value(u"StartTimeMeas").toTime(),
-                                Qt::UTC);
+        const QDateTime startAt(messungen.value(u"StartDateMeas").toDate(),
+                                messungen.value(u"StartTimeMeas").toTime(), Qt::UTC);
         r593SampleRows(tables, layoutB, samples, mask, storageMode == 4, startAt, interval, menu);
         if (layoutB) {
             for (int i = 0; i < 5; ++i)
@@ -442,7 +466,8 @@ void r593DecodeHeader(MemorySource& memory, const R593Context& cx, const std::st
 }
 
 void r593Walk(MemorySource& memory, const R593Context& cx, std::uint32_t top, ReadoutTables& tables,
-              const std::function<void(int, const std::exception&)>& failed, const std::function<void()>& afterRow) {
+              const std::function<void(int, const std::exception&)>& failed,
+              const std::function<void()>& afterRow) {
     for (int n = 1;; ++n) {
         const auto at = r593HeaderAddress(cx.kind, top, n);
         // The bottom of the memory ends the walk as surely as the free slot does.
@@ -450,8 +475,8 @@ void r593Walk(MemorySource& memory, const R593Context& cx, std::uint32_t top, Re
             return;
         // The newest layout-B header reaches one byte past the top, which an instrument file's image does
         // not hold; the bytes after 119 are not used.
-        std::string header = memory.ram(*at, memory.holdsRam(*at, r593::kHeaderSize) ? r593::kHeaderSize
-                                                                                       : kHeaderBytesUsed);
+        std::string header =
+            memory.ram(*at, memory.holdsRam(*at, r593::kHeaderSize) ? r593::kHeaderSize : kHeaderBytesUsed);
         header.resize(r593::kHeaderSize, '\0');
         if (r593EndOfWalk(cx.kind, header))
             return;

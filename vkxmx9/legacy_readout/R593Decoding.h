@@ -80,9 +80,9 @@ struct R593Context {
     R593Source source = R593Source::Device;
     std::string serNr;
     std::string swVersion;
-    QStringList menuNames;      // index 0 = menu 1
+    QStringList menuNames; // index 0 = menu 1
     const R593NameList* names = nullptr;
-    QString fileRevision;       // measurement file from a USB drive
+    QString fileRevision; // measurement file from a USB drive
     // Device reads only: after the sample block has been read, and before the result block is read (the
     // window switches the line speed there).
     std::function<void()> afterSamples;

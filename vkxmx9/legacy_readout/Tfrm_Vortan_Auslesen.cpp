@@ -4,14 +4,14 @@
 #include "memory_source.h"
 #include "uebertragungsfehler.h"
 
-#include <MemTable.h>
 #include <IniFile.h>
+#include <MemTable.h>
 #include <TfrmDatenModul.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QHBoxLayout>
 
 QPointer<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen> frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen;
 
@@ -43,7 +43,8 @@ const std::vector<MenuResults>& vortanResults() {
         {17,
          {"Startdruck ", "Enddruck ", "Differenz ist   ", "Mittelwert", "Messwert min", "Messwert max",
           "Prüfungstyp", "Prüfverfahren", "Prüfungsergebnis", "Rohrdimension ", "Beruhigungszeit soll",
-          "Beruhigungszeit ist", "Pruefzeit soll", "Pruefzeit ist", "Prüfdruck", "Differenz max", "Material"}},
+          "Beruhigungszeit ist", "Pruefzeit soll", "Pruefzeit ist", "Prüfdruck", "Differenz max",
+          "Material"}},
         {18, {"Faktor Staurohr", "Durchmesser Messrohr", "Durchmesser Hauptrohr", "Länge Hauptrohr"}},
         {20, {"Testgas", "Maximum ", "Zeit bis Alarm in sec"}},
         {21, {"Maximum CH4", "Minimum O2", "Maximum CO", "Maximum CO2", "Bewertung", "Maximum H2S"}},
@@ -64,10 +65,14 @@ const std::vector<const char*> kPressureResults = {"Startdruck", "Enddruck", "Dr
 
 QString sectionOf(R593Kind kind) {
     switch (kind) {
-    case R593Kind::Vortan: return QStringLiteral("VORTAN");
-    case R593Kind::Pelkin: return QStringLiteral("PELKIN");
-    case R593Kind::QV4: return QStringLiteral("QV4");
-    case R593Kind::KLV: return QStringLiteral("KLV");
+    case R593Kind::Vortan:
+        return QStringLiteral("VORTAN");
+    case R593Kind::Pelkin:
+        return QStringLiteral("PELKIN");
+    case R593Kind::QV4:
+        return QStringLiteral("QV4");
+    case R593Kind::KLV:
+        return QStringLiteral("KLV");
     }
     return {};
 }
@@ -75,10 +80,14 @@ QString sectionOf(R593Kind kind) {
 QString publicName(TfrmDatenModul& dm, R593Kind kind) {
     const TVkxGeraete& g = *dm.Geraet;
     switch (kind) {
-    case R593Kind::Vortan: return g.Vkx_Vortan.Name_public();
-    case R593Kind::Pelkin: return g.Vkx_Pelkin.Name_public();
-    case R593Kind::QV4: return g.Vkx_QV.Name_public();
-    case R593Kind::KLV: return g.Vkx_KLV.Name_public();
+    case R593Kind::Vortan:
+        return g.Vkx_Vortan.Name_public();
+    case R593Kind::Pelkin:
+        return g.Vkx_Pelkin.Name_public();
+    case R593Kind::QV4:
+        return g.Vkx_QV.Name_public();
+    case R593Kind::KLV:
+        return g.Vkx_KLV.Name_public();
     }
     return {};
 }
@@ -354,8 +363,8 @@ bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::lese_Vortan_Pelkin_QV4_QP7100NL()
 }
 
 bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readMemory(MemorySource& memory, R593Source source,
-                                                         const std::string& swVersion, std::uint32_t top,
-                                                         std::uint8_t layoutByte) {
+                                                          const std::string& swVersion, std::uint32_t top,
+                                                          std::uint8_t layoutByte) {
     R593Context cx;
     cx.kind = m_kind;
     cx.source = source;
@@ -368,8 +377,9 @@ bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readMemory(MemorySource& memory, 
         for (int i = 1; i <= r593NameCount(m_kind); ++i)
             cx.menuNames << BezeichnungsListe.value(QStringLiteral("MP%1").arg(i));
     } else {
-        cx.menuNames = r593ReadNames(memory, m_kind, layoutByte,
-                                     [&](int i) { setProgress(static_cast<int>(std::lround(100.0 * i / d))); });
+        cx.menuNames = r593ReadNames(memory, m_kind, layoutByte, [&](int i) {
+            setProgress(static_cast<int>(std::lround(100.0 * i / d)));
+        });
     }
     cx.pump = [this] { Host.processEvents(); };
     // The QV4 end scan stops where the header area begins.
@@ -435,8 +445,9 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readUsbFile() {
     // A file before version 32 has no inspector: its postcode takes the place of the second text, which
     // the barcode rule of those versions reads.
     const bool inspector = isNumber && v >= 32;
-    std::string results = DateiErgStr + std::string(2, '\0') + (inspector ? text20(PostCode) : std::string(20, ' ')) +
-                          std::string(2, '\0') + (inspector ? text20(Pruefer) : text20(PostCode));
+    std::string results = DateiErgStr + std::string(2, '\0') +
+                          (inspector ? text20(PostCode) : std::string(20, ' ')) + std::string(2, '\0') +
+                          (inspector ? text20(Pruefer) : text20(PostCode));
     try {
         PiecesMemory memory;
         if (!DateiDatenStr.empty() && stop > start)

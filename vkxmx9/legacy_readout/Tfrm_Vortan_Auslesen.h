@@ -19,8 +19,8 @@ public:
     Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(TfrmDatenModul& dm, R593Kind kind, QWidget* parent = nullptr,
                                              ReadoutUi* ui = nullptr, std::shared_ptr<FtdiBackend> ftdi = {});
 
-    // The read: identification per kind, then the memory of the device, of each QV4 logger or of the USB-drive
-    // file into Messungen.
+    // The read: identification per kind, then the memory of the device, of each QV4 logger or of the
+    // USB-drive file into Messungen.
     void readButtonClick() override;
     void Button1Click() { readButtonClick(); }
     // Reads one device (or the USB-drive file) into Messungen; false when the read did not complete. QV4
@@ -40,7 +40,8 @@ public:
 
     // A measurement file from a USB drive (KLV): set by the device frame before Button1Click.
     bool DatenAusDatei_USB = false;
-    std::string DateiSWVers, DateiSerNr, DateiRev, DateiHeaderStr, DateiDatenStr, DateiErgStr, PostCode, Pruefer;
+    std::string DateiSWVers, DateiSerNr, DateiRev, DateiHeaderStr, DateiDatenStr, DateiErgStr, PostCode,
+        Pruefer;
 
 protected:
     Texts texts() const override;

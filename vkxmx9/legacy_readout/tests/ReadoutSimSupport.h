@@ -24,18 +24,21 @@ inline int pickFirstAddress(QDialog& d) {
 // The device answers `answered` RAM reads (command 20) and then no further one.
 inline void silenceRamReadsAfter(legacy_sim::LegacyDevice& device, int answered) {
     auto reads = std::make_shared<int>(0);
-    device.setHandler(20, [reads, answered](legacy_sim::LegacyDevice& dev,
-                                            const legacy_sim::Request& r) -> std::optional<std::string> {
-        if (++*reads > answered)
-            dev.queueFault({legacy_sim::Fault::Silence});
-        std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                             static_cast<unsigned char>(r.payload[0]) | static_cast<unsigned char>(r.payload[1]) << 8;
-        std::string out;
-        for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-            out.push_back(static_cast<char>(
-                dev.ram(static_cast<std::uint8_t>(flat >> 16), static_cast<std::uint16_t>(flat))));
-        return out;
-    });
+    device.setHandler(20,
+                      [reads, answered](legacy_sim::LegacyDevice& dev,
+                                        const legacy_sim::Request& r) -> std::optional<std::string> {
+                          if (++*reads > answered)
+                              dev.queueFault({legacy_sim::Fault::Silence});
+                          std::uint32_t flat =
+                              (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
+                              static_cast<unsigned char>(r.payload[0]) |
+                              static_cast<unsigned char>(r.payload[1]) << 8;
+                          std::string out;
+                          for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
+                              out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
+                                                                      static_cast<std::uint16_t>(flat))));
+                          return out;
+                      });
 }
 
 } // namespace readouttest

@@ -1,7 +1,7 @@
-// Decoding of hostile R593 memories: the input is an instrument-file image (the same bytes serve as EEPROM and
-// RAM image); the name table, the header walk of both layouts with samples, results and reference lines, the
-// end scan of an open logger measurement and the sample-row builder all get the raw bytes. Every path must
-// end in rows or a reported failure, within the image.
+// Decoding of hostile R593 memories: the input is an instrument-file image (the same bytes serve as EEPROM
+// and RAM image); the name table, the header walk of both layouts with samples, results and reference lines,
+// the end scan of an open logger measurement and the sample-row builder all get the raw bytes. Every path
+// must end in rows or a reported failure, within the image.
 #include "R593Decoding.h"
 
 #include <MemTable.h>
@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
     ReadoutTables tables;
     tables.MakeMemoryTables();
-    const R593NameList names = r593NameList({QStringLiteral("MP_Ergebnisfeld0=a"), QStringLiteral("MP17_Ergebnisfeld7=b")});
+    const R593NameList names =
+        r593NameList({QStringLiteral("MP_Ergebnisfeld0=a"), QStringLiteral("MP17_Ergebnisfeld7=b")});
 
     R593Context cx;
     cx.kind = kinds[data[0] % 4];
-    cx.source = (data[0] & 4) ? R593Source::InstrumentFile : (data[0] & 8) ? R593Source::UsbFile : R593Source::Device;
+    cx.source = (data[0] & 4)   ? R593Source::InstrumentFile
+                : (data[0] & 8) ? R593Source::UsbFile
+                                : R593Source::Device;
     cx.serNr = "SN000001";
     cx.swVersion = bytes.substr(0, 8);
     cx.names = &names;
@@ -38,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)r593Qv4EndScan(memory, memory.ramBase() + data[2], memory.ramEnd());
     try {
-        r593SampleRows(tables, (data[0] & 16) != 0, bytes.substr(0, 4096), static_cast<std::uint16_t>(data[1] | data[2] << 8),
-                       (data[0] & 32) != 0, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), data[2], data[1]);
+        r593SampleRows(tables, (data[0] & 16) != 0, bytes.substr(0, 4096),
+                       static_cast<std::uint16_t>(data[1] | data[2] << 8), (data[0] & 32) != 0,
+                       QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), data[2], data[1]);
     } catch (const ER593Header&) {
     }
     return 0;

@@ -1,5 +1,5 @@
-// Decoding of R593 measurement memories without a window: name tables, both header layouts, the control values
-// of the sample stream, the open-measurement scan of the QV4 loggers, results and reference lines.
+// Decoding of R593 measurement memories without a window: name tables, both header layouts, the control
+// values of the sample stream, the open-measurement scan of the QV4 loggers, results and reference lines.
 #include "R593Decoding.h"
 
 #include "r593_devices.h"
@@ -72,7 +72,9 @@ protected:
         cx.scanLimit = p.top - 128 * static_cast<std::uint32_t>(p.records.size() + 1);
         failures.clear();
         tables.Messungen.emptyTable();
-        const auto failed = [this](int n, const std::exception& e) { failures << QStringLiteral("%1: %2").arg(n).arg(e.what()); };
+        const auto failed = [this](int n, const std::exception& e) {
+            failures << QStringLiteral("%1: %2").arg(n).arg(e.what());
+        };
         if (source == R593Source::InstrumentFile) {
             ImageMemory image(legacy_sim::r593EepromImage(device), legacy_sim::r593RamImage(device, p.top));
             cx.menuNames = r593ReadNames(image, kind, p.layoutByte);
@@ -88,8 +90,9 @@ protected:
     }
     // Loads a blob of a Messungen row into Messdaten4 (as the saved measurement is read back).
     MemTable& samplesOf(int row, int blob = 0) {
-        blobToTable(header(row, QStringLiteral("MeasuredData%1").arg(blob).toLatin1().constData()).toByteArray(),
-                    tables.Messdaten(4));
+        blobToTable(
+            header(row, QStringLiteral("MeasuredData%1").arg(blob).toLatin1().constData()).toByteArray(),
+            tables.Messdaten(4));
         return tables.Messdaten(4);
     }
     static QVariant cell(const MemTable& t, int row, const char* field) {
@@ -112,7 +115,10 @@ TEST(R593Names, TableBaseByLayoutByteAndOneNameDecoded) {
     } cases[] = {{0, 4125}, {1, 4125}, {2, 20509}, {3, 36893}, {9, 4125}, {255, 4125}};
     for (const auto& c : cases)
         EXPECT_EQ(r593NameTableBase(c.layout), c.base) << int(c.layout);
-    EXPECT_EQ(r593DecodeName(std::string("Pr\x81" "fung   \0xyz", 14)), QStringLiteral("Prüfung"));
+    EXPECT_EQ(r593DecodeName(std::string("Pr\x81"
+                                         "fung   \0xyz",
+                                         14)),
+              QStringLiteral("Prüfung"));
     EXPECT_EQ(r593DecodeName(std::string(24, ' ')), QString());
 }
 
@@ -142,7 +148,8 @@ TEST_F(R593, VortanRowsWithNamesResultsAndScaledSamples) {
     p.names[26] = "Letzter Menuepunkt";
     p.records[1].menu = 27;
     p.records[0].serviceDay = 0xFF; // no service date on this one
-    names = r593NameList({QStringLiteral("MP4_Ergebnisfeld0=Maximum CH4"), QStringLiteral("MP4_Ergebnisfeld1=Gasalarm")});
+    names = r593NameList(
+        {QStringLiteral("MP4_Ergebnisfeld0=Maximum CH4"), QStringLiteral("MP4_Ergebnisfeld1=Gasalarm")});
     walk(p, R593Kind::Vortan);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ASSERT_EQ(tables.Messungen.storedRowCount(), 2);
@@ -174,18 +181,15 @@ TEST_F(R593, ControlValuesOfLayoutB) {
     const QDateTime t0 = kStart;
     struct Case {
         std::vector<std::int16_t> samples;
-        int rows0;         // rows left in Messdaten0
-        int series;        // the series switched to (0: none)
+        int rows0;  // rows left in Messdaten0
+        int series; // the series switched to (0: none)
         int seriesRows;
         const char* marker; // marker set on the last row of Messdaten0, or nullptr
         double markerValue;
     } cases[] = {
-        {{1, 2, -32703, 3, 4}, 2, 3, 2, nullptr, 0},
-        {{1, 2, -32700, 3}, 3, 0, 0, "MARKER0", -32700},
-        {{1, 2, -32715}, 2, 0, 0, "MARKER15", -32715},
-        {{1, 2, -32500, 3}, 3, 0, 0, nullptr, 0},
-        {{1, 2, -32716, 3}, 3, 0, 0, nullptr, 0},
-        {{1, 2, -32499, 3}, 4, 0, 0, nullptr, 0},
+        {{1, 2, -32703, 3, 4}, 2, 3, 2, nullptr, 0},   {{1, 2, -32700, 3}, 3, 0, 0, "MARKER0", -32700},
+        {{1, 2, -32715}, 2, 0, 0, "MARKER15", -32715}, {{1, 2, -32500, 3}, 3, 0, 0, nullptr, 0},
+        {{1, 2, -32716, 3}, 3, 0, 0, nullptr, 0},      {{1, 2, -32499, 3}, 4, 0, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         std::string bytes;
@@ -241,7 +245,7 @@ TEST_F(R593, RowCountsAndChannelLists) {
     EXPECT_FALSE(cell(tables.Messdaten(0), 2, "AD1").isValid()); // the last row's missing channels stay empty
     EXPECT_THROW(r593SampleRows(tables, true, bytes(2), 0x0000, false, kStart, 1, 4), ER593Header);
     EXPECT_THROW(r593SampleRows(tables, true, bytes(2), 0x0100, true, kStart, 1, 4), ER593Header); // AD16
-    r593SampleRows(tables, true, std::string(1, '\x01'), 0x0000, false, kStart, 1, 4);               // no value
+    r593SampleRows(tables, true, std::string(1, '\x01'), 0x0000, false, kStart, 1, 4);             // no value
     EXPECT_EQ(tables.Messdaten(0).storedRowCount(), 0);
 }
 
@@ -284,7 +288,7 @@ TEST_F(R593, KlvResultNineRemapAndBarcodes) {
         {"60013506", 110, 108, "Dichtheidsbepr. Gas", "Ins", "PC-1"}, // characters 5..6 "35": both texts
         {"60033606", 111, 109, "Dichtheidsbepr. Lucht", "Ins", "PC-1"},
         {"60013507", 110, 110, "Pruefzeit", "Ins", "PC-1"}, // not remapped: the list name stays
-        {"60011306", 107, 107, "Dichtheidsbeproeving <= 13.1 L", "PC-1", ""}, // "13": text 2 alone
+        {"60011306", 107, 107, "Dichtheidsbeproeving <= 13.1 L", "PC-1", ""},       // "13": text 2 alone
         {"60010506", 112, 112, "Dichtheidsbeproeving > 13.1 <= 26.3 L", "Ins", ""}, // "05": text 1 alone
     };
     names = r593NameList({QStringLiteral("MP_Ergebnisfeld8=Pruefzeit")});
@@ -335,13 +339,13 @@ TEST_F(R593, MenuSeventeenReferenceLines) {
 
 TEST_F(R593, Qv4EndScanFindsTheMarkWhereverTheBlocksSplitIt) {
     struct Case {
-        std::size_t markAt;  // offset of FF FF FF FF from the start
+        std::size_t markAt; // offset of FF FF FF FF from the start
         std::size_t expected;
         std::size_t oddHigh; // offset of a sample whose high byte is 0xFF right before the mark (0: none)
     } cases[] = {
-        {450, 450, 0}, // block 3, offset 50
-        {398, 398, 0}, // the mark spans blocks 2 and 3
-        {600, 600, 0}, // the mark begins a block
+        {450, 450, 0},   // block 3, offset 50
+        {398, 398, 0},   // the mark spans blocks 2 and 3
+        {600, 600, 0},   // the mark begins a block
         {448, 448, 446}, // 00 FF then the mark: an odd match at 447 must not cut the sample
     };
     for (const Case& c : cases) {

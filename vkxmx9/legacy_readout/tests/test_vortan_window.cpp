@@ -23,7 +23,6 @@ namespace {
 
 using legacy_sim::R593Family;
 
-
 class VortanWindowTest : public dbtest::ProviderFixture {
 protected:
     void SetUp() override {
@@ -92,7 +91,8 @@ TEST_P(VortanWindowTest, VortanAndPelkinReadAndSavedWithTheAddress) {
         EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
         EXPECT_FALSE(state->dataMode); // the data mode was left
         ASSERT_EQ(messungen().recordCount(), 2);
-        EXPECT_EQ(column("MenuName"), (QStringList{QStringLiteral("Messung"), QStringLiteral("Druckpruefung")}));
+        EXPECT_EQ(column("MenuName"),
+                  (QStringList{QStringLiteral("Messung"), QStringLiteral("Druckpruefung")}));
         EXPECT_EQ(column("ResultName1").at(0), QStringLiteral("Maximum CH4"));
 
         w.CheckBox1->setChecked(true);
@@ -101,11 +101,12 @@ TEST_P(VortanWindowTest, VortanAndPelkinReadAndSavedWithTheAddress) {
         ASSERT_EQ(ui.errors, QStringList());
         EXPECT_EQ(messungen().recordCount(), 0);
         if (!isMySql()) {
-            EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName,
-                                      QStringLiteral("SELECT Type, SerialNo, SerNoMeas, StartTimeMeas, City, MenuNumber, "
-                                                     "Result1, length(MeasuredData0) > 0 FROM Data WHERE Type = '%1' "
-                                                     "ORDER BY SerNoMeas")
-                                          .arg(QString::fromLatin1(c.type))),
+            EXPECT_EQ(dbtest::sqlite3(
+                          dm->DatabaseFileName,
+                          QStringLiteral("SELECT Type, SerialNo, SerNoMeas, StartTimeMeas, City, MenuNumber, "
+                                         "Result1, length(MeasuredData0) > 0 FROM Data WHERE Type = '%1' "
+                                         "ORDER BY SerNoMeas")
+                              .arg(QString::fromLatin1(c.type))),
                       QStringLiteral("%1|%2|1|09:00:00|Bonn|4|12.5|1\n%1|%2|2|10:00:00|Bonn|5|1.0|1")
                           .arg(QString::fromLatin1(c.type), QString::fromLatin1(c.serial)));
         }
@@ -159,13 +160,14 @@ TEST_P(VortanWindowTest, QV4LoggersKeepEveryLoggersRowsAndSkipOtherVersions) {
     auto& w = open(R593Kind::QV4, fake);
     w.readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
-    EXPECT_EQ(ui.messages, (QStringList{QStringLiteral("Achtung! Es sind Messbereichsüberschreitungen aufgetreten!\r\n"
-                                                       "Eventuell ist der Sensor beschädigt."),
-                                        QStringLiteral("Gerät ist kein QV4"), QStringLiteral("Auslesen beendet!")}));
+    EXPECT_EQ(ui.messages,
+              (QStringList{QStringLiteral("Achtung! Es sind Messbereichsüberschreitungen aufgetreten!\r\n"
+                                          "Eventuell ist der Sensor beschädigt."),
+                           QStringLiteral("Gerät ist kein QV4"), QStringLiteral("Auslesen beendet!")}));
     EXPECT_EQ(column("SerialNo"), (QStringList{QStringLiteral("QV4A0001"), QStringLiteral("QV4A0001"),
                                                QStringLiteral("QV4B0002"), QStringLiteral("QV4B0002")}));
-    EXPECT_EQ(column("AnzErgebnisfelder"), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0"),
-                                                        QStringLiteral("2")}));
+    EXPECT_EQ(column("AnzErgebnisfelder"), (QStringList{QStringLiteral("0"), QStringLiteral("2"),
+                                                        QStringLiteral("0"), QStringLiteral("2")}));
     EXPECT_EQ(loggers[1].eeprom(255, 0xF600), 0); // the overrun flag and its companion were cleared
     EXPECT_EQ(loggers[1].eeprom(255, 0xF5FD), 0);
     for (int i = 0; i < 2; ++i) {
@@ -258,7 +260,8 @@ TEST_P(VortanWindowTest, DataModeSpeedOnlyUntilTheFirstSampleBlock) {
     auto fake = std::make_shared<legacy_sim::FakeFtdi>();
     fake->add({TIrPort::kUsbConverter, "CV000001", &device});
     IniFile ini(dm->IniDateiFileName);
-    ini.writeString(QStringLiteral("VORTAN"), QStringLiteral("Port"), QString::fromLatin1(TIrPort::kUsbConverter));
+    ini.writeString(QStringLiteral("VORTAN"), QStringLiteral("Port"),
+                    QString::fromLatin1(TIrPort::kUsbConverter));
     auto& w = open(R593Kind::Vortan, fake);
     w.readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
@@ -270,7 +273,8 @@ TEST_P(VortanWindowTest, DataModeSpeedOnlyUntilTheFirstSampleBlock) {
     const auto& requests = device.requests();
     std::size_t lowered = requests.size();
     for (std::size_t i = 0; i < requests.size(); ++i)
-        if (requests[i].command == 27 && !requests[i].payload.empty() && requests[i].payload[0] == 0 && lowered == requests.size())
+        if (requests[i].command == 27 && !requests[i].payload.empty() && requests[i].payload[0] == 0 &&
+            lowered == requests.size())
             lowered = i;
     int readsAfter = 0;
     for (std::size_t i = lowered; i < requests.size(); ++i)
@@ -290,7 +294,8 @@ TEST_P(VortanWindowTest, PressureTesterOfSubTypeSixtyOneReadFromTheDevice) {
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
     EXPECT_EQ(column("SerNoMeas"), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(column("MenuName"), (QStringList{QStringLiteral("Messung"), QStringLiteral("Druckpruefung")}));
-    EXPECT_EQ(column("ResultName1"), (QStringList{QStringLiteral("Startdruck"), QStringLiteral("Startdruck")}));
+    EXPECT_EQ(column("ResultName1"),
+              (QStringList{QStringLiteral("Startdruck"), QStringLiteral("Startdruck")}));
     EXPECT_EQ(column("Barcode1").at(0), QStringLiteral("1234AB"));
     EXPECT_EQ(column("Barcode2").at(0), QStringLiteral("Pruefer"));
     EXPECT_EQ(column("DurationMeas").at(0), QStringLiteral("00:05:00"));
