@@ -27,6 +27,10 @@ void DataModeScope::leave() {
         m_entered = false;
         BeendeDatenmodus(m_port);
     }
+    lowerSpeed();
+}
+
+void DataModeScope::lowerSpeed() {
     if (m_raised) {
         m_raised = false;
         try {

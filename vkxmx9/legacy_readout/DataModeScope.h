@@ -17,6 +17,8 @@ public:
     void enter();
     // Ends the data mode and returns a raised speed to 9600 baud on device and port; errors are ignored.
     void leave();
+    // Returns a raised speed to 9600 baud on device and port while the data mode goes on; errors are ignored.
+    void lowerSpeed();
 
     bool raised() const { return m_raised; }
     const std::string& baudrate() const { return m_baudrate; }

@@ -28,9 +28,6 @@
 
 #include <typeinfo>
 
-namespace {
-
-// Class name of an exception as the default error box shows it.
 QString classNameOf(const std::exception& e) {
     if (const auto* db = dynamic_cast<const DatabaseError*>(&e))
         return db->className();
@@ -40,8 +37,6 @@ QString classNameOf(const std::exception& e) {
         return QStringLiteral("EConvertError");
     return QStringLiteral("Exception");
 }
-
-} // namespace
 
 TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section,
                                ReadoutUi* ui, QWidget* parent)

@@ -23,6 +23,9 @@ class QProgressBar;
 class QPushButton;
 class TfrmDatenModul;
 
+// Class name of an exception as the default error box shows it.
+QString classNameOf(const std::exception& e);
+
 class TReadoutWindow : public QWidget {
     Q_OBJECT
 public:

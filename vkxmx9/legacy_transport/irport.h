@@ -33,6 +33,8 @@ public:
     ~TIrPort();
     TIrPort(const TIrPort&) = delete;
     TIrPort& operator=(const TIrPort&) = delete;
+    // The FTDI driver the port uses for USB converters (the system's when never set); set while closed.
+    void setFtdiBackend(std::shared_ptr<FtdiBackend> ftdi) { ftdi_ = std::move(ftdi); }
 
     // Published properties.
     int max_Zeit_Pro_Versuch() const { return WaitTime; }

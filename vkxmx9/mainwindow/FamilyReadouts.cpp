@@ -3,6 +3,7 @@
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
 #include "Tfrm_Sorik_Auslesen.h"
+#include "Tfrm_Vortan_Auslesen.h"
 
 void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
     registry.add(TVkxDeviceType_general::dtSORIK,
@@ -14,4 +15,21 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               [](QWidget& window) {
                                   return static_cast<Tfrm_Sorik_Auslesen&>(window).Check_Quenda("20");
                               }});
+    // The R593-platform families share one window; the pressure loggers open their converters themselves.
+    const auto r593 = [&](TVkxDeviceType_general family, R593Kind kind) {
+        ReadoutEntry entry{[ui, kind](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                               return createVortanReadoutWindow(dm, kind, parent, ui);
+                           },
+                           [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                           {}};
+        if (kind != R593Kind::QV4)
+            entry.deviceAccepted = [kind](QWidget& window) {
+                TIrPort& port = static_cast<TReadoutWindow&>(window).IrPort1;
+                return kind == R593Kind::Vortan ? port.Vortan_Typ(true) : port.Pelkin_Typ(true);
+            };
+        registry.add(family, std::move(entry));
+    };
+    r593(TVkxDeviceType_general::dtVORTAN, R593Kind::Vortan);
+    r593(TVkxDeviceType_general::dtPELKIN, R593Kind::Pelkin);
+    r593(TVkxDeviceType_general::dtDRUCKLOGGER, R593Kind::QV4);
 }

@@ -1,5 +1,6 @@
 // The Sorik read-out window end to end: the simulated device on a pseudo-terminal, a real database (SQLite
 // file or the MariaDB test server), the offscreen platform.
+#include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "TfrmAuswahlPanel.h"
@@ -49,13 +50,7 @@ protected:
         sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
                            "('20S001', '08:20:00', '2019-05-14', 'Sorik')"));
         // The address is picked and the picker closed with OK, which writes pending address edits.
-        ui.dialogAction = [](QDialog& d) {
-            auto& picker = static_cast<TfrmAuswahlPanel&>(d);
-            DataGrid* grid = picker.frame()->DBGrid1;
-            grid->setCurrentIndex(grid->model()->index(0, 0));
-            picker.accept();
-            return picker.result();
-        };
+        ui.dialogAction = readouttest::pickFirstAddress;
     }
     void TearDown() override {
         delete window.data();
@@ -106,22 +101,7 @@ protected:
     // The device stops answering RAM reads after `answered` of them.
     void silenceRamReadsAfter(int answered) {
         pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
-            auto reads = std::make_shared<int>(0);
-            d.setHandler(
-                20,
-                [reads, answered](legacy_sim::LegacyDevice& dev,
-                                  const legacy_sim::Request& r) -> std::optional<std::string> {
-                    if (++*reads > answered)
-                        dev.queueFault({legacy_sim::Fault::Silence});
-                    std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                                         static_cast<unsigned char>(r.payload[0]) |
-                                         static_cast<unsigned char>(r.payload[1]) << 8;
-                    std::string out;
-                    for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-                        out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
-                                                                static_cast<std::uint16_t>(flat))));
-                    return out;
-                });
+            readouttest::silenceRamReadsAfter(d, answered);
             return 0;
         });
     }

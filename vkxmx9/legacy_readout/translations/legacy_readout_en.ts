@@ -302,4 +302,71 @@
         <translation>No data found.</translation>
     </message>
 </context>
+<context>
+    <name>Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen</name>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Lese</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Messung wurde bereits gespeichert! Möchten Sie die Messung noch einmal speichern?</source>
+        <translation>Measurement has already been saved! Do you want to save the measurement again?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen im Gerät jetzt löschen?</source>
+        <translation>Delete all measurements in the device now?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen werden unwiderruflich gelöscht!</source>
+        <translation>All measurements will be deleted irrevocably!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Löschen des Speichers!</source>
+        <translation>Error while clearing the memory!</translation>
+    </message>
+    <message>
+        <source>Gerät ist kein</source>
+        <translation>Device is not a</translation>
+    </message>
+    <message>
+        <source>Auslesen beendet!</source>
+        <translation>Readout finished!</translation>
+    </message>
+    <message>
+        <source>IR-Kommunikationsfehler!</source>
+        <translation>Error in IR-communication!</translation>
+    </message>
+    <message>
+        <source>Fehler! Messung konnte nicht gelesen werden. Logger, Messungs-Nr: </source>
+        <translation>Error! Measurement could not be read. Logger, measurement no.: </translation>
+    </message>
+    <message>
+        <source>Messung wird übersprungen.</source>
+        <translation>Measurement is skipped.</translation>
+    </message>
+    <message>
+        <source>Kein QV4 gefunden!</source>
+        <translation>No QV4 found!</translation>
+    </message>
+    <message>
+        <source>Achtung! Es sind Messbereichsüberschreitungen aufgetreten!</source>
+        <translation>Attention! The measuring range has been exceeded!</translation>
+    </message>
+    <message>
+        <source>Eventuell ist der Sensor beschädigt.</source>
+        <translation>The sensor may be damaged.</translation>
+    </message>
+    <message>
+        <source>Die Messdatei ist beschädigt.</source>
+        <translation>The measurement file is damaged.</translation>
+    </message>
+</context>
 </TS>
