@@ -176,7 +176,6 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
 }
 
 void TFrmAnsichtMessung::FormShow() {
-    Bearbeiten->menuAction()->setVisible(TemplateRules::chartEditable(aktChart));
     const TemplateStore charts(m_dm, m_key, TemplateStore::Kind::Chart);
     std::optional<TemplateStore::Row> row;
     if (aktChart != QLatin1String("noChart")) {
@@ -190,6 +189,8 @@ void TFrmAnsichtMessung::FormShow() {
             row = charts.find(names.first());
         }
     }
+    // System charts are not edited here, also when one is opened as the kind's first chart.
+    Bearbeiten->menuAction()->setVisible(TemplateRules::chartEditable(row ? row->text : aktChart));
     if (row) {
         m_template = ChartTemplate::fromBlob(row->report);
         if (m_template)
