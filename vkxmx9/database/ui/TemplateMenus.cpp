@@ -23,13 +23,24 @@ QString text(const char* source) {
 // Adds an entry named by the template; its caption is used as the name, so no accelerator is added.
 // The entry belongs to owner, not to the menu, so that emptying the menu from the entry's own handler never
 // deletes the entry while it runs; owner deletes replaced entries later.
-QAction* addEntry(QMenu* menu, const QString& name, QObject* owner, std::function<void(const QString&)> handler) {
+// Runs a command; database failures are shown, never passed on into the event loop.
+void guarded(WindowUi& ui, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const DatabaseError& e) {
+        ui.showException(e.className(), e.message());
+    }
+}
+
+QAction* addEntry(QMenu* menu, const QString& name, TemplateMenus* owner,
+                  std::function<void(const QString&)> handler) {
     QString caption = name;
     caption.replace(u'&', QStringLiteral("&&"));
     auto* a = new QAction(caption, owner);
     a->setProperty("mx9FilledEntry", true);
     menu->addAction(a);
-    QObject::connect(a, &QAction::triggered, owner, [handler, name] { handler(name); });
+    QObject::connect(a, &QAction::triggered, owner,
+                     [owner, handler, name] { guarded(owner->ui(), [&] { handler(name); }); });
     return a;
 }
 
@@ -78,8 +89,8 @@ TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWid
     FEST8 = fixedAction(BerichtDrucken, "FEST8", tr("Report importieren"));
     FEST5 = fixedSubmenu(BerichtDrucken, "FEST5", tr("Report löschen"));
     BerichtDrucken->addSeparator()->setObjectName(QStringLiteral("FEST1"));
-    connect(FEST2, &QAction::triggered, this, &TemplateMenus::NeuerReportClick);
-    connect(FEST8, &QAction::triggered, this, &TemplateMenus::ReportImportieren);
+    connect(FEST2, &QAction::triggered, this, [this] { guarded(m_ui, [this] { NeuerReportClick(); }); });
+    connect(FEST8, &QAction::triggered, this, [this] { guarded(m_ui, [this] { ReportImportieren(); }); });
 
     Grafik = new QMenu(parent);
     Grafik->setObjectName(QStringLiteral("Grafik"));
@@ -89,7 +100,7 @@ TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWid
     DFEST1 = fixedAction(Grafik, "DFEST1", tr("Diagramm importieren"));
     DFEST4 = fixedSubmenu(Grafik, "DFEST4", tr("Diagramm löschen"));
     Grafik->addSeparator()->setObjectName(QStringLiteral("DFEST0"));
-    connect(DFEST1, &QAction::triggered, this, &TemplateMenus::TEEImportieren);
+    connect(DFEST1, &QAction::triggered, this, [this] { guarded(m_ui, [this] { TEEImportieren(); }); });
 
     PopupMenuExport = new QMenu(parent);
     PopupMenuExport->setObjectName(QStringLiteral("PopupMenuExport"));
@@ -111,11 +122,7 @@ QString TemplateMenus::publicName() const {
 }
 
 void TemplateMenus::refill() {
-    try {
-        LadeMenuDruckenUndExport();
-    } catch (const DatabaseError& e) {
-        m_ui.showException(e.className(), e.message());
-    }
+    guarded(m_ui, [this] { LadeMenuDruckenUndExport(); });
 }
 
 void TemplateMenus::dropEntries(const QList<QMenu*>& menus) {

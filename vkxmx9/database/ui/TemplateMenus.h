@@ -57,6 +57,8 @@ public:
     // Shows the chart window (modal in the program); tests replace it.
     std::function<void(class TFrmAnsichtMessung& window)> showChartWindow;
 
+    WindowUi& ui() const { return m_ui; }
+
     QMenu* BerichtDrucken;
     QAction* FEST2; // "Neuer Report"
     QMenu* FEST6;   // "Neuer Report von Vorlage"
