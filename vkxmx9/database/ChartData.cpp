@@ -102,7 +102,8 @@ StatisticsTexts statistics(const QList<QPointF>& points, VisibleRange visible, c
     if (visible.empty())
         return t;
     if (visible.first + 1 < n)
-        t.interval = tab + oneDecimal((points[visible.first + 1].x() - points[visible.first].x()) / 1000.0, locale);
+        t.interval =
+            tab + oneDecimal((points[visible.first + 1].x() - points[visible.first].x()) / 1000.0, locale);
 
     int minIndex = visible.first;
     int maxIndex = visible.first;

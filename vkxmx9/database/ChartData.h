@@ -47,8 +47,8 @@ QString dateTimeText(double x, const QLocale& locale = {});
 // A number in general format with up to 15 significant digits.
 QString numberText(double v, const QLocale& locale = {});
 
-// Loads the measurements the chart shows into Messdaten0..4: with fewer than 2 selected rows the current row's
-// five series; with 2 to 5 the first selected row's five series, then MeasuredData0 of rows 2..5 into
+// Loads the measurements the chart shows into Messdaten0..4: with fewer than 2 selected rows the current
+// row's five series; with 2 to 5 the first selected row's five series, then MeasuredData0 of rows 2..5 into
 // Messdaten1..4. More than 5: nothing is loaded and false is returned (the caller shows the limit message).
 bool loadSelection(TfrmDatenModul& dataModule, const QList<qint64>& selected, qint64 current);
 

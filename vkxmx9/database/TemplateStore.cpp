@@ -49,8 +49,8 @@ TemplateDocument TemplateDocument::fromBlob(const QByteArray& blob) {
     const QJsonObject o = json.object();
     const int version = o.value(QStringLiteral("version")).toInt(0);
     const QString type = o.value(QStringLiteral("type")).toString();
-    if (o.value(QStringLiteral("format")).toString() != FormatName || version < 1 || version > CurrentVersion ||
-        (type != typeName(Type::Report) && type != typeName(Type::Chart)))
+    if (o.value(QStringLiteral("format")).toString() != FormatName || version < 1 ||
+        version > CurrentVersion || (type != typeName(Type::Report) && type != typeName(Type::Chart)))
         return doc;
     doc.kind = Kind::Own;
     doc.type = type == typeName(Type::Chart) ? Type::Chart : Type::Report;
@@ -222,7 +222,8 @@ bool TemplateStore::copy(const QString& sourceName, const QString& newName) {
     q.addBindValue(s->type);
     q.addBindValue(newName);
     q.addBindValue(s->row.info.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s->row.info));
-    q.addBindValue(s->row.report.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(s->row.report));
+    q.addBindValue(s->row.report.isNull() ? QVariant(QMetaType(QMetaType::QByteArray))
+                                          : QVariant(s->row.report));
     exec(q);
     return true;
 }
@@ -418,16 +419,14 @@ void importKind(TfrmDatenModul& dm, const QStringList& files, const QString& fol
 int import(TfrmDatenModul& dm, const QString& folder) {
     int failed = 0;
     for (const char* pattern : {"*.FRIM", "*.FCIM"}) {
-        const QStringList files = QDir(folder).entryList({QLatin1String(pattern)}, QDir::Files | QDir::Hidden |
-                                                                                      QDir::System,
-                                                         QDir::Name);
+        const QStringList files = QDir(folder).entryList(
+            {QLatin1String(pattern)}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         if (files.isEmpty())
             continue;
         QSqlDatabase db = dm.UniConnection1();
         if (!db.transaction()) {
-            dm.showMessage(TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"),
-                                                              QStringLiteral("DatabaseError"),
-                                                              db.lastError().text().trimmed()));
+            dm.showMessage(TfrmDatenModul::writeFailedMessage(
+                QStringLiteral("Reports"), QStringLiteral("DatabaseError"), db.lastError().text().trimmed()));
             ++failed;
             continue;
         }
@@ -437,7 +436,8 @@ int import(TfrmDatenModul& dm, const QString& folder) {
                 throw DatabaseError(db.lastError().text().trimmed());
         } catch (const DatabaseError& e) {
             db.rollback();
-            dm.showMessage(TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"), e.className(), e.message()));
+            dm.showMessage(
+                TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"), e.className(), e.message()));
             ++failed;
         }
     }

@@ -145,7 +145,8 @@ struct TemplateMenuEntries {
     // names: the kind's report and chart templates in table order; folder: where the export specifications
     // ("<name>.EXP-<device key>") are saved.
     static TemplateMenuEntries build(const QStringList& reports, const QStringList& charts,
-                                     const QString& exportFolder, const QString& deviceKey, bool reportEditor);
+                                     const QString& exportFolder, const QString& deviceKey,
+                                     bool reportEditor);
 };
 
 // Saved export specifications of a device key in a folder: the file names before ".EXP-<key>".

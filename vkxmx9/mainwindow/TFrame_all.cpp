@@ -180,11 +180,13 @@ void TFrame_all::buildTemplateButtons(QHBoxLayout* bar) {
         bar->addWidget(b);
         return b;
     };
-    BerichtDruckenButton = button("BerichtDruckenButton", Templates->BerichtDrucken, QToolButton::InstantPopup);
+    BerichtDruckenButton =
+        button("BerichtDruckenButton", Templates->BerichtDrucken, QToolButton::InstantPopup);
     GrafikButton = button("GrafikButton", Templates->Grafik, QToolButton::MenuButtonPopup);
     ExportButton = button("ExportButton", Templates->PopupMenuExport, QToolButton::InstantPopup);
     // The chart button itself opens the default chart; its arrow opens the chart menu.
-    connect(GrafikButton, &QToolButton::clicked, this, [this] { runGuarded([this] { Templates->LadeDiagramm({}); }); });
+    connect(GrafikButton, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { Templates->LadeDiagramm({}); }); });
 }
 
 QVariant TFrame_all::frame_currentValue(const QString& column) const {

@@ -40,7 +40,8 @@ private:
     static ChartTemplate twoSeries() {
         ChartTemplate t;
         t.title = "Verlauf";
-        t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000"}, ChartSeriesSpec{1, "AD0", "Temp", "#0050c0"}};
+        t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000"},
+                    ChartSeriesSpec{1, "AD0", "Temp", "#0050c0"}};
         return t;
     }
     static int seriesPoints(TFrmAnsichtMessung& w, int index) {
@@ -66,9 +67,9 @@ private slots:
         QCOMPARE(seriesPoints(w, 1), 40);
         QVERIFY(w.Bearbeiten->menuAction()->isVisible());
         QVERIFY(!w.ScrollBox1->isHidden());
-        QCOMPARE(w.Label21->text(), QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat)
-                                        .prepend('\t')
-                                        .append("\r\t08:00:00"));
+        QCOMPARE(
+            w.Label21->text(),
+            QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat).prepend('\t').append("\r\t08:00:00"));
         QCOMPARE(w.Label25->text(), "\t" + QLocale().toString(60.0, 'f', 1));
         QVERIFY(!w.Label16->text().isEmpty());
 

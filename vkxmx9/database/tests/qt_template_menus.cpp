@@ -29,7 +29,9 @@ private:
             frame.selectedKeys = [this] { return selected; };
             frame.currentKey = [this] { return current; };
             frame.currentValue = [](const QString& column) {
-                return column == "MenuNumber" ? QVariant(3) : column == "Type" ? QVariant("Vortan") : QVariant();
+                return column == "MenuNumber" ? QVariant(3)
+                       : column == "Type"     ? QVariant("Vortan")
+                                              : QVariant();
             };
             menus = std::make_unique<TemplateMenus>(*db.dm, db.ui, frame, nullptr);
             menus->showChartWindow = [this](TFrmAnsichtMessung& w) {
@@ -131,7 +133,8 @@ private slots:
         QCOMPARE(s.reports().find("Wieder")->report, s.reports().find("Kopie")->report);
         s.db.ui.answers = {true};
         entry(s.menus->FEST4, "Wieder")->trigger();
-        QCOMPARE(IniFile(s.db.dm->IniDateiFileName).readString("DefaultPrint", "Vortan_3"), QString("Wieder"));
+        QCOMPARE(IniFile(s.db.dm->IniDateiFileName).readString("DefaultPrint", "Vortan_3"),
+                 QString("Wieder"));
     }
 
     void chartCommandsAndTheChartWindow() {
@@ -152,7 +155,8 @@ private slots:
         for (int n = 1; n <= 6; ++n) {
             for (int i = 0; i < 5; ++i) {
                 ro.Messdaten(i).emptyTable();
-                ro.Messdaten(i).appendRecord({QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC), n * 10.0 + i});
+                ro.Messdaten(i).appendRecord(
+                    {QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC), n * 10.0 + i});
             }
             SqlRow row = newMeasurementRow(*s.db.dm);
             s.selected << row.insert().toLongLong();
@@ -160,7 +164,8 @@ private slots:
         }
         s.current = s.selected.first();
         entry(s.menus->Grafik, "SYS_STANDARD")->trigger();
-        QCOMPARE(s.db.ui.messages.last(), QString("Es können max. 5 Messungen in einem Diagramm angezeigt werden."));
+        QCOMPARE(s.db.ui.messages.last(),
+                 QString("Es können max. 5 Messungen in einem Diagramm angezeigt werden."));
         QVERIFY(s.shownCharts.isEmpty());
         s.selected.removeLast();
         entry(s.menus->Grafik, "SYS_STANDARD")->trigger();

@@ -1,6 +1,6 @@
 #include "ChartData.h"
-#include "RecordCopy.h"
 #include "ReadoutTables.h"
+#include "RecordCopy.h"
 
 #include "tests/ProviderFixture.h"
 
@@ -69,12 +69,12 @@ TEST(ChartData, StatisticsNeverReadPastTheSeries) {
     };
     const QList<QPointF> one = series({5});
     const QList<QPointF> three = series({1, 2, 3});
-    for (const Case& c : {Case{"no point", {}, {0, -1}, false, false, false},
-                          Case{"one point", one, {0, 0}, true, false, true},
-                          Case{"none visible", three, ChartData::visibleRange(three, T0 + 1e9, T0 + 2e9), true,
-                               false, false},
-                          Case{"last point visible", three, {2, 2}, true, false, true},
-                          Case{"range past the end", three, {1, 10}, true, true, true}}) {
+    for (const Case& c :
+         {Case{"no point", {}, {0, -1}, false, false, false},
+          Case{"one point", one, {0, 0}, true, false, true},
+          Case{"none visible", three, ChartData::visibleRange(three, T0 + 1e9, T0 + 2e9), true, false, false},
+          Case{"last point visible", three, {2, 2}, true, false, true},
+          Case{"range past the end", three, {1, 10}, true, true, true}}) {
         const ChartData::StatisticsTexts s = ChartData::statistics(c.points, c.visible, de);
         EXPECT_EQ(!s.minValue.isEmpty() && !s.end.isEmpty(), c.whole) << c.what;
         EXPECT_EQ(!s.interval.isEmpty(), c.interval) << c.what;
@@ -136,7 +136,7 @@ TEST_P(ChartSelectionTest, UpToFiveMeasurementsFillTheSampleTables) {
     EXPECT_EQ(ChartData::tooManyMessage(), "Es können max. 5 Messungen in einem Diagramm angezeigt werden.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, ChartSelectionTest, ::testing::Values(QString("SQLite"), QString("MySQL")),
-                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, ChartSelectionTest,
+                         ::testing::Values(QString("SQLite"), QString("MySQL")), dbtest::providerName);
 
 } // namespace

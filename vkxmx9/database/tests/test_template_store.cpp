@@ -36,7 +36,8 @@ TEST(TemplateDocument, OwnDocumentsAreReadAndEverythingElseIsKeptAsForeign) {
          {QByteArray("TPF0\x0bTDBChart\x00\x01", 14), QByteArray("<?xml version=\"1.0\"?><TfrxReport/>"),
           QByteArray(R"({"format":"other","version":1,"type":"chart"})"), newer,
           QByteArray(R"({"format":"MX9-Template","version":1,"type":"table"})")}) {
-        EXPECT_EQ(TemplateDocument::fromBlob(foreign).kind, TemplateDocument::Kind::Foreign) << foreign.data();
+        EXPECT_EQ(TemplateDocument::fromBlob(foreign).kind, TemplateDocument::Kind::Foreign)
+            << foreign.data();
         EXPECT_FALSE(ChartTemplate::fromBlob(foreign));
     }
     // A report document is not a chart.
@@ -78,7 +79,8 @@ TEST(TemplateRules, EditDeleteAndDefaultKeys) {
 
 TEST(TemplateMenus, EntriesPerTemplateAndExportSpecification) {
     QTemporaryDir folder;
-    for (const char* f : {"Kunden.EXP-Vortan", "Alles.EXP-Vortan", "Fremd.EXP-KLV", "Vortan.EXP", ".EXP-Vortan"})
+    for (const char* f :
+         {"Kunden.EXP-Vortan", "Alles.EXP-Vortan", "Fremd.EXP-KLV", "Vortan.EXP", ".EXP-Vortan"})
         writeFile(folder.path() + "/" + f, "x");
     const QStringList reports = {"SYSTEM", "sys1", "AB", "Bericht"};
     const TemplateMenuEntries once =
@@ -155,8 +157,8 @@ TEST_P(TemplateStoreTest, SystemImportReplacesOnlyOlderVersions) {
 
 TEST_P(TemplateStoreTest, AFaultySystemFileRollsBackItsKindOnly) {
     QTemporaryDir folder;
-    for (const char* f : {"Akey#SYS_A##1.FRIM", "Bkey.x#SYS_B##1.FRIM", "Ckey#SYS_C##1.FRIM",
-                          "Akey_CHART#SYS_K##1.FCIM"})
+    for (const char* f :
+         {"Akey#SYS_A##1.FRIM", "Bkey.x#SYS_B##1.FRIM", "Ckey#SYS_C##1.FRIM", "Akey_CHART#SYS_K##1.FCIM"})
         writeFile(folder.path() + "/" + f, "t");
     ui.messages.clear();
     EXPECT_EQ(SystemTemplates::import(*dm, folder.path()), 1);

@@ -22,8 +22,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <limits>
 

@@ -22,9 +22,9 @@ class WindowUi;
 // x as date-time. The chart has no legend.
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables);
 
-// The chart window of a measurement ("Ansicht Messung"): the chart of a stored template over the loaded sample
-// tables Messdaten0..4, and for the pressure loggers the statistics of the analysed series, for the whole
-// measurement and for the part in view, and the values at the mouse cursor.
+// The chart window of a measurement ("Ansicht Messung"): the chart of a stored template over the loaded
+// sample tables Messdaten0..4, and for the pressure loggers the statistics of the analysed series, for the
+// whole measurement and for the part in view, and the values at the mouse cursor.
 class TFrmAnsichtMessung : public QDialog {
     Q_OBJECT
 public:
@@ -56,8 +56,8 @@ public:
     QScrollArea* ScrollBox1;
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
-    QLabel *Label6, *Label7, *Label8;                    // cursor: date, time, value
-    QLabel *Label12, *Label15, *Label16;                 // window: min, max, mean
+    QLabel *Label6, *Label7, *Label8;                       // cursor: date, time, value
+    QLabel *Label12, *Label15, *Label16;                    // window: min, max, mean
     QLabel *Label9, *Label11, *Label21, *Label23, *Label25; // measurement: min, max, start, end, interval
 
 protected:

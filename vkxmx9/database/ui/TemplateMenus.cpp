@@ -153,8 +153,8 @@ void TemplateMenus::LadeMenuDruckenUndExport() {
     dropEntries({FEST3, FEST4, FEST5, FEST6, FEST7, BerichtDrucken, PopupMenuExport, EXP_FEST2});
     removeFilledEntries(BerichtDrucken, QStringLiteral("FEST"));
     const TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
-    const TemplateMenuEntries e = TemplateMenuEntries::build(reports.names(), {}, m_dm.IniDateiPfad, deviceKey(),
-                                                             TemplateRules::runsAsReportEditor());
+    const TemplateMenuEntries e = TemplateMenuEntries::build(
+        reports.names(), {}, m_dm.IniDateiPfad, deviceKey(), TemplateRules::runsAsReportEditor());
     for (const QString& name : e.exportTo)
         addEntry(FEST7, name, this, [this](const QString& n) { ReportExportieren(n); });
     for (const QString& name : e.copy)
@@ -186,7 +186,8 @@ bool TemplateMenus::nameUsable(const TemplateStore& store, const QString& name, 
     case TemplateStore::NameCheck::Empty:
         if (emptyAllowed)
             return true;
-        m_ui.showMessage(text("Fehler: ") + u' ' + text(chart ? "Diagramm Name:" : "Report Name:") + u' ' + name);
+        m_ui.showMessage(text("Fehler: ") + u' ' + text(chart ? "Diagramm Name:" : "Report Name:") + u' ' +
+                         name);
         return false;
     case TemplateStore::NameCheck::Exists:
         m_ui.showMessage(chart ? text("Ein Diagramm mit diesem Namen ist bereits vorhanden.")
@@ -253,8 +254,7 @@ void TemplateMenus::ReportExportieren(const QString& name) {
 
 void TemplateMenus::Loeschen(const QString& name) {
     TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
-    if (reports.find(name) &&
-        m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
+    if (reports.find(name) && m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
         reports.remove(name);
     refill();
 }
@@ -264,7 +264,8 @@ void TemplateMenus::Vorlage(const QString& name) {
         return;
     IniFile(m_dm.IniDateiFileName)
         .writeString(QStringLiteral("DefaultPrint"),
-                     TemplateRules::defaultPrintKey(deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                     TemplateRules::defaultPrintKey(
+                         deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
                      name);
 }
 
@@ -273,8 +274,9 @@ void TemplateMenus::LadeDiagramm(const QString& name) {
     if (chart.isEmpty())
         chart = IniFile(m_dm.IniDateiFileName)
                     .readString(QStringLiteral("CHART"),
-                                TemplateRules::defaultChartKey(m_frame.currentValue(QStringLiteral("Type")).toString(),
-                                                               m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                                TemplateRules::defaultChartKey(
+                                    m_frame.currentValue(QStringLiteral("Type")).toString(),
+                                    m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
                                 QStringLiteral("noChart"));
     const QList<qint64> selected = m_frame.selectedKeys();
     const qint64 current = m_frame.currentKey();
@@ -357,6 +359,7 @@ void TemplateMenus::TEEVorlage(const QString& name) {
         return;
     IniFile(m_dm.IniDateiFileName)
         .writeString(QStringLiteral("CHART"),
-                     TemplateRules::defaultChartKey(deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                     TemplateRules::defaultChartKey(
+                         deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
                      name);
 }

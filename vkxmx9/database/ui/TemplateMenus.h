@@ -68,9 +68,9 @@ public:
     QAction* FEST8; // "Report importieren"
     QMenu* FEST5;   // "Report löschen"
     QMenu* Grafik;
-    QMenu* DFEST5; // "Neues Diagramm von Vorlage"
-    QMenu* DFEST3; // "Als Standardvorlage hinterlegen"
-    QMenu* DFEST2; // "Diagramm exportieren"
+    QMenu* DFEST5;   // "Neues Diagramm von Vorlage"
+    QMenu* DFEST3;   // "Als Standardvorlage hinterlegen"
+    QMenu* DFEST2;   // "Diagramm exportieren"
     QAction* DFEST1; // "Diagramm importieren"
     QMenu* DFEST4;   // "Diagramm löschen"
     QMenu* PopupMenuExport;
