@@ -6,6 +6,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDateTimeAxis>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -72,6 +73,15 @@ private slots:
             QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat).prepend('\t').append("\r\t08:00:00"));
         QCOMPARE(w.Label25->text(), "\t" + QLocale().toString(60.0, 'f', 1));
         QVERIFY(!w.Label16->text().isEmpty());
+
+        // Zooming in on the first three minutes: the window statistics follow the time axis.
+        auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(xAxis);
+        const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        xAxis->setRange(t0, t0.addSecs(120));
+        QCOMPARE(w.Label16->text(), QString("\t54"));
+        QVERIFY(w.Label12->text().endsWith("\r\t50"));
+        QVERIFY(w.Label9->text() == "\t" + QLocale().toString(50.0, 'g', 15));
 
         // Cursor values: the first point at or after the position.
         const QDateTime at(QDate(2024, 3, 1), QTime(8, 4, 30), Qt::UTC);

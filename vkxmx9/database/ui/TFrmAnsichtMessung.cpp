@@ -169,8 +169,7 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
     QChart* old = DBChart1->chart();
     DBChart1->setChart(chart);
     delete old;
-    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
-        connect(axis, &QAbstractAxis::visibleChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
+    // Zooming and scrolling change the time axis' range: the window statistics follow.
     if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0)))
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
 }
