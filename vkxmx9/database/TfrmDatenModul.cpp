@@ -6,6 +6,7 @@
 #include "MemTableStream.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
+#include "TemplateStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,7 +111,13 @@ void TfrmDatenModul::DataModuleCreate() {
     copySetIniTemplate();
 
     try {
-        OpenMX9_Database(false);
+        if (OpenMX9_Database(false)) {
+            // New system templates; a (nearly) empty template table gets them whatever the command line says.
+            QSqlQuery q(UniConnection1());
+            const bool few = q.exec(QStringLiteral("SELECT COUNT(*) FROM Reports")) && q.next() &&
+                             q.value(0).toLongLong() <= 9;
+            SystemTemplates::CheckNewSystemReports(*this, few);
+        }
     } catch (const DatabaseError& e) {
         // Start-up goes on without a database so the main window can still come up and let the user choose
         // another one.

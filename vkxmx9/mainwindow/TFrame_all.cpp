@@ -12,6 +12,7 @@
 #include "RecordCopy.h"
 #include "TFrame_Adressen.h"
 #include "TableFieldSource.h"
+#include "TemplateMenus.h"
 #include "TfrmAuswahlPanel.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
@@ -80,6 +81,9 @@ void TFrame_all::retranslate() {
     abellenEinstellungen1->setText(tr("Tabelleneinstellungen ändern / speichern"));
     Feldbeschriftungndern1->setText(tr("Feldbeschriftung ändern"));
     MenuItem3->setText(tr("Feldbeschriftung ändern"));
+    BerichtDruckenButton->setText(tr("Drucken"));
+    GrafikButton->setText(tr("Grafik"));
+    ExportButton->setText(tr("Export"));
     PageControl1->setTabText(0, tr("Liste"));
     PageControl1->setTabText(1, tr("Details"));
     PageControl1->setTabText(2, tr("Zusatzdaten"));
@@ -147,7 +151,55 @@ void TFrame_all::buildToolbar() {
     SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrame_all::SpeedButton2Click);
     bar->addWidget(SpeedButton2);
+    buildTemplateButtons(bar);
     bar->addStretch(1);
+}
+
+void TFrame_all::buildTemplateButtons(QHBoxLayout* bar) {
+    TemplateMenus::Frame frame;
+    frame.selectedKeys = [this] {
+        QList<qint64> keys;
+        for (int row : DBGrid1->markedSourceRows()) {
+            const QVariant key = m_main.Daten()->record(row).value(QStringLiteral("IntIncNo"));
+            if (!key.isNull())
+                keys << key.toLongLong();
+        }
+        return keys;
+    };
+    frame.currentKey = [this] {
+        const QVariant key = frame_currentValue(QStringLiteral("IntIncNo"));
+        return key.isNull() ? qint64(-1) : key.toLongLong();
+    };
+    frame.currentValue = [this](const QString& column) { return frame_currentValue(column); };
+    Templates = new TemplateMenus(m_main.dataModule(), m_main.ui(), frame, this);
+    const auto button = [this, bar](const char* name, QMenu* menu, QToolButton::ToolButtonPopupMode mode) {
+        auto* b = new QToolButton(Panel1);
+        b->setObjectName(QLatin1String(name));
+        b->setMenu(menu);
+        b->setPopupMode(mode);
+        bar->addWidget(b);
+        return b;
+    };
+    BerichtDruckenButton =
+        button("BerichtDruckenButton", Templates->BerichtDrucken, QToolButton::InstantPopup);
+    GrafikButton = button("GrafikButton", Templates->Grafik, QToolButton::MenuButtonPopup);
+    ExportButton = button("ExportButton", Templates->PopupMenuExport, QToolButton::InstantPopup);
+    // The chart button itself opens the default chart; its arrow opens the chart menu.
+    connect(GrafikButton, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { Templates->LadeDiagramm({}); }); });
+}
+
+QVariant TFrame_all::frame_currentValue(const QString& column) const {
+    const int row = DBGrid1->currentSourceRow();
+    return row < 0 ? QVariant() : m_main.Daten()->record(row).value(column);
+}
+
+void TFrame_all::runGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const DatabaseError& e) {
+        showException(e.className(), e.message());
+    }
 }
 
 void TFrame_all::buildPages() {
@@ -426,6 +478,7 @@ void TFrame_all::AdjustSurface() {
     if (!surface.readoutPicture.isEmpty())
         SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));
     updateReadoutButton();
+    runGuarded([this] { Templates->LadeMenuDruckenUndExport(); });
 }
 
 void TFrame_all::updateReadoutButton() {

@@ -20,6 +20,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class TemplateMenus;
 class TfrmMain;
 
 // The work-area frame of the older device families: the measurement list of the current family, its details,
@@ -111,6 +112,11 @@ public:
     QAction* abellenEinstellungen1;
     QAction* Feldbeschriftungndern1;
     QAction* MenuItem3;
+    // Print, chart and export buttons with the template menus of the current family.
+    TemplateMenus* Templates;
+    QToolButton* BerichtDruckenButton;
+    QToolButton* GrafikButton;
+    QToolButton* ExportButton;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -119,6 +125,10 @@ private:
     void retranslate();
     void updateReadoutButton();
     void buildToolbar();
+    void buildTemplateButtons(class QHBoxLayout* bar);
+    QVariant frame_currentValue(const QString& column) const;
+    // Runs work and shows a database failure the way unhandled errors are shown.
+    void runGuarded(const std::function<void()>& work);
     void buildPages();
     void syncCurrentRow();
     void restoreCurrentRow();

@@ -88,7 +88,7 @@ protected:
                                 "coalesce(hex(Document),'') FROM Documents ORDER BY ID"),
                   "1|7|Foto|Keller|FFD8FF\n2|7|Plan||");
         EXPECT_EQ(sqlite3(file, "SELECT count(*)||'|'||max(Concentration8) FROM TestGases"), "5|17.5");
-        EXPECT_EQ(sqlite3(file, "SELECT Text FROM Reports ORDER BY Text"),
+        EXPECT_EQ(sqlite3(file, "SELECT Text FROM Reports WHERE Text <> 'SYS_STANDARD' ORDER BY Text"),
                   "Eigener Bericht\nSYS_DRUCKPRÜFUNG_BELASTUNGSPRÜFUNG");
     }
 

@@ -167,7 +167,7 @@ TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
         admin("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'Documents'"),
         "ID,IncNo,Description,Info,Document");
-    EXPECT_EQ(admin("SELECT Type, Text FROM Reports"), "Tollex|Bericht");
+    EXPECT_EQ(admin("SELECT Type, Text FROM Reports WHERE Text <> 'SYS_STANDARD'"), "Tollex|Bericht");
     EXPECT_EQ(
         admin(
             "SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS "

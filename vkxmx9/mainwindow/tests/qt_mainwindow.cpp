@@ -6,6 +6,9 @@
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
+#include "TFrmAnsichtMessung.h"
+#include "TemplateMenus.h"
+#include "TemplateStore.h"
 #include "TfrmAuswahlPanel.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
@@ -121,6 +124,37 @@ private slots:
             QCOMPARE(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3),
                      c.family != G::dtZIMBA_handy);
         }
+    }
+
+    // The print and chart menus list the family's own templates (the shipped system ones here); the chart
+    // button opens the current measurement's chart.
+    void templateMenusFollowTheFamily() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("V1"));
+        TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart).add(QStringLiteral("Eigen"), {});
+        const QList<std::pair<G, QStringList>> cases = {{G::dtVORTAN, {"SYS_STANDARD"}},
+                                                        {G::dtKLV, {"SYS_STANDARD", "Eigen"}}};
+        for (const auto& [family, charts] : cases) {
+            p.click(family);
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            QVERIFY(frame);
+            QStringList chartEntries, printEntries;
+            for (QAction* a : frame->Templates->Grafik->actions())
+                if (a->objectName().isEmpty())
+                    chartEntries << a->text();
+            for (QAction* a : frame->Templates->BerichtDrucken->actions())
+                if (a->objectName().isEmpty())
+                    printEntries << a->text();
+            QCOMPARE(chartEntries, charts);
+            QCOMPARE(printEntries, QStringList{"SYS_STANDARD"});
+        }
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QStringList shown;
+        frame->Templates->showChartWindow = [&shown](TFrmAnsichtMessung& w) { shown << w.windowTitle(); };
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        frame->GrafikButton->click();
+        QCOMPARE(shown, QStringList{"[noChart]"});
     }
 
     // Display labels come from the device type's Design row: the first line of a field wins, an empty caption

@@ -1,0 +1,153 @@
+#include "ChartData.h"
+
+#include "MemTable.h"
+#include "ReadoutTables.h"
+#include "TfrmDatenModul.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <cmath>
+
+namespace ChartData {
+
+QList<QPointF> seriesPoints(const MemTable& table, const QString& field) {
+    QList<QPointF> points;
+    const int xField = table.fieldIndex(u"DatumZeit");
+    const int yField = table.fieldIndex(field);
+    if (xField < 0 || yField < 0)
+        return points;
+    const int n = table.recordCount();
+    points.reserve(n);
+    for (int row = 0; row < n; ++row) {
+        if (table.isNullAt(row, xField) || table.isNullAt(row, yField))
+            continue;
+        const QDateTime x = table.dateTimeAt(row, xField);
+        if (!x.isValid())
+            continue;
+        points << QPointF(double(x.toMSecsSinceEpoch()), table.floatAt(row, yField));
+    }
+    return points;
+}
+
+int analysedSeriesIndex(const QString& serialNr) {
+    return serialNr.startsWith(QLatin1String("561")) ? 5 : 0;
+}
+
+VisibleRange visibleRange(const QList<QPointF>& points, double xMin, double xMax) {
+    VisibleRange r;
+    r.first = int(points.size());
+    for (int i = 0; i < points.size(); ++i)
+        if (points[i].x() >= xMin && points[i].x() <= xMax) {
+            if (r.first > i)
+                r.first = i;
+            r.last = i;
+        }
+    if (r.last < 0)
+        r.first = 0;
+    return r;
+}
+
+int pointAtOrAfter(const QList<QPointF>& points, double x) {
+    for (int i = 0; i < points.size(); ++i)
+        if (points[i].x() >= x)
+            return i;
+    return -1;
+}
+
+QString numberText(double v, const QLocale& locale) {
+    return locale.toString(v, 'g', 15);
+}
+
+QString dateTimeText(double x, const QLocale& locale) {
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x)), Qt::UTC);
+    return locale.toString(dt.date(), QLocale::ShortFormat) + QStringLiteral("\r\t") +
+           locale.toString(dt.time(), QStringLiteral("HH:mm:ss"));
+}
+
+namespace {
+
+// "#.0": one decimal, no leading zero before the separator.
+QString oneDecimal(double v, const QLocale& locale) {
+    QString text = locale.toString(v, 'f', 1);
+    const QString zero = QString(locale.zeroDigit()) + locale.decimalPoint();
+    if (text.startsWith(zero))
+        text.remove(0, 1);
+    else if (text.startsWith(locale.negativeSign() + zero))
+        text.remove(locale.negativeSign().size(), 1);
+    return text;
+}
+
+} // namespace
+
+StatisticsTexts statistics(const QList<QPointF>& points, VisibleRange visible, const QLocale& locale) {
+    StatisticsTexts t;
+    const int n = int(points.size());
+    if (n == 0)
+        return t;
+    const QString tab = QStringLiteral("\t");
+    double lo = points[0].y();
+    double hi = lo;
+    for (const QPointF& p : points) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    t.minValue = tab + numberText(lo, locale);
+    t.maxValue = tab + numberText(hi, locale);
+    t.start = tab + dateTimeText(points.first().x(), locale);
+    t.end = tab + dateTimeText(points.last().x(), locale);
+
+    visible.first = std::max(visible.first, 0);
+    visible.last = std::min(visible.last, n - 1);
+    if (visible.empty())
+        return t;
+    if (visible.first + 1 < n)
+        t.interval =
+            tab + oneDecimal((points[visible.first + 1].x() - points[visible.first].x()) / 1000.0, locale);
+
+    int minIndex = visible.first;
+    int maxIndex = visible.first;
+    double sum = 0;
+    int count = 0;
+    for (int i = visible.first; i <= visible.last; ++i) {
+        const double y = points[i].y();
+        sum += y;
+        ++count;
+        if (y < points[minIndex].y())
+            minIndex = i;
+        if (y > points[maxIndex].y())
+            maxIndex = i;
+    }
+    t.windowMinIndex = minIndex;
+    t.windowMaxIndex = maxIndex;
+    t.windowMin = tab + dateTimeText(points[minIndex].x(), locale) + QStringLiteral("\r\t") +
+                  numberText(points[minIndex].y(), locale);
+    t.windowMax = tab + dateTimeText(points[maxIndex].x(), locale) + QStringLiteral("\r\t") +
+                  numberText(points[maxIndex].y(), locale);
+    t.windowMean = tab + locale.toString(sum / count, 'f', 0);
+    return t;
+}
+
+QString tooManyMessage() {
+    return QCoreApplication::translate("TfrmDatenModul",
+                                       "Es können max. 5 Messungen in einem Diagramm angezeigt werden.");
+}
+
+bool loadSelection(TfrmDatenModul& dataModule, const QList<qint64>& selected, qint64 current) {
+    ReadoutTables& tables = dataModule.Readout;
+    if (selected.size() < 2) {
+        tables.LoadMessTable(dataModule, current);
+        return true;
+    }
+    if (selected.size() > 5)
+        return false;
+    for (int i = 0; i < selected.size(); ++i) {
+        if (i == 0)
+            tables.LoadMessTable(dataModule, selected[i]);
+        else
+            tables.LoadMessTable_MultipleMeasurements(dataModule, selected[i], tables.Messdaten(i));
+    }
+    return true;
+}
+
+} // namespace ChartData

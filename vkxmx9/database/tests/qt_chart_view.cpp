@@ -1,0 +1,174 @@
+#include "RecordCopy.h"
+#include "TFrmAnsichtMessung.h"
+#include "TemplateStore.h"
+
+#include "tests/UiTestSupport.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QScrollArea>
+#include <QtTest>
+
+#include <cmath>
+
+class ChartViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A stored Vortan measurement: series 0 a rising wave, series 1 a falling line, 40 samples a minute
+    // apart; loaded into the sample tables.
+    static void storeMeasurement(uitest::TestDatabase& db) {
+        db.dm->Geraet->AktGeraeteTyp = &db.dm->Geraet->Vkx_Vortan;
+        ReadoutTables& ro = db.dm->Readout;
+        const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        for (int i = 0; i < 5; ++i)
+            ro.Messdaten(i).emptyTable();
+        for (int i = 0; i < 40; ++i) {
+            const QDateTime t = t0.addSecs(60 * i);
+            ro.Messdaten(0).appendRecord({t, 50 + i + 10 * std::sin(i / 3.0)});
+            ro.Messdaten(1).appendRecord({t, 100 - 2 * i});
+        }
+        SqlRow row = newMeasurementRow(*db.dm);
+        const qint64 id = row.insert().toLongLong();
+        ro.SaveMessTable2(*db.dm, id);
+        ro.LoadMessTable(*db.dm, id);
+    }
+    static ChartTemplate twoSeries() {
+        ChartTemplate t;
+        t.title = "Verlauf";
+        t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000"},
+                    ChartSeriesSpec{1, "AD0", "Temp", "#0050c0"}};
+        return t;
+    }
+    static int seriesPoints(TFrmAnsichtMessung& w, int index) {
+        auto* s = qobject_cast<QXYSeries*>(w.chart()->series().value(index));
+        return s ? int(s->count()) : -1;
+    }
+
+private slots:
+    void storedTemplateIsChartedWithStatistics() {
+        uitest::TestDatabase db;
+        storeMeasurement(db);
+        TemplateStore charts(*db.dm, "Vortan", TemplateStore::Kind::Chart);
+        charts.add("Verlauf", twoSeries().toBlob());
+
+        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
+        w.aktChart = "Verlauf";
+        w.SerialNr = "22DL0007";
+        w.ShowInfo = true;
+        w.FormShow();
+        QCOMPARE(w.windowTitle(), QString("[Verlauf]"));
+        QCOMPARE(w.chart()->series().size(), 2);
+        QCOMPARE(seriesPoints(w, 0), 40);
+        QCOMPARE(seriesPoints(w, 1), 40);
+        QVERIFY(w.Bearbeiten->menuAction()->isVisible());
+        QVERIFY(!w.ScrollBox1->isHidden());
+        QCOMPARE(
+            w.Label21->text(),
+            QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat).prepend('\t').append("\r\t08:00:00"));
+        QCOMPARE(w.Label25->text(), "\t" + QLocale().toString(60.0, 'f', 1));
+        QVERIFY(!w.Label16->text().isEmpty());
+
+        // Zooming in on the first three minutes: the window statistics follow the time axis.
+        auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(xAxis);
+        const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        xAxis->setRange(t0, t0.addSecs(120));
+        QCOMPARE(w.Label16->text(), QString("\t54"));
+        QVERIFY(w.Label12->text().endsWith("\r\t50"));
+        QVERIFY(w.Label9->text() == "\t" + QLocale().toString(50.0, 'g', 15));
+
+        // Cursor values: the first point at or after the position.
+        const QDateTime at(QDate(2024, 3, 1), QTime(8, 4, 30), Qt::UTC);
+        w.showCursorValues(QPointF(double(at.toMSecsSinceEpoch()), 0));
+        QCOMPARE(w.Label7->text(), QString("\t08:05:00"));
+
+        // A "561" logger analyses series 5, which this chart lacks: no statistics.
+        TFrmAnsichtMessung logger(*db.dm, "Vortan", &db.ui);
+        logger.aktChart = "Verlauf";
+        logger.SerialNr = "561A0001";
+        logger.ShowInfo = true;
+        logger.FormShow();
+        QVERIFY(logger.Label9->text().isEmpty());
+        QVERIFY(db.ui.messages.isEmpty());
+    }
+
+    void unknownForeignAndDefaultCharts() {
+        uitest::TestDatabase db;
+        storeMeasurement(db);
+        TemplateStore charts(*db.dm, "Vortan", TemplateStore::Kind::Chart);
+        charts.add("Alt", QByteArray("TPF0\x0bTDBChart", 12));
+
+        // An unknown name keeps the design-time chart: series 0 to 4 of the sample tables.
+        TFrmAnsichtMessung unknown(*db.dm, "Vortan", &db.ui);
+        unknown.aktChart = "Fehlt";
+        unknown.FormShow();
+        QCOMPARE(unknown.windowTitle(), QString("Ansicht Messung"));
+        QCOMPARE(unknown.chart()->series().size(), 5);
+        QVERIFY(unknown.ScrollBox1->isHidden());
+
+        // A template of another format is reported and kept as it is.
+        TFrmAnsichtMessung foreign(*db.dm, "Vortan", &db.ui);
+        foreign.aktChart = "Alt";
+        foreign.FormShow();
+        QCOMPARE(db.ui.messages.size(), 1);
+        QVERIFY(db.ui.messages[0].contains("\"Alt\""));
+        QVERIFY(!foreign.loadedTemplate());
+        QCOMPARE(charts.find("Alt")->report, QByteArray("TPF0\x0bTDBChart", 12));
+
+        // No default set: the kind's first chart, here the shipped system chart, which is not editable.
+        TFrmAnsichtMessung first(*db.dm, "Vortan", &db.ui);
+        first.aktChart = "noChart";
+        first.FormShow();
+        QCOMPARE(first.windowTitle(), QString("[noChart]"));
+        QVERIFY(first.loadedTemplate());
+        QCOMPARE(first.loadedTemplate()->title, QString("Messverlauf"));
+        QVERIFY(!first.Bearbeiten->menuAction()->isVisible());
+    }
+
+    // The chart of a stored measurement rendered offscreen matches the reference picture within a tolerance:
+    // at most 1 % of the pixels differ noticeably, and both series' colours are on it.
+    void rendersToPng() {
+        uitest::TestDatabase db;
+        storeMeasurement(db);
+        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
+        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
+        w.aktChart = "Verlauf";
+        w.FormShow();
+        w.DBChart1->setFixedSize(480, 320);
+        w.DBChart1->chart()->resize(480, 320);
+        const QString file = db.tempPath() + "/chart.png";
+        QVERIFY(w.saveImage(file));
+        const QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(480, 320));
+
+        const QString reference = QStringLiteral(MX9_DATABASE_SOURCE_DIR "/tests/data/chart_reference.png");
+        if (qEnvironmentVariableIsSet("MX9_WRITE_REFERENCE"))
+            QVERIFY(image.save(reference));
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), image.size());
+        int differing = 0, red = 0, blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
+                if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())}) > 64)
+                    ++differing;
+                if (a.red() > 160 && a.green() < 80 && a.blue() < 80)
+                    ++red;
+                if (a.blue() > 160 && a.red() < 60 && a.green() < 120)
+                    ++blue;
+            }
+        QVERIFY2(differing <= image.width() * image.height() / 100, qPrintable(QString::number(differing)));
+        QVERIFY2(red > 100, qPrintable(QString::number(red)));
+        QVERIFY2(blue > 100, qPrintable(QString::number(blue)));
+    }
+};
+
+QTEST_MAIN(ChartViewTest)
+#include "qt_chart_view.moc"

@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>TFrmAnsichtMessung</name>
+    <message>
+        <source>Ansicht Messung</source>
+        <translation>Measurement view</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>aktuelles Diagramm</source>
+        <translation>current chart</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>als Bild speichern</source>
+        <translation>save as image</translation>
+    </message>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>in Zwischenablage</source>
+        <translation>copy to clipboard</translation>
+    </message>
+    <message>
+        <source>Messwerte am Cursor</source>
+        <translation>Values at the cursor</translation>
+    </message>
+    <message>
+        <source>Datum:</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>Zeit:</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>Wert:</source>
+        <translation>Value:</translation>
+    </message>
+    <message>
+        <source>Daten zum aktuellen Fenster</source>
+        <translation>Data of the current window</translation>
+    </message>
+    <message>
+        <source>Minwert Fenster:</source>
+        <translation>Window minimum:</translation>
+    </message>
+    <message>
+        <source>Maxwert Fenster:</source>
+        <translation>Window maximum:</translation>
+    </message>
+    <message>
+        <source>Mittelwert Fenster:</source>
+        <translation>Window mean:</translation>
+    </message>
+    <message>
+        <source>Daten zur Messung</source>
+        <translation>Data of the measurement</translation>
+    </message>
+    <message>
+        <source>Minwert der Messung:</source>
+        <translation>Measurement minimum:</translation>
+    </message>
+    <message>
+        <source>Maxwert der Messung:</source>
+        <translation>Measurement maximum:</translation>
+    </message>
+    <message>
+        <source>Start der Messung:</source>
+        <translation>Start of measurement:</translation>
+    </message>
+    <message>
+        <source>Ende der Messung:</source>
+        <translation>End of measurement:</translation>
+    </message>
+    <message>
+        <source>Speicherintervall in Sek:</source>
+        <translation>Storage interval in s:</translation>
+    </message>
+    <message>
+        <source>Das Diagramm &quot;%1&quot; liegt in einem Format vor, das dieses Programm nicht unterstützt.</source>
+        <translation>The chart &quot;%1&quot; is stored in a format this program does not support.</translation>
+    </message>
+</context>
+<context>
+    <name>TemplateMenus</name>
+    <message>
+        <source>Neuer Report</source>
+        <translation>New report</translation>
+    </message>
+    <message>
+        <source>Neuer Report von Vorlage</source>
+        <translation>New report from template</translation>
+    </message>
+    <message>
+        <source>Report bearbeiten</source>
+        <translation>Edit report</translation>
+    </message>
+    <message>
+        <source>Als Standardvorlage hinterlegen</source>
+        <translation>Set as default template</translation>
+    </message>
+    <message>
+        <source>Report exportieren</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>Report importieren</source>
+        <translation>Import report</translation>
+    </message>
+    <message>
+        <source>Report löschen</source>
+        <translation>Delete report</translation>
+    </message>
+    <message>
+        <source>Neues Diagramm von Vorlage</source>
+        <translation>New chart from template</translation>
+    </message>
+    <message>
+        <source>Diagramm exportieren</source>
+        <translation>Export chart</translation>
+    </message>
+    <message>
+        <source>Diagramm importieren</source>
+        <translation>Import chart</translation>
+    </message>
+    <message>
+        <source>Diagramm löschen</source>
+        <translation>Delete chart</translation>
+    </message>
+    <message>
+        <source>Neuer Export</source>
+        <translation>New export</translation>
+    </message>
+    <message>
+        <source>Als Standard hinterlegen</source>
+        <translation>Set as default</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDatenModul</name>
+    <message>
+        <source>Es können max. 5 Messungen in einem Diagramm angezeigt werden.</source>
+        <translation>At most 5 measurements can be shown in one chart.</translation>
+    </message>
+    <message>
+        <source>Diagramm Name</source>
+        <translation>Chart name</translation>
+    </message>
+    <message>
+        <source>Diagramm Name:</source>
+        <translation>Chart name:</translation>
+    </message>
+    <message>
+        <source>Diagramm &quot;</source>
+        <translation>Delete chart &quot;</translation>
+    </message>
+    <message>
+        <source>Diagramm als Standardvorlage hinterlegen?</source>
+        <translation>Set chart as default template?</translation>
+    </message>
+    <message>
+        <source>Ein Bericht mit diesem Namen ist bereits vorhanden.</source>
+        <translation>A report with this name already exists.</translation>
+    </message>
+    <message>
+        <source>Ein Diagramm mit diesem Namen ist bereits vorhanden.</source>
+        <translation>A chart with this name already exists.</translation>
+    </message>
+    <message>
+        <source>Export Bericht</source>
+        <translation>Export report </translation>
+    </message>
+    <message>
+        <source>Export Diagramm</source>
+        <translation>Export chart </translation>
+    </message>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>Importiere Diagramm für</source>
+        <translation>Import chart for</translation>
+    </message>
+    <message>
+        <source>Importiere Diagramm</source>
+        <translation>Import chart</translation>
+    </message>
+    <message>
+        <source>Importiere Report für</source>
+        <translation>Import report for</translation>
+    </message>
+    <message>
+        <source>Importiere Report</source>
+        <translation>Import report</translation>
+    </message>
+    <message>
+        <source>Name des Diagramms (</source>
+        <translation>Name of the chart (</translation>
+    </message>
+    <message>
+        <source>Name des Reports (</source>
+        <translation>Name of the report (</translation>
+    </message>
+    <message>
+        <source>Namen, die mit &quot;SYS&quot; beginnen, sind den Systemvorlagen vorbehalten.</source>
+        <translation>Names beginning with &quot;SYS&quot; are reserved for the system templates.</translation>
+    </message>
+    <message>
+        <source>Report Name</source>
+        <translation>Report name</translation>
+    </message>
+    <message>
+        <source>Report Name:</source>
+        <translation>Report name:</translation>
+    </message>
+    <message>
+        <source>Report &quot;</source>
+        <translation>Delete report &quot;</translation>
+    </message>
+    <message>
+        <source>Report als Standardvorlage hinterlegen?</source>
+        <translation>Set report as default template?</translation>
+    </message>
+    <message>
+        <source>&quot; löschen?</source>
+        <translation>&quot;?</translation>
+    </message>
+</context>
+</TS>

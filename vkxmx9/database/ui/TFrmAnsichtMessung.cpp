@@ -1,0 +1,279 @@
+#include "TFrmAnsichtMessung.h"
+
+#include "ReadoutTables.h"
+#include "TfrmDatenModul.h"
+#include "WindowUi.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGraphicsLineItem>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <limits>
+
+QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables) {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setTitle(chartTemplate.title);
+    auto* xAxis = new QDateTimeAxis(chart);
+    xAxis->setFormat(QStringLiteral("dd.MM.yy HH:mm"));
+    auto* yAxis = new QValueAxis(chart);
+    yAxis->setTitleText(chartTemplate.valueAxisTitle);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
+    double yMin = xMin, yMax = xMax;
+    for (const ChartSeriesSpec& spec : chartTemplate.series) {
+        auto* series = new QLineSeries(chart);
+        series->setName(spec.title);
+        const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
+        for (const QPointF& p : points) {
+            xMin = std::min(xMin, p.x());
+            xMax = std::max(xMax, p.x());
+            yMin = std::min(yMin, p.y());
+            yMax = std::max(yMax, p.y());
+        }
+        series->replace(points);
+        chart->addSeries(series);
+        if (QColor(spec.color).isValid())
+            series->setColor(QColor(spec.color));
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    if (xMin <= xMax) {
+        if (xMin == xMax)
+            xMax = xMin + 1000;
+        xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
+                        QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
+        yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
+        yAxis->applyNiceNumbers();
+    }
+    return chart;
+}
+
+namespace {
+
+QLabel* valueLabel(QFormLayout* form, const QString& caption) {
+    auto* label = new QLabel;
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(caption, label);
+    return label;
+}
+
+QFormLayout* panel(QVBoxLayout* column, const QString& caption) {
+    auto* box = new QGroupBox(caption);
+    auto* form = new QFormLayout(box);
+    column->addWidget(box);
+    return form;
+}
+
+} // namespace
+
+TFrmAnsichtMessung::TFrmAnsichtMessung(TfrmDatenModul& dm, const QString& deviceKey, WindowUi* ui,
+                                       QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_key(deviceKey), m_ui(ui) {
+    setWindowTitle(tr("Ansicht Messung"));
+    auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    layout->setMenuBar(menuBar);
+    QMenu* file = menuBar->addMenu(tr("Datei"));
+    file->addAction(tr("Schließen"), this, &QDialog::close);
+    Bearbeiten = menuBar->addMenu(tr("Bearbeiten"));
+    // The chart editor of the older program has no counterpart yet; the entry stays inactive.
+    Bearbeiten->addAction(tr("aktuelles Diagramm"))->setEnabled(false);
+    QMenu* view = menuBar->addMenu(tr("Ansicht"));
+    view->addAction(tr("100%"), this, &TFrmAnsichtMessung::resetZoom);
+    view->addAction(tr("als Bild speichern"), this, [this] {
+        const QString name = QFileDialog::getSaveFileName(this, tr("als Bild speichern"), {},
+                                                          QStringLiteral("PNG|*.png;;Bitmap|*.bmp"));
+        if (!name.isEmpty() && !saveImage(name))
+            this->ui().showMessage(tr("Fehler: ") + name);
+    });
+    view->addAction(tr("in Zwischenablage"), this,
+                    [this] { QApplication::clipboard()->setPixmap(DBChart1->grab()); });
+
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    SpeedButton2 = new QToolButton(top);
+    SpeedButton2->setText(QStringLiteral("<"));
+    SpeedButton1 = new QToolButton(top);
+    SpeedButton1->setText(QStringLiteral(">"));
+    // One page always: Qt charts are not paged.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    topLayout->addWidget(SpeedButton2);
+    topLayout->addWidget(SpeedButton1);
+    topLayout->addStretch();
+    layout->addWidget(top);
+
+    auto* body = new QHBoxLayout;
+    layout->addLayout(body, 1);
+    DBChart1 = new QChartView(this);
+    DBChart1->setRubberBand(QChartView::RectangleRubberBand);
+    DBChart1->setCursor(Qt::CrossCursor);
+    DBChart1->viewport()->installEventFilter(this);
+    body->addWidget(DBChart1, 1);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setWidgetResizable(true);
+    auto* info = new QWidget;
+    auto* column = new QVBoxLayout(info);
+    QFormLayout* p4 = panel(column, tr("Messwerte am Cursor"));
+    Label6 = valueLabel(p4, tr("Datum:"));
+    Label7 = valueLabel(p4, tr("Zeit:"));
+    Label8 = valueLabel(p4, tr("Wert:"));
+    QFormLayout* p5 = panel(column, tr("Daten zum aktuellen Fenster"));
+    Label12 = valueLabel(p5, tr("Minwert Fenster:"));
+    Label15 = valueLabel(p5, tr("Maxwert Fenster:"));
+    Label16 = valueLabel(p5, tr("Mittelwert Fenster:"));
+    QFormLayout* p6 = panel(column, tr("Daten zur Messung"));
+    Label9 = valueLabel(p6, tr("Minwert der Messung:"));
+    Label11 = valueLabel(p6, tr("Maxwert der Messung:"));
+    Label21 = valueLabel(p6, tr("Start der Messung:"));
+    Label23 = valueLabel(p6, tr("Ende der Messung:"));
+    Label25 = valueLabel(p6, tr("Speicherintervall in Sek:"));
+    column->addStretch();
+    ScrollBox1->setWidget(info);
+    ScrollBox1->hide();
+    body->addWidget(ScrollBox1);
+
+    setChart(buildMeasurementChart(ChartTemplate::designTime(), m_dm.Readout));
+}
+
+WindowUi& TFrmAnsichtMessung::ui() const {
+    return m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+}
+
+QChart* TFrmAnsichtMessung::chart() const {
+    return DBChart1->chart();
+}
+
+void TFrmAnsichtMessung::setChart(QChart* chart) {
+    QChart* old = DBChart1->chart();
+    DBChart1->setChart(chart);
+    delete old;
+    // Zooming and scrolling change the time axis' range: the window statistics follow.
+    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0)))
+        connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
+}
+
+void TFrmAnsichtMessung::FormShow() {
+    const TemplateStore charts(m_dm, m_key, TemplateStore::Kind::Chart);
+    std::optional<TemplateStore::Row> row;
+    if (aktChart != QLatin1String("noChart")) {
+        row = charts.find(aktChart);
+        if (row)
+            setWindowTitle(u'[' + aktChart + u']');
+    } else {
+        const QStringList names = charts.names();
+        if (!names.isEmpty()) {
+            setWindowTitle(QStringLiteral("[noChart]"));
+            row = charts.find(names.first());
+        }
+    }
+    // System charts are not edited here, also when one is opened as the kind's first chart.
+    Bearbeiten->menuAction()->setVisible(TemplateRules::chartEditable(row ? row->text : aktChart));
+    if (row) {
+        m_template = ChartTemplate::fromBlob(row->report);
+        if (m_template)
+            setChart(buildMeasurementChart(*m_template, m_dm.Readout));
+        else
+            ui().showMessage(tr("Das Diagramm \"%1\" liegt in einem Format vor, das dieses Programm nicht "
+                                "unterstützt.")
+                                 .arg(row->text));
+    }
+    ScrollBox1->setVisible(ShowInfo);
+    DBChart1AfterDraw();
+}
+
+QList<QPointF> TFrmAnsichtMessung::analysedPoints() const {
+    const auto* series =
+        qobject_cast<QXYSeries*>(chart()->series().value(ChartData::analysedSeriesIndex(SerialNr)));
+    return series ? series->points() : QList<QPointF>();
+}
+
+void TFrmAnsichtMessung::DBChart1AfterDraw() {
+    if (!ShowInfo)
+        return;
+    const int index = ChartData::analysedSeriesIndex(SerialNr);
+    if (index >= chart()->series().size())
+        return;
+    const QList<QPointF> points = analysedPoints();
+    ChartData::VisibleRange visible;
+    if (auto* x = qobject_cast<QDateTimeAxis*>(chart()->axes(Qt::Horizontal).value(0)))
+        visible = ChartData::visibleRange(points, double(x->min().toMSecsSinceEpoch()),
+                                          double(x->max().toMSecsSinceEpoch()));
+    const ChartData::StatisticsTexts t = ChartData::statistics(points, visible);
+    Label9->setText(t.minValue);
+    Label11->setText(t.maxValue);
+    Label21->setText(t.start);
+    Label23->setText(t.end);
+    Label25->setText(t.interval);
+    Label12->setText(t.windowMin);
+    Label15->setText(t.windowMax);
+    Label16->setText(t.windowMean);
+}
+
+void TFrmAnsichtMessung::showCursorValues(const QPointF& chartValue) {
+    const QList<QPointF> points = analysedPoints();
+    const int i = ChartData::pointAtOrAfter(points, chartValue.x());
+    if (i < 0)
+        return;
+    const QStringList dateTime = ChartData::dateTimeText(points[i].x()).split(QStringLiteral("\r\t"));
+    Label6->setText(u'\t' + dateTime.value(0));
+    Label7->setText(u'\t' + dateTime.value(1));
+    Label8->setText(u'\t' + ChartData::numberText(points[i].y()));
+}
+
+bool TFrmAnsichtMessung::saveImage(const QString& fileName) const {
+    return DBChart1->grab().save(fileName);
+}
+
+void TFrmAnsichtMessung::resetZoom() {
+    chart()->zoomReset();
+}
+
+bool TFrmAnsichtMessung::eventFilter(QObject* watched, QEvent* event) {
+    if (ShowInfo && watched == DBChart1->viewport() && event->type() == QEvent::MouseMove) {
+        const QPointF scenePos = DBChart1->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QPointF chartPos = chart()->mapFromScene(scenePos);
+        const QRectF plot = chart()->plotArea();
+        if (!m_crossV) {
+            const QPen pen(QColor(Qt::yellow), 1, Qt::SolidLine);
+            m_crossV = DBChart1->scene()->addLine(QLineF(), pen);
+            m_crossH = DBChart1->scene()->addLine(QLineF(), pen);
+            m_crossV->setZValue(1000);
+            m_crossH->setZValue(1000);
+        }
+        const bool inside = plot.contains(chartPos);
+        m_crossV->setVisible(inside);
+        m_crossH->setVisible(inside);
+        if (inside) {
+            m_crossV->setLine(QLineF(chart()->mapToScene(QPointF(chartPos.x(), plot.top())),
+                                     chart()->mapToScene(QPointF(chartPos.x(), plot.bottom()))));
+            m_crossH->setLine(QLineF(chart()->mapToScene(QPointF(plot.left(), chartPos.y())),
+                                     chart()->mapToScene(QPointF(plot.right(), chartPos.y()))));
+            const int index = ChartData::analysedSeriesIndex(SerialNr);
+            if (QAbstractSeries* s = chart()->series().value(index))
+                showCursorValues(chart()->mapToValue(chartPos, s));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

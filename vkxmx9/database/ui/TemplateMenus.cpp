@@ -1,0 +1,365 @@
+#include "TemplateMenus.h"
+
+#include "ChartData.h"
+#include "DatabaseError.h"
+#include "IniFile.h"
+#include "RecordCopy.h"
+#include "TFrmAnsichtMessung.h"
+#include "TemplateStore.h"
+#include "TfrmDatenModul.h"
+#include "WindowUi.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+QString text(const char* source) {
+    return QCoreApplication::translate("TfrmDatenModul", source);
+}
+
+// Adds an entry named by the template; its caption is used as the name, so no accelerator is added.
+// The entry belongs to owner, not to the menu, so that emptying the menu from the entry's own handler never
+// deletes the entry while it runs; owner deletes replaced entries later.
+// Runs a command; database failures are shown, never passed on into the event loop.
+void guarded(WindowUi& ui, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const DatabaseError& e) {
+        ui.showException(e.className(), e.message());
+    }
+}
+
+QAction* addEntry(QMenu* menu, const QString& name, TemplateMenus* owner,
+                  std::function<void(const QString&)> handler) {
+    QString caption = name;
+    caption.replace(u'&', QStringLiteral("&&"));
+    auto* a = new QAction(caption, owner);
+    a->setProperty("mx9FilledEntry", true);
+    menu->addAction(a);
+    QObject::connect(a, &QAction::triggered, owner,
+                     [owner, handler, name] { guarded(owner->ui(), [&] { handler(name); }); });
+    return a;
+}
+
+QMenu* fixedSubmenu(QMenu* popup, const char* objectName, const QString& caption) {
+    QMenu* m = popup->addMenu(caption);
+    m->menuAction()->setObjectName(QLatin1String(objectName));
+    return m;
+}
+
+QAction* fixedAction(QMenu* popup, const char* objectName, const QString& caption) {
+    QAction* a = popup->addAction(caption);
+    a->setObjectName(QLatin1String(objectName));
+    return a;
+}
+
+// Removes the entries of a popup that a fill added: those whose name is shorter than 5 characters or does
+// not begin with prefix (upper-cased).
+void removeFilledEntries(QMenu* popup, const QString& prefix) {
+    const QList<QAction*> actions = popup->actions();
+    for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
+        const QString name = (*it)->objectName();
+        if (name.size() < 5 || !name.toUpper().startsWith(prefix))
+            popup->removeAction(*it);
+    }
+}
+
+} // namespace
+
+TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWidget* parent)
+    : QObject(parent), m_dm(dm), m_ui(ui), m_frame(std::move(frame)), m_parent(parent) {
+    saveFileName = [this](const QString& title, const QString& proposed, const QString& filter) {
+        return QFileDialog::getSaveFileName(m_parent, title, proposed, filter);
+    };
+    showChartWindow = [](TFrmAnsichtMessung& w) {
+        w.setWindowState(Qt::WindowMaximized);
+        w.exec();
+    };
+
+    BerichtDrucken = new QMenu(parent);
+    BerichtDrucken->setObjectName(QStringLiteral("BerichtDrucken"));
+    FEST2 = fixedAction(BerichtDrucken, "FEST2", tr("Neuer Report"));
+    FEST6 = fixedSubmenu(BerichtDrucken, "FEST6", tr("Neuer Report von Vorlage"));
+    FEST3 = fixedSubmenu(BerichtDrucken, "FEST3", tr("Report bearbeiten"));
+    FEST4 = fixedSubmenu(BerichtDrucken, "FEST4", tr("Als Standardvorlage hinterlegen"));
+    FEST7 = fixedSubmenu(BerichtDrucken, "FEST7", tr("Report exportieren"));
+    FEST8 = fixedAction(BerichtDrucken, "FEST8", tr("Report importieren"));
+    FEST5 = fixedSubmenu(BerichtDrucken, "FEST5", tr("Report löschen"));
+    BerichtDrucken->addSeparator()->setObjectName(QStringLiteral("FEST1"));
+    connect(FEST2, &QAction::triggered, this, [this] { guarded(m_ui, [this] { NeuerReportClick(); }); });
+    connect(FEST8, &QAction::triggered, this, [this] { guarded(m_ui, [this] { ReportImportieren(); }); });
+
+    Grafik = new QMenu(parent);
+    Grafik->setObjectName(QStringLiteral("Grafik"));
+    DFEST5 = fixedSubmenu(Grafik, "DFEST5", tr("Neues Diagramm von Vorlage"));
+    DFEST3 = fixedSubmenu(Grafik, "DFEST3", tr("Als Standardvorlage hinterlegen"));
+    DFEST2 = fixedSubmenu(Grafik, "DFEST2", tr("Diagramm exportieren"));
+    DFEST1 = fixedAction(Grafik, "DFEST1", tr("Diagramm importieren"));
+    DFEST4 = fixedSubmenu(Grafik, "DFEST4", tr("Diagramm löschen"));
+    Grafik->addSeparator()->setObjectName(QStringLiteral("DFEST0"));
+    connect(DFEST1, &QAction::triggered, this, [this] { guarded(m_ui, [this] { TEEImportieren(); }); });
+
+    PopupMenuExport = new QMenu(parent);
+    PopupMenuExport->setObjectName(QStringLiteral("PopupMenuExport"));
+    EXP_FEST1 = fixedAction(PopupMenuExport, "EXP_FEST1", tr("Neuer Export"));
+    // The measured-data export is not built yet: its entries are listed but inactive.
+    EXP_FEST1->setEnabled(false);
+    PopupMenuExport->addSeparator()->setObjectName(QStringLiteral("MenuItem1"));
+    EXP_FEST2 = fixedSubmenu(PopupMenuExport, "EXP_FEST2", tr("Als Standard hinterlegen"));
+    N4 = PopupMenuExport->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+}
+
+QString TemplateMenus::deviceKey() const {
+    return m_dm.Geraet->AktGeraeteTyp ? m_dm.Geraet->AktGeraeteTyp->Name_internal() : QString();
+}
+
+QString TemplateMenus::publicName() const {
+    return m_dm.Geraet->AktGeraeteTyp ? m_dm.Geraet->AktGeraeteTyp->Name_public() : QString();
+}
+
+void TemplateMenus::refill() {
+    guarded(m_ui, [this] { LadeMenuDruckenUndExport(); });
+}
+
+void TemplateMenus::dropEntries(const QList<QMenu*>& menus) {
+    for (QMenu* m : menus)
+        for (QAction* a : m->actions())
+            if (a->property("mx9FilledEntry").toBool()) {
+                m->removeAction(a);
+                if (a->associatedObjects().isEmpty())
+                    a->deleteLater();
+            }
+}
+
+void TemplateMenus::LadeMenuGrafik() {
+    dropEntries({DFEST5, DFEST3, DFEST2, DFEST4, Grafik});
+    removeFilledEntries(Grafik, QStringLiteral("DFES"));
+    const TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
+    for (const QString& name : charts.names()) {
+        addEntry(DFEST2, name, this, [this](const QString& n) { TEEExportieren(n); });
+        addEntry(DFEST3, name, this, [this](const QString& n) { TEEVorlage(n); });
+        addEntry(DFEST4, name, this, [this](const QString& n) { TEELoeschen(n); });
+        addEntry(DFEST5, name, this, [this](const QString& n) { TEEKopieren(n); });
+        addEntry(Grafik, name, this, [this](const QString& n) { LadeDiagramm(n); });
+    }
+}
+
+void TemplateMenus::LadeMenuDruckenUndExport() {
+    LadeMenuGrafik();
+    dropEntries({FEST3, FEST4, FEST5, FEST6, FEST7, BerichtDrucken, PopupMenuExport, EXP_FEST2});
+    removeFilledEntries(BerichtDrucken, QStringLiteral("FEST"));
+    const TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    const TemplateMenuEntries e = TemplateMenuEntries::build(
+        reports.names(), {}, m_dm.IniDateiPfad, deviceKey(), TemplateRules::runsAsReportEditor());
+    for (const QString& name : e.exportTo)
+        addEntry(FEST7, name, this, [this](const QString& n) { ReportExportieren(n); });
+    for (const QString& name : e.copy)
+        addEntry(FEST6, name, this, [this](const QString& n) { ReportKopieren(n); });
+    // Printing and the designer come with the report layer; their entries are listed but inactive.
+    for (const QString& name : e.print)
+        addEntry(BerichtDrucken, name, this, [](const QString&) {})->setEnabled(false);
+    for (const QString& name : e.edit)
+        addEntry(FEST3, name, this, [](const QString&) {})->setEnabled(false);
+    for (const QString& name : e.setDefault)
+        addEntry(FEST4, name, this, [this](const QString& n) { Vorlage(n); });
+    for (const QString& name : e.remove)
+        addEntry(FEST5, name, this, [this](const QString& n) { Loeschen(n); });
+
+    const QList<QAction*> actions = PopupMenuExport->actions();
+    for (qsizetype i = actions.indexOf(N4) + 1; i < actions.size(); ++i)
+        PopupMenuExport->removeAction(actions[i]);
+    for (const QString& name : e.exportSpecs) {
+        addEntry(PopupMenuExport, name, this, [](const QString&) {})->setEnabled(false);
+        addEntry(EXP_FEST2, name, this, [](const QString&) {})->setEnabled(false);
+    }
+}
+
+bool TemplateMenus::nameUsable(const TemplateStore& store, const QString& name, bool emptyAllowed) {
+    const bool chart = store.kind() == TemplateStore::Kind::Chart;
+    switch (store.checkNewName(name)) {
+    case TemplateStore::NameCheck::Ok:
+        return true;
+    case TemplateStore::NameCheck::Empty:
+        if (emptyAllowed)
+            return true;
+        m_ui.showMessage(text("Fehler: ") + u' ' + text(chart ? "Diagramm Name:" : "Report Name:") + u' ' +
+                         name);
+        return false;
+    case TemplateStore::NameCheck::Exists:
+        m_ui.showMessage(chart ? text("Ein Diagramm mit diesem Namen ist bereits vorhanden.")
+                               : text("Ein Bericht mit diesem Namen ist bereits vorhanden."));
+        return false;
+    case TemplateStore::NameCheck::Reserved:
+        m_ui.showMessage(text("Namen, die mit \"SYS\" beginnen, sind den Systemvorlagen vorbehalten."));
+        return false;
+    }
+    return false;
+}
+
+void TemplateMenus::NeuerReportClick() {
+    TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    const std::optional<QString> name = m_ui.askText(m_parent, text("Report Name"), text("Report Name:"));
+    if (name) {
+        if (!nameUsable(reports, *name, false))
+            return;
+        reports.add(*name, TemplateDocument::toBlob(TemplateDocument::Type::Report, {{"title", *name}}));
+    }
+    refill();
+}
+
+void TemplateMenus::ReportKopieren(const QString& source) {
+    TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    const std::optional<QString> name = m_ui.askText(m_parent, text("Report Name"), text("Report Name:"));
+    if (name) {
+        if (!nameUsable(reports, *name, false))
+            return;
+        reports.copy(source, *name);
+    }
+    refill();
+}
+
+void TemplateMenus::ReportImportieren() {
+    const QString file = m_ui.getOpenFileName(m_parent, text("Importiere Report") + u' ' + publicName(), {},
+                                              QStringLiteral("Reports (*.fr3 *.json);;* (*)"));
+    if (file.isEmpty())
+        return;
+    const std::optional<QString> name =
+        m_ui.askText(m_parent, text("Importiere Report für") + u' ' + publicName(),
+                     text("Name des Reports (") + QFileInfo(file).fileName() + u')');
+    if (!name)
+        return;
+    TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    if (!nameUsable(reports, *name, false))
+        return;
+    QString error;
+    if (!reports.importFrom(file, *name, &error))
+        m_ui.showException(QStringLiteral("EFOpenError"), error);
+    refill();
+}
+
+void TemplateMenus::ReportExportieren(const QString& name) {
+    TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    if (!reports.find(name))
+        return;
+    const QString file = saveFileName(text("Export Bericht") + publicName(), name,
+                                      QStringLiteral("Reports (*.fr3 *.json);;* (*)"));
+    QString error;
+    if (!file.isEmpty() && !reports.exportTo(name, file, &error))
+        m_ui.showException(QStringLiteral("EFCreateError"), error);
+}
+
+void TemplateMenus::Loeschen(const QString& name) {
+    TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
+    if (reports.find(name) && m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
+        reports.remove(name);
+    refill();
+}
+
+void TemplateMenus::Vorlage(const QString& name) {
+    if (!m_ui.askYesNo(text("Report als Standardvorlage hinterlegen?")))
+        return;
+    IniFile(m_dm.IniDateiFileName)
+        .writeString(QStringLiteral("DefaultPrint"),
+                     TemplateRules::defaultPrintKey(
+                         deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                     name);
+}
+
+void TemplateMenus::LadeDiagramm(const QString& name) {
+    QString chart = name;
+    if (chart.isEmpty())
+        chart = IniFile(m_dm.IniDateiFileName)
+                    .readString(QStringLiteral("CHART"),
+                                TemplateRules::defaultChartKey(
+                                    m_frame.currentValue(QStringLiteral("Type")).toString(),
+                                    m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                                QStringLiteral("noChart"));
+    const QList<qint64> selected = m_frame.selectedKeys();
+    const qint64 current = m_frame.currentKey();
+    if (selected.size() > 5) {
+        m_ui.showMessage(ChartData::tooManyMessage());
+        return;
+    }
+    if (selected.size() < 2 && current < 0)
+        return;
+    ChartData::loadSelection(m_dm, selected, current);
+    TFrmAnsichtMessung window(m_dm, deviceKey(), &m_ui, m_parent);
+    // After a multiple selection the last selected row is the current one.
+    QString serial = m_frame.currentValue(QStringLiteral("SerialNo")).toString();
+    if (selected.size() >= 2) {
+        SqlRow last(m_dm, QStringLiteral("Data"));
+        if (last.load(QStringLiteral("IntIncNo"), selected.last()))
+            serial = last.value(u"SerialNo").toString();
+    }
+    window.SerialNr = serial;
+    window.ShowInfo = m_dm.Geraet->AktGeraeteTyp &&
+                      m_dm.Geraet->AktGeraeteTyp->DeviceType() == TVkxDeviceType_general::dtDRUCKLOGGER;
+    window.aktChart = chart;
+    window.FormShow();
+    showChartWindow(window);
+}
+
+void TemplateMenus::TEEImportieren() {
+    const QString file = m_ui.getOpenFileName(m_parent, text("Importiere Diagramm") + u' ' + publicName(), {},
+                                              QStringLiteral("Charts (*.TEE *.json);;* (*)"));
+    if (file.isEmpty())
+        return;
+    const std::optional<QString> name =
+        m_ui.askText(m_parent, text("Importiere Diagramm für") + u' ' + publicName(),
+                     text("Name des Diagramms (") + QFileInfo(file).fileName() + u')');
+    if (!name)
+        return;
+    TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
+    if (!nameUsable(charts, *name, true))
+        return;
+    QString error;
+    if (!charts.importFrom(file, *name, &error))
+        m_ui.showException(QStringLiteral("EFOpenError"), error);
+    refill();
+}
+
+void TemplateMenus::TEEExportieren(const QString& name) {
+    TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
+    if (!charts.find(name))
+        return;
+    const QString file = saveFileName(text("Export Diagramm") + publicName(), name,
+                                      QStringLiteral("Chart (*.TEE *.json);;* (*)"));
+    QString error;
+    if (!file.isEmpty() && !charts.exportTo(name, file, &error))
+        m_ui.showException(QStringLiteral("EFCreateError"), error);
+}
+
+void TemplateMenus::TEEKopieren(const QString& source) {
+    TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
+    const std::optional<QString> name = m_ui.askText(m_parent, text("Diagramm Name"), text("Diagramm Name:"));
+    if (!name || !nameUsable(charts, *name, true))
+        return;
+    if (charts.copy(source, *name))
+        LadeDiagramm(*name);
+    refill();
+}
+
+void TemplateMenus::TEELoeschen(const QString& name) {
+    if (!TemplateRules::chartDeletable(name)) {
+        m_ui.showMessage(QStringLiteral("Systemdiagramme können nicht gelöscht werden!"));
+        return;
+    }
+    TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
+    if (charts.find(name) && m_ui.askYesNo(text("Diagramm \"") + name + text("\" löschen?")))
+        charts.remove(name);
+    refill();
+}
+
+void TemplateMenus::TEEVorlage(const QString& name) {
+    if (!m_ui.askYesNo(text("Diagramm als Standardvorlage hinterlegen?")))
+        return;
+    IniFile(m_dm.IniDateiFileName)
+        .writeString(QStringLiteral("CHART"),
+                     TemplateRules::defaultChartKey(
+                         deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                     name);
+}
