@@ -72,11 +72,11 @@ void UpdateChecker::onFinished() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
         emit certificateRefused(reply->errorString());
-    } else if (reply->error() != QNetworkReply::NoError) {
-        emit failed(reply->errorString());
-    } else if (status != 200) {
+    } else if (status != 0 && status != 200) {
         emit failed(QString::number(status) + u' ' +
                     reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else if (reply->error() != QNetworkReply::NoError || status == 0) {
+        emit failed(reply->errorString());
     } else {
         const QByteArray answer = reply->read(MaxAnswer + 1);
         const std::optional<ProgramUpdate::UpdateOffer> offer =
