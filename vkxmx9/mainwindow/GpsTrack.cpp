@@ -102,19 +102,19 @@ QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm) {
             continue;
         const QString point = coordinateText(x) + u',' + coordinateText(y) + QStringLiteral(",0.0");
         if (thresholdPpm < s.ppm)
-            lines << QStringLiteral(" <Placemark>") << QStringLiteral("<name>ALARM ") + wholeText(s.ppm) +
-                                                           QStringLiteral("ppm</name>")
+            lines << QStringLiteral(" <Placemark>")
+                  << QStringLiteral("<name>ALARM ") + wholeText(s.ppm) + QStringLiteral("ppm</name>")
                   << QStringLiteral("  <visibility>true</visibility>") << QStringLiteral("<Point>")
                   << QStringLiteral("<coordinates>") + point + QStringLiteral("</coordinates>")
                   << QStringLiteral("</Point>") << QStringLiteral("</Placemark>");
         route << point;
     }
-    lines << QStringLiteral("    </Folder>") << QStringLiteral(" <Placemark>") << QStringLiteral("<name>ROUTE </name> ")
-          << QStringLiteral("<styleUrl>#trackStyle</styleUrl>") << QStringLiteral(" <LineString>")
-          << QStringLiteral("<coordinates>");
+    lines << QStringLiteral("    </Folder>") << QStringLiteral(" <Placemark>")
+          << QStringLiteral("<name>ROUTE </name> ") << QStringLiteral("<styleUrl>#trackStyle</styleUrl>")
+          << QStringLiteral(" <LineString>") << QStringLiteral("<coordinates>");
     lines << route;
-    lines << QStringLiteral("</coordinates>") << QStringLiteral(" </LineString>") << QStringLiteral("  </Placemark>")
-          << QStringLiteral("  </Document>") << QStringLiteral("</kml>");
+    lines << QStringLiteral("</coordinates>") << QStringLiteral(" </LineString>")
+          << QStringLiteral("  </Placemark>") << QStringLiteral("  </Document>") << QStringLiteral("</kml>");
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 

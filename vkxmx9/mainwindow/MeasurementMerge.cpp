@@ -67,7 +67,8 @@ Outcome merge(TfrmDatenModul& dataModule, qint64 a, qint64 b, const QString& men
     s.setValue(u"MeasuredData3", t.value(u"MeasuredData1"));
     for (int k = 1; k <= 21; ++k) {
         s.setValue(QStringLiteral("Result%1").arg(k + 24), t.value(QStringLiteral("Result%1").arg(k)));
-        s.setValue(QStringLiteral("ResultName%1").arg(k + 24), t.value(QStringLiteral("ResultName%1").arg(k)));
+        s.setValue(QStringLiteral("ResultName%1").arg(k + 24),
+                   t.value(QStringLiteral("ResultName%1").arg(k)));
     }
     s.setValue(u"ResultName20", timeText(t.value(u"StartTimeMeas")));
     s.setValue(u"ResultName21", dateText(t.value(u"StartDateMeas")));

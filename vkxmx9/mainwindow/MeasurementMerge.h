@@ -22,8 +22,8 @@ enum class Outcome {
 // ResultName9 begins with "STER" (without regard to case), else b; the other row T is the tightness test.
 // S keeps its data and takes T's sample series 0 and 1 as its series 2 and 3, T's results 1..21 (values and
 // names) as its results 25..45, T's start and stop as texts in ResultName20..23, and the menu name of a
-// combined test; T's documents move to S and T is deleted. Everything is written in one transaction: a failure
-// (DatabaseError) leaves both rows as they were. beforeCommit, when set, runs inside the transaction.
+// combined test; T's documents move to S and T is deleted. Everything is written in one transaction: a
+// failure (DatabaseError) leaves both rows as they were. beforeCommit, when set, runs inside the transaction.
 Outcome merge(TfrmDatenModul& dataModule, qint64 a, qint64 b, const QString& menuName,
               const std::function<void()>& beforeCommit = {});
 

@@ -62,8 +62,11 @@ Version programVersion() {
 }
 
 QString versionText(const Version& version) {
-    QString text = QStringLiteral("%1.%2.%3.%4").arg(version.major).arg(version.minor).arg(version.release).arg(
-        version.build);
+    QString text = QStringLiteral("%1.%2.%3.%4")
+                       .arg(version.major)
+                       .arg(version.minor)
+                       .arg(version.release)
+                       .arg(version.build);
     const struct {
         unsigned flag;
         const char* suffix;

@@ -26,8 +26,8 @@ void TFrame_all::Messungenzusammenfhren1Click() {
     if (!commitEdits())
         return;
     // The rows in the order they were marked: the first is A, the second B.
-    const QModelIndexList marked = DBGrid1->selectionModel() ? DBGrid1->selectionModel()->selectedRows()
-                                                             : QModelIndexList();
+    const QModelIndexList marked =
+        DBGrid1->selectionModel() ? DBGrid1->selectionModel()->selectedRows() : QModelIndexList();
     SqlGridModel* daten = m_main.Daten();
     QList<qint64> keys;
     for (const QModelIndex& index : marked) {
@@ -43,7 +43,8 @@ void TFrame_all::Messungenzusammenfhren1Click() {
     try {
         outcome = MeasurementMerge::merge(dm, keys[0], keys[1], tr("Gecombineerde beproeving"));
     } catch (const DatabaseError& e) {
-        m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
+        m_main.ui().showMessage(
+            TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
         return;
     }
     switch (outcome) {
@@ -70,8 +71,8 @@ bool TFrame_all::ErstelleKMLFile(const QString& GPSDateiName, int PPMWertSoll) {
     QSaveFile file(GPSDateiName);
     const QByteArray document = GpsTrack::kmlDocument(GpsTrack::samplesOf(samples), PPMWertSoll);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
-        throw DatabaseError(tr("Die Datei kann nicht geschrieben werden: ") + GPSDateiName + QStringLiteral(" (") +
-                                file.errorString() + u')',
+        throw DatabaseError(tr("Die Datei kann nicht geschrieben werden: ") + GPSDateiName +
+                                QStringLiteral(" (") + file.errorString() + u')',
                             QStringLiteral("EFCreateError"));
     return samples.recordCount() > 0;
 }
@@ -80,9 +81,11 @@ void TFrame_all::TntBitBtn3Click() {
     TfrmDatenModul& dm = m_main.dataModule();
     if (dm.Geraet->AktGeraeteTyp->DeviceType() != G::dtPELKIN)
         return;
-    const int threshold = IniFile(dm.IniDateiFileName).readInteger(QStringLiteral("PELKIN"), QStringLiteral("ALARMGPSPPM"), 12);
+    const int threshold =
+        IniFile(dm.IniDateiFileName).readInteger(QStringLiteral("PELKIN"), QStringLiteral("ALARMGPSPPM"), 12);
     const int row = DBGrid1->currentSourceRow();
-    const QVariant key = row >= 0 ? m_main.Daten()->record(row).value(QStringLiteral("IntIncNo")) : QVariant();
+    const QVariant key =
+        row >= 0 ? m_main.Daten()->record(row).value(QStringLiteral("IntIncNo")) : QVariant();
     dm.Readout.MakeMemoryTables();
     if (key.isNull())
         dm.Readout.Messdaten(0).emptyTable();

@@ -26,13 +26,13 @@ const QString Key = QStringLiteral("ID");
 
 const QList<std::pair<const char*, const char*>>& TfrmFirmendaten::Fields() {
     static const QList<std::pair<const char*, const char*>> fields = {
-        {"Company", QT_TR_NOOP("Firma")},       {"Department", QT_TR_NOOP("Abteilung")},
-        {"Name", QT_TR_NOOP("Nachname")},       {"FirstName", QT_TR_NOOP("Vorname")},
-        {"ExtraInfo1", QT_TR_NOOP("Zusatz1")},  {"ExtraInfo2", QT_TR_NOOP("Zusatz2")},
-        {"ExtraInfo3", QT_TR_NOOP("Zusatz3")},  {"Street", QT_TR_NOOP("Straße")},
-        {"PostCode", QT_TR_NOOP("PLZ")},        {"City", QT_TR_NOOP("Ort")},
-        {"Phone", QT_TR_NOOP("Telefon")},       {"Fax", QT_TR_NOOP("Fax")},
-        {"Email", QT_TR_NOOP("E-Mail")},        {"Homepage", QT_TR_NOOP("Website")},
+        {"Company", QT_TR_NOOP("Firma")},      {"Department", QT_TR_NOOP("Abteilung")},
+        {"Name", QT_TR_NOOP("Nachname")},      {"FirstName", QT_TR_NOOP("Vorname")},
+        {"ExtraInfo1", QT_TR_NOOP("Zusatz1")}, {"ExtraInfo2", QT_TR_NOOP("Zusatz2")},
+        {"ExtraInfo3", QT_TR_NOOP("Zusatz3")}, {"Street", QT_TR_NOOP("Straße")},
+        {"PostCode", QT_TR_NOOP("PLZ")},       {"City", QT_TR_NOOP("Ort")},
+        {"Phone", QT_TR_NOOP("Telefon")},      {"Fax", QT_TR_NOOP("Fax")},
+        {"Email", QT_TR_NOOP("E-Mail")},       {"Homepage", QT_TR_NOOP("Website")},
     };
     return fields;
 }
@@ -69,6 +69,7 @@ TfrmFirmendaten::TfrmFirmendaten(TfrmDatenModul& dm, WindowUi& ui, qint64 compan
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form, 1);
     layout->addLayout(buttons);
+    setMinimumWidth(440);
 
     connect(Button1, &QPushButton::clicked, this, &TfrmFirmendaten::Button1Click);
     connect(OK, &QPushButton::clicked, this, [this] {
@@ -139,7 +140,8 @@ void TfrmFirmendaten::Button1Click() {
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull()) {
-        m_ui.showException(QStringLiteral("EInvalidGraphic"), reader.errorString() + QStringLiteral(": ") + file);
+        m_ui.showException(QStringLiteral("EInvalidGraphic"),
+                           reader.errorString() + QStringLiteral(": ") + file);
         return;
     }
     QByteArray bmp;

@@ -40,7 +40,8 @@ void TfrmMain::buildHelpMenus() {
     F->setObjectName(QStringLiteral("F"));
 
     m_designMenu = menuBar()->addMenu(QString());
-    Firmendaten1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
+    Firmendaten1 =
+        m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
     Firmendaten1->setObjectName(QStringLiteral("Firmendaten1"));
 
     m_helpMenu = menuBar()->addMenu(QString());
@@ -79,7 +80,8 @@ void TfrmMain::PruefeNetzwerkupdate() {
     NetzwerkUpdateVerzeichnis = update.configured ? update.folder : QString();
     Netzwerkupdate1->setVisible(update.configured);
     if (ProgramUpdate::networkUpdateOffered(update, CheckLanInternetUpdate) &&
-        m_ui.askYesNo(tr("Es wurden neue Komponenten gefunden. Möchten Sie die neuen Komponenten installieren?"))) {
+        m_ui.askYesNo(
+            tr("Es wurden neue Komponenten gefunden. Möchten Sie die neuen Komponenten installieren?"))) {
         shownews = false;
         NWUTimer->start();
     }
@@ -108,16 +110,18 @@ void TfrmMain::setUpdateChecker(UpdateChecker* checker) {
         return;
     connect(checker, &UpdateChecker::newUpdateAvailable, this, &TfrmMain::UpdateChecker1NewUpdateAvailable);
     connect(checker, &UpdateChecker::certificateRefused, this, [this](const QString& text) {
-        m_ui.showMessage(tr("Die Update-Prüfung wurde abgebrochen: das Zertifikat des Update-Servers ist nicht "
-                            "vertrauenswürdig.") +
-                         u'\n' + text);
+        m_ui.showMessage(
+            tr("Die Update-Prüfung wurde abgebrochen: das Zertifikat des Update-Servers ist nicht "
+               "vertrauenswürdig.") +
+            u'\n' + text);
     });
 }
 
 void TfrmMain::startOnlineCheck() {
     if (!m_updateChecker)
         return;
-    const ProgramUpdate::NetworkUpdate update{!NetzwerkUpdateVerzeichnis.isEmpty(), NetzwerkUpdateVerzeichnis, 0};
+    const ProgramUpdate::NetworkUpdate update{!NetzwerkUpdateVerzeichnis.isEmpty(), NetzwerkUpdateVerzeichnis,
+                                              0};
     if (ProgramUpdate::onlineCheckWanted(update, CheckLanInternetUpdate))
         m_updateChecker->checkForUpdate();
 }

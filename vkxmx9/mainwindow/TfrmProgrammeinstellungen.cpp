@@ -29,10 +29,12 @@ TfrmProgrammeinstellungen::TfrmProgrammeinstellungen(QString iniFileName, Window
     layout->addWidget(CheckBox2);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    setMinimumWidth(380);
 
     const IniFile ini(m_iniFileName);
     CheckBox1->setChecked(ini.readBool(QStringLiteral("NEWS"), QStringLiteral("SHOWNEWS"), true));
-    CheckBox2->setChecked(ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), true));
+    CheckBox2->setChecked(
+        ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), true));
 
     connect(OK, &QPushButton::clicked, this, [this] {
         if (OKClick())
@@ -44,7 +46,8 @@ TfrmProgrammeinstellungen::TfrmProgrammeinstellungen(QString iniFileName, Window
 bool TfrmProgrammeinstellungen::OKClick() {
     IniFile ini(m_iniFileName);
     if (ini.writeBool(QStringLiteral("NEWS"), QStringLiteral("SHOWNEWS"), CheckBox1->isChecked()) &&
-        ini.writeBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), CheckBox2->isChecked()))
+        ini.writeBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"),
+                      CheckBox2->isChecked()))
         return true;
     m_ui.showMessage(tr("Die Einstellungen konnten nicht gespeichert werden: ") + m_iniFileName);
     return false;

@@ -80,7 +80,8 @@ void UpdateChecker::onFinished() {
     } else {
         const QByteArray answer = reply->read(MaxAnswer + 1);
         const std::optional<ProgramUpdate::UpdateOffer> offer =
-            answer.size() > MaxAnswer ? std::nullopt : ProgramUpdate::parseUpdateAnswer(answer, m_softwareName);
+            answer.size() > MaxAnswer ? std::nullopt
+                                      : ProgramUpdate::parseUpdateAnswer(answer, m_softwareName);
         if (!offer)
             emit failed(tr("Die Antwort des Update-Servers ist nicht lesbar."));
         else if (m_current && *m_current < offer->version)

@@ -1,6 +1,6 @@
-// The company data, information and program settings dialogs: what they write (SET.INI, table Company, checked
-// with the sqlite3 tool), what they show again after a restart, and how they look on a 1366×768 screen in
-// German and English (PNG files in the build folder's "screenshots" folder).
+// The company data, information and program settings dialogs: what they write (SET.INI, table Company,
+// checked with the sqlite3 tool), what they show again after a restart, and how they look on a 1366×768
+// screen in German and English (PNG files in the build folder's "screenshots" folder).
 #include "MainWindowTestSupport.h"
 
 #include "IniFile.h"
@@ -65,8 +65,8 @@ class DialogsTest : public QObject {
 private slots:
     void init() { m_root = std::make_unique<QTemporaryDir>(); }
 
-    // The two start-up switches: OK writes them to SET.INI, "Abbruch" writes nothing, and the next start reads
-    // them.
+    // The two start-up switches: OK writes them to SET.INI, "Abbruch" writes nothing, and the next start
+    // reads them.
     void settingsSurviveARestart() {
         {
             ProgramUnderTest p(m_root->path());
@@ -109,8 +109,8 @@ private slots:
         }
     }
 
-    // One Company row per device type, made the first time; the logo (JPEG or bitmap) is stored as a bitmap and
-    // shown again after a restart.
+    // One Company row per device type, made the first time; the logo (JPEG or bitmap) is stored as a bitmap
+    // and shown again after a restart.
     void companyDataWithLogo() {
         const QString jpeg = picture(m_root->path(), "logo.jpeg", "JPEG");
         const QString bmp = picture(m_root->path(), "logo.bmp", "BMP");
@@ -176,7 +176,8 @@ private slots:
             });
             p.window->Firmendaten1->trigger();
             QCOMPARE(p.ui.messages.size(), 1);
-            QVERIFY(p.ui.messages.first().startsWith(QStringLiteral("Exception class name = EInvalidGraphic")));
+            QVERIFY(
+                p.ui.messages.first().startsWith(QStringLiteral("Exception class name = EInvalidGraphic")));
             QCOMPARE(sqlite3(file, "SELECT hex(Logo) FROM Company WHERE Type = 'Tollex'"), before);
         }
     }
@@ -186,7 +187,8 @@ private slots:
         QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
         QCOMPARE(info.LabelUser->text(),
                  QStringLiteral("Version ") + ProgramUpdate::versionText(ProgramUpdate::programVersion()));
-        QVERIFY(info.LabelUser->text().contains(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+\\.\\d+"))));
+        QVERIFY(info.LabelUser->text().contains(
+            QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+\\.\\d+"))));
     }
 
     void screenshots_data() {
@@ -247,11 +249,12 @@ int main(int argc, char** argv) {
     QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));
     if (!config.open())
         return 1;
-    config.write(QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                     .arg(kScreen.width())
-                     .arg(kScreen.height())
-                     .toUtf8());
+    config.write(
+        QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(kScreen.width())
+            .arg(kScreen.height())
+            .toUtf8());
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
     QApplication app(argc, argv);

@@ -1,5 +1,6 @@
-// The device frame's merge of a combined KLV test and the Pelkin GPS track, through the frame's own menu entry
-// and button, checked in the database file with the sqlite3 tool and in the written document with xmllint.
+// The device frame's merge of a combined KLV test and the Pelkin GPS track, through the frame's own menu
+// entry and button, checked in the database file with the sqlite3 tool and in the written document with
+// xmllint.
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
@@ -33,12 +34,16 @@ struct Measurement {
 // Inserts a KLV measurement; its results are tag*100+k, their names tag+"-k", its blobs tag+"0".."3".
 qint64 addKlv(TfrmDatenModul& dm, const Measurement& m) {
     QSqlQuery q(dm.UniConnection1());
-    QStringList columns = {"Type", "Barcode1", "ResultName9", "StartDateMeas", "StartTimeMeas", "StopDateMeas",
-                           "StopTimeMeas", "MenuName"};
-    QVariantList values = {QStringLiteral("KLV"), m.barcode ? QVariant(QString::fromLatin1(m.barcode)) : QVariant(),
-                           QString::fromLatin1(m.resultName9), QString::fromLatin1(m.startDate),
-                           QString::fromLatin1(m.startTime), QString::fromLatin1(m.startDate),
-                           QStringLiteral("23:59:00"), QStringLiteral("Menu ") + QLatin1String(m.tag)};
+    QStringList columns = {"Type",          "Barcode1",     "ResultName9",  "StartDateMeas",
+                           "StartTimeMeas", "StopDateMeas", "StopTimeMeas", "MenuName"};
+    QVariantList values = {QStringLiteral("KLV"),
+                           m.barcode ? QVariant(QString::fromLatin1(m.barcode)) : QVariant(),
+                           QString::fromLatin1(m.resultName9),
+                           QString::fromLatin1(m.startDate),
+                           QString::fromLatin1(m.startTime),
+                           QString::fromLatin1(m.startDate),
+                           QStringLiteral("23:59:00"),
+                           QStringLiteral("Menu ") + QLatin1String(m.tag)};
     const int tag = QByteArray(m.tag).at(0);
     for (int k = 1; k <= 45; ++k) {
         if (k == 9)
@@ -71,7 +76,7 @@ void mark(TFrame_all& frame, TfrmMain& window, const QList<qint64>& keys) {
     frame.DBGrid1->clearSelection();
     for (qint64 key : keys)
         frame.DBGrid1->selectionModel()->select(frame.DBGrid1->model()->index(rowOf(window, key), 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 std::pair<int, QString> xmllint(const QString& file) {
@@ -112,7 +117,8 @@ private slots:
             const qint64 a = addKlv(*p.dm, {"4711", c.nameA, "2024-03-12", "10:00:00", "A"});
             const qint64 b = addKlv(*p.dm, {"4711", c.nameB, "2024-03-12", "10:00:00", "B"});
             QSqlQuery(p.dm->UniConnection1())
-                .exec(QStringLiteral("INSERT INTO Documents (IncNo, Description) VALUES (%1, 'photo')").arg(c.bIsStrength ? a : b));
+                .exec(QStringLiteral("INSERT INTO Documents (IncNo, Description) VALUES (%1, 'photo')")
+                          .arg(c.bIsStrength ? a : b));
             p.click(G::dtKLV);
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
             QVERIFY(frame);
@@ -126,16 +132,19 @@ private slots:
             const char* tTag = c.bIsStrength ? "A" : "B";
             const QString file = p.dm->DatabaseFileName;
             QCOMPARE(sqlite3(file, QStringLiteral("SELECT IntIncNo FROM Data")), QString::number(s));
-            QCOMPARE(sqlite3(file, QStringLiteral("SELECT CAST(MeasuredData0 AS TEXT), CAST(MeasuredData1 AS TEXT), "
-                                                  "CAST(MeasuredData2 AS TEXT), CAST(MeasuredData3 AS TEXT), "
-                                                  "CAST(MeasuredData4 AS TEXT) FROM Data")),
-                     QStringList({QLatin1String(sTag) + u'0', QLatin1String(sTag) + u'1', QLatin1String(tTag) + u'0',
-                                  QLatin1String(tTag) + u'1', QLatin1String(sTag) + u'4'})
+            QCOMPARE(sqlite3(file, QStringLiteral(
+                                       "SELECT CAST(MeasuredData0 AS TEXT), CAST(MeasuredData1 AS TEXT), "
+                                       "CAST(MeasuredData2 AS TEXT), CAST(MeasuredData3 AS TEXT), "
+                                       "CAST(MeasuredData4 AS TEXT) FROM Data")),
+                     QStringList({QLatin1String(sTag) + u'0', QLatin1String(sTag) + u'1',
+                                  QLatin1String(tTag) + u'0', QLatin1String(tTag) + u'1',
+                                  QLatin1String(sTag) + u'4'})
                          .join(u'|'));
             const int t = QByteArray(tTag).at(0) * 100;
             const int own = QByteArray(sTag).at(0) * 100;
-            QCOMPARE(sqlite3(file, QStringLiteral("SELECT Result1, Result19, ResultName24, Result25, ResultName25, "
-                                                  "Result45, ResultName45 FROM Data")),
+            QCOMPARE(sqlite3(file,
+                             QStringLiteral("SELECT Result1, Result19, ResultName24, Result25, ResultName25, "
+                                            "Result45, ResultName45 FROM Data")),
                      QStringLiteral("%1.0|%2.0|%3-24|%4.0|%5-1|%6.0|%5-21")
                          .arg(own + 1)
                          .arg(own + 19)
@@ -163,17 +172,30 @@ private slots:
             int marked; // 1, 2 or 3 rows
             const char* message;
         } cases[] = {
-            {"one row", {"1", "STER", "2024-03-12", "10:00:00", "A"}, {"1", "D", "2024-03-12", "10:00:00", "B"}, 1,
+            {"one row",
+             {"1", "STER", "2024-03-12", "10:00:00", "A"},
+             {"1", "D", "2024-03-12", "10:00:00", "B"},
+             1,
              "Es können nur 2 Messungen zusammengeführt werden."},
-            {"three rows", {"1", "STER", "2024-03-12", "10:00:00", "A"}, {"1", "D", "2024-03-12", "10:00:00", "B"}, 3,
+            {"three rows",
+             {"1", "STER", "2024-03-12", "10:00:00", "A"},
+             {"1", "D", "2024-03-12", "10:00:00", "B"},
+             3,
              "Es können nur 2 Messungen zusammengeführt werden."},
-            {"other barcode", {"1", "STER", "2024-03-12", "10:00:00", "A"}, {"2", "D", "2024-03-12", "10:00:00", "B"},
-             2, "Es können nur Messungen mit gleichem PostCode zusammengeführt werden."},
-            {"no barcode", {nullptr, "STER", "2024-03-12", "10:00:00", "A"},
-             {nullptr, "D", "2024-03-12", "10:00:00", "B"}, 2,
+            {"other barcode",
+             {"1", "STER", "2024-03-12", "10:00:00", "A"},
+             {"2", "D", "2024-03-12", "10:00:00", "B"},
+             2,
              "Es können nur Messungen mit gleichem PostCode zusammengeführt werden."},
-            {"strength test later", {"1", "STER", "2024-03-12", "10:00:01", "A"},
-             {"1", "D", "2024-03-12", "10:00:00", "B"}, 2,
+            {"no barcode",
+             {nullptr, "STER", "2024-03-12", "10:00:00", "A"},
+             {nullptr, "D", "2024-03-12", "10:00:00", "B"},
+             2,
+             "Es können nur Messungen mit gleichem PostCode zusammengeführt werden."},
+            {"strength test later",
+             {"1", "STER", "2024-03-12", "10:00:01", "A"},
+             {"1", "D", "2024-03-12", "10:00:00", "B"},
+             2,
              "Startdatum Sterkte- und Dichtheitsbeproeving passen nicht zusammen"},
         };
         for (const auto& c : cases) {
@@ -217,7 +239,8 @@ private slots:
         QVERIFY(QSqlQuery(p.dm->UniConnection1()).exec(QStringLiteral("DROP TRIGGER keep")));
         bool thrown = false;
         try {
-            MeasurementMerge::merge(*p.dm, a, b, QStringLiteral("x"), [] { throw DatabaseError(QStringLiteral("late")); });
+            MeasurementMerge::merge(*p.dm, a, b, QStringLiteral("x"),
+                                    [] { throw DatabaseError(QStringLiteral("late")); });
         } catch (const DatabaseError& e) {
             thrown = e.message() == QLatin1String("late");
         }
@@ -238,7 +261,8 @@ private slots:
         frame->DBGrid1->selectAll();
         frame->Messungenzusammenfhren1->trigger();
         QVERIFY(p.ui.messages.isEmpty());
-        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName, QStringLiteral("SELECT COUNT(*) FROM Data")), QStringLiteral("2"));
+        QCOMPARE(uitest::sqlite3(p.dm->DatabaseFileName, QStringLiteral("SELECT COUNT(*) FROM Data")),
+                 QStringLiteral("2"));
         QVERIFY(!frame->ErstelleKMLFile(QDir(m_root->path()).filePath(QStringLiteral("x.kml")), 12));
         QVERIFY(!QFile::exists(QDir(m_root->path()).filePath(QStringLiteral("x.kml"))));
     }
@@ -248,11 +272,13 @@ private slots:
     void gpsTrackOfThePelkin() {
         ProgramUnderTest p(m_root->path());
         p.ui.messages.clear(); // the note that a new database was made
-        IniFile(p.dm->IniDateiFileName).writeInteger(QStringLiteral("PELKIN"), QStringLiteral("ALARMGPSPPM"), 5);
+        IniFile(p.dm->IniDateiFileName)
+            .writeInteger(QStringLiteral("PELKIN"), QStringLiteral("ALARMGPSPPM"), 5);
         p.addMeasurement(QStringLiteral("Pelkin"), QStringLiteral("P-empty"));
         p.addMeasurement(QStringLiteral("Pelkin"), QStringLiteral("P-walk"));
         QSqlQuery last(p.dm->UniConnection1());
-        QVERIFY(last.exec(QStringLiteral("SELECT IntIncNo FROM Data WHERE SerialNo = 'P-walk'")) && last.next());
+        QVERIFY(last.exec(QStringLiteral("SELECT IntIncNo FROM Data WHERE SerialNo = 'P-walk'")) &&
+                last.next());
         const qint64 key = last.value(0).toLongLong();
         ReadoutTables& readout = p.dm->Readout;
         readout.MakeMemoryTables();
@@ -288,7 +314,8 @@ private slots:
         // One alarm above 5 ppm (5 itself is not above), and the route.
         QCOMPARE(text.count(QStringLiteral("<Placemark>")), 2);
         QVERIFY(text.contains(QStringLiteral("<name>ALARM 13ppm</name>")));
-        QVERIFY(text.contains(QStringLiteral("<coordinates>\r\n52.20576,10.5,0.0\r\n52.25,10.25,0.0\r\n</coordinates>")));
+        QVERIFY(text.contains(
+            QStringLiteral("<coordinates>\r\n52.20576,10.5,0.0\r\n52.25,10.25,0.0\r\n</coordinates>")));
         const auto [code, said] = xmllint(kml);
         QVERIFY2(code == 0, qPrintable(said));
 

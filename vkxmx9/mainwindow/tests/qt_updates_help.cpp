@@ -1,7 +1,7 @@
 // Updates, help and news of the main window: the network update folder, the online check against a local
 // HTTPS server (python3 http.server behind TLS, with a certificate of a test authority made by the openssl
-// tool, bound to 127.0.0.1 and ended by the test), and the help entries. Addresses and programs are recorded by
-// stand-ins instead of being opened.
+// tool, bound to 127.0.0.1 and ended by the test), and the help entries. Addresses and programs are recorded
+// by stand-ins instead of being opened.
 #include "MainWindowTestSupport.h"
 
 #include "IniFile.h"
@@ -46,24 +46,26 @@ public:
         writeFile(QDir(d).filePath("server.ext"), "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
                                                   "extendedKeyUsage=serverAuth\n"
                                                   "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        m_ok = run("openssl", QStringList{"req", "-x509"} + ec +
-                                  QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                              "/CN=MX9 test authority", "-addext",
-                                              "basicConstraints=critical,CA:TRUE", "-addext",
-                                              "keyUsage=critical,keyCertSign,cRLSign"},
+        m_ok = run("openssl",
+                   QStringList{"req", "-x509"} + ec +
+                       QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                   "/CN=MX9 test authority", "-addext", "basicConstraints=critical,CA:TRUE",
+                                   "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
                    d) &&
-               run("openssl", QStringList{"req"} + ec +
-                                  QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+               run("openssl",
+                   QStringList{"req"} + ec +
+                       QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
                    d) &&
-               run("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                               "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+               run("openssl",
+                   {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
                    d) &&
                QDir(d).mkdir("www");
         if (!m_ok)
             return;
         m_server.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(MX9_TLS_SERVER), QDir(d).filePath("www"), QDir(d).filePath("server.pem"),
-                        QDir(d).filePath("server.key")});
+                       {QStringLiteral(MX9_TLS_SERVER), QDir(d).filePath("www"),
+                        QDir(d).filePath("server.pem"), QDir(d).filePath("server.key")});
         m_ok = m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000);
         m_port = m_ok ? m_server.readLine().trimmed().toInt() : 0;
         m_ok = m_port > 0;
@@ -76,7 +78,9 @@ public:
         }
     }
     bool ok() const { return m_ok; }
-    QUrl url(const QString& file) const { return QUrl(QStringLiteral("https://127.0.0.1:%1/%2").arg(m_port).arg(file)); }
+    QUrl url(const QString& file) const {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1/%2").arg(m_port).arg(file));
+    }
     void serve(const QString& file, const QByteArray& content) const {
         writeFile(QDir(m_dir.path()).filePath(QStringLiteral("www/") + file), content);
     }
@@ -92,7 +96,8 @@ private:
 };
 
 QByteArray answer(int version, const QString& file) {
-    return QStringLiteral(R"({"MX9": {"version": %1, "file": "%2", "md5": "d41d8cd98f00b204e9800998ecf8427e"}})")
+    return QStringLiteral(
+               R"({"MX9": {"version": %1, "file": "%2", "md5": "d41d8cd98f00b204e9800998ecf8427e"}})")
         .arg(version)
         .arg(file)
         .toUtf8();
@@ -126,8 +131,8 @@ private slots:
             {"newer", answer(3020018, "https://dl.example/mx9.deb"), true, false},
             {"same", answer(3020017, "https://dl.example/mx9.deb"), false, false},
             {"older", answer(3020016, "https://dl.example/mx9.deb"), false, false},
-            {"other program only", R"({"Other": {"version": 9999999, "file": "https://dl.example/x"}})", false,
-             true},
+            {"other program only", R"({"Other": {"version": 9999999, "file": "https://dl.example/x"}})",
+             false, true},
             {"no JSON", "<html>maintenance</html>", false, true},
         };
         for (const auto& c : cases) {
@@ -153,7 +158,8 @@ private slots:
     // Without the test authority the server's certificate is not trusted: nothing is asked of it, and the
     // main window says why.
     void untrustedServerIsRefused() {
-        m_server->serve(QStringLiteral("answer.json"), answer(9999999, QStringLiteral("https://dl.example/x")));
+        m_server->serve(QStringLiteral("answer.json"),
+                        answer(9999999, QStringLiteral("https://dl.example/x")));
         ProgramUnderTest p(m_root->path());
         p.ui.messages.clear();
         UpdateChecker checker(m_server->url(QStringLiteral("answer.json")), QStringLiteral("MX9"));
@@ -234,7 +240,7 @@ private slots:
         const struct {
             const char* name;
             bool nwuIni;
-            int offered;     // VERSION in update.ini
+            int offered; // VERSION in update.ini
             bool checkSwitch;
             bool asked;
             bool menuVisible;
@@ -255,7 +261,8 @@ private slots:
             if (c.nwuIni)
                 writeFile(QDir(program.path()).filePath("MX9NWU.INI"),
                           "[UPDATE]\r\nPATH=" + share.path().toLocal8Bit() + "\r\nLASTVERSION=5\r\n");
-            writeFile(QDir(share.path()).filePath("update.ini"), "[UPDATE]\r\nVERSION=" + QByteArray::number(c.offered));
+            writeFile(QDir(share.path()).filePath("update.ini"),
+                      "[UPDATE]\r\nVERSION=" + QByteArray::number(c.offered));
             writeFile(QDir(share.path()).filePath("NWUpdate.exe"), "#!/bin/sh\ntouch ran\n");
             IniFile(p.dm->IniDateiFileName).writeBool("UPDATE", "CHECK_FOR_LANUPDATE", c.checkSwitch);
             QStringList started;
@@ -264,7 +271,8 @@ private slots:
                 return true;
             };
             // A checker on a closed loopback port: whether the check starts is all that counts here.
-            UpdateChecker checker(QUrl(QStringLiteral("https://127.0.0.1:1/answer.json")), QStringLiteral("MX9"));
+            UpdateChecker checker(QUrl(QStringLiteral("https://127.0.0.1:1/answer.json")),
+                                  QStringLiteral("MX9"));
             p.window->setUpdateChecker(&checker);
             p.window->ProgramFolder = program.path();
             p.ui.answers.push_back(true);
@@ -272,8 +280,9 @@ private slots:
             p.window->PruefeNetzwerkupdate();
             QCOMPARE(p.ui.questions.size(), c.asked ? 1 : 0);
             if (c.asked) {
-                QCOMPARE(p.ui.questions.first(), QStringLiteral("Es wurden neue Komponenten gefunden. Möchten Sie "
-                                                                "die neuen Komponenten installieren?"));
+                QCOMPARE(p.ui.questions.first(),
+                         QStringLiteral("Es wurden neue Komponenten gefunden. Möchten Sie "
+                                        "die neuen Komponenten installieren?"));
                 QVERIFY(p.window->NWUTimer->isActive());
                 QCOMPARE(p.window->NWUTimer->interval(), 2000);
                 QVERIFY(!p.window->shownews);

@@ -102,9 +102,16 @@ TEST(GpsTrack, CoordinateTexts) {
         double value;
         const char* text;
     } cases[] = {
-        {52.20576, "52.20576"}, {-52.20576, "-52.20576"}, {0.5, ".5"}, {-0.5, "-.5"},
-        {0.0, "0"},             {-0.0, "0"},              {10.0, "10"}, {1.0 / 3, ".3333333333333"},
-        {2.0 / 3, ".6666666666667"}, {179.99999999999999, "180"},
+        {52.20576, "52.20576"},
+        {-52.20576, "-52.20576"},
+        {0.5, ".5"},
+        {-0.5, "-.5"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {10.0, "10"},
+        {1.0 / 3, ".3333333333333"},
+        {2.0 / 3, ".6666666666667"},
+        {179.99999999999999, "180"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(coordinateText(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -136,7 +143,11 @@ TEST(GpsTrack, AlarmsAndSkippedSamples) {
         {"halves round away from zero", {{12.5, 5212, 0, 1030, 0}}, 12, 1, 1, "<name>ALARM 13ppm</name>"},
         {"other threshold", {{30, 5212, 0, 1030, 0}}, 40, 0, 1, "<name>ALARM 40 ppm </name>"},
         {"no fix left out", {{99, 0, 0, 0, 0}, {99, 5212, 0, 1030, 0}}, 12, 1, 1, "52.2,10.5,0.0"},
-        {"every sample without fix", {{99, 0, 0, 0, 0}, {99, 0, 0, 0, 0}}, 12, 0, 0,
+        {"every sample without fix",
+         {{99, 0, 0, 0, 0}, {99, 0, 0, 0, 0}},
+         12,
+         0,
+         0,
          "<coordinates>\r\n</coordinates>"},
         {"no samples", {}, 12, 0, 0, "    <Folder>\r\n      <name>ALARM 12 ppm </name>\r\n    </Folder>"},
         {"one coordinate 0 still written", {{1, 5212, 0, 0, 1}}, 12, 0, 1, "52.2,-.0000016666667,0.0"},

@@ -25,7 +25,7 @@ void writeFile(const QString& path, const QByteArray& text) {
 TEST(NetworkUpdate, QuestionAndOnlineCheckByConfiguration) {
     struct Case {
         const char* name;
-        const char* nwuIni; // nullptr: no MX9NWU.INI
+        const char* nwuIni;    // nullptr: no MX9NWU.INI
         const char* updateIni; // nullptr: no update.ini
         bool checkSwitch;
         bool configured;
@@ -33,14 +33,14 @@ TEST(NetworkUpdate, QuestionAndOnlineCheckByConfiguration) {
         bool online;
     };
     const Case cases[] = {
-        {"newer offered", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[Update]\r\nVersion=6\r\n", true, true, true,
-         false},
-        {"same offered", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=5\r\n", true, true, false,
-         false},
+        {"newer offered", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[Update]\r\nVersion=6\r\n", true, true,
+         true, false},
+        {"same offered", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=5\r\n", true, true,
+         false, false},
         {"older offered", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=4\r\n", true, true,
          false, false},
-        {"switch off", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=6\r\n", false, true, false,
-         false},
+        {"switch off", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=6\r\n", false, true,
+         false, false},
         {"no last version", "[UPDATE]\r\nPATH=%1\r\n", "[UPDATE]\r\nVERSION=1\r\n", true, true, true, false},
         {"no update.ini", "[UPDATE]\r\nPATH=%1\r\nLASTVERSION=5\r\n", nullptr, true, true, false, false},
         {"no path", "[UPDATE]\r\nLASTVERSION=5\r\n", "[UPDATE]\r\nVERSION=6\r\n", true, true, false, true},
@@ -52,7 +52,9 @@ TEST(NetworkUpdate, QuestionAndOnlineCheckByConfiguration) {
         QTemporaryDir program;
         QTemporaryDir share;
         if (c.nwuIni)
-            writeFile(QDir(program.path()).filePath("MX9NWU.INI"), QString::fromLatin1(c.nwuIni).replace(QStringLiteral("%1"), share.path()).toLocal8Bit());
+            writeFile(
+                QDir(program.path()).filePath("MX9NWU.INI"),
+                QString::fromLatin1(c.nwuIni).replace(QStringLiteral("%1"), share.path()).toLocal8Bit());
         if (c.updateIni)
             writeFile(QDir(share.path()).filePath("update.ini"), c.updateIni);
         const NetworkUpdate update = readNetworkUpdate(program.path());
@@ -102,10 +104,11 @@ TEST(UpdateAnswer, MemberOfThisProgram) {
     EXPECT_EQ(offer->version, 3020018);
     EXPECT_EQ(offer->file, QStringLiteral("https://dl.example/mx9.deb"));
 
-    for (const char* bad : {"", "[]", "not json", R"({"Other": {"version": 1, "file": "x"}})",
-                            R"({"MX9": {"file": "https://x"}})", R"({"MX9": {"version": "3020018", "file": "x"}})",
-                            R"({"MX9": {"version": 1.5, "file": "x"}})", R"({"MX9": {"version": -1, "file": "x"}})",
-                            R"({"MX9": {"version": 3020018}})", R"({"MX9": 3020018})"})
+    for (const char* bad :
+         {"", "[]", "not json", R"({"Other": {"version": 1, "file": "x"}})",
+          R"({"MX9": {"file": "https://x"}})", R"({"MX9": {"version": "3020018", "file": "x"}})",
+          R"({"MX9": {"version": 1.5, "file": "x"}})", R"({"MX9": {"version": -1, "file": "x"}})",
+          R"({"MX9": {"version": 3020018}})", R"({"MX9": 3020018})"})
         EXPECT_FALSE(parseUpdateAnswer(bad, QStringLiteral("MX9"))) << bad;
 }
 
