@@ -9,12 +9,12 @@
 #include "MeasurementMerge.h"
 #include "ReadoutTables.h"
 #include "TFrame_all.h"
+#include "XmllintCheck.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QSqlRecord>
 #include <QToolButton>
 
@@ -77,14 +77,6 @@ void mark(TFrame_all& frame, TfrmMain& window, const QList<qint64>& keys) {
     for (qint64 key : keys)
         frame.DBGrid1->selectionModel()->select(frame.DBGrid1->model()->index(rowOf(window, key), 0),
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-std::pair<int, QString> xmllint(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-    if (!p.waitForFinished(30000))
-        return {-1, QStringLiteral("xmllint did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
 const QString DataDump = QStringLiteral("SELECT * FROM Data ORDER BY IntIncNo");
@@ -316,7 +308,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("<name>ALARM 13ppm</name>")));
         QVERIFY(text.contains(
             QStringLiteral("<coordinates>\r\n52.20576,10.5,0.0\r\n52.25,10.25,0.0\r\n</coordinates>")));
-        const auto [code, said] = xmllint(kml);
+        const auto [code, said] = xmllintVerdict(kml);
         QVERIFY2(code == 0, qPrintable(said));
 
         p.ui.opened.clear();

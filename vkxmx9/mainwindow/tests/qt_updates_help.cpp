@@ -103,6 +103,14 @@ QByteArray answer(int version, const QString& file) {
         .toUtf8();
 }
 
+// The window's browser stand-in records the addresses it was given.
+void recordAddresses(TfrmMain& window, QStringList& opened) {
+    window.openUrl = [&opened](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+}
+
 const QString Newer = QStringLiteral("Eine neuere Version der Software ist verfügbar!\r\n"
                                      "Möchten Sie die neue Version herunterladen?");
 
@@ -168,10 +176,7 @@ private slots:
         QSignalSpy done(&checker, &UpdateChecker::finished);
         p.window->setUpdateChecker(&checker);
         QStringList opened;
-        p.window->openUrl = [&opened](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        };
+        recordAddresses(*p.window, opened);
         p.window->show();
         QVERIFY(done.wait(20000));
         QCOMPARE(refused.size(), 1);
@@ -219,10 +224,7 @@ private slots:
             QSignalSpy done(&checker, &UpdateChecker::finished);
             p.window->setUpdateChecker(&checker);
             QStringList opened;
-            p.window->openUrl = [&opened](const QUrl& url) {
-                opened << url.toString();
-                return true;
-            };
+            recordAddresses(*p.window, opened);
             p.ui.answers.push_back(c.yes);
             p.window->show();
             QVERIFY(done.wait(20000));
@@ -329,10 +331,7 @@ private slots:
             return true;
         };
         QStringList opened;
-        p.window->openUrl = [&opened](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        };
+        recordAddresses(*p.window, opened);
         p.window->Hilfe2->trigger();
         QCOMPARE(p.ui.opened, QStringList{QDir(program.path()).filePath("MX9.pdf")});
 

@@ -1,11 +1,11 @@
 #include "GpsTrack.h"
+#include "XmllintCheck.h"
 
 #include "MemTable.h"
 #include "ReadoutTables.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,15 +68,6 @@ QByteArray golden() {
     return text.toUtf8();
 }
 
-// xmllint's verdict on a file: its exit code and what it said.
-std::pair<int, QString> xmllint(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-    if (!p.waitForFinished(30000))
-        return {-1, QStringLiteral("xmllint did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
-}
-
 } // namespace
 
 TEST(GpsTrack, CoordinatesFromDegreesAndMinutes) {
@@ -126,7 +117,7 @@ TEST(GpsTrack, GoldenDocumentAcceptedByXmllint) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(document);
     f.close();
-    const auto [code, said] = xmllint(path);
+    const auto [code, said] = xmllintVerdict(path);
     EXPECT_EQ(code, 0) << said.toStdString();
 }
 
