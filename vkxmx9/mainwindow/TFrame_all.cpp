@@ -84,6 +84,9 @@ void TFrame_all::retranslate() {
     BerichtDruckenButton->setText(tr("Drucken"));
     GrafikButton->setText(tr("Grafik"));
     ExportButton->setText(tr("Export"));
+    Messungenzusammenfhren1->setText(tr("Messungen zusammenführen"));
+    TntBitBtn3->setText(tr("GPS"));
+    TntBitBtn3->setToolTip(tr("GPS-Track anzeigen"));
     PageControl1->setTabText(0, tr("Liste"));
     PageControl1->setTabText(1, tr("Details"));
     PageControl1->setTabText(2, tr("Zusatzdaten"));
@@ -145,6 +148,11 @@ void TFrame_all::buildToolbar() {
         SMDBNavigator1 << b;
     }
     bar->addSpacing(16);
+    TntBitBtn3 = new QToolButton(Panel1);
+    TntBitBtn3->setObjectName(QStringLiteral("TntBitBtn3"));
+    TntBitBtn3->setVisible(false);
+    connect(TntBitBtn3, &QToolButton::clicked, this, [this] { m_main.guarded([this] { TntBitBtn3Click(); }); });
+    bar->addWidget(TntBitBtn3);
     SpeedButton2 = new QToolButton(Panel1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setIconSize(QSize(32, 32));
@@ -237,6 +245,11 @@ void TFrame_all::buildPages() {
     abellenEinstellungen1 = PopUpGrid->addAction(QString(), this, &TFrame_all::abellenEinstellungen1Click);
     PopUpGrid->addSeparator();
     Feldbeschriftungndern1 = PopUpGrid->addAction(QString(), this, [this] { editCaptions(QStringLiteral("Daten")); });
+    N5 = PopUpGrid->addSeparator();
+    N5->setObjectName(QStringLiteral("N5"));
+    Messungenzusammenfhren1 = PopUpGrid->addAction(
+        QString(), this, [this] { m_main.guarded([this] { Messungenzusammenfhren1Click(); }); });
+    Messungenzusammenfhren1->setObjectName(QStringLiteral("Messungenzusammenfhren1"));
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopUpGrid->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
@@ -474,6 +487,8 @@ void TFrame_all::AdjustSurface() {
     for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
         if (QWidget* w = findChild<QWidget*>(it.key()))
             w->setVisible(it.value());
+        else if (QAction* a = findChild<QAction*>(it.key()))
+            a->setVisible(it.value());
     }
     if (!surface.readoutPicture.isEmpty())
         SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));

@@ -72,6 +72,15 @@ public:
     // Writes what was typed and not yet saved, before the list is read again; false (after showing why) when
     // that failed.
     bool commitEdits();
+    // "Messungen zusammenführen" (KLV): the two marked measurements of a combined test become one row.
+    void Messungenzusammenfhren1Click();
+    // GPS track (Pelkin): the current measurement's samples as a KML document in the settings folder, opened
+    // with the desktop's application.
+    void TntBitBtn3Click();
+    // The document for the current measurement at path with the alarm threshold; false (and nothing written)
+    // for another family than Pelkin, and false when the measurement has no samples.
+    bool ErstelleKMLFile(const QString& GPSDateiName, int PPMWertSoll);
+
     // The user-defined fields editor replaces this frame (through the main window's timer).
     void Bt_BenutzerdefinierteFelder_MenuClick();
 
@@ -88,6 +97,7 @@ public:
     QWidget* Panel1;
     QList<QToolButton*> SMDBNavigator1;
     QToolButton* SpeedButton2;
+    QToolButton* TntBitBtn3;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     // The filter bar under the list's titles: one field per column.
@@ -117,6 +127,8 @@ public:
     QToolButton* BerichtDruckenButton;
     QToolButton* GrafikButton;
     QToolButton* ExportButton;
+    QAction* N5;
+    QAction* Messungenzusammenfhren1;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -104,6 +104,7 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
     connect(Pfusch_Timer, &QTimer::timeout, this, &TfrmMain::Pfusch_TimerTimer);
     buildLayout();
     buildMenu();
+    buildHelpMenus();
     retranslate();
 }
 
@@ -235,6 +236,7 @@ void TfrmMain::retranslate() {
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
     m_addressButton->setText(tr("Adressen"));
     m_editFavourites->setText(tr("Favoriten bearbeiten"));
+    retranslateHelpMenus();
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -289,6 +291,7 @@ void TfrmMain::FormCreate() {
         ErstelleSprachmenue();
         setWindowTitle(QApplication::applicationDisplayName());
         LeseProgrammeinstellungen();
+        PruefeNetzwerkupdate();
         Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
         LadeFavoriten();
     } catch (const DatabaseError& e) {
@@ -627,6 +630,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     updateTrackBar();
     TrackBar1->setFocus();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        startOnlineCheck();
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -21,7 +23,11 @@ class QVBoxLayout;
 class ReadoutRegistry;
 class SqlGridModel;
 class TfrmDatenModul;
+class UpdateChecker;
 class WindowUi;
+namespace ProgramUpdate {
+struct UpdateOffer;
+}
 
 // The main window: the device bar on the left, the work area that holds one frame at a time, the status
 // panel below it and the main menu.
@@ -95,6 +101,43 @@ public:
     bool shownews = true;
     bool CheckLanInternetUpdate = true;
 
+    // Updates, help and news.
+    // The network update: with MX9NWU.INI beside the program its entry is shown and, when its folder offers a
+    // newer update and the start-up switch is on, the user is asked whether to install it.
+    void PruefeNetzwerkupdate();
+    // 2000 ms after the network update was asked for: the update program of the network folder is shown to
+    // the user, who starts it; the program never runs it itself.
+    void NWUTimerTimer();
+    // The online check's answer: a newer version is offered, and its https address opened in the browser on
+    // Yes.
+    void UpdateChecker1NewUpdateAvailable(const ProgramUpdate::UpdateOffer& offer);
+    // The update checker asked at the first showing (when no network update folder is usable and the switch
+    // is on); none: no online check.
+    void setUpdateChecker(UpdateChecker* checker);
+    void Hilfe2Click();
+    void Onlinehilfe1Click(bool shiftHeld);
+    void News1Click();
+    void Info1Click();
+    // Program settings dialog, then the work area is emptied.
+    void FClick();
+    // Company data of the current device type.
+    void Firmendaten1Click();
+    // Opens an address in the desktop's browser (QDesktopServices by default); only https addresses reach it.
+    std::function<bool(const QUrl&)> openUrl;
+    // Starts a program of the program folder without arguments (detached by default).
+    std::function<bool(const QString&)> startProgram;
+    // Folder of MX9NWU.INI, the help file and the remote-help programs (the program's own folder by default).
+    QString ProgramFolder;
+    QString NetzwerkUpdateVerzeichnis;
+    QTimer* NWUTimer;
+    QAction* F;
+    QAction* Firmendaten1;
+    QAction* Hilfe2;
+    QAction* Onlinehilfe1;
+    QAction* Netzwerkupdate1;
+    QAction* News1;
+    QAction* Info1;
+
     QToolBox* JvOutlookBar1;
     QWidget* Panel2;
     QWidget* Panel1;
@@ -140,4 +183,14 @@ private:
     QMenu* m_barMenu = nullptr;
     QAction* m_editFavourites = nullptr;
     QActionGroup* m_languageGroup = nullptr;
+    QMenu* m_settingsMenu = nullptr;
+    QMenu* m_designMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QPointer<UpdateChecker> m_updateChecker;
+    bool m_shownOnce = false;
+
+    void buildHelpMenus();
+    void retranslateHelpMenus();
+    void startOnlineCheck();
+    bool openBrowserAddress(const QUrl& url);
 };

@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
+#include "UpdateChecker.h"
 #include "WindowUi.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
     registerFamilyReadouts(readouts);
 
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
+    UpdateChecker updateChecker(UpdateChecker::defaultUrl(), UpdateChecker::defaultSoftwareName());
+    mainWindow.setUpdateChecker(&updateChecker);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
         mainWindow.setWindowState((mainWindow.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         mainWindow.show();

@@ -1,0 +1,265 @@
+// The company data, information and program settings dialogs: what they write (SET.INI, table Company,
+// checked with the sqlite3 tool), what they show again after a restart, and how they look on a 1366×768
+// screen in German and English (PNG files in the build folder's "screenshots" folder).
+#include "MainWindowTestSupport.h"
+
+#include "IniFile.h"
+#include "ProgramUpdate.h"
+#include "TFrame_all.h"
+#include "TfrmFirmendaten.h"
+#include "TfrmInfo.h"
+#include "TfrmProgrammeinstellungen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTimer>
+
+using G = TVkxDeviceType_general;
+using uitest::sqlite3;
+
+namespace {
+
+constexpr QSize kScreen(1366, 768);
+
+// Runs work on the next modal dialog of type D once it is shown.
+template <typename D> void onDialog(std::function<void(D&)> work) {
+    QTimer::singleShot(0, [work = std::move(work)] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog)
+            qFatal("no dialog of the expected type");
+        work(*dialog);
+    });
+}
+
+// Saves a picture of a shown window; true when it lies on the screen.
+bool screenshot(QWidget& window, const QString& name) {
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QCoreApplication::processEvents();
+    const QDir dir(QStringLiteral(MX9_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    window.grab().save(dir.filePath(name + QStringLiteral(".png")));
+    return window.screen()->geometry().contains(window.frameGeometry());
+}
+
+QString picture(const QString& folder, const char* name, const char* format) {
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(QColor(0x1565c0));
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    image.save(path, format);
+    return path;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_root = std::make_unique<QTemporaryDir>(); }
+
+    // The two start-up switches: OK writes them to SET.INI, "Abbruch" writes nothing, and the next start
+    // reads them.
+    void settingsSurviveARestart() {
+        {
+            ProgramUnderTest p(m_root->path());
+            p.click(G::dtKLV);
+            QVERIFY(p.window->currentFrame());
+            onDialog<TfrmProgrammeinstellungen>([](TfrmProgrammeinstellungen& d) {
+                QVERIFY(d.CheckBox1->isChecked());
+                QVERIFY(d.CheckBox2->isChecked());
+                d.CheckBox1->setChecked(false);
+                d.CheckBox2->setChecked(false);
+                d.OK->click();
+            });
+            p.window->F->trigger();
+            // The work area is emptied and the database named again.
+            QVERIFY(!p.window->currentFrame());
+            QCOMPARE(p.window->Label2->text(), p.dm->IniDateiPfad + QStringLiteral("/MX9"));
+            const IniFile ini(p.dm->IniDateiFileName);
+            QCOMPARE(ini.readString("NEWS", "SHOWNEWS"), QStringLiteral("0"));
+            QCOMPARE(ini.readString("UPDATE", "CHECK_FOR_LANUPDATE"), QStringLiteral("0"));
+            // Read at start only.
+            QVERIFY(p.window->CheckLanInternetUpdate);
+        }
+        {
+            ProgramUnderTest p(m_root->path());
+            QVERIFY(!p.window->shownews);
+            QVERIFY(!p.window->CheckLanInternetUpdate);
+            QFile ini(p.dm->IniDateiFileName);
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            const QByteArray before = ini.readAll();
+            ini.close();
+            onDialog<TfrmProgrammeinstellungen>([](TfrmProgrammeinstellungen& d) {
+                QVERIFY(!d.CheckBox1->isChecked());
+                QVERIFY(!d.CheckBox2->isChecked());
+                d.CheckBox1->setChecked(true);
+                d.Abbruch->click();
+            });
+            p.window->F->trigger();
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            QCOMPARE(ini.readAll(), before);
+        }
+    }
+
+    // One Company row per device type, made the first time; the logo (JPEG or bitmap) is stored as a bitmap
+    // and shown again after a restart.
+    void companyDataWithLogo() {
+        const QString jpeg = picture(m_root->path(), "logo.jpeg", "JPEG");
+        const QString bmp = picture(m_root->path(), "logo.bmp", "BMP");
+        QString file;
+        {
+            ProgramUnderTest p(m_root->path());
+            file = p.dm->DatabaseFileName;
+            p.ui.messages.clear();
+            // No device chosen: nothing opens, no row is made.
+            p.window->Firmendaten1->trigger();
+            QCOMPARE(p.ui.messages, QStringList{QStringLiteral("Kein Gerät gewählt!")});
+            QCOMPARE(sqlite3(file, "SELECT COUNT(*) FROM Company"), QStringLiteral("0"));
+            p.ui.messages.clear();
+
+            p.click(G::dtTOLLEX);
+            p.ui.files = {jpeg};
+            bool shown = false;
+            onDialog<TfrmFirmendaten>([&](TfrmFirmendaten& d) {
+                shown = true;
+                QCOMPARE(d.windowTitle(), p.dm->Geraet->AktGeraeteTyp->Name_public());
+                QCOMPARE(d.edits.size(), 14);
+                d.edits[0]->setText(QStringLiteral("Muster Gasmess GmbH"));
+                d.edits[7]->setText(QStringLiteral("Hauptstraße 1"));
+                d.Button1->click();
+                QVERIFY(d.Logo->pixmap().width() > 0);
+                d.OK->click();
+            });
+            p.window->Firmendaten1->trigger();
+            QVERIFY(shown);
+            QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
+            QVERIFY(p.ui.fileRequests.first().endsWith(QStringLiteral("Bitmaps (*.bmp)")));
+        }
+        QCOMPARE(sqlite3(file, "SELECT Type, Company, Street, hex(substr(Logo, 1, 2)) FROM Company"),
+                 QStringLiteral("Tollex|Muster Gasmess GmbH|Hauptstraße 1|424D"));
+        {
+            ProgramUnderTest p(m_root->path());
+            p.click(G::dtTOLLEX);
+            p.ui.files = {bmp};
+            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) {
+                QCOMPARE(d.edits[0]->text(), QStringLiteral("Muster Gasmess GmbH"));
+                QVERIFY(d.Logo->pixmap().width() > 0);
+                // A file that is no picture: said, and the stored logo stays.
+                d.Button1->click();
+                d.OK->click();
+            });
+            p.window->Firmendaten1->trigger();
+            // Another type gets its own row.
+            p.click(G::dtVORTAN);
+            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) { d.OK->click(); });
+            p.window->Firmendaten1->trigger();
+        }
+        QCOMPARE(sqlite3(file, "SELECT Type, hex(substr(Logo, 1, 2)) FROM Company ORDER BY ID"),
+                 QStringLiteral("Tollex|424D\nVortan|"));
+        {
+            ProgramUnderTest p(m_root->path());
+            p.ui.messages.clear();
+            p.click(G::dtTOLLEX);
+            const QString before = sqlite3(file, "SELECT hex(Logo) FROM Company WHERE Type = 'Tollex'");
+            p.ui.files = {QDir(m_root->path()).filePath("no-picture.jpg")};
+            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) {
+                d.Button1->click();
+                d.OK->click();
+            });
+            p.window->Firmendaten1->trigger();
+            QCOMPARE(p.ui.messages.size(), 1);
+            QVERIFY(
+                p.ui.messages.first().startsWith(QStringLiteral("Exception class name = EInvalidGraphic")));
+            QCOMPARE(sqlite3(file, "SELECT hex(Logo) FROM Company WHERE Type = 'Tollex'"), before);
+        }
+    }
+
+    void informationShowsTheVersion() {
+        TfrmInfo info;
+        QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
+        QCOMPARE(info.LabelUser->text(),
+                 QStringLiteral("Version ") + ProgramUpdate::versionText(ProgramUpdate::programVersion()));
+        QVERIFY(info.LabelUser->text().contains(
+            QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+\\.\\d+"))));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("de") << 1;
+        QTest::newRow("en") << 3;
+    }
+
+    // The dialogs as a user sees them, and the main menu with its new entries.
+    void screenshots() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kScreen);
+        ProgramUnderTest p(m_root->path());
+        p.window->ChangeLanguage(language);
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        p.click(G::dtPELKIN);
+        QVERIFY(screenshot(*p.window, QStringLiteral("main_pelkin_") + suffix));
+        QCOMPARE(p.window->F->text(), language == 1 ? QStringLiteral("Programm") : QStringLiteral("Program"));
+
+        bool fits = false;
+        onDialog<TfrmProgrammeinstellungen>([&](TfrmProgrammeinstellungen& d) {
+            fits = screenshot(d, QStringLiteral("program_settings_") + suffix);
+            d.reject();
+        });
+        p.window->F->trigger();
+        QVERIFY(fits);
+
+        p.click(G::dtPELKIN);
+        p.ui.files = {picture(m_root->path(), "logo.bmp", "BMP")};
+        fits = false;
+        onDialog<TfrmFirmendaten>([&](TfrmFirmendaten& d) {
+            d.edits[0]->setText(QStringLiteral("Muster Gasmess GmbH"));
+            d.Button1->click();
+            fits = screenshot(d, QStringLiteral("company_data_") + suffix);
+            d.OK->click();
+        });
+        p.window->Firmendaten1->trigger();
+        QVERIFY(fits);
+
+        fits = false;
+        onDialog<TfrmInfo>([&](TfrmInfo& d) {
+            fits = screenshot(d, QStringLiteral("info_") + suffix);
+            d.accept();
+        });
+        p.window->Info1->trigger();
+        QVERIFY(fits);
+        p.window->ChangeLanguage(1);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+int main(int argc, char** argv) {
+    // An offscreen screen of 1366×768 pixels at 96 dpi.
+    QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));
+    if (!config.open())
+        return 1;
+    config.write(
+        QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(kScreen.width())
+            .arg(kScreen.height())
+            .toUtf8());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QApplication app(argc, argv);
+    DialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "qt_dialogs.moc"
