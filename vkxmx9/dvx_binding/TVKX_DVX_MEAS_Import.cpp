@@ -240,12 +240,12 @@ public:
     }
 
 private:
-    // The sample rows of one channel table, collected and appended at the end: all rows share the
-    // phase's and the channel's columns, so each starts as a copy of the channel's first.
+    // The sample rows of one channel table, collected in the table's row storage and handed back at the
+    // end. All rows share the phase's and the channel's columns; one row buffer gets each sample's.
     struct Samples {
         MemTable* table;
-        MemTable::Row pattern;
-        QList<MemTable::Row> rows;
+        MemTable::Row row;
+        MemTableRows rows;
     };
 
     QDateTime at(const msgpack::object& offset) const {
@@ -444,7 +444,7 @@ private:
         for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
             const msgpack::object_kv& kv = map.via.map.ptr[i];
             Samples& samples = samplesOf(asInteger(kv.key));
-            MemTable::Row row = samples.pattern;
+            MemTable::Row& row = samples.row;
             row[ChRefTime] = refTime;
             row[ChTimestamp] = time;
             if (isArray(kv.val)) {
@@ -452,8 +452,9 @@ private:
                 row[ChValue2] = sample(item(kv.val, 1));
             } else {
                 row[ChValue1] = sample(kv.val);
+                row[ChValue2] = QVariant();
             }
-            samples.rows.append(std::move(row));
+            samples.rows.append(row);
         }
     }
 
@@ -498,12 +499,12 @@ private:
         pattern[ChChannelName] = name;
         for (const TVKX_DVX_CannelMode& mode : des->Modes)
             pattern[table->fieldIndex(mode.Name)] = mode.Value;
-        return m_samples.emplace(key, Samples{table.get(), pattern, {}}).first->second;
+        return m_samples.emplace(key, Samples{table.get(), pattern, table->takeRows()}).first->second;
     }
 
     void flushSamples() {
         for (auto& [key, samples] : m_samples)
-            samples.table->appendConvertedRows(std::move(samples.rows));
+            samples.table->adoptRows(std::move(samples.rows));
         m_samples.clear();
     }
 
