@@ -9,6 +9,7 @@
 #include "TVKX_QMsgPack.h"
 
 #include <QBuffer>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,12 @@ QByteArray saved(const TVKX_DVX_MDE_CONFIG& model) {
 }
 
 } // namespace
+
+// The readers' warnings about cut files and left-out results would flood the fuzzer's output.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -1,24 +1,17 @@
 // The measurement texts of MDE.CFG: the generator's files (tests/dvx_meas, written with python3-msgpack in
 // the device's order) read into the model and written back byte for byte; edits, and files the model refuses.
 #include "LanguageTexts.h"
+#include "MeasFiles.h"
 #include "MsgPack.h"
 #include "TVKX_DVX_MDE.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <msgpack.hpp>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(MX9_DVX_MEAS_FILES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return f.readAll();
-}
 
 const LanguageTexts& german() {
     static const LanguageTexts texts(1);

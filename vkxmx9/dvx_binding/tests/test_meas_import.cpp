@@ -1,22 +1,15 @@
 // Measurement files into tables: the generator's files (tests/dvx_meas, written with python3-msgpack from the
 // block layouts) read in full and header-only, in the language passed to the reader; and the parser of values
 // written back to back.
+#include "MeasFiles.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TVKX_QMsgPack.h"
 
-#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(MX9_DVX_MEAS_FILES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return f.readAll();
-}
 
 std::unique_ptr<TVKX_DVX_MEAS> read(const char* name, bool onlyHeader = false, int language = 1) {
     TVKX_DVX_MEAS_Import reader(language);

@@ -1,21 +1,13 @@
 // Two threads reading two measurement files at once, each with its own reader, get the same tables as a read
 // on its own (run under ThreadSanitizer by scripts/tsan).
+#include "MeasFiles.h"
 #include "TVKX_DVX_MEAS_Import.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
-
-QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(MX9_DVX_MEAS_FILES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return f.readAll();
-}
 
 // Every table of a measurement, by name, as rows of values.
 QMap<QString, QList<QVariantList>> tables(const TVKX_DVX_MEAS& meas) {
