@@ -6,7 +6,6 @@
 #include "TVKX_DVX_Resultfield.h"
 #include "TVKX_QMsgPack.h"
 
-#include <QBuffer>
 #include <QIODevice>
 #include <QtDebug>
 
