@@ -1,6 +1,7 @@
 #include "HeaderStackReadout.h"
 
 #include "SorikReadout.h"
+#include "uebertragungsfehler.h"
 #include "vkx_tools.h"
 
 #include <MemTable.h>
@@ -154,12 +155,16 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
         const StackHeader h = decodeStackHeader(raw);
         if (family.wanted && !family.wanted(h))
             continue;
-        SpeichereKopfdaten(family.kind, messungen, raw, 0, source.identity.serial, source.identity.version);
         // A read that fails before the row is complete drops it; the rows before it stay.
         struct PendingRow {
             MemTable& table;
             ~PendingRow() { table.cancel(); }
         } pending{messungen};
+        try {
+            SpeichereKopfdaten(family.kind, messungen, raw, 0, source.identity.serial, source.identity.version);
+        } catch (const EConvertError& e) {
+            throw damaged(k, e.what());
+        }
         messungen.setValue(u"DataStorageInterval", h.interval);
         messungen.setValue(u"AD_channel", h.sixteen() ? h.mask * 257 : h.mask);
         messungen.setValue(u"MenuNumber", h.menu);
@@ -194,6 +199,8 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             if (family.extraFields)
                 family.extraFields(h, results, tables);
         } catch (const EMemoryRange& e) {
+            throw damaged(k, e.what());
+        } catch (const EConvertError& e) {
             throw damaged(k, e.what());
         }
         messungen.post();

@@ -192,5 +192,11 @@ void Tfrm_Tollex_Auslesen::BitBtn3Click() {
 TReadoutWindow* createTollexReadoutWindow(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui) {
     auto* window = new Tfrm_Tollex_Auslesen(dm, parent, ui);
     frm_Tollex_Auslesen = window;
+    // The window leaves opening the port to its creator; a port that does not open shows its error on the read.
+    try {
+        window->IrPort1.set_Initialisieren(true);
+    } catch (const std::exception& e) {
+        qWarning("Port %s: %s", window->IrPort1.Port().c_str(), e.what());
+    }
     return window;
 }

@@ -47,4 +47,5 @@ private:
 };
 
 extern QPointer<Tfrm_Tollex_Auslesen> frm_Tollex_Auslesen;
+// Entry point of the device frame: creates the window into frm_Tollex_Auslesen and opens its port.
 TReadoutWindow* createTollexReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);

@@ -1,6 +1,7 @@
 #include "TollexReadout.h"
 
 #include "TfrmResultNames.h"
+#include "uebertragungsfehler.h"
 #include "vkx_tools.h"
 
 #include <MemTable.h>
@@ -252,8 +253,12 @@ StackReadout tollexStack(TTollexType type, const QString& version, const TfrmRes
         const auto two = [&](std::size_t i) {
             return QStringLiteral("%1").arg(static_cast<unsigned char>(h.raw[i]), 2, 10, QLatin1Char('0'));
         };
-        const QDate service = TextToDatum((two(121) + '.' + two(122) + '.' + two(123)).toStdString());
-        messungen.setValue(u"ServiceDate", service.isValid() ? QVariant(service) : QVariant());
+        // A device that was never serviced keeps zeros there: no service date.
+        const std::string serviceText = (two(121) + '.' + two(122) + '.' + two(123)).toStdString();
+        try {
+            messungen.setValue(u"ServiceDate", TextToDatum(serviceText));
+        } catch (const EConvertError&) {
+        }
         messungen.setValue(u"Barcode1", rightTrimmed(results.substr(results.size() - 40, 20)));
         messungen.setValue(u"Barcode2", rightTrimmed(results.substr(results.size() - 20)));
         if (type == TTollexType::mmGTEsp)
