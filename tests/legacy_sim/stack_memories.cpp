@@ -182,6 +182,7 @@ std::vector<StackMeasurement> quendaStackMeasurements() {
     a.results = {1, 2, 3, 4, 5, 6, 7, 8};
     // 2: sixteen channels from mask 0x05, factor 2 on channel 0.
     R593Measurement b;
+    b.startTime = "09:30:00";
     b.menu = 4;
     b.number = 2;
     b.mask = 0x05;
@@ -191,6 +192,7 @@ std::vector<StackMeasurement> quendaStackMeasurements() {
     b.results = {10, 9};
     // 3: start = stop, menu 22 (no result names).
     R593Measurement c;
+    c.startTime = "09:40:00";
     c.menu = 22;
     c.number = 3;
     c.results = {77};
@@ -210,6 +212,7 @@ std::vector<StackMeasurement> mirvaStackMeasurements() {
     a.results = {1, 2, 3, 4};
     // 2: sixteen channels: channel 10 divided by factor 2 without the root (400 / 4 -> 100).
     R593Measurement b;
+    b.startTime = "09:30:00";
     b.menu = 22;
     b.number = 2;
     b.mask = 0x04;
