@@ -56,7 +56,9 @@ EDamagedChain damaged(int measurement, const char* why) {
 QString NameList::value(const QString& key) const {
     const QString prefix = key + QLatin1Char('=');
     for (QStringView line : QStringView(m_text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
+        // Values keep their blanks (some names end in one); only a line end of CR goes.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).toString();
     }

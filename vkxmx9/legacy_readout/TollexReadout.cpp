@@ -181,7 +181,11 @@ void gtEspChart(ReadoutTables& tables, MemTable& messungen) {
     const QDateTime start(messungen.value(u"StartDateMeas").toDate(), messungen.value(u"StartTimeMeas").toTime(),
                           Qt::UTC);
     chart.append();
-    chart.setValue(u"DatumZeit", start.addSecs(static_cast<qint64>(result(26)) + static_cast<qint64>(result(28))));
+    // Whole seconds of two results; values no time can hold leave the start as it is.
+    const double offset = std::trunc(result(26)) + std::trunc(result(28));
+    chart.setValue(u"DatumZeit", std::isfinite(offset) && std::fabs(offset) < 1e9
+                                     ? start.addSecs(static_cast<qint64>(offset))
+                                     : start);
     chart.setValue(u"MARKER0", 0);
     chart.setValue(u"AD1", result(30));
     chart.setValue(u"AD3", result(45));
