@@ -19,11 +19,9 @@
 namespace {
 
 ReadoutTables& tables() {
-    static ReadoutTables t = [] {
-        ReadoutTables r;
-        r.MakeMemoryTables();
-        return r;
-    }();
+    static ReadoutTables t;
+    static const bool made = (t.MakeMemoryTables(), true);
+    (void)made;
     return t;
 }
 
