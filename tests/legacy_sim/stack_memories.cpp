@@ -99,7 +99,8 @@ void placeStack(LegacyDevice& device, std::uint32_t top, std::uint32_t dataStart
     free[108] = '\xFF';
     fill(device, top - 128 * (n + 1), free);
     for (int k = 0; k < 4; ++k)
-        device.eeprom(255, static_cast<std::uint16_t>(4034 + k)) = static_cast<std::uint8_t>(top >> (24 - 8 * k));
+        device.eeprom(255, static_cast<std::uint16_t>(4034 + k)) =
+            static_cast<std::uint8_t>(top >> (24 - 8 * k));
 }
 
 InstrumentImages instrumentImages(LegacyDevice& device, std::uint32_t top, std::uint32_t nameBase,
@@ -127,7 +128,8 @@ UsbFileParts usbFileParts(LegacyDevice& device, std::uint32_t top, int k) {
 }
 
 std::vector<StackMeasurement> tollexStackMeasurements() {
-    // 1: sixteen channels from mask 0x05 (order AD0, AD8, AD2, AD10), factors 2 and 4, barcodes, service date.
+    // 1: sixteen channels from mask 0x05 (order AD0, AD8, AD2, AD10), factors 2 and 4, barcodes, service
+    // date.
     R593Measurement a;
     a.mask = 0x05;
     a.storageMode = 4;
@@ -141,8 +143,8 @@ std::vector<StackMeasurement> tollexStackMeasurements() {
     sa.barcode1 = "BC-4711";
     sa.barcode2 = "Hauptstr. 5";
     sa.serviceDay = 15, sa.serviceMonth = 3, sa.serviceYear = 21;
-    // 2 and 3: the two halves of a combined test (menu points 11 and 12 agree in results 11..13); half 2 moves
-    // to the second series after its second row and marks channel 7 on a row.
+    // 2 and 3: the two halves of a combined test (menu points 11 and 12 agree in results 11..13); half 2
+    // moves to the second series after its second row and marks channel 7 on a row.
     R593Measurement b;
     b.startTime = "10:00:00";
     b.menu = 11;
@@ -246,12 +248,27 @@ std::vector<Gen1Measurement> gen1SingleMeasurements() {
 
 std::vector<SorikMeasurement> quenda1Measurements() {
     return {
-        {.program = 5, .number = "11", .time = "09:00:00", .interval = 1, .mask = 0x0001,
-         .results = {1, 2, 3, 4, 5, 6}, .samples = {0.5f, 1.5f}},
+        {.program = 5,
+         .number = "11",
+         .time = "09:00:00",
+         .interval = 1,
+         .mask = 0x0001,
+         .results = {1, 2, 3, 4, 5, 6},
+         .samples = {0.5f, 1.5f}},
         // Total length 60: a header without samples.
-        {.program = 3, .number = "12", .time = "09:10:00", .interval = 1, .mask = 0x0001, .results = {8, 7, 6, 5},
+        {.program = 3,
+         .number = "12",
+         .time = "09:10:00",
+         .interval = 1,
+         .mask = 0x0001,
+         .results = {8, 7, 6, 5},
          .samples = {}},
-        {.program = 7, .number = "13", .time = "09:20:00", .interval = 5, .mask = 0x0003, .results = {1, 2, 3},
+        {.program = 7,
+         .number = "13",
+         .time = "09:20:00",
+         .interval = 5,
+         .mask = 0x0003,
+         .results = {1, 2, 3},
          .samples = {1, 2, 3, 4, 5}},
     };
 }
@@ -267,7 +284,8 @@ void loadTollexDevice(LegacyDevice& device, Family family) {
     names[3] = "Hausanschluss";
     names[10] = "Kombi Teil 1";
     names[11] = "Kombi Teil 2";
-    names[22] = "Druckpr\x81" "fung frei"; // the device keeps its names in its OEM code page
+    names[22] = "Druckpr\x81"
+                "fung frei"; // the device keeps its names in its OEM code page
     placeStackNames(device, 1, kTollexNameBase, names);
     placeStack(device, kR593Top, kR593DataStart, tollexStackMeasurements());
 }
@@ -279,7 +297,8 @@ void loadQuendaDevice(LegacyDevice& device, Family family) {
         return;
     }
     std::vector<std::string> names(26);
-    names[3] = "Belastungspr\x81" "fung";
+    names[3] = "Belastungspr\x81"
+               "fung";
     names[4] = "Reglertest";
     placeStackNames(device, 2, kQuendaNameBase, names);
     placeStack(device, kR593Top, kR593DataStart, quendaStackMeasurements());

@@ -18,7 +18,8 @@ Q_LOGGING_CATEGORY(lcStack, "mx9.legacy.readout")
 
 namespace {
 
-constexpr std::uint16_t kTopAddress = 4034, kLayoutAddress = 4042, kSerialAddress = 4078, kVersionAddress = 4087;
+constexpr std::uint16_t kTopAddress = 4034, kLayoutAddress = 4042, kSerialAddress = 4078,
+                        kVersionAddress = 4087;
 constexpr std::uint8_t kEepromSlave = 255;
 constexpr std::size_t kNameRecord = 27, kNameBytes = 24;
 
@@ -45,10 +46,11 @@ QString nameText(const std::string& bytes) {
 }
 
 EDamagedChain damaged(int measurement, const char* why) {
-    return EDamagedChain(QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-                             .arg(measurement)
-                             .arg(QString::fromUtf8(why))
-                             .toStdString());
+    return EDamagedChain(
+        QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
+            .arg(measurement)
+            .arg(QString::fromUtf8(why))
+            .toStdString());
 }
 
 } // namespace
@@ -117,8 +119,8 @@ std::vector<std::int16_t> int16Values(const std::string& bytes) {
     return values;
 }
 
-std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, std::uint32_t base, int entries,
-                                    const Fortschritt& progress) {
+std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, std::uint32_t base,
+                                    int entries, const Fortschritt& progress) {
     std::vector<QString> names(static_cast<std::size_t>(entries) + 1);
     for (int i = 1; i <= entries; ++i) {
         if (progress)
@@ -138,8 +140,8 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
     if (clear)
         messungen.emptyTable();
     if (!source.namesFromList)
-        source.names = readStackNames(source.memory, source.instrumentFile, family.nameBase(source.identity.layout),
-                                      family.nameEntries, progress);
+        source.names = readStackNames(source.memory, source.instrumentFile,
+                                      family.nameBase(source.identity.layout), family.nameEntries, progress);
     const std::uint32_t shift = source.instrumentFile ? ImageMemory::kInstrumentRamBase : 0;
     const std::uint32_t top = source.identity.top;
     for (int k = 1; source.maxHeaders < 0 || k <= source.maxHeaders; ++k) {
@@ -148,7 +150,8 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             // The stack cannot reach below flat address 0: a memory without an end mark ends here.
             if (top < kStackHeaderBytes * static_cast<std::uint32_t>(k))
                 throw EMemoryRange("kein Endekennzeichen vor dem Speicheranfang");
-            raw = source.memory.ram(top - kStackHeaderBytes * static_cast<std::uint32_t>(k), kStackHeaderBytes);
+            raw =
+                source.memory.ram(top - kStackHeaderBytes * static_cast<std::uint32_t>(k), kStackHeaderBytes);
         } catch (const EMemoryRange& e) {
             throw damaged(k, e.what());
         }
@@ -163,15 +166,15 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             ~PendingRow() { table.cancel(); }
         } pending{messungen};
         try {
-            SpeichereKopfdaten(family.kind, messungen, raw, 0, source.identity.serial, source.identity.version);
+            SpeichereKopfdaten(family.kind, messungen, raw, 0, source.identity.serial,
+                               source.identity.version);
         } catch (const EConvertError& e) {
             throw damaged(k, e.what());
         }
         messungen.setValue(u"DataStorageInterval", h.interval);
         messungen.setValue(u"AD_channel", h.sixteen() ? h.mask * 257 : h.mask);
         messungen.setValue(u"MenuNumber", h.menu);
-        messungen.setValue(u"MenuName",
-                           h.menu < source.names.size() ? source.names[h.menu] : QString());
+        messungen.setValue(u"MenuName", h.menu < source.names.size() ? source.names[h.menu] : QString());
         messungen.setValue(u"StartAdrMessdaten", qint64(h.start) - shift);
         messungen.setValue(u"StopAdrMessdaten", qint64(h.stop) - shift);
         messungen.setValue(u"AnzErgebnisfelder", h.resultCount);
@@ -210,7 +213,8 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
 }
 
 void quendaSampleRows(MemTable& messdaten0, const std::vector<std::int16_t>& values,
-                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds, int menu) {
+                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds,
+                      int menu) {
     messdaten0.emptyTable();
     if (values.empty())
         return;
@@ -272,7 +276,8 @@ void mirvaScale(MemTable& messdaten0, const Faktoren16& factors, bool sixteen) {
         for (int k = 0; k < (sixteen ? 16 : 8); ++k) {
             const QVariant v = messdaten0.value(fields[k]);
             if (v.isValid())
-                messdaten0.setValue(fields[k], scaled(v.toDouble(), factors[static_cast<std::size_t>(k % 8)], k == 2, k));
+                messdaten0.setValue(
+                    fields[k], scaled(v.toDouble(), factors[static_cast<std::size_t>(k % 8)], k == 2, k));
         }
         messdaten0.post();
         messdaten0.next();

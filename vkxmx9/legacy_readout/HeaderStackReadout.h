@@ -1,8 +1,8 @@
 #pragma once
 // Read-out of the header stack that the later Quenda, Mirva and Tollex devices keep: 128-byte headers stacked
-// downwards from a top pointer, signed 16-bit samples and big-endian results at flat RAM addresses, a table of
-// menu-point names. The same walk serves the device, the memory images of an instrument file and the pieces of
-// a USB-drive file, all through the bounds-checked memory view.
+// downwards from a top pointer, signed 16-bit samples and big-endian results at flat RAM addresses, a table
+// of menu-point names. The same walk serves the device, the memory images of an instrument file and the
+// pieces of a USB-drive file, all through the bounds-checked memory view.
 #include "double_code.h"
 
 #include <QString>
@@ -18,7 +18,8 @@ class ReadoutTables;
 inline constexpr std::size_t kStackHeaderBytes = 128;
 inline constexpr int kMaxResults = 80;
 
-// A list of key=value lines; lookups go by key (the first line with it), section and comment lines never match.
+// A list of key=value lines; lookups go by key (the first line with it), section and comment lines never
+// match.
 class NameList {
 public:
     NameList() = default;
@@ -37,7 +38,8 @@ struct StackIdentity {
     std::uint32_t top = 0; // flat address just past the header area
 };
 // From the EEPROM area of slave 255 of a device (the version read first, so that a failing device fails
-// there), or from an instrument file (EEPROM image, software version of the file, top = end of the RAM image).
+// there), or from an instrument file (EEPROM image, software version of the file, top = end of the RAM
+// image).
 StackIdentity readDeviceStackIdentity(MemorySource& device);
 StackIdentity readImageStackIdentity(ImageMemory& image, const std::string& fileVersion);
 
@@ -79,29 +81,32 @@ struct StackReadout {
 struct StackSource {
     MemorySource& memory;
     StackIdentity identity;
-    bool instrumentFile = false; // stored sample addresses are image offsets, names come from the EEPROM image
-    bool namesFromList = false;  // names given by the caller (USB file)
-    std::vector<QString> names;  // index = menu number (filled by readStackNames when not from a list)
-    int maxHeaders = -1;         // a USB file holds one header
+    bool instrumentFile =
+        false;                  // stored sample addresses are image offsets, names come from the EEPROM image
+    bool namesFromList = false; // names given by the caller (USB file)
+    std::vector<QString> names; // index = menu number (filled by readStackNames when not from a list)
+    int maxHeaders = -1;        // a USB file holds one header
 };
 
 // Reads the name table (progress in percent). Names: the text up to the first zero byte, blanks on the right
 // removed, from the OEM code page; index 0 stays empty.
-std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, std::uint32_t base, int entries,
-                                    const Fortschritt& progress);
+std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, std::uint32_t base,
+                                    int entries, const Fortschritt& progress);
 
 // Walks the headers of `source` into Messungen (emptied first when `clear`), one row per header with its
-// samples, results and names. A header that reaches past the memory ends the walk with EDamagedChain naming the
-// measurement; the rows read before it stay.
+// samples, results and names. A header that reaches past the memory ends the walk with EDamagedChain naming
+// the measurement; the rows read before it stay.
 void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTables& tables, bool clear,
                      const Fortschritt& progress);
 
-// The rows of a generation-2 measurement as the Quenda builds them (menu 5: a row with -32500 in AD3 is dropped
-// and the following rows close up) and as the Mirva builds them (values of 0 or below stored as 0).
+// The rows of a generation-2 measurement as the Quenda builds them (menu 5: a row with -32500 in AD3 is
+// dropped and the following rows close up) and as the Mirva builds them (values of 0 or below stored as 0).
 void quendaSampleRows(MemTable& messdaten0, const std::vector<std::int16_t>& values,
-                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds, int menu);
+                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds,
+                      int menu);
 void mirvaSampleRows(MemTable& messdaten0, const std::vector<std::int16_t>& values,
                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds);
-// The Mirva's scaling: channel i by factor i, channel 2 as the square root of the quotient (channel 10 without
-// the root). A zero or non-finite factor, or a negative root argument, leaves the value unscaled (logged).
+// The Mirva's scaling: channel i by factor i, channel 2 as the square root of the quotient (channel 10
+// without the root). A zero or non-finite factor, or a negative root argument, leaves the value unscaled
+// (logged).
 void mirvaScale(MemTable& messdaten0, const Faktoren16& factors, bool sixteen);

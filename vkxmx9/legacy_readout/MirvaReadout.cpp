@@ -34,7 +34,8 @@ MirvaMenuNames readMirva1MenuNames(MemorySource& memory, const Fortschritt& prog
 }
 
 void readMirva1Chain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
-                     int ramOffset, const MirvaMenuNames& names, ReadoutTables& tables, const Fortschritt& progress) {
+                     int ramOffset, const MirvaMenuNames& names, ReadoutTables& tables,
+                     const Fortschritt& progress) {
     ChainReadout mirva;
     mirva.kind = geraeteart::Mirva;
     mirva.headerBytes = 120;

@@ -13,6 +13,7 @@ const NameList& mirvaResultNames();
 using MirvaMenuNames = std::array<QString, 15>;
 MirvaMenuNames readMirva1MenuNames(MemorySource& memory, const Fortschritt& progress);
 void readMirva1Chain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
-                     int ramOffset, const MirvaMenuNames& names, ReadoutTables& tables, const Fortschritt& progress);
+                     int ramOffset, const MirvaMenuNames& names, ReadoutTables& tables,
+                     const Fortschritt& progress);
 
 StackReadout mirvaStack();

@@ -45,7 +45,9 @@ S9E1=Startdruck
 S9E2=Enddruck
 S9E3=Mittelwert Druck
 S9E4=Druckabfall
-S12=Druckprüfung 25 )" "\n" R"(S12E1=Startdruck
+S12=Druckprüfung 25 )"
+                               "\n"
+                               R"(S12E1=Startdruck
 S12E2=Enddruck
 S12E3=Mittelwert Druck
 S12E4=Druckabfall
@@ -193,10 +195,10 @@ void readQuenda1Chain(MemorySource& memory, const std::string& serialNo, const Q
         if (header.Status == 5) {
             const std::optional<int> sub = subVersion(softwareVersion);
             if (!sub)
-                throw EDamagedChain(QCoreApplication::translate("TfrmQuendaAuslesen",
-                                                                "Softwareversion %1 ohne Unterversion")
-                                        .arg(softwareVersion)
-                                        .toStdString());
+                throw EDamagedChain(
+                    QCoreApplication::translate("TfrmQuendaAuslesen", "Softwareversion %1 ohne Unterversion")
+                        .arg(softwareVersion)
+                        .toStdString());
             if (*sub > 18)
                 from = {3, 0, 1, 2, 4, 5};
         }

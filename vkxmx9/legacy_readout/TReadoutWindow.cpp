@@ -180,6 +180,11 @@ void TReadoutWindow::setReadState(ReadState state) {
         DEL_A_R = m_delARSetting;
 }
 
+void TReadoutWindow::updateProgress(int position, int maximum) {
+    Gauge1->setRange(0, std::max(maximum, 1));
+    Gauge1->setValue(std::min(position, Gauge1->maximum()));
+}
+
 void TReadoutWindow::showTransportError(const std::exception& e) {
     qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
                          << e.what();

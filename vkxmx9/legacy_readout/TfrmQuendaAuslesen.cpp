@@ -47,11 +47,6 @@ TReadoutWindow::Texts TfrmQuendaAuslesen::texts() const {
             tr("IR-Kommunikationsfehler!")};
 }
 
-void TfrmQuendaAuslesen::updateProgress(int position, int maximum) {
-    Gauge1->setRange(0, std::max(maximum, 1));
-    Gauge1->setValue(std::min(position, Gauge1->maximum()));
-}
-
 bool TfrmQuendaAuslesen::checkDevice() {
     try {
         return IrPort1.Quenda_Typ(true) != 0;
@@ -99,12 +94,12 @@ bool TfrmQuendaAuslesen::lese_Quenda1Click() {
         return false;
     }
     SerNr = IrPort1.Sorik_LeseSeriennummer();
-    const QString version = QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
+    const QString version =
+        QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     IrPort1.set_Kommando(20);
     PortMemory memory(IrPort1);
     try {
-        readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout,
-                         [this](int position, int maximum) { updateProgress(position, maximum); });
+        readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout, progressBar());
     } catch (const EDamagedChain& e) {
         ui().showMessage(QString::fromStdString(e.what()));
         return false;
@@ -132,8 +127,7 @@ bool TfrmQuendaAuslesen::lese_Quenda2Click() {
 
 bool TfrmQuendaAuslesen::readStack(StackSource& source, const StackReadout& family) {
     try {
-        readHeaderStack(source, family, dataModule().Readout, true,
-                        [this](int position, int maximum) { updateProgress(position, maximum); });
+        readHeaderStack(source, family, dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
         ui().showMessage(QString::fromStdString(e.what()));
         return false;

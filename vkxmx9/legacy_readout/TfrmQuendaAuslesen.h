@@ -31,9 +31,9 @@ private:
     bool lese_Quenda2Click();
     // Reads the header stack; false when it ended with a message.
     bool readStack(StackSource& source, const StackReadout& family);
-    void updateProgress(int position, int maximum);
     bool m_fromDevice = true;
 };
 
 extern QPointer<TfrmQuendaAuslesen> frmQuendaAuslesen;
-TReadoutWindow* createQuendaReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+TReadoutWindow* createQuendaReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr,
+                                          ReadoutUi* ui = nullptr);

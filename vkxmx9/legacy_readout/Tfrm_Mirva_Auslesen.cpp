@@ -32,11 +32,6 @@ TReadoutWindow::Texts Tfrm_Mirva_Auslesen::texts() const {
             tr("IR-Kommunikationsfehler!")};
 }
 
-void Tfrm_Mirva_Auslesen::updateProgress(int position, int maximum) {
-    Gauge1->setRange(0, std::max(maximum, 1));
-    Gauge1->setValue(std::min(position, Gauge1->maximum()));
-}
-
 bool Tfrm_Mirva_Auslesen::checkDevice() {
     try {
         const std::uint8_t generation = IrPort1.Mirva_Typ(true);
@@ -75,14 +70,15 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
 
 bool Tfrm_Mirva_Auslesen::lese_Mirva1() {
     PortMemory memory(IrPort1);
-    const Fortschritt progress = [this](int position, int maximum) { updateProgress(position, maximum); };
+    const Fortschritt progress = progressBar();
     try {
         MenuepunktBez = readMirva1MenuNames(memory, progress);
     } catch (const EUebertragungsfehler& e) {
         showTransportError(e);
         return false;
     }
-    const QString version = QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
+    const QString version =
+        QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     SerNr = IrPort1.Sorik_LeseSeriennummer();
     IrPort1.set_Kommando(20);
     try {
@@ -109,8 +105,7 @@ bool Tfrm_Mirva_Auslesen::lese_Mirva2() {
 bool Tfrm_Mirva_Auslesen::readStack(StackSource& source) {
     SerNr = source.identity.serial;
     try {
-        readHeaderStack(source, mirvaStack(), dataModule().Readout, true,
-                        [this](int position, int maximum) { updateProgress(position, maximum); });
+        readHeaderStack(source, mirvaStack(), dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
         ui().showMessage(QString::fromStdString(e.what()));
         return false;

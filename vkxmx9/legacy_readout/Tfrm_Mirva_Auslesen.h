@@ -28,9 +28,9 @@ private:
     bool lese_Mirva1();
     bool lese_Mirva2();
     bool readStack(StackSource& source);
-    void updateProgress(int position, int maximum);
     bool m_fromDevice = true;
 };
 
 extern QPointer<Tfrm_Mirva_Auslesen> frm_Mirva_Auslesen;
-TReadoutWindow* createMirvaReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+TReadoutWindow* createMirvaReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr,
+                                         ReadoutUi* ui = nullptr);

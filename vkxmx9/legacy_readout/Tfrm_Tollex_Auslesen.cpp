@@ -41,11 +41,6 @@ TReadoutWindow::Texts Tfrm_Tollex_Auslesen::texts() const {
             tr("IR-Kommunikationsfehler!")};
 }
 
-void Tfrm_Tollex_Auslesen::updateProgress(int position, int maximum) {
-    Gauge1->setRange(0, std::max(maximum, 1));
-    Gauge1->setValue(std::min(position, Gauge1->maximum()));
-}
-
 bool Tfrm_Tollex_Auslesen::checkDevice() {
     try {
         return tollexTypeForAnswer(IrPort1.Tollex_Typ(true)) != TTollexType::mmUnknown;
@@ -91,7 +86,8 @@ void Tfrm_Tollex_Auslesen::readButtonClick() {
             PortMemory memory(IrPort1);
             StackSource source{memory, {}, false, false, {}, -1};
             source.identity = readDeviceStackIdentity(memory);
-            if (!lese_Tollex2(source, [&dataMode] { dataMode.lower(); }, [&dataMode] { dataMode.raiseAgain(); }))
+            if (!lese_Tollex2(
+                    source, [&dataMode] { dataMode.lower(); }, [&dataMode] { dataMode.raiseAgain(); }))
                 return;
         }
         setReadState(ReadState::Complete);
@@ -106,7 +102,7 @@ void Tfrm_Tollex_Auslesen::readButtonClick() {
 
 bool Tfrm_Tollex_Auslesen::lese_Tollex1() {
     PortMemory memory(IrPort1);
-    const Fortschritt progress = [this](int position, int maximum) { updateProgress(position, maximum); };
+    const Fortschritt progress = progressBar();
     MenuepunktBez = readTollex1MenuNames(memory, progress);
     SWVersion = QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     SerNr = IrPort1.Sorik_LeseSeriennummer();
@@ -128,8 +124,7 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void(
     family.afterSamples = std::move(afterSamples);
     family.beforeResults = std::move(beforeResults);
     try {
-        readHeaderStack(source, family, dataModule().Readout, true,
-                        [this](int position, int maximum) { updateProgress(position, maximum); });
+        readHeaderStack(source, family, dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
         ui().showMessage(QString::fromStdString(e.what()));
         return false;
@@ -138,7 +133,8 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void(
 }
 
 void Tfrm_Tollex_Auslesen::readInstrumentFile(TTollexType type, const std::string& eepromImage,
-                                              const std::string& ramImage, const std::string& softwareVersion) {
+                                              const std::string& ramImage,
+                                              const std::string& softwareVersion) {
     m_fromDevice = false;
     TollexType = type;
     runDeviceOperation([&] {
@@ -192,7 +188,8 @@ void Tfrm_Tollex_Auslesen::BitBtn3Click() {
 TReadoutWindow* createTollexReadoutWindow(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui) {
     auto* window = new Tfrm_Tollex_Auslesen(dm, parent, ui);
     frm_Tollex_Auslesen = window;
-    // The window leaves opening the port to its creator; a port that does not open shows its error on the read.
+    // The window leaves opening the port to its creator; a port that does not open shows its error on the
+    // read.
     try {
         window->IrPort1.set_Initialisieren(true);
     } catch (const std::exception& e) {

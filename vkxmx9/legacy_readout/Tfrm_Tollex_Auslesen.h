@@ -39,13 +39,14 @@ protected:
 
 private:
     bool lese_Tollex1();
-    bool lese_Tollex2(StackSource& source, std::function<void()> afterSamples, std::function<void()> beforeResults);
+    bool lese_Tollex2(StackSource& source, std::function<void()> afterSamples,
+                      std::function<void()> beforeResults);
     std::vector<int> markedRows() const;
-    void updateProgress(int position, int maximum);
     TfrmResultNames m_resultNames;
     bool m_fromDevice = true;
 };
 
 extern QPointer<Tfrm_Tollex_Auslesen> frm_Tollex_Auslesen;
 // Entry point of the device frame: creates the window into frm_Tollex_Auslesen and opens its port.
-TReadoutWindow* createTollexReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+TReadoutWindow* createTollexReadoutWindow(TfrmDatenModul& dm, QWidget* parent = nullptr,
+                                          ReadoutUi* ui = nullptr);

@@ -130,12 +130,19 @@ MP_Ergebnisfeld14=Temperaturquelle (1:intern, 2:extern)
 
 const NameList& tollexNameList(TTollexType type) {
     switch (type) {
-    case TTollexType::mmNL: return nlList();
-    case TTollexType::mmGTNL: return gtnlList();
-    case TTollexType::mmGT: return tollexGTList();
-    case TTollexType::mmGTEsp: return gtEspList();
-    case TTollexType::mmBE: return beList();
-    case TTollexType::mmAT: return atList();
-    default: return tollexBaseList();
+    case TTollexType::mmNL:
+        return nlList();
+    case TTollexType::mmGTNL:
+        return gtnlList();
+    case TTollexType::mmGT:
+        return tollexGTList();
+    case TTollexType::mmGTEsp:
+        return gtEspList();
+    case TTollexType::mmBE:
+        return beList();
+    case TTollexType::mmAT:
+        return atList();
+    default:
+        return tollexBaseList();
     }
 }

@@ -59,21 +59,33 @@ int firstSeries(TTollexType type, int menu, const QString& version) {
 
 TTollexType tollexTypeForAnswer(int answer) {
     switch (answer) {
-    case 1: return TTollexType::mm1;
-    case 2: return TTollexType::mm2;
-    case 3: return TTollexType::mmGT;
-    case 4: return TTollexType::mmBE;
-    case 5: return TTollexType::mmCH;
-    case 6: return TTollexType::mmGTEsp;
-    case 7: return TTollexType::mmNL;
-    case 8: return TTollexType::mmGTNL;
-    case 9: return TTollexType::mmEN;
-    case 10: return TTollexType::mmAT;
-    default: return TTollexType::mmUnknown;
+    case 1:
+        return TTollexType::mm1;
+    case 2:
+        return TTollexType::mm2;
+    case 3:
+        return TTollexType::mmGT;
+    case 4:
+        return TTollexType::mmBE;
+    case 5:
+        return TTollexType::mmCH;
+    case 6:
+        return TTollexType::mmGTEsp;
+    case 7:
+        return TTollexType::mmNL;
+    case 8:
+        return TTollexType::mmGTNL;
+    case 9:
+        return TTollexType::mmEN;
+    case 10:
+        return TTollexType::mmAT;
+    default:
+        return TTollexType::mmUnknown;
     }
 }
 
-QString tollexResultName(TTollexType type, const QString& version, int menu, int k, const TfrmResultNames& holder) {
+QString tollexResultName(TTollexType type, const QString& version, int menu, int k,
+                         const TfrmResultNames& holder) {
     if (menu > 20)
         return tollexNameList(type).value(QStringLiteral("MP_Ergebnisfeld%1").arg(k));
     if ((type == TTollexType::mm2 || type == TTollexType::mmGT || type == TTollexType::mmEN) &&
@@ -122,9 +134,9 @@ void readTollex1Chain(MemorySource& memory, const std::string& serialNo, const Q
     readHeaderChain(memory, serialNo, softwareVersion, ramOffset, tollex, tables, progress);
 }
 
-void tollexSampleRows(ReadoutTables& tables, const std::vector<std::int16_t>& values, const std::vector<int>& channels,
-                      const QDateTime& start, int intervalSeconds, int storageMode, TTollexType type, int menu,
-                      const QString& version) {
+void tollexSampleRows(ReadoutTables& tables, const std::vector<std::int16_t>& values,
+                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds,
+                      int storageMode, TTollexType type, int menu, const QString& version) {
     for (int r = 0; r < 5; ++r)
         tables.Messdaten(r).emptyTable();
     if (values.empty())
@@ -178,8 +190,8 @@ void gtEspChart(ReadoutTables& tables, MemTable& messungen) {
     MemTable& samples = tables.Messdaten(0);
     chart.emptyTable();
     const auto result = [&](int n) { return messungen.value(QStringLiteral("Result%1").arg(n)).toDouble(); };
-    const QDateTime start(messungen.value(u"StartDateMeas").toDate(), messungen.value(u"StartTimeMeas").toTime(),
-                          Qt::UTC);
+    const QDateTime start(messungen.value(u"StartDateMeas").toDate(),
+                          messungen.value(u"StartTimeMeas").toTime(), Qt::UTC);
     chart.append();
     // Whole seconds of two results; values no time can hold leave the start as it is.
     const double offset = std::trunc(result(26)) + std::trunc(result(28));
@@ -241,7 +253,8 @@ StackReadout tollexStack(TTollexType type, const QString& version, const TfrmRes
     t.resultName = [type, version, &holder](const StackHeader& h, int k) {
         return tollexResultName(type, version, h.menu, k, holder);
     };
-    t.extraFields = [type, usbFileRevision](const StackHeader& h, const std::string& results, ReadoutTables& tables) {
+    t.extraFields = [type, usbFileRevision](const StackHeader& h, const std::string& results,
+                                            ReadoutTables& tables) {
         MemTable& messungen = tables.Messungen;
         QString info;
         for (int i = 1; i <= 128; ++i)
@@ -273,9 +286,9 @@ StackReadout tollexStack(TTollexType type, const QString& version, const TfrmRes
 
 void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const TfrmResultNames& holder) {
     if (file.header.size() != kStackHeaderBytes)
-        throw EDamagedChain(QCoreApplication::translate("TReadoutWindow",
-                                                        "Messung 1: Kopfdatensatz unvollständig. Das Auslesen "
-                                                        "endet hier.")
+        throw EDamagedChain(QCoreApplication::translate(
+                                "TReadoutWindow", "Messung 1: Kopfdatensatz unvollständig. Das Auslesen "
+                                                  "endet hier.")
                                 .toStdString());
     const StackHeader h = decodeStackHeader(file.header);
     PiecesMemory pieces;
@@ -294,10 +307,11 @@ void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const T
             pieces.place(h.start, file.samples);
         pieces.place(h.stop + 2, results);
     } catch (const EMemoryRange& e) {
-        throw EDamagedChain(QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-                                .arg(1)
-                                .arg(QString::fromUtf8(e.what()))
-                                .toStdString());
+        throw EDamagedChain(
+            QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
+                .arg(1)
+                .arg(QString::fromUtf8(e.what()))
+                .toStdString());
     }
     StackSource source{pieces, id, false, false, {}, -1};
     source.namesFromList = true;
@@ -315,10 +329,12 @@ void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const T
     if (versionMinor(version) > 31) {
         const auto base = family.extraFields;
         const QString inspector = rightTrimmed(file.inspector);
-        family.extraFields = [base, inspector](const StackHeader& hd, const std::string& res, ReadoutTables& t) {
+        family.extraFields = [base, inspector](const StackHeader& hd, const std::string& res,
+                                               ReadoutTables& t) {
             base(hd, res, t);
             MemTable& m = t.Messungen;
-            m.setValue(u"MessInfo", m.value(u"MessInfo").toString() + QStringLiteral("\r\nPruefer=") + inspector);
+            m.setValue(u"MessInfo",
+                       m.value(u"MessInfo").toString() + QStringLiteral("\r\nPruefer=") + inspector);
         };
     }
     readHeaderStack(source, family, tables, false, {});

@@ -20,7 +20,8 @@ const NameList& tollexBaseList();
 const NameList& tollexGTList();
 
 // Name of result k of a measurement of menu point `menu` (empty when the list lacks the key).
-QString tollexResultName(TTollexType type, const QString& version, int menu, int k, const TfrmResultNames& holder);
+QString tollexResultName(TTollexType type, const QString& version, int menu, int k,
+                         const TfrmResultNames& holder);
 
 // The first generation: menu-point names 1..15 from EEPROM and the chain (120-byte headers, IEEE singles).
 using TollexMenuNames = std::array<QString, 16>; // index = menu point
@@ -29,12 +30,12 @@ void readTollex1Chain(MemorySource& memory, const std::string& serialNo, const Q
                       int ramOffset, const TollexMenuNames& names, ReadoutTables& tables,
                       const Fortschritt& progress);
 
-// The sample rows of a second-generation measurement into Messdaten0..4: codes of -32500 and below are removed
-// (closing up the time axis); -32700..-32704 switch the series the following rows go to, -32705..-32715 mark
-// channel |v + 32700| on the row before.
-void tollexSampleRows(ReadoutTables& tables, const std::vector<std::int16_t>& values, const std::vector<int>& channels,
-                      const QDateTime& start, int intervalSeconds, int storageMode, TTollexType type, int menu,
-                      const QString& version);
+// The sample rows of a second-generation measurement into Messdaten0..4: codes of -32500 and below are
+// removed (closing up the time axis); -32700..-32704 switch the series the following rows go to,
+// -32705..-32715 mark channel |v + 32700| on the row before.
+void tollexSampleRows(ReadoutTables& tables, const std::vector<std::int16_t>& values,
+                      const std::vector<int>& channels, const QDateTime& start, int intervalSeconds,
+                      int storageMode, TTollexType type, int menu, const QString& version);
 
 // The second generation's differences from the common header-stack walk; the rate hooks stay for the caller.
 // `usbFileRevision` >= 0 for a USB file.
@@ -53,8 +54,8 @@ struct TollexUsbFile {
     std::string inspector;
     std::string menuName; // revision 4 and later
 };
-// Appends the file's measurement to Messungen (as an edition mmGT device would give it). A file whose parts do
-// not fit together ends with EDamagedChain.
+// Appends the file's measurement to Messungen (as an edition mmGT device would give it). A file whose parts
+// do not fit together ends with EDamagedChain.
 void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const TfrmResultNames& holder);
 
 // Whether two rows of Messungen form the halves of a combined test, and the merge into the first.

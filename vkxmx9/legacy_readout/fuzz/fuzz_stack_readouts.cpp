@@ -1,7 +1,7 @@
-// The Tollex, Quenda and Mirva decoders on hostile input. The first byte picks the decoder (Tollex edition and
-// source, Quenda, Mirva, earlier-generation chains), the second is the name-table layout byte; the rest is the
-// RAM image of an instrument file (or, for a USB-drive file, its parts one after the other). Every path must
-// end in rows or in one of the decoders' exceptions.
+// The Tollex, Quenda and Mirva decoders on hostile input. The first byte picks the decoder (Tollex edition
+// and source, Quenda, Mirva, earlier-generation chains), the second is the name-table layout byte; the rest
+// is the RAM image of an instrument file (or, for a USB-drive file, its parts one after the other). Every
+// path must end in rows or in one of the decoders' exceptions.
 #include "MirvaReadout.h"
 #include "QuendaReadout.h"
 #include "TfrmResultNames.h"
@@ -35,10 +35,11 @@ void decode(std::uint8_t selector, std::uint8_t layout, const std::string& rest)
     if (family < 11) {
         ImageMemory image(eeprom, rest);
         StackSource source{image, readImageStackIdentity(image, "60010105"), true, false, {}, -1};
-        const StackReadout readout = family == 0   ? quendaStack()
-                                     : family == 1 ? mirvaStack()
-                                                   : tollexStack(static_cast<TTollexType>(family - 1),
-                                                                 QStringLiteral("6002%1").arg(selector), holder);
+        const StackReadout readout = family == 0 ? quendaStack()
+                                     : family == 1
+                                         ? mirvaStack()
+                                         : tollexStack(static_cast<TTollexType>(family - 1),
+                                                       QStringLiteral("6002%1").arg(selector), holder);
         readHeaderStack(source, readout, tables(), true, {});
     } else if (family == 11) {
         TollexUsbFile file;
@@ -48,7 +49,8 @@ void decode(std::uint8_t selector, std::uint8_t layout, const std::string& rest)
         file.header = rest.substr(0, 128);
         file.samples = n > 128 ? rest.substr(128, layout) : std::string();
         file.results = n > 128u + layout ? rest.substr(128u + layout, 4 * (layout % 16)) : std::string();
-        file.barcode = n > 128u + layout + 4 * (layout % 16) ? rest.substr(128u + layout + 4 * (layout % 16)) : std::string();
+        file.barcode = n > 128u + layout + 4 * (layout % 16) ? rest.substr(128u + layout + 4 * (layout % 16))
+                                                             : std::string();
         file.inspector = "Fuzz";
         file.menuName = rest.substr(0, 24);
         readTollexUsbFile(file, tables(), holder);

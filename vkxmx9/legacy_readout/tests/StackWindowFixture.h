@@ -50,7 +50,9 @@ protected:
     }
 
     MemTable& messungen() { return dm->Readout.Messungen; }
-    QVariant cell(int row, const QString& field) { return messungen().valueAt(row, messungen().fieldIndex(field)); }
+    QVariant cell(int row, const QString& field) {
+        return messungen().valueAt(row, messungen().fieldIndex(field));
+    }
     // The rows of a Messungen row's sample series n as "time|AD..." lines of the channels asked for.
     QStringList series(int row, int n, const QList<int>& channels, const QString& extra = {}) {
         MemTable t(QStringLiteral("check"));
@@ -61,7 +63,8 @@ protected:
             blobToTable(blob, t);
         QStringList lines;
         for (int r = 0; r < t.recordCount(); ++r) {
-            QStringList parts{t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
+            QStringList parts{
+                t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
             for (int c : channels) {
                 const QVariant v = t.valueAt(r, t.fieldIndex(QStringLiteral("AD%1").arg(c)));
                 parts << (v.isValid() ? QString::number(v.toDouble()) : QStringLiteral("-"));
@@ -79,13 +82,15 @@ protected:
             QStringList values;
             for (int f = 0; f < messungen().fieldCount(); ++f)
                 if (!skipped.contains(messungen().field(f).name))
-                    values << messungen().field(f).name + QLatin1Char('=') + messungen().valueAt(r, f).toString();
+                    values << messungen().field(f).name + QLatin1Char('=') +
+                                  messungen().valueAt(r, f).toString();
             rows << values.join(QLatin1Char(';'));
         }
         return rows;
     }
     int requests() {
-        return pty->withDevice([](legacy_sim::LegacyDevice& d) { return static_cast<int>(d.requests().size()); });
+        return pty->withDevice(
+            [](legacy_sim::LegacyDevice& d) { return static_cast<int>(d.requests().size()); });
     }
     // Saves every row with the address picked and returns the stored rows as sqlite3 shows them (SQLite) or
     // their count (MariaDB).

@@ -13,7 +13,8 @@ class MirvaWindowTest : public readouttest::StackWindowTest {
 protected:
     Tfrm_Mirva_Auslesen& open(Family family) {
         dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_Mirva;
-        start(QStringLiteral("MIRVA"), [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadMirvaDevice(d, family); });
+        start(QStringLiteral("MIRVA"),
+              [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadMirvaDevice(d, family); });
         window = createMirvaReadoutWindow(*dm, nullptr, &ui);
         return static_cast<Tfrm_Mirva_Auslesen&>(*window);
     }
@@ -36,10 +37,13 @@ TEST_P(MirvaWindowTest, SecondGenerationScalesThroughTheRootAndSaves) {
     EXPECT_EQ(cell(1, "ResultName1").toString(), QString());
     EXPECT_EQ(saveAll(w, QStringLiteral("SerNoMeas, SerialNo, Type, Name, ResultName2, Result2")),
               isMySql() ? QStringLiteral("2")
-                        : QStringLiteral("1|48000007|Mirva|Muster|Peak Ethan (ppm)|2.0\n2|48000007|Mirva|Muster||"));
+                        : QStringLiteral(
+                              "1|48000007|Mirva|Muster|Peak Ethan (ppm)|2.0\n2|48000007|Mirva|Muster||"));
 }
 
 TEST_P(MirvaWindowTest, InstrumentFileGivesTheDeviceRowsWithoutPortTraffic) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.readButtonClick();
     ASSERT_EQ(messungen().recordCount(), 2);
@@ -55,6 +59,8 @@ TEST_P(MirvaWindowTest, InstrumentFileGivesTheDeviceRowsWithoutPortTraffic) {
 }
 
 TEST_P(MirvaWindowTest, NameTableStartFollowsTheLayoutByte) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     struct Case {
         std::uint8_t layout;
         std::uint32_t base;
@@ -75,6 +81,8 @@ TEST_P(MirvaWindowTest, NameTableStartFollowsTheLayoutByte) {
 }
 
 TEST_P(MirvaWindowTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
     w.readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
@@ -88,6 +96,8 @@ TEST_P(MirvaWindowTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
 }
 
 TEST_P(MirvaWindowTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.show();
     pty->withDevice([](legacy_sim::LegacyDevice& d) {

@@ -13,7 +13,8 @@ class QuendaWindowTest : public readouttest::StackWindowTest {
 protected:
     TfrmQuendaAuslesen& open(Family family) {
         dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_Quenda;
-        start(QStringLiteral("QUENDA"), [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, family); });
+        start(QStringLiteral("QUENDA"),
+              [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, family); });
         window = createQuendaReadoutWindow(*dm, nullptr, &ui);
         return static_cast<TfrmQuendaAuslesen&>(*window);
     }
@@ -68,6 +69,8 @@ TEST_P(QuendaWindowTest, SecondGenerationReadShowsTheRowsColouredAndSavesThem) {
 }
 
 TEST_P(QuendaWindowTest, InstrumentFileGivesTheDeviceRowsWithImageOffsetsAndNoPortTraffic) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     w.readButtonClick();
     ASSERT_EQ(messungen().recordCount(), 3);
@@ -92,6 +95,8 @@ TEST_P(QuendaWindowTest, InstrumentFileGivesTheDeviceRowsWithImageOffsetsAndNoPo
 }
 
 TEST_P(QuendaWindowTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrderOfTheVersion) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     struct Case {
         std::string version;
         double result1, result2, result4;
@@ -118,10 +123,16 @@ TEST_P(QuendaWindowTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrde
 }
 
 TEST_P(QuendaWindowTest, FirstGenerationChainCarriesIntoTheNextBank) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     TfrmQuendaAuslesen& w = open(Family::Quenda1);
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
-        legacy_sim::SorikMeasurement m{.program = 3, .number = "21", .interval = 1, .mask = 1,
-                                       .results = {}, .samples = std::vector<float>(100, 2.0f)};
+        legacy_sim::SorikMeasurement m{.program = 3,
+                                       .number = "21",
+                                       .interval = 1,
+                                       .mask = 1,
+                                       .results = {},
+                                       .samples = std::vector<float>(100, 2.0f)};
         legacy_sim::SorikMeasurement n = m;
         n.number = "22";
         n.samples = {9};
@@ -137,6 +148,8 @@ TEST_P(QuendaWindowTest, FirstGenerationChainCarriesIntoTheNextBank) {
 }
 
 TEST_P(QuendaWindowTest, OtherDeviceClosesTheWindow) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
         d.eeprom(255, 4078) = '9';

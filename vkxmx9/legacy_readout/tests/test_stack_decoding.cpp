@@ -22,7 +22,8 @@ struct Fixture : ::testing::Test {
     QStringList lines(MemTable& t, const QList<int>& channels, const QString& extra = {}) {
         QStringList out;
         for (int r = 0; r < t.recordCount(); ++r) {
-            QStringList parts{t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
+            QStringList parts{
+                t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
             for (int c : channels) {
                 const QVariant v = t.valueAt(r, t.fieldIndex(QStringLiteral("AD%1").arg(c)));
                 parts << (v.isValid() ? QString::number(v.toDouble()) : QStringLiteral("-"));
@@ -48,7 +49,11 @@ TEST_F(TollexSamples, CodesSwitchSeriesMarkRowsAndCloseUpTheTime) {
         const char* extra;
     } cases[] = {
         {"switch to series 3", {1, -32703, 2, 3}, 3, {"09:00:01|2", "09:00:02|3"}, ""},
-        {"marker 15 on the row before", {1, 2, -32715, 3}, 0, {"09:00:00|1|", "09:00:01|2|-32715", "09:00:02|3|"}, "MARKER15"},
+        {"marker 15 on the row before",
+         {1, 2, -32715, 3},
+         0,
+         {"09:00:00|1|", "09:00:01|2|-32715", "09:00:02|3|"},
+         "MARKER15"},
         {"other code only goes", {1, -32600, 2}, 0, {"09:00:00|1", "09:00:01|2"}, ""},
         {"marker without a row before", {-32707, 4}, 0, {"09:00:00|4|"}, "MARKER7"},
     };
@@ -77,7 +82,8 @@ TEST_F(TollexSamples, FirstSeriesAndStorageModeShiftFollowEditionMenuAndVersion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " menu " + std::to_string(c.menu));
-        tollexSampleRows(tables, {7}, {0}, start, 5, c.storageMode, c.type, c.menu, QString::fromLatin1(c.version));
+        tollexSampleRows(tables, {7}, {0}, start, 5, c.storageMode, c.type, c.menu,
+                         QString::fromLatin1(c.version));
         EXPECT_EQ(lines(tables.Messdaten(c.series), {0}), QStringList{QStringLiteral("%1|7").arg(c.time)});
     }
 }
@@ -99,8 +105,8 @@ TEST_F(MirvaScaling, UnusableFactorsAndRootArgumentsLeaveTheValue) {
         float factor;
         double raw, expected;
     } cases[] = {
-        {2, 4, 400, 10},  {10, 4, 400, 100}, {0, 2, 10, 5},     {2, 0, 400, 400},
-        {1, nan, 9, 9},   {2, -4, 400, 400}, {3, INFINITY, 8, 8},
+        {2, 4, 400, 10}, {10, 4, 400, 100}, {0, 2, 10, 5},       {2, 0, 400, 400},
+        {1, nan, 9, 9},  {2, -4, 400, 400}, {3, INFINITY, 8, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -184,7 +190,9 @@ TEST_F(Fixture, WalkKeepsEightyResultsAndNamesNothingOutsideTheTable) {
     StackSource source{image, readImageStackIdentity(image, "60240105"), true, false, {}, -1};
     readHeaderStack(source, quendaStack(), tables, true, {});
     ASSERT_EQ(tables.Messungen.recordCount(), 1);
-    const auto v = [&](const char* f) { return tables.Messungen.valueAt(0, tables.Messungen.fieldIndex(QString::fromLatin1(f))); };
+    const auto v = [&](const char* f) {
+        return tables.Messungen.valueAt(0, tables.Messungen.fieldIndex(QString::fromLatin1(f)));
+    };
     EXPECT_EQ(v("Result80").toDouble(), 1.0);
     EXPECT_EQ(v("AnzErgebnisfelder").toInt(), 90);
     EXPECT_EQ(v("MenuName").toString(), QString());

@@ -16,7 +16,8 @@ class TollexWindowTest : public readouttest::StackWindowTest {
 protected:
     Tfrm_Tollex_Auslesen& open(Family family) {
         dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_Tollex;
-        start(QStringLiteral("TOLLEX"), [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadTollexDevice(d, family); });
+        start(QStringLiteral("TOLLEX"),
+              [family](legacy_sim::LegacyDevice& d) { legacy_sim::loadTollexDevice(d, family); });
         window = createTollexReadoutWindow(*dm, nullptr, &ui);
         return static_cast<Tfrm_Tollex_Auslesen&>(*window);
     }
@@ -46,8 +47,8 @@ TEST_P(TollexWindowTest, SecondGenerationReadShowsEveryMeasurementAndSavesThemWi
     ASSERT_EQ(messungen().recordCount(), 4);
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 4);
 
-    // Sixteen channels from mask 0x05: AD0, AD8, AD2, AD10 in each row, scaled by factors 2 and 4, one interval
-    // later in storage mode 4.
+    // Sixteen channels from mask 0x05: AD0, AD8, AD2, AD10 in each row, scaled by factors 2 and 4, one
+    // interval later in storage mode 4.
     EXPECT_EQ(cell(0, "MenuName").toString(), QStringLiteral("Hausanschluss"));
     EXPECT_EQ(cell(0, "AD_channel").toInt(), 5 * 257);
     EXPECT_EQ(series(0, 0, {0, 8, 2, 10}), (QStringList{"09:00:01|5|10|10|20", "09:00:02|6|11|11|21"}));
@@ -79,6 +80,8 @@ TEST_P(TollexWindowTest, SecondGenerationReadShowsEveryMeasurementAndSavesThemWi
 }
 
 TEST_P(TollexWindowTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHadNone) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
     ASSERT_EQ(messungen().recordCount(), 4);
     mark(w, {0, 1});
@@ -99,6 +102,8 @@ TEST_P(TollexWindowTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHa
 }
 
 TEST_P(TollexWindowTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTraffic) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = read(Family::TollexGT);
     ASSERT_EQ(ui.errors, QStringList());
     ASSERT_EQ(messungen().recordCount(), 4);
@@ -121,10 +126,18 @@ TEST_P(TollexWindowTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTr
         const auto parts = pty->withDevice([k](legacy_sim::LegacyDevice& d) {
             return legacy_sim::usbFileParts(d, legacy_sim::kR593Top, k);
         });
-        const char* names[] = {"Hausanschluss", "Kombi Teil 1", "Kombi Teil 2", "Druckpr\x81" "fung frei"};
-        w.readUsbFile({.revision = 4, .softwareVersion = "60030101", .serialNo = "22GT0001", .header = parts.header,
-                       .samples = parts.samples, .results = parts.results, .barcode = parts.barcode,
-                       .inspector = {}, .menuName = names[k - 1]});
+        const char* names[] = {"Hausanschluss", "Kombi Teil 1", "Kombi Teil 2",
+                               "Druckpr\x81"
+                               "fung frei"};
+        w.readUsbFile({.revision = 4,
+                       .softwareVersion = "60030101",
+                       .serialNo = "22GT0001",
+                       .header = parts.header,
+                       .samples = parts.samples,
+                       .results = parts.results,
+                       .barcode = parts.barcode,
+                       .inspector = {},
+                       .menuName = names[k - 1]});
     }
     ASSERT_EQ(ui.errors, QStringList());
     EXPECT_EQ(rowsWithout({"MessInfo"}), deviceRowsWithAddresses);
@@ -133,13 +146,20 @@ TEST_P(TollexWindowTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTr
 }
 
 TEST_P(TollexWindowTest, UsbFileWithAnInspectorKeepsBothBarcodes) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = open(Family::TollexGT);
-    const auto parts = pty->withDevice([](legacy_sim::LegacyDevice& d) {
-        return legacy_sim::usbFileParts(d, legacy_sim::kR593Top, 1);
-    });
-    w.readUsbFile({.revision = 3, .softwareVersion = "60033201", .serialNo = "22GT0001", .header = parts.header,
-                   .samples = parts.samples, .results = parts.results, .barcode = parts.barcode,
-                   .inspector = "Meier", .menuName = {}});
+    const auto parts = pty->withDevice(
+        [](legacy_sim::LegacyDevice& d) { return legacy_sim::usbFileParts(d, legacy_sim::kR593Top, 1); });
+    w.readUsbFile({.revision = 3,
+                   .softwareVersion = "60033201",
+                   .serialNo = "22GT0001",
+                   .header = parts.header,
+                   .samples = parts.samples,
+                   .results = parts.results,
+                   .barcode = parts.barcode,
+                   .inspector = "Meier",
+                   .menuName = {}});
     ASSERT_EQ(messungen().recordCount(), 1);
     EXPECT_EQ(cell(0, "Barcode1").toString(), QStringLiteral("BC-4711"));
     EXPECT_EQ(cell(0, "Barcode2").toString(), QStringLiteral("Hauptstr. 5"));
@@ -149,6 +169,8 @@ TEST_P(TollexWindowTest, UsbFileWithAnInspectorKeepsBothBarcodes) {
 }
 
 TEST_P(TollexWindowTest, DamagedMemoriesEndWithAMessageNamingTheMeasurementAndKeepTheRowsBefore) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     auto images = pty->withDevice([](legacy_sim::LegacyDevice& d) {
         return legacy_sim::instrumentImages(d, legacy_sim::kR593Top, legacy_sim::kTollexNameBase, 55);
@@ -179,7 +201,9 @@ TEST_P(TollexWindowTest, DamagedMemoriesEndWithAMessageNamingTheMeasurementAndKe
     }
 }
 
-TEST_P(TollexWindowTest, EmptyStackUnknownDeviceAndSwissEdition) {
+TEST_P(TollexWindowTest, EmptyStackAndUnknownDevice) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     // The first header is free: no rows, and still a completed read.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
@@ -203,6 +227,8 @@ TEST_P(TollexWindowTest, EmptyStackUnknownDeviceAndSwissEdition) {
 }
 
 TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex1);
     ASSERT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
