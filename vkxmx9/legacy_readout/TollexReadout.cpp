@@ -203,13 +203,14 @@ void gtEspChart(ReadoutTables& tables, MemTable& messungen) {
     chart.setValue(u"AD3", result(45));
     chart.setValue(u"AD6", result(29));
     chart.post();
+    // Row numbers count from 1, as the device's results give them.
     const double first = result(74), stride = result(75);
     for (int j = 0; j <= 19; ++j) {
         const double row = first + stride * j;
         // Rows the samples do not hold are left out.
-        if (!std::isfinite(row) || row < 0 || row >= samples.storedRowCount())
+        if (!std::isfinite(row) || row < 1 || row > samples.storedRowCount())
             continue;
-        MemTable::Row values = samples.storedRow(static_cast<int>(row));
+        MemTable::Row values = samples.storedRow(static_cast<int>(row) - 1);
         values[chart.fieldIndex(u"MARKER0")] = j + 1;
         chart.appendRecord(values);
     }

@@ -6,6 +6,7 @@
 #include "TollexReadout.h"
 
 #include <MemTable.h>
+#include <MemTableStream.h>
 #include <ReadoutTables.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,40 @@ TEST_F(Fixture, WalkKeepsEightyResultsAndNamesNothingOutsideTheTable) {
     EXPECT_EQ(v("AnzErgebnisfelder").toInt(), 90);
     EXPECT_EQ(v("MenuName").toString(), QString());
     EXPECT_EQ(v("StartAdrMessdaten").toLongLong(), 0);
+}
+
+TEST_F(Fixture, SpanishEditionChartPicksRowsByTheResults) {
+    // Samples 10, 20, 30 of channel 0; 75 results, all 0 but those the chart uses.
+    std::string ram = std::string("\x0A\x00\x14\x00\x1E\x00", 6) + std::string(2, '\0');
+    std::vector<float> results(75, 0);
+    results[25] = 10, results[27] = 5;                 // Result26 + Result28: 15 s after the start
+    results[29] = 1, results[44] = 2, results[28] = 3; // AD1, AD3, AD6 of the first row
+    results[73] = 2, results[74] = 1; // rows 2, 3, 4, ... of the samples (only 2 and 3 exist)
+    results[32] = 7;                  // AD1 of the last row
+    for (float r : results) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &r, 4);
+        for (int k = 0; k < 4; ++k)
+            ram += static_cast<char>(bits >> (24 - 8 * k));
+    }
+    ram += std::string(42, ' ');
+    std::string freeSlot(128, '\0');
+    freeSlot[108] = '\xFF';
+    ram += freeSlot + Image::header(4, 75, 0x40000, 0x40006);
+    ImageMemory image(std::string(0x10000, '\0'), ram);
+    StackSource source{image, readImageStackIdentity(image, "60050101"), true, false, {}, -1};
+    const TfrmResultNames holder;
+    readHeaderStack(source, tollexStack(TTollexType::mmGTEsp, QStringLiteral("60050101"), holder), tables,
+                    true, {});
+    ASSERT_EQ(tables.Messungen.recordCount(), 1);
+    MemTable chart(QStringLiteral("chart"));
+    chart.setFields(sampleTableFields());
+    chart.open();
+    blobToTable(tables.Messungen.valueAt(0, tables.Messungen.fieldIndex(u"MeasuredData4")).toByteArray(),
+                chart);
+    EXPECT_EQ(lines(chart, {0, 1, 3, 6}, QStringLiteral("MARKER0")),
+              (QStringList{"09:00:15|-|1|2|3|0", "09:00:01|20|-|-|-|1", "09:00:02|30|-|-|-|2",
+                           "09:05:00|-|7|0|0|21"}));
 }
 
 } // namespace

@@ -242,6 +242,36 @@ TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
     EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
 }
 
+TEST_P(TollexWindowTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundredAndKeepsTheRowsRead) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
+    silenceRamReadsAfter(55 + 4); // names, then header, samples and results of measurement 1, header 2
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("EUebertragungsfehler: ")))
+        << ui.errors[0].toStdString();
+    EXPECT_FALSE(ui.messages.contains(QStringLiteral("Auslesen beendet!")));
+    EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->dataMode; }));
+    EXPECT_EQ(messungen().recordCount(), 1);
+    EXPECT_NE(w.readState(), TReadoutWindow::ReadState::Complete);
+}
+
+TEST_P(TollexWindowTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolder) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    Tfrm_Tollex_Auslesen& w = open(Family::TollexCH);
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages,
+              (QStringList{QStringLiteral("Entfernen Sie gegebenenfalls den externen Drucksensor."),
+                           QStringLiteral("Auslesen beendet!")}));
+    ASSERT_EQ(messungen().recordCount(), 4);
+    EXPECT_EQ(cell(0, "ResultName2").toString(), QStringLiteral("Durchmesser Rohr 1"));
+    EXPECT_EQ(cell(1, "ResultName1").toString(), QString()); // other menu points have no names here
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
                          dbtest::providerName);
