@@ -8,6 +8,8 @@
 #include <TfrmDatenModul.h>
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -27,6 +29,13 @@ Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, 
     BitBtn3->setEnabled(false);
     static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(3, BitBtn3);
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    LabelSkip = new QLabel(tr("Nr. überspringen"), Panel1);
+    EditSkip = new QLineEdit(QStringLiteral("0"), Panel1);
+    EditSkip->setMaximumWidth(60);
+    for (QWidget* w : {static_cast<QWidget*>(LabelSkip), static_cast<QWidget*>(EditSkip)}) {
+        static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(4, w);
+        w->hide();
+    }
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
     FormCreate();
 }
@@ -122,6 +131,16 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void(
     SWVersion = QString::fromLatin1(source.identity.version.c_str());
     StackReadout family = tollexStack(TollexType, SWVersion, m_resultNames);
     family.afterSamples = std::move(afterSamples);
+    // Service mode reads from a measurement number on.
+    if (!EditSkip->isHidden()) {
+        const int from = EditSkip->text().trimmed().toInt();
+        family.wanted = [this, from](const StackHeader& h) {
+            if (h.number >= from)
+                return true;
+            ui().showMessage(tr("Nr. überspringen:") + QString::number(h.number));
+            return false;
+        };
+    }
     family.beforeResults = std::move(beforeResults);
     try {
         readHeaderStack(source, family, dataModule().Readout, true, progressBar());
@@ -159,6 +178,11 @@ void Tfrm_Tollex_Auslesen::readUsbFile(const TollexUsbFile& file) {
         }
     });
     TollexType = TTollexType::mmUnknown;
+}
+
+void Tfrm_Tollex_Auslesen::showServiceControls() {
+    LabelSkip->show();
+    EditSkip->show();
 }
 
 std::vector<int> Tfrm_Tollex_Auslesen::markedRows() const {

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+class QLineEdit;
+
 class Tfrm_Tollex_Auslesen : public TReadoutWindow {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     void BitBtn3Click();
 
     QPushButton* BitBtn3;
+    QLabel* LabelSkip;   // "Nr. überspringen" (service mode)
+    QLineEdit* EditSkip; // measurements with a lower number are skipped
     TTollexType TollexType = TTollexType::mmUnknown;
     std::string SerNr;
     QString SWVersion;
@@ -36,6 +40,7 @@ public:
 protected:
     Texts texts() const override;
     bool dataFromDevice() const override { return m_fromDevice; }
+    void showServiceControls() override;
 
 private:
     bool lese_Tollex1();

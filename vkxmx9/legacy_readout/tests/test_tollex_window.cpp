@@ -4,6 +4,7 @@
 #include "Tfrm_Tollex_Auslesen.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -270,6 +271,23 @@ TEST_P(TollexWindowTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolde
     ASSERT_EQ(messungen().recordCount(), 4);
     EXPECT_EQ(cell(0, "ResultName2").toString(), QStringLiteral("Durchmesser Rohr 1"));
     EXPECT_EQ(cell(1, "ResultName1").toString(), QString()); // other menu points have no names here
+}
+
+TEST_P(TollexWindowTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
+    w.EditSkip->setText(QStringLiteral("3"));
+    w.readButtonClick();
+    ASSERT_EQ(messungen().recordCount(), 4); // the skip box counts only in service mode
+    ui.messages.clear();
+    w.Image1DblClick();
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages,
+              (QStringList{QStringLiteral("Nr. überspringen:1"), QStringLiteral("Nr. überspringen:2"),
+                           QStringLiteral("Auslesen beendet!")}));
+    ASSERT_EQ(messungen().recordCount(), 2);
+    EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowTest,
