@@ -127,6 +127,8 @@ protected:
 
     // The family's texts.
     virtual Texts texts() const = 0;
+    // The common texts with the family's wrong-device message.
+    static Texts standardTexts(const QString& notFamily);
     // The text of the duplicate question for the current row of Messungen.
     virtual QString duplicateText(const MemTable& messungen) const;
     // Sends the family's memory clear; false when the device refused.

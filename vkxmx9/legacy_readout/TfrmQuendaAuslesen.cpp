@@ -38,13 +38,7 @@ TfrmQuendaAuslesen::TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent, Read
 }
 
 TReadoutWindow::Texts TfrmQuendaAuslesen::texts() const {
-    return {tr("Messung bereits vorhanden. Erneut speichern?"),
-            tr("Alle Messungen im Gerät jetzt löschen?"),
-            tr("Alle Messungen werden unwiderruflich gelöscht!"),
-            tr("Fehler beim Löschen des Speichers!"),
-            tr("Achtung! Gerät ist kein Lentaro Quenda."),
-            tr("Auslesen beendet!"),
-            tr("IR-Kommunikationsfehler!")};
+    return standardTexts(tr("Achtung! Gerät ist kein Lentaro Quenda."));
 }
 
 bool TfrmQuendaAuslesen::checkDevice() {

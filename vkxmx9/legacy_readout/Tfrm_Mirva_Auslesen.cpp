@@ -23,13 +23,7 @@ Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, Re
 }
 
 TReadoutWindow::Texts Tfrm_Mirva_Auslesen::texts() const {
-    return {tr("Messung bereits vorhanden. Erneut speichern?"),
-            tr("Alle Messungen im Gerät jetzt löschen?"),
-            tr("Alle Messungen werden unwiderruflich gelöscht!"),
-            tr("Fehler beim Löschen des Speichers!"),
-            tr("Achtung! Gerät ist kein Mirva."),
-            tr("Auslesen beendet!"),
-            tr("IR-Kommunikationsfehler!")};
+    return standardTexts(tr("Achtung! Gerät ist kein Mirva."));
 }
 
 bool Tfrm_Mirva_Auslesen::checkDevice() {

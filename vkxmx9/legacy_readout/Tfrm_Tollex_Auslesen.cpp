@@ -41,13 +41,7 @@ Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, 
 }
 
 TReadoutWindow::Texts Tfrm_Tollex_Auslesen::texts() const {
-    return {tr("Messung bereits vorhanden. Erneut speichern?"),
-            tr("Alle Messungen im Gerät jetzt löschen?"),
-            tr("Alle Messungen werden unwiderruflich gelöscht!"),
-            tr("Fehler beim Löschen des Speichers!"),
-            tr("Achtung! Gerät ist kein Nurevan Tollex."),
-            tr("Auslesen beendet!"),
-            tr("IR-Kommunikationsfehler!")};
+    return standardTexts(tr("Achtung! Gerät ist kein Nurevan Tollex."));
 }
 
 bool Tfrm_Tollex_Auslesen::checkDevice() {

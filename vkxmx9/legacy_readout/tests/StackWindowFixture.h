@@ -1,6 +1,7 @@
 #pragma once
 // Fixture of the read-out window tests of the Tollex, Quenda and Mirva families: the simulated device on a
 // pseudo-terminal, a real database (SQLite file or the MariaDB test server), the offscreen platform.
+#include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "TReadoutWindow.h"
 #include "TfrmAuswahlPanel.h"
@@ -61,19 +62,7 @@ protected:
         const QByteArray blob = cell(row, QStringLiteral("MeasuredData%1").arg(n)).toByteArray();
         if (!blob.isEmpty())
             blobToTable(blob, t);
-        QStringList lines;
-        for (int r = 0; r < t.recordCount(); ++r) {
-            QStringList parts{
-                t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
-            for (int c : channels) {
-                const QVariant v = t.valueAt(r, t.fieldIndex(QStringLiteral("AD%1").arg(c)));
-                parts << (v.isValid() ? QString::number(v.toDouble()) : QStringLiteral("-"));
-            }
-            if (!extra.isEmpty())
-                parts << t.valueAt(r, t.fieldIndex(extra)).toString();
-            lines << parts.join(QLatin1Char('|'));
-        }
-        return lines;
+        return sampleLines(t, channels, extra);
     }
     // Every field of every row of Messungen except the sample addresses, to compare reads of one memory.
     QStringList rowsWithout(const QStringList& skipped) {
@@ -88,28 +77,7 @@ protected:
         }
         return rows;
     }
-    // The device stops answering RAM reads after `answered` of them.
-    void silenceRamReadsAfter(int answered) {
-        pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
-            auto reads = std::make_shared<int>(0);
-            d.setHandler(
-                20,
-                [reads, answered](legacy_sim::LegacyDevice& dev,
-                                  const legacy_sim::Request& r) -> std::optional<std::string> {
-                    if (++*reads > answered)
-                        dev.queueFault({legacy_sim::Fault::Silence});
-                    std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                                         static_cast<unsigned char>(r.payload[0]) |
-                                         static_cast<unsigned char>(r.payload[1]) << 8;
-                    std::string out;
-                    for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-                        out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
-                                                                static_cast<std::uint16_t>(flat))));
-                    return out;
-                });
-            return 0;
-        });
-    }
+    void silenceRamReadsAfter(int answered) { readouttest::silenceRamReadsAfter(*pty, answered); }
     int requests() {
         return pty->withDevice(
             [](legacy_sim::LegacyDevice& d) { return static_cast<int>(d.requests().size()); });

@@ -1,5 +1,6 @@
 // The Sorik read-out window end to end: the simulated device on a pseudo-terminal, a real database (SQLite
 // file or the MariaDB test server), the offscreen platform.
+#include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "TfrmAuswahlPanel.h"
@@ -103,28 +104,7 @@ protected:
         });
     }
 
-    // The device stops answering RAM reads after `answered` of them.
-    void silenceRamReadsAfter(int answered) {
-        pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
-            auto reads = std::make_shared<int>(0);
-            d.setHandler(
-                20,
-                [reads, answered](legacy_sim::LegacyDevice& dev,
-                                  const legacy_sim::Request& r) -> std::optional<std::string> {
-                    if (++*reads > answered)
-                        dev.queueFault({legacy_sim::Fault::Silence});
-                    std::uint32_t flat = (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
-                                         static_cast<unsigned char>(r.payload[0]) |
-                                         static_cast<unsigned char>(r.payload[1]) << 8;
-                    std::string out;
-                    for (int i = 0; i < static_cast<unsigned char>(r.payload[3]); ++i, ++flat)
-                        out.push_back(static_cast<char>(dev.ram(static_cast<std::uint8_t>(flat >> 16),
-                                                                static_cast<std::uint16_t>(flat))));
-                    return out;
-                });
-            return 0;
-        });
-    }
+    void silenceRamReadsAfter(int answered) { readouttest::silenceRamReadsAfter(*pty, answered); }
 
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;

@@ -2,6 +2,7 @@
 // Mirva scaling, result names, and the header-stack walk on small crafted images.
 #include "MirvaReadout.h"
 #include "QuendaReadout.h"
+#include "ReadoutSimSupport.h"
 #include "TfrmResultNames.h"
 #include "TollexReadout.h"
 
@@ -19,21 +20,8 @@ namespace {
 
 struct Fixture : ::testing::Test {
     Fixture() { tables.MakeMemoryTables(); }
-    // "HH:mm:ss|AD<c>..." lines of a sample table.
     QStringList lines(MemTable& t, const QList<int>& channels, const QString& extra = {}) {
-        QStringList out;
-        for (int r = 0; r < t.recordCount(); ++r) {
-            QStringList parts{
-                t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
-            for (int c : channels) {
-                const QVariant v = t.valueAt(r, t.fieldIndex(QStringLiteral("AD%1").arg(c)));
-                parts << (v.isValid() ? QString::number(v.toDouble()) : QStringLiteral("-"));
-            }
-            if (!extra.isEmpty())
-                parts << t.valueAt(r, t.fieldIndex(extra)).toString();
-            out << parts.join(QLatin1Char('|'));
-        }
-        return out;
+        return readouttest::sampleLines(t, channels, extra);
     }
     ReadoutTables tables;
     const QDateTime start{QDate(2020, 6, 1), QTime(9, 0), Qt::UTC};
