@@ -7,6 +7,7 @@
 #include "families.h"
 #include "legacy_device.h"
 #include "pty_device.h"
+#include "stack_memories.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,6 +67,14 @@ int main(int argc, char** argv) {
     if (family) {
         state = legacy_sim::installCommands(device);
         legacy_sim::loadFamily(device, *family);
+        // The families with their own read-out memories (menu-point names, barcodes, codes in the samples).
+        const std::string name = legacy_sim::familyName(*family);
+        if (name.rfind("Tollex", 0) == 0)
+            legacy_sim::loadTollexDevice(device, *family);
+        else if (name.rfind("Quenda", 0) == 0)
+            legacy_sim::loadQuendaDevice(device, *family);
+        else if (name.rfind("Mirva", 0) == 0)
+            legacy_sim::loadMirvaDevice(device, *family);
     }
     if (positional.size() > 1)
         device.personality().softwareVersion = positional[1];

@@ -18,6 +18,7 @@ void DataModeScope::enter() {
     if (!accepted)
         return;
     m_raised = true;
+    m_code = code;
     m_baudrate = baud;
     reopenAt(baud);
 }
@@ -31,15 +32,49 @@ void DataModeScope::leave() {
 }
 
 void DataModeScope::lowerSpeed() {
-    if (m_raised) {
-        m_raised = false;
+    if (!m_raised)
+        return;
+    m_raised = false;
+    if (m_lowered) { // already back at 9600 between two parts of the read
+        m_lowered = false;
+    } else {
         try {
             m_port.SetGeraetBaudrate(0);
         } catch (const std::exception&) {
         }
         reopenAt("9600");
-        m_baudrate = "9600";
     }
+    m_baudrate = "9600";
+}
+
+void DataModeScope::lower() {
+    if (!m_raised || m_lowered)
+        return;
+    m_lowered = changeSpeed(m_port, 0, "9600");
+}
+
+void DataModeScope::raiseAgain() {
+    if (!m_lowered)
+        return;
+    m_lowered = !changeSpeed(m_port, m_code, m_baudrate);
+}
+
+bool changeSpeed(TIrPort& port, int code, const std::string& baudrate) {
+    bool accepted = false;
+    try {
+        accepted = port.SetGeraetBaudrate(code);
+    } catch (const std::exception&) {
+    }
+    if (!accepted)
+        return false;
+    try {
+        port.set_Initialisieren(false);
+        port.set_Baudrate(baudrate);
+        port.set_Initialisieren(true);
+    } catch (const std::exception&) {
+        port.set_Baudrate("9600");
+    }
+    return true;
 }
 
 void DataModeScope::reopenAt(const std::string& baudrate) {

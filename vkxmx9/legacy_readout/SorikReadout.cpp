@@ -137,22 +137,21 @@ std::optional<ThresholdResults> sorikThresholdResults(int program, const MemTabl
     return results;
 }
 
-void readSorikChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
-                    int ramOffset, const TQuendaStatusTable& programs, ReadoutTables& tables,
-                    const Fortschritt& progress) {
+void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
+                     int ramOffset, const ChainReadout& family, ReadoutTables& tables, const Fortschritt& progress) {
     MemTable& messungen = tables.Messungen;
     MemTable& messdaten0 = tables.Messdaten(0);
     messungen.emptyTable();
     std::uint32_t flat = sorikChainAddress(ramOffset);
     for (int count = 1;; ++count) {
         TDatenRecord header;
-        LeseKopfdatensatz(geraeteart::Sorik, memory, serialNo, static_cast<std::uint16_t>(flat & 0xFFFF),
+        LeseKopfdatensatz(family.kind, memory, serialNo, static_cast<std::uint16_t>(flat & 0xFFFF),
                           static_cast<std::uint8_t>(flat >> 16), header);
         if (header.Status == 0)
             return;
         // A header must at least hold itself, and the next one must lie in the RAM address space; anything
         // else would read the same header again or run off the memory.
-        if (header.BelegterSpeicher < kHeaderBytes ||
+        if (header.BelegterSpeicher < family.headerBytes ||
             std::uint64_t(flat) + std::uint64_t(header.BelegterSpeicher) > MemorySource::kFlatEnd)
             throw EDamagedChain(QCoreApplication::translate("Tfrm_Sorik_Auslesen",
                                                             "Messung %1: beschädigter Kopfdatensatz, das Auslesen "
@@ -161,7 +160,6 @@ void readSorikChain(MemorySource& memory, const std::string& serialNo, const QSt
                                     .toStdString());
         const std::uint32_t next = flat + static_cast<std::uint32_t>(header.BelegterSpeicher);
 
-        const TQuendaStatusRecord& program = programs[header.Status];
         messungen.append();
         // A read that fails before the row is complete drops it; left pending, the next move in the table
         // would store the header without its samples.
@@ -173,31 +171,48 @@ void readSorikChain(MemorySource& memory, const std::string& serialNo, const QSt
         messungen.setValue(u"SerialNo", QString::fromLatin1(header.Seriennummer.c_str()));
         messungen.setValue(u"SW_version", softwareVersion);
         messungen.setValue(u"MenuNumber", header.Status);
-        messungen.setValue(u"MenuName", program.PruefungsTyp);
         messungen.setValue(u"StartTimeMeas", header.Uhrzeit);
         messungen.setValue(u"StartDateMeas", header.Datum);
         messungen.setValue(u"DataStorageInterval", header.DS_Intervall);
         messungen.setValue(u"AD_channel", header.AD_Kanaele);
+        family.fields(header, messungen);
+
+        std::string samples;
+        LeseSpeicherBloecke(family.kind, memory, progress, samples, header.BelegterSpeicher - family.headerBytes,
+                            header.Bank, std::int64_t(header.StartAdresse) + family.headerBytes);
+        sorikSampleRows(messdaten0, samples, header.AD_Kanaele,
+                        QDateTime(header.Datum, header.Uhrzeit, Qt::UTC), header.DS_Intervall);
+        messungen.setValue(u"MeasuredData0", tableToBlob(messdaten0));
+        if (family.afterSamples)
+            family.afterSamples(header, messdaten0, messungen);
+        messungen.post();
+        flat = next;
+    }
+}
+
+void readSorikChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
+                    int ramOffset, const TQuendaStatusTable& programs, ReadoutTables& tables,
+                    const Fortschritt& progress) {
+    ChainReadout sorik;
+    sorik.kind = geraeteart::Sorik;
+    sorik.headerBytes = kHeaderBytes;
+    sorik.fields = [&programs](const TDatenRecord& header, MemTable& messungen) {
+        const TQuendaStatusRecord& program = programs[header.Status];
+        messungen.setValue(u"MenuName", program.PruefungsTyp);
         for (int k = 0; k < 6; ++k) {
             const QString& name = program.BezErg[static_cast<std::size_t>(k)];
             messungen.setValue(QStringLiteral("ResultName%1").arg(k + 1), name);
             messungen.setValue(QStringLiteral("Result%1").arg(k + 1),
                                name.isEmpty() ? 0.0 : static_cast<double>(header.Ergebnis[static_cast<std::size_t>(k)]));
         }
-
-        std::string samples;
-        LeseSpeicherBloecke(geraeteart::Sorik, memory, progress, samples, header.BelegterSpeicher - kHeaderBytes,
-                            header.Bank, std::int64_t(header.StartAdresse) + kHeaderBytes);
-        sorikSampleRows(messdaten0, samples, header.AD_Kanaele,
-                        QDateTime(header.Datum, header.Uhrzeit, Qt::UTC), header.DS_Intervall);
-        messungen.setValue(u"MeasuredData0", tableToBlob(messdaten0));
+    };
+    sorik.afterSamples = [](const TDatenRecord& header, const MemTable& messdaten0, MemTable& messungen) {
         if (const auto results = sorikThresholdResults(header.Status, messdaten0)) {
             messungen.setValue(u"Result1", results->maximum);
             messungen.setValue(u"Result2", results->secondsToThreshold);
         }
-        messungen.post();
-        flat = next;
-    }
+    };
+    readHeaderChain(memory, serialNo, softwareVersion, ramOffset, sorik, tables, progress);
 }
 
 std::optional<int> sorikRescueOffset(const std::string& ram, int startOffset) {

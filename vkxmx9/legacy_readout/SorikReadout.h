@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,17 @@ class EDamagedChain : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The chain walk of the earlier generation (Sorik, Quenda, Mirva, Tollex): what differs per family.
+struct ChainReadout {
+    std::uint8_t kind = geraeteart::Sorik;
+    int headerBytes = 60; // the samples follow this many header bytes
+    // Menu name, result names and values of a row from its header.
+    std::function<void(const TDatenRecord&, MemTable& messungen)> fields;
+    // Called with the row's sample rows before the row is posted.
+    std::function<void(const TDatenRecord&, const MemTable& messdaten0, MemTable& messungen)> afterSamples;
+};
+void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
+                     int ramOffset, const ChainReadout& family, ReadoutTables& tables, const Fortschritt& progress);
 void readSorikChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
                     int ramOffset, const TQuendaStatusTable& programs, ReadoutTables& tables,
                     const Fortschritt& progress);

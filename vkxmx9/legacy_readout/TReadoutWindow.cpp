@@ -175,6 +175,21 @@ void TReadoutWindow::setReadState(ReadState state) {
         DEL_A_R = m_delARSetting;
 }
 
+TReadoutWindow::Texts TReadoutWindow::standardTexts(const QString& notFamily) {
+    return {tr("Messung bereits vorhanden. Erneut speichern?"),
+            tr("Alle Messungen im Gerät jetzt löschen?"),
+            tr("Alle Messungen werden unwiderruflich gelöscht!"),
+            tr("Fehler beim Löschen des Speichers!"),
+            notFamily,
+            tr("Auslesen beendet!"),
+            tr("IR-Kommunikationsfehler!")};
+}
+
+void TReadoutWindow::updateProgress(int position, int maximum) {
+    Gauge1->setRange(0, std::max(maximum, 1));
+    Gauge1->setValue(std::min(position, Gauge1->maximum()));
+}
+
 void TReadoutWindow::showTransportError(const std::exception& e) {
     qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
                          << e.what();

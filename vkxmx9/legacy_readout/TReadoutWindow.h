@@ -5,6 +5,7 @@
 #include "ReadoutSettings.h"
 #include "ReadoutStore.h"
 #include "ReadoutUi.h"
+#include "double_code.h"
 #include "irport.h"
 
 #include <QColor>
@@ -118,11 +119,19 @@ protected:
     // The device was identified and its memory is being read; a read that ends without complete stays
     // incomplete.
     void setReadState(ReadState state);
+    // Shows a read's progress on Gauge1.
+    void updateProgress(int position, int maximum);
+    // The same as a progress callback of the decoders.
+    Fortschritt progressBar() {
+        return [this](int position, int maximum) { updateProgress(position, maximum); };
+    }
     // A transfer error of the identification: logged with the port, shown, no clearing offered.
     void showTransportError(const std::exception& e);
 
     // The family's texts.
     virtual Texts texts() const = 0;
+    // The common texts with the family's wrong-device message.
+    static Texts standardTexts(const QString& notFamily);
     // The text of the duplicate question for the current row of Messungen.
     virtual QString duplicateText(const MemTable& messungen) const;
     // Sends the family's memory clear; false when the device refused.

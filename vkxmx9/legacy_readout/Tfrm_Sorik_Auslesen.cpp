@@ -62,11 +62,6 @@ void Tfrm_Sorik_Auslesen::showServiceControls() {
     Edit1->show();
 }
 
-void Tfrm_Sorik_Auslesen::updateProgress(int position, int maximum) {
-    Gauge1->setRange(0, std::max(maximum, 1));
-    Gauge1->setValue(std::min(position, Gauge1->maximum()));
-}
-
 bool Tfrm_Sorik_Auslesen::Check_Quenda(const std::string& gType) {
     try {
         return IrPort1.QV_CheckeGeraet(gType);
@@ -101,7 +96,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
         PortMemory memory(IrPort1);
         try {
             readSorikChain(memory, SerNr, version, RamOffset, QuendaStatus, dataModule().Readout,
-                           [this](int position, int maximum) { updateProgress(position, maximum); });
+                           progressBar());
         } catch (const EDamagedChain& e) {
             ui().showMessage(QString::fromStdString(e.what()));
             return;

@@ -36,7 +36,6 @@ protected:
     void showServiceControls() override;
 
 private:
-    void updateProgress(int position, int maximum);
 };
 
 // The window the device frame's read button made, while it is open.

@@ -2,8 +2,11 @@
 
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
+#include "Tfrm_Mirva_Auslesen.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
+#include "Tfrm_Tollex_Auslesen.h"
+#include "TfrmQuendaAuslesen.h"
 
 void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
     registry.add(TVkxDeviceType_general::dtSORIK,
@@ -32,4 +35,22 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
     r593(TVkxDeviceType_general::dtVORTAN, R593Kind::Vortan);
     r593(TVkxDeviceType_general::dtPELKIN, R593Kind::Pelkin);
     r593(TVkxDeviceType_general::dtDRUCKLOGGER, R593Kind::QV4);
+    registry.add(TVkxDeviceType_general::dtTOLLEX,
+                 ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                  return createTollexReadoutWindow(dm, parent, ui);
+                              },
+                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                              [](QWidget& window) { return static_cast<Tfrm_Tollex_Auslesen&>(window).checkDevice(); }});
+    registry.add(TVkxDeviceType_general::dtQUENDA,
+                 ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                  return createQuendaReadoutWindow(dm, parent, ui);
+                              },
+                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                              [](QWidget& window) { return static_cast<TfrmQuendaAuslesen&>(window).checkDevice(); }});
+    registry.add(TVkxDeviceType_general::dtMIRVA_ETHAN_TEST,
+                 ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                  return createMirvaReadoutWindow(dm, parent, ui);
+                              },
+                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                              [](QWidget& window) { return static_cast<Tfrm_Mirva_Auslesen&>(window).checkDevice(); }});
 }

@@ -1,14 +1,21 @@
 #pragma once
 // Helpers of the read-out window tests that drive a simulated device: the address picker answered with the
-// first address, and a device that stops answering RAM reads part-way through a read.
+// first address, a device that stops answering RAM reads part-way through a read, and sample tables as text lines.
 #include "TfrmAuswahlPanel.h"
 
 #include "legacy_device.h"
+#include "pty_device.h"
 
 #include <DataGrid.h>
+#include <MemTable.h>
 #include <TFrame_Adressen.h>
 
+#include <QDateTime>
+#include <QStringList>
+
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace readouttest {
 
@@ -39,6 +46,31 @@ inline void silenceRamReadsAfter(legacy_sim::LegacyDevice& device, int answered)
                                                                       static_cast<std::uint16_t>(flat))));
                           return out;
                       });
+}
+
+// The same for the device behind a pseudo-terminal.
+inline void silenceRamReadsAfter(legacy_sim::PtyDevice& pty, int answered) {
+    pty.withDevice([answered](legacy_sim::LegacyDevice& d) {
+        silenceRamReadsAfter(d, answered);
+        return 0;
+    });
+}
+
+// "HH:mm:ss|AD<c>|...[|extra]" per row of a sample table; "-" for an empty channel.
+inline QStringList sampleLines(const MemTable& t, const QList<int>& channels, const QString& extra = {}) {
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QStringList parts{
+            t.valueAt(r, t.fieldIndex(u"DatumZeit")).toDateTime().toString(QStringLiteral("HH:mm:ss"))};
+        for (int c : channels) {
+            const QVariant v = t.valueAt(r, t.fieldIndex(QStringLiteral("AD%1").arg(c)));
+            parts << (v.isValid() ? QString::number(v.toDouble()) : QStringLiteral("-"));
+        }
+        if (!extra.isEmpty())
+            parts << t.valueAt(r, t.fieldIndex(extra)).toString();
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 } // namespace readouttest

@@ -99,12 +99,7 @@ protected:
     }
 
     // The device stops answering RAM reads after `answered` of them.
-    void silenceRamReadsAfter(int answered) {
-        pty->withDevice([answered](legacy_sim::LegacyDevice& d) {
-            readouttest::silenceRamReadsAfter(d, answered);
-            return 0;
-        });
-    }
+    void silenceRamReadsAfter(int answered) { readouttest::silenceRamReadsAfter(*pty, answered); }
 
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;

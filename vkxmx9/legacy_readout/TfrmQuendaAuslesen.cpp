@@ -1,0 +1,148 @@
+#include "TfrmQuendaAuslesen.h"
+
+#include "DataModeScope.h"
+#include "memory_source.h"
+
+#include <TfrmDatenModul.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+
+QPointer<TfrmQuendaAuslesen> frmQuendaAuslesen;
+
+namespace {
+constexpr std::uint16_t kSoftwareVersionAddress = 660;
+
+// Device and port at 38400 baud for a read of the second generation, and back at 9600 afterwards, however the
+// read ends.
+struct FastRate {
+    TIrPort& port;
+    bool fast = false;
+    void up() { fast = changeSpeed(port, 38, "38400") || fast; }
+    void down() {
+        if (fast && changeSpeed(port, 0, "9600"))
+            fast = false;
+    }
+    ~FastRate() { down(); }
+};
+} // namespace
+
+TfrmQuendaAuslesen::TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
+    : TReadoutWindow(dm, ReadoutWindowKind::Quenda, QStringLiteral("QUENDA"), ui, parent) {
+    setObjectName(QStringLiteral("frmQuendaAuslesen"));
+    setWindowTitle(tr("Gerät auslesen"));
+    Button1->setText(tr("Auslesen"));
+    Button1->hide();
+    QuendaStatus = quendaProgramTable();
+    FormCreate();
+}
+
+TReadoutWindow::Texts TfrmQuendaAuslesen::texts() const {
+    return standardTexts(tr("Achtung! Gerät ist kein Lentaro Quenda."));
+}
+
+bool TfrmQuendaAuslesen::checkDevice() {
+    try {
+        return IrPort1.Quenda_Typ(true) != 0;
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+}
+
+void TfrmQuendaAuslesen::readButtonClick() {
+    m_fromDevice = true;
+    runDeviceOperation([&] {
+        beginRead();
+        std::uint8_t generation = 0;
+        try {
+            generation = IrPort1.Quenda_Typ(true);
+        } catch (const EUebertragungsfehler& e) {
+            showTransportError(e);
+            closeWhenIdle();
+            return;
+        }
+        if (generation == 0) {
+            DEL_A_R = false;
+            ui().showMessage(texts().notFamily);
+            closeWhenIdle();
+            return;
+        }
+        setReadState(ReadState::Incomplete);
+        if (!(generation == 1 ? lese_Quenda1Click() : lese_Quenda2Click()))
+            return;
+        setReadState(ReadState::Complete);
+        IrPort1.Datum_Uhrzeit_Setzen();
+        ui().showMessage(texts().readFinished);
+    });
+}
+
+bool TfrmQuendaAuslesen::lese_Quenda1Click() {
+    try {
+        if (!IrPort1.QV_CheckeGeraet("21")) {
+            ui().showMessage(texts().notFamily);
+            return false;
+        }
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+    SerNr = IrPort1.Sorik_LeseSeriennummer();
+    const QString version =
+        QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
+    IrPort1.set_Kommando(20);
+    PortMemory memory(IrPort1);
+    try {
+        readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout, progressBar());
+    } catch (const EDamagedChain& e) {
+        ui().showMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmQuendaAuslesen::lese_Quenda2Click() {
+    FastRate rate{IrPort1};
+    rate.up();
+    PortMemory memory(IrPort1);
+    StackSource source{memory, {}, false, false, {}, -1};
+    try {
+        source.identity = readDeviceStackIdentity(memory);
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+    SerNr = source.identity.serial;
+    StackReadout family = quendaStack();
+    family.afterSamples = [&rate] { rate.down(); };
+    family.beforeResults = [&rate] { rate.up(); };
+    return readStack(source, family);
+}
+
+bool TfrmQuendaAuslesen::readStack(StackSource& source, const StackReadout& family) {
+    try {
+        readHeaderStack(source, family, dataModule().Readout, true, progressBar());
+    } catch (const EDamagedChain& e) {
+        ui().showMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TfrmQuendaAuslesen::readInstrumentFile(const std::string& eepromImage, const std::string& ramImage,
+                                            const std::string& softwareVersion) {
+    m_fromDevice = false;
+    runDeviceOperation([&] {
+        beginRead();
+        ImageMemory image(eepromImage, ramImage);
+        StackSource source{image, readImageStackIdentity(image, softwareVersion), true, false, {}, -1};
+        SerNr = source.identity.serial;
+        readStack(source, quendaStack());
+    });
+}
+
+TReadoutWindow* createQuendaReadoutWindow(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui) {
+    auto* window = new TfrmQuendaAuslesen(dm, parent, ui);
+    frmQuendaAuslesen = window;
+    return window;
+}

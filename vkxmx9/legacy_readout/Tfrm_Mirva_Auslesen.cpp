@@ -1,0 +1,125 @@
+#include "Tfrm_Mirva_Auslesen.h"
+
+#include "memory_source.h"
+
+#include <TfrmDatenModul.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+
+QPointer<Tfrm_Mirva_Auslesen> frm_Mirva_Auslesen;
+
+namespace {
+constexpr std::uint16_t kSoftwareVersionAddress = 660;
+}
+
+Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
+    : TReadoutWindow(dm, ReadoutWindowKind::Mirva, QStringLiteral("MIRVA"), ui, parent) {
+    setObjectName(QStringLiteral("frm_Mirva_Auslesen"));
+    setWindowTitle(tr("Gerät auslesen"));
+    Button1->setText(tr("Auslesen"));
+    Button1->hide();
+    FormCreate();
+}
+
+TReadoutWindow::Texts Tfrm_Mirva_Auslesen::texts() const {
+    return standardTexts(tr("Achtung! Gerät ist kein Mirva."));
+}
+
+bool Tfrm_Mirva_Auslesen::checkDevice() {
+    try {
+        const std::uint8_t generation = IrPort1.Mirva_Typ(true);
+        return generation == 1 || generation == 2;
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+}
+
+void Tfrm_Mirva_Auslesen::readButtonClick() {
+    m_fromDevice = true;
+    runDeviceOperation([&] {
+        beginRead();
+        std::uint8_t generation = 0;
+        try {
+            generation = IrPort1.Mirva_Typ(true);
+        } catch (const EUebertragungsfehler& e) {
+            showTransportError(e);
+            closeWhenIdle();
+            return;
+        }
+        if (generation != 1 && generation != 2) {
+            // The window stays open, empty.
+            DEL_A_R = false;
+            ui().showMessage(texts().notFamily);
+            return;
+        }
+        setReadState(ReadState::Incomplete);
+        if (!(generation == 1 ? lese_Mirva1() : lese_Mirva2()))
+            return;
+        setReadState(ReadState::Complete);
+        ui().showMessage(texts().readFinished);
+    });
+}
+
+bool Tfrm_Mirva_Auslesen::lese_Mirva1() {
+    PortMemory memory(IrPort1);
+    const Fortschritt progress = progressBar();
+    try {
+        MenuepunktBez = readMirva1MenuNames(memory, progress);
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+    const QString version =
+        QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
+    SerNr = IrPort1.Sorik_LeseSeriennummer();
+    IrPort1.set_Kommando(20);
+    try {
+        readMirva1Chain(memory, SerNr, version, RamOffset, MenuepunktBez, dataModule().Readout, progress);
+    } catch (const EDamagedChain& e) {
+        ui().showMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool Tfrm_Mirva_Auslesen::lese_Mirva2() {
+    PortMemory memory(IrPort1);
+    StackSource source{memory, {}, false, false, {}, -1};
+    try {
+        source.identity = readDeviceStackIdentity(memory);
+    } catch (const EUebertragungsfehler& e) {
+        showTransportError(e);
+        return false;
+    }
+    return readStack(source);
+}
+
+bool Tfrm_Mirva_Auslesen::readStack(StackSource& source) {
+    SerNr = source.identity.serial;
+    try {
+        readHeaderStack(source, mirvaStack(), dataModule().Readout, true, progressBar());
+    } catch (const EDamagedChain& e) {
+        ui().showMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void Tfrm_Mirva_Auslesen::readInstrumentFile(const std::string& eepromImage, const std::string& ramImage,
+                                             const std::string& softwareVersion) {
+    m_fromDevice = false;
+    runDeviceOperation([&] {
+        beginRead();
+        ImageMemory image(eepromImage, ramImage);
+        StackSource source{image, readImageStackIdentity(image, softwareVersion), true, false, {}, -1};
+        readStack(source);
+    });
+}
+
+TReadoutWindow* createMirvaReadoutWindow(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui) {
+    auto* window = new Tfrm_Mirva_Auslesen(dm, parent, ui);
+    frm_Mirva_Auslesen = window;
+    return window;
+}
