@@ -1,6 +1,6 @@
-// The link family and connections over the adapter's channels, through the C interface only: the shared library
-// over the link library, with emulated adapters in place of the USB bus. Their Bluetooth module answers the AT
-// dialogue; their infrared and Bluetooth channels are carried to the python3 device simulator.
+// The link family and connections over the adapter's channels, through the C interface only: the shared
+// library over the link library, with emulated adapters in place of the USB bus. Their Bluetooth module
+// answers the AT dialogue; their infrared and Bluetooth channels are carried to the python3 device simulator.
 #include "DvxSimulator.h"
 #include "emulated_adapter.h"
 #include "support/ComEvents.h"
@@ -58,9 +58,9 @@ public:
     }
 
 private:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("capi_link_" + std::to_string(::getpid()) + ".log"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("capi_link_" + std::to_string(::getpid()) + ".log"))
+            .string();
 };
 
 struct LinkFixture : ::testing::Test {
@@ -74,7 +74,9 @@ struct LinkFixture : ::testing::Test {
     }
 };
 
-std::string nameOf(const dvx_link_info_t& info) { return std::string(info.name, strnlen(info.name, 64)); }
+std::string nameOf(const dvx_link_info_t& info) {
+    return std::string(info.name, strnlen(info.name, 64));
+}
 
 } // namespace
 
@@ -277,7 +279,8 @@ TEST_F(LinkFixture, OnlyAnAddressAsTheModuleReportsItReachesTheModule) {
     auto adapter = bus.add();
     adapter->set_bt_module({});
     dvx_link_handle_t* handle = open(adapter);
-    for (const char* address : {"001A7DDA7113\rATZ", "001A7DDA7113\r", "001A7DDA711", "001A7DDA7113 ", "", "ATH"}) {
+    for (const char* address :
+         {"001A7DDA7113\rATZ", "001A7DDA7113\r", "001A7DDA711", "001A7DDA7113 ", "", "ATH"}) {
         EXPECT_FALSE(dvx_link_bt_connect(handle, address));
     }
     EXPECT_TRUE(log.has("unable to connect with bluetooth device (not a bluetooth address)"));
@@ -286,7 +289,7 @@ TEST_F(LinkFixture, OnlyAnAddressAsTheModuleReportsItReachesTheModule) {
     dvx_link_close(handle);
 }
 
-TEST_F(LinkFixture, BluetoothDisconnectGivesUpOnAModuleThatStaysConnected) {
+TEST_F(LinkFixture, BluetoothWaitsGiveUpOnAModuleThatStaysConnected) {
     auto adapter = bus.add();
     adapter->set_bt_module({.keeps_connected = true});
     dvx_link_handle_t* handle = open(adapter);
@@ -296,6 +299,11 @@ TEST_F(LinkFixture, BluetoothDisconnectGivesUpOnAModuleThatStaysConnected) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_TRUE(log.has("unable to disconnect bluetooth device (bluetooth stays connected)"));
     dvx_link_close(handle);
+    EXPECT_FALSE(adapter->claimed());
+    // Opening waits as long for the module and then gives up too.
+    EXPECT_EQ(dvx_link_open(adapter->proc_id()), nullptr);
+    EXPECT_TRUE(log.has("unable to connect with link: " + std::to_string(adapter->proc_id()) +
+                        " (bluetooth stays connected)"));
     EXPECT_FALSE(adapter->claimed());
 }
 

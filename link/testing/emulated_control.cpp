@@ -1,6 +1,6 @@
-// C functions over the emulated adapters, for callers that cannot use the C++ interface (a python3 script through
-// ctypes). Built into a shared library together with the link library's code: loaded with global symbol scope
-// before libDVX, its link_* functions serve libDVX in place of liblink.so's.
+// C functions over the emulated adapters, for callers that cannot use the C++ interface (a python3 script
+// through ctypes). Built into a shared library together with the link library's code: loaded with global
+// symbol scope before libDVX, its link_* functions serve libDVX in place of liblink.so's.
 #include "emulated_adapter.h"
 
 #include <memory>
@@ -51,7 +51,8 @@ __attribute__((visibility("default"))) void linkemu_stop(void) {
 }
 
 // Plugs in an adapter; its index, or -1 without a bus.
-__attribute__((visibility("default"))) int linkemu_add(uint64_t proc_id, uint32_t hw_type, uint32_t fw_version) {
+__attribute__((visibility("default"))) int linkemu_add(uint64_t proc_id, uint32_t hw_type,
+                                                       uint32_t fw_version) {
     Emulation& e = emulation();
     std::lock_guard lock(e.mutex);
     if (!e.bus)
@@ -64,8 +65,8 @@ __attribute__((visibility("default"))) int linkemu_add(uint64_t proc_id, uint32_
     return int(e.adapters.size() - 1);
 }
 
-// Carries a channel (0 infrared, 1 Bluetooth, 2 RS485) to a peer on fd, with the idle flush in milliseconds; fd
-// -1 ends it. 0 for an unknown adapter or channel.
+// Carries a channel (0 infrared, 1 Bluetooth, 2 RS485) to a peer on fd, with the idle flush in milliseconds;
+// fd -1 ends it. 0 for an unknown adapter or channel.
 __attribute__((visibility("default"))) int linkemu_carry(int index, int channel, int fd, uint32_t flush_ms) {
     auto a = adapter(index);
     if (!a || channel < 0 || channel > 2)

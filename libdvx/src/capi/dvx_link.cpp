@@ -1,4 +1,5 @@
-// Link family of the C interface: the USB link adapters, their name, LEDs and buzzer, and the Bluetooth module.
+// Link family of the C interface: the USB link adapters, their name, LEDs and buzzer, and the Bluetooth
+// module.
 #include "CApi.h"
 #include "Log.h"
 #include "com/link/LinkBluetooth.h"
@@ -24,9 +25,13 @@ constexpr auto btPollStep = boost::chrono::milliseconds(100);
 // A module that keeps reporting its connection must not hold the caller for ever.
 constexpr int btPollLimit = 100;
 
-void checkLinkVersion() { DVX_CHECK(link_get_version() == linkInterfaceVersion, "version for Link.dll doesn't match"); }
+void checkLinkVersion() {
+    DVX_CHECK(link_get_version() == linkInterfaceVersion, "version for Link.dll doesn't match");
+}
 
-LinkDevice* device(dvx_link_handle_t* handle) { return static_cast<LinkDevice*>(handle->device); }
+LinkDevice* device(dvx_link_handle_t* handle) {
+    return static_cast<LinkDevice*>(handle->device);
+}
 
 // The adapters listed now, owned by the caller.
 std::vector<std::unique_ptr<LinkDevice>> listAdapters(LinkFinder& finder) {
@@ -37,8 +42,8 @@ std::vector<std::unique_ptr<LinkDevice>> listAdapters(LinkFinder& finder) {
     return owned;
 }
 
-// Drops the module's connection and waits (interruptibly) until the adapter no longer reports it; false when it
-// still does after the limit.
+// Drops the module's connection and waits (interruptibly) until the adapter no longer reports it; false when
+// it still does after the limit.
 bool dropBluetooth(LinkDevice& adapter) {
     adapter.disconnectBluetooth();
     for (int polls = 0; adapter.isBluetoothConnected(); ++polls) {
@@ -50,10 +55,11 @@ bool dropBluetooth(LinkDevice& adapter) {
     return true;
 }
 
-// Runs an adapter operation: an adapter (or Bluetooth) error is the ERROR line prefix + text + suffix; any other
-// error is stopped at the edge as well.
+// Runs an adapter operation: an adapter (or Bluetooth) error is the ERROR line prefix + text + suffix; any
+// other error is stopped at the edge as well.
 template <typename Result, typename Body>
-Result adapterCall(const char* function, const char* prefix, const char* suffix, Result failure, Body&& body) {
+Result adapterCall(const char* function, const char* prefix, const char* suffix, Result failure,
+                   Body&& body) {
     return guard(function, failure, [&]() -> Result {
         try {
             return body();
@@ -64,7 +70,8 @@ Result adapterCall(const char* function, const char* prefix, const char* suffix,
     });
 }
 
-uint32_t discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity, bool bootloader) {
+uint32_t discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity,
+                  bool bootloader) {
     DVX_CHECK(handle != nullptr, "dvx_link_bt_discover: handle is null");
     DVX_CHECK(devices != nullptr, "dvx_link_bt_discover: devices is null");
     return adapterCall("dvx_link_bt_discover", "unable to discover bluetooth devices (", ")", 0u, [&] {
@@ -76,7 +83,8 @@ uint32_t discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint
                 break;
             }
             dvx_link_bt_device_t& record = devices[filled];
-            // A cut address would be useless for connecting, so a device whose address does not fit is left out.
+            // A cut address would be useless for connecting, so a device whose address does not fit is left
+            // out.
             if (item.mac.size() >= sizeof record.mac) {
                 DVX_LOG(logWARNING) << "bluetooth address too long, device skipped: " << item.mac;
                 continue;
@@ -138,7 +146,10 @@ dvx_link_handle_t* dvx_link_open(uint64_t cpunumber) {
             if (chosen->isBluetoothConnected()) {
                 DVX_LOG(logWARNING) << "bluetooth is connected => disconnect";
                 if (!dropBluetooth(*chosen)) {
-                    throw usblink_error("bluetooth stays connected");
+                    DVX_LOG(logERROR)
+                        << "unable to connect with link: " << cpunumber << " (bluetooth stays connected)";
+                    chosen->disconnect();
+                    return nullptr;
                 }
             }
         } catch (const usblink_error& e) {

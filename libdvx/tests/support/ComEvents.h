@@ -78,7 +78,9 @@ inline Bytes takeData(dvx_data_t* data) {
     return bytes;
 }
 
-inline dvx_data_t* makeData(const Bytes& bytes) { return dvx_data_create(bytes.data(), bytes.size()); }
+inline dvx_data_t* makeData(const Bytes& bytes) {
+    return dvx_data_create(bytes.data(), bytes.size());
+}
 
 inline std::string hex(const Bytes& bytes) {
     static const char* digits = "0123456789abcdef";

@@ -28,8 +28,8 @@ constexpr const char* inquiryClass = "0x00000110";
 constexpr const char* inquiryMaker = "Valmor";
 constexpr const char* bootloaderText = "Bootloader";
 
-// A decimal number as the module writes it: leading blanks and a sign allowed, trailing characters ignored, at
-// least one digit. False when there is none or it lies outside [low, high].
+// A decimal number as the module writes it: leading blanks and a sign allowed, trailing characters ignored,
+// at least one digit. False when there is none or it lies outside [low, high].
 bool readNumber(const std::string& text, long long low, long long high, long long& value) {
     const char* begin = text.c_str();
     char* end = nullptr;
@@ -71,7 +71,8 @@ std::string LinkBluetooth::collect(const std::function<bool(const std::string&)>
     std::string collected;
     std::uint8_t buffer[readLength];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         try {
             // A read that would start after the deadline ends the wait like one that got nothing.
             if (left <= 0) {
@@ -159,8 +160,8 @@ bool LinkBluetooth::parseLine(const std::string& line, bool bootloader, Discover
         return false;
     }
     long long rssi = 0;
-    if (!readNumber(fields[2], std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-                    rssi)) {
+    if (!readNumber(fields[2], std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max(), rssi)) {
         return false;
     }
     long long type = 0;
@@ -173,7 +174,8 @@ bool LinkBluetooth::parseLine(const std::string& line, bool bootloader, Discover
         // Negative or too large numbers would wrap in the unsigned fields.
         const std::vector<std::string> parts = split(fields[4], "/", false);
         constexpr long long most = std::numeric_limits<std::uint32_t>::max();
-        if (parts.size() != 2 || !readNumber(parts[0], 0, most, type) || !readNumber(parts[1], 0, most, serial)) {
+        if (parts.size() != 2 || !readNumber(parts[0], 0, most, type) ||
+            !readNumber(parts[1], 0, most, serial)) {
             return false;
         }
     }

@@ -38,8 +38,8 @@ struct DiscoverItem {
     std::uint32_t serialnumber = 0;
 };
 
-// The text dialogue with the adapter's Bluetooth module: inquiry and connect. Holds no state between calls and
-// does not own the adapter.
+// The text dialogue with the adapter's Bluetooth module: inquiry and connect. Holds no state between calls
+// and does not own the adapter.
 class LinkBluetooth {
 public:
     explicit LinkBluetooth(LinkDevice* device);
@@ -55,7 +55,8 @@ public:
     // Inquiry: devices in normal operation, or with the flag only those in their boot loader.
     std::vector<DiscoverItem> discover(bool bootloader);
 
-    // The form of an address the module reports: twelve hexadecimal digits. Nothing else reaches its command line.
+    // The form of an address the module reports: twelve hexadecimal digits. Nothing else reaches its command
+    // line.
     static bool isAddress(const std::string& address);
     // One inquiry answer line as an item; false for a line that is not a wanted device.
     static bool parseLine(const std::string& line, bool bootloader, DiscoverItem& item);
