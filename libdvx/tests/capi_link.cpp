@@ -338,6 +338,30 @@ struct DevicePeer {
     int fd = -1;
 };
 
+// A link connection, closed at the end of the scope at the latest: before the peer it talks to goes.
+class Connection {
+public:
+    Connection(Events& events, dvx_link_handle_t* link, dvx_link_type_t type)
+        : handle(dvx_com_open_link(events.record(), link, type)) {}
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    void close() {
+        if (handle != nullptr) {
+            dvx_com_close(handle);
+            handle = nullptr;
+        }
+    }
+
+    dvx_com_handle_t* handle;
+};
+
+// Frames the simulator has sent so far.
+int sentFrames(DevicePeer& peer) {
+    const std::string stats = peer.sim.control("stats");
+    return std::stoi(stats.substr(stats.find("tx=") + 3));
+}
+
 // Identity, listing and a 64 KiB file written and read back byte for byte.
 void exerciseDevice(dvx_com_handle_t* com, DevicePeer& peer) {
     dvx_com_id_t id{};
@@ -361,12 +385,12 @@ TEST_F(LinkFixture, DeviceOverTheInfraredChannel) {
     bus.use_real_time(true);
     DevicePeer peer(adapter, linkemu::Ir);
     Events events;
-    dvx_com_handle_t* com = dvx_com_open_link(events.record(), link, DVX_LINK_TYPE_IR);
-    ASSERT_NE(com, nullptr);
+    Connection com(events, link, DVX_LINK_TYPE_IR);
+    ASSERT_NE(com.handle, nullptr);
     ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
     EXPECT_EQ(adapter->ir_code(), 4u); // 115200 bit/s
-    exerciseDevice(com, peer);
-    dvx_com_close(com);
+    exerciseDevice(com.handle, peer);
+    com.close();
     dvx_link_close(link);
     EXPECT_FALSE(adapter->claimed());
 }
@@ -379,11 +403,11 @@ TEST_F(LinkFixture, DeviceOverBluetoothAfterConnectingTheModule) {
     ASSERT_TRUE(dvx_link_bt_connect(link, ADDRESS));
     bus.use_real_time(true);
     Events events;
-    dvx_com_handle_t* com = dvx_com_open_link(events.record(), link, DVX_LINK_TYPE_BT);
-    ASSERT_NE(com, nullptr);
+    Connection com(events, link, DVX_LINK_TYPE_BT);
+    ASSERT_NE(com.handle, nullptr);
     ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
-    exerciseDevice(com, peer);
-    dvx_com_close(com);
+    exerciseDevice(com.handle, peer);
+    com.close();
     // Closing the adapter drops the module's connection.
     dvx_link_close(link);
     dvx_link_handle_t* again = open(adapter);
@@ -398,21 +422,20 @@ TEST_F(LinkFixture, UnpluggingMidTransferReportsTheDisconnect) {
     DevicePeer peer(adapter, linkemu::Ir);
     peer.sim.control("file /sdcard/EXT/BIG.BIN " + hex(packBin(pattern(64 * 1024 - 5))));
     Events events;
-    dvx_com_handle_t* com = dvx_com_open_link(events.record(), link, DVX_LINK_TYPE_IR);
-    ASSERT_NE(com, nullptr);
+    Connection com(events, link, DVX_LINK_TYPE_IR);
+    ASSERT_NE(com.handle, nullptr);
     ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
-    std::thread reader([&] { EXPECT_EQ(dvx_com_read(com, "/sdcard/EXT/BIG.BIN"), nullptr); });
-    // Unplugged once the transfer is under way.
-    uint32_t sent = 0, received = 0;
-    for (int i = 0; i < 200 && received < 4096; ++i) {
+    const int framesBefore = sentFrames(peer);
+    std::thread reader([&] { EXPECT_EQ(dvx_com_read(com.handle, "/sdcard/EXT/BIG.BIN"), nullptr); });
+    // Unplugged once the device has sent a few frames of the file.
+    for (int i = 0; i < 500 && sentFrames(peer) < framesBefore + 3; ++i) {
         std::this_thread::sleep_for(20ms);
-        dvx_com_bytecount(com, &sent, &received);
     }
-    EXPECT_GE(received, 4096u);
+    EXPECT_GE(sentFrames(peer), framesBefore + 3);
     bus.remove(adapter);
     EXPECT_TRUE(events.waitFor("disconnect", 10s));
     reader.join();
-    dvx_com_close(com);
+    com.close();
     dvx_link_close(link);
     EXPECT_FALSE(adapter->claimed());
 }

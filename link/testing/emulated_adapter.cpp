@@ -168,6 +168,9 @@ struct Adapter::Impl {
     std::string bt_line;                 // command text not yet ended by "\r"
     std::deque<std::string> bt_pending;  // answer pieces not yet sent, one per read
     std::vector<std::string> bt_commands;
+    // The peer descriptors; guarded by peer_mutex, which a write to a peer holds, so that carrying can end while
+    // the host is sending.
+    std::mutex peer_mutex;
     int carry_fd[3] = {-1, -1, -1};
     std::atomic<bool> carrying[3] = {false, false, false};
     std::thread carriers[3];
@@ -267,7 +270,7 @@ struct Adapter::Impl {
     void start_carrying(int channel, int fd) {
         stop_carrying(channel);
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(peer_mutex);
             carry_fd[channel] = fd;
         }
         if (fd < 0)
@@ -280,7 +283,7 @@ struct Adapter::Impl {
         carrying[channel] = false;
         if (carriers[channel].joinable())
             carriers[channel].join();
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(peer_mutex);
         carry_fd[channel] = -1;
     }
 
@@ -443,7 +446,7 @@ public:
     long bulk_write(uint8_t endpoint, const uint8_t* data, size_t length) override {
         std::function<void(const std::vector<uint8_t>&)> handler;
         std::vector<uint8_t> accepted;
-        int peer = -1;
+        bool to_peer = false;
         {
             std::lock_guard lock(a_->mutex);
             Event e = event(Event::BulkOut);
@@ -467,11 +470,13 @@ public:
             } else {
                 a_->out[channel].insert(a_->out[channel].end(), accepted.begin(), accepted.end());
                 handler = a_->handlers[channel];
-                peer = a_->carry_fd[channel];
+                to_peer = true;
             }
         }
         if (handler && !accepted.empty())
             handler(accepted);
+        std::lock_guard peer_lock(a_->peer_mutex);
+        const int peer = to_peer ? a_->carry_fd[endpoint - 1] : -1;
         for (size_t at = 0; peer >= 0 && at < accepted.size();) {
             const ssize_t n = ::write(peer, accepted.data() + at, accepted.size() - at);
             if (n > 0)
