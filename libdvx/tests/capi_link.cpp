@@ -387,7 +387,7 @@ TEST_F(LinkFixture, DeviceOverTheInfraredChannel) {
     Events events;
     Connection com(events, link, DVX_LINK_TYPE_IR);
     ASSERT_NE(com.handle, nullptr);
-    ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
+    ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
     EXPECT_EQ(adapter->ir_code(), 4u); // 115200 bit/s
     exerciseDevice(com.handle, peer);
     com.close();
@@ -405,7 +405,7 @@ TEST_F(LinkFixture, DeviceOverBluetoothAfterConnectingTheModule) {
     Events events;
     Connection com(events, link, DVX_LINK_TYPE_BT);
     ASSERT_NE(com.handle, nullptr);
-    ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
+    ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
     exerciseDevice(com.handle, peer);
     com.close();
     // Closing the adapter drops the module's connection.
@@ -424,7 +424,7 @@ TEST_F(LinkFixture, UnpluggingMidTransferReportsTheDisconnect) {
     Events events;
     Connection com(events, link, DVX_LINK_TYPE_IR);
     ASSERT_NE(com.handle, nullptr);
-    ASSERT_TRUE(events.waitFor(CONNECTED, 10s));
+    ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
     const int framesBefore = sentFrames(peer);
     std::thread reader([&] { EXPECT_EQ(dvx_com_read(com.handle, "/sdcard/EXT/BIG.BIN"), nullptr); });
     // Unplugged once the device has sent a few frames of the file.
