@@ -343,6 +343,35 @@ void dvx_data_close(dvx_data_t* data);
 bool dvx_data_bin2msgpack(dvx_data_t* data);
 bool dvx_data_msgpack2bin(dvx_data_t* data);
 
+/* ---- link family ----
+ *
+ * The USB link adapters. Functions run on the caller's thread and block it: a Bluetooth inquiry or connect for up
+ * to 20 s, an open or a Bluetooth disconnect until the module reports its connection down (at most 10 s). An
+ * adapter failure gives the result stated with an ERROR line.
+ */
+
+/* Fills at most capacity records with the adapters that are not open anywhere (at most 20); returns the count. */
+uint32_t dvx_link_list(dvx_link_info_t* devices, uint32_t capacity);
+/* Opens the adapter with this CPU number for exclusive use, dropping an active Bluetooth connection first; NULL
+ * when no listed adapter has it or it cannot be opened. The handle belongs to the caller until dvx_link_close. */
+dvx_link_handle_t* dvx_link_open(uint64_t cpunumber);
+/* Closes the adapter and frees the handle; connections opened over it must be closed before. */
+void dvx_link_close(dvx_link_handle_t* handle);
+/* The name is copied; adapters with firmware 10 or older keep their name, names of 64 bytes or more are refused. */
+bool dvx_link_set_name(dvx_link_handle_t* handle, const char* name);
+bool dvx_link_led(dvx_link_handle_t* handle, dvx_link_led_mode_t ir, dvx_link_led_mode_t bt);
+bool dvx_link_buzzer(dvx_link_handle_t* handle, dvx_link_buzzer_mode_t mode);
+/* Connects the Bluetooth module to the device with this address, exactly as an inquiry reports it (twelve
+ * hexadecimal digits; any other text is refused without reaching the module). */
+bool dvx_link_bt_connect(dvx_link_handle_t* handle, const char* mac);
+bool dvx_link_bt_disconnect(dvx_link_handle_t* handle);
+/* Bluetooth inquiry: fills at most capacity records, in the order the module reports the devices, with the
+ * devices in normal operation (discover) or in their boot loader (discover_bootloader, device and serialnumber
+ * 0); returns the count. */
+uint32_t dvx_link_bt_discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity);
+uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices,
+                                         uint32_t capacity);
+
 /* ---- com family ----
  *
  * A connection supervises its device by itself from the open function on: it pings the device, negotiates the
@@ -359,6 +388,9 @@ bool dvx_data_msgpack2bin(dvx_data_t* data);
  * a connection whose device is not connected fails at once with error callback 3.
  */
 
+/* Over the adapter's infrared or Bluetooth channel (for Bluetooth, after dvx_link_bt_connect); NULL for another
+ * type. The adapter handle must stay open until the connection is closed. */
+dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type);
 /* NULL when the port cannot be opened. The handle belongs to the caller until dvx_com_close. */
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port);
 /* Over the caller's channel: the library calls send with each encoded frame including its 0x00 delimiter

@@ -1,5 +1,6 @@
 // The com family through the C interface only, against the python3 device simulator on pseudo-terminals.
 #include "DvxSimulator.h"
+#include "support/ComEvents.h"
 
 #include <libDVX.h>
 
@@ -25,115 +26,13 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
+using namespace dvxtest::com;
 
 namespace {
 
 constexpr uint64_t SIM_CPU = 0x0102030405060708ULL;
 
-// What the callbacks of one record reported, in order: "connect <cpu>", "disconnect", "error <code>".
-class Events {
-public:
-    dvx_com_callback_t record() {
-        return dvx_com_callback_t{this, &Events::onConnect, &Events::onDisconnect, &Events::onError};
-    }
-
-    bool waitFor(const std::string& event, std::chrono::milliseconds limit, std::size_t occurrences = 1) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return countLocked(event) >= occurrences; });
-    }
-    std::size_t count(const std::string& event) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return countLocked(event);
-    }
-    std::vector<std::string> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return events;
-    }
-    void add(const std::string& event) {
-        std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(event);
-        changed.notify_all();
-    }
-
-    // Runs inside the connect callback, on the library's thread, before the event is recorded.
-    std::function<void(uint64_t)> onConnectHook;
-
-private:
-    std::size_t countLocked(const std::string& event) const {
-        std::size_t n = 0;
-        for (const std::string& e : events) {
-            n += e == event;
-        }
-        return n;
-    }
-    static void onConnect(void* context, uint64_t cpu) {
-        auto* self = static_cast<Events*>(context);
-        if (self->onConnectHook) {
-            self->onConnectHook(cpu);
-        }
-        self->add("connect " + std::to_string(cpu));
-    }
-    static void onDisconnect(void* context) { static_cast<Events*>(context)->add("disconnect"); }
-    static void onError(void* context, dvx_com_error_type_t code) {
-        static_cast<Events*>(context)->add("error " + std::to_string(code));
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> events;
-};
-
 const std::string CONNECTED = "connect " + std::to_string(SIM_CPU);
-
-Bytes takeData(dvx_data_t* data) {
-    if (data == nullptr) {
-        return {};
-    }
-    Bytes bytes(data->data, data->data + data->length);
-    dvx_data_close(data);
-    return bytes;
-}
-
-dvx_data_t* makeData(const Bytes& bytes) { return dvx_data_create(bytes.data(), bytes.size()); }
-
-std::string hex(const Bytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-Bytes fromHex(const std::string& text) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
-
-// MessagePack bin of the given bytes (the form in which files below /sdcard travel).
-Bytes packBin(const Bytes& content) {
-    Bytes out(5 + content.size());
-    const auto n = static_cast<uint32_t>(content.size());
-    out[0] = 0xC6;
-    for (int i = 0; i < 4; ++i) {
-        out[1 + i] = static_cast<uint8_t>(n >> (24 - 8 * i));
-    }
-    std::copy(content.begin(), content.end(), out.begin() + 5);
-    return out;
-}
-
-Bytes pattern(std::size_t size, unsigned seed = 0) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<uint8_t>((i * 7 + i / 251 + seed * 13) & 0xFF);
-    }
-    return bytes;
-}
 
 // A connection over the simulator's pseudo-terminal, opened with dvx_com_open_serial.
 struct SerialFixture {

@@ -10,7 +10,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
 
 namespace linkemu {
 
@@ -142,6 +147,7 @@ struct Adapter::Impl {
     AdapterConfig config;
     bool busy = false, unplugged = false, open_fails = false, answer_polls = true, writes_fail = false;
     bool polls_need_data = false;
+    uint32_t flush_ms = 0;
     std::set<uint8_t> failing_requests;
     std::map<uint8_t, size_t> reply_limits;
     size_t write_limit = SIZE_MAX;
@@ -158,6 +164,128 @@ struct Adapter::Impl {
     Read reads[3];
     int claims = 0;
     std::vector<Event> events;
+    std::optional<BtModuleConfig> module;
+    std::string bt_line;                 // command text not yet ended by "\r"
+    std::deque<std::string> bt_pending;  // answer pieces not yet sent, one per read
+    std::vector<std::string> bt_commands;
+    // The peer descriptors; guarded by peer_mutex, which a write to a peer holds, so that carrying can end while
+    // the host is sending.
+    std::mutex peer_mutex;
+    int carry_fd[3] = {-1, -1, -1};
+    std::atomic<bool> carrying[3] = {false, false, false};
+    std::thread carriers[3];
+
+    ~Impl() {
+        for (int channel = 0; channel < 3; ++channel)
+            stop_carrying(channel);
+    }
+
+    bool module_connected() const { return bt_status == 1; }
+    // The module takes the Bluetooth channel's bytes as commands while it has no connection.
+    bool module_listens(int channel) const { return channel == Bt && module && !module_connected(); }
+
+    void drop_bt() {
+        if (!(module && module->keeps_connected))
+            bt_status = 0;
+    }
+
+    void module_input(const std::vector<uint8_t>& bytes) {
+        for (uint8_t c : bytes) {
+            if (c == '\r') {
+                module_command(std::exchange(bt_line, {}));
+            } else if (c != '\n') {
+                bt_line.push_back(char(c));
+            }
+        }
+    }
+
+    void module_command(const std::string& line) {
+        bt_commands.push_back(line);
+        std::string answer;
+        if (line == "AT+BINQ") {
+            if (module->inquiry_silent)
+                return;
+            answer = "\r\n";
+            for (const std::string& entry : module->inquiry_lines)
+                answer += entry + "\r\n";
+            answer += "\r\nOK\r\n";
+        } else if (line.rfind("ATD ", 0) == 0) {
+            switch (module->connect) {
+            case BtModuleConfig::Connects:
+                bt_status = 1;
+                answer = "\r\nCONNECT " + line.substr(4) + "\r\n";
+                break;
+            case BtModuleConfig::NoCarrier:
+                answer = "\r\nNO CARRIER\r\n";
+                break;
+            case BtModuleConfig::Silent:
+                return;
+            case BtModuleConfig::Both:
+                answer = "\r\nCONNECT\r\nNO CARRIER\r\n";
+                break;
+            }
+        } else {
+            answer = "\r\nERROR\r\n";
+        }
+        const size_t piece = module->answer_piece ? module->answer_piece : answer.size();
+        for (size_t at = 0; at < answer.size(); at += piece)
+            bt_pending.push_back(answer.substr(at, piece));
+    }
+
+    // What the module has for a read that starts now: the next answer piece, or its chatter.
+    void module_output() {
+        if (!bt_pending.empty()) {
+            const std::string piece = bt_pending.front();
+            bt_pending.pop_front();
+            in[Bt].insert(in[Bt].end(), piece.begin(), piece.end());
+        } else if (module->chatter && !module_connected()) {
+            static constexpr char noise[] = "~\r\n";
+            in[Bt].insert(in[Bt].end(), noise, noise + sizeof noise - 1);
+        }
+    }
+
+    void carry_loop(int channel, int fd) {
+        uint8_t buffer[4096];
+        while (carrying[channel]) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                // A peer that went away: nothing to carry until it is back.
+                if (!(n < 0 && errno == EINTR))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            // A device is heard over Bluetooth only through the module's connection.
+            if (channel == Bt && module && !module_connected())
+                continue;
+            in[channel].insert(in[channel].end(), buffer, buffer + n);
+            try_complete(channel, false);
+            completed.notify_all();
+        }
+    }
+
+    void start_carrying(int channel, int fd) {
+        stop_carrying(channel);
+        {
+            std::lock_guard lock(peer_mutex);
+            carry_fd[channel] = fd;
+        }
+        if (fd < 0)
+            return;
+        carrying[channel] = true;
+        carriers[channel] = std::thread([this, channel, fd] { carry_loop(channel, fd); });
+    }
+
+    void stop_carrying(int channel) {
+        carrying[channel] = false;
+        if (carriers[channel].joinable())
+            carriers[channel].join();
+        std::lock_guard lock(peer_mutex);
+        carry_fd[channel] = -1;
+    }
 
     // Completes a pending read when the buffer can be filled or, on a poll, with whatever is held.
     void try_complete(int channel, bool poll) {
@@ -220,7 +348,7 @@ struct Adapter::Impl {
         case 4:
             return out_ok(0, 0, 1) && (ir = data[0], true);
         case 5:
-            return out_ok(1, 0, 0) && (bt_status = 0, true);
+            return out_ok(1, 0, 0) && (drop_bt(), true);
         case 8:
             if (out_ok(0, 0, 8)) {
                 announced = true;
@@ -236,7 +364,7 @@ struct Adapter::Impl {
             }
             return false;
         case 9:
-            return out_ok(0, 0, 0) && (bt_status = 0, true);
+            return out_ok(0, 0, 0) && (drop_bt(), true);
         case 10:
             if (in_dir || value > 2 || index != 0 || !data.empty())
                 return false;
@@ -318,6 +446,7 @@ public:
     long bulk_write(uint8_t endpoint, const uint8_t* data, size_t length) override {
         std::function<void(const std::vector<uint8_t>&)> handler;
         std::vector<uint8_t> accepted;
+        bool to_peer = false;
         {
             std::lock_guard lock(a_->mutex);
             Event e = event(Event::BulkOut);
@@ -335,13 +464,26 @@ public:
             a_->events.push_back(e);
             if (image) {
                 a_->image.insert(a_->image.end(), accepted.begin(), accepted.end());
+            } else if (a_->module_listens(channel)) {
+                a_->out[channel].insert(a_->out[channel].end(), accepted.begin(), accepted.end());
+                a_->module_input(accepted);
             } else {
                 a_->out[channel].insert(a_->out[channel].end(), accepted.begin(), accepted.end());
                 handler = a_->handlers[channel];
+                to_peer = true;
             }
         }
         if (handler && !accepted.empty())
             handler(accepted);
+        std::lock_guard peer_lock(a_->peer_mutex);
+        const int peer = to_peer ? a_->carry_fd[endpoint - 1] : -1;
+        for (size_t at = 0; peer >= 0 && at < accepted.size();) {
+            const ssize_t n = ::write(peer, accepted.data() + at, accepted.size() - at);
+            if (n > 0)
+                at += size_t(n);
+            else if (!(n < 0 && errno == EINTR))
+                break;
+        }
         return long(accepted.size());
     }
 
@@ -358,6 +500,8 @@ public:
         e.length = length;
         a_->events.push_back(e);
         r = {true, false, buffer, length, 0};
+        if (channel == Bt && a_->module)
+            a_->module_output();
         a_->try_complete(channel, false);
         return true;
     }
@@ -368,9 +512,19 @@ public:
         if (channel < 0 || channel > 2 || !a_->reads[channel].active)
             return linklib::WaitResult::Failed;
         Adapter::Impl::Read& r = a_->reads[channel];
-        if (bus_->real_time)
-            a_->completed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                   [&] { return r.done || a_->unplugged; });
+        if (bus_->real_time) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+            auto held = [&] { return a_->flush_ms > 0 && !a_->in[channel].empty(); };
+            a_->completed.wait_until(lock, deadline, [&] { return r.done || a_->unplugged || held(); });
+            if (!r.done && !a_->unplugged && held()) {
+                // Bytes that keep arriving go into the same packet; then what is held goes out short.
+                const auto flush = std::min(deadline, std::chrono::steady_clock::now() +
+                                                          std::chrono::milliseconds(a_->flush_ms));
+                a_->completed.wait_until(lock, flush, [&] { return r.done || a_->unplugged; });
+                if (!r.done && !a_->unplugged)
+                    a_->try_complete(channel, true);
+            }
+        }
         Event e = event(Event::Wait);
         e.endpoint = endpoint;
         e.wait_ms = timeout_ms;
@@ -471,6 +625,7 @@ void Adapter::push_in(Channel channel, const std::vector<uint8_t>& bytes) {
     locked([&](Impl& a) {
         a.in[channel].insert(a.in[channel].end(), bytes.begin(), bytes.end());
         a.try_complete(channel, false);
+        a.completed.notify_all();
     });
 }
 std::vector<uint8_t> Adapter::take_out(Channel channel) {
@@ -508,6 +663,9 @@ void Adapter::set_reply_limit(uint8_t request, size_t bytes) {
 void Adapter::set_write_limit(size_t bytes) {
     locked([&](Impl& a) { a.write_limit = bytes; });
 }
+void Adapter::set_flush_ms(uint32_t ms) {
+    locked([&](Impl& a) { a.flush_ms = ms; });
+}
 void Adapter::set_writes_fail(bool fails) {
     locked([&](Impl& a) { a.writes_fail = fails; });
 }
@@ -519,6 +677,15 @@ void Adapter::set_fw_error(uint32_t code) {
 }
 void Adapter::set_update_status(uint32_t status) {
     locked([&](Impl& a) { a.update_override = status; });
+}
+void Adapter::set_bt_module(BtModuleConfig module) {
+    locked([&](Impl& a) { a.module = std::move(module); });
+}
+void Adapter::carry(Channel channel, int fd) {
+    impl_->start_carrying(channel, fd);
+}
+std::vector<std::string> Adapter::bt_commands() const {
+    return locked([](Impl& a) { return a.bt_commands; });
 }
 uint8_t Adapter::led_mode(int led) const {
     return locked([&](Impl& a) { return a.led[led & 1]; });

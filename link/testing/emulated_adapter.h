@@ -40,6 +40,20 @@ struct AdapterConfig {
     bool os20_descriptors = false;
 };
 
+// The adapter's Bluetooth module. While it has no connection it takes text commands on the Bluetooth channel and
+// answers them as the real module does; once connected the channel carries the bytes to and from the peer.
+struct BtModuleConfig {
+    // Lines of the inquiry answer ("AT+BINQ\r"), each sent with "\r\n" and followed by "\r\nOK\r\n".
+    std::vector<std::string> inquiry_lines = {};
+    bool inquiry_silent = false; // the inquiry gets no answer at all
+    // Answer to "ATD <address>\r": CONNECT (and the module is connected), NO CARRIER, nothing, or CONNECT and
+    // NO CARRIER together.
+    enum Connect { Connects, NoCarrier, Silent, Both } connect = Connects;
+    size_t answer_piece = 0;       // answers reach the host in pieces of this size, one per read (0: whole)
+    bool keeps_connected = false;  // disconnect and reset are accepted, yet the module stays connected
+    bool chatter = false;          // while unconnected, some text is waiting for every read
+};
+
 // One USB operation the library made, in order.
 struct Event {
     enum Kind { Control, BulkOut, ReadStart, Wait, Abort, Reset } kind = Control;
@@ -74,6 +88,9 @@ public:
     // true: a poll completes a read only when the adapter holds data for it, as a real adapter does on a
     // silent channel (the read then ends after its poll schedule); false: also with nothing (the default).
     void set_polls_need_data(bool need);
+    // With real time: bytes held for a pending read go out as a short packet once no more came for this long,
+    // as a serial-to-USB bridge flushes after its idle timer (0: only a full buffer or a poll completes a read).
+    void set_flush_ms(uint32_t ms);
     void set_request_fails(uint8_t request, bool fails); // the adapter stalls this vendor request
     void set_reply_limit(uint8_t request, size_t bytes); // IN replies of this request cut to `bytes`
     void set_write_limit(size_t bytes); // bulk writes accept at most this many bytes each (0: none)
@@ -81,6 +98,11 @@ public:
     void set_bt_status(uint32_t status);
     void set_fw_error(uint32_t code);
     void set_update_status(uint32_t status); // overrides the computed update status
+    void set_bt_module(BtModuleConfig module);    // fits the Bluetooth module (none until then)
+    // Carries the channel to a peer on a file descriptor (a pseudo-terminal of a device simulator): bytes the
+    // host sends are written to it, bytes read from it are held for the host; on the Bluetooth channel of an
+    // adapter with a module only while the module is connected. -1 ends carrying. The caller keeps the descriptor.
+    void carry(Channel channel, int fd);
 
     // State the host set.
     uint8_t led_mode(int led) const;
@@ -98,6 +120,8 @@ public:
     // SETUP bytes of the adapter's vendor requests (0 to 14), in order.
     std::vector<std::array<uint8_t, 8>> vendor_setups() const;
     bool claimed() const;
+    // Command lines the Bluetooth module received, without their "\r".
+    std::vector<std::string> bt_commands() const;
 
 private:
     friend class Bus;

@@ -4,6 +4,7 @@
 #include "LibDeviceCallback.h"
 #include "Log.h"
 #include "com/irbt/DeviceCom.h"
+#include "com/irbt/PhysLinkLayer.h"
 #include "com/irbt/PhysRawLayer.h"
 #include "com/irbt/PhysSerialLayer.h"
 
@@ -145,6 +146,19 @@ void withRawPhys(const char* function, dvx_com_handle_t* handle, Body&& body) {
 } // namespace
 
 extern "C" {
+
+dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type) {
+    DVX_CHECK(link != nullptr, "dvx_com_open_link: link is null");
+    return guard("dvx_com_open_link", static_cast<dvx_com_handle_t*>(nullptr), [&] {
+        return openCom(
+            callback,
+            [&]() -> std::shared_ptr<PhysLayer> {
+                return std::make_shared<dvx::com::irbt::PhysLinkLayer>(static_cast<LinkDevice*>(link->device),
+                                                                       static_cast<unsigned>(type));
+            },
+            false);
+    });
+}
 
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port) {
     return guard("dvx_com_open_serial", static_cast<dvx_com_handle_t*>(nullptr), [&] {
