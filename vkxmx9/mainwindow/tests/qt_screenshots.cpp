@@ -105,7 +105,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(readout.data()));
         QCoreApplication::processEvents();
         QCOMPARE(outsideTheScreen(*readout), QStringList());
-        QCOMPARE(readout->BitBtn1->text(), language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
+        QCOMPARE(readout->BitBtn1->text(),
+                 language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
         QVERIFY(!save(*readout, QStringLiteral("readout_sorik_") + suffix).isEmpty());
 
         // The read-out window's dialogs: the column set-up (modal, found as the active modal window) and the
@@ -113,15 +114,12 @@ private slots:
         bool setupShown = false;
         QStringList setupOutside;
         QString setupWidth;
-        QTimer::singleShot(0, readout.data(), [&] {
-            auto* setup = qobject_cast<TfrmVKXGridSetup*>(QApplication::activeModalWidget());
-            if (!setup)
-                return;
-            setupShown = QTest::qWaitForWindowExposed(setup);
-            setupOutside = outsideTheScreen(*setup);
-            setupWidth = setup->edWidth->text();
-            save(*setup, QStringLiteral("readout_grid_setup_") + suffix);
-            setup->reject();
+        const uitest::OnModal<TfrmVKXGridSetup> setupWatch([&](TfrmVKXGridSetup& setup) {
+            setupShown = QTest::qWaitForWindowExposed(&setup);
+            setupOutside = outsideTheScreen(setup);
+            setupWidth = setup.edWidth->text();
+            save(setup, QStringLiteral("readout_grid_setup_") + suffix);
+            setup.reject();
         });
         readout->abelleneinstellungenspeichen1Click();
         QVERIFY(setupShown);
