@@ -2,6 +2,7 @@
 // checked with the sqlite3 tool), what they show again after a restart, and how they look on a 1366×768
 // screen in German and English (PNG files in the build folder's "screenshots" folder).
 #include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "IniFile.h"
 #include "ProgramUpdate.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QTimer>
 
 using G = TVkxDeviceType_general;
@@ -27,16 +27,14 @@ using uitest::sqlite3;
 
 namespace {
 
-constexpr QSize kScreen(1366, 768);
+using screentest::kScreen;
 
 // Saves a picture of a shown window; true when it lies on the screen.
 bool screenshot(QWidget& window, const QString& name) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     QCoreApplication::processEvents();
-    const QDir dir(QStringLiteral(MX9_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    window.grab().save(dir.filePath(name + QStringLiteral(".png")));
+    screentest::save(window, name);
     return window.screen()->geometry().contains(window.frameGeometry());
 }
 
@@ -235,21 +233,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    // An offscreen screen of 1366×768 pixels at 96 dpi.
-    QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));
-    if (!config.open())
-        return 1;
-    config.write(
-        QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-            .arg(kScreen.width())
-            .arg(kScreen.height())
-            .toUtf8());
-    config.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    DialogsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return screentest::runOnScreen<DialogsTest>(argc, argv);
 }
 
 #include "qt_dialogs.moc"
