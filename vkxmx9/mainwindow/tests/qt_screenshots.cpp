@@ -14,9 +14,9 @@
 #include "families.h"
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
