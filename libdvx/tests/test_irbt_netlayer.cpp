@@ -194,7 +194,10 @@ TEST(NetLayer, InterruptBitFromThePeerEndsTheMessage) {
     const auto error = rig.events.waitFor(Recorder::Error);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
-    EXPECT_FALSE(rig.peer.next(300ms)) << "the remaining frames are not sent";
+    // The first frame may still be repeated (the acknowledge may come after its wait), the others never go.
+    while (const auto later = rig.peer.next(300ms)) {
+        EXPECT_EQ(later->frame, first->frame) << "the remaining frames are not sent";
+    }
 }
 
 TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
@@ -367,7 +370,11 @@ TEST(NetLayer, FragmentGapOfThreeSecondsEndsTheMessage) {
     const auto error = rig.events.waitFor(Recorder::Error, 1, 5000ms);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
-    const long gap = msBetween(ack->at, error->at);
+    // Measured from the moment the net layer sent its acknowledge, which it does before it starts waiting;
+    // the peer may take the acknowledge off the wire later.
+    const auto sent = rig.wire.sent(0);
+    ASSERT_FALSE(sent.empty());
+    const long gap = msBetween(sent.front().at, error->at);
     EXPECT_GE(gap, 2990);
     EXPECT_LT(gap, 3300);
     // The list was emptied: the next fragment of the old message is out of order.
