@@ -1,4 +1,5 @@
 #include "com/irbt/AppFrame.h"
+#include "support/Hex.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <string>
 
 using dvx::com::irbt::AppFrame;
+using dvxtest::hex;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -14,16 +16,6 @@ Bytes unloaded(const AppFrame& frame) {
     Bytes out{0xEE, 0xEE, 0xEE};
     frame.unload(out);
     return out;
-}
-
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
 }
 
 // python3-msgpack's encoding of ['c' * commandLength] or ['c' * commandLength, 'a' * argumentLength], in hex.

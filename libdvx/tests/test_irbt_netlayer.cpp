@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 
 using namespace nettest;
 using dvx::com::irbt::NetLayer;
@@ -31,20 +32,24 @@ std::size_t largestDataPayload(const std::vector<Sent>& sent, std::size_t from) 
 } // namespace
 
 TEST(NetLayer, DeliversEveryMessageSizeForEveryBufferSize) {
-    PairRig rig;
-    rig.wire.setResponder(acceptBufferCommands);
-    // The command frame is answered by the responder; the second net layer does not serve commands.
-    rig.wire.setFilter([](int from, const NetFrame& frame) {
-        return Decision{from == 0 && frame.isTypeCmd() ? Fault::Drop : Fault::Deliver};
-    });
-    int sended = 0;
-    int received = 0;
+    // A fresh pair for every frame size: answers to commands are all alike, and an answer arriving where a
+    // copy of the previous one could arrive is taken for that copy, so the sizes are not negotiated one after
+    // another.
     for (int code = 0; code <= 5; ++code) {
+        SCOPED_TRACE("buffer code " + std::to_string(code));
+        PairRig rig;
+        rig.wire.setResponder(acceptBufferCommands);
+        // The command frame is answered by the responder; the second net layer does not serve commands.
+        rig.wire.setFilter([](int from, const NetFrame& frame) {
+            return Decision{from == 0 && frame.isTypeCmd() ? Fault::Drop : Fault::Deliver};
+        });
+        int sended = 0;
+        int received = 0;
         const auto buffer = static_cast<NetFrame::BufferSize>(code);
         const std::size_t s = NetFrame::getBufferSize(buffer);
         if (code > 0) {
             rig.a.setBuffer(buffer);
-            ASSERT_TRUE(rig.aEvents.waitFor(Recorder::CmdSuccess, code)) << "buffer code " << code;
+            ASSERT_TRUE(rig.aEvents.waitFor(Recorder::CmdSuccess)) << "buffer code " << code;
         }
         for (const std::size_t size : {std::size_t{0}, std::size_t{1}, s, s + 1, 17 * s}) {
             const std::size_t sentBefore = rig.wire.sent(0).size();
@@ -60,10 +65,11 @@ TEST(NetLayer, DeliversEveryMessageSizeForEveryBufferSize) {
             EXPECT_EQ(got->data, bytes) << "size " << size << ", code " << code;
             EXPECT_EQ(largestDataPayload(rig.wire.sent(0), sentBefore), std::min(size, s));
         }
+        EXPECT_EQ(rig.bEvents.count(Recorder::Received), received)
+            << "the empty messages put nothing on the wire";
+        EXPECT_EQ(rig.aEvents.count(Recorder::Error) + rig.bEvents.count(Recorder::Error), 0);
+        EXPECT_EQ(rig.aEvents.count(Recorder::CmdError), 0);
     }
-    EXPECT_EQ(rig.bEvents.count(Recorder::Received), received)
-        << "the empty messages put nothing on the wire";
-    EXPECT_EQ(rig.aEvents.count(Recorder::Error) + rig.bEvents.count(Recorder::Error), 0);
 }
 
 TEST(NetLayer, MessagesSurviveDroppedDuplicatedCorruptedAndDelayedFrames) {
@@ -149,8 +155,9 @@ TEST(NetLayer, RefusingAcknowledgesFailTheAttemptAtOnce) {
     for (const Case& c : cases) {
         dvxtest::LogCapture log;
         PeerRig rig;
-        // The wire answers at once: buffer commands are accepted, data frames refused. A 4096-byte frame waits
-        // 559 ms for its acknowledge, so an attempt that waited for it stands far apart from one that did not.
+        // The wire answers at once: buffer commands are accepted, data frames refused. A 4096-byte frame
+        // waits 559 ms for its acknowledge, so an attempt that waited for it stands far apart from one that
+        // did not.
         rig.wire.setResponder([&c](int from, const NetFrame& frame) {
             return from == 0 && frame.isTypeDat()
                        ? std::vector<NetFrame>{makeFrame(NetFrame::ACK, c.seq, {c.code})}
@@ -187,7 +194,10 @@ TEST(NetLayer, InterruptBitFromThePeerEndsTheMessage) {
     const auto error = rig.events.waitFor(Recorder::Error);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
-    EXPECT_FALSE(rig.peer.next(300ms)) << "the remaining frames are not sent";
+    // The first frame may still be repeated (the acknowledge may come after its wait), the others never go.
+    while (const auto later = rig.peer.next(300ms)) {
+        EXPECT_EQ(later->frame, first->frame) << "the remaining frames are not sent";
+    }
 }
 
 TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
@@ -207,8 +217,8 @@ TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
     EXPECT_EQ(rig.events.count(Recorder::ReceiveStarted), 1);
     EXPECT_EQ(log.count("[ net rx ] [ Duplicat, ignoring ]"), 1);
 
-    // Sequence numbers restart with every message: the same single frame sent again at once, sooner than a peer
-    // repeats a frame, is a new message.
+    // Sequence numbers restart with every message: the same single frame sent again at once, sooner than a
+    // peer repeats a frame, is a new message.
     const NetFrame single = makeFrame(NetFrame::DAT, 0, {'X'});
     for (int i = 0; i < 2; ++i) {
         rig.peerSend(single);
@@ -360,7 +370,11 @@ TEST(NetLayer, FragmentGapOfThreeSecondsEndsTheMessage) {
     const auto error = rig.events.waitFor(Recorder::Error, 1, 5000ms);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
-    const long gap = msBetween(ack->at, error->at);
+    // Measured from the moment the net layer sent its acknowledge, which it does before it starts waiting;
+    // the peer may take the acknowledge off the wire later.
+    const auto sent = rig.wire.sent(0);
+    ASSERT_FALSE(sent.empty());
+    const long gap = msBetween(sent.front().at, error->at);
     EXPECT_GE(gap, 2990);
     EXPECT_LT(gap, 3300);
     // The list was emptied: the next fragment of the old message is out of order.

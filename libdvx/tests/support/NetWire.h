@@ -5,6 +5,7 @@
 
 #include "com/irbt/NetLayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -61,13 +62,16 @@ class Wire {
 public:
     // Decides the fate of one frame sent by side `from` (0 or 1). Called under the wire's lock.
     using Filter = std::function<Decision(int from, const NetFrame& frame)>;
-    // Frames the other side answers automatically to a frame sent by `from` (a device's fixed replies).
+    // Frames the other side answers automatically to a frame sent by `from` (a device's fixed replies). A
+    // reply other than an acknowledge is sent again while `from` does not acknowledge it, as a device's net
+    // layer does: the receiving net layer drops a frame that arrives before it took the previous one.
     using Responder = std::function<std::vector<NetFrame>(int from, const NetFrame& frame)>;
 
     Wire() : ends{End{*this, 0}, End{*this, 1}} {
         for (int side = 0; side < 2; ++side) {
             lanes[side].thread = std::thread([this, side] { deliver(side); });
         }
+        repeater = std::thread([this] { repeatUnacknowledged(); });
     }
     ~Wire() { stop(); }
 
@@ -82,6 +86,9 @@ public:
             if (lane.thread.joinable()) {
                 lane.thread.join();
             }
+        }
+        if (repeater.joinable()) {
+            repeater.join();
         }
     }
 
@@ -160,11 +167,15 @@ private:
         }
         changed.notify_all();
         // Replies leave one after another with some spacing, as a peer's link layer sends them; the receiving
-        // net layer takes one frame at a time. They are queued before the frame itself reaches the other side,
-        // so whatever a scripted peer sends once it has seen the frame comes behind them on the wire.
+        // net layer takes one frame at a time. They are queued before the frame itself reaches the other
+        // side, so whatever a scripted peer sends once it has seen the frame comes behind them on the wire.
         int delayMs = 0;
         for (const NetFrame& reply : replies) {
-            sendFrame(1 - from, reply, delayMs);
+            const Clock::time_point due = enqueue(1 - from, wireForm(reply), false, delayMs);
+            if (!reply.isTypeAck()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                repeats.push_back({1 - from, reply, due, 1});
+            }
             delayMs += 20;
         }
         switch (decision.fault) {
@@ -184,7 +195,9 @@ private:
         }
     }
 
-    void enqueue(int from, const Bytes& bytes, bool corrupt, int delayMs) {
+    // Returns when the frame reaches the other side.
+    Clock::time_point enqueue(int from, const Bytes& bytes, bool corrupt, int delayMs) {
+        Clock::time_point due;
         {
             std::lock_guard<std::mutex> lock(mutex);
             Lane& lane = lanes[from];
@@ -192,8 +205,67 @@ private:
             lane.lastDue = std::max(lane.lastDue + std::chrono::milliseconds(lane.spacingMs),
                                     Clock::now() + std::chrono::milliseconds(delayMs));
             lane.queue.push_back({lane.lastDue, bytes, corrupt});
+            due = lane.lastDue;
         }
         changed.notify_all();
+        return due;
+    }
+
+    // A reply of the responder that still waits for its acknowledge: `attempts` copies of it have been sent,
+    // the latest one reaching the other side at `arrived`.
+    struct Repeat {
+        int from;
+        NetFrame frame;
+        Clock::time_point arrived;
+        int attempts;
+
+        // The next copy leaves after the acknowledge time-out and the pause, 400 ms and doubling.
+        Clock::time_point nextAt() const {
+            const long wait = dvx::com::irbt::NetLayer::ackTimeout(wireForm(frame).size());
+            const long pause = dvx::com::irbt::NetLayer::FIRST_RETRY_PAUSE_MS << (attempts - 1);
+            return arrived + std::chrono::milliseconds(wait + pause);
+        }
+    };
+
+    // Whether the other side acknowledged the reply since its latest copy arrived. Called under the lock.
+    bool acknowledged(const Repeat& repeat) const {
+        for (const Sent& s : log[1 - repeat.from]) {
+            if (s.at >= repeat.arrived && s.frame.isTypeAck() &&
+                s.frame.getSeqNumber() == repeat.frame.getSeqNumber() && !s.frame.getPayload().empty() &&
+                s.frame.getPayload()[0] == NetFrame::ACK_ACK) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Sends the responder's unacknowledged replies again, at most three attempts in all.
+    void repeatUnacknowledged() {
+        static constexpr int attemptsAtMost = 3;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !repeats.empty(); });
+            if (stopping) {
+                return;
+            }
+            const auto next =
+                std::min_element(repeats.begin(), repeats.end(),
+                                 [](const Repeat& a, const Repeat& b) { return a.nextAt() < b.nextAt(); });
+            if (Clock::now() < next->nextAt()) {
+                changed.wait_until(lock, next->nextAt());
+                continue;
+            }
+            Repeat repeat = *next;
+            repeats.erase(next);
+            if (acknowledged(repeat) || repeat.attempts >= attemptsAtMost) {
+                continue;
+            }
+            lock.unlock();
+            repeat.arrived = enqueue(repeat.from, wireForm(repeat.frame), false, 0);
+            lock.lock();
+            ++repeat.attempts;
+            repeats.push_back(repeat);
+        }
     }
 
     void deliver(int from) {
@@ -232,6 +304,8 @@ private:
     End ends[2];
     Lane lanes[2];
     std::vector<Sent> log[2];
+    std::vector<Repeat> repeats;
+    std::thread repeater;
 };
 
 // A scripted peer's ears: the frames the net layer under test sends, in order.

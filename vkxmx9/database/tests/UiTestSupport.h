@@ -5,6 +5,9 @@
 
 #include "tests/DatabaseTestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,9 +110,57 @@ private:
     bool m_hadRoot;
 };
 
-// Runs work as soon as the next modal dialog's event loop is running.
-inline void whenModal(std::function<void()> work) {
-    QTimer::singleShot(0, std::move(work));
-}
+// Runs work on the modal dialog of type D once it is shown and active, from the dialog's own event loop. It
+// looks every 10 ms rather than after a fixed delay, so a busy machine only makes it later. The watch ends
+// with this object and can never fire into a later test. A required dialog that has not come within the limit
+// fails the test, and a modal widget of another type is then closed so the test ends instead of hanging; a
+// check failing inside work closes the dialog for the same reason.
+template <typename D> class OnModal {
+public:
+    enum Need { Required, Optional };
+
+    explicit OnModal(std::function<void(D&)> work, Need need = Required, int limitMs = 30000)
+        : m_work(std::move(work)), m_need(need), m_limitMs(limitMs) {
+        m_elapsed.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    OnModal(const OnModal&) = delete;
+    OnModal& operator=(const OnModal&) = delete;
+
+    // Whether work has run.
+    bool ran() const { return m_ran; }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<D*>(modal); dialog && dialog->isVisible()) {
+            m_timer.stop();
+            m_ran = true;
+            const QPointer<D> guard(dialog);
+            m_work(*dialog);
+            if (QTest::currentTestFailed() && guard && guard->isVisible())
+                guard->close();
+            return;
+        }
+        if (m_need == Required && m_elapsed.elapsed() > m_limitMs) {
+            m_timer.stop();
+            const QByteArray message = QByteArrayLiteral("no modal ") + D::staticMetaObject.className() +
+                                       " within " + QByteArray::number(m_limitMs) + " ms; active modal: " +
+                                       (modal ? modal->metaObject()->className() : "none");
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
+            if (modal)
+                modal->close();
+        }
+    }
+
+    std::function<void(D&)> m_work;
+    Need m_need;
+    int m_limitMs;
+    QElapsedTimer m_elapsed;
+    QTimer m_timer;
+    bool m_ran = false;
+};
 
 } // namespace uitest

@@ -291,16 +291,14 @@ private slots:
             QCOMPARE(frame.gridLayoutFile(), db.dm->IniGridPfad + "/Adressen.grid");
             TVKXSetDBGridDialog* dialog = frame.VKXSetDBGridDialog1;
             QCOMPARE(dialog->DBGrid, frame.DBGrid1);
-            connect(dialog, &TVKXSetDBGridDialog::OnShow, this, [dialog] {
-                uitest::whenModal([dialog] {
-                    TfrmVKXGridSetup* f = dialog->form();
-                    f->miSelectAllClick(1);
-                    f->clbFields->item(2)->setCheckState(Qt::Checked);  // Name
-                    f->clbFields->item(11)->setCheckState(Qt::Checked); // City
-                    f->clbFields->setCurrentRow(11);
-                    f->clbFields->dropOnto(0);
-                    f->btnOk->click();
-                });
+            const uitest::OnModal<TfrmVKXGridSetup> setup([dialog](TfrmVKXGridSetup&) {
+                TfrmVKXGridSetup* f = dialog->form();
+                f->miSelectAllClick(1);
+                f->clbFields->item(2)->setCheckState(Qt::Checked);  // Name
+                f->clbFields->item(11)->setCheckState(Qt::Checked); // City
+                f->clbFields->setCurrentRow(11);
+                f->clbFields->dropOnto(0);
+                f->btnOk->click();
             });
             frame.abellenEinstellungen1Click();
             QVERIFY(QFile::exists(frame.gridLayoutFile()));

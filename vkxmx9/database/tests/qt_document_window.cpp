@@ -38,12 +38,10 @@ private:
     }
     // Shows the document window of row 1 and runs work on it while it is open; work must close it.
     static bool openRow(uitest::TestDatabase& db, const std::function<void(TfrmOLE*)>& work) {
-        uitest::whenModal([&] {
-            auto* w = qobject_cast<TfrmOLE*>(QApplication::activeModalWidget());
-            QVERIFY(w);
-            work(w);
-            if (w->isVisible())
-                w->reject();
+        const uitest::OnModal<TfrmOLE> open([&](TfrmOLE& w) {
+            work(&w);
+            if (w.isVisible())
+                w.reject();
         });
         return LoadOLE(*db.dm, 1, &db.ui);
     }

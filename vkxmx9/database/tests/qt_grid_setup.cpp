@@ -28,17 +28,13 @@ QStringList columnNames(const DataGrid& grid) {
 
 // Runs the dialog; the work gets the form once it is shown modally and must close it.
 bool run(TVKXSetDBGridDialog& dialog, const std::function<void(TfrmVKXGridSetup*)>& work) {
-    const QMetaObject::Connection c = QObject::connect(&dialog, &TVKXSetDBGridDialog::OnShow, &dialog, [&] {
-        uitest::whenModal([&] {
-            work(dialog.form());
-            // A failed check inside work returns early; the dialog must still close.
-            if (dialog.form() && dialog.form()->isVisible())
-                dialog.form()->reject();
-        });
+    const uitest::OnModal<TfrmVKXGridSetup> setup([&](TfrmVKXGridSetup&) {
+        work(dialog.form());
+        // A check inside work may return early; the dialog must still close.
+        if (dialog.form() && dialog.form()->isVisible())
+            dialog.form()->reject();
     });
-    const bool ok = dialog.Execute();
-    QObject::disconnect(c);
-    return ok;
+    return dialog.Execute();
 }
 
 } // namespace

@@ -258,7 +258,7 @@ void TfrmVKXGridSetup::showFont(QLineEdit* edit, const QString& description) {
 void TfrmVKXGridSetup::refreshColorIcons() {
     // Each item: the box background, a frame inset by 2 pixels in the window-text colour and, inside it, the
     // item's colour.
-    auto paint = [this](QComboBox* box, bool dataBox) {
+    auto paint = [](QComboBox* box, bool dataBox) {
         const QSize size = box->iconSize();
         for (int i = 0; i < GridColors::BoxItems; ++i) {
             QPixmap pm(size);

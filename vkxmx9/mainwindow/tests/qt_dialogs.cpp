@@ -2,6 +2,7 @@
 // checked with the sqlite3 tool), what they show again after a restart, and how they look on a 1366×768
 // screen in German and English (PNG files in the build folder's "screenshots" folder).
 #include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "IniFile.h"
 #include "ProgramUpdate.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QTimer>
 
 using G = TVkxDeviceType_general;
@@ -27,26 +27,14 @@ using uitest::sqlite3;
 
 namespace {
 
-constexpr QSize kScreen(1366, 768);
-
-// Runs work on the next modal dialog of type D once it is shown.
-template <typename D> void onDialog(std::function<void(D&)> work) {
-    QTimer::singleShot(0, [work = std::move(work)] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog)
-            qFatal("no dialog of the expected type");
-        work(*dialog);
-    });
-}
+using screentest::kScreen;
 
 // Saves a picture of a shown window; true when it lies on the screen.
 bool screenshot(QWidget& window, const QString& name) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     QCoreApplication::processEvents();
-    const QDir dir(QStringLiteral(MX9_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    window.grab().save(dir.filePath(name + QStringLiteral(".png")));
+    screentest::save(window, name);
     return window.screen()->geometry().contains(window.frameGeometry());
 }
 
@@ -72,7 +60,7 @@ private slots:
             ProgramUnderTest p(m_root->path());
             p.click(G::dtKLV);
             QVERIFY(p.window->currentFrame());
-            onDialog<TfrmProgrammeinstellungen>([](TfrmProgrammeinstellungen& d) {
+            const uitest::OnModal<TfrmProgrammeinstellungen> dialog1([](TfrmProgrammeinstellungen& d) {
                 QVERIFY(d.CheckBox1->isChecked());
                 QVERIFY(d.CheckBox2->isChecked());
                 d.CheckBox1->setChecked(false);
@@ -97,7 +85,7 @@ private slots:
             QVERIFY(ini.open(QIODevice::ReadOnly));
             const QByteArray before = ini.readAll();
             ini.close();
-            onDialog<TfrmProgrammeinstellungen>([](TfrmProgrammeinstellungen& d) {
+            const uitest::OnModal<TfrmProgrammeinstellungen> dialog2([](TfrmProgrammeinstellungen& d) {
                 QVERIFY(!d.CheckBox1->isChecked());
                 QVERIFY(!d.CheckBox2->isChecked());
                 d.CheckBox1->setChecked(true);
@@ -128,7 +116,7 @@ private slots:
             p.click(G::dtTOLLEX);
             p.ui.files = {jpeg};
             bool shown = false;
-            onDialog<TfrmFirmendaten>([&](TfrmFirmendaten& d) {
+            const uitest::OnModal<TfrmFirmendaten> dialog3([&](TfrmFirmendaten& d) {
                 shown = true;
                 QCOMPARE(d.windowTitle(), p.dm->Geraet->AktGeraeteTyp->Name_public());
                 QCOMPARE(d.edits.size(), 14);
@@ -149,7 +137,7 @@ private slots:
             ProgramUnderTest p(m_root->path());
             p.click(G::dtTOLLEX);
             p.ui.files = {bmp};
-            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) {
+            const uitest::OnModal<TfrmFirmendaten> dialog4([](TfrmFirmendaten& d) {
                 QCOMPARE(d.edits[0]->text(), QStringLiteral("Muster Gasmess GmbH"));
                 QVERIFY(d.Logo->pixmap().width() > 0);
                 // A file that is no picture: said, and the stored logo stays.
@@ -159,7 +147,7 @@ private slots:
             p.window->Firmendaten1->trigger();
             // Another type gets its own row.
             p.click(G::dtVORTAN);
-            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) { d.OK->click(); });
+            const uitest::OnModal<TfrmFirmendaten> dialog5([](TfrmFirmendaten& d) { d.OK->click(); });
             p.window->Firmendaten1->trigger();
         }
         QCOMPARE(sqlite3(file, "SELECT Type, hex(substr(Logo, 1, 2)) FROM Company ORDER BY ID"),
@@ -170,7 +158,7 @@ private slots:
             p.click(G::dtTOLLEX);
             const QString before = sqlite3(file, "SELECT hex(Logo) FROM Company WHERE Type = 'Tollex'");
             p.ui.files = {QDir(m_root->path()).filePath("no-picture.jpg")};
-            onDialog<TfrmFirmendaten>([](TfrmFirmendaten& d) {
+            const uitest::OnModal<TfrmFirmendaten> dialog6([](TfrmFirmendaten& d) {
                 d.Button1->click();
                 d.OK->click();
             });
@@ -211,7 +199,7 @@ private slots:
         QCOMPARE(p.window->F->text(), language == 1 ? QStringLiteral("Programm") : QStringLiteral("Program"));
 
         bool fits = false;
-        onDialog<TfrmProgrammeinstellungen>([&](TfrmProgrammeinstellungen& d) {
+        const uitest::OnModal<TfrmProgrammeinstellungen> dialog7([&](TfrmProgrammeinstellungen& d) {
             fits = screenshot(d, QStringLiteral("program_settings_") + suffix);
             d.reject();
         });
@@ -221,7 +209,7 @@ private slots:
         p.click(G::dtPELKIN);
         p.ui.files = {picture(m_root->path(), "logo.bmp", "BMP")};
         fits = false;
-        onDialog<TfrmFirmendaten>([&](TfrmFirmendaten& d) {
+        const uitest::OnModal<TfrmFirmendaten> dialog8([&](TfrmFirmendaten& d) {
             d.edits[0]->setText(QStringLiteral("Muster Gasmess GmbH"));
             d.Button1->click();
             fits = screenshot(d, QStringLiteral("company_data_") + suffix);
@@ -231,7 +219,7 @@ private slots:
         QVERIFY(fits);
 
         fits = false;
-        onDialog<TfrmInfo>([&](TfrmInfo& d) {
+        const uitest::OnModal<TfrmInfo> dialog9([&](TfrmInfo& d) {
             fits = screenshot(d, QStringLiteral("info_") + suffix);
             d.accept();
         });
@@ -245,21 +233,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    // An offscreen screen of 1366×768 pixels at 96 dpi.
-    QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));
-    if (!config.open())
-        return 1;
-    config.write(
-        QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-            .arg(kScreen.width())
-            .arg(kScreen.height())
-            .toUtf8());
-    config.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    DialogsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return screentest::runOnScreen<DialogsTest>(argc, argv);
 }
 
 #include "qt_dialogs.moc"

@@ -201,15 +201,13 @@ private slots:
         QVERIFY(frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame->TabSheet3));
         QString kind;
         bool frameGone = false;
-        QTimer::singleShot(300, [&] {
-            auto* editor = qobject_cast<TfrmRestTables*>(QApplication::activeModalWidget());
-            QVERIFY(editor);
+        const uitest::OnModal<TfrmRestTables> editing([&](TfrmRestTables& editor) {
             frameGone = p.window->currentFrame() == nullptr;
-            kind = editor->ComboBox3->currentText();
-            editor->ComboBox2->setCurrentIndex(UserColumns::Integer);
-            editor->EditName->setText(QStringLiteral("Pruefer"));
-            editor->Bt_AddField->click();
-            editor->BitBtn_OK->click();
+            kind = editor.ComboBox3->currentText();
+            editor.ComboBox2->setCurrentIndex(UserColumns::Integer);
+            editor.EditName->setText(QStringLiteral("Pruefer"));
+            editor.Bt_AddField->click();
+            editor.BitBtn_OK->click();
         });
         frame->Bt_BenutzerdefinierteFelder_Menu->click();
         QTRY_VERIFY(!kind.isEmpty());
@@ -233,18 +231,17 @@ private slots:
     void rawTableEditor() {
         ProgramUnderTest p(m_root->path());
         QString shown;
-        const auto closeModal = [&shown] {
-            if (auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget())) {
-                shown = view->table();
-                view->reject();
-            }
+        const auto closeModal = [&shown](TfrmTest& view) {
+            shown = view.table();
+            view.reject();
         };
-        // The guard ends a timer that finds no dialog before `shown` goes out of scope.
-        QObject guard;
-        QTimer::singleShot(200, &guard, closeModal);
-        QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::NoModifier);
+        {
+            const uitest::OnModal<TfrmTest> closing(closeModal, uitest::OnModal<TfrmTest>::Optional);
+            QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::NoModifier);
+            QTest::qWait(200); // a dialog opened by mistake is shown and recorded meanwhile
+        }
         QVERIFY(shown.isEmpty());
-        QTimer::singleShot(200, &guard, closeModal);
+        const uitest::OnModal<TfrmTest> closing(closeModal);
         QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(shown, QStringLiteral("Daten"));
     }
@@ -260,22 +257,20 @@ private slots:
         p.click(G::dtKLV);
         p.ui.messages.clear();
         QStringList tables;
-        QTimer::singleShot(200, [&] {
-            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
-            QVERIFY(view);
-            for (int i = 0; i < view->ComboBox1->count(); ++i)
-                tables << view->ComboBox1->itemText(i);
-            const QList<QPushButton*> nav = view->DBNavigator1->findChildren<QPushButton*>();
+        const uitest::OnModal<TfrmTest> editing([&](TfrmTest& view) {
+            for (int i = 0; i < view.ComboBox1->count(); ++i)
+                tables << view.ComboBox1->itemText(i);
+            const QList<QPushButton*> nav = view.DBNavigator1->findChildren<QPushButton*>();
             QCOMPARE(nav.size(), 9);
             nav[4]->click(); // new row
             nav[6]->click(); // save
-            QCOMPARE(view->tableModel()->rowCount(), 2);
-            view->DBGrid1->setCurrentIndex(view->tableModel()->index(0, 0));
+            QCOMPARE(view.tableModel()->rowCount(), 2);
+            view.DBGrid1->setCurrentIndex(view.tableModel()->index(0, 0));
             p.ui.answers = {false};
             nav[5]->click(); // delete: not confirmed
             p.ui.answers = {true};
             nav[5]->click(); // delete: confirmed
-            view->reject();
+            view.reject();
         });
         p.window->EditiereDaten();
         for (int n = 0; n < 5; ++n)
@@ -298,13 +293,10 @@ private slots:
         QVERIFY(QSqlQuery(p.dm->UniConnection1())
                     .exec(QStringLiteral("UPDATE Data SET MeasuredData0 = x'0102030405'")));
         bool open = false;
-        QTimer::singleShot(200, [&open] {
-            auto* view = qobject_cast<TfrmTest*>(QApplication::activeModalWidget());
-            if (!view)
-                return;
-            view->DBGrid1->setCurrentIndex(view->DBGrid1->model()->index(0, 0));
-            open = view->isVisible();
-            view->reject();
+        const uitest::OnModal<TfrmTest> choosing([&open](TfrmTest& view) {
+            view.DBGrid1->setCurrentIndex(view.DBGrid1->model()->index(0, 0));
+            open = view.isVisible();
+            view.reject();
         });
         p.window->EditiereDaten();
         QVERIFY(open);
@@ -568,23 +560,21 @@ private slots:
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
         QSqlQuery(p.dm->UniConnection1())
-            .exec(QStringLiteral("INSERT INTO Addresses (Name, FirstName, City) VALUES ('Muster', 'Erika', 'Bonn')"));
+            .exec(QStringLiteral(
+                "INSERT INTO Addresses (Name, FirstName, City) VALUES ('Muster', 'Erika', 'Bonn')"));
         p.click(G::dtKLV);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
-        const auto pick = [](bool accept) {
-            QTimer::singleShot(100, [accept] {
-                auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
-                QVERIFY(picker);
-                DataGrid* grid = picker->frame()->DBGrid1;
+        const auto pick = [frame](bool accept) {
+            const uitest::OnModal<TfrmAuswahlPanel> picking([accept](TfrmAuswahlPanel& picker) {
+                DataGrid* grid = picker.frame()->DBGrid1;
                 grid->setCurrentIndex(grid->model()->index(0, 0));
-                accept ? picker->accept() : picker->reject();
+                accept ? picker.accept() : picker.reject();
             });
+            frame->Button1->click();
         };
         pick(false);
-        frame->Button1->click();
         QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(), QString());
         pick(true);
-        frame->Button1->click();
         const QSqlRecord row = p.window->Daten()->record(frame->DBGrid1->currentSourceRow());
         QCOMPARE(row.value(QStringLiteral("City")).toString(), QStringLiteral("Bonn"));
         QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Erika"));
@@ -601,29 +591,27 @@ private slots:
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         p.ui.messages.clear();
         QString refusedWith;
-        QTimer::singleShot(100, [&] {
-            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
-            QVERIFY(picker);
-            picker->Buttons->button(QDialogButtonBox::Ok)->click();
-            QVERIFY(picker->isVisible());
-            refusedWith = p.ui.messages.value(0);
-            picker->reject();
-        });
-        frame->Button1->click();
+        {
+            const uitest::OnModal<TfrmAuswahlPanel> refusing([&](TfrmAuswahlPanel& picker) {
+                picker.Buttons->button(QDialogButtonBox::Ok)->click();
+                QVERIFY(picker.isVisible());
+                refusedWith = p.ui.messages.value(0);
+                picker.reject();
+            });
+            frame->Button1->click();
+        }
         QCOMPARE(refusedWith, QString::fromUtf8("Bitte eine Adresse auswählen."));
 
         QSqlQuery(p.dm->UniConnection1())
             .exec(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (1, 'Zander', 'Kiel'), "
                                  "(2, 'Adler', 'Ulm'), (3, 'Meier', 'Jena')"));
-        QTimer::singleShot(100, [] {
-            auto* picker = qobject_cast<TfrmAuswahlPanel*>(QApplication::activeModalWidget());
-            QVERIFY(picker);
-            TFrame_Adressen* addresses = picker->frame();
+        const uitest::OnModal<TfrmAuswahlPanel> choosing([](TfrmAuswahlPanel& picker) {
+            TFrame_Adressen* addresses = picker.frame();
             QCOMPARE(addresses->currentAddressId(), 1LL); // opens on the first address
             addresses->DBGrid1->setCurrentIndex(addresses->DBGrid1->model()->index(2, 0)); // Meier
             addresses->DBGrid1TitleClick(QStringLiteral("Name")); // Adler, Meier, Zander
             QCOMPARE(addresses->DBGrid1->currentSourceRow(), 1);
-            picker->Buttons->button(QDialogButtonBox::Ok)->click();
+            picker.Buttons->button(QDialogButtonBox::Ok)->click();
         });
         frame->Button1->click();
         QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("City")).toString(),
@@ -769,10 +757,8 @@ private slots:
             [&] { frame->SMDBNavigator1.at(TFrame_all::NavRefresh)->click(); },
             [&] { frame->applyFilterBar(); },
             [&] {
-                QTimer::singleShot(0, [] {
-                    if (QWidget* dialog = QApplication::activeModalWidget())
-                        dialog->close();
-                });
+                const uitest::OnModal<QWidget> closing([](QWidget& dialog) { dialog.close(); },
+                                                       uitest::OnModal<QWidget>::Optional);
                 frame->editCaptions(QStringLiteral("Daten"));
             },
             [&] {

@@ -2,6 +2,7 @@
 // family and the Sorik read-out window after a read, in German and English. Each is saved as a PNG in the
 // build folder's "screenshots" folder, and no widget may lie outside the screen.
 #include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
@@ -13,11 +14,9 @@
 #include "families.h"
 
 #include <QAbstractScrollArea>
-#include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QLineEdit>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 
@@ -25,7 +24,8 @@ using G = TVkxDeviceType_general;
 
 namespace {
 
-constexpr QSize kScreen(1366, 768);
+using screentest::kScreen;
+using screentest::save;
 
 // Whether w is shown inside a scrolled viewport of top (where lying beyond the visible part is normal).
 bool insideScrolledViewport(const QWidget* w, const QWidget* top) {
@@ -54,13 +54,6 @@ QStringList outsideTheScreen(QWidget& window) {
                            .arg(global.height());
     }
     return outside;
-}
-
-QString save(QWidget& window, const QString& name) {
-    const QDir dir(QStringLiteral(MX9_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
-    return window.grab().save(path) ? path : QString();
 }
 
 } // namespace
@@ -105,7 +98,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(readout.data()));
         QCoreApplication::processEvents();
         QCOMPARE(outsideTheScreen(*readout), QStringList());
-        QCOMPARE(readout->BitBtn1->text(), language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
+        QCOMPARE(readout->BitBtn1->text(),
+                 language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
         QVERIFY(!save(*readout, QStringLiteral("readout_sorik_") + suffix).isEmpty());
 
         // The read-out window's dialogs: the column set-up (modal, found as the active modal window) and the
@@ -113,15 +107,12 @@ private slots:
         bool setupShown = false;
         QStringList setupOutside;
         QString setupWidth;
-        QTimer::singleShot(0, readout.data(), [&] {
-            auto* setup = qobject_cast<TfrmVKXGridSetup*>(QApplication::activeModalWidget());
-            if (!setup)
-                return;
-            setupShown = QTest::qWaitForWindowExposed(setup);
-            setupOutside = outsideTheScreen(*setup);
-            setupWidth = setup->edWidth->text();
-            save(*setup, QStringLiteral("readout_grid_setup_") + suffix);
-            setup->reject();
+        const uitest::OnModal<TfrmVKXGridSetup> setupWatch([&](TfrmVKXGridSetup& setup) {
+            setupShown = QTest::qWaitForWindowExposed(&setup);
+            setupOutside = outsideTheScreen(setup);
+            setupWidth = setup.edWidth->text();
+            save(setup, QStringLiteral("readout_grid_setup_") + suffix);
+            setup.reject();
         });
         readout->abelleneinstellungenspeichen1Click();
         QVERIFY(setupShown);
@@ -147,20 +138,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // An offscreen screen of 1366×768 pixels at 96 dpi.
-    QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));
-    if (!config.open())
-        return 1;
-    config.write(QStringLiteral(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                     .arg(kScreen.width())
-                     .arg(kScreen.height())
-                     .toUtf8());
-    config.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    ScreenshotTest test;
-    return QTest::qExec(&test, argc, argv);
+    return screentest::runOnScreen<ScreenshotTest>(argc, argv);
 }
 
 #include "qt_screenshots.moc"
