@@ -163,13 +163,14 @@ QVariant ReportData::value(const QString& dataset, const QString& field, int row
     return i < 0 ? QVariant() : t->rows[row][i];
 }
 
-QString reportText(const QVariant& v, const QLocale& locale) {
+QString reportText(const QVariant& v, const QLocale& locale, int decimals) {
     switch (v.typeId()) {
     case QMetaType::UnknownType:
         return {};
     case QMetaType::Double:
     case QMetaType::Float:
-        return locale.toString(v.toDouble(), 'g', 15);
+        return decimals >= 0 ? locale.toString(v.toDouble(), 'f', decimals)
+                             : locale.toString(v.toDouble(), 'g', 15);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:

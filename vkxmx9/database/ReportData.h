@@ -49,9 +49,10 @@ private:
     std::array<const MemTable*, 5> m_samples{};
 };
 
-// The text of a value as a report prints it: numbers in the locale's form, dates "dd.MM.yyyy", times
-// "HH:mm:ss", Booleans "True"/"False".
-QString reportText(const QVariant& value, const QLocale& locale = {});
+// The text of a value as a report prints it: numbers in the locale's form (with up to 15 significant digits,
+// or with a fixed number of decimals when decimals is 0 or more), dates "dd.MM.yyyy", times "HH:mm:ss",
+// Booleans "True"/"False".
+QString reportText(const QVariant& value, const QLocale& locale = {}, int decimals = -1);
 
 // Expressions inside a report text: every "[...]" part of a text object is evaluated and replaced by its
 // result. An expression may name a field (Data."SerialNo" or <Data."SerialNo">), call a report-script
@@ -64,6 +65,7 @@ public:
         int page = 1;
         int totalPages = 1;
         QLocale locale;
+        int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
     };
     // The text with each expression replaced; an expression that cannot be read is shown as
     // "[error: <reason>]" so that the author sees where.

@@ -235,7 +235,8 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
             break;
         }
         try {
-            out += reportText(evaluate(text.mid(open + 1, close - open - 1), context), context.locale);
+            out += reportText(evaluate(text.mid(open + 1, close - open - 1), context), context.locale,
+                              context.decimals);
         } catch (const std::exception& e) {
             out += QStringLiteral("[error: %1]").arg(QString::fromUtf8(e.what()));
         }

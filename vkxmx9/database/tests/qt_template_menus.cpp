@@ -112,7 +112,8 @@ private slots:
         s.db.ui.texts = {"Kopie"};
         entry(s.menus->FEST6, "SYS_STANDARD")->trigger();
         QCOMPARE(s.reports().find("Kopie")->report, s.reports().find("SYS_STANDARD")->report);
-        QCOMPARE(s.reports().find("Kopie")->info, QString("1"));
+        QCOMPARE(s.reports().find("Kopie")->info, s.reports().find("SYS_STANDARD")->info);
+        QVERIFY(!s.reports().find("Kopie")->info.isEmpty());
         s.db.ui.answers = {false, true};
         entry(s.menus->FEST5, "Kunde")->trigger();
         QCOMPARE(s.db.ui.questions.last(), QString("Report \"Kunde\" löschen?"));
