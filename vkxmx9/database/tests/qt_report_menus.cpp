@@ -1,16 +1,22 @@
 #include "IniFile.h"
 #include "MeasuredDataExport.h"
 #include "RecordCopy.h"
+#include "ReportLayout.h"
 #include "TemplateMenus.h"
+#include "TemplateStore.h"
+#include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
 
 #include "tests/UiTestSupport.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 // The print and export entries of the device frame's menus, through the menus themselves.
@@ -127,7 +133,50 @@ private slots:
         s.menus->runDefaultExport();
         QCOMPARE(s.db.ui.questions.size(), 1);
     }
+
+    void designerBuildsAndSavesATemplate();
 };
+
+// "Neuer Report" opens the designer on an empty page: an object added to the band gets a text with a picked
+// field and function, the preview follows, and saving stores the template, which then has an edit entry.
+void ReportMenusTest::designerBuildsAndSavesATemplate() {
+    Setup s;
+    s.current = s.measurement("D4");
+    s.db.ui.texts = {"Kunde"};
+    QString previewBefore;
+    s.menus->showDesigner = [&](TfrmReportDesigner& d) {
+        QCOMPARE(d.Tree->topLevelItemCount(), 1);
+        d.Tree->setCurrentItem(d.Tree->topLevelItem(0));
+        d.AddObject->click();
+        QCOMPARE(d.Tree->topLevelItem(0)->childCount(), 1);
+        const qint64 before = d.Preview->pixmap().cacheKey();
+        d.Text->setPlainText("Nr. ");
+        d.Text->moveCursor(QTextCursor::End);
+        d.FieldPicker->setCurrentText("Data.\"SerialNo\"");
+        d.insertField();
+        d.FunctionPicker->setCurrentText("PressureToStr1");
+        d.insertFunction();
+        QVERIFY(d.Preview->pixmap().cacheKey() != before);
+        QCOMPARE(d.report().pages[0].bands[0].objects[0].text,
+                 QString("Nr. [Data.\"SerialNo\"][PressureToStr1()]"));
+        d.SaveButton->click();
+    };
+    s.menus->FEST2->trigger();
+    const auto stored = TemplateStore(*s.db.dm, "Vortan", TemplateStore::Kind::Report).find("Kunde");
+    QVERIFY(stored);
+    const auto t = ReportTemplate::fromBlob(stored->report);
+    QVERIFY(t);
+    QCOMPARE(t->pages[0].bands[0].objects.size(), 1);
+    QVERIFY(t->pages[0].bands[0].objects[0].text.startsWith("Nr. [Data."));
+    QAction* edit = entry(s.menus->FEST3, "Kunde");
+    QVERIFY(edit && edit->isEnabled());
+    bool opened = false;
+    s.menus->showDesigner = [&](TfrmReportDesigner& d) {
+        opened = d.Tree->topLevelItem(0)->childCount() == 1;
+    };
+    edit->trigger();
+    QVERIFY(opened);
+}
 
 QTEST_MAIN(ReportMenusTest)
 #include "qt_report_menus.moc"

@@ -10,6 +10,7 @@
 #include "TFrmAnsichtMessung.h"
 #include "TemplateStore.h"
 #include "TfrmDatenModul.h"
+#include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
 #include "WindowUi.h"
 
@@ -84,6 +85,7 @@ TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWid
         w.exec();
     };
     showPreview = [](TfrmReportPreview& w) { w.exec(); };
+    showDesigner = [](TfrmReportDesigner& w) { w.exec(); };
 
     BerichtDrucken = new QMenu(parent);
     BerichtDrucken->setObjectName(QStringLiteral("BerichtDrucken"));
@@ -166,9 +168,8 @@ void TemplateMenus::LadeMenuDruckenUndExport() {
         addEntry(FEST6, name, this, [this](const QString& n) { ReportKopieren(n); });
     for (const QString& name : e.print)
         addEntry(BerichtDrucken, name, this, [this](const QString& n) { Drucken(n); });
-    // The report designer is not built; its entries are listed but inactive.
     for (const QString& name : e.edit)
-        addEntry(FEST3, name, this, [](const QString&) {})->setEnabled(false);
+        addEntry(FEST3, name, this, [this](const QString& n) { ReportEditieren(n); });
     for (const QString& name : e.setDefault)
         addEntry(FEST4, name, this, [this](const QString& n) { Vorlage(n); });
     for (const QString& name : e.remove)
@@ -217,6 +218,7 @@ void TemplateMenus::NeuerReportClick() {
         blank.pages << ReportTemplate::Page{};
         blank.pages[0].bands << ReportTemplate::Band{ReportTemplate::Band::Kind::MasterData, "Data", 40, {}};
         reports.add(*name, blank.toBlob());
+        design(*name);
     }
     refill();
 }
@@ -227,7 +229,8 @@ void TemplateMenus::ReportKopieren(const QString& source) {
     if (name) {
         if (!nameUsable(reports, *name, false))
             return;
-        reports.copy(source, *name);
+        if (reports.copy(source, *name))
+            design(*name);
     }
     refill();
 }
@@ -470,4 +473,38 @@ void TemplateMenus::NeuerExport() {
     if (!spec.save(specFile, &error))
         m_ui.showException(QStringLiteral("EFCreateError"), error);
     refill();
+}
+
+bool TemplateMenus::design(const QString& name) {
+    const QString key = deviceKey();
+    const std::optional<TemplateStore::Row> row =
+        TemplateStore(m_dm, key, TemplateStore::Kind::Report).find(name);
+    if (!row)
+        return false;
+    QString error;
+    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    if (!report) {
+        m_ui.showMessage(error);
+        return false;
+    }
+    // The designer shows the current measurement when there is one.
+    std::optional<ReportData> data;
+    if (const qint64 current = m_frame.currentKey(); current >= 0)
+        data = ReportData::load(m_dm, current);
+    TfrmReportDesigner designer(name, *report, std::move(data), m_parent);
+    designer.save = [this, key, name](const QByteArray& blob) {
+        try {
+            TemplateStore(m_dm, key, TemplateStore::Kind::Report).setReport(name, blob);
+            return true;
+        } catch (const DatabaseError& e) {
+            m_ui.showException(e.className(), e.message());
+            return false;
+        }
+    };
+    showDesigner(designer);
+    return true;
+}
+
+void TemplateMenus::ReportEditieren(const QString& name) {
+    design(name);
 }

@@ -45,6 +45,8 @@ public:
     // Prints the marked measurements (or the current one) through the named template: each one gets its own
     // preview, several with a progress window that can cancel.
     void Drucken(const QString& name);
+    // Opens the named template in the report designer; saving writes it back.
+    void ReportEditieren(const QString& name);
 
     // Measured-data export: a saved specification run on the current measurement (asDefault: also made the
     // default of the current kind and menu number); the default one of the current row; a new specification.
@@ -67,6 +69,8 @@ public:
     std::function<void(class TFrmAnsichtMessung& window)> showChartWindow;
     // Shows a print preview (modal in the program); tests replace it.
     std::function<void(class TfrmReportPreview& window)> showPreview;
+    // Shows the report designer (modal in the program); tests replace it.
+    std::function<void(class TfrmReportDesigner& window)> showDesigner;
 
     WindowUi& ui() const { return m_ui; }
 
@@ -92,6 +96,9 @@ public:
 private:
     QString deviceKey() const;
     QString publicName() const;
+    // Opens the designer on a stored template; false when the template is gone or not of this program's
+    // format.
+    bool design(const QString& name);
     // Checks a new name and shows why it cannot be used; true when it can.
     bool nameUsable(const class TemplateStore& store, const QString& name, bool emptyAllowed);
     void refill();
