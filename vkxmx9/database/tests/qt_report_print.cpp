@@ -3,6 +3,7 @@
 #include "ReportLayout.h"
 #include "TemplateStore.h"
 
+#include "tests/ImageCompare.h"
 #include "tests/UiTestSupport.h"
 
 #include <QDir>
@@ -116,16 +117,9 @@ private slots:
             QVERIFY(image.save(reference));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(expected.size(), image.size());
-        int differing = 0, red = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
-                if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                              std::abs(a.blue() - b.blue())}) > 96)
-                    ++differing;
-                if (a.red() > 160 && a.green() < 90 && a.blue() < 90)
-                    ++red;
-            }
+        const int differing = imagetest::differingPixels(image, expected, 96);
+        const int red = imagetest::countPixels(
+            image, [](const QColor& a) { return a.red() > 160 && a.green() < 90 && a.blue() < 90; });
         QVERIFY2(differing <= image.width() * image.height() / 50, qPrintable(QString::number(differing)));
         QVERIFY2(red > 20, qPrintable(QString::number(red))); // the chart's curve is on the page
     }
