@@ -1,7 +1,6 @@
 #include "ReportFunctions.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace ReportFunctions {
 
@@ -20,8 +19,8 @@ QString number(double value, int decimals, const QString& unit, const QLocale& l
     return l.toString(value, 'f', decimals) + unit;
 }
 
-QString twoDigits(std::int64_t v) {
-    return QString::number(v).rightJustified(2, u'0');
+QString twoDigits(double v) {
+    return QString::number(v, 'f', 0).rightJustified(2, u'0');
 }
 
 } // namespace
@@ -35,12 +34,12 @@ int StrToIntDef(const QString& s, int defaultValue) {
 QString DurationToStr1(double seconds, bool n1000) {
     if (invalid(seconds, n1000))
         return Invalid;
-    // Whole units are truncated toward zero; the sign is dropped from each part.
-    const auto hours = static_cast<std::int64_t>(std::trunc(seconds / 60 / 60));
-    const auto minutes = static_cast<std::int64_t>(std::trunc(seconds / 60)) % 60;
-    const auto secs = static_cast<std::int64_t>(std::trunc(seconds)) % 60;
-    return twoDigits(std::llabs(hours)) + u':' + twoDigits(std::llabs(minutes)) + u':' +
-           twoDigits(std::llabs(secs));
+    // Whole units are truncated toward zero, the remainders keep the dividend's sign, and the sign is dropped
+    // from each part. Kept in doubles so that no value, however large, overflows an integer.
+    const double hours = std::fabs(std::trunc(seconds / 60 / 60));
+    const double minutes = std::fabs(std::fmod(std::trunc(seconds / 60), 60));
+    const double secs = std::fabs(std::fmod(std::trunc(seconds), 60));
+    return twoDigits(hours) + u':' + twoDigits(minutes) + u':' + twoDigits(secs);
 }
 
 QString PressureToStr1(double mbar, bool n1000, const QLocale& locale) {

@@ -3,6 +3,7 @@
 #include "TFrmAnsichtMessung.h"
 #include "TemplateMenus.h"
 #include "TemplateStore.h"
+#include "TfrmReportDesigner.h"
 
 #include "tests/UiTestSupport.h"
 
@@ -40,6 +41,8 @@ private:
                     points << QString::number(qobject_cast<QXYSeries*>(s)->at(0).y());
                 shownCharts << w.windowTitle() + ":" + points.join(",");
             };
+            // New and copied reports open in the designer; closing it at once keeps them as made.
+            menus->showDesigner = [](TfrmReportDesigner&) {};
         }
         TemplateStore reports() { return TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Report); }
         TemplateStore charts() { return TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart); }

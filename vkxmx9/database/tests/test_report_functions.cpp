@@ -2,6 +2,8 @@
 
 #include "tests/DatabaseTestSupport.h"
 
+#include <cmath>
+
 namespace RF = ReportFunctions;
 
 namespace {
@@ -27,6 +29,9 @@ TEST(ReportFunctions, FormatsWithGermanSettings) {
         {"DurationToStr1(3725)", RF::DurationToStr1(3725, false), "01:02:05"},
         {"DurationToStr1(-75)", RF::DurationToStr1(-75, false), "00:01:15"},
         {"DurationToStr1(360000)", RF::DurationToStr1(360000, false), "100:00:00"},
+        {"DurationToStr1(59.9)", RF::DurationToStr1(59.9, false), "00:00:59"},
+        {"DurationToStr1(3600 * 2^70)", RF::DurationToStr1(std::ldexp(3600.0, 70), false),
+         "1180591620717411303424:00:00"},
         {"VolP_ToStr1(2.5)", RF::VolP_ToStr1(2.5, false, de), "2,5 % vol."},
         {"VolP_ToStr2(2.5,1)", RF::VolP_ToStr2(2.5, 1, false, de), "2,5 % vol."},
         {"VolP_ToStr2(2.5,6)", RF::VolP_ToStr2(2.5, 6, false, de), "2,500000 % vol."},
