@@ -191,10 +191,14 @@ void TFrame_all::buildTemplateButtons(QHBoxLayout* bar) {
     BerichtDruckenButton =
         button("BerichtDruckenButton", Templates->BerichtDrucken, QToolButton::InstantPopup);
     GrafikButton = button("GrafikButton", Templates->Grafik, QToolButton::MenuButtonPopup);
-    ExportButton = button("ExportButton", Templates->PopupMenuExport, QToolButton::InstantPopup);
+    ExportButton = button("ExportButton", Templates->PopupMenuExport, QToolButton::MenuButtonPopup);
     // The chart button itself opens the default chart; its arrow opens the chart menu.
     connect(GrafikButton, &QToolButton::clicked, this,
             [this] { runGuarded([this] { Templates->LadeDiagramm({}); }); });
+    // The export button itself runs the default export of the current row's menu number; its arrow opens the
+    // export menu.
+    connect(ExportButton, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { Templates->runDefaultExport(); }); });
 }
 
 QVariant TFrame_all::frame_currentValue(const QString& column) const {

@@ -2,6 +2,7 @@
 #include "TFrmAnsichtMessung.h"
 #include "TemplateStore.h"
 
+#include "tests/ImageCompare.h"
 #include "tests/UiTestSupport.h"
 
 #include <QChart>
@@ -152,18 +153,11 @@ private slots:
             QVERIFY(image.save(reference));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(expected.size(), image.size());
-        int differing = 0, red = 0, blue = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
-                if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                              std::abs(a.blue() - b.blue())}) > 64)
-                    ++differing;
-                if (a.red() > 160 && a.green() < 80 && a.blue() < 80)
-                    ++red;
-                if (a.blue() > 160 && a.red() < 60 && a.green() < 120)
-                    ++blue;
-            }
+        const int differing = imagetest::differingPixels(image, expected, 64);
+        const int red = imagetest::countPixels(
+            image, [](const QColor& a) { return a.red() > 160 && a.green() < 80 && a.blue() < 80; });
+        const int blue = imagetest::countPixels(
+            image, [](const QColor& a) { return a.blue() > 160 && a.red() < 60 && a.green() < 120; });
         QVERIFY2(differing <= image.width() * image.height() / 100, qPrintable(QString::number(differing)));
         QVERIFY2(red > 100, qPrintable(QString::number(red)));
         QVERIFY2(blue > 100, qPrintable(QString::number(blue)));

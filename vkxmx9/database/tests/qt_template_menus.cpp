@@ -3,6 +3,7 @@
 #include "TFrmAnsichtMessung.h"
 #include "TemplateMenus.h"
 #include "TemplateStore.h"
+#include "TfrmReportDesigner.h"
 
 #include "tests/UiTestSupport.h"
 
@@ -40,6 +41,8 @@ private:
                     points << QString::number(qobject_cast<QXYSeries*>(s)->at(0).y());
                 shownCharts << w.windowTitle() + ":" + points.join(",");
             };
+            // New and copied reports open in the designer; closing it at once keeps them as made.
+            menus->showDesigner = [](TfrmReportDesigner&) {};
         }
         TemplateStore reports() { return TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Report); }
         TemplateStore charts() { return TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart); }
@@ -112,7 +115,8 @@ private slots:
         s.db.ui.texts = {"Kopie"};
         entry(s.menus->FEST6, "SYS_STANDARD")->trigger();
         QCOMPARE(s.reports().find("Kopie")->report, s.reports().find("SYS_STANDARD")->report);
-        QCOMPARE(s.reports().find("Kopie")->info, QString("1"));
+        QCOMPARE(s.reports().find("Kopie")->info, s.reports().find("SYS_STANDARD")->info);
+        QVERIFY(!s.reports().find("Kopie")->info.isEmpty());
         s.db.ui.answers = {false, true};
         entry(s.menus->FEST5, "Kunde")->trigger();
         QCOMPARE(s.db.ui.questions.last(), QString("Report \"Kunde\" löschen?"));

@@ -3,16 +3,22 @@
 #include "ChartData.h"
 #include "DatabaseError.h"
 #include "IniFile.h"
+#include "MeasuredDataExport.h"
 #include "RecordCopy.h"
+#include "ReportData.h"
+#include "ReportLayout.h"
 #include "TFrmAnsichtMessung.h"
 #include "TemplateStore.h"
 #include "TfrmDatenModul.h"
+#include "TfrmReportDesigner.h"
+#include "TfrmReportPreview.h"
 #include "WindowUi.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressDialog>
 
 namespace {
 
@@ -78,6 +84,8 @@ TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWid
         w.setWindowState(Qt::WindowMaximized);
         w.exec();
     };
+    showPreview = [](TfrmReportPreview& w) { w.exec(); };
+    showDesigner = [](TfrmReportDesigner& w) { w.exec(); };
 
     BerichtDrucken = new QMenu(parent);
     BerichtDrucken->setObjectName(QStringLiteral("BerichtDrucken"));
@@ -105,8 +113,7 @@ TemplateMenus::TemplateMenus(TfrmDatenModul& dm, WindowUi& ui, Frame frame, QWid
     PopupMenuExport = new QMenu(parent);
     PopupMenuExport->setObjectName(QStringLiteral("PopupMenuExport"));
     EXP_FEST1 = fixedAction(PopupMenuExport, "EXP_FEST1", tr("Neuer Export"));
-    // The measured-data export is not built yet: its entries are listed but inactive.
-    EXP_FEST1->setEnabled(false);
+    connect(EXP_FEST1, &QAction::triggered, this, [this] { guarded(m_ui, [this] { NeuerExport(); }); });
     PopupMenuExport->addSeparator()->setObjectName(QStringLiteral("MenuItem1"));
     EXP_FEST2 = fixedSubmenu(PopupMenuExport, "EXP_FEST2", tr("Als Standard hinterlegen"));
     N4 = PopupMenuExport->addSeparator();
@@ -159,11 +166,10 @@ void TemplateMenus::LadeMenuDruckenUndExport() {
         addEntry(FEST7, name, this, [this](const QString& n) { ReportExportieren(n); });
     for (const QString& name : e.copy)
         addEntry(FEST6, name, this, [this](const QString& n) { ReportKopieren(n); });
-    // Printing and the designer come with the report layer; their entries are listed but inactive.
     for (const QString& name : e.print)
-        addEntry(BerichtDrucken, name, this, [](const QString&) {})->setEnabled(false);
+        addEntry(BerichtDrucken, name, this, [this](const QString& n) { Drucken(n); });
     for (const QString& name : e.edit)
-        addEntry(FEST3, name, this, [](const QString&) {})->setEnabled(false);
+        addEntry(FEST3, name, this, [this](const QString& n) { ReportEditieren(n); });
     for (const QString& name : e.setDefault)
         addEntry(FEST4, name, this, [this](const QString& n) { Vorlage(n); });
     for (const QString& name : e.remove)
@@ -173,8 +179,8 @@ void TemplateMenus::LadeMenuDruckenUndExport() {
     for (qsizetype i = actions.indexOf(N4) + 1; i < actions.size(); ++i)
         PopupMenuExport->removeAction(actions[i]);
     for (const QString& name : e.exportSpecs) {
-        addEntry(PopupMenuExport, name, this, [](const QString&) {})->setEnabled(false);
-        addEntry(EXP_FEST2, name, this, [](const QString&) {})->setEnabled(false);
+        addEntry(PopupMenuExport, name, this, [this](const QString& n) { ExportMessdaten(n); });
+        addEntry(EXP_FEST2, name, this, [this](const QString& n) { ExportMessdaten(n, true); });
     }
 }
 
@@ -206,7 +212,13 @@ void TemplateMenus::NeuerReportClick() {
     if (name) {
         if (!nameUsable(reports, *name, false))
             return;
-        reports.add(*name, TemplateDocument::toBlob(TemplateDocument::Type::Report, {{"title", *name}}));
+        // A new template starts with one empty page holding a band for the measurement.
+        ReportTemplate blank;
+        blank.title = *name;
+        blank.pages << ReportTemplate::Page{};
+        blank.pages[0].bands << ReportTemplate::Band{ReportTemplate::Band::Kind::MasterData, "Data", 40, {}};
+        reports.add(*name, blank.toBlob());
+        design(*name);
     }
     refill();
 }
@@ -217,7 +229,8 @@ void TemplateMenus::ReportKopieren(const QString& source) {
     if (name) {
         if (!nameUsable(reports, *name, false))
             return;
-        reports.copy(source, *name);
+        if (reports.copy(source, *name))
+            design(*name);
     }
     refill();
 }
@@ -362,4 +375,136 @@ void TemplateMenus::TEEVorlage(const QString& name) {
                      TemplateRules::defaultChartKey(
                          deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
                      name);
+}
+
+void TemplateMenus::Drucken(const QString& name) {
+    const std::optional<TemplateStore::Row> row =
+        TemplateStore(m_dm, deviceKey(), TemplateStore::Kind::Report).find(name);
+    if (!row) {
+        m_ui.showMessage(text("Bericht \"") + name + text("\" nicht gefunden."));
+        return;
+    }
+    QString error;
+    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    if (!report) {
+        m_ui.showMessage(error);
+        return;
+    }
+    QList<qint64> keys = m_frame.selectedKeys();
+    if (keys.size() < 2) {
+        const qint64 current = m_frame.currentKey();
+        if (current < 0)
+            return;
+        keys = {current};
+    }
+    std::unique_ptr<QProgressDialog> progress;
+    if (keys.size() >= 2) {
+        progress = std::make_unique<QProgressDialog>(tr("Drucken..."), tr("Abbrechen"), 0, int(keys.size()),
+                                                     m_parent);
+        progress->setObjectName(QStringLiteral("PrintProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        if (progress) {
+            if (progress->wasCanceled())
+                break;
+            progress->setValue(i + 1);
+        }
+        TfrmReportPreview preview(name, *report, ReportData::load(m_dm, keys[i]), m_parent);
+        showPreview(preview);
+    }
+}
+
+void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
+    const int menuNumber = m_frame.currentValue(QStringLiteral("MenuNumber")).toInt();
+    if (asDefault)
+        MeasuredDataExport::setDefaultName(m_dm, deviceKey(), menuNumber, name);
+    const qint64 current = m_frame.currentKey();
+    if (current < 0)
+        return;
+    QProgressDialog progress(tr("Exportiere..."), tr("Abbrechen"), 0, 100, m_parent);
+    progress.setObjectName(QStringLiteral("ExportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    MeasuredDataExport::Run run;
+    run.confirmOverwrite = [this](const QString& q) { return m_ui.askYesNo(q); };
+    run.progress = [&progress](int done, int total) {
+        progress.setMaximum(std::max(total, 1));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    };
+    QString error;
+    if (MeasuredDataExport::ExportMessdaten(m_dm, deviceKey(), name, current, run, &error) ==
+            MeasuredDataExport::Outcome::Failed &&
+        !error.isEmpty())
+        m_ui.showMessage(error);
+}
+
+void TemplateMenus::runDefaultExport() {
+    ExportMessdaten(MeasuredDataExport::defaultName(
+        m_dm, deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()));
+}
+
+void TemplateMenus::NeuerExport() {
+    const std::optional<QString> name = m_ui.askText(m_parent, tr("Neuer Export"), tr("Name des Exports:"));
+    if (!name)
+        return;
+    const QString specFile = MeasuredDataExport::specificationFile(m_dm.IniDateiPfad, *name, deviceKey());
+    if (specFile.isEmpty()) {
+        m_ui.showMessage(text("Fehler: ") + u' ' + tr("Name des Exports:") + u' ' + *name);
+        return;
+    }
+    const QString target =
+        saveFileName(tr("Exportdatei"), *name + QStringLiteral(".txt"),
+                     QStringLiteral("Text (*.txt);;CSV (*.csv);;HTML (*.html *.htm);;XML (*.xml)"));
+    if (target.isEmpty())
+        return;
+    ExportSpecification spec;
+    spec.targetFile = target;
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    if (suffix == u"csv")
+        spec.kind = ExportSpecification::Kind::Csv;
+    else if (suffix == u"html" || suffix == u"htm")
+        spec.kind = ExportSpecification::Kind::Html;
+    else if (suffix == u"xml")
+        spec.kind = ExportSpecification::Kind::Xml;
+    QString error;
+    if (!spec.save(specFile, &error))
+        m_ui.showException(QStringLiteral("EFCreateError"), error);
+    refill();
+}
+
+bool TemplateMenus::design(const QString& name) {
+    const QString key = deviceKey();
+    const std::optional<TemplateStore::Row> row =
+        TemplateStore(m_dm, key, TemplateStore::Kind::Report).find(name);
+    if (!row)
+        return false;
+    QString error;
+    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    if (!report) {
+        m_ui.showMessage(error);
+        return false;
+    }
+    // The designer shows the current measurement when there is one.
+    std::optional<ReportData> data;
+    if (const qint64 current = m_frame.currentKey(); current >= 0)
+        data = ReportData::load(m_dm, current);
+    TfrmReportDesigner designer(name, *report, std::move(data), m_parent);
+    designer.save = [this, key, name](const QByteArray& blob) {
+        try {
+            TemplateStore(m_dm, key, TemplateStore::Kind::Report).setReport(name, blob);
+            return true;
+        } catch (const DatabaseError& e) {
+            m_ui.showException(e.className(), e.message());
+            return false;
+        }
+    };
+    showDesigner(designer);
+    return true;
+}
+
+void TemplateMenus::ReportEditieren(const QString& name) {
+    design(name);
 }

@@ -42,6 +42,17 @@ public:
     void ReportExportieren(const QString& name);
     void Loeschen(const QString& name);
     void Vorlage(const QString& name);
+    // Prints the marked measurements (or the current one) through the named template: each one gets its own
+    // preview, several with a progress window that can cancel.
+    void Drucken(const QString& name);
+    // Opens the named template in the report designer; saving writes it back.
+    void ReportEditieren(const QString& name);
+
+    // Measured-data export: a saved specification run on the current measurement (asDefault: also made the
+    // default of the current kind and menu number); the default one of the current row; a new specification.
+    void ExportMessdaten(const QString& name, bool asDefault = false);
+    void runDefaultExport();
+    void NeuerExport();
 
     // Chart commands. LadeDiagramm with an empty name opens the default chart of the current row's kind and
     // menu number.
@@ -56,6 +67,10 @@ public:
     std::function<QString(const QString& title, const QString& proposed, const QString& filter)> saveFileName;
     // Shows the chart window (modal in the program); tests replace it.
     std::function<void(class TFrmAnsichtMessung& window)> showChartWindow;
+    // Shows a print preview (modal in the program); tests replace it.
+    std::function<void(class TfrmReportPreview& window)> showPreview;
+    // Shows the report designer (modal in the program); tests replace it.
+    std::function<void(class TfrmReportDesigner& window)> showDesigner;
 
     WindowUi& ui() const { return m_ui; }
 
@@ -81,6 +96,9 @@ public:
 private:
     QString deviceKey() const;
     QString publicName() const;
+    // Opens the designer on a stored template; false when the template is gone or not of this program's
+    // format.
+    bool design(const QString& name);
     // Checks a new name and shows why it cannot be used; true when it can.
     bool nameUsable(const class TemplateStore& store, const QString& name, bool emptyAllowed);
     void refill();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class MemTable;
+class TfrmDatenModul;
+
+// A saved export specification: how the first sample series of a measurement is written to a file. Saved as
+// "<settings folder>/<name>.EXP-<device key>", a small JSON document of this program's own (see
+// vkxmx9/TEMPLATE-FORMAT.md). Defaults: tab-separated text, CR LF between records, a caption line, German
+// dates ("dd.MM.yyyy HH:mm:ss") and decimal comma, Booleans "Wahr"/"Falsch", UTF-8 with byte-order mark.
+struct ExportSpecification {
+    enum class Kind { Text, Csv, Html, Xml };
+    Kind kind = Kind::Text;
+    QString targetFile;
+    QStringList columns; // empty: every field of the table, in table order
+    bool captions = true;
+    QString fieldSeparator = QStringLiteral("\t");
+    QString recordSeparator = QStringLiteral("\r\n");
+    QString dateFormat = QStringLiteral("dd.MM.yyyy");
+    QString timeFormat = QStringLiteral("HH:mm:ss");
+    QChar decimalSeparator = u',';
+    QString trueText = QStringLiteral("Wahr");
+    QString falseText = QStringLiteral("Falsch");
+
+    // Empty (with *error) when the file cannot be read or is not a specification.
+    static std::optional<ExportSpecification> load(const QString& fileName, QString* error = nullptr);
+    bool save(const QString& fileName, QString* error = nullptr) const;
+
+    static QString kindName(Kind kind);
+};
+
+namespace MeasuredDataExport {
+
+// The file of a named specification of a device key; empty when the name cannot be a file name (empty, a
+// path separator, a leading ".").
+QString specificationFile(const QString& folder, const QString& name, const QString& deviceKey);
+
+// Writes the table's visible rows as the specification says; the target is replaced only when the whole
+// export succeeded. progress(done, total) is called every few hundred rows and returns false to cancel (the
+// target then stays as it was). False with *error on failure or cancel.
+bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
+           const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
+
+// SET.INI DefaultExport: the default specification of a device key and menu number ("NOEXPORT" when none).
+QString defaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber);
+void setDefaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber, const QString& name);
+
+// Runs a saved specification on a measurement's first sample series. "NOEXPORT" shows that no export is set
+// for this kind; a missing specification file does nothing. An existing target is replaced only when
+// confirmOverwrite (asked with the file's name) agrees.
+enum class Outcome { NoExport, MissingSpecification, Declined, Written, Failed };
+struct Run {
+    std::function<bool(const QString& question)> confirmOverwrite;
+    std::function<bool(int done, int total)> progress;
+};
+Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
+                        const Run& run, QString* error = nullptr);
+
+} // namespace MeasuredDataExport

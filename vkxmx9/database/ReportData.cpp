@@ -1,0 +1,190 @@
+#include "ReportData.h"
+
+#include "DatabaseError.h"
+#include "MemTable.h"
+#include "RecordCopy.h"
+#include "TfrmDatenModul.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+
+struct SqlTable {
+    QList<TableField> fields;
+    QList<QList<QVariant>> rows;
+};
+
+QVariant typed(const TableField& f, const QVariant& v) {
+    if (v.isNull())
+        return {};
+    switch (f.type) {
+    case TFieldType::ftDate:
+        return storedDate(v);
+    case TFieldType::ftTime:
+        return storedTime(v);
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+        return storedDateTime(v);
+    case TFieldType::ftBoolean:
+        return v.toBool();
+    default:
+        return v;
+    }
+}
+
+// Rows of a table, all of them or those whose keyColumn equals key.
+template <class T>
+void readRows(TfrmDatenModul& dm, const QString& component, T& out, const QString& keyColumn = {},
+              const QVariant& key = {}) {
+    const QString table = TfrmDatenModul::tableOfComponent(component);
+    out.fields = dm.tableFields(table);
+    QSqlDatabase db = dm.UniConnection1();
+    const auto quoted = [&db](const QString& n) {
+        return db.driver()->escapeIdentifier(n, QSqlDriver::FieldName);
+    };
+    QStringList columns;
+    for (const TableField& f : out.fields)
+        columns << quoted(f.name);
+    if (columns.isEmpty())
+        return;
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(u", "), db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    if (!keyColumn.isEmpty())
+        sql += QStringLiteral(" WHERE %1 = ?").arg(quoted(keyColumn));
+    QSqlQuery q(db);
+    q.prepare(sql);
+    if (!keyColumn.isEmpty())
+        q.addBindValue(key);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("EDatabaseError"), q.lastError().text());
+    while (q.next()) {
+        QList<QVariant> row;
+        for (int i = 0; i < out.fields.size(); ++i)
+            row << typed(out.fields[i], q.value(i));
+        out.rows << row;
+    }
+}
+
+int fieldIndex(const QList<TableField>& fields, const QString& name) {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+const QStringList& ReportData::datasetNames() {
+    static const QStringList names = {"Adresses",      "Doctuments",    "Test_gases",    "Company",
+                                      "MeasuredData4", "MeasuredData3", "MeasuredData2", "MeasuredData1",
+                                      "MeasuredData0", "Data"};
+    return names;
+}
+
+ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
+    ReportData d;
+    readRows(dm, QStringLiteral("Daten"), d.m_data, QStringLiteral("IntIncNo"), intIncNo);
+    if (d.m_data.rows.isEmpty())
+        throw DatabaseError(QStringLiteral("EDatabaseError"),
+                            QStringLiteral("Messung %1 nicht gefunden.").arg(intIncNo));
+    const int addressNo = fieldIndex(d.m_data.fields, QStringLiteral("AddressNo"));
+    const QVariant address = addressNo < 0 ? QVariant() : d.m_data.rows[0][addressNo];
+    if (!address.isNull() && !address.toString().isEmpty())
+        readRows(dm, QStringLiteral("Adressen"), d.m_address, QStringLiteral("AddressNo"), address);
+    else
+        d.m_address.fields = dm.tableFields(QStringLiteral("Addresses"));
+    readRows(dm, QStringLiteral("Firma"), d.m_company);
+    readRows(dm, QStringLiteral("Dokumente"), d.m_documents, QStringLiteral("IncNo"), intIncNo);
+    readRows(dm, QStringLiteral("Testgase"), d.m_testGases);
+    dm.Readout.MakeMemoryTables();
+    dm.Readout.LoadMessTable(dm, intIncNo);
+    for (int i = 0; i < 5; ++i)
+        d.m_samples[i] = &dm.Readout.Messdaten(i);
+    return d;
+}
+
+int ReportData::sampleIndex(const QString& dataset) const {
+    static const QString prefix = QStringLiteral("MeasuredData");
+    if (dataset.size() != prefix.size() + 1 || !dataset.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    const int i = dataset.back().digitValue();
+    return i >= 0 && i < 5 && m_samples[i] ? i : -1;
+}
+
+const ReportData::Table* ReportData::table(const QString& dataset) const {
+    const auto is = [&dataset](const char* n) {
+        return dataset.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Data"))
+        return &m_data;
+    if (is("Adresses"))
+        return &m_address;
+    if (is("Company"))
+        return &m_company;
+    if (is("Doctuments"))
+        return &m_documents;
+    if (is("Test_gases"))
+        return &m_testGases;
+    return nullptr;
+}
+
+QStringList ReportData::fields(const QString& dataset) const {
+    QStringList names;
+    if (const int s = sampleIndex(dataset); s >= 0) {
+        for (const FieldDef& f : m_samples[s]->fields())
+            names << f.name;
+    } else if (const Table* t = table(dataset)) {
+        for (const TableField& f : t->fields)
+            names << f.name;
+    }
+    return names;
+}
+
+int ReportData::rowCount(const QString& dataset) const {
+    if (const int s = sampleIndex(dataset); s >= 0)
+        return m_samples[s]->recordCount();
+    const Table* t = table(dataset);
+    return t ? t->rows.size() : 0;
+}
+
+QVariant ReportData::value(const QString& dataset, const QString& field, int row) const {
+    if (const int s = sampleIndex(dataset); s >= 0) {
+        const MemTable& m = *m_samples[s];
+        return m.valueAt(row, m.fieldIndex(field));
+    }
+    const Table* t = table(dataset);
+    if (!t || row < 0 || row >= t->rows.size())
+        return {};
+    const int i = fieldIndex(t->fields, field);
+    return i < 0 ? QVariant() : t->rows[row][i];
+}
+
+QString reportText(const QVariant& v, const QLocale& locale, int decimals) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return decimals >= 0 ? locale.toString(v.toDouble(), 'f', decimals)
+                             : locale.toString(v.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}

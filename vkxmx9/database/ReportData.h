@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FieldTypes.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+
+class MemTable;
+class TfrmDatenModul;
+
+// What a report template sees of one measurement: the datasets under their fixed user names
+// ("Adresses", "Company", "Data", "Doctuments", "MeasuredData0".."MeasuredData4", "Test_gases").
+// "Data" is the measurement row, "Adresses" the address its AddressNo names, "Doctuments" its documents,
+// "Company" and "Test_gases" the whole tables; the sample tables are the data module's Messdaten0..4,
+// loaded from the measurement's blobs.
+class ReportData {
+public:
+    // The user names in the order a new template lists them.
+    static const QStringList& datasetNames();
+
+    // Loads the measurement with this IntIncNo; DatabaseError when it does not exist.
+    static ReportData load(TfrmDatenModul& dm, qint64 intIncNo);
+
+    // Field names of a dataset (empty for an unknown name).
+    QStringList fields(const QString& dataset) const;
+    int rowCount(const QString& dataset) const;
+    // Typed value: dates, times and date-times as QDate/QTime/QDateTime, null as an invalid QVariant.
+    QVariant value(const QString& dataset, const QString& field, int row) const;
+    // The sample table Messdaten0..4 behind MeasuredData0..4 (null outside 0..4).
+    const MemTable* sampleTable(int index) const {
+        return index >= 0 && index < 5 ? m_samples[static_cast<std::size_t>(index)] : nullptr;
+    }
+
+private:
+    struct Table {
+        QList<TableField> fields;
+        QList<QList<QVariant>> rows;
+    };
+    const Table* table(const QString& dataset) const;
+    int sampleIndex(const QString& dataset) const;
+
+    Table m_data, m_address, m_company, m_documents, m_testGases;
+    std::array<const MemTable*, 5> m_samples{};
+};
+
+// The text of a value as a report prints it: numbers in the locale's form (with up to 15 significant digits,
+// or with a fixed number of decimals when decimals is 0 or more), dates "dd.MM.yyyy", times "HH:mm:ss",
+// Booleans "True"/"False".
+QString reportText(const QVariant& value, const QLocale& locale = {}, int decimals = -1);
+
+// Expressions inside a report text: every "[...]" part of a text object is evaluated and replaced by its
+// result. An expression may name a field (Data."SerialNo" or <Data."SerialNo">), call a report-script
+// function (PressureToStr1(<Data."Result1">, False)), use numbers, 'texts', True/False, Page and
+// TotalPages, Date and Time, and join values with + - * /.
+class ReportExpression {
+public:
+    struct Context {
+        std::function<QVariant(const QString& dataset, const QString& field)> field;
+        int page = 1;
+        int totalPages = 1;
+        QLocale locale;
+        int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
+    };
+    // The text with each expression replaced; an expression that cannot be read is shown as
+    // "[error: <reason>]" so that the author sees where.
+    static QString expand(const QString& text, const Context& context);
+    // One expression (without brackets); throws std::runtime_error with the reason when it cannot be read.
+    static QVariant evaluate(const QString& expression, const Context& context);
+};

@@ -1,0 +1,134 @@
+#include "MeasuredDataExport.h"
+#include "ReadoutTables.h"
+#include "RecordCopy.h"
+
+#include "tests/ProviderFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+QByteArray readFile(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class MeasuredDataExportTest : public dbtest::ProviderFixture {
+protected:
+    // A stored measurement whose first series has two samples.
+    qint64 measurement() {
+        ReadoutTables& ro = dm->Readout;
+        ro.MakeMemoryTables();
+        for (int i = 0; i < 5; ++i)
+            ro.Messdaten(i).emptyTable();
+        ro.Messdaten(0).appendRecord({QDateTime(QDate(2024, 3, 1), QTime(8, 0, 5), Qt::UTC), 1234.5, -0.25});
+        ro.Messdaten(0).appendRecord({QDateTime(QDate(2024, 3, 1), QTime(8, 1, 5), Qt::UTC), 7.0});
+        SqlRow row = newMeasurementRow(*dm);
+        const qint64 id = row.insert().toLongLong();
+        ro.SaveMessTable2(*dm, id);
+        return id;
+    }
+    QString specFile(const QString& name) {
+        return MeasuredDataExport::specificationFile(dm->IniDateiPfad, name, "Vortan");
+    }
+};
+
+// A new specification is saved and runs as the default export: tab-separated text with German dates and
+// decimal commas; a second run asks before replacing the file and keeps it when declined.
+TEST_P(MeasuredDataExportTest, DefaultSpecificationWritesGermanText) {
+    const qint64 id = measurement();
+    ExportSpecification spec;
+    spec.targetFile = root.root() + "/messdaten.txt";
+    spec.columns = {"DatumZeit", "AD0", "AD1"};
+    ASSERT_TRUE(spec.save(specFile("Kunde")));
+    MeasuredDataExport::setDefaultName(*dm, "Vortan", 3, "Kunde");
+    const QString name = MeasuredDataExport::defaultName(*dm, "Vortan", 3);
+    EXPECT_EQ(name, "Kunde");
+    EXPECT_EQ(MeasuredDataExport::defaultName(*dm, "Vortan", 4), "NOEXPORT");
+
+    QStringList questions;
+    MeasuredDataExport::Run run;
+    run.confirmOverwrite = [&](const QString& q) {
+        questions << q;
+        return false;
+    };
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", name, id, run),
+              MeasuredDataExport::Outcome::Written);
+    const QByteArray want = "\xEF\xBB\xBF"
+                            "DatumZeit\tAD0\tAD1\r\n"
+                            "01.03.2024 08:00:05\t1234,5\t-0,25\r\n"
+                            "01.03.2024 08:01:05\t7\t\r\n";
+    EXPECT_EQ(readFile(spec.targetFile), want);
+    EXPECT_TRUE(questions.isEmpty());
+
+    QFile::resize(spec.targetFile, 3);
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", name, id, run),
+              MeasuredDataExport::Outcome::Declined);
+    EXPECT_EQ(questions,
+              QStringList{"Exportdatei ist bereits vorhanden!\r\nSoll die Datei überschrieben werden?"});
+    EXPECT_EQ(readFile(spec.targetFile).size(), 3);
+    run.confirmOverwrite = [](const QString&) { return true; };
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", name, id, run),
+              MeasuredDataExport::Outcome::Written);
+    EXPECT_EQ(readFile(spec.targetFile), want);
+}
+
+// NOEXPORT tells the user; a missing specification does nothing; names that are no file names are refused.
+TEST_P(MeasuredDataExportTest, NoExportAndMissingSpecification) {
+    const qint64 id = measurement();
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "NOEXPORT", id, {}),
+              MeasuredDataExport::Outcome::NoExport);
+    EXPECT_EQ(ui.messages.last(), "Für diesen Messungstyp ist kein Export hinterlegt.");
+    const qsizetype shown = ui.messages.size();
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "Gibtsnicht", id, {}),
+              MeasuredDataExport::Outcome::MissingSpecification);
+    EXPECT_EQ(ui.messages.size(), shown);
+    for (const char* bad : {"", "../x", "a/b", "a\\b", ".hidden"})
+        EXPECT_TRUE(specFile(bad).isEmpty()) << bad;
+}
+
+// The other kinds: CSV quotes what needs it, HTML and XML escape; cancelling leaves the old target.
+TEST_P(MeasuredDataExportTest, CsvHtmlXmlAndCancel) {
+    measurement();
+    MemTable t("Messdaten0");
+    t.addField("Name", TFieldType::ftString, 20);
+    t.addField("Wert", TFieldType::ftFloat);
+    t.addField("Ok", TFieldType::ftBoolean);
+    t.open();
+    t.appendRecord({"a;\"b\"", 1.5, true});
+    t.appendRecord({"<x&y>", QVariant(), false});
+    const QString file = root.root() + "/out";
+    ExportSpecification s;
+    s.kind = ExportSpecification::Kind::Csv;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
+    EXPECT_EQ(readFile(file), "\xEF\xBB\xBFName;Wert;Ok\r\n\"a;\"\"b\"\"\";1,5;Wahr\r\n<x&y>;;Falsch\r\n");
+    s.kind = ExportSpecification::Kind::Html;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
+    EXPECT_TRUE(readFile(file).contains("<tr><td>&lt;x&amp;y&gt;</td><td></td><td>Falsch</td></tr>"));
+    s.kind = ExportSpecification::Kind::Xml;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
+    EXPECT_TRUE(readFile(file).contains("<Name>&lt;x&amp;y&gt;</Name>")) << readFile(file).toStdString();
+    EXPECT_TRUE(readFile(file).contains("<Messdaten0>"));
+
+    const QByteArray before = readFile(file);
+    QString error;
+    EXPECT_FALSE(MeasuredDataExport::write(
+        t, s, file, [](int, int) { return false; }, &error));
+    EXPECT_EQ(error, "Datenexport wurde vom Benutzer abgebrochen.");
+    EXPECT_EQ(readFile(file), before);
+
+    // Unknown columns and a foreign specification file are errors, not silent empty exports.
+    s.columns = {"Fehlt"};
+    EXPECT_FALSE(MeasuredDataExport::write(t, s, file, {}, &error));
+    QFile junk(root.root() + "/junk");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("[Export]\nformat=1\n");
+    junk.close();
+    EXPECT_FALSE(ExportSpecification::load(junk.fileName(), &error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, MeasuredDataExportTest, ::testing::Values(QString("SQLite")),
+                         dbtest::providerName);
+
+} // namespace

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "TemplateStore.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QLocale>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+class ReportData;
+
+// A report template of this program's own format (vkxmx9/TEMPLATE-FORMAT.md): pages of bands, each band a
+// strip of fixed height holding text, image, chart and line objects placed in millimetres.
+struct ReportTemplate {
+    struct Object {
+        enum class Kind { Text, Image, Chart, Line };
+        Kind kind = Kind::Text;
+        QRectF rect; // mm, relative to the band
+        QString text;
+        double fontSize = 10;
+        int decimals = -1; // numbers in the text with this many decimals; -1: up to 15 significant digits
+        bool bold = false;
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+        QString image;       // "companyLogo": the Logo of table Company
+        ChartTemplate chart; // series drawn by a chart object
+    };
+    struct Band {
+        enum class Kind { ReportTitle, PageHeader, MasterData, DetailData, PageFooter };
+        Kind kind = Kind::MasterData;
+        QString dataset;    // master and detail bands: the dataset whose rows they repeat over
+        double height = 10; // mm
+        QList<Object> objects;
+    };
+    struct Page {
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        QMarginsF margins{15, 15, 15, 15}; // mm
+        QList<Band> bands;
+    };
+
+    QString title;
+    QList<Page> pages;
+
+    // Empty (with *error) when the blob is not an own report document or its layout cannot be read.
+    static std::optional<ReportTemplate> fromBlob(const QByteArray& blob, QString* error = nullptr);
+    QByteArray toBlob() const;
+
+    static QString bandKindName(Band::Kind kind);
+    static QString objectKindName(Object::Kind kind);
+};
+
+// Lays a template out over a measurement's data and paints its pages. Layout first decides which band row
+// lands on which page, so that page numbers and the page count are known when the pages are painted.
+class ReportRenderer {
+public:
+    ReportRenderer(const ReportTemplate& report, const ReportData& data, const QLocale& locale = {});
+
+    int pageCount() const { return m_pages.size(); }
+    QPageLayout pageLayout(int page) const;
+    // Paints page (0-based) with painter on a device of the given resolution (dots per inch), the page's
+    // top-left corner at the device's origin.
+    void paintPage(QPainter& painter, int page, double dpi) const;
+    // One page as a picture (white background) at dpi.
+    QImage pageImage(int page, double dpi) const;
+
+private:
+    struct Placed {
+        const ReportTemplate::Band* band;
+        double y; // mm from the page's top edge
+        int row;
+    };
+    struct PageOut {
+        int templatePage;
+        QList<Placed> bands;
+    };
+    void layout();
+    void paintObject(QPainter& p, const ReportTemplate::Object& o, const QRectF& mm, double dpi,
+                     const ReportTemplate::Band& band, int row, int page) const;
+
+    const ReportTemplate& m_report;
+    const ReportData& m_data;
+    QLocale m_locale;
+    QList<PageOut> m_pages;
+};
+
+// Document information that every PDF of the program carries.
+struct PdfInfo {
+    QString title;
+    QString author = QStringLiteral("Valmor GmbH");
+    QString subject = QStringLiteral("MX9 PDF export");
+};
+
+// Writes the rendered report as a PDF file; false with *error when the file cannot be written.
+bool writeReportPdf(const ReportRenderer& renderer, const QString& fileName, const PdfInfo& info,
+                    QString* error = nullptr);
+
+// Removes from a PDF file name the characters no file name may hold: in the folder part (up to the last
+// path separator) / * ? " < > | except separators, in the file part also \ / and :. "\" and "/" both count
+// as path separators.
+QString RemoveInvalidCharsFromPDFFileName(const QString& sPDFFileName);
+
+// Prints measurements through one report template, one PDF document per measurement, into folder. The file
+// of a measurement is named "<template> <SerialNo> <IntIncNo>.pdf", cleaned. progress(done, total) is called
+// before each measurement and at the end; it returns false to cancel. Returns the files written.
+struct ReportPrintResult {
+    QStringList files;
+    bool cancelled = false;
+    QString error;
+};
+ReportPrintResult printMeasurementsToPdf(TfrmDatenModul& dm, const QString& templateName,
+                                         const ReportTemplate& report, const QList<qint64>& keys,
+                                         const QString& folder,
+                                         const std::function<bool(int done, int total)>& progress = {},
+                                         const QLocale& locale = {});
