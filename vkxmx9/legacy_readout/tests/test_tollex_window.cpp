@@ -243,6 +243,39 @@ TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
     EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
 }
 
+TEST_P(TollexWindowTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    open(Family::Tollex1);
+    // Row 0 of measurement 1 (channels 0 and 1): a NaN in AD0, an infinity in AD1.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart + 120, std::string("\xFF\xFF\xFF\x7F\x00\x00\x80\x7F", 8));
+        return 0;
+    });
+    static_cast<Tfrm_Tollex_Auslesen&>(*window).readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|0|0", "07:00:02|3.5|4.5"}));
+}
+
+TEST_P(TollexWindowTest, CloseClearsWithTheTollexCommandAndWaitsForASlowDevice) {
+    if (isMySql())
+        GTEST_SKIP() << "the clear does not touch the database";
+    Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
+    ASSERT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    // The device takes far longer than the port's reply wait to clear its memory.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.setLateReplies(1.0, 1200, 1200, 1);
+        d.clearRequests();
+        return 0;
+    });
+    ui.answers = {true, true};
+    w.BitBtn2Click();
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")}); // no clear-failed message
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 1);
+    EXPECT_EQ(requests(), 1); // one clear command, not repeated while the device works
+}
+
 TEST_P(TollexWindowTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundredAndKeepsTheRowsRead) {
     if (isMySql())
         GTEST_SKIP() << "the read does not touch the database";
