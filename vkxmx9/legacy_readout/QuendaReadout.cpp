@@ -51,11 +51,12 @@ const NameList& quendaResultNames() {
 
 void readQuenda1Chain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
                       int ramOffset, ReadoutTables& tables, const Fortschritt& progress) {
-    static const TQuendaStatusTable programs = quendaProgramTable();
+    // Built for each read: the names follow the program language of the moment.
+    const TQuendaStatusTable programs = quendaProgramTable();
     ChainReadout quenda;
     quenda.kind = geraeteart::Quenda;
     quenda.headerBytes = 60;
-    quenda.fields = [&softwareVersion](const TDatenRecord& header, MemTable& messungen) {
+    quenda.fields = [&softwareVersion, &programs](const TDatenRecord& header, MemTable& messungen) {
         const TQuendaStatusRecord& program = programs[header.Status];
         messungen.setValue(u"MenuName", program.PruefungsTyp);
         // Newer versions of the regulator test keep the fourth result first.

@@ -179,7 +179,7 @@ void TReadoutWindow::setReadState(ReadState state) {
 }
 
 TReadoutWindow::Texts TReadoutWindow::standardTexts(const QString& notFamily) {
-    return {tr("Messung bereits vorhanden. Erneut speichern?"),
+    return {tr("Messung wurde bereits gespeichert! Möchten Sie die Messung noch einmal speichern?"),
             tr("Alle Messungen im Gerät jetzt löschen?"),
             tr("Alle Messungen werden unwiderruflich gelöscht!"),
             tr("Fehler beim Löschen des Speichers!"),

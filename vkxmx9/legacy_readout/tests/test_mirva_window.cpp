@@ -140,6 +140,24 @@ TEST_P(MirvaWindowTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
     EXPECT_TRUE(w.BtnRescue->isVisibleTo(&w));
 }
 
+TEST_P(MirvaWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
+    w.readButtonClick();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BtnRescue->text(), QStringLiteral("Memory rescue"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    ASSERT_EQ(messungen().recordCount(), 2);
+    EXPECT_EQ(cell(0, "ResultName1").toString(), QStringLiteral("Peak methane (ppm)"));
+    EXPECT_EQ(cell(0, "ResultName3").toString(), QStringLiteral("Gas sample (vol. %)"));
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(ui.questions[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Delete all measurements in the device now?"));
+}
+
 TEST_P(MirvaWindowTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {
     if (isMySql())
         GTEST_SKIP() << "the read does not touch the database";

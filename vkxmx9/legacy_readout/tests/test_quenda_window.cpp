@@ -191,6 +191,28 @@ TEST_P(QuendaWindowTest, MemoryRescueFindsTheLostChainAndReadsFromThere) {
     EXPECT_TRUE(w.BitBtn1->isVisibleTo(&w));
 }
 
+TEST_P(QuendaWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    TfrmQuendaAuslesen& w = open(Family::Quenda2);
+    sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
+                       "('21000042', '09:30:00', '2020-06-01', 'Quenda')"));
+    w.readButtonClick();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(cell(0, "ResultName1").toString(), QStringLiteral("SSV tight shut-off"));
+    EXPECT_EQ(cell(0, "ResultName8").toString(), QStringLiteral("SRV response pressure"));
+    EXPECT_EQ(w.QuendaStatus[5].PruefungsTyp, QStringLiteral("Regulator test"));
+    ui.answers = {false};
+    saveAll(w, QStringLiteral("SerNoMeas"));
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith(
+        QStringLiteral("Measurement has already been saved! Do you want to save the measurement again?\r")))
+        << ui.questions[0].toStdString();
+}
+
 TEST_P(QuendaWindowTest, OtherDeviceClosesTheWindow) {
     if (isMySql())
         GTEST_SKIP() << "the read does not touch the database";

@@ -4,6 +4,7 @@
 #include "Tfrm_Tollex_Auslesen.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -321,6 +322,25 @@ TEST_P(TollexWindowTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
                            QStringLiteral("Auslesen beendet!")}));
     ASSERT_EQ(messungen().recordCount(), 2);
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 3);
+}
+
+TEST_P(TollexWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    Tfrm_Tollex_Auslesen& w = read(Family::TollexCH);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BitBtn3->text(), QStringLiteral("Merge measurements"));
+    EXPECT_EQ(w.BtnRescue->text(), QStringLiteral("Memory rescue"));
+    EXPECT_EQ(w.LabelSkip->text(), QStringLiteral("Skip no."));
+    EXPECT_EQ(ui.messages, (QStringList{QStringLiteral("Remove the external pressure sensor if necessary."),
+                                        QStringLiteral("Readout finished!")}));
+    w.BitBtn3Click();
+    EXPECT_EQ(ui.messages.value(2), QStringLiteral("Only 2 measurements can be merged."));
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?")))
+        << ui.questions[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowTest,
