@@ -364,6 +364,16 @@ void TReadoutWindow::addRamRescue(std::size_t bytes, const QString& nothingFound
     connect(BtnRescue, &QPushButton::clicked, this, [this] { BtnRescueClick(); });
 }
 
+std::string TReadoutWindow::readRamWithProgress(std::uint32_t flat, std::size_t count) {
+    IrPort1.OnProcess = [this](TIrPort&, int percent) { updateProgress(percent, 100); };
+    struct ProgressOff {
+        TIrPort& port;
+        ~ProgressOff() { port.OnProcess = nullptr; }
+    } progressOff{IrPort1};
+    PortMemory memory(IrPort1);
+    return memory.ram(flat, count);
+}
+
 void TReadoutWindow::BtnRescueClick() {
     if (!BtnRescue || m_busy)
         return;
@@ -375,15 +385,9 @@ void TReadoutWindow::BtnRescueClick() {
     int found = -1;
     bool searched = false;
     const bool ran = runDeviceOperation([&] {
-        IrPort1.OnProcess = [this](TIrPort&, int percent) { updateProgress(percent, 100); };
-        struct ProgressOff {
-            TIrPort& port;
-            ~ProgressOff() { port.OnProcess = nullptr; }
-        } progressOff{IrPort1};
-        PortMemory memory(IrPort1);
         std::string block;
         try {
-            block = memory.ram(kChainStart, m_rescue.bytes);
+            block = readRamWithProgress(kChainStart, m_rescue.bytes);
         } catch (const EUebertragungsfehler& e) {
             if (!m_rescue.transportErrorAsMessage)
                 throw;

@@ -152,6 +152,9 @@ protected:
     // instead of as the default error box.
     void addRamRescue(std::size_t bytes, const QString& nothingFound, bool transportErrorAsMessage);
 
+    // Reads `count` bytes of RAM from a flat address in one request, its progress on Gauge1.
+    std::string readRamWithProgress(std::uint32_t flat, std::size_t count);
+
     QString gridLayoutPath() const;
     // Configures the port from the window's settings section (and opens it where the window does so).
     void configurePort();
