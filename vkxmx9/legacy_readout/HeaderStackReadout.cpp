@@ -9,6 +9,7 @@
 #include <ReadoutTables.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -54,6 +55,16 @@ EDamagedChain damaged(int measurement, const char* why) {
 }
 
 } // namespace
+
+NameList NameList::fromResource(const QString& path) {
+    NameList list;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        list.m_text = QString::fromUtf8(file.readAll());
+    else
+        qCWarning(lcStack) << "Namensliste" << path << "fehlt";
+    return list;
+}
 
 QString NameList::value(const QString& key) const {
     const QString prefix = key + QLatin1Char('=');

@@ -24,6 +24,8 @@ class NameList {
 public:
     NameList() = default;
     explicit NameList(const char* text) : m_text(QString::fromUtf8(text)) {}
+    // A list kept as a data file of the program's resources (UTF-8); a missing file gives an empty list.
+    static NameList fromResource(const QString& path);
     QString value(const QString& key) const;
 
 private:

@@ -6,17 +6,14 @@
 #include <MemTableStream.h>
 #include <ReadoutTables.h>
 
+#include <QCoreApplication>
+
 namespace {
 constexpr std::uint16_t kMenuNames = 5002, kMenuNameSlot = 150;
 }
 
 const NameList& mirvaResultNames() {
-    static const NameList list(R"(MP21_Ergebnisfeld0=Peak Methan (ppm)
-MP21_Ergebnisfeld1=Peak Ethan (ppm)
-MP21_Ergebnisfeld2=Gasprobe (Vol. %)
-MP21_Ergebnisfeld3=Bewertung
-BezErg21=Ethantest
-)");
+    static const NameList list = NameList::fromResource(QStringLiteral(":/names/mirva_results.txt"));
     return list;
 }
 
@@ -72,8 +69,12 @@ StackReadout mirvaStack() {
         messungen.setValue(u"MeasuredData0", tableToBlob(messdaten0));
     };
     m.resultName = [](const StackHeader& h, int k) {
-        return mirvaResultNames().value(h.menu < 22 ? QStringLiteral("MP%1_Ergebnisfeld%2").arg(h.menu).arg(k)
-                                                    : QStringLiteral("MP_Ergebnisfeld%1").arg(k));
+        const QString name =
+            mirvaResultNames().value(h.menu < 22 ? QStringLiteral("MP%1_Ergebnisfeld%2").arg(h.menu).arg(k)
+                                                 : QStringLiteral("MP_Ergebnisfeld%1").arg(k));
+        // The names are German source texts, translated with the window.
+        return name.isEmpty() ? name
+                              : QCoreApplication::translate("Tfrm_Mirva_Auslesen", name.toUtf8().constData());
     };
     return m;
 }

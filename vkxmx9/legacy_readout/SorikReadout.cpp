@@ -50,7 +50,8 @@ float singleAt(const std::string& bytes, std::size_t at) {
 
 QVariant numberOrNull(const std::string& text) {
     bool ok = false;
-    const qlonglong n = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed().toLongLong(&ok);
+    const qlonglong n =
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed().toLongLong(&ok);
     return ok ? QVariant(n) : QVariant();
 }
 
@@ -69,11 +70,12 @@ TQuendaStatusTable sorikProgramTable() {
 }
 
 std::uint16_t sorikChainAddress(int ramOffset) {
-    return static_cast<std::uint16_t>(((static_cast<long long>(kChainStart) + ramOffset) % 0x10000 + 0x10000) % 0x10000);
+    return static_cast<std::uint16_t>(
+        ((static_cast<long long>(kChainStart) + ramOffset) % 0x10000 + 0x10000) % 0x10000);
 }
 
 void sorikSampleRows(MemTable& messdaten0, const std::string& samples, std::uint16_t mask,
-                     const QDateTime& start, int intervalSeconds) {
+                     const QDateTime& start, int intervalSeconds, bool invalidAsZero) {
     messdaten0.emptyTable();
     if (samples.size() < 4)
         return;
@@ -93,8 +95,10 @@ void sorikSampleRows(MemTable& messdaten0, const std::string& samples, std::uint
     for (std::size_t r = 0; r <= (n - 1) / k; ++r) {
         MemTable::Row row(messdaten0.fieldCount());
         row[timeField] = start.addMSecs(static_cast<qint64>(r) * stepMs);
-        for (std::size_t j = 0; j < k && r * k + j < n; ++j)
-            row[fields[j]] = static_cast<double>(singleAt(samples, 4 * (r * k + j)));
+        for (std::size_t j = 0; j < k && r * k + j < n; ++j) {
+            const float v = singleAt(samples, 4 * (r * k + j));
+            row[fields[j]] = invalidAsZero && !std::isfinite(v) ? 0.0 : static_cast<double>(v);
+        }
         messdaten0.appendRecord(row);
     }
 }
@@ -138,7 +142,8 @@ std::optional<ThresholdResults> sorikThresholdResults(int program, const MemTabl
 }
 
 void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
-                     int ramOffset, const ChainReadout& family, ReadoutTables& tables, const Fortschritt& progress) {
+                     int ramOffset, const ChainReadout& family, ReadoutTables& tables,
+                     const Fortschritt& progress) {
     MemTable& messungen = tables.Messungen;
     MemTable& messdaten0 = tables.Messdaten(0);
     messungen.emptyTable();
@@ -153,11 +158,12 @@ void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QS
         // else would read the same header again or run off the memory.
         if (header.BelegterSpeicher < family.headerBytes ||
             std::uint64_t(flat) + std::uint64_t(header.BelegterSpeicher) > MemorySource::kFlatEnd)
-            throw EDamagedChain(QCoreApplication::translate("Tfrm_Sorik_Auslesen",
-                                                            "Messung %1: beschädigter Kopfdatensatz, das Auslesen "
-                                                            "endet hier.")
-                                    .arg(count)
-                                    .toStdString());
+            throw EDamagedChain(
+                QCoreApplication::translate("Tfrm_Sorik_Auslesen",
+                                            "Messung %1: beschädigter Kopfdatensatz, das Auslesen "
+                                            "endet hier.")
+                    .arg(count)
+                    .toStdString());
         const std::uint32_t next = flat + static_cast<std::uint32_t>(header.BelegterSpeicher);
 
         messungen.append();
@@ -178,10 +184,12 @@ void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QS
         family.fields(header, messungen);
 
         std::string samples;
-        LeseSpeicherBloecke(family.kind, memory, progress, samples, header.BelegterSpeicher - family.headerBytes,
-                            header.Bank, std::int64_t(header.StartAdresse) + family.headerBytes);
+        LeseSpeicherBloecke(family.kind, memory, progress, samples,
+                            header.BelegterSpeicher - family.headerBytes, header.Bank,
+                            std::int64_t(header.StartAdresse) + family.headerBytes);
         sorikSampleRows(messdaten0, samples, header.AD_Kanaele,
-                        QDateTime(header.Datum, header.Uhrzeit, Qt::UTC), header.DS_Intervall);
+                        QDateTime(header.Datum, header.Uhrzeit, Qt::UTC), header.DS_Intervall,
+                        family.invalidSamplesAsZero);
         messungen.setValue(u"MeasuredData0", tableToBlob(messdaten0));
         if (family.afterSamples)
             family.afterSamples(header, messdaten0, messungen);
@@ -202,8 +210,9 @@ void readSorikChain(MemorySource& memory, const std::string& serialNo, const QSt
         for (int k = 0; k < 6; ++k) {
             const QString& name = program.BezErg[static_cast<std::size_t>(k)];
             messungen.setValue(QStringLiteral("ResultName%1").arg(k + 1), name);
-            messungen.setValue(QStringLiteral("Result%1").arg(k + 1),
-                               name.isEmpty() ? 0.0 : static_cast<double>(header.Ergebnis[static_cast<std::size_t>(k)]));
+            messungen.setValue(
+                QStringLiteral("Result%1").arg(k + 1),
+                name.isEmpty() ? 0.0 : static_cast<double>(header.Ergebnis[static_cast<std::size_t>(k)]));
         }
     };
     sorik.afterSamples = [](const TDatenRecord& header, const MemTable& messdaten0, MemTable& messungen) {

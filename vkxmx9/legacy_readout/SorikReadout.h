@@ -30,9 +30,10 @@ std::uint16_t sorikChainAddress(int ramOffset);
 
 // Fills `messdaten0` with one row per sampling instant: the samples are little-endian IEEE singles
 // interleaved by the channels of `mask` (ascending). A mask without channels gives no rows; a last row with
-// fewer values than channels keeps the missing channels null.
+// fewer values than channels keeps the missing channels null. With `invalidAsZero` a value that is no valid
+// number becomes 0.
 void sorikSampleRows(MemTable& messdaten0, const std::string& samples, std::uint16_t mask,
-                     const QDateTime& start, int intervalSeconds);
+                     const QDateTime& start, int intervalSeconds, bool invalidAsZero = false);
 
 // The results of programs 17, 18 and 19 (channel AD9/AD8/AD10, threshold 10/45/85): the largest value (not
 // below 0) and the seconds from the start to the first later row above the threshold, plus one (0 when
@@ -57,11 +58,14 @@ struct ChainReadout {
     int headerBytes = 60; // the samples follow this many header bytes
     // Menu name, result names and values of a row from its header.
     std::function<void(const TDatenRecord&, MemTable& messungen)> fields;
+    // Samples that are no valid number (NaN, infinite) are stored as 0 (Tollex) instead of as they are.
+    bool invalidSamplesAsZero = false;
     // Called with the row's sample rows before the row is posted.
     std::function<void(const TDatenRecord&, const MemTable& messdaten0, MemTable& messungen)> afterSamples;
 };
 void readHeaderChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
-                     int ramOffset, const ChainReadout& family, ReadoutTables& tables, const Fortschritt& progress);
+                     int ramOffset, const ChainReadout& family, ReadoutTables& tables,
+                     const Fortschritt& progress);
 void readSorikChain(MemorySource& memory, const std::string& serialNo, const QString& softwareVersion,
                     int ramOffset, const TQuendaStatusTable& programs, ReadoutTables& tables,
                     const Fortschritt& progress);

@@ -1,8 +1,10 @@
 #include "TReadoutWindow.h"
 
+#include "RamRescue.h"
 #include "ReadoutGridModel.h"
 #include "TfrmAuswahlPanel.h"
 #include "Tfrm_Settings.h"
+#include "memory_source.h"
 
 #include <DataGrid.h>
 #include <DatabaseError.h>
@@ -119,8 +121,9 @@ TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
     connect(BtnSettings, &QPushButton::clicked, this, [this] { BtnSettingsClick(); });
-    // "Speichern" only while there are rows to store. Rows an earlier window left behind go when this window's
-    // read begins (beginRead), not here: a window made only to use its port for a device action keeps them.
+    // "Speichern" only while there are rows to store. Rows an earlier window left behind go when this
+    // window's read begins (beginRead), not here: a window made only to use its port for a device action
+    // keeps them.
     for (auto signal : {&MemTable::reset, &MemTable::closed, &MemTable::opened})
         connect(&messungen(), signal, this, [this] { updateSaveButton(); });
     connect(&messungen(), &MemTable::rowInserted, this, [this] { updateSaveButton(); });
@@ -176,7 +179,7 @@ void TReadoutWindow::setReadState(ReadState state) {
 }
 
 TReadoutWindow::Texts TReadoutWindow::standardTexts(const QString& notFamily) {
-    return {tr("Messung bereits vorhanden. Erneut speichern?"),
+    return {tr("Messung wurde bereits gespeichert! Möchten Sie die Messung noch einmal speichern?"),
             tr("Alle Messungen im Gerät jetzt löschen?"),
             tr("Alle Messungen werden unwiderruflich gelöscht!"),
             tr("Fehler beim Löschen des Speichers!"),
@@ -225,7 +228,8 @@ bool TReadoutWindow::runDeviceOperation(const std::function<void()>& operation) 
     try {
         operation();
     } catch (const std::exception& e) {
-        qWarning().noquote() << classNameOf(e) << "Port" << QString::fromStdString(IrPort1.Port()) << e.what();
+        qWarning().noquote() << classNameOf(e) << "Port" << QString::fromStdString(IrPort1.Port())
+                             << e.what();
         ui().showError(classNameOf(e), transportText(e.what()));
     }
     m_busy = false;
@@ -349,6 +353,65 @@ void TReadoutWindow::BitBtn1Click() {
     m_busy = false;
     DBGrid1->clearSelection();
     refreshColours();
+}
+
+void TReadoutWindow::addRamRescue(std::size_t bytes, const QString& nothingFound,
+                                  bool transportErrorAsMessage) {
+    m_rescue = {bytes, nothingFound, transportErrorAsMessage};
+    BtnRescue = new QPushButton(tr("Speicherrettung"), Panel1);
+    static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(2, BtnRescue);
+    BtnRescue->hide();
+    connect(BtnRescue, &QPushButton::clicked, this, [this] { BtnRescueClick(); });
+}
+
+std::string TReadoutWindow::readRamWithProgress(std::uint32_t flat, std::size_t count) {
+    IrPort1.OnProcess = [this](TIrPort&, int percent) { updateProgress(percent, 100); };
+    struct ProgressOff {
+        TIrPort& port;
+        ~ProgressOff() { port.OnProcess = nullptr; }
+    } progressOff{IrPort1};
+    PortMemory memory(IrPort1);
+    return memory.ram(flat, count);
+}
+
+void TReadoutWindow::BtnRescueClick() {
+    if (!BtnRescue || m_busy)
+        return;
+    // The earlier generation keeps its chain of measurements from here on.
+    constexpr std::uint32_t kChainStart = 0x2000;
+    updateProgress(0, 100);
+    BtnRescue->hide();
+    BitBtn1->hide();
+    int found = -1;
+    bool searched = false;
+    const bool ran = runDeviceOperation([&] {
+        std::string block;
+        try {
+            block = readRamWithProgress(kChainStart, m_rescue.bytes);
+        } catch (const EUebertragungsfehler& e) {
+            if (!m_rescue.transportErrorAsMessage)
+                throw;
+            qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
+                                 << e.what();
+            ui().showMessage(texts().transportError);
+            return;
+        }
+        found = LeseHeader_RAMdaten(block);
+        searched = true;
+    });
+    // A close asked for during the search has closed the port: no read may follow.
+    if (!ran || closeRequested())
+        return;
+    if (found >= 0) {
+        RamOffset = found;
+        Label1->setText(QString::number(RamOffset));
+        readButtonClick();
+    } else if (searched) {
+        ui().showMessage(m_rescue.nothingFound);
+    }
+    // Both come back in every case: rows read before stay savable, and the search can be repeated.
+    BtnRescue->show();
+    BitBtn1->show();
 }
 
 bool TReadoutWindow::clearDeviceMemory() {

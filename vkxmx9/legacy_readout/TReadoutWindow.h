@@ -93,6 +93,12 @@ public:
     enum class ReadState { None, Incomplete, Complete };
     ReadState readState() const { return m_readState; }
 
+    // "Speicherrettung" (service mode; windows of the families with a RAM rescue): searches a block of RAM
+    // bank 0 from 0x2000 on for the first measurement header; when one is found the window reads again from
+    // there (RamOffset, shown in Label1).
+    QPushButton* BtnRescue = nullptr;
+    void BtnRescueClick();
+
     // Opens the read-out settings dialog; after OK the port is configured anew, and a read starts when none
     // has completed yet.
     void BtnSettingsClick();
@@ -141,6 +147,14 @@ protected:
     // Shows the hidden service controls of the family.
     virtual void showServiceControls() {}
 
+    // Adds the hidden "Speicherrettung" button: `bytes` of RAM are searched; `nothingFound` is shown when
+    // they hold no header; `transportErrorAsMessage` shows a transfer error as the family's transport text
+    // instead of as the default error box.
+    void addRamRescue(std::size_t bytes, const QString& nothingFound, bool transportErrorAsMessage);
+
+    // Reads `count` bytes of RAM from a flat address in one request, its progress on Gauge1.
+    std::string readRamWithProgress(std::uint32_t flat, std::size_t count);
+
     QString gridLayoutPath() const;
     // Configures the port from the window's settings section (and opens it where the window does so).
     void configurePort();
@@ -161,6 +175,12 @@ private:
     // A close was asked for during a device operation that has now ended.
     void closeAfterOperation();
     void updateSaveButton();
+
+    struct RamRescueSettings {
+        std::size_t bytes = 0;
+        QString nothingFound;
+        bool transportErrorAsMessage = false;
+    } m_rescue;
 
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;

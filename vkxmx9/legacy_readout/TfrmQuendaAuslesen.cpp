@@ -5,6 +5,7 @@
 
 #include <TfrmDatenModul.h>
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -12,6 +13,8 @@ QPointer<TfrmQuendaAuslesen> frmQuendaAuslesen;
 
 namespace {
 constexpr std::uint16_t kSoftwareVersionAddress = 660;
+// RAM the memory rescue searches for a lost header.
+constexpr std::size_t kRescueBytes = 100000;
 
 // Device and port at 38400 baud for a read of the second generation, and back at 9600 afterwards, however the
 // read ends.
@@ -33,12 +36,18 @@ TfrmQuendaAuslesen::TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent, Read
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Auslesen"));
     Button1->hide();
+    addRamRescue(kRescueBytes, tr("Header ungültig"), true);
     QuendaStatus = quendaProgramTable();
     FormCreate();
 }
 
 TReadoutWindow::Texts TfrmQuendaAuslesen::texts() const {
     return standardTexts(tr("Achtung! Gerät ist kein Lentaro Quenda."));
+}
+
+void TfrmQuendaAuslesen::showServiceControls() {
+    BtnRescue->show();
+    Label1->show();
 }
 
 bool TfrmQuendaAuslesen::checkDevice() {

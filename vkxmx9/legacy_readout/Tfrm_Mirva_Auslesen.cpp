@@ -4,6 +4,7 @@
 
 #include <TfrmDatenModul.h>
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -11,7 +12,9 @@ QPointer<Tfrm_Mirva_Auslesen> frm_Mirva_Auslesen;
 
 namespace {
 constexpr std::uint16_t kSoftwareVersionAddress = 660;
-}
+// RAM the memory rescue searches for a lost header.
+constexpr std::size_t kRescueBytes = 100000;
+} // namespace
 
 Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
     : TReadoutWindow(dm, ReadoutWindowKind::Mirva, QStringLiteral("MIRVA"), ui, parent) {
@@ -19,11 +22,17 @@ Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, Re
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Auslesen"));
     Button1->hide();
+    addRamRescue(kRescueBytes, tr("Keine Daten gefunden."), true);
     FormCreate();
 }
 
 TReadoutWindow::Texts Tfrm_Mirva_Auslesen::texts() const {
     return standardTexts(tr("Achtung! Gerät ist kein Mirva."));
+}
+
+void Tfrm_Mirva_Auslesen::showServiceControls() {
+    BtnRescue->show();
+    Label1->show();
 }
 
 bool Tfrm_Mirva_Auslesen::checkDevice() {

@@ -23,6 +23,7 @@ public:
 protected:
     Texts texts() const override;
     bool dataFromDevice() const override { return m_fromDevice; }
+    void showServiceControls() override;
 
 private:
     bool lese_Mirva1();

@@ -118,13 +118,7 @@ void Tfrm_Sorik_Auslesen::Button2Click() {
     // One read of the whole range the search covers, then the search in memory: the same result as probing
     // every offset with its own header read, in a fraction of the exchanges.
     const bool ran = runDeviceOperation([&] {
-        IrPort1.OnProcess = [this](TIrPort&, int percent) { updateProgress(percent, 100); };
-        struct ProgressOff {
-            TIrPort& port;
-            ~ProgressOff() { port.OnProcess = nullptr; }
-        } progressOff{IrPort1};
-        PortMemory memory(IrPort1);
-        const std::string ram = memory.ram(0, kSorikRescueBytes);
+        const std::string ram = readRamWithProgress(0, kSorikRescueBytes);
         found = sorikRescueOffset(ram, RamOffset);
         searched = true;
     });

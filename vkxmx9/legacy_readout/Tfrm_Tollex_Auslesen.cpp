@@ -17,7 +17,11 @@ QPointer<Tfrm_Tollex_Auslesen> frm_Tollex_Auslesen;
 
 namespace {
 constexpr std::uint16_t kSoftwareVersionAddress = 660;
-}
+// The device may take this long to clear its memory before it answers.
+constexpr int kClearReplyWaitMs = 50000;
+// RAM the memory rescue searches for a lost header.
+constexpr std::size_t kRescueBytes = 10000;
+} // namespace
 
 Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
     : TReadoutWindow(dm, ReadoutWindowKind::Tollex, QStringLiteral("TOLLEX"), ui, parent) {
@@ -25,6 +29,7 @@ Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, 
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Lese Tollex"));
     Button1->hide();
+    addRamRescue(kRescueBytes, tr("Keine Daten gefunden."), false);
     BitBtn3 = new QPushButton(tr("Messungen zusammenführen"), Panel1);
     BitBtn3->setEnabled(false);
     static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(3, BitBtn3);
@@ -174,7 +179,14 @@ void Tfrm_Tollex_Auslesen::readUsbFile(const TollexUsbFile& file) {
     TollexType = TTollexType::mmUnknown;
 }
 
+bool Tfrm_Tollex_Auslesen::clearDeviceMemory() {
+    return IrPort1.Speicher_loeschen2(kClearReplyWaitMs);
+}
+
 void Tfrm_Tollex_Auslesen::showServiceControls() {
+    BtnRescue->show();
+    Label1->show();
+    Button1->show();
     LabelSkip->show();
     EditSkip->show();
 }

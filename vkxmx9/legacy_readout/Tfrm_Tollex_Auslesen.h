@@ -40,6 +40,8 @@ public:
 protected:
     Texts texts() const override;
     bool dataFromDevice() const override { return m_fromDevice; }
+    // The Tollex's clear command with its own reply wait.
+    bool clearDeviceMemory() override;
     void showServiceControls() override;
 
 private:

@@ -120,6 +120,7 @@ void readTollex1Chain(MemorySource& memory, const std::string& serialNo, const Q
     ChainReadout tollex;
     tollex.kind = geraeteart::Tollex;
     tollex.headerBytes = 120;
+    tollex.invalidSamplesAsZero = true;
     tollex.fields = [&names](const TDatenRecord& header, MemTable& messungen) {
         messungen.setValue(u"MenuName", header.Status < names.size() ? names[header.Status] : QString());
         for (int k = 0; k < 8; ++k) {

@@ -44,7 +44,14 @@ protected:
             return picker.result();
         };
     }
+    // The program's language English for this test; German again at its end.
+    void inEnglish() {
+        dm->SetProgrammlanguage(3);
+        english = true;
+    }
     void TearDown() override {
+        if (english)
+            dm->SetProgrammlanguage(1);
         delete window.data();
         pty.reset();
         ProviderFixture::TearDown();
@@ -103,6 +110,7 @@ protected:
     std::unique_ptr<legacy_sim::PtyDevice> pty;
     FakeReadoutUi ui;
     QPointer<TReadoutWindow> window;
+    bool english = false;
 };
 
 } // namespace readouttest

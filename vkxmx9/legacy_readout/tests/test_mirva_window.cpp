@@ -3,6 +3,9 @@
 #include "StackWindowFixture.h"
 #include "Tfrm_Mirva_Auslesen.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
@@ -93,6 +96,66 @@ TEST_P(MirvaWindowTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
     EXPECT_EQ(cell(0, "ResultName8").toString(), QString());
     EXPECT_EQ(cell(0, "Barcode1").toString(), QStringLiteral("BC-1"));
     EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|1.5|2.5", "07:00:02|3.5|4.5"}));
+}
+
+TEST_P(MirvaWindowTest, MemoryRescueReadsFromTheFirstHeaderFoundAndSaysWhenThereIsNone) {
+    if (isMySql())
+        GTEST_SKIP() << "the rescue does not touch the database";
+    Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
+    w.Image1DblClick();
+    // The chain moved by 77 bytes, its old start lost.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart, std::string(2000, '\0'));
+        legacy_sim::placeGen1Chain(d, 0, legacy_sim::kGen1ChainStart + 77,
+                                   legacy_sim::gen1SingleMeasurements());
+        return 0;
+    });
+    w.BtnRescue->click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("77"));
+    ASSERT_EQ(messungen().recordCount(), 2);
+    EXPECT_EQ(cell(0, "Barcode2").toString(), QStringLiteral("Ringweg 2"));
+
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart, std::string(2000, '\0'));
+        return 0;
+    });
+    ui.messages.clear();
+    w.BtnRescue->click();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Keine Daten gefunden.")});
+    EXPECT_EQ(w.RamOffset, 77);
+}
+
+TEST_P(MirvaWindowTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
+    if (isMySql())
+        GTEST_SKIP() << "the rescue does not touch the database";
+    Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
+    w.Image1DblClick();
+    silenceRamReadsAfter(3);
+    w.BtnRescue->click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_TRUE(w.BtnRescue->isVisibleTo(&w));
+}
+
+TEST_P(MirvaWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
+    w.readButtonClick();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BtnRescue->text(), QStringLiteral("Memory rescue"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    ASSERT_EQ(messungen().recordCount(), 2);
+    EXPECT_EQ(cell(0, "ResultName1").toString(), QStringLiteral("Peak methane (ppm)"));
+    EXPECT_EQ(cell(0, "ResultName3").toString(), QStringLiteral("Gas sample (vol. %)"));
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(ui.questions[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Delete all measurements in the device now?"));
 }
 
 TEST_P(MirvaWindowTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {

@@ -3,6 +3,9 @@
 #include "StackWindowFixture.h"
 #include "TfrmQuendaAuslesen.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
@@ -145,6 +148,69 @@ TEST_P(QuendaWindowTest, FirstGenerationChainCarriesIntoTheNextBank) {
     ASSERT_EQ(messungen().recordCount(), 2);
     EXPECT_EQ(cell(1, "SerNoMeas").toInt(), 22);
     EXPECT_EQ(series(1, 0, {0}), QStringList{"08:15:00|9"});
+}
+
+TEST_P(QuendaWindowTest, MemoryRescueFindsTheLostChainAndReadsFromThere) {
+    if (isMySql())
+        GTEST_SKIP() << "the rescue does not touch the database";
+    TfrmQuendaAuslesen& w = open(Family::Quenda1);
+    // The first header is lost; the chain lies 300 bytes further on.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart, std::string(4000, '\0'));
+        legacy_sim::placeSorikChain(d, 0, legacy_sim::kGen1ChainStart + 300,
+                                    legacy_sim::quenda1Measurements());
+        return 0;
+    });
+    w.readButtonClick();
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_FALSE(w.BtnRescue->isVisibleTo(&w));
+    w.Image1DblClick();
+    ASSERT_TRUE(w.BtnRescue->isVisibleTo(&w));
+    EXPECT_TRUE(w.Label1->isVisibleTo(&w));
+    ui.messages.clear();
+    w.BtnRescue->click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(w.RamOffset, 300);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("300"));
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 11);
+    EXPECT_TRUE(w.BtnRescue->isVisibleTo(&w));
+    EXPECT_TRUE(w.BitBtn1->isVisibleTo(&w));
+
+    // No header anywhere in the block: the Quenda's text; the offset found before stays.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart, std::string(4000, '\0'));
+        return 0;
+    });
+    ui.messages.clear();
+    w.BtnRescue->click();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Header ungültig")});
+    EXPECT_EQ(w.RamOffset, 300);
+    EXPECT_EQ(messungen().recordCount(), 3);
+    EXPECT_TRUE(w.BitBtn1->isVisibleTo(&w));
+}
+
+TEST_P(QuendaWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    TfrmQuendaAuslesen& w = open(Family::Quenda2);
+    sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
+                       "('21000042', '09:30:00', '2020-06-01', 'Quenda')"));
+    w.readButtonClick();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Readout finished!")});
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(cell(0, "ResultName1").toString(), QStringLiteral("SSV tight shut-off"));
+    EXPECT_EQ(cell(0, "ResultName8").toString(), QStringLiteral("SRV response pressure"));
+    EXPECT_EQ(w.QuendaStatus[5].PruefungsTyp, QStringLiteral("Regulator test"));
+    ui.answers = {false};
+    saveAll(w, QStringLiteral("SerNoMeas"));
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith(
+        QStringLiteral("Measurement has already been saved! Do you want to save the measurement again?\r")))
+        << ui.questions[0].toStdString();
 }
 
 TEST_P(QuendaWindowTest, OtherDeviceClosesTheWindow) {

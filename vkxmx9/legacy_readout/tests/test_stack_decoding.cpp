@@ -140,6 +140,37 @@ TEST(StackResultNames, EditionRulesAndMissingKeys) {
     EXPECT_EQ(quendaResultNames().value(QStringLiteral("[4]")), QString());
 }
 
+TEST(StackResultNames, EveryEditionNamesItsResultRangesAndNoMore) {
+    // Per edition and section: the last result k that has a name (k + 1 has none); 0 stands for "[default]".
+    struct Range {
+        TTollexType type;
+        int menu, last;
+    } ranges[] = {
+        {TTollexType::mm2, 4, 13},     {TTollexType::mm2, 5, 26},      {TTollexType::mm2, 9, 32},
+        {TTollexType::mm2, 14, 25},    {TTollexType::mm2, 18, 39},     {TTollexType::mm2, 19, 15},
+        {TTollexType::mm2, 0, 14},     {TTollexType::mmGT, 5, 33},     {TTollexType::mmGT, 17, 29},
+        {TTollexType::mmGT, 0, 16},    {TTollexType::mmBE, 16, 41},    {TTollexType::mmBE, 0, 12},
+        {TTollexType::mmGTEsp, 9, 74}, {TTollexType::mmGTEsp, 10, 16}, {TTollexType::mmNL, 13, 32},
+        {TTollexType::mmNL, 0, 16},    {TTollexType::mmGTNL, 12, 32},  {TTollexType::mmGTNL, 0, 16},
+        {TTollexType::mmAT, 6, 23},    {TTollexType::mmAT, 0, 14},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.type)) + "/" + std::to_string(r.menu));
+        const auto key = [&](int k) {
+            return r.menu == 0 ? QStringLiteral("MP_Ergebnisfeld%1").arg(k)
+                               : QStringLiteral("MP%1_Ergebnisfeld%2").arg(r.menu).arg(k);
+        };
+        const NameList& list = tollexNameList(r.type);
+        EXPECT_FALSE(list.value(key(0)).isEmpty());
+        EXPECT_FALSE(list.value(key(r.last)).isEmpty());
+        EXPECT_TRUE(list.value(key(r.last + 1)).isEmpty());
+    }
+    EXPECT_EQ(tollexNameList(TTollexType::mmGT).value(QStringLiteral("MP17")),
+              QStringLiteral("G 469 B3 Prüfung"));
+    EXPECT_EQ(tollexNameList(TTollexType::mmBE).value(QStringLiteral("MP15")), QStringLiteral("MD PE"));
+    EXPECT_EQ(tollexNameList(TTollexType::mmNL).value(QStringLiteral("MP8")), QString());
+}
+
 // A RAM image for an instrument file: one header at its end, above it the free slot, samples at its start.
 struct Image {
     std::string ram;

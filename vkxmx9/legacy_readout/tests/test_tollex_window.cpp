@@ -4,6 +4,7 @@
 #include "Tfrm_Tollex_Auslesen.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -243,6 +244,39 @@ TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
     EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
 }
 
+TEST_P(TollexWindowTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    open(Family::Tollex1);
+    // Row 0 of measurement 1 (channels 0 and 1): a NaN in AD0, an infinity in AD1.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(0, legacy_sim::kGen1ChainStart + 120, std::string("\xFF\xFF\xFF\x7F\x00\x00\x80\x7F", 8));
+        return 0;
+    });
+    static_cast<Tfrm_Tollex_Auslesen&>(*window).readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|0|0", "07:00:02|3.5|4.5"}));
+}
+
+TEST_P(TollexWindowTest, CloseClearsWithTheTollexCommandAndWaitsForASlowDevice) {
+    if (isMySql())
+        GTEST_SKIP() << "the clear does not touch the database";
+    Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
+    ASSERT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    // The device takes far longer than the port's reply wait to clear its memory.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.setLateReplies(1.0, 1200, 1200, 1);
+        d.clearRequests();
+        return 0;
+    });
+    ui.answers = {true, true};
+    w.BitBtn2Click();
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")}); // no clear-failed message
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->memoryClears; }), 1);
+    EXPECT_EQ(requests(), 1); // one clear command, not repeated while the device works
+}
+
 TEST_P(TollexWindowTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundredAndKeepsTheRowsRead) {
     if (isMySql())
         GTEST_SKIP() << "the read does not touch the database";
@@ -288,6 +322,25 @@ TEST_P(TollexWindowTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
                            QStringLiteral("Auslesen beendet!")}));
     ASSERT_EQ(messungen().recordCount(), 2);
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 3);
+}
+
+TEST_P(TollexWindowTest, EnglishModeIsEnglishThroughout) {
+    if (isMySql())
+        GTEST_SKIP() << "the texts do not touch the database";
+    inEnglish();
+    Tfrm_Tollex_Auslesen& w = read(Family::TollexCH);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
+    EXPECT_EQ(w.BitBtn3->text(), QStringLiteral("Merge measurements"));
+    EXPECT_EQ(w.BtnRescue->text(), QStringLiteral("Memory rescue"));
+    EXPECT_EQ(w.LabelSkip->text(), QStringLiteral("Skip no."));
+    EXPECT_EQ(ui.messages, (QStringList{QStringLiteral("Remove the external pressure sensor if necessary."),
+                                        QStringLiteral("Readout finished!")}));
+    w.BitBtn3Click();
+    EXPECT_EQ(ui.messages.value(2), QStringLiteral("Only 2 measurements can be merged."));
+    w.BitBtn2Click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?")))
+        << ui.questions[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowTest,

@@ -131,6 +131,30 @@
         <translation>same address for marked records</translation>
     </message>
     <message>
+        <source>Messung wurde bereits gespeichert! Möchten Sie die Messung noch einmal speichern?</source>
+        <translation>Measurement has already been saved! Do you want to save the measurement again?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen im Gerät jetzt löschen?</source>
+        <translation>Delete all measurements in the device now?</translation>
+    </message>
+    <message>
+        <source>Alle Messungen werden unwiderruflich gelöscht!</source>
+        <translation>All measurements will be deleted irrevocably!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Löschen des Speichers!</source>
+        <translation>Error while clearing the memory!</translation>
+    </message>
+    <message>
+        <source>Auslesen beendet!</source>
+        <translation>Readout finished!</translation>
+    </message>
+    <message>
+        <source>IR-Kommunikationsfehler!</source>
+        <translation>Error in IR-communication!</translation>
+    </message>
+    <message>
         <source>Das Auslesen wird noch beendet, danach wird das Fenster geschlossen.</source>
         <translation>The readout is finishing; the window closes afterwards.</translation>
     </message>
@@ -150,6 +174,10 @@
         <source>Zentriert</source>
         <translation>Centred</translation>
     </message>
+    <message>
+        <source>Speicherrettung</source>
+        <translation>Memory rescue</translation>
+    </message>
     <message numerus="yes">
         <source>Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert: Nr. %1</source>
         <translation>
@@ -161,12 +189,227 @@
         <source>Das Auslesen wurde nicht vollständig beendet: nicht alle Messungen wurden aus dem Gerät gelesen. Der Gerätespeicher wird nicht gelöscht.</source>
         <translation>The readout did not complete: not all measurements were read from the device. The device memory is not cleared.</translation>
     </message>
+    <message>
+        <source>Messung %1: %2. Das Auslesen endet hier.</source>
+        <translation>Measurement %1: %2. The readout ends here.</translation>
+    </message>
+    <message>
+        <source>Messung 1: Kopfdatensatz unvollständig. Das Auslesen endet hier.</source>
+        <translation>Measurement 1: header record incomplete. The readout ends here.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAuswahlPanel</name>
     <message>
         <source>Auswahl</source>
         <translation>Selection</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmQuendaAuslesen</name>
+    <message>
+        <source>Softwareversion %1 ohne Unterversion</source>
+        <translation>Software version %1 without sub-version</translation>
+    </message>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Auslesen</source>
+        <translation>Read out</translation>
+    </message>
+    <message>
+        <source>Header ungültig</source>
+        <translation>Header invalid</translation>
+    </message>
+    <message>
+        <source>Achtung! Gerät ist kein Lentaro Quenda.</source>
+        <translation>Attention! Device is not a Lentaro Quenda.</translation>
+    </message>
+    <message>
+        <source>Gebrauchsfähigkeitsprüfung</source>
+        <translation>Serviceability test</translation>
+    </message>
+    <message>
+        <source>Mittelwert Druck</source>
+        <translation>Mean pressure</translation>
+    </message>
+    <message>
+        <source>Mittelwert Durchfluß</source>
+        <translation>Mean flow</translation>
+    </message>
+    <message>
+        <source>Bewertung</source>
+        <translation>Assessment</translation>
+    </message>
+    <message>
+        <source>Dichtheitsprüfung</source>
+        <translation>Tightness test</translation>
+    </message>
+    <message>
+        <source>Startdruck</source>
+        <translation>Start pressure</translation>
+    </message>
+    <message>
+        <source>Enddruck</source>
+        <translation>End pressure</translation>
+    </message>
+    <message>
+        <source>Druckabfall</source>
+        <translation>Pressure drop</translation>
+    </message>
+    <message>
+        <source>Belastungsprüfung</source>
+        <translation>Load test</translation>
+    </message>
+    <message>
+        <source>Reglertest</source>
+        <translation>Regulator test</translation>
+    </message>
+    <message>
+        <source>Dichter Abschluß</source>
+        <translation>Tight shut-off</translation>
+    </message>
+    <message>
+        <source>Fließdruck</source>
+        <translation>Flow pressure</translation>
+    </message>
+    <message>
+        <source>Schließduck</source>
+        <translation>Closing pressure</translation>
+    </message>
+    <message>
+        <source>SAV obere Abschaltung</source>
+        <translation>SSV upper shut-off</translation>
+    </message>
+    <message>
+        <source>SAV untere Abschaltung</source>
+        <translation>SSV lower shut-off</translation>
+    </message>
+    <message>
+        <source>Lechsuche Haus</source>
+        <translation>House leak search</translation>
+    </message>
+    <message>
+        <source>Min.- Max. Logger</source>
+        <translation>Min./max. logger</translation>
+    </message>
+    <message>
+        <source>min. Druck</source>
+        <translation>min. pressure</translation>
+    </message>
+    <message>
+        <source>max. Druck</source>
+        <translation>max. pressure</translation>
+    </message>
+    <message>
+        <source>Druckprüfung PN 1</source>
+        <translation>Pressure test PN 1</translation>
+    </message>
+    <message>
+        <source>Druckprüfung PN 4</source>
+        <translation>Pressure test PN 4</translation>
+    </message>
+    <message>
+        <source>Druckprüfung 25 </source>
+        <translation>Pressure test 25 </translation>
+    </message>
+    <message>
+        <source>Mittelwert</source>
+        <translation>Mean value</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Beruhigungsdauer [sek]</source>
+        <translation>Settling time [sec]</translation>
+    </message>
+    <message>
+        <source>Prüfdauer [sek]</source>
+        <translation>Test duration [sec]</translation>
+    </message>
+    <message>
+        <source>zulässiger Druckabfall</source>
+        <translation>Permissible pressure drop</translation>
+    </message>
+    <message>
+        <source>Prüfung</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>SAV dichter Abschluss</source>
+        <translation>SSV tight shut-off</translation>
+    </message>
+    <message>
+        <source>Ausgangsdruck</source>
+        <translation>Outlet pressure</translation>
+    </message>
+    <message>
+        <source>Schließdruck</source>
+        <translation>Closing pressure</translation>
+    </message>
+    <message>
+        <source>SBV dichter Abschluss</source>
+        <translation>SRV tight shut-off</translation>
+    </message>
+    <message>
+        <source>SBV Ansprechdruck</source>
+        <translation>SRV response pressure</translation>
+    </message>
+    <message>
+        <source>Mittelwert Durchfluss [l/h]</source>
+        <translation>Mean flow [l/h]</translation>
+    </message>
+    <message>
+        <source>Bewertung der Gebrauchsfähigkeit</source>
+        <translation>Serviceability assessment</translation>
+    </message>
+    <message>
+        <source>Dauer Anpassungsphase [sek]</source>
+        <translation>Adaptation phase duration [sec]</translation>
+    </message>
+    <message>
+        <source>Gültigkeit der Prüfung</source>
+        <translation>Validity of the test</translation>
+    </message>
+    <message>
+        <source>Rohrvolumen [L]</source>
+        <translation>Pipe volume [L]</translation>
+    </message>
+    <message>
+        <source>Referenzbetriebsdruck [hPa]</source>
+        <translation>Reference operating pressure [hPa]</translation>
+    </message>
+    <message>
+        <source>Minimum Durchfluss [l/h]</source>
+        <translation>Minimum flow [l/h]</translation>
+    </message>
+    <message>
+        <source>Maximum Durchfluss [l/h]</source>
+        <translation>Maximum flow [l/h]</translation>
+    </message>
+    <message>
+        <source>Minimum Druck</source>
+        <translation>Minimum pressure</translation>
+    </message>
+    <message>
+        <source>Maximum Druck</source>
+        <translation>Maximum pressure</translation>
+    </message>
+    <message>
+        <source>Leckmenge bei Betriebsdruck [l/h]</source>
+        <translation>Leak rate at operating pressure [l/h]</translation>
     </message>
 </context>
 <context>
@@ -178,6 +421,41 @@
     <message>
         <source>extern</source>
         <translation>external</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_Mirva_Auslesen</name>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Auslesen</source>
+        <translation>Read out</translation>
+    </message>
+    <message>
+        <source>Keine Daten gefunden.</source>
+        <translation>No data found.</translation>
+    </message>
+    <message>
+        <source>Achtung! Gerät ist kein Mirva.</source>
+        <translation>Attention! Device is not a Mirva.</translation>
+    </message>
+    <message>
+        <source>Peak Methan (ppm)</source>
+        <translation>Peak methane (ppm)</translation>
+    </message>
+    <message>
+        <source>Peak Ethan (ppm)</source>
+        <translation>Peak ethane (ppm)</translation>
+    </message>
+    <message>
+        <source>Gasprobe (Vol. %)</source>
+        <translation>Gas sample (vol. %)</translation>
+    </message>
+    <message>
+        <source>Bewertung</source>
+        <translation>Assessment</translation>
     </message>
 </context>
 <context>
@@ -300,6 +578,45 @@
     <message>
         <source>Keine Daten gefunden.</source>
         <translation>No data found.</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_Tollex_Auslesen</name>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Lese Tollex</source>
+        <translation>Read Tollex</translation>
+    </message>
+    <message>
+        <source>Keine Daten gefunden.</source>
+        <translation>No data found.</translation>
+    </message>
+    <message>
+        <source>Messungen zusammenführen</source>
+        <translation>Merge measurements</translation>
+    </message>
+    <message>
+        <source>Nr. überspringen</source>
+        <translation>Skip no.</translation>
+    </message>
+    <message>
+        <source>Achtung! Gerät ist kein Nurevan Tollex.</source>
+        <translation>Attention! Device is not a Nurevan Tollex.</translation>
+    </message>
+    <message>
+        <source>Entfernen Sie gegebenenfalls den externen Drucksensor.</source>
+        <translation>Remove the external pressure sensor if necessary.</translation>
+    </message>
+    <message>
+        <source>Nr. überspringen:</source>
+        <translation>Skip no.:</translation>
+    </message>
+    <message>
+        <source>Es können nur 2 Messungen zusammengeführt werden.</source>
+        <translation>Only 2 measurements can be merged.</translation>
     </message>
 </context>
 <context>
