@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <map>
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +36,9 @@ Bytes pythonPack(const std::string& expression) {
     for (char c : expression) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
-    const std::string command =
-        "/usr/bin/python3 -c 'import msgpack,sys; sys.stdout.write(msgpack.packb(eval(sys.argv[1])).hex())' '" +
-        quoted + "'";
+    const std::string command = "/usr/bin/python3 -c 'import msgpack,sys; "
+                                "sys.stdout.write(msgpack.packb(eval(sys.argv[1])).hex())' '" +
+                                quoted + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string text;
     std::array<char, 256> chunk{};
@@ -502,5 +502,6 @@ TEST_F(ModbusLink, ADeviceGoneFromTheBusIsReportedAndBackAgain) {
     bus.edit(1, [](modbus_sim::Device& d) { d.silent = false; });
     EXPECT_TRUE(events->waitFor("connect " + std::to_string(CPU[1]), connectLimit, 2));
     EXPECT_EQ(read(com, "/serial"), (Bytes{0xCD, 0x01, 0x2C}));
-    EXPECT_EQ(events->all(), (std::vector<std::string>{"connect 178", "disconnect", "error 3", "connect 178"}));
+    EXPECT_EQ(events->all(),
+              (std::vector<std::string>{"connect 178", "disconnect", "error 3", "connect 178"}));
 }

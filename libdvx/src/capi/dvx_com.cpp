@@ -65,12 +65,11 @@ private:
     ComSession* s;
 };
 
-// Builds a connection with a new callback fan-out holding the caller's record. makeCom gets the fan-out and, for
-// a connection over the caller's channel, where to keep that channel.
-dvx_com_handle_t* openCom(
-    dvx_com_callback_t record,
-    const std::function<std::unique_ptr<DeviceComInterface>(boost::shared_ptr<LibDeviceCallback>,
-                                                            std::shared_ptr<PhysRawLayer>&)>& makeCom) {
+// Builds a connection with a new callback fan-out holding the caller's record. makeCom gets the fan-out and,
+// for a connection over the caller's channel, where to keep that channel.
+using MakeCom = std::function<std::unique_ptr<DeviceComInterface>(boost::shared_ptr<LibDeviceCallback>,
+                                                                  std::shared_ptr<PhysRawLayer>&)>;
+dvx_com_handle_t* openCom(dvx_com_callback_t record, const MakeCom& makeCom) {
     auto callback = boost::make_shared<LibDeviceCallback>();
     callback->addCallback(record);
     auto* handle = static_cast<dvx_com_handle_t*>(std::malloc(sizeof(dvx_com_handle_t)));
@@ -91,14 +90,15 @@ dvx_com_handle_t* openCom(
 // A framed-protocol connection over the channel that makePhys builds.
 dvx_com_handle_t* openFramed(dvx_com_callback_t record,
                              const std::function<std::shared_ptr<PhysLayer>()>& makePhys, bool rawChannel) {
-    return openCom(record, [&](boost::shared_ptr<LibDeviceCallback> callback, std::shared_ptr<PhysRawLayer>& raw)
-                               -> std::unique_ptr<DeviceComInterface> {
-        std::shared_ptr<PhysLayer> phys = makePhys();
-        if (rawChannel) {
-            raw = std::static_pointer_cast<PhysRawLayer>(phys);
-        }
-        return std::make_unique<dvx::com::irbt::DeviceCom>(callback, phys);
-    });
+    return openCom(record,
+                   [&](boost::shared_ptr<LibDeviceCallback> callback,
+                       std::shared_ptr<PhysRawLayer>& raw) -> std::unique_ptr<DeviceComInterface> {
+                       std::shared_ptr<PhysLayer> phys = makePhys();
+                       if (rawChannel) {
+                           raw = std::static_pointer_cast<PhysRawLayer>(phys);
+                       }
+                       return std::make_unique<dvx::com::irbt::DeviceCom>(callback, phys);
+                   });
 }
 
 // Stops the connection: its threads end and the channel is closed (the caller's interrupt function runs now);
@@ -180,20 +180,23 @@ dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle
     });
 }
 
-dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link, uint8_t address) {
+dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link,
+                                           uint8_t address) {
     DVX_CHECK(link != nullptr, "dvx_com_open_link_modbus: link is null");
-    return guard("dvx_com_open_link_modbus", static_cast<dvx_com_handle_t*>(nullptr), [&]() -> dvx_com_handle_t* {
-        auto* transmitter = static_cast<ModbusTransmitter*>(link->modbus);
-        if (static_cast<LinkDevice*>(link->device)->getHardwareType() != modbusHardwareType ||
-            transmitter == nullptr) {
-            DVX_LOG(logERROR) << "this isn't a link with modbus, or not init yet";
-            return nullptr;
-        }
-        return openCom(callback, [&](boost::shared_ptr<LibDeviceCallback> fanOut, std::shared_ptr<PhysRawLayer>&)
-                                     -> std::unique_ptr<DeviceComInterface> {
-            return std::make_unique<ModbusDeviceCom>(fanOut, transmitter, address);
+    return guard(
+        "dvx_com_open_link_modbus", static_cast<dvx_com_handle_t*>(nullptr), [&]() -> dvx_com_handle_t* {
+            auto* transmitter = static_cast<ModbusTransmitter*>(link->modbus);
+            if (static_cast<LinkDevice*>(link->device)->getHardwareType() != modbusHardwareType ||
+                transmitter == nullptr) {
+                DVX_LOG(logERROR) << "this isn't a link with modbus, or not init yet";
+                return nullptr;
+            }
+            return openCom(callback,
+                           [&](boost::shared_ptr<LibDeviceCallback> fanOut,
+                               std::shared_ptr<PhysRawLayer>&) -> std::unique_ptr<DeviceComInterface> {
+                               return std::make_unique<ModbusDeviceCom>(fanOut, transmitter, address);
+                           });
         });
-    });
 }
 
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port) {

@@ -251,7 +251,8 @@ uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_
     return discover(handle, devices, capacity, true);
 }
 
-uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices, uint32_t capacity) {
+uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices,
+                              uint32_t capacity) {
     DVX_CHECK(handle != nullptr, "dvx_link_modbus_init: handle is null");
     DVX_CHECK(devices != nullptr, "dvx_link_modbus_init: devices is null");
     return guard("dvx_link_modbus_init", 0u, [&]() -> uint32_t {
@@ -265,10 +266,11 @@ uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_
         }
         try {
             device(handle)->setBaudRS485(modbusRateCode);
-            handle->modbus = new ModbusTransmitter(
-                std::make_shared<dvx::com::modbus::ModbusPhysLink>(device(handle)));
+            handle->modbus =
+                new ModbusTransmitter(std::make_shared<dvx::com::modbus::ModbusPhysLink>(device(handle)));
             const auto found =
-                dvx::com::modbus::ModbusDiscover(static_cast<ModbusTransmitter*>(handle->modbus)).discover(capacity);
+                dvx::com::modbus::ModbusDiscover(static_cast<ModbusTransmitter*>(handle->modbus))
+                    .discover(capacity);
             uint32_t filled = 0;
             for (const dvx_link_modbus_device_t& record : found) {
                 if (filled == capacity) {

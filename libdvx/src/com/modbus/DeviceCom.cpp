@@ -64,8 +64,7 @@ Bytes packNames(const std::vector<std::string>& names) {
     return out;
 }
 
-template <typename Node, typename... Args>
-boost::shared_ptr<FsEntry> node(Args&&... args) {
+template <typename Node, typename... Args> boost::shared_ptr<FsEntry> node(Args&&... args) {
     return boost::make_shared<Node>(std::forward<Args>(args)...);
 }
 
@@ -231,11 +230,10 @@ std::vector<uint8_t>* DeviceCom::commandLs(const std::string& path) {
     return new Bytes(packNames(names));
 }
 
-// Runs a file operation: bus errors and undecodable data give an ERROR line and the failure result (undecodable
-// data also error callback 2); so do values of a type the file does not take, and a zero adjustment that
-// cannot be done, so that none of them leaves the command.
-template <typename Result, typename Body>
-Result DeviceCom::fileOperation(Result failure, Body&& body) {
+// Runs a file operation: bus errors and undecodable data give an ERROR line and the failure result
+// (undecodable data also error callback 2); so do values of a type the file does not take, and a zero
+// adjustment that cannot be done, so that none of them leaves the command.
+template <typename Result, typename Body> Result DeviceCom::fileOperation(Result failure, Body&& body) {
     try {
         return body();
     } catch (const modbus_error& e) {

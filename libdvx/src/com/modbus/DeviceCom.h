@@ -1,5 +1,6 @@
-// Device connection to one DVX device at one address on a link adapter's RS485 bus: the device's vendor requests
-// presented as a fixed virtual file tree, so that the six device commands work as on the framed protocol.
+// Device connection to one DVX device at one address on a link adapter's RS485 bus: the device's vendor
+// requests presented as a fixed virtual file tree, so that the six device commands work as on the framed
+// protocol.
 #pragma once
 
 #include "FsEntry.h"
@@ -16,7 +17,8 @@ namespace dvx::com::modbus {
 class DeviceCom : public DeviceComInterface {
 public:
     // Starts the device supervision at once; the transmitter belongs to the link and outlives the connection.
-    DeviceCom(boost::shared_ptr<DeviceComCallback> callback, ModbusTransmitter* transmitter, unsigned char address);
+    DeviceCom(boost::shared_ptr<DeviceComCallback> callback, ModbusTransmitter* transmitter,
+              unsigned char address);
     ~DeviceCom() override;
 
     bool commandId(dvx_com_id_t* id) override;
@@ -42,8 +44,7 @@ private:
     // The file the path names when it has the right, else null.
     FsFile* fileWith(const std::string& path, bool (FsEntry::*right)() const) const;
     void buildTree();
-    template <typename Result, typename Body>
-    Result fileOperation(Result failure, Body&& body);
+    template <typename Result, typename Body> Result fileOperation(Result failure, Body&& body);
 
     ModbusTransmitter* transmitter;
     unsigned char address;

@@ -41,9 +41,9 @@ private:
 
 using AppLayerRef = boost::shared_ptr<ModbusAppLayer>;
 
-// A file node. Written bytes that must be MessagePack raise msgpack::insufficient_bytes or msgpack::parse_error
-// when they are none, and msgpack::type_error for a value of a type the kind does not take. The modbus_error kinds
-// of the application layer pass out unchanged.
+// A file node. Written bytes that must be MessagePack raise msgpack::insufficient_bytes or
+// msgpack::parse_error when they are none, and msgpack::type_error for a value of a type the kind does not
+// take. The modbus_error kinds of the application layer pass out unchanged.
 class FsFile : public FsEntry {
 public:
     using FsEntry::FsEntry;
@@ -74,10 +74,12 @@ private:
     std::vector<boost::shared_ptr<FsEntry>> entries;
 };
 
-// A flash file: read as one MessagePack bin (nil when the device refuses it), written from a str or bin value.
+// A flash file: read as one MessagePack bin (nil when the device refuses it), written from a str or bin
+// value.
 class FsFlashFile : public FsFile {
 public:
-    FsFlashFile(std::string name, ModbusAppLayer::modbus_dvx_file_t number) : FsFile(std::move(name)), number(number) {}
+    FsFlashFile(std::string name, ModbusAppLayer::modbus_dvx_file_t number)
+        : FsFile(std::move(name)), number(number) {}
     bool canRead() const override { return true; }
     bool canWrite() const override { return true; }
     bool canRemove() const override { return true; }
@@ -113,8 +115,8 @@ public:
     std::vector<std::uint8_t>* read(const AppLayerRef& app) override;
 };
 
-// The zero adjustment: a map of channel number to target value moves each channel's offset so that the current
-// measured value reads as the target.
+// The zero adjustment: a map of channel number to target value moves each channel's offset so that the
+// current measured value reads as the target.
 class FsSenseZeroFile : public FsFile {
 public:
     using FsFile::FsFile;
@@ -154,7 +156,8 @@ private:
     std::atomic<std::uint32_t> channel{0};
 };
 
-// Measurement control: nil stops, a non-negative integer starts with that argument, anything else does nothing.
+// Measurement control: nil stops, a non-negative integer starts with that argument, anything else does
+// nothing.
 class FsMeasCtrlFile : public FsFile {
 public:
     using FsFile::FsFile;

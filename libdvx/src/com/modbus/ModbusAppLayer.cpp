@@ -95,8 +95,9 @@ ModbusAppLayer::~ModbusAppLayer() {
 
 void ModbusAppLayer::interrupt() {
     connectionThread.interrupt();
-    // From a connect or disconnect callback (a caller closing its connection there) the thread cannot wait for
-    // itself: it ends at its next interruption point, and the destructor, run by another thread, joins it.
+    // From a connect or disconnect callback (a caller closing its connection there) the thread cannot wait
+    // for itself: it ends at its next interruption point, and the destructor, run by another thread, joins
+    // it.
     if (connectionThread.joinable() && connectionThread.get_id() != boost::this_thread::get_id()) {
         connectionThread.join();
     }
