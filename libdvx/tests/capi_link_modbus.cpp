@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -504,4 +506,29 @@ TEST_F(ModbusLink, ADeviceGoneFromTheBusIsReportedAndBackAgain) {
     EXPECT_EQ(read(com, "/serial"), (Bytes{0xCD, 0x01, 0x2C}));
     EXPECT_EQ(events->all(),
               (std::vector<std::string>{"connect 178", "disconnect", "error 3", "connect 178"}));
+}
+
+TEST_F(ModbusLink, ClosingInsideTheConnectCallback) {
+    init();
+    Events events;
+    std::atomic<dvx_com_handle_t*> opened{nullptr};
+    std::atomic<bool> closed{false};
+    events.onConnectHook = [&](uint64_t) {
+        // The callback can come before the open function has returned.
+        while (opened.load() == nullptr) {
+            std::this_thread::sleep_for(1ms);
+        }
+        dvx_com_close(opened.load());
+        closed = true;
+    };
+    opened = dvx_com_open_link_modbus(events.record(), link, 12);
+    ASSERT_NE(opened.load(), nullptr);
+    ASSERT_TRUE(events.waitFor("connect " + std::to_string(CPU[2]), connectLimit));
+    EXPECT_TRUE(closed);
+    // The device is no longer polled.
+    std::this_thread::sleep_for(100ms);
+    const std::size_t polls = countSub(12, 9);
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(countSub(12, 9), polls);
+    EXPECT_FALSE(log.has("ERROR")) << log.text();
 }

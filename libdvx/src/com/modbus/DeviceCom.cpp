@@ -4,6 +4,7 @@
 #include "ModbusError.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/thread/exceptions.hpp>
 #include <msgpack.hpp>
 
 #include <cassert>
@@ -305,7 +306,12 @@ bool DeviceCom::isConnected() {
 }
 
 void DeviceCom::interrupt() {
-    appLayer->interrupt();
+    try {
+        appLayer->interrupt();
+    } catch (const boost::thread_resource_error&) {
+        // Closed from a connect or disconnect callback: the supervision thread cannot join itself. It has been
+        // asked to end and does so when the callback returns; the destructor, run on another thread, joins it.
+    }
 }
 
 bool DeviceCom::reinit() {

@@ -95,10 +95,7 @@ ModbusAppLayer::~ModbusAppLayer() {
 
 void ModbusAppLayer::interrupt() {
     connectionThread.interrupt();
-    // From a connect or disconnect callback (a caller closing its connection there) the thread cannot wait
-    // for itself: it ends at its next interruption point, and the destructor, run by another thread, joins
-    // it.
-    if (connectionThread.joinable() && connectionThread.get_id() != boost::this_thread::get_id()) {
+    if (connectionThread.joinable()) {
         connectionThread.join();
     }
 }

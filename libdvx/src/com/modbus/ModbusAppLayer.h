@@ -58,8 +58,8 @@ public:
 
     unsigned char getAdresse() const { return address; }
     bool isConnected() const { return connected.load(std::memory_order_relaxed); }
-    // Ends and joins the connection thread; a second call does nothing. Called from a connect or disconnect
-    // callback, it only asks the thread to end; the destructor joins it then.
+    // Ends and joins the connection thread; a second call does nothing. Fails with the thread library's
+    // resource error when called from a connect or disconnect callback.
     void interrupt();
 
     // Requests that need no application layer (the bus scan uses them before any exists).
