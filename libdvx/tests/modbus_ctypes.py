@@ -15,6 +15,9 @@ import tty
 
 import msgpack
 
+# The records and callback types a caller declares, as the link family's caller does.
+from link_ctypes import CONNECT, DISCONNECT, ERROR, Callback, DvxData, check
+
 ADAPTER = (0x485, 2, 12)  # CPU number, hardware type, firmware version
 RS485 = 2
 
@@ -22,25 +25,6 @@ RS485 = 2
 class ModbusDevice(ctypes.Structure):
     _fields_ = [("device", ctypes.c_uint32), ("serialnumber", ctypes.c_uint32), ("address", ctypes.c_uint8),
                 ("cpunumber", ctypes.c_uint64)]
-
-
-class DvxData(ctypes.Structure):
-    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint8)), ("length", ctypes.c_size_t), ("handle", ctypes.c_void_p)]
-
-
-CONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint64)
-DISCONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
-ERROR = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int)
-
-
-class Callback(ctypes.Structure):
-    _fields_ = [("context", ctypes.c_void_p), ("connect", CONNECT), ("disconnect", DISCONNECT), ("error", ERROR)]
-
-
-def check(condition, message):
-    if not condition:
-        print("FAILED: " + message)
-        sys.exit(1)
 
 
 def take(lib, data):

@@ -27,12 +27,6 @@ std::string lowered(const std::string& text) {
     return out;
 }
 
-void putBig(Bytes& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
 // MessagePack array of strings in the smallest standard forms.
 Bytes packNames(const std::vector<std::string>& names) {
     Bytes out;
@@ -41,10 +35,10 @@ Bytes packNames(const std::vector<std::string>& names) {
         out.push_back(static_cast<std::uint8_t>(0x90 + count));
     } else if (count < 0x10000) {
         out.push_back(0xDC);
-        putBig(out, count, 2);
+        putBigEndian(out, count, 2);
     } else {
         out.push_back(0xDD);
-        putBig(out, count, 4);
+        putBigEndian(out, count, 4);
     }
     for (const std::string& name : names) {
         const auto length = static_cast<std::uint32_t>(name.size());
@@ -52,13 +46,13 @@ Bytes packNames(const std::vector<std::string>& names) {
             out.push_back(static_cast<std::uint8_t>(0xA0 + length));
         } else if (length < 0x100) {
             out.push_back(0xD9);
-            putBig(out, length, 1);
+            putBigEndian(out, length, 1);
         } else if (length < 0x10000) {
             out.push_back(0xDA);
-            putBig(out, length, 2);
+            putBigEndian(out, length, 2);
         } else {
             out.push_back(0xDB);
-            putBig(out, length, 4);
+            putBigEndian(out, length, 4);
         }
         out.insert(out.end(), name.begin(), name.end());
     }
@@ -309,8 +303,9 @@ void DeviceCom::interrupt() {
     try {
         appLayer->interrupt();
     } catch (const boost::thread_resource_error&) {
-        // Closed from a connect or disconnect callback: the supervision thread cannot join itself. It has been
-        // asked to end and does so when the callback returns; the destructor, run on another thread, joins it.
+        // Closed from a connect or disconnect callback: the supervision thread cannot join itself. It has
+        // been asked to end and does so when the callback returns; the destructor, run on another thread,
+        // joins it.
     }
 }
 

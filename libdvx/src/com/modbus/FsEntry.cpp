@@ -65,12 +65,6 @@ std::map<std::uint32_t, float> channelMap(const msgpack::object& value) {
     return channels;
 }
 
-void putBig(Bytes& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
 Bytes* produce(const std::function<void(Bytes*)>& fill) {
     auto out = std::make_unique<Bytes>();
     fill(out.get());
@@ -78,6 +72,12 @@ Bytes* produce(const std::function<void(Bytes*)>& fill) {
 }
 
 } // namespace
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
 
 // ---- flash files ----
 
@@ -94,13 +94,13 @@ std::vector<std::uint8_t>* FsFlashFile::read(const AppLayerRef& app) {
     const auto size = static_cast<std::uint32_t>(content.size());
     if (size < 0x100) {
         out->push_back(0xC4);
-        putBig(*out, size, 1);
+        putBigEndian(*out, size, 1);
     } else if (size < 0x10000) {
         out->push_back(0xC5);
-        putBig(*out, size, 2);
+        putBigEndian(*out, size, 2);
     } else {
         out->push_back(0xC6);
-        putBig(*out, size, 4);
+        putBigEndian(*out, size, 4);
     }
     out->insert(out->end(), content.begin(), content.end());
     return out;
@@ -214,13 +214,13 @@ std::vector<std::uint8_t>* FsSerialnumberFile::read(const AppLayerRef& app) {
         out->push_back(static_cast<std::uint8_t>(serial));
     } else if (serial <= 0xFF) {
         out->push_back(0xCC);
-        putBig(*out, serial, 1);
+        putBigEndian(*out, serial, 1);
     } else if (serial <= 0xFFFF) {
         out->push_back(0xCD);
-        putBig(*out, serial, 2);
+        putBigEndian(*out, serial, 2);
     } else {
         out->push_back(0xCE);
-        putBig(*out, serial, 4);
+        putBigEndian(*out, serial, 4);
     }
     return out;
 }

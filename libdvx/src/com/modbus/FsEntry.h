@@ -41,6 +41,9 @@ private:
 
 using AppLayerRef = boost::shared_ptr<ModbusAppLayer>;
 
+// Appends the low bytes of the value, most significant first (the MessagePack header forms).
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes);
+
 // A file node. Written bytes that must be MessagePack raise msgpack::insufficient_bytes or
 // msgpack::parse_error when they are none, and msgpack::type_error for a value of a type the kind does not
 // take. The modbus_error kinds of the application layer pass out unchanged.
