@@ -373,7 +373,8 @@ uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_
                                          uint32_t capacity);
 /* Sets up the RS485 channel of an adapter of hardware type 2 for Modbus, once per handle: resets every device on
  * the bus and gives each one an address of its own, counting up from 10; fills at most capacity records in the
- * order found and returns the count (blocks for at least about 1 s, about 3 s more per device that stays silent).
+ * order found and returns the count. Blocks for the whole scan: 1 s after the reset, the exchanges with each
+ * device found, and the 3 s of silence that end it.
  * 0 with an ERROR line for another hardware type, for a second call after a successful one, and when the scan
  * fails (a later call may then try again). */
 uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices, uint32_t capacity);
