@@ -371,6 +371,13 @@ bool dvx_link_bt_disconnect(dvx_link_handle_t* handle);
 uint32_t dvx_link_bt_discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices, uint32_t capacity);
 uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices,
                                          uint32_t capacity);
+/* Sets up the RS485 channel of an adapter of hardware type 2 for Modbus, once per handle: resets every device on
+ * the bus and gives each one an address of its own, counting up from 10; fills at most capacity records in the
+ * order found and returns the count. Blocks for the whole scan: 1 s after the reset, the exchanges with each
+ * device found, and the 3 s of silence that end it.
+ * 0 with an ERROR line for another hardware type, for a second call after a successful one, and when the scan
+ * fails (a later call may then try again). */
+uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices, uint32_t capacity);
 
 /* ---- com family ----
  *
@@ -391,6 +398,11 @@ uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_
 /* Over the adapter's infrared or Bluetooth channel (for Bluetooth, after dvx_link_bt_connect); NULL for another
  * type. The adapter handle must stay open until the connection is closed. */
 dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type);
+/* The device at this bus address, after dvx_link_modbus_init on the same handle; NULL with an ERROR line before
+ * that or on an adapter without RS485. Its files are a fixed virtual tree (flash files below /sdcard, sensor,
+ * measurement and device control files); the device is polled on the connection's own thread, which delivers the
+ * connect and disconnect callbacks. The adapter handle must stay open until the connection is closed. */
+dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link, uint8_t address);
 /* NULL when the port cannot be opened. The handle belongs to the caller until dvx_com_close. */
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port);
 /* Over the caller's channel: the library calls send with each encoded frame including its 0x00 delimiter

@@ -3,6 +3,7 @@
 // answers the AT dialogue; their infrared and Bluetooth channels are carried to the python3 device simulator.
 #include "DvxSimulator.h"
 #include "emulated_adapter.h"
+#include "support/CapiLogFile.h"
 #include "support/ComEvents.h"
 
 #include <libDVX.h>
@@ -12,9 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -23,6 +21,7 @@
 
 using namespace std::chrono_literals;
 using namespace dvxtest::com;
+using dvxtest::CapiLogFile;
 
 namespace {
 
@@ -30,42 +29,9 @@ constexpr uint8_t requestSetLed = 2;
 constexpr uint8_t requestSetBuzzer = 3;
 constexpr const char* ADDRESS = "001A7DDA7113";
 
-// The library log in a file of its own for the test, with every level down to DEBUG1.
-class LogFile {
-public:
-    LogFile() {
-        dvx_log_file(path.c_str());
-        dvx_log_level("DEBUG1");
-    }
-    ~LogFile() {
-        dvx_log_file("");
-        std::filesystem::remove(path);
-    }
-    std::string text() const {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-    int count(const std::string& needle) const {
-        const std::string all = text();
-        int n = 0;
-        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-
-private:
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("capi_link_" + std::to_string(::getpid()) + ".log"))
-            .string();
-};
-
 struct LinkFixture : ::testing::Test {
     linkemu::Bus bus;
-    LogFile log;
+    CapiLogFile log{"capi_link"};
 
     dvx_link_handle_t* open(const std::shared_ptr<linkemu::Adapter>& adapter) {
         dvx_link_handle_t* handle = dvx_link_open(adapter->proc_id());
@@ -255,7 +221,7 @@ TEST_F(LinkFixture, ConnectAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogFile caseLog;
+        CapiLogFile caseLog{"capi_link_case"};
         auto adapter = bus.add();
         adapter->set_bt_module(c.module);
         dvx_link_handle_t* handle = open(adapter);

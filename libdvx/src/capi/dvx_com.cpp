@@ -7,6 +7,8 @@
 #include "com/irbt/PhysLinkLayer.h"
 #include "com/irbt/PhysRawLayer.h"
 #include "com/irbt/PhysSerialLayer.h"
+#include "com/link/LinkDevice.h"
+#include "com/modbus/DeviceCom.h"
 
 #include <boost/make_shared.hpp>
 #include <msgpack.hpp>
@@ -22,8 +24,13 @@ using namespace dvx::capi;
 using dvx::com::DeviceComInterface;
 using dvx::com::irbt::PhysLayer;
 using dvx::com::irbt::PhysRawLayer;
+using dvx::com::modbus::ModbusTransmitter;
+using ModbusDeviceCom = dvx::com::modbus::DeviceCom;
 
 namespace {
+
+// Adapters of this hardware type have the RS485 channel.
+constexpr unsigned modbusHardwareType = 2;
 
 // What a handle holds: the connection, its callback fan-out and the count of exported calls under way on it, so
 // that closing deletes the connection only when no call uses it any more.
@@ -58,8 +65,11 @@ private:
     ComSession* s;
 };
 
-dvx_com_handle_t* openCom(dvx_com_callback_t record, const std::function<std::shared_ptr<PhysLayer>()>& makePhys,
-                          bool rawChannel) {
+// Builds a connection with a new callback fan-out holding the caller's record. makeCom gets the fan-out and,
+// for a connection over the caller's channel, where to keep that channel.
+using MakeCom = std::function<std::unique_ptr<DeviceComInterface>(boost::shared_ptr<LibDeviceCallback>,
+                                                                  std::shared_ptr<PhysRawLayer>&)>;
+dvx_com_handle_t* openCom(dvx_com_callback_t record, const MakeCom& makeCom) {
     auto callback = boost::make_shared<LibDeviceCallback>();
     callback->addCallback(record);
     auto* handle = static_cast<dvx_com_handle_t*>(std::malloc(sizeof(dvx_com_handle_t)));
@@ -67,11 +77,7 @@ dvx_com_handle_t* openCom(dvx_com_callback_t record, const std::function<std::sh
     try {
         auto s = std::make_unique<ComSession>();
         s->callback = callback;
-        std::shared_ptr<PhysLayer> phys = makePhys();
-        if (rawChannel) {
-            s->rawPhys = std::static_pointer_cast<PhysRawLayer>(phys);
-        }
-        s->com = std::make_unique<dvx::com::irbt::DeviceCom>(callback, phys);
+        s->com = makeCom(callback, s->rawPhys);
         handle->deviceCom = s.release();
         return handle;
     } catch (const std::exception& e) {
@@ -79,6 +85,20 @@ dvx_com_handle_t* openCom(dvx_com_callback_t record, const std::function<std::sh
     }
     std::free(handle);
     return nullptr;
+}
+
+// A framed-protocol connection over the channel that makePhys builds.
+dvx_com_handle_t* openFramed(dvx_com_callback_t record,
+                             const std::function<std::shared_ptr<PhysLayer>()>& makePhys, bool rawChannel) {
+    return openCom(record,
+                   [&](boost::shared_ptr<LibDeviceCallback> callback,
+                       std::shared_ptr<PhysRawLayer>& raw) -> std::unique_ptr<DeviceComInterface> {
+                       std::shared_ptr<PhysLayer> phys = makePhys();
+                       if (rawChannel) {
+                           raw = std::static_pointer_cast<PhysRawLayer>(phys);
+                       }
+                       return std::make_unique<dvx::com::irbt::DeviceCom>(callback, phys);
+                   });
 }
 
 // Stops the connection: its threads end and the channel is closed (the caller's interrupt function runs now);
@@ -150,7 +170,7 @@ extern "C" {
 dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type) {
     DVX_CHECK(link != nullptr, "dvx_com_open_link: link is null");
     return guard("dvx_com_open_link", static_cast<dvx_com_handle_t*>(nullptr), [&] {
-        return openCom(
+        return openFramed(
             callback,
             [&]() -> std::shared_ptr<PhysLayer> {
                 return std::make_shared<dvx::com::irbt::PhysLinkLayer>(static_cast<LinkDevice*>(link->device),
@@ -160,9 +180,28 @@ dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle
     });
 }
 
+dvx_com_handle_t* dvx_com_open_link_modbus(dvx_com_callback_t callback, dvx_link_handle_t* link,
+                                           uint8_t address) {
+    DVX_CHECK(link != nullptr, "dvx_com_open_link_modbus: link is null");
+    return guard(
+        "dvx_com_open_link_modbus", static_cast<dvx_com_handle_t*>(nullptr), [&]() -> dvx_com_handle_t* {
+            auto* transmitter = static_cast<ModbusTransmitter*>(link->modbus);
+            if (static_cast<LinkDevice*>(link->device)->getHardwareType() != modbusHardwareType ||
+                transmitter == nullptr) {
+                DVX_LOG(logERROR) << "this isn't a link with modbus, or not init yet";
+                return nullptr;
+            }
+            return openCom(callback,
+                           [&](boost::shared_ptr<LibDeviceCallback> fanOut,
+                               std::shared_ptr<PhysRawLayer>&) -> std::unique_ptr<DeviceComInterface> {
+                               return std::make_unique<ModbusDeviceCom>(fanOut, transmitter, address);
+                           });
+        });
+}
+
 dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* port) {
     return guard("dvx_com_open_serial", static_cast<dvx_com_handle_t*>(nullptr), [&] {
-        return openCom(
+        return openFramed(
             callback,
             [&]() -> std::shared_ptr<PhysLayer> {
                 if (port == nullptr) {
@@ -176,7 +215,7 @@ dvx_com_handle_t* dvx_com_open_serial(dvx_com_callback_t callback, const char* p
 
 dvx_com_handle_t* dvx_com_open_rawphys(dvx_com_callback_t callback, dvx_com_rawphys_t rawphys) {
     return guard("dvx_com_open_rawphys", static_cast<dvx_com_handle_t*>(nullptr), [&] {
-        return openCom(
+        return openFramed(
             callback, [&]() -> std::shared_ptr<PhysLayer> { return std::make_shared<PhysRawLayer>(rawphys); },
             true);
     });
@@ -205,8 +244,16 @@ void dvx_com_close(dvx_com_handle_t* handle) {
 
 bool dvx_com_modbus_reinit(dvx_com_handle_t* handle) {
     DVX_CHECK(handle != nullptr, "dvx_com_modbus_reinit: handle is null");
-    DVX_LOG(logERROR) << "this isn't a modbus connection";
-    return false;
+    return guard("dvx_com_modbus_reinit", false, [&] {
+        ComSession* s = session(handle);
+        InFlight use(s);
+        auto* modbus = dynamic_cast<ModbusDeviceCom*>(s->com.get());
+        if (modbus == nullptr) {
+            DVX_LOG(logERROR) << "this isn't a modbus connection";
+            return false;
+        }
+        return modbus->reinit();
+    });
 }
 
 void dvx_com_callback_add(dvx_com_handle_t* handle, dvx_com_callback_t callback) {

@@ -4,6 +4,9 @@
 #include "Log.h"
 #include "com/link/LinkBluetooth.h"
 #include "com/link/LinkFinderWinusb.h"
+#include "com/modbus/ModbusDiscover.h"
+#include "com/modbus/ModbusPhysLink.h"
+#include "com/modbus/ModbusTransmitter.h"
 
 #include <link.h>
 
@@ -17,10 +20,14 @@
 using namespace dvx::capi;
 using dvx::com::link::DiscoverItem;
 using dvx::com::link::LinkBluetooth;
+using dvx::com::modbus::ModbusTransmitter;
 
 namespace {
 
 constexpr std::int32_t linkInterfaceVersion = 13;
+// Adapters of this hardware type have the RS485 channel; the bus runs at the rate of code 2.
+constexpr unsigned modbusHardwareType = 2;
+constexpr unsigned modbusRateCode = 2;
 constexpr auto btPollStep = boost::chrono::milliseconds(100);
 // A module that keeps reporting its connection must not hold the caller for ever.
 constexpr int btPollLimit = 100;
@@ -31,6 +38,16 @@ void checkLinkVersion() {
 
 LinkDevice* device(dvx_link_handle_t* handle) {
     return static_cast<LinkDevice*>(handle->device);
+}
+
+// Stops the transmitter's receive thread and deletes it.
+void dropTransmitter(dvx_link_handle_t* handle) {
+    auto* transmitter = static_cast<ModbusTransmitter*>(handle->modbus);
+    handle->modbus = nullptr;
+    if (transmitter != nullptr) {
+        transmitter->interrupt();
+        delete transmitter;
+    }
 }
 
 // The adapters listed now, owned by the caller.
@@ -174,6 +191,7 @@ void dvx_link_close(dvx_link_handle_t* handle) {
             adapter->disconnectBluetooth();
         }
     });
+    guardVoid("dvx_link_close", [&] { dropTransmitter(handle); });
     guardVoid("dvx_link_close", [&] { adapter->disconnect(); });
     delete adapter;
     delete static_cast<LinkFinder*>(handle->finder);
@@ -231,6 +249,43 @@ uint32_t dvx_link_bt_discover(dvx_link_handle_t* handle, dvx_link_bt_device_t* d
 uint32_t dvx_link_bt_discover_bootloader(dvx_link_handle_t* handle, dvx_link_bt_device_t* devices,
                                          uint32_t capacity) {
     return discover(handle, devices, capacity, true);
+}
+
+uint32_t dvx_link_modbus_init(dvx_link_handle_t* handle, dvx_link_modbus_device_t* devices,
+                              uint32_t capacity) {
+    DVX_CHECK(handle != nullptr, "dvx_link_modbus_init: handle is null");
+    DVX_CHECK(devices != nullptr, "dvx_link_modbus_init: devices is null");
+    return guard("dvx_link_modbus_init", 0u, [&]() -> uint32_t {
+        if (device(handle)->getHardwareType() != modbusHardwareType) {
+            DVX_LOG(logERROR) << "this isn't a link with modbus";
+            return 0;
+        }
+        if (handle->modbus != nullptr) {
+            DVX_LOG(logERROR) << "modbus init already done";
+            return 0;
+        }
+        try {
+            device(handle)->setBaudRS485(modbusRateCode);
+            handle->modbus =
+                new ModbusTransmitter(std::make_shared<dvx::com::modbus::ModbusPhysLink>(device(handle)));
+            const auto found =
+                dvx::com::modbus::ModbusDiscover(static_cast<ModbusTransmitter*>(handle->modbus))
+                    .discover(capacity);
+            uint32_t filled = 0;
+            for (const dvx_link_modbus_device_t& record : found) {
+                if (filled == capacity) {
+                    break;
+                }
+                devices[filled++] = record;
+            }
+            return filled;
+        } catch (const std::exception& e) {
+            // Adapter and bus errors alike; the transmitter goes, so that the caller can try again.
+            DVX_LOG(logERROR) << "unable to discover modbus devices (" << e.what() << ")";
+            dropTransmitter(handle);
+            return 0;
+        }
+    });
 }
 
 } // extern "C"
