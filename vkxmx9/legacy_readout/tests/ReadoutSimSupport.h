@@ -28,13 +28,23 @@ inline int pickFirstAddress(QDialog& d) {
     return picker.result();
 }
 
-// The device answers `answered` RAM reads (command 20) and then no further one.
+// The device answers `answered` RAM reads (command 20) and then no further one. A request that repeats the one
+// before it is the program asking again after a time-out (a reply came late, as under load): it is answered or
+// not as that read was, so retries never move the point where the device falls silent.
 inline void silenceRamReadsAfter(legacy_sim::LegacyDevice& device, int answered) {
-    auto reads = std::make_shared<int>(0);
+    struct Reads {
+        int count = 0;
+        std::string last;
+    };
+    auto reads = std::make_shared<Reads>();
     device.setHandler(20,
                       [reads, answered](legacy_sim::LegacyDevice& dev,
                                         const legacy_sim::Request& r) -> std::optional<std::string> {
-                          if (++*reads > answered)
+                          if (reads->count == 0 || r.payload != reads->last) {
+                              ++reads->count;
+                              reads->last = r.payload;
+                          }
+                          if (reads->count > answered)
                               dev.queueFault({legacy_sim::Fault::Silence});
                           std::uint32_t flat =
                               (std::uint32_t(static_cast<unsigned char>(r.payload[2])) << 16) |
