@@ -1,12 +1,14 @@
 #pragma once
-// Helpers of the read-out window tests that drive a simulated device: the address picker answered with the
-// first address, a device that stops answering RAM reads part-way through a read, and sample tables as text lines.
+// Helpers of the read-out window tests that drive a simulated device: the port settings of a simulated device,
+// the address picker answered with the first address, a device that stops answering RAM reads part-way through
+// a read, and sample tables as text lines.
 #include "TfrmAuswahlPanel.h"
 
 #include "legacy_device.h"
 #include "pty_device.h"
 
 #include <DataGrid.h>
+#include <IniFile.h>
 #include <MemTable.h>
 #include <TFrame_Adressen.h>
 
@@ -18,6 +20,21 @@
 #include <string>
 
 namespace readouttest {
+
+// Attempts per request in the settings below: a silent device costs two waits.
+constexpr int kAttempts = 2;
+// Each attempt's wait for the first reply bytes. The simulator shares the machine with the program: on a
+// loaded machine its reply can start several hundred milliseconds late, which a device with its own processor
+// does not do, so the wait leaves room for that rather than failing a read that a real device would answer.
+constexpr int kReplyWaitMs = 1000;
+
+// Names the device's pseudo-terminal as the port of the family's section, with the attempts and wait above.
+inline void writePortSection(const QString& iniFile, const QString& section, const legacy_sim::PtyDevice& pty) {
+    IniFile ini(iniFile);
+    ini.writeString(section, QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
+    ini.writeInteger(section, QStringLiteral("Vers"), kAttempts);
+    ini.writeInteger(section, QStringLiteral("ZeitPV"), kReplyWaitMs);
+}
 
 // Picks the first address and closes the picker with OK (which writes pending address edits).
 inline int pickFirstAddress(QDialog& d) {
