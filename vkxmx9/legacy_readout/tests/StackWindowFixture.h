@@ -11,7 +11,6 @@
 #include "stack_memories.h"
 
 #include <DataGrid.h>
-#include <IniFile.h>
 #include <MemTable.h>
 #include <MemTableStream.h>
 #include <ReadoutTables.h>
@@ -31,10 +30,7 @@ protected:
         state = legacy_sim::installCommands(device);
         load(device);
         pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
-        IniFile ini(dm->IniDateiFileName);
-        ini.writeString(section, QStringLiteral("Port"), QString::fromStdString(pty->slavePath()));
-        ini.writeInteger(section, QStringLiteral("Vers"), 2);
-        ini.writeInteger(section, QStringLiteral("ZeitPV"), 150);
+        writePortSection(dm->IniDateiFileName, section, *pty);
         sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
         ui.dialogAction = [](QDialog& d) {
             auto& picker = static_cast<TfrmAuswahlPanel&>(d);

@@ -41,10 +41,7 @@ protected:
         state = legacy_sim::installCommands(device);
         legacy_sim::loadFamily(device, legacy_sim::Family::Sorik); // measurements 1 to 3, programs 17 to 19
         pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
-        IniFile ini(dm->IniDateiFileName);
-        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty->slavePath()));
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+        readouttest::writePortSection(dm->IniDateiFileName, QStringLiteral("SORIK"), *pty);
         sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
         // Measurement 2 is already stored.
         sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
@@ -311,7 +308,7 @@ TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
     const Case cases[] = {
         {"silent device",
          [](legacy_sim::LegacyDevice& d) {
-             for (int attempt = 0; attempt < 2; ++attempt) // Vers = 2
+             for (int attempt = 0; attempt < readouttest::kAttempts; ++attempt)
                  d.queueFault({legacy_sim::Fault::Silence});
          },
          QStringLiteral("IR-Kommunikationsfehler!")},

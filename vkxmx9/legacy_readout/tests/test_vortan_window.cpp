@@ -43,10 +43,7 @@ protected:
         state = legacy_sim::installCommands(device);
         legacy_sim::loadR593(device, p);
         pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
-        IniFile ini(dm->IniDateiFileName);
-        ini.writeString(section, QStringLiteral("Port"), QString::fromStdString(pty->slavePath()));
-        ini.writeInteger(section, QStringLiteral("Vers"), 2);
-        ini.writeInteger(section, QStringLiteral("ZeitPV"), 150);
+        readouttest::writePortSection(dm->IniDateiFileName, section, *pty);
     }
     Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen& open(R593Kind kind, std::shared_ptr<FtdiBackend> ftdi = {}) {
         dm->Geraet->AktGeraeteTyp = kind == R593Kind::Vortan   ? &dm->Geraet->Vkx_Vortan
