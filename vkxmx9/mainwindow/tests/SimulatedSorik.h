@@ -4,6 +4,7 @@
 
 #include "FamilyReadouts.h"
 #include "IniFile.h"
+#include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 
 #include "pty_device.h"
@@ -12,10 +13,8 @@ struct SimulatedSorik {
     explicit SimulatedSorik(legacy_sim::LegacyDevice& device) : pty(device, 115200) {
         program = std::make_unique<ProgramUnderTest>(root.path());
         registerFamilyReadouts(program->readouts, &readoutUi);
-        IniFile ini(program->dm->IniDateiFileName);
-        ini.writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), QString::fromStdString(pty.slavePath()));
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("Vers"), 2);
-        ini.writeInteger(QStringLiteral("SORIK"), QStringLiteral("ZeitPV"), 150);
+        // Reply waits that a simulator sharing a loaded machine with the program can keep.
+        readouttest::writePortSection(program->dm->IniDateiFileName, QStringLiteral("SORIK"), pty);
     }
 
     QTemporaryDir root;
