@@ -310,6 +310,12 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
             settleLateAnswer(); // the late answer broke off; the device does not send it again
             return;
         }
+        if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING &&
+            sender->lastFrameStart() != NetSender::Time()) {
+            // The last frame went out: the device may have the whole request and only our acknowledges were
+            // lost. Its answer then still comes and must not be taken for the next request's.
+            oweAnswer();
+        }
         // While the request is still going out, no answer can have begun: a reception error then concerns
         // stale frames. Ending the exchange there would leave the net layer sending this request, and its
         // completion would be taken for the next exchange's.

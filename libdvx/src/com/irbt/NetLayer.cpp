@@ -180,6 +180,7 @@ void NetLayer::sending() {
             {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 ++messagesTaken;
+                lastFrameAt = Time();
                 request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
                 requestConstant = payload.constantAnswer;
             }

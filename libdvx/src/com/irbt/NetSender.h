@@ -36,8 +36,8 @@ public:
     // How many answers to earlier requests the peer still owes: a message beginning then is no answer to the
     // request under way and cannot stand for its lost acknowledge.
     virtual void setAnswersOwed(unsigned count) = 0;
-    // When the last frame of the message taken last was handed out for the first time: the peer cannot have
-    // the whole message earlier.
+    // When the last frame of the message taken last was handed out for the first time (the peer cannot have
+    // the whole message earlier); Time() while it has not been.
     virtual Time lastFrameStart() = 0;
     virtual ~NetSender() = default;
 };
