@@ -96,6 +96,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     } release{this};
 
     exchangeState = SENDING;
+    discardedLate = false;
     DVX_LOG(logINFO) << "[ app tx ] " << frame;
     const auto started = boost::posix_time::microsec_clock::local_time();
 
@@ -121,8 +122,10 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         }
     }
     std::unique_ptr<std::vector<uint8_t>> result;
-    if (exchangeState == SENT && settle && doubtful) {
-        result = settleDoubt(lock);
+    if (exchangeState == SENT && ((settle && doubtful) || discardedLate)) {
+        // With a message taken for an owed answer meanwhile, that message may have been this request's own
+        // (the device gave the owed one up): owing again would make every later exchange discard its answer.
+        result = settleDoubt(lock, frame.hasConstantAnswer());
     } else {
         if (exchangeState == SENT) {
             // The device has the request but its answer did not begin in time. It still owes that answer and
@@ -163,7 +166,8 @@ bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
     }
 }
 
-std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<boost::mutex>& lock) {
+std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<boost::mutex>& lock,
+                                                            bool identityAsked) {
     // The device sends its messages one after the other: copies of its previous answer, then the answer to
     // our request, then the answer to an identity request sent now. The first message with other bytes is
     // therefore either our answer or the identity; if it is the identity, our answer had the bytes of the
@@ -171,7 +175,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     // longer than the identity took to begin.
     std::unique_ptr<std::vector<uint8_t>> candidate = std::move(doubtful);
     const NetSender::Time requestAt = sender->lastFrameStart();
-    DVX_LOG(logDEBUG2) << "[ app rx ] [ answer may repeat the previous one, asking for the identity ]";
+    DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
     NetSender::Payload payload = sender->createPayload();
     AppFrame("id").unload(*payload.data);
     payload.constantAnswer = true;
@@ -199,8 +203,15 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        oweAnswer(); // that was our answer; the identity follows
-        return reply;
+        oweAnswer(); // the identity follows
+        // That was our answer, unless we asked for the identity ourselves: then it is stale.
+        return identityAsked ? nullptr : std::move(reply);
+    }
+    if (identityAsked) {
+        return reply; // an identity, whichever request it answers
+    }
+    if (!candidate) {
+        return nullptr; // the device has nothing more to send before it: nothing is owed
     }
     if (answerBegan - requestAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ identity too late to prove the answer, discarding ]";
@@ -258,6 +269,7 @@ void AppLayer::onNetReceivedStarted() {
     if (lateAnswerDue()) {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
         lateAnswer = true;
+        discardedLate = discardedLate || exchangeState == SENT;
         return;
     }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older

@@ -81,9 +81,12 @@ private:
     // Under exchangeMutex: the device still owes an answer; a message beginning soon is not ours.
     void oweAnswer();
     static bool isIdentity(const std::vector<uint8_t>& message);
-    // Under exchangeMutex, the request sent and the only message since equal to the previous answer: decides
-    // by an identity request whether that message was this request's answer. Null when it cannot be proven.
-    std::unique_ptr<std::vector<uint8_t>> settleDoubt(boost::unique_lock<boost::mutex>& lock);
+    // Under exchangeMutex, the request sent and no answer taken: decides by an identity request whether the
+    // message kept aside as a possible repeat was this request's answer, or takes the answer that comes
+    // before the identity. Null when nothing can be proven. `identityAsked`: the request itself asks for the
+    // identity.
+    std::unique_ptr<std::vector<uint8_t>> settleDoubt(boost::unique_lock<boost::mutex>& lock,
+                                                      bool identityAsked);
 
     int exchangeState = IDLE;
     NetSender* sender;
@@ -113,6 +116,7 @@ private:
     bool possibleRepeat = false;
     std::unique_ptr<std::vector<uint8_t>> doubtful;
     bool probing = false;
+    bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
     boost::chrono::steady_clock::time_point answerBegan;
 };
 
