@@ -183,6 +183,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     probing = true;
+    probeSending = true;
     const auto deadline =
         boost::chrono::steady_clock::now() + boost::chrono::milliseconds(2 * ANSWER_START_MS);
     while (exchangeState == SENT) {
@@ -198,6 +199,10 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         exchangeCond.wait(lock);
     }
     probing = false;
+    // The next exchange must not take the end of this request's transmission for its own.
+    while (probeSending && !closed && !linkFailed) {
+        exchangeCond.wait(lock);
+    }
     std::unique_ptr<std::vector<uint8_t>> reply = std::move(answer);
     if (!reply) {
         return nullptr;
@@ -233,6 +238,11 @@ void AppLayer::onNetSendedStarted() {
 void AppLayer::onNetSended() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net tx ] [ finished ]";
+    if (probeSending) {
+        probeSending = false;
+        exchangeCond.notify_all();
+        return;
+    }
     if (exchangeState == SENDING) {
         setState(SENT);
     } else {
@@ -320,6 +330,12 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
                                                                   : "[ net ] [ error receiving ]");
         if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
             settleLateAnswer(); // the late answer broke off; the device does not send it again
+            return;
+        }
+        if (type == NetReceiver::ERROR_SENDING && probeSending) {
+            // The identity request may have reached the device all the same: its answer is still waited for.
+            probeSending = false;
+            exchangeCond.notify_all();
             return;
         }
         if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING &&

@@ -116,6 +116,7 @@ private:
     bool possibleRepeat = false;
     std::unique_ptr<std::vector<uint8_t>> doubtful;
     bool probing = false;
+    bool probeSending = false;  // that identity request is still being transmitted
     bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
     boost::chrono::steady_clock::time_point answerBegan;
 };
