@@ -97,6 +97,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
 
     exchangeState = SENDING;
     discardedLate = false;
+    askingIdentity = frame.hasConstantAnswer();
     DVX_LOG(logINFO) << "[ app tx ] " << frame;
     const auto started = boost::posix_time::microsec_clock::local_time();
 
@@ -297,6 +298,13 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
     if (possibleRepeat) {
         possibleRepeat = false;
+        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+            // Whatever request of ours it answers, an identity is the answer to one that asks for it.
+            answerBegan = boost::chrono::steady_clock::now();
+            answer = std::move(message);
+            setState(RECEIVED);
+            return;
+        }
         // Never taken for an answer as it stands; kept while a request waits for its answer.
         if ((exchangeState == SENDING || exchangeState == SENT) && !probing) {
             DVX_LOG(logDEBUG2) << "[ app rx ] [ possible repeat of the previous answer, kept aside ]";
@@ -339,9 +347,10 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
             return;
         }
         if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING &&
-            sender->lastFrameStart() != NetSender::Time()) {
+            sender->lastFrameStart() != NetSender::Time() && owed.empty()) {
             // The last frame went out: the device may have the whole request and only our acknowledges were
-            // lost. Its answer then still comes and must not be taken for the next request's.
+            // lost. Its answer then still comes and must not be taken for the next request's. (Without a
+            // device every request fails so: one such answer is owed at most.)
             oweAnswer();
         }
         // While the request is still going out, no answer can have begun: a reception error then concerns

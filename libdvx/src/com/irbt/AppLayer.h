@@ -115,6 +115,7 @@ private:
     // answer taken last began.
     bool possibleRepeat = false;
     std::unique_ptr<std::vector<uint8_t>> doubtful;
+    bool askingIdentity = false; // the exchange under way asks for the identity
     bool probing = false;
     bool probeSending = false;  // that identity request is still being transmitted
     bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
