@@ -90,11 +90,14 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         AppLayer* layer;
         ~SlotRelease() {
             layer->answer.reset();
+            layer->doubtful.reset();
             layer->setState(IDLE);
         }
     } release{this};
 
     exchangeState = SENDING;
+    discardedLate = false;
+    askingIdentity = frame.hasConstantAnswer();
     DVX_LOG(logINFO) << "[ app tx ] " << frame;
     const auto started = boost::posix_time::microsec_clock::local_time();
 
@@ -110,22 +113,31 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         }
     }
     answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
-    while (exchangeState == SENT) {
+    // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
+    // that they were this request's own.
+    const bool settle = !frame.hasConstantAnswer();
+    while (exchangeState == SENT && !(settle && doubtful)) {
         if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
             boost::chrono::steady_clock::now() >= answerDeadline) {
             break;
         }
     }
-    if (exchangeState == SENT) {
-        // The device has the request but its answer did not begin in time. It still owes that answer and
-        // sends it before the answer to any later request: it must not be taken for the next one.
-        owed.push_back(boost::chrono::steady_clock::now());
-        sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    std::unique_ptr<std::vector<uint8_t>> result;
+    if (exchangeState == SENT && ((settle && doubtful) || discardedLate)) {
+        // With a message taken for an owed answer meanwhile, that message may have been this request's own
+        // (the device gave the owed one up): owing again would make every later exchange discard its answer.
+        result = settleDoubt(lock, frame.hasConstantAnswer());
+    } else {
+        if (exchangeState == SENT) {
+            // The device has the request but its answer did not begin in time. It still owes that answer and
+            // sends it before the answer to any later request: it must not be taken for the next one.
+            oweAnswer();
+        }
+        while (exchangeState == RECEIVING) {
+            exchangeCond.wait(lock);
+        }
+        result = std::move(answer);
     }
-    while (exchangeState == RECEIVING) {
-        exchangeCond.wait(lock);
-    }
-    std::unique_ptr<std::vector<uint8_t>> result = std::move(answer);
     if (result) {
         DVX_LOG(logINFO) << "[ app rx ] [ Command success ] ["
                          << boost::posix_time::to_simple_string(
@@ -139,6 +151,86 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     return result;
 }
 
+void AppLayer::oweAnswer() {
+    owed.push_back(boost::chrono::steady_clock::now());
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+}
+
+bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
+    try {
+        std::vector<uint8_t> copy = message;
+        msgpack::object_handle document = MsgpackHelper::open(&copy);
+        readIdentity(document.get());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<boost::mutex>& lock,
+                                                            bool identityAsked) {
+    // The device sends its messages one after the other: copies of its previous answer, then the answer to
+    // our request, then the answer to an identity request sent now. The first message with other bytes is
+    // therefore either our answer or the identity; if it is the identity, our answer had the bytes of the
+    // previous one, unless the device gave our answer up after all its attempts were lost, which takes it
+    // longer than the identity took to begin.
+    std::unique_ptr<std::vector<uint8_t>> candidate = std::move(doubtful);
+    const NetSender::Time requestAt = sender->lastFrameStart();
+    DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
+    NetSender::Payload payload = sender->createPayload();
+    AppFrame("id").unload(*payload.data);
+    payload.constantAnswer = true;
+    if (!sender->netSend(std::move(payload))) {
+        return nullptr;
+    }
+    probing = true;
+    probeSending = true;
+    const auto deadline =
+        boost::chrono::steady_clock::now() + boost::chrono::milliseconds(2 * ANSWER_START_MS);
+    while (exchangeState == SENT) {
+        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout &&
+            boost::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+    }
+    if (exchangeState == SENT) {
+        oweAnswer(); // the identity
+    }
+    while (exchangeState == RECEIVING) {
+        exchangeCond.wait(lock);
+    }
+    probing = false;
+    // The next exchange must not take the end of this request's transmission for its own.
+    while (probeSending && !closed && !linkFailed) {
+        exchangeCond.wait(lock);
+    }
+    std::unique_ptr<std::vector<uint8_t>> reply = std::move(answer);
+    if (!reply) {
+        return nullptr;
+    }
+    if (!isIdentity(*reply)) {
+        oweAnswer(); // the identity follows
+        // That was our answer, unless we asked for the identity ourselves: then it is stale.
+        return identityAsked ? nullptr : std::move(reply);
+    }
+    if (identityAsked) {
+        return reply; // an identity, whichever request it answers
+    }
+    if (!candidate) {
+        return nullptr; // the device has nothing more to send before it: nothing is owed
+    }
+    if (answerBegan - requestAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ identity too late to prove the answer, discarding ]";
+        return nullptr;
+    }
+    return candidate;
+}
+
+void AppLayer::onNetPossibleRepeat() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    possibleRepeat = true;
+}
+
 void AppLayer::onNetSendedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net tx ] [ started ]";
@@ -147,6 +239,11 @@ void AppLayer::onNetSendedStarted() {
 void AppLayer::onNetSended() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net tx ] [ finished ]";
+    if (probeSending) {
+        probeSending = false;
+        exchangeCond.notify_all();
+        return;
+    }
     if (exchangeState == SENDING) {
         setState(SENT);
     } else {
@@ -177,14 +274,19 @@ void AppLayer::settleLateAnswer() {
 void AppLayer::onNetReceivedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
+    if (possibleRepeat) {
+        return; // decided when its bytes are there
+    }
     if (lateAnswerDue()) {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
         lateAnswer = true;
+        discardedLate = discardedLate || exchangeState == SENT;
         return;
     }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
     // answer, not the answer to this request.
     if (exchangeState == SENT) {
+        answerBegan = boost::chrono::steady_clock::now();
         setState(RECEIVING);
     } else {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx start ]";
@@ -194,6 +296,25 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    if (possibleRepeat) {
+        possibleRepeat = false;
+        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+            // Whatever request of ours it answers, an identity is the answer to one that asks for it.
+            answerBegan = boost::chrono::steady_clock::now();
+            answer = std::move(message);
+            setState(RECEIVED);
+            return;
+        }
+        // Never taken for an answer as it stands; kept while a request waits for its answer.
+        if ((exchangeState == SENDING || exchangeState == SENT) && !probing) {
+            DVX_LOG(logDEBUG2) << "[ app rx ] [ possible repeat of the previous answer, kept aside ]";
+            doubtful = std::move(message);
+            exchangeCond.notify_all();
+        } else {
+            DVX_LOG(logDEBUG2) << "[ app rx ] [ discard possible repeat ]";
+        }
+        return;
+    }
     if (lateAnswer) {
         settleLateAnswer();
         return;
@@ -218,6 +339,19 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
             settleLateAnswer(); // the late answer broke off; the device does not send it again
             return;
+        }
+        if (type == NetReceiver::ERROR_SENDING && probeSending) {
+            // The identity request may have reached the device all the same: its answer is still waited for.
+            probeSending = false;
+            exchangeCond.notify_all();
+            return;
+        }
+        if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING &&
+            sender->lastFrameStart() != NetSender::Time() && owed.empty()) {
+            // The last frame went out: the device may have the whole request and only our acknowledges were
+            // lost. Its answer then still comes and must not be taken for the next request's. (Without a
+            // device every request fails so: one such answer is owed at most.)
+            oweAnswer();
         }
         // While the request is still going out, no answer can have begun: a reception error then concerns
         // stale frames. Ending the exchange there would leave the net layer sending this request, and its

@@ -30,6 +30,9 @@ public:
     // How long the device may still send the answer to a request whose answer did not begin in time: it may
     // first finish the repeats of an earlier answer, then try this one three times.
     static constexpr long OWED_ANSWER_MS = 6000;
+    // The shortest time in which the device gives up a message whose frames never arrive: three attempts,
+    // each waiting at least 150 ms for the acknowledge, with pauses of 400 and 800 ms.
+    static constexpr long PEER_GIVE_UP_MS = 3 * 150 + 400 + 800;
 
     AppLayer(DeviceComCallback* callback, NetSender* sender);
     // Stops the supervisor if the owner has not done so.
@@ -46,6 +49,7 @@ public:
     // The device's answer (owned by the caller), or null when none came.
     std::unique_ptr<std::vector<uint8_t>> send(const AppFrame& frame);
 
+    void onNetPossibleRepeat() override;
     void onNetSendedStarted() override;
     void onNetSended() override;
     void onNetReceivedStarted() override;
@@ -74,6 +78,15 @@ private:
     // Under exchangeMutex: that late answer has ended (delivered or broken off).
     void settleLateAnswer();
     void setState(int state);
+    // Under exchangeMutex: the device still owes an answer; a message beginning soon is not ours.
+    void oweAnswer();
+    static bool isIdentity(const std::vector<uint8_t>& message);
+    // Under exchangeMutex, the request sent and no answer taken: decides by an identity request whether the
+    // message kept aside as a possible repeat was this request's answer, or takes the answer that comes
+    // before the identity. Null when nothing can be proven. `identityAsked`: the request itself asks for the
+    // identity.
+    std::unique_ptr<std::vector<uint8_t>> settleDoubt(boost::unique_lock<boost::mutex>& lock,
+                                                      bool identityAsked);
 
     int exchangeState = IDLE;
     NetSender* sender;
@@ -97,6 +110,16 @@ private:
     std::deque<boost::chrono::steady_clock::time_point> owed;
     bool lateAnswer = false;
     boost::chrono::steady_clock::time_point answerDeadline;
+    // Under exchangeMutex: the message being reported may repeat the one before; such a message received
+    // while a request waits for its answer; an identity request deciding about it is under way; when the
+    // answer taken last began.
+    bool possibleRepeat = false;
+    std::unique_ptr<std::vector<uint8_t>> doubtful;
+    bool askingIdentity = false; // the exchange under way asks for the identity
+    bool probing = false;
+    bool probeSending = false;  // that identity request is still being transmitted
+    bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
+    boost::chrono::steady_clock::time_point answerBegan;
 };
 
 } // namespace dvx::com::irbt

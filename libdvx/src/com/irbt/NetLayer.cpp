@@ -91,6 +91,11 @@ bool NetLayer::send(const NetFrame& frame) {
     return true;
 }
 
+RepeatWatch::Clock::time_point NetLayer::lastFrameStart() {
+    boost::lock_guard<boost::mutex> lock(finalMutex);
+    return lastFrameAt;
+}
+
 bool NetLayer::answerArrived() {
     boost::lock_guard<boost::mutex> lock(finalMutex);
     return answerStarted;
@@ -175,6 +180,7 @@ void NetLayer::sending() {
             {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 ++messagesTaken;
+                lastFrameAt = Time();
                 request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
                 requestConstant = payload.constantAnswer;
             }
@@ -192,6 +198,7 @@ void NetLayer::sending() {
                     awaitingLastAck = true;
                     answerStarted = false;
                     lastSeq = frame.getSeqNumber();
+                    lastFrameAt = boost::chrono::steady_clock::now();
                 }
                 if (interruptReceived || !sendRetrying(frame, payload.retry, last)) {
                     sent = false;
@@ -296,22 +303,30 @@ void NetLayer::receiving() {
     }
 }
 
-bool NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
-    const bool certain = deliveredWatch.copyCertain();
-    if (!deliveredWatch.isCopy(frame, arrived)) {
-        return false;
+NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
+    if (!deliveredWatch.holds(frame)) {
+        return COPY_NONE;
     }
-    if (!certain && frame.getSeqNumber() == 0 && !frame.isFragmented()) {
-        // Our acknowledge of the latest copy left in time, so only its loss could bring another copy, and
-        // such a frame may also be a whole new message. When the same request with a constant answer (the
-        // identity) was sent again since, that answer is due and is delivered.
+    if (frame.getSeqNumber() != 0) {
+        // Only the first frame of a message has sequence number 0: this one cannot begin a new message.
+        deliveredWatch.isCopy(frame, arrived);
+        return COPY_CERTAIN;
+    }
+    bool sameConstant = false;
+    {
+        // When the same request with a constant answer (the identity) was sent again since, these bytes are
+        // its answer, whether the peer repeats them or answers anew.
         boost::lock_guard<boost::mutex> lock(finalMutex);
-        if (messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
-            request == deliveredFor) {
-            return false;
-        }
+        sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
+                       request == deliveredFor;
     }
-    return true;
+    const bool certain = deliveredWatch.copyCertain();
+    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
+        return COPY_CERTAIN;
+    }
+    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
+    // a copy out of them: the layer above learns that it may be one.
+    return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
 void NetLayer::answerStandsForAcknowledge() {
@@ -344,10 +359,23 @@ void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragmen
     const Time arrived = boost::chrono::steady_clock::now();
     const std::size_t k = fragments.size();
     const uint8_t seq = frame.getSeqNumber();
-    if (k == 0 && repeatsDelivered(frame, arrived)) {
+    const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;
+    if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
         deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
+        return;
+    }
+    if (copy == COPY_POSSIBLE) {
+        // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
+        // It proves nothing about our request either, so it does not stand for a lost acknowledge.
+        sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
+        ++framesMoved;
+        upper().onNetPossibleRepeat();
+        upper().onNetReceivedStarted();
+        upper().onNetReceived(std::make_unique<std::vector<uint8_t>>(frame.getPayload()));
         return;
     }
     auto abandon = [&] {

@@ -57,6 +57,7 @@ public:
     bool takeSizeLoss() override { return peerSizeLost.exchange(false); }
     unsigned progress() override { return framesMoved.load(std::memory_order_relaxed); }
     void setAnswersOwed(unsigned count) override { answersOwed = count; }
+    Time lastFrameStart() override;
 
 private:
     enum CommandState {
@@ -96,8 +97,10 @@ private:
     void receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected);
     // A frame equal to the last frame of the message delivered last, sent again by a peer that missed our
     // acknowledge; it must neither be delivered again nor be taken for the answer to a later request.
-    using Time = RepeatWatch::Clock::time_point;
-    bool repeatsDelivered(const NetFrame& frame, Time arrived);
+    // A frame equal to it but outside the peer's retry slots may still be such a copy (the peer or we ran
+    // late) or a new message with the same bytes: it is delivered marked as a possible copy.
+    enum Copy { COPY_NONE, COPY_CERTAIN, COPY_POSSIBLE };
+    Copy repeatsDelivered(const NetFrame& frame, Time arrived);
 
     // The first frame of an incoming message while the last frame of our message still waits for its
     // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
@@ -135,6 +138,7 @@ private:
     bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
     bool answerStarted = false;    // the peer began its answer meanwhile
     uint8_t lastSeq = 0;           // sequence number of that last frame
+    Time lastFrameAt;              // when it was handed out the first time
     unsigned messagesTaken = 0;    // messages the sending thread has taken so far
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
     std::vector<uint8_t> request;  // bytes of the message taken last

@@ -2,6 +2,7 @@
 
 #include "NetFrame.h"
 
+#include <boost/chrono.hpp>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@ namespace dvx::com::irbt {
 // What the application layer uses of the net layer.
 class NetSender {
 public:
+    using Time = boost::chrono::steady_clock::time_point;
     // One outgoing message; the net layer owns it once netSend has accepted it.
     struct Payload {
         std::unique_ptr<std::vector<uint8_t>> data;
@@ -34,6 +36,9 @@ public:
     // How many answers to earlier requests the peer still owes: a message beginning then is no answer to the
     // request under way and cannot stand for its lost acknowledge.
     virtual void setAnswersOwed(unsigned count) = 0;
+    // When the last frame of the message taken last was handed out for the first time (the peer cannot have
+    // the whole message earlier); Time() while it has not been.
+    virtual Time lastFrameStart() = 0;
     virtual ~NetSender() = default;
 };
 
@@ -45,6 +50,9 @@ public:
 
     virtual void onNetSendedStarted() = 0;
     virtual void onNetSended() = 0;
+    // The message reported next (started and received) has the bytes of the one delivered before and may be
+    // the peer's copy of it, sent again because it missed our acknowledge.
+    virtual void onNetPossibleRepeat() {}
     virtual void onNetReceivedStarted() = 0;
     // One complete incoming message; the callee owns it.
     virtual void onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) = 0;

@@ -37,6 +37,8 @@ public:
             boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
         ackLate = waited + ACK_MARGIN_MS > ackTimeout(last.getPayload().size() + 2);
     }
+    // Whether `frame` equals the frame taken last.
+    bool holds(const NetFrame& frame) const { return active && frame == last; }
     // Whether `frame`, arrived at `arrived`, can be a copy of the frame taken last; a copy counts as seen.
     bool isCopy(const NetFrame& frame, Clock::time_point arrived) {
         if (!active || !(frame == last)) {

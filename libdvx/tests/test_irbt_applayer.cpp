@@ -1,0 +1,159 @@
+// The application layer over the net layer on the in-memory wire, against a device played by the test: an
+// answer with the bytes of the previous one is taken only when it is proven to be the request's own.
+#include "com/irbt/AppLayer.h"
+#include "support/NetWire.h"
+
+#include <deque>
+#include <future>
+#include <gtest/gtest.h>
+
+using namespace nettest;
+using dvx::com::irbt::AppFrame;
+using dvx::com::irbt::AppLayer;
+using dvx::com::irbt::NetLayer;
+
+namespace {
+
+struct NoCallback : DeviceComCallback {
+    void onDeviceConnect(uint64_t) override {}
+    void onDeviceDisconnect() override {}
+    void onDeviceError(unsigned) override {}
+};
+
+const Bytes WRITTEN{0xC3};                          // true
+const Bytes NOT_WRITTEN{0xC2};                      // false
+const Bytes IDENTITY{0x94, 0x64, 0x03, 0x4D, 0x07}; // [100, 3, 77, 7]
+const Bytes ID_REQUEST{0x91, 0xA2, 'i', 'd'};
+
+// The device's ears: our requests and our acknowledges, apart.
+class DeviceEars : public LinkReceiver {
+public:
+    void onLinkReceived(std::vector<uint8_t>* data) override {
+        NetFrame frame;
+        frame.load(*data);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            (frame.isTypeAck() ? acks : requests).push_back({Clock::now(), frame});
+        }
+        arrived.notify_all();
+    }
+    void onLinkError(ErrorType) override {}
+    std::optional<Sent> next(bool ack, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex);
+        std::deque<Sent>& queue = ack ? acks : requests;
+        if (!arrived.wait_for(lock, timeout, [&] { return !queue.empty(); })) {
+            return std::nullopt;
+        }
+        Sent sent = queue.front();
+        queue.pop_front();
+        return sent;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Sent> acks;
+    std::deque<Sent> requests;
+};
+
+struct AppRig {
+    AppRig() : net(wire.end(0)), app(&callback, &net) {
+        wire.connect(0, &net);
+        wire.connect(1, &ears);
+        wire.setSpacing(1, 20);
+        net.start(&app, &app);
+    }
+    ~AppRig() {
+        app.interrupt();
+        net.interrupt();
+        wire.stop();
+    }
+    std::future<std::unique_ptr<Bytes>> write(const std::string& path) {
+        return std::async(std::launch::async, [this, path] { return app.send(AppFrame("w", path)); });
+    }
+    // The device takes the next request (a one-frame message) and acknowledges it.
+    std::optional<Sent> takeRequest() {
+        auto sent = ears.next(false, 3000ms);
+        if (sent) {
+            wire.sendFrame(1, makeFrame(NetFrame::ACK, sent->frame.getSeqNumber(), {NetFrame::ACK_ACK}));
+        }
+        return sent;
+    }
+    // The device sends a one-frame answer and, as a device does, sends it again until it is acknowledged.
+    // Whether the acknowledge reached the device in time is its own business: it may send the frame once more
+    // later.
+    void answer(const Bytes& bytes) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            wire.sendFrame(1, makeFrame(NetFrame::DAT, 0, bytes));
+            if (ears.next(true, 500ms)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "answer not acknowledged";
+    }
+
+    Wire wire;
+    DeviceEars ears;
+    NoCallback callback;
+    NetLayer net;
+    AppLayer app;
+};
+
+} // namespace
+
+// Two writes: the device misses our acknowledge of the first answer and sends it again, later than its retry
+// slots (it ran late), after it has the second request. Whether the second write's own answer has other
+// bytes, the same bytes, or cannot be told apart from a copy in time, the copy is never its answer.
+TEST(AppLayer, CopyOfThePreviousAnswerIsNeverTakenForTheNextOne) {
+    enum Case { OTHER_ANSWER_FOLLOWS, SAME_BYTES_PROVEN, SAME_BYTES_UNPROVEN };
+    for (const Case c : {OTHER_ANSWER_FOLLOWS, SAME_BYTES_PROVEN, SAME_BYTES_UNPROVEN}) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        AppRig rig;
+        auto first = rig.write("/sdcard/1");
+        ASSERT_TRUE(rig.takeRequest());
+        rig.answer(WRITTEN);
+        const auto answered = Clock::now();
+        const auto firstAnswer = first.get();
+        ASSERT_TRUE(firstAnswer);
+        EXPECT_EQ(*firstAnswer, WRITTEN);
+
+        auto second = rig.write("/sdcard/2");
+        const auto request = rig.takeRequest();
+        ASSERT_TRUE(request);
+        if (c == OTHER_ANSWER_FOLLOWS) {
+            // Between the slots of the device's second and third attempt, by our clock.
+            std::this_thread::sleep_until(answered + 1200ms);
+            rig.answer(WRITTEN);
+            rig.answer(NOT_WRITTEN);
+        } else {
+            rig.answer(WRITTEN); // the second write's own answer, or a copy: the same bytes
+        }
+        // An identity request decides. (A copy that a loaded machine moved into the device's retry slots is
+        // dropped at once, without one.)
+        const auto probe = rig.takeRequest();
+        ASSERT_TRUE(probe || c == OTHER_ANSWER_FOLLOWS);
+        if (probe) {
+            EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
+            if (c == SAME_BYTES_UNPROVEN) {
+                // The device could have given up a lost answer meanwhile.
+                std::this_thread::sleep_until(request->at +
+                                              std::chrono::milliseconds(AppLayer::PEER_GIVE_UP_MS));
+            }
+            rig.answer(IDENTITY);
+        }
+        const auto secondAnswer = second.get();
+        switch (c) {
+        case OTHER_ANSWER_FOLLOWS:
+            ASSERT_TRUE(secondAnswer);
+            EXPECT_EQ(*secondAnswer, NOT_WRITTEN);
+            break;
+        case SAME_BYTES_PROVEN:
+            ASSERT_TRUE(secondAnswer);
+            EXPECT_EQ(*secondAnswer, WRITTEN);
+            break;
+        case SAME_BYTES_UNPROVEN:
+            EXPECT_FALSE(secondAnswer);
+            break;
+        }
+    }
+}
