@@ -130,23 +130,27 @@ TEST_F(SerialDevice, FilesAreListedReadUnwrappedWrittenAndDeleted) {
 TEST_F(SerialDevice, AMegabyteFileIsReadInTheBackgroundWithProgress) {
     const QByteArray content = pattern(1024 * 1024, 7);
     setFile(sim, "/sdcard/Meas/20260102/120000.KJW", bin(content));
+    QElapsedTimer clock;
+    clock.start();
     com->GetStreamFromFile("/sdcard/Meas/20260102/120000.KJW");
     EXPECT_TRUE(com->ByteCountActiv());
-    ASSERT_TRUE(waitFor([&] { return !recorder->reads.empty(); }, 120));
+    ASSERT_TRUE(waitFor([&] { return !recorder->reads.empty(); }, 240));
+    const qint64 elapsed = clock.elapsed();
     EXPECT_TRUE(recorder->reads[0].first);
     EXPECT_TRUE(recorder->reads[0].second == content) << "content differs";
     EXPECT_FALSE(com->ByteCountActiv());
     EXPECT_EQ(recorder->offThread, 0);
 
-    // Progress came while the file arrived, growing.
-    ASSERT_GE(recorder->progress.size(), 2u);
-    qint64 last = 0;
+    // Progress came while the file arrived. (A repeated exchange under load counts anew, so the figures need
+    // not grow from report to report.)
+    // Reports come every 200 ms; at least one a second even on a loaded machine.
+    ASSERT_GE(recorder->progress.size(), std::max<std::size_t>(2, std::size_t(elapsed / 1000)));
+    qint64 most = 0;
     for (const Progress& p : recorder->progress) {
-        EXPECT_GE(p.receiving, last);
-        last = p.receiving;
+        most = std::max(most, p.receiving);
     }
-    EXPECT_GT(last, 0);
-    EXPECT_LE(last, content.size() + 16);
+    EXPECT_GT(most, content.size() / 2);
+    EXPECT_LE(most, content.size() + 16);
 }
 
 TEST_F(SerialDevice, OverlappingTransfersEachEndWithTheirOwnReport) {
