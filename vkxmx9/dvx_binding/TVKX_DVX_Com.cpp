@@ -156,7 +156,26 @@ TVKX_DVX_COM::~TVKX_DVX_COM() {
 // ---- callbacks --------------------------------------------------------------------------------------------
 
 void TVKX_DVX_COM::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    bool first = false;
+    {
+        std::lock_guard lock(m_postLock);
+        first = m_posted.empty();
+        m_posted.push_back(std::move(work));
+    }
+    if (first) {
+        QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+    }
+}
+
+void TVKX_DVX_COM::RunPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_postLock);
+        batch.swap(m_posted);
+    }
+    for (auto& work : batch) {
+        work();
+    }
 }
 
 // The library's threads must never see an exception: the message goes to the user-interface thread.
@@ -202,6 +221,14 @@ void TVKX_DVX_COM::CallBack_Connect(std::uint64_t cpu) {
         return; // closed meanwhile
     }
     m_connected = true;
+    {
+        std::lock_guard lock(m_resetLock);
+        if (m_resetting) {
+            m_resetConnected = true;
+            m_resetWake.notify_all();
+            return;
+        }
+    }
     Post([this, cpu, generation] {
         if (generation == m_generation.load()) {
             emit OnConnect(this, cpu);
@@ -216,6 +243,12 @@ void TVKX_DVX_COM::CallBack_Disconnect() {
         LinkBuzzerDisconnect();
     }
     m_connected = false;
+    {
+        std::lock_guard lock(m_resetLock);
+        if (m_resetting) {
+            return;
+        }
+    }
     Post([this, generation] {
         if (generation == m_generation.load()) {
             emit OnDisconnect(this);
@@ -296,8 +329,61 @@ void TVKX_DVX_COM::OpenComWithSerialPort(const QByteArray& port) {
     CloseCom();
     std::unique_lock lock(m_handleLock);
     m_serial = true;
+    m_port = port;
     ++m_generation;
     m_handle = dvx_com_open_serial(MakeCallback(), port.constData());
+}
+
+bool TVKX_DVX_COM::Reset(int mode) {
+    if (mode != DEV_MODE_RESET && mode != DEV_MODE_SERVICE_RESET) {
+        throw std::runtime_error("Incorrect devmode, only reset and service-reset are possible!");
+    }
+    {
+        std::lock_guard lock(m_resetLock);
+        m_resetting = true;
+        m_resetConnected = false;
+    }
+    struct EndReset {
+        TVKX_DVX_COM* self;
+        ~EndReset() {
+            std::lock_guard lock(self->m_resetLock);
+            self->m_resetting = false;
+        }
+    } endReset{this};
+
+    SetDevMode(mode);
+    dvx_com_handle_t* handle = nullptr;
+    {
+        std::unique_lock lock(m_handleLock);
+        std::swap(handle, m_handle);
+        ++m_generation;
+        m_connected = false;
+    }
+    if (handle != nullptr) {
+        dvx_com_close(handle); // no disconnect report, no buzzer
+    }
+    if (m_serial) {
+        OpenComWithSerialPort(m_port);
+        if (!GetComState()) {
+            return false;
+        }
+    } else {
+        if (m_connectionType == LINK_TYPE_BT) {
+            if (m_link == nullptr || !dvx_link_bt_disconnect(m_link)) {
+                throw std::runtime_error("Disconnect bluetooth faild");
+            }
+            if (mode == DEV_MODE_SERVICE_RESET) {
+                std::this_thread::sleep_for(3000ms);
+            }
+            if (!dvx_link_bt_connect(m_link, m_mac.constData()) &&
+                !dvx_link_bt_connect(m_link, m_mac.constData())) {
+                throw std::runtime_error("Reconnect Bluetooth faild!");
+            }
+        }
+        OpenCom();
+    }
+    std::unique_lock lock(m_resetLock);
+    return m_resetWake.wait_for(lock, ResetWait, [this] { return m_resetConnected; });
 }
 
 void TVKX_DVX_COM::CloseCom() {

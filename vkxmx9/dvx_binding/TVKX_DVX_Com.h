@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -104,6 +105,12 @@ public:
     // Closes an open connection: OnDisconnect, then the finish buzzer, when a receiver is connected.
     void CloseCom();
     bool GetComState() const;
+    // Puts the device into mode 2 (reset) or 8 (service reset), reopens the connection (over Bluetooth after
+    // reconnecting the module) and waits up to ResetWait for the device to connect again; OnConnect and
+    // OnDisconnect stay silent meanwhile. Throws for any other mode and when the Bluetooth module cannot be
+    // dropped or reconnected. The wait does not need this object's thread, so it may be called there.
+    bool Reset(int mode);
+    std::chrono::milliseconds ResetWait{10000};
 
     void SetConnectionType(TDVXConnectionType type);
     TDVXConnectionType ConnectionType() const { return m_connectionType; }
@@ -203,6 +210,9 @@ signals:
     // An exception that a library callback caught, for the user.
     void OnException(TVKX_DVX_COM* sender, const QString& className, const QString& message);
 
+private slots:
+    void RunPosted();
+
 private:
     struct Identity {
         std::uint32_t device = 0, version = 0, serial = 0;
@@ -248,6 +258,16 @@ private:
     std::atomic<int> m_generation{
         0}; // changes with every open and close; late reports of another are dropped
     std::atomic<bool> m_serial{false};
+    QByteArray m_port; // serial port of the last serial open
+    // Work posted from other threads, run on this object's thread (handed over under a plain mutex, so that
+    // the hand-over is visible to thread checkers too).
+    std::mutex m_postLock;
+    std::vector<std::function<void()>> m_posted;
+    // A reset under way: connects are counted here instead of being signalled.
+    std::mutex m_resetLock;
+    std::condition_variable m_resetWake;
+    bool m_resetting = false;
+    bool m_resetConnected = false;
 
     struct Transfer {
         std::thread thread;

@@ -384,3 +384,22 @@ TEST(DvxComSerial, APortThatCannotBeOpenedLeavesTheConnectionClosed) {
     EXPECT_FALSE(com.read_file_to_stream("/sdcard/DEVICE.CFG", content));
     EXPECT_EQ(com.GetDVXSeriealNo(), "000/00000");
 }
+
+TEST_F(SerialDevice, ResetReconnectsQuietlyAndGivesUpOnASilentDevice) {
+    EXPECT_THROW(com->Reset(TVKX_DVX_COM::DEV_MODE_DATAMODE), std::runtime_error);
+    EXPECT_EQ(stored(sim, "/dev_mode"), "06"); // refused before touching the device
+
+    ASSERT_TRUE(com->Reset(TVKX_DVX_COM::DEV_MODE_RESET));
+    EXPECT_EQ(stored(sim, "/dev_mode"), "02");
+    EXPECT_TRUE(com->ConnectedWithDevice());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder->connects.size(), 1u);
+    EXPECT_EQ(recorder->disconnects, 0);
+
+    // A device that stays away: false after the wait, and the signals come again afterwards.
+    ASSERT_EQ(sim.control("vanish"), "ok");
+    com->ResetWait = std::chrono::milliseconds(3000);
+    EXPECT_FALSE(com->Reset(TVKX_DVX_COM::DEV_MODE_SERVICE_RESET));
+    ASSERT_EQ(sim.control("appear"), "ok");
+    EXPECT_TRUE(waitFor([&] { return recorder->connects.size() == 2; }, 60));
+}
