@@ -55,6 +55,11 @@ QByteArray packBin(const QByteArray& bytes) {
     return packed(buffer);
 }
 
+// A copy that shares no data with the original, for handing to another thread.
+QByteArray unshared(const QByteArray& bytes) {
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
 bool isWrappedPath(const QByteArray& path) {
     const QByteArray upper = path.toUpper();
     return upper.contains("/SDCARD/") || upper.contains("/DISPLAY");
@@ -727,7 +732,8 @@ void TVKX_DVX_COM::ReapTransfers() {
     }
 }
 
-void TVKX_DVX_COM::StartTransfer(std::function<bool()> work, std::function<void(bool)> done) {
+void TVKX_DVX_COM::StartTransfer(std::function<bool(QByteArray&)> work,
+                                 std::function<void(bool, const QByteArray&)> done) {
     ReapTransfers();
     ++m_transfers;
     std::lock_guard lock(m_transferListLock);
@@ -757,8 +763,9 @@ void TVKX_DVX_COM::StartTransfer(std::function<bool()> work, std::function<void(
             }
         });
         bool ok = false;
+        QByteArray result;
         try {
-            ok = work();
+            ok = work(result);
         } catch (const std::exception& e) {
             LogMessage(QString::fromUtf8(e.what()), cslError);
         } catch (...) {
@@ -769,18 +776,19 @@ void TVKX_DVX_COM::StartTransfer(std::function<bool()> work, std::function<void(
         }
         counterWake.notify_all();
         counter.join();
-        Post([this, ok, done] {
+        // The result passes to this object's thread whole; the worker keeps no share of it.
+        Post([this, ok, done, result = std::move(result)] {
             --m_transfers;
-            done(ok);
+            done(ok, result);
         });
         transfer.done = true;
     });
 }
 
 void TVKX_DVX_COM::GetStreamFromFile(const QByteArray& filename) {
-    auto result = std::make_shared<QByteArray>();
-    StartTransfer([this, filename, result] { return read_file_to_stream(filename, *result); },
-                  [this, result](bool ok) { emit OnDataReaded(this, ok, *result); });
+    StartTransfer(
+        [this, path = unshared(filename)](QByteArray& result) { return read_file_to_stream(path, result); },
+        [this](bool ok, const QByteArray& result) { emit OnDataReaded(this, ok, result); });
 }
 
 bool TVKX_DVX_COM::SendFile(const QString& source, const QByteArray& dest, bool transformToMsg) {
@@ -801,13 +809,15 @@ bool TVKX_DVX_COM::SendFile(const QString& source, const QByteArray& dest, bool 
 }
 
 void TVKX_DVX_COM::save_file_to_DVX(const QString& source, const QByteArray& dest, bool transformToMsg) {
-    StartTransfer([this, source, dest, transformToMsg] { return SendFile(source, dest, transformToMsg); },
-                  [this](bool ok) { emit OnDataPosted(this, ok); });
+    StartTransfer([this, file = QString(source.constData(), source.size()), path = unshared(dest),
+                   transformToMsg](QByteArray&) { return SendFile(file, path, transformToMsg); },
+                  [this](bool ok, const QByteArray&) { emit OnDataPosted(this, ok); });
 }
 
 void TVKX_DVX_COM::save_Stream_To_DVX(const QByteArray& stream, const QByteArray& dest) {
-    StartTransfer([this, stream, dest] { return write_stream_to_DVX(packBin(stream), dest); },
-                  [this](bool ok) { emit OnDataPosted(this, ok); });
+    StartTransfer([this, bytes = unshared(stream),
+                   path = unshared(dest)](QByteArray&) { return write_stream_to_DVX(packBin(bytes), path); },
+                  [this](bool ok, const QByteArray&) { emit OnDataPosted(this, ok); });
 }
 
 namespace {
@@ -820,20 +830,20 @@ QByteArray updateMarker() {
 void TVKX_DVX_COM::UpdateFirmware(const QByteArray& image) {
     // The marker follows on the worker too, so the user-interface thread never waits for the device.
     StartTransfer(
-        [this, image] {
-            return write_stream_to_DVX(packBin(image), "/sdcard/UPDATE.BIN") &&
+        [this, bytes = unshared(image)](QByteArray&) {
+            return write_stream_to_DVX(packBin(bytes), "/sdcard/UPDATE.BIN") &&
                    write_stream_to_DVX(updateMarker(), "/sdcard/UPDATE.IDX");
         },
-        [this](bool ok) { emit OnUpdateReady(this, ok); });
+        [this](bool ok, const QByteArray&) { emit OnUpdateReady(this, ok); });
 }
 
 void TVKX_DVX_COM::UpdateFirmware(const QString& filename) {
     StartTransfer(
-        [this, filename] {
-            return SendFile(filename, "/sdcard/UPDATE.BIN", true) &&
+        [this, file = QString(filename.constData(), filename.size())](QByteArray&) {
+            return SendFile(file, "/sdcard/UPDATE.BIN", true) &&
                    write_stream_to_DVX(updateMarker(), "/sdcard/UPDATE.IDX");
         },
-        [this](bool ok) { emit OnUpdateReady(this, ok); });
+        [this](bool ok, const QByteArray&) { emit OnUpdateReady(this, ok); });
 }
 
 // ---- device values ----------------------------------------------------------------------------------------

@@ -238,7 +238,8 @@ private:
     bool write_raw(const QByteArray& filename, const QByteArray& bytes);
     bool read_file_to_MsgPack(const QByteArray& filename, QByteArray& raw);
     // Starts `work` on a worker thread with byte counting; `done` then runs on this object's thread.
-    void StartTransfer(std::function<bool()> work, std::function<void(bool)> done);
+    void StartTransfer(std::function<bool(QByteArray&)> work,
+                       std::function<void(bool, const QByteArray&)> done);
     void ReapTransfers();
     bool SendFile(const QString& source, const QByteArray& dest, bool transformToMsg);
     void FirmwarePosted(bool success);
