@@ -17,6 +17,9 @@
 #include <optional>
 #include <typeinfo>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcDvxCom, "mx9.dvx.com")
 
 using namespace std::chrono_literals;
@@ -136,6 +139,12 @@ void TVKX_DVX_Base::LogMessage(const QString& msg, TCodeSiteTypes msgType) const
 TVKX_DVX_COM::TVKX_DVX_COM(QObject* parent) : TVKX_DVX_Base(parent) {
     m_dllVersion = std::uint32_t(dvx_version());
     CheckLibVersion(int(m_dllVersion));
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        throw std::runtime_error("no event descriptor for the connection");
+    }
+    m_wake = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
+    connect(m_wake, &QSocketNotifier::activated, this, &TVKX_DVX_COM::RunPosted);
 }
 
 void TVKX_DVX_COM::CheckLibVersion(int version) {
@@ -156,6 +165,8 @@ TVKX_DVX_COM::~TVKX_DVX_COM() {
         t.thread.join();
     }
     CloseCom();
+    delete m_wake;
+    ::close(m_wakeFd);
 }
 
 // ---- callbacks --------------------------------------------------------------------------------------------
@@ -168,11 +179,14 @@ void TVKX_DVX_COM::Post(std::function<void()> work) {
         m_posted.push_back(std::move(work));
     }
     if (first) {
-        QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
     }
 }
 
 void TVKX_DVX_COM::RunPosted() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto taken = ::read(m_wakeFd, &count, sizeof count);
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard lock(m_postLock);

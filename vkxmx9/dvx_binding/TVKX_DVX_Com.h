@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 
@@ -260,10 +261,13 @@ private:
         0}; // changes with every open and close; late reports of another are dropped
     std::atomic<bool> m_serial{false};
     QByteArray m_port; // serial port of the last serial open
-    // Work posted from other threads, run on this object's thread (handed over under a plain mutex, so that
-    // the hand-over is visible to thread checkers too).
+    // Work posted from other threads, run on this object's thread: handed over under a plain mutex and woken
+    // through an event descriptor, so no event object of the framework is made on one thread and freed on
+    // another (which thread checkers cannot follow into an uninstrumented framework).
     std::mutex m_postLock;
     std::vector<std::function<void()>> m_posted;
+    int m_wakeFd = -1;
+    QSocketNotifier* m_wake = nullptr;
     // A reset under way: connects are counted here instead of being signalled.
     std::mutex m_resetLock;
     std::condition_variable m_resetWake;
