@@ -40,9 +40,9 @@ namespace MeasuredDataExport {
 // path separator, a leading ".").
 QString specificationFile(const QString& folder, const QString& name, const QString& deviceKey);
 
-// Writes the table's visible rows as the specification says; the target is replaced only when the whole
-// export succeeded. progress(done, total) is called every few hundred rows and returns false to cancel (the
-// target then stays as it was). False with *error on failure or cancel.
+// Writes the table's visible rows as the chosen export specification says; the target is replaced only when
+// the whole export succeeded. progress(done, total) is called every few hundred rows and returns false to
+// cancel (the target then stays as it was). False with *error on failure or cancel.
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
            const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
 
