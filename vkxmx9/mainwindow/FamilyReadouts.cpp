@@ -8,7 +8,92 @@
 #include "Tfrm_Tollex_Auslesen.h"
 #include "TfrmQuendaAuslesen.h"
 
+namespace {
+
+std::string latin1(const QString& s) {
+    return s.toLatin1().toStdString();
+}
+
+// The windows that read instrument files and memory-stick files, created without their port.
+void registerFileReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
+    using Origin = TReadoutWindow::Origin;
+    const auto r593 = [&](InstrumentWindow window, R593Kind kind) {
+        FileReadoutEntry entry{
+            [ui, kind](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                auto* w =
+                    new Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(dm, kind, parent, ui, {}, Origin::Files);
+                frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen = w;
+                return w;
+            },
+            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                static_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen&>(window).readInstrumentFile(
+                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+            },
+            {}};
+        if (kind == R593Kind::KLV)
+            entry.readStickFile = [](QWidget& window, const VkxFile& f) {
+                auto& w = static_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen&>(window);
+                w.DateiRev = std::to_string(f.revision);
+                w.DateiSerNr = f.serialNo;
+                w.DateiSWVers = f.softwareVersion;
+                w.DateiHeaderStr = f.header;
+                w.DateiDatenStr = f.data;
+                w.DateiErgStr = f.results;
+                w.PostCode = f.barcode;
+                w.Pruefer = f.tester;
+                w.DatenAusDatei_USB = true;
+                w.Button1Click();
+            };
+        registry.addFileReader(window, std::move(entry));
+    };
+    r593(InstrumentWindow::R593Klv, R593Kind::KLV);
+    r593(InstrumentWindow::R593Pelkin, R593Kind::Pelkin);
+    registry.addFileReader(InstrumentWindow::Quenda,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frmQuendaAuslesen =
+                                           new TfrmQuendaAuslesen(dm, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                static_cast<TfrmQuendaAuslesen&>(window).readInstrumentFile(
+                                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+                            },
+                            {}});
+    registry.addFileReader(InstrumentWindow::Mirva,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frm_Mirva_Auslesen =
+                                           new Tfrm_Mirva_Auslesen(dm, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                static_cast<Tfrm_Mirva_Auslesen&>(window).readInstrumentFile(
+                                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+                            },
+                            {}});
+    registry.addFileReader(
+        InstrumentWindow::Tollex,
+        {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+             return frm_Tollex_Auslesen = new Tfrm_Tollex_Auslesen(dm, parent, ui, Origin::Files);
+         },
+         [](QWidget& window, const TKAVTFile& f, const KavtDispatch& d) {
+             static_cast<Tfrm_Tollex_Auslesen&>(window).readInstrumentFile(
+                 d.tollexType, f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+         },
+         [](QWidget& window, const VkxFile& f) {
+             static_cast<Tfrm_Tollex_Auslesen&>(window).readUsbFile({.revision = f.revision,
+                                                                     .softwareVersion = f.softwareVersion,
+                                                                     .serialNo = f.serialNo,
+                                                                     .header = f.header,
+                                                                     .samples = f.data,
+                                                                     .results = f.results,
+                                                                     .barcode = f.barcode,
+                                                                     .inspector = f.tester,
+                                                                     .menuName = f.menuName});
+         }});
+}
+
+} // namespace
+
 void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
+    registerFileReadouts(registry, ui);
     registry.add(TVkxDeviceType_general::dtSORIK,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createSorikReadoutWindow(dm, parent, ui);
