@@ -1,7 +1,5 @@
 #include "families.h"
 
-#include "klv_memories.h"
-
 #include <cstring>
 
 namespace legacy_sim {
@@ -314,12 +312,15 @@ void loadFamily(LegacyDevice& device, Family family) {
     std::string serial, version;
     switch (family) {
     case Family::KLV:
-        // A KLV of sub type 3 and a Zimba of main type 1, each with its header area and name tables.
-        loadKlvDevice(device, klvDevice(3));
-        return;
+        serial = "SIG00123", version = "60030101";
+        putEepromText(device, 255, 2030, serial);
+        putEepromText(device, 255, 2039, version);
+        break;
     case Family::Zimba:
-        loadKlvDevice(device, zimbaDevice(1));
-        return;
+        serial = "ZH000001", version = "28010203";
+        putEepromText(device, 255, 2030, serial);
+        putEepromText(device, 255, 2039, version);
+        break;
     case Family::Quenda1: serial = "21Q001"; version = "Q1.07"; break;
     case Family::Quenda2: serial = "21000042"; version = "60240105"; break;
     case Family::Tollex1: serial = "22T001"; version = "T1.30"; break;

@@ -147,17 +147,17 @@ KlvDevice klvDevice(int subType) {
     KlvDevice klv;
     switch (subType) {
     case 1:
-        klv.version = "27150101";
+        klv.version = "27115001";
         klv.typeOne = true;
         break;
     case 2:
-        klv.version = "27250101";
+        klv.version = "27125001";
         break;
     case 3:
-        klv.version = "27350101";
+        klv.version = "27135001";
         break;
     case 20:
-        klv.version = "27550101";
+        klv.version = "27150001";
         break;
     case 40:
         klv.serial = "SIG00123";

@@ -32,7 +32,7 @@ struct KlvMeasurement {
 
 struct KlvDevice {
     bool zimba = false;
-    std::string serial = "KL000001", version = "27350101"; // KLV sub type 3
+    std::string serial = "KL000001", version = "27135001"; // KLV sub type 3
     std::uint8_t language = 1;
     std::uint8_t unit = 1; // Zimba
     bool typeOne = false;  // KLV sub type 1: fixed header area, menu names in EEPROM, no indexes or barcodes
