@@ -2,6 +2,7 @@
 
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Mirva_Auslesen.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
@@ -132,6 +133,18 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               },
                               [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
                               [](QWidget& window) { return static_cast<TfrmQuendaAuslesen&>(window).checkDevice(); }});
+    // KLV and Zimba share one window; it asks the device type itself.
+    const auto klvZimba = [&](TVkxDeviceType_general type, KlvZimbaFamily family) {
+        registry.add(type, ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                            return createKlvZimbaReadoutWindow(dm, family, parent, ui);
+                                        },
+                                        [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                                        [](QWidget& window) {
+                                            return static_cast<TfrmKLV_ZimbaAuslesen&>(window).checkDevice();
+                                        }});
+    };
+    klvZimba(TVkxDeviceType_general::dtKLV, KlvZimbaFamily::KLV);
+    klvZimba(TVkxDeviceType_general::dtZIMBA_handy, KlvZimbaFamily::Zimba);
     registry.add(TVkxDeviceType_general::dtMIRVA_ETHAN_TEST,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createMirvaReadoutWindow(dm, parent, ui);
