@@ -23,8 +23,8 @@ QString deviceKeyOf(KlvZimbaFamily family) {
 } // namespace
 
 TfrmKLV_ZimbaAuslesen::TfrmKLV_ZimbaAuslesen(TfrmDatenModul& dm, KlvZimbaFamily family, QWidget* parent,
-                                             ReadoutUi* ui)
-    : TReadoutWindow(dm, ReadoutWindowKind::KlvZimba, deviceKeyOf(family), ui, parent),
+                                             ReadoutUi* ui, Origin origin)
+    : TReadoutWindow(dm, ReadoutWindowKind::KlvZimba, deviceKeyOf(family), ui, parent, origin),
       DeviceKey(deviceKeyOf(family)), m_family(family) {
     setObjectName(QStringLiteral("frmKLV_ZimbaAuslesen"));
     setWindowTitle(tr("Gerät auslesen"));

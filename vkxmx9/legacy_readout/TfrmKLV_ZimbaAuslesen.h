@@ -11,7 +11,7 @@ class TfrmKLV_ZimbaAuslesen : public TReadoutWindow {
     Q_OBJECT
 public:
     TfrmKLV_ZimbaAuslesen(TfrmDatenModul& dm, KlvZimbaFamily family, QWidget* parent = nullptr,
-                          ReadoutUi* ui = nullptr);
+                          ReadoutUi* ui = nullptr, Origin origin = Origin::Device);
 
     // The read ("Lese Messungen"): identification, the speed of the data mode, the header walk; ends with
     // "Auslesen beendet!" however it ends.

@@ -49,6 +49,21 @@ void registerFileReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
     };
     r593(InstrumentWindow::R593Klv, R593Kind::KLV);
     r593(InstrumentWindow::R593Pelkin, R593Kind::Pelkin);
+    // KLV files: the window gets the device type the file's serial number and version name.
+    registry.addFileReader(InstrumentWindow::KlvZimba,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frmKLV_ZimbaAuslesen = new TfrmKLV_ZimbaAuslesen(
+                                           dm, KlvZimbaFamily::KLV, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                const std::string serial = latin1(f.KAVT_Seriennummer);
+                                const std::string version = latin1(f.KAVT_SWVersion);
+                                TIrPort::TVkx_DeviceType type;
+                                TIrPort::ErmittleGeraeteTyp(serial, version, type);
+                                static_cast<TfrmKLV_ZimbaAuslesen&>(window).readInstrumentFile(
+                                    type, f.KAVT_EPROM, f.KAVT_RAM, serial, version);
+                            },
+                            {}});
     registry.addFileReader(InstrumentWindow::Quenda,
                            {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                 return frmQuendaAuslesen =

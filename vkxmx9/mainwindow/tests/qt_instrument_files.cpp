@@ -10,10 +10,12 @@
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "TFrame_all.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 
 #include "families.h"
+#include "klv_memories.h"
 #include "r593_devices.h"
 #include "stack_memories.h"
 
@@ -158,6 +160,32 @@ private slots:
                  QStringLiteral("25000001"));
     }
 
+    // A KLV file goes to the KLV/Zimba window with the device type its serial number and version name.
+    void klvFileIsReadByTheKlvWindow() {
+        Program t;
+        const legacy_sim::KlvDevice klv = legacy_sim::klvDevice(3);
+        legacy_sim::LegacyDevice d;
+        legacy_sim::placeKlvDevice(d, klv);
+        std::string eeprom(0x10000, '\0'), ram(legacy_sim::kKlvTop, '\0');
+        for (std::uint32_t a = 0; a < eeprom.size(); ++a)
+            eeprom[a] = static_cast<char>(d.eeprom(255, static_cast<std::uint16_t>(a)));
+        for (std::uint32_t a = 0; a < ram.size(); ++a)
+            ram[a] = static_cast<char>(d.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
+        kavtFile(t.path("klv.kavt"), QString::fromStdString(klv.serial), QString::fromStdString(klv.version), eeprom,
+                 ram);
+        t.drop({t.path("klv.kavt")});
+        QPointer<TfrmKLV_ZimbaAuslesen> w = frmKLV_ZimbaAuslesen;
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->origin(), TReadoutWindow::Origin::Files);
+        QVERIFY(w->IR_Geraete_Typ == (TIrPort::TVkx_DeviceType{1, 3}));
+        QCOMPARE(t.readoutUi.errors, QStringList());
+        QCOMPARE(t.rows(), 3);
+        QCOMPARE(t.p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtKLV);
+        t.saveAndClose(w);
+        QCOMPARE(t.sql("SELECT Type, SerialNo, Name, COUNT(*) FROM Data GROUP BY Type"),
+                 QStringLiteral("KLV|KL000001|Muster|3"));
+    }
+
     void dropsOtherThanOneInstrumentFileAreIgnored() {
         Program t;
         const legacy_sim::InstrumentImages tollex = tollexImages();
@@ -175,7 +203,6 @@ private slots:
         Program t;
         const legacy_sim::InstrumentImages tollex = tollexImages();
         kavtFile(t.path("other.kavt"), "2305<b>1</b>", "23010100", tollex.eeprom, tollex.ram);
-        kavtFile(t.path("klv.kavt"), "QJX00001", "27050101", tollex.eeprom, tollex.ram);
         kavtFile(t.path("good.kavt"), "22GT0001", "60030101", tollex.eeprom, tollex.ram);
         QFile broken(t.path("broken.kavt"));
         QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not an instrument file") > 0);
@@ -186,11 +213,6 @@ private slots:
                  QStringLiteral("Gerät/Dateityp wird nicht unterstützt.\r\nSerien-Nr.:  "
                                 "2305<b>1</b>     SWV:  23010100"));
         QVERIFY(!t.p.window->DatenVomHandy_KAVT);
-        // The KLV/Zimba window cannot read files in this version.
-        t.drop({t.path("klv.kavt")});
-        QCOMPARE(t.p.ui.messages.value(1),
-                 QStringLiteral(
-                     "Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht verfügbar."));
         QCOMPARE(t.p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
 
         t.drop({t.path("good.kavt")});
@@ -199,7 +221,7 @@ private slots:
         QTRY_VERIFY(!frm_Tollex_Auslesen);
         // A file that cannot be read leaves the last one read as it was.
         t.drop({t.path("broken.kavt")});
-        QCOMPARE(t.p.ui.messages.value(2), QStringLiteral("EVKXInstrument : UNKNOWN ERROR IN KAVT"));
+        QCOMPARE(t.p.ui.messages.value(1), QStringLiteral("EVKXInstrument : UNKNOWN ERROR IN KAVT"));
         QCOMPARE(t.p.window->HandyFile.KAVT_Seriennummer, QStringLiteral("22GT0001"));
         QVERIFY(!frm_Tollex_Auslesen);
     }
