@@ -170,9 +170,10 @@ private slots:
         for (std::uint32_t a = 0; a < eeprom.size(); ++a)
             eeprom[a] = static_cast<char>(d.eeprom(255, static_cast<std::uint16_t>(a)));
         for (std::uint32_t a = 0; a < ram.size(); ++a)
-            ram[a] = static_cast<char>(d.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
-        kavtFile(t.path("klv.kavt"), QString::fromStdString(klv.serial), QString::fromStdString(klv.version), eeprom,
-                 ram);
+            ram[a] =
+                static_cast<char>(d.ram(static_cast<std::uint8_t>(a >> 16), static_cast<std::uint16_t>(a)));
+        kavtFile(t.path("klv.kavt"), QString::fromStdString(klv.serial), QString::fromStdString(klv.version),
+                 eeprom, ram);
         t.drop({t.path("klv.kavt")});
         QPointer<TfrmKLV_ZimbaAuslesen> w = frmKLV_ZimbaAuslesen;
         QVERIFY(w && w->isVisible());
