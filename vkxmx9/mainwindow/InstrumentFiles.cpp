@@ -269,14 +269,14 @@ void SucheDateien(const QString& folder, const QString& mask, bool recursive, QS
     if (!base.endsWith(u'/'))
         base += u'/';
     const QDir dir(base);
-    for (const QFileInfo& entry :
-         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+    // Regular files only: a pipe or a device node named like a measurement file would block the read.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted))
         if (pattern.match(entry.fileName()).hasMatch())
             list << base + entry.fileName();
     if (!recursive)
         return;
     for (const QFileInfo& sub :
-         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted))
+         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
         if (!sub.isSymLink())
             SucheDateien(base + sub.fileName(), mask, true, list);
 }

@@ -87,8 +87,8 @@ VkxSplit splitVkxFile(const std::string& bytes, VkxWriter writer);
 std::optional<std::string> readVkxFile(const QString& path);
 
 // Appends to `list` every entry of `folder` whose name matches `mask` (wildcards, without regard to case)
-// and that is not a folder, in the order the file system lists them; with `recursive` then every subfolder
-// the same way, depth first. Folders reached through symbolic links are not entered.
+// and that is a regular file (hidden ones too), in the order the file system lists them; with `recursive`
+// then every subfolder the same way, depth first. Folders reached through symbolic links are not entered.
 void SucheDateien(const QString& folder, const QString& mask, bool recursive, QStringList& list);
 
 // Drives mounted by the desktop below the mount roots: folders <root>/<user>/<label>, the roots in their

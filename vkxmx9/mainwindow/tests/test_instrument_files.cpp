@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,6 +302,7 @@ TEST(StickSearch, FindsFilesOfAnyCaseInSubfoldersAndStopsAtLinkedFolders) {
          {"/A.VKX", "/b.vkx", "/notes.txt", "/sub/C.Vkx", "/sub/deeper/D.VKX", "/sub/x.VKX.bak"})
         touch(root + QLatin1String(f));
     QDir().mkpath(root + QStringLiteral("/folder.VKX"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.VKX")).constData(), 0600), 0);
     // A link back to the stick's root would make the search endless.
     ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/sub/loop")));
     QStringList found;
