@@ -41,11 +41,13 @@ QString classNameOf(const std::exception& e) {
 }
 
 TReadoutWindow::TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section,
-                               ReadoutUi* ui, QWidget* parent)
+                               ReadoutUi* ui, QWidget* parent, Origin origin)
     : QWidget(parent, Qt::Window), Host(ui ? *ui : ReadoutUi::standard()), IrPort1(Host), m_section(section),
       m_defaults(readoutSectionDefaults(kind, section)), m_dm(dm), m_ui(ui ? ui : &ReadoutUi::standard()),
-      m_stored(dm) {
+      m_stored(dm), m_origin(origin) {
     setAttribute(Qt::WA_DeleteOnClose);
+    if (origin == Origin::Files)
+        m_defaults.opensPort = false;
     m_dm.Readout.MakeMemoryTables();
 
     Panel1 = new QWidget(this);
@@ -215,7 +217,8 @@ void TReadoutWindow::BtnSettingsClick() {
     } catch (const std::exception&) {
     }
     configurePort();
-    if (m_readState != ReadState::Complete)
+    // A window reading files has no device read to start.
+    if (m_readState != ReadState::Complete && m_origin == Origin::Device)
         readButtonClick();
 }
 

@@ -46,6 +46,10 @@ public:
     static constexpr QRgb kStoredColour = 0x00FF00;   // lime: already in Data
     static constexpr QRgb kNewColour = 0xFFFFFF;      // white
 
+    // Where a window's measurements come from: the device on its port, or files (instrument files, files of a
+    // memory stick). A window for files never opens its port.
+    enum class Origin { Device, Files };
+
     ~TReadoutWindow() override;
 
     TfrmDatenModul& dataModule() const { return m_dm; }
@@ -54,7 +58,7 @@ public:
 
     // Handlers.
     virtual void readButtonClick() = 0;
-    void BitBtn1Click(); // "Speichern"
+    virtual void BitBtn1Click(); // "Speichern"
     void BitBtn2Click(); // "Schließen": optional memory clear, then close
     void CheckBox1Click();
     void CheckBox2Click();
@@ -65,6 +69,7 @@ public:
 
     // True while a device operation of this window runs.
     bool busy() const { return m_busy; }
+    Origin origin() const { return m_origin; }
 
     ReadoutTransportHost Host;
     TIrPort IrPort1;
@@ -105,7 +110,7 @@ public:
 
 protected:
     TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section, ReadoutUi* ui,
-                   QWidget* parent);
+                   QWidget* parent, Origin origin = Origin::Device);
 
     // Creation: colours refreshed, settings section read into port and window, the port opened where the
     // window does so, the grid layout loaded. Family windows call it at the end of their constructor.
@@ -191,4 +196,5 @@ private:
     bool m_closing = false;     // the close dialogue runs
     bool m_delARSetting = true; // DEL_A_R of the settings section
     ReadState m_readState = ReadState::None;
+    Origin m_origin = Origin::Device;
 };

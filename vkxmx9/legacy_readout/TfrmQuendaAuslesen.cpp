@@ -30,8 +30,8 @@ struct FastRate {
 };
 } // namespace
 
-TfrmQuendaAuslesen::TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
-    : TReadoutWindow(dm, ReadoutWindowKind::Quenda, QStringLiteral("QUENDA"), ui, parent) {
+TfrmQuendaAuslesen::TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui, Origin origin)
+    : TReadoutWindow(dm, ReadoutWindowKind::Quenda, QStringLiteral("QUENDA"), ui, parent, origin) {
     setObjectName(QStringLiteral("frmQuendaAuslesen"));
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Auslesen"));

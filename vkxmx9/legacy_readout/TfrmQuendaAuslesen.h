@@ -8,7 +8,8 @@
 class TfrmQuendaAuslesen : public TReadoutWindow {
     Q_OBJECT
 public:
-    explicit TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+    explicit TfrmQuendaAuslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr,
+                                Origin origin = Origin::Device);
 
     // Identification, the generation's read, the device clock, "Auslesen beendet!".
     void readButtonClick() override;

@@ -16,8 +16,8 @@ constexpr std::uint16_t kSoftwareVersionAddress = 660;
 constexpr std::size_t kRescueBytes = 100000;
 } // namespace
 
-Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
-    : TReadoutWindow(dm, ReadoutWindowKind::Mirva, QStringLiteral("MIRVA"), ui, parent) {
+Tfrm_Mirva_Auslesen::Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui, Origin origin)
+    : TReadoutWindow(dm, ReadoutWindowKind::Mirva, QStringLiteral("MIRVA"), ui, parent, origin) {
     setObjectName(QStringLiteral("frm_Mirva_Auslesen"));
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Auslesen"));

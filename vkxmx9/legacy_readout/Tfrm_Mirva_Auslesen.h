@@ -8,7 +8,8 @@
 class Tfrm_Mirva_Auslesen : public TReadoutWindow {
     Q_OBJECT
 public:
-    explicit Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+    explicit Tfrm_Mirva_Auslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr,
+                                 Origin origin = Origin::Device);
 
     // Identification and the generation's read at the port's rate; no clock setting.
     void readButtonClick() override;

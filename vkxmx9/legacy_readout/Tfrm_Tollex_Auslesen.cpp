@@ -23,8 +23,8 @@ constexpr int kClearReplyWaitMs = 50000;
 constexpr std::size_t kRescueBytes = 10000;
 } // namespace
 
-Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
-    : TReadoutWindow(dm, ReadoutWindowKind::Tollex, QStringLiteral("TOLLEX"), ui, parent) {
+Tfrm_Tollex_Auslesen::Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui, Origin origin)
+    : TReadoutWindow(dm, ReadoutWindowKind::Tollex, QStringLiteral("TOLLEX"), ui, parent, origin) {
     setObjectName(QStringLiteral("frm_Tollex_Auslesen"));
     setWindowTitle(tr("Gerät auslesen"));
     Button1->setText(tr("Lese Tollex"));

@@ -12,7 +12,8 @@ class QLineEdit;
 class Tfrm_Tollex_Auslesen : public TReadoutWindow {
     Q_OBJECT
 public:
-    explicit Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+    explicit Tfrm_Tollex_Auslesen(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr,
+                                  Origin origin = Origin::Device);
 
     // Identification, the generation's read (the second in data mode at its fastest speed), the device clock.
     void readButtonClick() override;

@@ -131,8 +131,9 @@ QStringList r593NameListItems(R593Kind kind) {
 }
 
 Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(
-    TfrmDatenModul& dm, R593Kind kind, QWidget* parent, ReadoutUi* ui, std::shared_ptr<FtdiBackend> ftdi)
-    : TReadoutWindow(dm, ReadoutWindowKind::Vortan, sectionOf(kind), ui, parent), m_kind(kind) {
+    TfrmDatenModul& dm, R593Kind kind, QWidget* parent, ReadoutUi* ui, std::shared_ptr<FtdiBackend> ftdi,
+    Origin origin)
+    : TReadoutWindow(dm, ReadoutWindowKind::Vortan, sectionOf(kind), ui, parent, origin), m_kind(kind) {
     setObjectName(QStringLiteral("frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen"));
     setWindowTitle(tr("Gerät auslesen"));
     if (ftdi)
@@ -417,6 +418,20 @@ bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readMemory(MemorySource& memory, 
     }
     setProgress(100);
     return true;
+}
+
+void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readInstrumentFile(const std::string& eepromImage,
+                                                                  const std::string& ramImage,
+                                                                  const std::string& softwareVersion) {
+    runDeviceOperation([&] {
+        beginRead();
+        m_fromFile = true;
+        ImageMemory image(eepromImage, ramImage);
+        const std::uint8_t layout =
+            static_cast<std::uint8_t>(image.eeprom(r593::kInfoBank, r593::kLayoutAddress, 1)[0]);
+        SerNr = trimmedRight(image.eeprom(r593::kInfoBank, r593::kSerialAddress, 8));
+        readMemory(image, R593Source::InstrumentFile, softwareVersion, image.ramEnd(), layout);
+    });
 }
 
 void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readUsbFile() {

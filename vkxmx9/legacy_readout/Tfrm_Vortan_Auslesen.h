@@ -17,7 +17,8 @@ public:
     // Creates the window for the kind with its port configured from the kind's section (opened for Vortan
     // and Pelkin). `ftdi` is the FTDI driver for the USB converters (the system's when empty).
     Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(TfrmDatenModul& dm, R593Kind kind, QWidget* parent = nullptr,
-                                             ReadoutUi* ui = nullptr, std::shared_ptr<FtdiBackend> ftdi = {});
+                                             ReadoutUi* ui = nullptr, std::shared_ptr<FtdiBackend> ftdi = {},
+                                             Origin origin = Origin::Device);
 
     // The read: identification per kind, then the memory of the device, of each QV4 logger or of the
     // USB-drive file into Messungen.
@@ -26,6 +27,10 @@ public:
     // Reads one device (or the USB-drive file) into Messungen; false when the read did not complete. QV4
     // loggers add their rows to those of the loggers before.
     bool lese_Vortan_Pelkin_QV4_QP7100NL();
+    // The memory images of an instrument file (EEPROM bank 255, RAM from flat 0x40000 on; the RAM image's end
+    // is the top of the header area); no identification, no port traffic.
+    void readInstrumentFile(const std::string& eepromImage, const std::string& ramImage,
+                            const std::string& softwareVersion);
     // The wrong-device message in the active language (none in languages without it).
     void GeraetIstKein();
 

@@ -2,13 +2,114 @@
 
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Mirva_Auslesen.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
 #include "TfrmQuendaAuslesen.h"
 
+namespace {
+
+std::string latin1(const QString& s) {
+    return s.toLatin1().toStdString();
+}
+
+// The windows that read instrument files and memory-stick files, created without their port.
+void registerFileReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
+    using Origin = TReadoutWindow::Origin;
+    const auto r593 = [&](InstrumentWindow window, R593Kind kind) {
+        FileReadoutEntry entry{
+            [ui, kind](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                auto* w =
+                    new Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(dm, kind, parent, ui, {}, Origin::Files);
+                frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen = w;
+                return w;
+            },
+            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                static_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen&>(window).readInstrumentFile(
+                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+            },
+            {}};
+        if (kind == R593Kind::KLV)
+            entry.readStickFile = [](QWidget& window, const VkxFile& f) {
+                auto& w = static_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen&>(window);
+                w.DateiRev = std::to_string(f.revision);
+                w.DateiSerNr = f.serialNo;
+                w.DateiSWVers = f.softwareVersion;
+                w.DateiHeaderStr = f.header;
+                w.DateiDatenStr = f.data;
+                w.DateiErgStr = f.results;
+                w.PostCode = f.barcode;
+                w.Pruefer = f.tester;
+                w.DatenAusDatei_USB = true;
+                w.Button1Click();
+            };
+        registry.addFileReader(window, std::move(entry));
+    };
+    r593(InstrumentWindow::R593Klv, R593Kind::KLV);
+    r593(InstrumentWindow::R593Pelkin, R593Kind::Pelkin);
+    // KLV files: the window gets the device type the file's serial number and version name.
+    registry.addFileReader(InstrumentWindow::KlvZimba,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frmKLV_ZimbaAuslesen = new TfrmKLV_ZimbaAuslesen(
+                                           dm, KlvZimbaFamily::KLV, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                const std::string serial = latin1(f.KAVT_Seriennummer);
+                                const std::string version = latin1(f.KAVT_SWVersion);
+                                TIrPort::TVkx_DeviceType type;
+                                TIrPort::ErmittleGeraeteTyp(serial, version, type);
+                                static_cast<TfrmKLV_ZimbaAuslesen&>(window).readInstrumentFile(
+                                    type, f.KAVT_EPROM, f.KAVT_RAM, serial, version);
+                            },
+                            {}});
+    registry.addFileReader(InstrumentWindow::Quenda,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frmQuendaAuslesen =
+                                           new TfrmQuendaAuslesen(dm, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                static_cast<TfrmQuendaAuslesen&>(window).readInstrumentFile(
+                                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+                            },
+                            {}});
+    registry.addFileReader(InstrumentWindow::Mirva,
+                           {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return frm_Mirva_Auslesen =
+                                           new Tfrm_Mirva_Auslesen(dm, parent, ui, Origin::Files);
+                            },
+                            [](QWidget& window, const TKAVTFile& f, const KavtDispatch&) {
+                                static_cast<Tfrm_Mirva_Auslesen&>(window).readInstrumentFile(
+                                    f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+                            },
+                            {}});
+    registry.addFileReader(
+        InstrumentWindow::Tollex,
+        {[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+             return frm_Tollex_Auslesen = new Tfrm_Tollex_Auslesen(dm, parent, ui, Origin::Files);
+         },
+         [](QWidget& window, const TKAVTFile& f, const KavtDispatch& d) {
+             static_cast<Tfrm_Tollex_Auslesen&>(window).readInstrumentFile(
+                 d.tollexType, f.KAVT_EPROM, f.KAVT_RAM, latin1(f.KAVT_SWVersion));
+         },
+         [](QWidget& window, const VkxFile& f) {
+             static_cast<Tfrm_Tollex_Auslesen&>(window).readUsbFile({.revision = f.revision,
+                                                                     .softwareVersion = f.softwareVersion,
+                                                                     .serialNo = f.serialNo,
+                                                                     .header = f.header,
+                                                                     .samples = f.data,
+                                                                     .results = f.results,
+                                                                     .barcode = f.barcode,
+                                                                     .inspector = f.tester,
+                                                                     .menuName = f.menuName});
+         }});
+}
+
+} // namespace
+
 void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
+    registerFileReadouts(registry, ui);
     registry.add(TVkxDeviceType_general::dtSORIK,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createSorikReadoutWindow(dm, parent, ui);
@@ -47,6 +148,18 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               },
                               [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
                               [](QWidget& window) { return static_cast<TfrmQuendaAuslesen&>(window).checkDevice(); }});
+    // KLV and Zimba share one window; it asks the device type itself.
+    const auto klvZimba = [&](TVkxDeviceType_general type, KlvZimbaFamily family) {
+        registry.add(type, ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                            return createKlvZimbaReadoutWindow(dm, family, parent, ui);
+                                        },
+                                        [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                                        [](QWidget& window) {
+                                            return static_cast<TfrmKLV_ZimbaAuslesen&>(window).checkDevice();
+                                        }});
+    };
+    klvZimba(TVkxDeviceType_general::dtKLV, KlvZimbaFamily::KLV);
+    klvZimba(TVkxDeviceType_general::dtZIMBA_handy, KlvZimbaFamily::Zimba);
     registry.add(TVkxDeviceType_general::dtMIRVA_ETHAN_TEST,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createMirvaReadoutWindow(dm, parent, ui);

@@ -86,6 +86,7 @@ void TFrame_all::retranslate() {
     ExportButton->setText(tr("Export"));
     Messungenzusammenfhren1->setText(tr("Messungen zusammenführen"));
     TntBitBtn3->setText(tr("GPS"));
+    SpeedButton1->setText(tr("Daten von Stick lesen"));
     TntBitBtn3->setToolTip(tr("GPS-Track anzeigen"));
     PageControl1->setTabText(0, tr("Liste"));
     PageControl1->setTabText(1, tr("Details"));
@@ -153,6 +154,12 @@ void TFrame_all::buildToolbar() {
     TntBitBtn3->setVisible(false);
     connect(TntBitBtn3, &QToolButton::clicked, this, [this] { m_main.guarded([this] { TntBitBtn3Click(); }); });
     bar->addWidget(TntBitBtn3);
+    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setVisible(false);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { m_main.guarded([this] { SpeedButton1Click(); }); });
+    bar->addWidget(SpeedButton1);
     SpeedButton2 = new QToolButton(Panel1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setIconSize(QSize(32, 32));

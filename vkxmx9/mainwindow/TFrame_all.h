@@ -52,6 +52,9 @@ public:
 
     // Read-out button: opens the family's read-out window and starts its read.
     void SpeedButton2Click();
+    // "Daten von Stick lesen" (Tollex and KLV): the measurement files "*.VKX" below a chosen folder, read
+    // through the Tollex window or the QP7100 window; files of other devices are skipped.
+    void SpeedButton1Click();
     // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.
     void deleteMarkedRows();
     // Navigator "neu Laden": makes the current device type current again (filters and labels).
@@ -96,6 +99,7 @@ public:
 
     QWidget* Panel1;
     QList<QToolButton*> SMDBNavigator1;
+    QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
     QToolButton* TntBitBtn3;
     QTabWidget* PageControl1;

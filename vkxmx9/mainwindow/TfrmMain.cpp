@@ -8,6 +8,7 @@
 #include "FieldCaptions.h"
 #include "FrameRules.h"
 #include "IniFile.h"
+#include "InstrumentDispatch.h"
 #include "MemTable.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
@@ -25,12 +26,15 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -102,6 +106,7 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
     Pfusch_Timer->setSingleShot(true);
     Pfusch_Timer->setInterval(80);
     connect(Pfusch_Timer, &QTimer::timeout, this, &TfrmMain::Pfusch_TimerTimer);
+    setAcceptDrops(true);
     buildLayout();
     buildMenu();
     buildHelpMenus();
@@ -224,6 +229,10 @@ void TfrmMain::buildMenu() {
     m_extrasMenu = menuBar()->addMenu(QString());
     Sprache1 = m_extrasMenu->addMenu(QString());
     Sprache1->setObjectName(QStringLiteral("Sprache1"));
+    m_importMenu = m_extrasMenu->addMenu(QString());
+    Handydateieinlesen1 =
+        m_importMenu->addAction(QString(), this, [this] { guarded([this] { Handydateieinlesen1Click(); }); });
+    Handydateieinlesen1->setObjectName(QStringLiteral("Handydateieinlesen1"));
 }
 
 void TfrmMain::retranslate() {
@@ -231,6 +240,8 @@ void TfrmMain::retranslate() {
     Beenden1->setText(tr("Beenden"));
     m_extrasMenu->setTitle(tr("Extras"));
     Sprache1->setTitle(tr("Sprache"));
+    m_importMenu->setTitle(tr("Datenimport"));
+    Handydateieinlesen1->setText(tr("Handydatei einlesen"));
     JvOutlookBar1->setItemText(0, tr("Geräte"));
     JvOutlookBar1->setItemText(1, tr("Stammdaten"));
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
@@ -634,6 +645,83 @@ void TfrmMain::showEvent(QShowEvent* event) {
         m_shownOnce = true;
         startOnlineCheck();
     }
+}
+
+void TfrmMain::Handydateieinlesen1Click() {
+    ClearOldFrame();
+    const QString fileName = m_ui.getOpenFileName(this, tr("Handydatei einlesen"), QString(),
+                                                  QStringLiteral("HandyFile (*.kavt)"));
+    if (!fileName.isEmpty())
+        HandyFileEinlesen(fileName);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    dropFiles(event->mimeData()->urls());
+}
+
+void TfrmMain::dropFiles(const QList<QUrl>& urls) {
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    const QString fileName = urls.first().toLocalFile();
+    if (fileName.right(4).toUpper() != QLatin1String("KAVT"))
+        return;
+    // The frame of another family goes first, as with the menu: the list below it is about to change family.
+    guarded([this, &fileName] {
+        ClearOldFrame();
+        HandyFileEinlesen(fileName);
+    });
+}
+
+void TfrmMain::HandyFileEinlesen(const QString& fileName) {
+    TKAVTFile file;
+    try {
+        file = LeseKAVTDatei(fileName);
+    } catch (const EVKXInstrument& e) {
+        showException(QStringLiteral("EVKXInstrument"), QString::fromLatin1(e.what()));
+        return;
+    }
+    HandyFile = std::move(file);
+    DatenVomHandy_KAVT = true;
+    const QString& s = HandyFile.KAVT_Seriennummer;
+    const QString& v = HandyFile.KAVT_SWVersion;
+    const KavtDispatch dispatch = kavtDispatch(s, v);
+    if (dispatch.window == InstrumentWindow::None) {
+        DatenVomHandy_KAVT = false;
+        m_ui.showMessage(tr("Gerät/Dateityp wird nicht unterstützt.") + QStringLiteral("\r\n") +
+                         tr("Serien-Nr.: ") + u' ' + s + QStringLiteral("   ") + tr("  SWV: ") + u' ' + v);
+        return;
+    }
+    const FileReadoutEntry* entry = m_readouts.findFileReader(dispatch.window);
+    if (!entry) {
+        DatenVomHandy_KAVT = false;
+        m_ui.showMessage(
+            tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht verfügbar."));
+        return;
+    }
+    guarded([&] {
+        SetzeGeraetetyp(m_dm.Geraet->entry(dispatch.family));
+        QWidget* window = entry->create(m_dm, this);
+        window->setWindowFlag(Qt::Window, true);
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        m_instrumentWindow = window;
+        // The flag goes with the window that was started for the file, however it is closed.
+        connect(window, &QObject::destroyed, this, [this, window] {
+            if (m_instrumentWindow.isNull() || m_instrumentWindow.data() == window)
+                DatenVomHandy_KAVT = false;
+        });
+        window->show();
+        if (dispatch.tollexUnsupported) {
+            m_ui.showMessage(tr("Dieses Gerät wird noch nicht unterstützt!"));
+            return;
+        }
+        entry->readInstrumentFile(*window, HandyFile, dispatch);
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstrumentFiles.h"
 #include "VkxMX9Types.h"
 
 #include <QList>
@@ -67,6 +68,18 @@ public:
     void LadeFavoriten();
     // The favourites dialog: edits the list, rebuilds the page and writes the file.
     void FavoritenBearbeiten();
+
+    // Instrument files: reads one and starts the read-out window its serial number and software version pick.
+    // The window reads the file's images; it never asks a device.
+    void HandyFileEinlesen(const QString& fileName);
+    // "Extras" > "Datenimport" > "Handydatei einlesen": empties the work area, then asks for a file.
+    void Handydateieinlesen1Click();
+    // Files dropped on the window: exactly one file whose name ends in "KAVT" (any case) is read.
+    void dropFiles(const QList<QUrl>& urls);
+    // The last instrument file read, and whether the window started for it is open.
+    TKAVTFile HandyFile;
+    bool DatenVomHandy_KAVT = false;
+    QAction* Handydateieinlesen1;
 
     void PruefeLinkVersion();
     void PruefeDebugParameter();
@@ -153,6 +166,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildLayout();
@@ -180,6 +195,8 @@ private:
     QToolButton* m_addressButton = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_extrasMenu = nullptr;
+    QMenu* m_importMenu = nullptr;
+    QPointer<QWidget> m_instrumentWindow;
     QMenu* m_barMenu = nullptr;
     QAction* m_editFavourites = nullptr;
     QActionGroup* m_languageGroup = nullptr;

@@ -33,6 +33,14 @@ public:
         files.pop_front();
         return f;
     }
+    QString chooseFolder(QWidget*, const QString& title, const QString& startFolder) override {
+        folderRequests << title + u'|' + startFolder;
+        if (folders.empty())
+            return {};
+        const QString f = folders.front();
+        folders.pop_front();
+        return f;
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
     std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt) override {
@@ -61,6 +69,8 @@ public:
     std::deque<QString> texts;
     QStringList textRequests;
     QStringList fileRequests;
+    std::deque<QString> folders;
+    QStringList folderRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;
     QStringList opened;

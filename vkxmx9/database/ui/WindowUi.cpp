@@ -11,7 +11,15 @@
 #include <QUrl>
 
 void QtWindowUi::showMessage(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    // Messages carry texts from files and devices: shown as they stand, never as markup.
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString WindowUi::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 bool QtWindowUi::askYesNo(const QString& text) {

@@ -18,6 +18,9 @@ public:
     // A file to open; an empty text when the user cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) = 0;
+    // A folder, the dialog opened at startFolder; an empty text when the user cancelled. The standard folder
+    // dialog unless overridden.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder);
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
     // A line of text (window caption, prompt); no value when the user cancelled.
