@@ -68,15 +68,6 @@ std::string header(const KlvDevice& klv, const KlvMeasurement& m, std::uint32_t 
 
 } // namespace
 
-std::string klvSamples(const std::vector<std::int16_t>& values) {
-    std::string s;
-    for (std::int16_t v : values) {
-        s += static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF);
-        s += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
-    }
-    return s;
-}
-
 std::string tempTestRecord(std::uint16_t label, float value, const std::string& date,
                            const std::string& time) {
     std::string r(26, '\0');
@@ -193,7 +184,7 @@ KlvDevice klvDevice(int subType) {
     a.interval = 60;
     a.mask = 0x01;
     a.factors[0] = 2.0f;
-    a.samples = klvSamples({100, -32703, 120});
+    a.samples = samplesLe({100, -32703, 120});
     a.results = {1.5f, 2.5f};
     a.nameIndexes = {0, 3};
     a.barcode = "BC-4711";
@@ -204,7 +195,7 @@ KlvDevice klvDevice(int subType) {
     b.number = 2;
     b.interval = 60;
     b.storageMode = 4;
-    b.samples = klvSamples({10, 20, 30, 40});
+    b.samples = samplesLe({10, 20, 30, 40});
     b.results = {1, 2, 3, 4, 5, 6};
     b.nameIndexes = {0, 0, 3, 255, 0, -1};
     b.barcode = std::string("Strasse 1           Ort 2               ");
@@ -235,7 +226,7 @@ KlvDevice zimbaDevice(int mainType) {
     a.number = 1;
     a.interval = 0;
     a.interval16 = 300;
-    a.samples = klvSamples({5, 6});
+    a.samples = samplesLe({5, 6});
     a.results = {10.0f, 20.0f};
     a.nameIndexes = {0, 256};
     a.barcode = "0042";
@@ -243,7 +234,7 @@ KlvDevice zimbaDevice(int mainType) {
     b.startTime = "11:00:00", b.stopTime = "11:05:00";
     b.menu = 5;
     b.number = 2;
-    b.samples = klvSamples({7});
+    b.samples = samplesLe({7});
     b.results = {3.0f};
     b.nameIndexes = {-1};
     b.barcode = "    "; // four blank station bytes

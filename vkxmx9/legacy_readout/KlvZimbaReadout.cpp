@@ -75,14 +75,6 @@ void setText(MemTable& table, QStringView field, const QString& text) {
     table.setValue(index, size > 0 ? text.left(size) : text);
 }
 
-EDamagedChain damaged(int measurement, const char* why) {
-    return EDamagedChain(
-        QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-            .arg(measurement)
-            .arg(QString::fromUtf8(why))
-            .toStdString());
-}
-
 } // namespace
 
 ZimbaUnit zimbaUnit(std::uint8_t unitByte) {
@@ -332,9 +324,9 @@ void KlvZimbaReadout::read(ReadoutTables& tables, const Fortschritt& progress) {
         try {
             readHeader(raw, tables);
         } catch (const EMemoryRange& e) {
-            throw damaged(n, e.what());
+            throw damagedMeasurement(n, e.what());
         } catch (const EConvertError& e) {
-            throw damaged(n, e.what());
+            throw damagedMeasurement(n, e.what());
         }
         messungen.post();
         if (!klv() && messungen.value(u"Barcode1").toString().isEmpty()) {

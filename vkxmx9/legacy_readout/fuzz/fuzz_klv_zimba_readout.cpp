@@ -24,7 +24,8 @@ ReadoutTables& tables() {
 }
 
 void decode(std::uint8_t selector, std::uint8_t settings, const std::string& ram) {
-    static const TIrPort::TVkx_DeviceType types[] = {{1, 3}, {1, 1}, {1, 2}, {2, 20}, {1, 40}, {2, 46}, {1, 1}, {2, 1}};
+    static const TIrPort::TVkx_DeviceType types[] = {{1, 3},  {1, 1},  {1, 2}, {2, 20},
+                                                     {1, 40}, {2, 46}, {1, 1}, {2, 1}};
     const int choice = selector % 9;
     if (choice == 8) {
         const QDateTime start(QDate(2021, 3, 3), QTime(8, 0), Qt::UTC);

@@ -142,8 +142,7 @@ TEST_P(FooterDialogTest, KlvKeepsWholeLinesAndBoundsItsReads) {
     EXPECT_LE(requests() - before, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, FooterDialogTest,
-                         ::testing::Values(SchemaSql::ProviderSQLite),
+INSTANTIATE_TEST_SUITE_P(Providers, FooterDialogTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

@@ -313,17 +313,17 @@ TEST_F(KlvZimbaSamples, ChannelPairsWithMarkerRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples(c.values), 0x01,
+        speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe(c.values), 0x01,
                             start, 60);
         EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(0), {0, 8}, QStringLiteral("MARKER3")), c.first);
         EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(1), {0, 8}), c.second);
     }
     // Channel order: bit 0 then bit 2, each followed by its partner 8 higher; no channel, no rows.
-    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples({1, 2, 3, 4}), 0x105,
+    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe({1, 2, 3, 4}), 0x105,
                         start, 1);
     EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(0), {0, 8, 2, 10}), QStringList{"08:00:00|1|2|3|4"});
-    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples({1, 2}), 0x100,
-                        start, 1);
+    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe({1, 2}), 0x100, start,
+                        1);
     EXPECT_EQ(tables.Messdaten(0).recordCount(), 0);
 }
 
