@@ -162,6 +162,7 @@ TEST_P(KlvZimbaWindowTest, ZimbaAddressOptionsExcludeEachOther) {
     ASSERT_EQ(ui.errors, QStringList());
     ASSERT_EQ(messungen().recordCount(), 3);
     EXPECT_EQ(w.MenuBeschriftung[2], QStringLiteral("Odoriermittel") + QString(11, QChar(0)));
+    EXPECT_EQ(cell(0, "MenuName").toString(), QStringLiteral("Odoriermittel"));
 }
 
 TEST_P(KlvZimbaWindowTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundredAndKeepsTheRowsRead) {
