@@ -5,7 +5,11 @@
 
 #include "klv_memories.h"
 
+#include <UserColumns.h>
+
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -203,6 +207,34 @@ TEST_P(KlvZimbaWindowTest, DataRescueReadsHeadersOfEveryNumber) {
     EXPECT_EQ(ui.messages[1], QStringLiteral("Auslesen beendet!"));
     ASSERT_EQ(messungen().recordCount(), 3);
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 255);
+}
+
+TEST_P(KlvZimbaWindowTest, OnlyTheKlvPickerShowsTheUserDefinedAddressFields) {
+    if (isMySql())
+        GTEST_SKIP() << "the picker is the same on both databases";
+    ASSERT_EQ(UserColumns(*dm).addColumn(QStringLiteral("Addresses"), 0, QStringLiteral("Notiz"),
+                                         UserColumns::Text, QStringLiteral("20")),
+              QString());
+    for (const legacy_sim::KlvDevice& memory : {legacy_sim::klvDevice(3), legacy_sim::zimbaDevice(1)}) {
+        SCOPED_TRACE(memory.zimba ? "Zimba" : "KLV");
+        TfrmKLV_ZimbaAuslesen& w = open(memory);
+        int editors = -1;
+        ui.dialogAction = [&editors](QDialog& d) {
+            auto& picker = static_cast<TfrmAuswahlPanel&>(d);
+            QWidget* box = picker.frame()->ScrollBox1->widget();
+            editors = box ? static_cast<int>(box->findChildren<QLineEdit*>().size()) : 0;
+            return int(QDialog::Rejected);
+        };
+        w.readButtonClick();
+        ASSERT_EQ(messungen().recordCount(), 3);
+        w.CheckBox3->setChecked(false);
+        w.BitBtn1Click();
+        EXPECT_EQ(editors, memory.zimba ? 0 : 1);
+        EXPECT_EQ(messungen().recordCount(), 3);
+        delete window.data();
+        pty.reset();
+        device = legacy_sim::LegacyDevice{};
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowTest,
