@@ -250,6 +250,29 @@ KlvDevice zimbaDevice(int mainType) {
     return z;
 }
 
+KlvDevice klvTemperatureTestDevice() {
+    KlvDevice klv = klvDevice(3);
+    klv.serial = "T0000001";
+    KlvMeasurement t;
+    t.menu = 5;
+    t.number = 1;
+    t.factors[0] = 2.0f; // not applied to temperature-test records
+    t.samples = tempTestRecord(7, 20.5f, "03.03.21", "08:00:00") +
+                tempTestRecord(9, 21.5f, "03.03.21", "08:00:10") +
+                tempTestRecord(7, 22.5f, "03.03.21", "08:00:20");
+    t.results = {-1000.0f};
+    t.nameIndexes = {0};
+    KlvMeasurement p;
+    p.startTime = "09:00:00";
+    p.menu = 4;
+    p.number = 2;
+    p.samples = samplesLe({1});
+    p.results = {-1000.0f};
+    p.nameIndexes = {3};
+    klv.measurements = {t, p};
+    return klv;
+}
+
 void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv) {
     Personality& p = device.personality();
     p.name = klv.zimba ? "Zimba" : "KLV";

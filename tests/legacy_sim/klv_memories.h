@@ -57,6 +57,9 @@ std::string tempTestRecord(std::uint16_t label, float value, const std::string& 
 // type 1 or 2, each with measurements in every storage mode its type has.
 KlvDevice klvDevice(int subType);
 KlvDevice zimbaDevice(int mainType);
+// A KLV of sub type 3 with a serial number beginning "T": temperature-test records in menu 5, and a menu-4
+// result that this device keeps in thousandths.
+KlvDevice klvTemperatureTestDevice();
 void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv);
 
 } // namespace legacy_sim

@@ -290,6 +290,17 @@ TEST_F(KlvZimbaDecoding, InstrumentFileKeepsNameReadsInsideItsImage) {
     EXPECT_EQ(cell(0, "ResultName2").toString(), QStringLiteral("Konzentration"));
 }
 
+TEST_F(KlvZimbaDecoding, TemperatureTestDeviceKeepsItsRecordsUnscaled) {
+    read(legacy_sim::klvTemperatureTestDevice(), KlvZimbaFamily::KLV, {1, 3});
+    ASSERT_EQ(messungen().recordCount(), 2);
+    // Menu 5 of a "T" serial: one row per record, no factor applied (factor 2 of AD0 is in the header).
+    EXPECT_EQ(series(0, {0, 1}, QStringLiteral("MARKER1")),
+              (QStringList{"08:00:00|20.5|-|7", "08:00:10|-|21.5|9", "08:00:20|22.5|-|7"}));
+    EXPECT_EQ(cell(0, "Result1").toDouble(), -1000.0);
+    // Menu 4 of a "T" serial counts in thousandths, -1000 included.
+    EXPECT_EQ(cell(1, "Result1").toDouble(), -1000000.0);
+}
+
 using KlvZimbaSamples = KlvZimbaDecoding;
 
 TEST_F(KlvZimbaSamples, ChannelPairsWithMarkerRows) {
