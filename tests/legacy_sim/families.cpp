@@ -32,15 +32,6 @@ void putFloatLe(std::string& block, std::size_t at, float v) {
         block[at + static_cast<std::size_t>(k)] = static_cast<char>(bits >> (8 * k));
 }
 
-std::string samplesLe(const std::vector<std::int16_t>& values) {
-    std::string s;
-    for (std::int16_t v : values) {
-        s += static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF);
-        s += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
-    }
-    return s;
-}
-
 void putEepromText(LegacyDevice& d, std::uint8_t bank, std::uint16_t address, const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i)
         d.eeprom(bank, static_cast<std::uint16_t>(address + i)) = static_cast<std::uint8_t>(text[i]);
@@ -64,6 +55,15 @@ bool isLayoutB(Family f) {
 }
 
 } // namespace
+
+std::string samplesLe(const std::vector<std::int16_t>& values) {
+    std::string s;
+    for (std::int16_t v : values) {
+        s += static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF);
+        s += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+    }
+    return s;
+}
 
 const char* familyName(Family family) {
     switch (family) {

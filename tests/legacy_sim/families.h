@@ -68,6 +68,8 @@ struct SorikMeasurement {
     std::vector<float> results;  // up to 6
     std::vector<float> samples;
 };
+// Signed 16-bit little-endian samples.
+std::string samplesLe(const std::vector<std::int16_t>& values);
 // Little-endian IEEE singles.
 std::string floatsLe(const std::vector<float>& values);
 // The header followed by its samples.

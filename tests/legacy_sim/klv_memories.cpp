@@ -68,15 +68,6 @@ std::string header(const KlvDevice& klv, const KlvMeasurement& m, std::uint32_t 
 
 } // namespace
 
-std::string klvSamples(const std::vector<std::int16_t>& values) {
-    std::string s;
-    for (std::int16_t v : values) {
-        s += static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF);
-        s += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
-    }
-    return s;
-}
-
 std::string tempTestRecord(std::uint16_t label, float value, const std::string& date,
                            const std::string& time) {
     std::string r(26, '\0');
@@ -193,7 +184,7 @@ KlvDevice klvDevice(int subType) {
     a.interval = 60;
     a.mask = 0x01;
     a.factors[0] = 2.0f;
-    a.samples = klvSamples({100, -32703, 120});
+    a.samples = samplesLe({100, -32703, 120});
     a.results = {1.5f, 2.5f};
     a.nameIndexes = {0, 3};
     a.barcode = "BC-4711";
@@ -204,7 +195,7 @@ KlvDevice klvDevice(int subType) {
     b.number = 2;
     b.interval = 60;
     b.storageMode = 4;
-    b.samples = klvSamples({10, 20, 30, 40});
+    b.samples = samplesLe({10, 20, 30, 40});
     b.results = {1, 2, 3, 4, 5, 6};
     b.nameIndexes = {0, 0, 3, 255, 0, -1};
     b.barcode = std::string("Strasse 1           Ort 2               ");
@@ -235,7 +226,7 @@ KlvDevice zimbaDevice(int mainType) {
     a.number = 1;
     a.interval = 0;
     a.interval16 = 300;
-    a.samples = klvSamples({5, 6});
+    a.samples = samplesLe({5, 6});
     a.results = {10.0f, 20.0f};
     a.nameIndexes = {0, 256};
     a.barcode = "0042";
@@ -243,7 +234,7 @@ KlvDevice zimbaDevice(int mainType) {
     b.startTime = "11:00:00", b.stopTime = "11:05:00";
     b.menu = 5;
     b.number = 2;
-    b.samples = klvSamples({7});
+    b.samples = samplesLe({7});
     b.results = {3.0f};
     b.nameIndexes = {-1};
     b.barcode = "    "; // four blank station bytes
@@ -257,6 +248,29 @@ KlvDevice zimbaDevice(int mainType) {
     c.barcode = std::string(4, '\0'); // no station number
     z.measurements = {a, b, c};
     return z;
+}
+
+KlvDevice klvTemperatureTestDevice() {
+    KlvDevice klv = klvDevice(3);
+    klv.serial = "T0000001";
+    KlvMeasurement t;
+    t.menu = 5;
+    t.number = 1;
+    t.factors[0] = 2.0f; // not applied to temperature-test records
+    t.samples = tempTestRecord(7, 20.5f, "03.03.21", "08:00:00") +
+                tempTestRecord(9, 21.5f, "03.03.21", "08:00:10") +
+                tempTestRecord(7, 22.5f, "03.03.21", "08:00:20");
+    t.results = {-1000.0f};
+    t.nameIndexes = {0};
+    KlvMeasurement p;
+    p.startTime = "09:00:00";
+    p.menu = 4;
+    p.number = 2;
+    p.samples = samplesLe({1});
+    p.results = {-1000.0f};
+    p.nameIndexes = {3};
+    klv.measurements = {t, p};
+    return klv;
 }
 
 void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv) {

@@ -49,8 +49,6 @@ inline constexpr std::uint32_t kKlvType1Top = 0x1F800, kKlvType1Offset = 0xE000,
 // below the last header.
 void placeKlvDevice(LegacyDevice& device, const KlvDevice& klv);
 
-// Little-endian 16-bit samples.
-std::string klvSamples(const std::vector<std::int16_t>& values);
 // A temperature-test record (label, value, "dd.MM.yy", "hh:mm:ss").
 std::string tempTestRecord(std::uint16_t label, float value, const std::string& date,
                            const std::string& time);
@@ -59,6 +57,9 @@ std::string tempTestRecord(std::uint16_t label, float value, const std::string& 
 // type 1 or 2, each with measurements in every storage mode its type has.
 KlvDevice klvDevice(int subType);
 KlvDevice zimbaDevice(int mainType);
+// A KLV of sub type 3 with a serial number beginning "T": temperature-test records in menu 5, and a menu-4
+// result that this device keeps in thousandths.
+KlvDevice klvTemperatureTestDevice();
 void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv);
 
 } // namespace legacy_sim

@@ -46,15 +46,15 @@ QString nameText(const std::string& bytes) {
     return OemToString(text);
 }
 
-EDamagedChain damaged(int measurement, const char* why) {
+} // namespace
+
+EDamagedChain damagedMeasurement(int measurement, const char* why) {
     return EDamagedChain(
         QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
             .arg(measurement)
             .arg(QString::fromUtf8(why))
             .toStdString());
 }
-
-} // namespace
 
 NameList NameList::fromResource(const QString& path) {
     NameList list;
@@ -164,7 +164,7 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             raw =
                 source.memory.ram(top - kStackHeaderBytes * static_cast<std::uint32_t>(k), kStackHeaderBytes);
         } catch (const EMemoryRange& e) {
-            throw damaged(k, e.what());
+            throw damagedMeasurement(k, e.what());
         }
         if (byteAt(raw, 108) == 0xFF)
             break;
@@ -180,7 +180,7 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             SpeichereKopfdaten(family.kind, messungen, raw, 0, source.identity.serial,
                                source.identity.version);
         } catch (const EConvertError& e) {
-            throw damaged(k, e.what());
+            throw damagedMeasurement(k, e.what());
         }
         messungen.setValue(u"DataStorageInterval", h.interval);
         messungen.setValue(u"AD_channel", h.sixteen() ? h.mask * 257 : h.mask);
@@ -215,9 +215,9 @@ void readHeaderStack(StackSource& source, const StackReadout& family, ReadoutTab
             if (family.extraFields)
                 family.extraFields(h, results, tables);
         } catch (const EMemoryRange& e) {
-            throw damaged(k, e.what());
+            throw damagedMeasurement(k, e.what());
         } catch (const EConvertError& e) {
-            throw damaged(k, e.what());
+            throw damagedMeasurement(k, e.what());
         }
         messungen.post();
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class EDamagedChain;
 class MemTable;
 class ReadoutTables;
 
@@ -31,6 +32,9 @@ public:
 private:
     QString m_text;
 };
+
+// The error that ends a walk at a measurement whose memory does not hold what its header says.
+EDamagedChain damagedMeasurement(int measurement, const char* why);
 
 // Serial number, software version, layout byte of the name table and top of the header stack.
 struct StackIdentity {

@@ -68,19 +68,14 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-// Texts go into fields of a fixed size: cut to it here, so every database stores the same text.
-void setText(MemTable& table, QStringView field, const QString& text) {
+// Texts go into fields of a fixed size and end at a zero character: cut here, so every database stores the
+// same text.
+void setText(MemTable& table, QStringView field, QString text) {
+    if (const qsizetype zero = text.indexOf(QChar(0)); zero >= 0)
+        text.truncate(zero);
     const int index = table.fieldIndex(field);
     const int size = table.field(index).size;
     table.setValue(index, size > 0 ? text.left(size) : text);
-}
-
-EDamagedChain damaged(int measurement, const char* why) {
-    return EDamagedChain(
-        QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-            .arg(measurement)
-            .arg(QString::fromUtf8(why))
-            .toStdString());
 }
 
 } // namespace
@@ -332,9 +327,9 @@ void KlvZimbaReadout::read(ReadoutTables& tables, const Fortschritt& progress) {
         try {
             readHeader(raw, tables);
         } catch (const EMemoryRange& e) {
-            throw damaged(n, e.what());
+            throw damagedMeasurement(n, e.what());
         } catch (const EConvertError& e) {
-            throw damaged(n, e.what());
+            throw damagedMeasurement(n, e.what());
         }
         messungen.post();
         if (!klv() && messungen.value(u"Barcode1").toString().isEmpty()) {

@@ -326,7 +326,7 @@ void TReadoutWindow::BitBtn1Click() {
         return;
     TfrmAuswahlPanel picker(this);
     auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
-    picker.hostAddressFrame(m_dm, frame);
+    picker.hostAddressFrame(m_dm, frame, pickerUserEditors());
     picker.ShowMessage = [this](const QString& text) { ui().showMessage(text); };
     if (ui().execDialog(picker) != QDialog::Accepted)
         return;

@@ -151,6 +151,8 @@ protected:
     virtual bool dataFromDevice() const { return true; }
     // Shows the hidden service controls of the family.
     virtual void showServiceControls() {}
+    // Whether the address picker of the save shows the editors of the user-defined address fields.
+    virtual bool pickerUserEditors() const { return true; }
 
     // Adds the hidden "Speicherrettung" button: `bytes` of RAM are searched; `nothingFound` is shown when
     // they hold no header; `transportErrorAsMessage` shows a transfer error as the family's transport text

@@ -37,7 +37,7 @@ TfrmAuswahlPanel::TfrmAuswahlPanel(QWidget* parent) : QDialog(parent) {
     resize(size);
 }
 
-void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame) {
+void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame, bool userEditors) {
     m_frame = frame;
     try {
         frame->setParent(Panel2);
@@ -46,6 +46,8 @@ void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* fra
     } catch (const std::exception&) {
         // a broken layout file leaves the frame's default columns
     }
+    if (!userEditors)
+        return;
     try {
         // Editors of the user-defined address fields, following the frame's current address.
         auto* fields = new TableFieldSource(dm, QStringLiteral("Addresses"), frame);

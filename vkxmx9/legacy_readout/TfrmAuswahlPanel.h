@@ -14,9 +14,10 @@ class TfrmAuswahlPanel : public QDialog {
 public:
     explicit TfrmAuswahlPanel(QWidget* parent = nullptr);
 
-    // Puts the address frame into Panel2 (client-aligned), loads its grid layout and builds the editors of the
-    // user-defined address fields. Failures while doing so are ignored: the picker still opens.
-    void hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame);
+    // Puts the address frame into Panel2 (client-aligned), loads its grid layout and (with userEditors) builds
+    // the editors of the user-defined address fields. Failures while doing so are ignored: the picker still
+    // opens.
+    void hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* frame, bool userEditors = true);
     TFrame_Adressen* frame() const { return m_frame; }
 
     QWidget* Panel2;

@@ -44,6 +44,8 @@ protected:
     Texts texts() const override;
     bool dataFromDevice() const override { return m_fromDevice; }
     void showServiceControls() override;
+    // The Zimba's picker has no editors of user-defined address fields.
+    bool pickerUserEditors() const override { return m_family == KlvZimbaFamily::KLV; }
 
 private:
     // Reads the memory; the message "Auslesen beendet!" follows in every case.

@@ -59,8 +59,6 @@ protected:
 };
 
 TEST_P(FooterDialogTest, TollexStoresCutLinesAndReadsThemBack) {
-    if (isMySql())
-        GTEST_SKIP() << "no database involved";
     auto dialog = openTollex();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fußdaten Tollex"));
     dialog->Memo1->setPlainText(QStringLiteral("A\nB"));
@@ -91,8 +89,6 @@ TEST_P(FooterDialogTest, TollexStoresCutLinesAndReadsThemBack) {
 }
 
 TEST_P(FooterDialogTest, TooLongTextOrRefusedWriteChangesNothingAndSaysSo) {
-    if (isMySql())
-        GTEST_SKIP() << "no database involved";
     auto dialog = openTollex();
     putEeprom(128, 3072,
               std::string("\x04\x00"
@@ -129,8 +125,6 @@ TEST_P(FooterDialogTest, TooLongTextOrRefusedWriteChangesNothingAndSaysSo) {
 }
 
 TEST_P(FooterDialogTest, KlvKeepsWholeLinesAndBoundsItsReads) {
-    if (isMySql())
-        GTEST_SKIP() << "no database involved";
     auto dialog = openKlv();
     dialog->Memo1->setPlainText(QString(50, QLatin1Char('y')) + QStringLiteral("\nB"));
     dialog->Button2->click();
@@ -148,8 +142,7 @@ TEST_P(FooterDialogTest, KlvKeepsWholeLinesAndBoundsItsReads) {
     EXPECT_LE(requests() - before, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, FooterDialogTest,
-                         ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+INSTANTIATE_TEST_SUITE_P(Providers, FooterDialogTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

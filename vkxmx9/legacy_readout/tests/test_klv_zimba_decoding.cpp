@@ -290,6 +290,17 @@ TEST_F(KlvZimbaDecoding, InstrumentFileKeepsNameReadsInsideItsImage) {
     EXPECT_EQ(cell(0, "ResultName2").toString(), QStringLiteral("Konzentration"));
 }
 
+TEST_F(KlvZimbaDecoding, TemperatureTestDeviceKeepsItsRecordsUnscaled) {
+    read(legacy_sim::klvTemperatureTestDevice(), KlvZimbaFamily::KLV, {1, 3});
+    ASSERT_EQ(messungen().recordCount(), 2);
+    // Menu 5 of a "T" serial: one row per record, no factor applied (factor 2 of AD0 is in the header).
+    EXPECT_EQ(series(0, {0, 1}, QStringLiteral("MARKER1")),
+              (QStringList{"08:00:00|20.5|-|7", "08:00:10|-|21.5|9", "08:00:20|22.5|-|7"}));
+    EXPECT_EQ(cell(0, "Result1").toDouble(), -1000.0);
+    // Menu 4 of a "T" serial counts in thousandths, -1000 included.
+    EXPECT_EQ(cell(1, "Result1").toDouble(), -1000000.0);
+}
+
 using KlvZimbaSamples = KlvZimbaDecoding;
 
 TEST_F(KlvZimbaSamples, ChannelPairsWithMarkerRows) {
@@ -313,17 +324,17 @@ TEST_F(KlvZimbaSamples, ChannelPairsWithMarkerRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples(c.values), 0x01,
+        speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe(c.values), 0x01,
                             start, 60);
         EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(0), {0, 8}, QStringLiteral("MARKER3")), c.first);
         EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(1), {0, 8}), c.second);
     }
     // Channel order: bit 0 then bit 2, each followed by its partner 8 higher; no channel, no rows.
-    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples({1, 2, 3, 4}), 0x105,
+    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe({1, 2, 3, 4}), 0x105,
                         start, 1);
     EXPECT_EQ(readouttest::sampleLines(tables.Messdaten(0), {0, 8, 2, 10}), QStringList{"08:00:00|1|2|3|4"});
-    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::klvSamples({1, 2}), 0x100,
-                        start, 1);
+    speichereKanalpaare(tables.Messdaten(0), tables.Messdaten(1), legacy_sim::samplesLe({1, 2}), 0x100, start,
+                        1);
     EXPECT_EQ(tables.Messdaten(0).recordCount(), 0);
 }
 

@@ -5,7 +5,11 @@
 
 #include "klv_memories.h"
 
+#include <UserColumns.h>
+
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -162,6 +166,75 @@ TEST_P(KlvZimbaWindowTest, ZimbaAddressOptionsExcludeEachOther) {
     ASSERT_EQ(ui.errors, QStringList());
     ASSERT_EQ(messungen().recordCount(), 3);
     EXPECT_EQ(w.MenuBeschriftung[2], QStringLiteral("Odoriermittel") + QString(11, QChar(0)));
+    EXPECT_EQ(cell(0, "MenuName").toString(), QStringLiteral("Odoriermittel"));
+}
+
+TEST_P(KlvZimbaWindowTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundredAndKeepsTheRowsRead) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
+    // 26 menu names; header, samples, results and two result names of measurement 1; header 2.
+    silenceRamReadsAfter(26 + 5 + 1);
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("EUebertragungsfehler: ")))
+        << ui.errors[0].toStdString();
+    EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->dataMode; }));
+    EXPECT_EQ(messungen().recordCount(), 1);
+    EXPECT_NE(w.readState(), TReadoutWindow::ReadState::Complete);
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+}
+
+TEST_P(KlvZimbaWindowTest, DataRescueReadsHeadersOfEveryNumber) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.ram(2, 0xFF80 + 108) = 0xFF; // the newest header carries the end mark
+        return 0;
+    });
+    EXPECT_FALSE(w.BtnDatenrettung->isVisibleTo(&w));
+    w.Image1DblClick();
+    ASSERT_TRUE(w.BtnDatenrettung->isVisibleTo(&w));
+    w.BtnDatenrettung->click();
+    EXPECT_EQ(w.MaxMessungsNr, 256);
+    ASSERT_EQ(ui.errors, QStringList());
+    // The walk goes on to the free slot below the last header, whose empty texts end it.
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Messung 4: "))) << ui.messages[0].toStdString();
+    EXPECT_EQ(ui.messages[1], QStringLiteral("Auslesen beendet!"));
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 255);
+}
+
+TEST_P(KlvZimbaWindowTest, OnlyTheKlvPickerShowsTheUserDefinedAddressFields) {
+    if (isMySql())
+        GTEST_SKIP() << "the picker is the same on both databases";
+    ASSERT_EQ(UserColumns(*dm).addColumn(QStringLiteral("Addresses"), 0, QStringLiteral("Notiz"),
+                                         UserColumns::Text, QStringLiteral("20")),
+              QString());
+    for (const legacy_sim::KlvDevice& memory : {legacy_sim::klvDevice(3), legacy_sim::zimbaDevice(1)}) {
+        SCOPED_TRACE(memory.zimba ? "Zimba" : "KLV");
+        TfrmKLV_ZimbaAuslesen& w = open(memory);
+        int editors = -1;
+        ui.dialogAction = [&editors](QDialog& d) {
+            auto& picker = static_cast<TfrmAuswahlPanel&>(d);
+            QWidget* box = picker.frame()->ScrollBox1->widget();
+            editors = box ? static_cast<int>(box->findChildren<QLineEdit*>().size()) : 0;
+            return int(QDialog::Rejected);
+        };
+        w.readButtonClick();
+        ASSERT_EQ(messungen().recordCount(), 3);
+        w.CheckBox3->setChecked(false);
+        w.BitBtn1Click();
+        EXPECT_EQ(editors, memory.zimba ? 0 : 1);
+        EXPECT_EQ(messungen().recordCount(), 3);
+        delete window.data();
+        pty.reset();
+        device = legacy_sim::LegacyDevice{};
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowTest,

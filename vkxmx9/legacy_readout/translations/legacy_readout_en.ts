@@ -424,6 +424,116 @@
     </message>
 </context>
 <context>
+    <name>TfrmKLV_ZimbaAuslesen</name>
+    <message>
+        <source>Gerät auslesen</source>
+        <translation>Read out device</translation>
+    </message>
+    <message>
+        <source>Lese Messungen</source>
+        <translation>Read measurements</translation>
+    </message>
+    <message>
+        <source>Datenrettung</source>
+        <translation>Data rescue</translation>
+    </message>
+    <message>
+        <source>Adresse automatisch zuordnen und speichern</source>
+        <translation>Assign and save address automatically</translation>
+    </message>
+    <message>
+        <source>Fehlende Messstationsnummern automatisch erzeugen</source>
+        <translation>Create missing measuring station numbers automatically</translation>
+    </message>
+    <message>
+        <source>Kein KLV gefunden!</source>
+        <translation>No KLV found!</translation>
+    </message>
+    <message>
+        <source>Kein Zimba handy plus gefunden!</source>
+        <translation>No Zimba handy plus found!</translation>
+    </message>
+    <message>
+        <source>Alle Messungen unwiderruflich löschen?</source>
+        <translation>Delete all measurements irrevocably?</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>Druckdifferenz</source>
+        <translation>Pressure difference</translation>
+    </message>
+    <message>
+        <source>Startdruck</source>
+        <translation>Start pressure</translation>
+    </message>
+    <message>
+        <source>Enddruck</source>
+        <translation>End pressure</translation>
+    </message>
+    <message>
+        <source>Druckabfall</source>
+        <translation>Pressure drop</translation>
+    </message>
+    <message>
+        <source>Mittelwert Druck</source>
+        <translation>Mean pressure</translation>
+    </message>
+    <message>
+        <source>Ausgangsdruck</source>
+        <translation>Outlet pressure</translation>
+    </message>
+    <message>
+        <source>Schließdruck</source>
+        <translation>Closing pressure</translation>
+    </message>
+    <message>
+        <source>SAV obere Abschaltung</source>
+        <translation>SSV upper shut-off</translation>
+    </message>
+    <message>
+        <source>SAV untere Abschaltung</source>
+        <translation>SSV lower shut-off</translation>
+    </message>
+    <message>
+        <source>Dichter Abschluss</source>
+        <translation>Tight shut-off</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_Kopfdaten</name>
+    <message>
+        <source>Fußdaten</source>
+        <translation>Footer data</translation>
+    </message>
+    <message>
+        <source>Fußtext:</source>
+        <translation>Footer text:</translation>
+    </message>
+    <message>
+        <source>Lesen</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Schreiben</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>IR-Kommunikationsfehler!</source>
+        <translation>Error in IR-communication!</translation>
+    </message>
+    <message>
+        <source>Der Fußtext ist zu lang: höchstens %1 Zeichen mit den Zeilenenden.</source>
+        <translation>The footer text is too long: at most %1 characters including the line ends.</translation>
+    </message>
+</context>
+<context>
     <name>Tfrm_Mirva_Auslesen</name>
     <message>
         <source>Gerät auslesen</source>
