@@ -192,6 +192,16 @@ private slots:
             const std::string clock = sim.pty.withDevice([&](auto&) { return sim.state->clock; });
             QVERIFY2(QString::fromStdString(clock).endsWith(today()), c.section);
             QCOMPARE(sim.readoutUi.errors, QStringList());
+            if (c.family == G::dtVORTAN) {
+                // In English; and head data are not a Vortan's.
+                sim.program->window->ChangeLanguage(3);
+                sim.messages().clear();
+                Simulated::choose(frame, "N21");
+                Simulated::choose(frame, "N11");
+                QCOMPARE(sim.messages(), (QStringList{QStringLiteral("Date/Time has been set"),
+                                                      QStringLiteral("This function is not yet supported by the device!")}));
+                sim.program->window->ChangeLanguage(1);
+            }
         }
     }
 
