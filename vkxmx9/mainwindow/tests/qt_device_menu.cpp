@@ -6,6 +6,7 @@
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
 #include "TFrame_all.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 
 #include "device_commands.h"
@@ -35,8 +36,7 @@ std::shared_ptr<legacy_sim::CommandState> prepared(legacy_sim::LegacyDevice& dev
 
 // The program with its read-out windows, the family's port on the simulated device.
 struct Simulated {
-    Simulated(Family family, const QString& section)
-        : state(prepared(device, family)), pty(device, 115200) {
+    Simulated(Family family, const QString& section) : state(prepared(device, family)), pty(device, 115200) {
         program = std::make_unique<ProgramUnderTest>(root.path());
         registerFamilyReadouts(program->readouts, &readoutUi);
         readouttest::writePortSection(program->dm->IniDateiFileName, section, pty);
@@ -76,22 +76,6 @@ struct Simulated {
     std::unique_ptr<ProgramUnderTest> program;
 };
 
-// The KLV's read-out window is the one of its platform's sub type 61 here: enough for the frame's actions,
-// which only borrow its port and ask the KLV's type.
-void registerKlvWindow(ReadoutRegistry& registry, ReadoutUi* ui) {
-    registry.add(G::dtKLV, ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
-                                            TReadoutWindow* w = createVortanReadoutWindow(dm, R593Kind::KLV, parent, ui);
-                                            w->IrPort1.set_Initialisieren(true);
-                                            return w;
-                                        },
-                                        [](QWidget&) {},
-                                        {},
-                                        [](QWidget& window) {
-                                            const auto typ = static_cast<TReadoutWindow&>(window).IrPort1.KLV_Typ2(true);
-                                            return typ.MainType != 0 && typ.Sub_Type != 0 ? typ.Sub_Type : 0;
-                                        }});
-}
-
 // The visible entries of the frame's device menu, in menu order (submenus by their own entry).
 QStringList visibleEntries(TFrame_all* frame) {
     QStringList names;
@@ -118,9 +102,9 @@ private slots:
             G family;
             const char* entries;
         } cases[] = {
-            {G::dtKLV, "N21 N31 N3 KLVPasswortndern1 N1 Einstellungen1"},
-            {G::dtQUENDA, "N21 N31 N3 Einstellungen1"},
-            {G::dtTOLLEX, "N21 N31 N1 Einstellungen1"},
+            {G::dtKLV, "N11 N21 N31 N3 KLVPasswortndern1 N1 Einstellungen1"},
+            {G::dtQUENDA, "N11 N21 N31 N3 Einstellungen1"},
+            {G::dtTOLLEX, "N11 N21 N31 N1 Einstellungen1"},
             {G::dtSORIK, "N21 N31 N3 N1 Einstellungen1"},
             {G::dtDRUCKLOGGER, "N1 Einstellungen1"},
             {G::dtMIRVA_ETHAN_TEST, "N21 N31 N3 Einstellungen1"},
@@ -141,7 +125,8 @@ private slots:
         p.click(G::dtVORTAN);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         frame->SpeedButton4Click(Qt::ShiftModifier);
-        QVERIFY(visibleEntries(frame).join(u' ').endsWith(QLatin1String("Einstellungen1 SYSTEMTEST1 WeitereFunktionen1")));
+        QVERIFY(visibleEntries(frame).join(u' ').endsWith(
+            QLatin1String("Einstellungen1 SYSTEMTEST1 WeitereFunktionen1")));
         frame->PopupMenu1->hide();
         frame->SpeedButton4Click(Qt::NoModifier);
         QVERIFY(!visibleEntries(frame).contains(QStringLiteral("SYSTEMTEST1")));
@@ -153,7 +138,8 @@ private slots:
         QStringList opened;
         for (const char* dialog : {"TfrmTestgase", "Tfrm_Vortan_Geraetesetup"})
             p.readouts.addDialog(QLatin1String(dialog), [&opened, dialog](DeviceDialogCall& call) {
-                opened << QLatin1String(dialog) + (call.readoutWindow ? QStringLiteral("+window") : QString());
+                opened << QLatin1String(dialog) +
+                              (call.readoutWindow ? QStringLiteral("+window") : QString());
             });
         p.click(G::dtVORTAN);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -164,7 +150,8 @@ private slots:
         Simulated::choose(frame, "estgaseMischgase1");
         QVERIFY(frame->Alarmschwellen2 && !frame->Alarmschwellen2->isHidden());
         frame->Alarmschwellen2->click();
-        QCOMPARE(opened, (QStringList{QStringLiteral("TfrmTestgase"), QStringLiteral("Tfrm_Vortan_Geraetesetup")}));
+        QCOMPARE(opened,
+                 (QStringList{QStringLiteral("TfrmTestgase"), QStringLiteral("Tfrm_Vortan_Geraetesetup")}));
         // Other families keep the button hidden.
         p.click(G::dtPELKIN);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -177,14 +164,13 @@ private slots:
             Family device;
             G family;
             const char* section;
-        } cases[] = {{Family::Sorik, G::dtSORIK, "SORIK"},        {Family::Quenda2, G::dtQUENDA, "QUENDA"},
-                     {Family::Tollex2, G::dtTOLLEX, "TOLLEX"},    {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
-                     {Family::Vortan, G::dtVORTAN, "VORTAN"},     {Family::Pelkin, G::dtPELKIN, "PELKIN"},
-                     {Family::KLV, G::dtKLV, "KLV"}};
+        } cases[] = {
+            {Family::Sorik, G::dtSORIK, "SORIK"},     {Family::Quenda2, G::dtQUENDA, "QUENDA"},
+            {Family::Tollex2, G::dtTOLLEX, "TOLLEX"}, {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
+            {Family::Vortan, G::dtVORTAN, "VORTAN"},  {Family::Pelkin, G::dtPELKIN, "PELKIN"},
+            {Family::KLV, G::dtKLV, "KLV"},           {Family::Zimba, G::dtZIMBA_handy, "ZIMBAHANDY"}};
         for (const auto& c : cases) {
             Simulated sim(c.device, QLatin1String(c.section));
-            if (c.family == G::dtKLV)
-                registerKlvWindow(sim.program->readouts, &sim.readoutUi);
             TFrame_all* frame = sim.frame(c.family);
             sim.messages().clear();
             Simulated::choose(frame, "N21");
@@ -198,8 +184,9 @@ private slots:
                 sim.messages().clear();
                 Simulated::choose(frame, "N21");
                 Simulated::choose(frame, "N11");
-                QCOMPARE(sim.messages(), (QStringList{QStringLiteral("Date/Time has been set"),
-                                                      QStringLiteral("This function is not yet supported by the device!")}));
+                QCOMPARE(sim.messages(),
+                         (QStringList{QStringLiteral("Date/Time has been set"),
+                                      QStringLiteral("This function is not yet supported by the device!")}));
                 sim.program->window->ChangeLanguage(1);
             }
         }
@@ -262,7 +249,8 @@ private slots:
             Simulated sim(Family::Vortan, QStringLiteral("VORTAN"));
             sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
                 for (int k = 0; k < 4; ++k)
-                    d.eeprom(255, static_cast<std::uint16_t>(3430 + k)) = static_cast<std::uint8_t>("1234"[k]);
+                    d.eeprom(255, static_cast<std::uint16_t>(3430 + k)) =
+                        static_cast<std::uint8_t>("1234"[k]);
             });
             TFrame_all* frame = sim.frame(G::dtVORTAN);
             // Wrong answers are refused before anything is written.
@@ -270,7 +258,8 @@ private slots:
                 sim.messages().clear();
                 sim.program->ui.texts = {QLatin1String(wrong)};
                 Simulated::choose(frame, "VortanPinCodendern1");
-                QCOMPARE(sim.messages(), QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                QCOMPARE(sim.messages(),
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
                 QCOMPARE(sim.eeprom(255, 3430), std::uint8_t('1'));
             }
             QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("1234"));
@@ -289,19 +278,21 @@ private slots:
             Simulated sim(Family::KLV, QStringLiteral("KLV"));
             sim.pty.withDevice([serial](legacy_sim::LegacyDevice& d) {
                 for (int k = 0; k < 8; ++k)
-                    d.eeprom(255, static_cast<std::uint16_t>(2030 + k)) = static_cast<std::uint8_t>(serial[k]);
+                    d.eeprom(255, static_cast<std::uint16_t>(2030 + k)) =
+                        static_cast<std::uint8_t>(serial[k]);
                 d.eeprom(255, 1922) = 1;
             });
             sim.pty.withDevice([&](auto&) { sim.state->password = "7777"; });
-            registerKlvWindow(sim.program->readouts, &sim.readoutUi);
             TFrame_all* frame = sim.frame(G::dtKLV);
             sim.messages().clear();
             sim.program->ui.texts = {QStringLiteral("----")};
             Simulated::choose(frame, "KLVPasswortndern1");
             QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("7777"));
-            QCOMPARE(sim.program->ui.textRequests.last(), QStringLiteral("PIN Code ändern|0000 - 9999 (----=PIN OFF)"));
+            QCOMPARE(sim.program->ui.textRequests.last(),
+                     QStringLiteral("PIN Code ändern|0000 - 9999 (----=PIN OFF)"));
             if (subType == 40) {
-                QCOMPARE(sim.messages(), QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                QCOMPARE(sim.messages(),
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
                 QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(1));
             } else {
                 QCOMPARE(sim.messages(), QStringList());
@@ -315,6 +306,23 @@ private slots:
         }
     }
 
+    // Head data: the footer-text dialog on the checked device's port, then the window is closed.
+    void headDataOfKlv() {
+        Simulated sim(Family::KLV, QStringLiteral("KLV"));
+        QStringList dialogs;
+        bool portOpen = false;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            dialogs << QLatin1String(d.metaObject()->className());
+            portOpen = frmKLV_ZimbaAuslesen && frmKLV_ZimbaAuslesen->IrPort1.Initialisieren();
+            return int(QDialog::Rejected);
+        };
+        TFrame_all* frame = sim.frame(G::dtKLV);
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
+        QVERIFY(portOpen);
+        QVERIFY(frmKLV_ZimbaAuslesen.isNull());
+    }
+
     // Service switches of the Vortan: the byte (or the factor) in EEPROM bank 255, then a restart.
     void serviceSwitches() {
         Simulated sim(Family::Vortan, QStringLiteral("VORTAN"));
@@ -325,11 +333,13 @@ private slots:
             const char* entry;
             std::uint16_t address;
             std::uint8_t value;
-        } cases[] = {{"CheckJustageEIN1", 53429, 1}, {"CheckJustageAUS1", 53429, 0}, {"SYSTEMCHECKEIN1", 53430, 1},
-                     {"SYSTEMCHECKAUS1", 53430, 0},  {"ServiceDatumEIN1", 3982, 1},  {"ServiceDatumAUS1", 3982, 0}};
+        } cases[] = {{"CheckJustageEIN1", 53429, 1}, {"CheckJustageAUS1", 53429, 0},
+                     {"SYSTEMCHECKEIN1", 53430, 1},  {"SYSTEMCHECKAUS1", 53430, 0},
+                     {"ServiceDatumEIN1", 3982, 1},  {"ServiceDatumAUS1", 3982, 0}};
         int resets = 0;
         for (const auto& c : cases) {
-            sim.pty.withDevice([&](legacy_sim::LegacyDevice& d) { d.eeprom(255, c.address) = c.value ? 0 : 7; });
+            sim.pty.withDevice(
+                [&](legacy_sim::LegacyDevice& d) { d.eeprom(255, c.address) = c.value ? 0 : 7; });
             Simulated::choose(frame, c.entry);
             QCOMPARE(sim.eeprom(255, c.address), c.value);
             QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->softResets; }), ++resets);
@@ -341,7 +351,9 @@ private slots:
 
         // A refused write shows the entry's text and restarts nothing.
         sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
-            d.setHandler(1, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
+            d.setHandler(1, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+                return std::optional<std::string>();
+            });
         });
         sim.messages().clear();
         Simulated::choose(frame, "SYSTEMCHECKEIN1");
@@ -362,7 +374,8 @@ private slots:
         sim.messages().clear();
         sim.program->ui.answers = {true};
         Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
-        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Konzentrationen erfolgreich im Gerät hinterlegt.")});
+        QCOMPARE(sim.messages(),
+                 QStringList{QStringLiteral("Konzentrationen erfolgreich im Gerät hinterlegt.")});
         QCOMPARE(sim.eepromFloat(129, 40), 1000.0f);
         QCOMPARE(sim.eepromFloat(129, 13728), 12.0f);
         QCOMPARE(sim.eepromFloat(129, 1800 + 40), 10.0f);
@@ -381,20 +394,24 @@ private slots:
         // The device stops taking writes part-way: the run ends there and still leaves data mode.
         sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
             auto count = std::make_shared<int>(0);
-            d.setHandler(1, [count](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r) -> std::optional<std::string> {
-                if (r.payload.size() != 4 || ++*count > 100)
-                    return std::nullopt;
-                dev.eeprom(std::uint8_t(r.payload[0]), std::uint16_t(std::uint8_t(r.payload[1]) | std::uint8_t(r.payload[2]) << 8)) =
-                    std::uint8_t(r.payload[3]);
-                return std::string();
-            });
+            d.setHandler(
+                1,
+                [count](legacy_sim::LegacyDevice& dev,
+                        const legacy_sim::Request& r) -> std::optional<std::string> {
+                    if (r.payload.size() != 4 || ++*count > 100)
+                        return std::nullopt;
+                    dev.eeprom(std::uint8_t(r.payload[0]),
+                               std::uint16_t(std::uint8_t(r.payload[1]) | std::uint8_t(r.payload[2]) << 8)) =
+                        std::uint8_t(r.payload[3]);
+                    return std::string();
+                });
             d.eeprom(129, 13728) = 0;
         });
         sim.messages().clear();
         sim.program->ui.answers = {true};
         Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
-        QCOMPARE(sim.messages(),
-                 QStringList{QStringLiteral("Fehler beim übertragen der Daten!!! Bitte den Vorgang wiederholen.")});
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral(
+                                     "Fehler beim übertragen der Daten!!! Bitte den Vorgang wiederholen.")});
         QVERIFY(!sim.pty.withDevice([&](auto&) { return sim.state->dataMode; }));
         QCOMPARE(sim.eeprom(129, 13728), std::uint8_t(0));
         QVERIFY(frame->JvProgressDialog1->isHidden());
@@ -414,9 +431,10 @@ private slots:
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
         QSqlQuery q(p.dm->UniConnection1());
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName9, Result9, "
-                                      "ResultName10, Result10, ResultName11, Result11) VALUES ('Tollex', '22XX0001', "
-                                      "'60010105', 6, 'Rohr', 7, 'Druck', -1000, '---', 3)")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName9, Result9, "
+                           "ResultName10, Result10, ResultName11, Result11) VALUES ('Tollex', '22XX0001', "
+                           "'60010105', 6, 'Rohr', 7, 'Druck', -1000, '---', 3)")));
         p.click(G::dtTOLLEX);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QTableWidget* list = frame->ValueListEditor1;

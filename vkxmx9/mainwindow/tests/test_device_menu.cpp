@@ -15,11 +15,11 @@ TEST(DeviceMenuPin, AnswersAreCheckedBeforeAnythingIsSent) {
         const char* answer;
         PinAnswer expected;
     } cases[] = {
-        {"0042", PinAnswer::Valid}, {"9999", PinAnswer::Valid},   {"0000", PinAnswer::Valid},
-        {"123", PinAnswer::Invalid}, {"", PinAnswer::Invalid},    {"12a4", PinAnswer::Invalid},
+        {"0042", PinAnswer::Valid},    {"9999", PinAnswer::Valid},   {"0000", PinAnswer::Valid},
+        {"123", PinAnswer::Invalid},   {"", PinAnswer::Invalid},     {"12a4", PinAnswer::Invalid},
         {"12345", PinAnswer::Invalid}, {"+123", PinAnswer::Invalid}, {" 123", PinAnswer::Invalid},
-        {"$0FF", PinAnswer::Invalid}, {"-123", PinAnswer::Invalid}, {"１２３４", PinAnswer::Invalid},
-        {"----", PinAnswer::Off},     {"---", PinAnswer::Invalid},
+        {"$0FF", PinAnswer::Invalid},  {"-123", PinAnswer::Invalid}, {"１２３４", PinAnswer::Invalid},
+        {"----", PinAnswer::Off},      {"---", PinAnswer::Invalid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DeviceMenu::classifyPin(QString::fromUtf8(c.answer)), c.expected) << c.answer;
@@ -121,9 +121,9 @@ QString shown(ResultList::Row r, int nr, double value, const char* name = "Ergeb
     r.names[static_cast<std::size_t>(nr - 1)] = QString::fromUtf8(name);
     r.values[static_cast<std::size_t>(nr - 1)] = value;
     const TfrmResultNames holder;
-    const auto rows = ResultList::rows(r, {QStringLiteral("Nicht durchgeführt"), QStringLiteral("Ja"),
-                                           QStringLiteral("Nein")},
-                                       [&holder](const QString& key) { return holder.RN(key); });
+    const auto rows = ResultList::rows(
+        r, {QStringLiteral("Nicht durchgeführt"), QStringLiteral("Ja"), QStringLiteral("Nein")},
+        [&holder](const QString& key) { return holder.RN(key); });
     return rows.isEmpty() ? QStringLiteral("<none>") : rows.front().second;
 }
 
@@ -142,7 +142,7 @@ TEST(ResultListTexts, FamiliesAndEditions) {
         {tollex2, 9, 7, "Rohr", "PE 100 SDR 11"},
         {tollex2, 9, 34, "Rohr", "34.00"},
         {tollex2, 9, 6.6, "Rohr", "PE 100 SDR 11"}, // rounded to the code 7
-        {tollex2, 9, 8, "Rohr", ""},              // a code without a text in the holder
+        {tollex2, 9, 8, "Rohr", ""},                // a code without a text in the holder
         {tollex2, 10, 7, "Druck", "7.00"},
         // Menu 30 counts as menu 21.
         {row(G::dtTOLLEX, "22XX0001", "60010105", 30), 15, 2, "Test", "extern"},
