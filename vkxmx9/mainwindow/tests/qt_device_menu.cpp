@@ -152,6 +152,17 @@ private slots:
         frame->Alarmschwellen2->click();
         QCOMPARE(opened,
                  (QStringList{QStringLiteral("TfrmTestgase"), QStringLiteral("Tfrm_Vortan_Geraetesetup")}));
+        // "Programmierte Messungen" shows with its dialog, but not in Dutch.
+        p.readouts.addDialog(QStringLiteral("Tfrm_Tollex_ProgrammierteMessungen"), [](DeviceDialogCall&) {});
+        for (const auto& [language, shown] : {std::pair{1, true}, std::pair{2, false}}) {
+            p.dm->SetProgrammlanguage(language);
+            p.click(G::dtTOLLEX);
+            frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            frame->SpeedButton4Click(Qt::NoModifier);
+            QCOMPARE(visibleEntries(frame).contains(QStringLiteral("programmierteMessungen1")), shown);
+            frame->PopupMenu1->hide();
+        }
+        p.dm->SetProgrammlanguage(1);
         // Other families keep the button hidden.
         p.click(G::dtPELKIN);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
