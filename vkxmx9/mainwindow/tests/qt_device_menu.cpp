@@ -5,6 +5,7 @@
 #include "FamilyReadouts.h"
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
+#include "MemTable.h"
 #include "TFrame_all.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
@@ -435,6 +436,29 @@ private slots:
         QCOMPARE(pelkin.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
         QVERIFY(pelkin.program->ui.questions.isEmpty());
         QCOMPARE(pelkin.eeprom(129, 40), std::uint8_t(0));
+    }
+
+    // The Tollex's hidden service buttons: shown by Shift, the current measurement back into the read-out table.
+    void tollexServiceButtons() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("22XX0007"));
+        p.click(G::dtTOLLEX);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->Button2->isHidden());
+        frame->SpeedButton4Click(Qt::ShiftModifier);
+        frame->PopupMenu1->hide();
+        QVERIFY(!frame->Button2->isHidden() && !frame->Button3->isHidden());
+        const int before = p.dm->Readout.Messungen.recordCount();
+        frame->Button2->click();
+        MemTable& messungen = p.dm->Readout.Messungen;
+        QCOMPARE(messungen.recordCount(), before + 1);
+        messungen.last();
+        QCOMPARE(messungen.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("22XX0007"));
+        frame->SpeedButton4Click(Qt::NoModifier);
+        frame->PopupMenu1->hide();
+        QVERIFY(frame->Button2->isHidden() && frame->Button3->isHidden());
     }
 
     // The details page lists the current measurement's results with the texts of coded values.

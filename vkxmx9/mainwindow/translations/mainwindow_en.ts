@@ -239,6 +239,10 @@
         <translation>----</translation>
     </message>
     <message>
+        <source>Anzeigen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
         <source>Nicht durchgeführt</source>
         <translation>Not executed</translation>
     </message>
