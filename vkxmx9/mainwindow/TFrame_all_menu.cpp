@@ -442,12 +442,14 @@ void TFrame_all::N45KPrfgasKonfigurationinVortanschreiben1Click() {
 }
 
 bool TFrame_all::writeTestGases(QWidget& window) {
-    TIrPort* port = portOf(window);
-    if (!port)
+    auto* readout = qobject_cast<TReadoutWindow*>(&window);
+    if (!readout)
         return false;
+    TIrPort* port = &readout->IrPort1;
     // Data mode at the device's fastest speed; it ends (and the speed returns to 9600) however the run ends.
     DataModeScope dataMode(*port);
-    dataMode.enter();
+    constexpr int kDataModeSettleMs = 50;
+    dataMode.enter(&readout->Host, kDataModeSettleMs);
     JvProgressDialog1->setValue(0);
     const std::vector<DeviceMenu::TestGasValue> values = DeviceMenu::testGasTable();
     constexpr std::size_t kPerBlock = DeviceMenu::kTestGasSensors * 3;

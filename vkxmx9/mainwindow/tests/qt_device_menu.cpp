@@ -3,9 +3,9 @@
 #include "MainWindowTestSupport.h"
 
 #include "FamilyReadouts.h"
+#include "MemTable.h"
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
-#include "MemTable.h"
 #include "TFrame_all.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <tuple>
 
 using G = TVkxDeviceType_general;
 using legacy_sim::Family;
@@ -212,7 +213,11 @@ private slots:
             const char* section;
         } cases[] = {{Family::Sorik, G::dtSORIK, "SORIK"},
                      {Family::Tollex2, G::dtTOLLEX, "TOLLEX"},
-                     {Family::Vortan, G::dtVORTAN, "VORTAN"}};
+                     {Family::Vortan, G::dtVORTAN, "VORTAN"},
+                     {Family::Pelkin, G::dtPELKIN, "PELKIN"},
+                     {Family::Quenda2, G::dtQUENDA, "QUENDA"},
+                     {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
+                     {Family::KLV, G::dtKLV, "KLV"}};
         for (const auto& c : cases) {
             Simulated sim(c.device, QLatin1String(c.section));
             TFrame_all* frame = sim.frame(c.family);
@@ -256,20 +261,22 @@ private slots:
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
     }
 
-    void pinOfVortanAndKlv() {
-        {
-            Simulated sim(Family::Vortan, QStringLiteral("VORTAN"));
+    void pinOfVortanPelkinAndKlv() {
+        for (const auto& [device, family, section, entry] :
+             {std::tuple{Family::Vortan, G::dtVORTAN, "VORTAN", "VortanPinCodendern1"},
+              std::tuple{Family::Pelkin, G::dtPELKIN, "PELKIN", "PelkinPINCodendern1"}}) {
+            Simulated sim(device, QLatin1String(section));
             sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
                 for (int k = 0; k < 4; ++k)
                     d.eeprom(255, static_cast<std::uint16_t>(3430 + k)) =
                         static_cast<std::uint8_t>("1234"[k]);
             });
-            TFrame_all* frame = sim.frame(G::dtVORTAN);
+            TFrame_all* frame = sim.frame(family);
             // Wrong answers are refused before anything is written.
             for (const char* wrong : {"123", "12a4", "12345", "----", " 123"}) {
                 sim.messages().clear();
                 sim.program->ui.texts = {QLatin1String(wrong)};
-                Simulated::choose(frame, "VortanPinCodendern1");
+                Simulated::choose(frame, entry);
                 QCOMPARE(sim.messages(),
                          QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
                 QCOMPARE(sim.eeprom(255, 3430), std::uint8_t('1'));
@@ -278,7 +285,7 @@ private slots:
             QCOMPARE(sim.program->ui.textRequests.last(), QStringLiteral("PIN Code ändern|0000 - 9999"));
             sim.messages().clear();
             sim.program->ui.texts = {QStringLiteral("0042")};
-            Simulated::choose(frame, "VortanPinCodendern1");
+            Simulated::choose(frame, entry);
             QCOMPARE(sim.messages(), QStringList{QStringLiteral("PIN gesetzt")});
             QString stored;
             for (int k = 0; k < 4; ++k)
@@ -438,7 +445,8 @@ private slots:
         QCOMPARE(pelkin.eeprom(129, 40), std::uint8_t(0));
     }
 
-    // The Tollex's hidden service buttons: shown by Shift, the current measurement back into the read-out table.
+    // The Tollex's hidden service buttons: shown by Shift, the current measurement back into the read-out
+    // table.
     void tollexServiceButtons() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
