@@ -179,42 +179,45 @@ void TFrmDVX_Datenmodul::SaveMeasAtDB(MemTable& dataSetMeas, MemTable& dataSetMe
         const int dataField = dataSetMeasData.fieldIndex(u"Data");
         const QHash<QString, QList<int>> files = rowsByField(dataSetMeasData, QStringLiteral("Meas_ID"));
         const QHash<QString, QList<int>> resultRows = rowsByField(resultData, QStringLiteral("Meas_ID"));
-        NativeStatement savepoint(db, QStringLiteral("SAVEPOINT meas"));
-        NativeStatement release(db, QStringLiteral("RELEASE meas"));
-        NativeStatement rollback(db, QStringLiteral("ROLLBACK TO meas"));
 
-        // One transaction for the whole store, one savepoint per measurement: each measurement is stored
-        // whole or not at all, and the file is synchronised once.
-        Transaction transaction(db);
-        QList<int> done;
-        for (int row = 0; row < dataSetMeas.recordCount(); ++row) {
-            if (!dataSetMeas.valueAt(row, saveField).toBool())
-                continue;
+        QList<int> ticked; // visible rows to store
+        for (int row = 0; row < dataSetMeas.recordCount(); ++row)
+            if (dataSetMeas.valueAt(row, saveField).toBool())
+                ticked << row;
+        auto storeOne = [&](int row) {
             const int storedRow = dataSetMeas.storedIndex(row);
             const QString id = dataSetMeas.storedValue(storedRow, idField).toString();
-            savepoint.run();
-            try {
-                meas.insert(dataSetMeas, storedRow);
-                const QList<int> fileRows = files.value(id);
-                if (!fileRows.isEmpty() && dataField >= 0) {
-                    file.bind(0, newGuid());
-                    file.bind(1, dataSetMeasData.storedValue(fileRows.first(), dataField).toByteArray());
-                    file.bind(2, id);
-                    file.run();
-                }
-                for (const int r : resultRows.value(id))
-                    results.insert(resultData, r);
-                release.run();
-                done << row;
-            } catch (const DatabaseError& e) {
-                rollback.run();
-                release.run();
-                failure = e.message();
-                break;
+            meas.insert(dataSetMeas, storedRow);
+            const QList<int> fileRows = files.value(id);
+            if (!fileRows.isEmpty() && dataField >= 0) {
+                file.bind(0, newGuid());
+                file.bind(1, dataSetMeasData.storedValue(fileRows.first(), dataField).toByteArray());
+                file.bind(2, id);
+                file.run();
             }
+            for (const int r : resultRows.value(id))
+                results.insert(resultData, r);
+        };
+        // All measurements in one transaction, so the file is synchronised once. A measurement that fails
+        // takes the whole transaction back; the ones before it are then stored again on their own, so each
+        // measurement is stored whole or not at all and those before a failure stay stored.
+        qsizetype count = ticked.size();
+        for (int attempt = 0; attempt < 2 && count > 0; ++attempt) {
+            Transaction transaction(db);
+            qsizetype i = 0;
+            try {
+                for (; i < count; ++i)
+                    storeOne(ticked[i]);
+            } catch (const DatabaseError& e) {
+                if (failure.isEmpty())
+                    failure = e.message();
+                count = attempt == 0 ? i : 0;
+                continue;
+            }
+            transaction.commit();
+            stored = ticked.mid(0, count);
+            break;
         }
-        transaction.commit();
-        stored = done;
     }
     // Stored rows leave the read-out area, last first so the visible row numbers stay valid.
     std::sort(stored.begin(), stored.end(), std::greater<>());
