@@ -46,7 +46,8 @@ const QString MeasListSql = QStringLiteral(
 } // namespace
 
 TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
-    : QObject(parent), m_ui(ui), m_connectionName(QStringLiteral("DVX_%1").arg(quintptr(this), 0, 16)),
+    : QObject(parent), VKX_COM_IR(new TVKX_DVX_COM(this)), VKX_COM_BT(new TVKX_DVX_COM(this)), m_ui(ui),
+      m_connectionName(QStringLiteral("DVX_%1").arg(quintptr(this), 0, 16)),
       m_uqMeas(std::make_unique<QSqlQueryModel>()) {
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);

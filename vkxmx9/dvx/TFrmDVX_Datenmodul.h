@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OperationUi.h"
+#include "TVKX_DVX_Com.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QHash>
@@ -123,6 +124,9 @@ public:
     // The results of one measurement (result names of its menu), with the list's columns.
     QSqlQuery measResults(const QString& measId, int menuId) const;
 
+    // The infrared and the Bluetooth device connection (owned by the module, without log, silent mode off).
+    TVKX_DVX_COM* const VKX_COM_IR;
+    TVKX_DVX_COM* const VKX_COM_BT;
     // The one measurement-file reader.
     TVKX_DVX_MEAS_Import MEAS_Import;
 
