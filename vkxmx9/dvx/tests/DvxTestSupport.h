@@ -10,24 +10,12 @@
 namespace dvxtest {
 
 // Records messages and progress; answers questions from a queue and file dialogs with set names.
-class FakeUi : public DvxDataUi {
+class FakeUi : public dbtest::FakeUiOf<DvxDataUi> {
 public:
-    void showMessage(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        if (answers.empty())
-            return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
     void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return saveName; }
     QString openFileName(const QString&, const QString&) override { return openName; }
 
-    QStringList messages;
-    QStringList questions;
-    std::deque<bool> answers;
     QList<std::pair<int, int>> progress;
     QString saveName;
     QString openName;
