@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         const QString raw = dir.path() + QStringLiteral("/raw%1.DVX").arg(round);
         TFrmDVX_Datenmodul dm;
         dm.SetDatabaseFile(raw);
+        dm.CreateDatabase();
         dm.SetDatabaseFile(ours);
         dm.OpenDBConnection();
         DvxReadoutArea area;

@@ -46,9 +46,14 @@ const QString MeasListSql = QStringLiteral(
 } // namespace
 
 TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
-    : QObject(parent), VKX_COM_IR(new TVKX_DVX_COM(this)), VKX_COM_BT(new TVKX_DVX_COM(this)), m_ui(ui),
+    : QObject(parent), VKX_Link(new TVKX_DVX_Link(this)), VKX_COM_IR(new TVKX_DVX_COM(this)),
+      VKX_COM_BT(new TVKX_DVX_COM(this)), VKX_DVX_Config(new TVKX_DVX_Config_Wrapper(this)), m_ui(ui),
       m_connectionName(QStringLiteral("DVX_%1").arg(quintptr(this), 0, 16)),
       m_uqMeas(std::make_unique<QSqlQueryModel>()) {
+    // The link goes first when the module ends (children go in the order they were made), so it closes the
+    // connections it was given while they still exist.
+    VKX_Link->SetIRCom(VKX_COM_IR);
+    VKX_Link->SetBTCom(VKX_COM_BT);
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
 }
@@ -131,10 +136,6 @@ bool TFrmDVX_Datenmodul::isOpen() const {
 void TFrmDVX_Datenmodul::SetDatabaseFile(const QString& path) {
     CloseDBConnection();
     m_databaseName = path;
-    if (!QFileInfo::exists(path)) {
-        CreateDatabase();
-        LoadTableFieldTitles();
-    }
 }
 
 void TFrmDVX_Datenmodul::createDatabaseFile(const QString& path) {
@@ -524,4 +525,60 @@ QString TFrmDVX_Datenmodul::newGuid() {
     }
     text[at++] = '}';
     return QString::fromLatin1(text, at);
+}
+
+// ---- link adapter and device configuration ----
+
+bool TFrmDVX_Datenmodul::ConnectLink() {
+    if (VKX_Link->Connected())
+        return true;
+    const std::vector<TVKX_DVX_LinkDevice> links = TVKX_DVX_Link::GetLinkList();
+    if (links.empty()) {
+        showMessage(tr("Es konnte kein LINK gefunden werden!"));
+        return false;
+    }
+    const std::uint64_t chosen = GetLinkIDFromIni();
+    try {
+        if (chosen == 0) {
+            VKX_Link->SetCpuNumber(links.front().CpuNumber);
+        } else {
+            for (const TVKX_DVX_LinkDevice& link : links) {
+                if (link.CpuNumber == chosen) {
+                    VKX_Link->SetCpuNumber(chosen);
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QString::fromUtf8(e.what());
+    }
+    if (VKX_Link->Connected())
+        return true;
+    showMessage(tr("Es konnte kein LINK verbunden werden. Bitte überprüfen sie die Einstellungen."));
+    return false;
+}
+
+bool TFrmDVX_Datenmodul::OpenConfig(const QString& allowedUser) {
+    TVKX_DVX_COM* com = VKX_Link->GetActiveCom();
+    if (!com || !com->ConnectedWithDevice())
+        return false;
+    VKX_DVX_Config->ParamFilePath = QFile::encodeName(ParamFile);
+    VKX_DVX_Config->DeviceType = std::int32_t(com->DeviceType());
+    VKX_DVX_Config->VersionNo = std::int32_t(com->Version());
+    VKX_DVX_Config->AllowedUser = allowedUser;
+    QByteArray options;
+    QByteArray device;
+    if (!com->GetOptions(options) || !com->GetDeviceConf(device))
+        return false;
+    return VKX_DVX_Config->open(options, device);
+}
+
+bool TFrmDVX_Datenmodul::SaveConfig() {
+    QByteArray stream;
+    if (!VKX_DVX_Config->SaveConfigToStream(stream))
+        return false;
+    TVKX_DVX_COM* com = VKX_Link->GetActiveCom();
+    if (!com || !com->ConnectedWithDevice())
+        return false;
+    return com->SaveDeviceConf(stream);
 }

@@ -2,6 +2,8 @@
 
 #include "OperationUi.h"
 #include "TVKX_DVX_Com.h"
+#include "TVKX_DVX_Config_Wrapper.h"
+#include "TVKX_DVX_Link.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QHash>
@@ -69,8 +71,8 @@ public:
     int programLanguage() const { return m_language; }
 
     // Database.
-    // Start-up with the path computed from the main database: closes the database, takes the path, and
-    // creates the file with its column titles when there is none.
+    // Start-up with the path computed from the main database: closes the database and takes the path. The
+    // file is made by OpenDBConnection when it is the one used (no other file named in SET.INI) and missing.
     void SetDatabaseFile(const QString& path);
     const QString& DatabaseName() const { return m_databaseName; }
     // Creates a new DVX database at DatabaseName() (schema at version 1.3) in one transaction; a file that
@@ -124,9 +126,24 @@ public:
     // The results of one measurement (result names of its menu), with the list's columns.
     QSqlQuery measResults(const QString& measId, int menuId) const;
 
-    // The infrared and the Bluetooth device connection (owned by the module, without log, silent mode off).
+    // The link adapter with the infrared and the Bluetooth device connection (all owned by the module,
+    // without log, silent mode off) and the configuration of the connected device.
+    TVKX_DVX_Link* const VKX_Link;
     TVKX_DVX_COM* const VKX_COM_IR;
     TVKX_DVX_COM* const VKX_COM_BT;
+    TVKX_DVX_Config_Wrapper* const VKX_DVX_Config;
+    // The parametrisation file of the connected device (set once it was fetched).
+    QString ParamFile;
+
+    // Opens the link adapter chosen in SET.INI ([Link] current; 0: the first one listed) unless one is open.
+    // False, after a warning, when no adapter is listed or the chosen one could not be opened.
+    bool ConnectLink();
+    // Reads the connected device's option and configuration files into the configuration, for the given user
+    // tag. False without a connected device or when a file cannot be read or the configuration not built.
+    bool OpenConfig(const QString& allowedUser);
+    // Writes the configuration to the connected device. False when there is none or writing fails.
+    bool SaveConfig();
+
     // The one measurement-file reader.
     TVKX_DVX_MEAS_Import MEAS_Import;
 

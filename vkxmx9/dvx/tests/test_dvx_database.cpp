@@ -48,16 +48,28 @@ TEST(DvxDatabase, NewFileHasTheWholeSchemaAtVersion13AndTheColumnTitles) {
 }
 
 TEST(DvxDatabase, IniKeyWinsAndAMissingFileItNamesIsCreatedWithItsSchema) {
-    DvxFixture f;
-    f.dm->CloseDBConnection();
-    const QString other = f.root.root() + QStringLiteral("/moved/elsewhere.DVX");
+    dbtest::SettingsRoot root;
+    dbtest::ensureApp();
+    TFrmDVX_Datenmodul dm;
+    const QString computed =
+        TFrmDVX_Datenmodul::DvxDatabasePathFor(root.root() + QStringLiteral("/MX9.s3db"));
+    const QString other = root.root() + QStringLiteral("/moved/elsewhere.DVX");
     QDir().mkpath(QFileInfo(other).path());
-    IniFile(f.dm->GetIniPath())
+    IniFile(dm.GetIniPath())
         .writeString(QStringLiteral("DATABASE_V3"), QStringLiteral("DATABASE_LOCAL_DVX"), other);
-    f.dm->OpenDBConnection();
-    EXPECT_EQ(f.dm->DatabaseName(), other);
+    dm.SetDatabaseFile(computed);
+    dm.OpenDBConnection();
+    EXPECT_EQ(dm.DatabaseName(), other);
     EXPECT_EQ(runSql(other, "SELECT * FROM Version_MX9"), "1|3");
     EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "4");
+    // No stray file where the key's file is not used.
+    EXPECT_FALSE(QFileInfo::exists(computed));
+
+    // An empty file (left by a failed copy) is given its schema too.
+    dm.CloseDBConnection();
+    QFile::resize(other, 0);
+    dm.OpenDBConnection();
+    EXPECT_EQ(runSql(other, "SELECT * FROM Version_MX9"), "1|3");
 }
 
 namespace {

@@ -55,5 +55,13 @@
         <source>Überschreiben der Exportdatei fehlgeschlagen!</source>
         <translation>Overwriting the export file failed!</translation>
     </message>
+    <message>
+        <source>Es konnte kein LINK gefunden werden!</source>
+        <translation>Could not find a LINK!</translation>
+    </message>
+    <message>
+        <source>Es konnte kein LINK verbunden werden. Bitte überprüfen sie die Einstellungen.</source>
+        <translation>Could not connect to a LINK. Please check the settings.</translation>
+    </message>
 </context>
 </TS>
