@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int Measurements = 1000;
-constexpr int Rounds = 15;
+constexpr int Rounds = 20;
 
 // The rows of the read-out area in the form the database keeps them, per table.
 struct Rows {
@@ -168,13 +168,25 @@ int main(int argc, char** argv) {
         for (int r = 0; r < source.Resultfields.storedRowCount(); ++r)
             area.Resultfields.appendRecord(source.Resultfields.storedRow(r));
 
-        const auto t0 = std::chrono::steady_clock::now();
-        dm.SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
-        const auto t1 = std::chrono::steady_clock::now();
-        rawInsert(raw, tables);
-        const auto t2 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-        bestRaw = std::min(bestRaw, std::chrono::duration<double>(t2 - t1).count());
+        // The two take turns at going first, so that neither meets the other's writes still on their way to
+        // the disk more often.
+        auto timed = [](auto&& work) {
+            const auto t0 = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        auto storeOurs = [&] {
+            best =
+                std::min(best, timed([&] { dm.SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields); }));
+        };
+        auto storeRaw = [&] { bestRaw = std::min(bestRaw, timed([&] { rawInsert(raw, tables); })); };
+        if (round % 2 == 0) {
+            storeOurs();
+            storeRaw();
+        } else {
+            storeRaw();
+            storeOurs();
+        }
         if (area.Meas.recordCount() != 0) {
             std::fprintf(stderr, "not everything was stored\n");
             return 1;

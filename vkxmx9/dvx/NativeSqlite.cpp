@@ -30,8 +30,9 @@ void NativeStatement::bind(int index, const QVariant& value) {
     }
     switch (value.typeId()) {
     case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        sqlite3_bind_blob64(m_statement, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        // Kept until the run, so that SQLite need not copy the bytes.
+        const QByteArray& b = m_kept.emplace_back(value.toByteArray());
+        sqlite3_bind_blob64(m_statement, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC);
         return;
     }
     case QMetaType::Bool:
@@ -49,8 +50,8 @@ void NativeStatement::bind(int index, const QVariant& value) {
         sqlite3_bind_double(m_statement, i, value.toDouble());
         return;
     default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(m_statement, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const QByteArray& text = m_kept.emplace_back(value.toString().toUtf8());
+        sqlite3_bind_text(m_statement, i, text.constData(), int(text.size()), SQLITE_STATIC);
         return;
     }
     }
@@ -63,6 +64,7 @@ void NativeStatement::run() {
         error = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+    m_kept.clear();
     if (!error.isEmpty())
         throw DatabaseError(error);
 }

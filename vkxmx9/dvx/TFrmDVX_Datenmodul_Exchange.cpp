@@ -152,6 +152,7 @@ struct RowInsert {
 // Stored rows of an in-memory table by the text of one of its fields.
 QHash<QString, QList<int>> rowsByField(const MemTable& table, const QString& field) {
     QHash<QString, QList<int>> rows;
+    rows.reserve(table.storedRowCount());
     const int index = table.fieldIndex(field);
     if (index < 0)
         return rows;
