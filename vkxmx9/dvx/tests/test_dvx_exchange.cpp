@@ -69,7 +69,7 @@ TEST(DvxStore, ReadOutAreaHoldsHeaderTextsAndResultsOfEachFile) {
     EXPECT_EQ(v(1, "City").toString(), "Bad Homburg");
     EXPECT_EQ(v(1, "Inspector").toString(), "Prüfer");
     EXPECT_EQ(v(1, "LocatedInDB").toString(), "F");
-    EXPECT_EQ(v(1, "Start_time").toTime(), QDateTime::fromSecsSinceEpoch(1700000060).time());
+    EXPECT_EQ(v(1, "Start_time").toTime(), QDateTime::fromSecsSinceEpoch(1700000060, Qt::UTC).time());
     EXPECT_EQ(r.area.MeasData.storedRowCount(), 5);
     // Three results a file, the third file one more; menu and result names are in the database once.
     EXPECT_EQ(r.area.Resultfields.storedRowCount(), 16);
