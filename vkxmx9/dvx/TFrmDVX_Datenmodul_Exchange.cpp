@@ -143,8 +143,19 @@ struct RowInsert {
                          QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     }
     void insert(const MemTable& source, int storedRow) {
-        for (int i = 0; i < memFields.size(); ++i)
-            statement->bind(i, sqliteStoredForm(source.storedValue(storedRow, memFields[i])));
+        for (int i = 0; i < memFields.size(); ++i) {
+            const QVariant value = source.storedValue(storedRow, memFields[i]);
+            switch (value.typeId()) {
+            case QMetaType::QDate:
+            case QMetaType::QTime:
+            case QMetaType::QDateTime:
+            case QMetaType::Bool:
+                statement->bind(i, sqliteStoredForm(value));
+                break;
+            default: // kept as it is
+                statement->bind(i, value);
+            }
+        }
         statement->run();
     }
 };
