@@ -297,5 +297,12 @@ TEST(DvxExchange, MailExportReplacesTheMailFileAndHandsItToTheMailProgram) {
     }
     EXPECT_TRUE(f.ui.questions.isEmpty());
     EXPECT_EQ(counts(f.dm->mailFileName()), "1/1/1/1/3/3");
+
+    // Without a mail program the written file is reported, not a finished export.
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    EXPECT_FALSE(f.dm->ExportMeas(QString(), true));
+    EXPECT_TRUE(f.ui.messages.last().startsWith("Die Exportdatei wurde geschrieben, konnte aber nicht"));
+    EXPECT_TRUE(f.ui.messages.last().endsWith(f.dm->mailFileName()));
     qputenv("PATH", path);
 }
