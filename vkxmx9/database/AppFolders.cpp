@@ -7,11 +7,15 @@
 
 namespace AppFolders {
 
-QString settingsFolder() {
+QString publicDocumentsFolder() {
     QString root = qEnvironmentVariable("MX9_DATA_ROOT");
     if (root.isEmpty())
         root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir::cleanPath(root + QStringLiteral("/ValmorGmbH/MX9_Version3"));
+    return QDir::cleanPath(root);
+}
+
+QString settingsFolder() {
+    return publicDocumentsFolder() + QStringLiteral("/ValmorGmbH/MX9_Version3");
 }
 
 bool makePrivatePath(const QString& path) {

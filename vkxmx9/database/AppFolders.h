@@ -9,6 +9,10 @@
 //    beside it there (SET.INI template, *.CDT caption files, templates, translations).
 namespace AppFolders {
 
+// The folder the maker's folders lie in (the settings folder's "ValmorGmbH" and its siblings):
+// $MX9_DATA_ROOT when set, else the user's generic data folder. No trailing separator; not created.
+QString publicDocumentsFolder();
+
 // Settings folder path (no trailing separator); does not create it.
 QString settingsFolder();
 

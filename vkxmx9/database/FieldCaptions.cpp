@@ -112,6 +112,17 @@ std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName
     return data;
 }
 
+// Caption files keep their encoding; only the line ends become CR LF, each line ending with one.
+QByteArray withCrLfLines(const QByteArray& bytes) {
+    QByteArray text = bytes;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    text.replace("\n", "\r\n");
+    return text;
+}
+
 std::optional<QList<Entry>> readLines(const QSqlDatabase& db, const QString& rowName) {
     const std::optional<QByteArray> data = readRow(db, rowName);
     if (!data)

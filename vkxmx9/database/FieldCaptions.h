@@ -24,6 +24,9 @@ using Entry = std::pair<QString, QString>; // field name, caption
 QByteArray encode(const QList<Entry>& entries);
 QByteArray encodeLines(const QStringList& lines);
 
+// A caption file's bytes as they are kept: its encoding unchanged, every line ending with CR LF.
+QByteArray withCrLfLines(const QByteArray& bytes);
+
 // Lines of a caption text as (field name, caption), split at the first "="; lines without "=" are skipped.
 QList<Entry> parseLines(const QString& text);
 // Display label of each of the fields from caption lines: the first line of a field decides; a non-empty

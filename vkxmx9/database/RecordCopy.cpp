@@ -101,18 +101,47 @@ QVariant SqlRow::bindable(int index) const {
     return m_mysql ? v : sqliteStoredForm(v);
 }
 
+namespace {
+// "yyyy-MM-dd" and "HH:mm:ss" written digit by digit: bulk stores convert many values, and the format texts
+// would be read anew for each. Years outside 0..9999 go through the format text.
+void putDigits(char* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+QString storedDateText(const QDate& d) {
+    int y = 0;
+    int m = 0;
+    int day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    char text[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+    putDigits(text, y, 4);
+    putDigits(text + 5, m, 2);
+    putDigits(text + 8, day, 2);
+    return QString::fromLatin1(text, 10);
+}
+QString storedTimeText(const QTime& t, bool withMs) {
+    char text[12] = {0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0};
+    putDigits(text, t.hour(), 2);
+    putDigits(text + 3, t.minute(), 2);
+    putDigits(text + 6, t.second(), 2);
+    putDigits(text + 9, t.msec(), 3);
+    return QString::fromLatin1(text, withMs ? 12 : 8);
+}
+} // namespace
+
 QVariant sqliteStoredForm(const QVariant& v) {
     if (v.isNull())
         return v;
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return storedDateText(v.toDate());
     case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return storedTimeText(v.toTime(), false);
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return storedDateText(dt.date()) + u' ' + storedTimeText(dt.time(), dt.time().msec() != 0);
     }
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;

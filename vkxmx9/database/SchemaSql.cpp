@@ -280,6 +280,10 @@ QString GetTestGasInsertSQL(int n, const QString& gasName) {
            QStringLiteral(");");
 }
 
+QString versionTableSql() {
+    return versionSql();
+}
+
 void GetCreateDVXTablesSQL(const QString& providerName, QStringList& sql) {
     if (!isSQLite(providerName))
         return;

@@ -28,6 +28,9 @@ QString GetTestGasInsertSQL(int n, const QString& gasName);
 // Quotes a text as an SQL string literal (single quotes doubled).
 QString quotedLiteral(const QString& text);
 
+// The statement that creates the version table Version_MX9 (run where a database lacks it).
+QString versionTableSql();
+
 // DVX database.
 void GetCreateDVXDatabaseSQL(const QString& providerName, QStringList& sql);
 void GetCreateDVXTablesSQL(const QString& providerName, QStringList& sql);

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "FieldCaptions.h"
 #include "IniFile.h"
 #include "MemTableStream.h"
 #include "RecordCopy.h"
@@ -39,16 +40,6 @@ QString sqlError(const QSqlError& e) {
     return e.text().trimmed();
 }
 
-// Caption files keep their encoding; only the line ends become CR LF, each line ending with one.
-QByteArray withCrLfLines(const QByteArray& bytes) {
-    QByteArray text = bytes;
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text += '\n';
-    text.replace("\n", "\r\n");
-    return text;
-}
 
 // Removes what a creation of this database left behind when the program was ended in the middle of it: the
 // half-built temporary file (named as in ErstelleNeueDatenbank) and SQLite's files beside it.
@@ -412,7 +403,7 @@ void TfrmDatenModul::importCaptionFiles(QSqlDatabase& db) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             throw DatabaseError(name + QStringLiteral(": ") + f.errorString());
-        const QByteArray data = withCrLfLines(f.readAll());
+        const QByteArray data = FieldCaptions::withCrLfLines(f.readAll());
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT COALESCE(MAX([ID]), 0) + 1 FROM [Design]")) || !q.next())
             throw DatabaseError(sqlError(q.lastError()));

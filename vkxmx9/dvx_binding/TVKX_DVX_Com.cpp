@@ -265,6 +265,8 @@ void TVKX_DVX_COM::CallBack_Disconnect() {
     {
         std::lock_guard lock(m_resetLock);
         if (m_resetting) {
+            m_resetDisconnected = true;
+            m_resetWake.notify_all();
             return;
         }
     }
@@ -330,7 +332,22 @@ QString TVKX_DVX_COM::GetDVXSeriealNo() const {
 // ---- opening and closing ----------------------------------------------------------------------------------
 
 void TVKX_DVX_COM::OpenCom() {
-    if (m_link == nullptr) {
+    OpenOverLink(
+        [this](dvx_link_handle_t* link) { return dvx_com_open_link(MakeCallback(), link, m_interfaceType); });
+}
+
+void TVKX_DVX_COM::OpenComMod(std::uint8_t address) {
+    TVKX_DVX_MethodLog log(*this, QStringLiteral("OpenComMod"));
+    OpenOverLink([this, address](dvx_link_handle_t* link) {
+        m_modAddress = address;
+        SetConnectionType(LINK_TYPE_MOD);
+        return dvx_com_open_link_modbus(MakeCallback(), link, address);
+    });
+}
+
+void TVKX_DVX_COM::OpenOverLink(const std::function<dvx_com_handle_t*(dvx_link_handle_t*)>& open) {
+    dvx_link_handle_t* link = m_link.load();
+    if (link == nullptr) {
         throw std::runtime_error("Kommunikationshandle konnte nicht erstellt werden!");
     }
     CloseCom();
@@ -338,10 +355,28 @@ void TVKX_DVX_COM::OpenCom() {
     m_serial = false;
     ++m_generation;
     // Held while opening: a connect callback that comes before the open returns waits for the handle.
-    m_handle = dvx_com_open_link(MakeCallback(), m_link, m_interfaceType);
+    m_handle = open(link);
     if (m_handle == nullptr) {
         throw std::runtime_error("Kommunikationshandle konnte nicht erstellt werden!");
     }
+}
+
+void TVKX_DVX_COM::AddCallBacks() {
+    WithHandle([this](dvx_com_handle_t* h) {
+        dvx_com_callback_add(h, MakeCallback());
+        return true;
+    });
+}
+
+void TVKX_DVX_COM::RemoveCallBacks() {
+    WithHandle([this](dvx_com_handle_t* h) {
+        dvx_com_callback_remove(h, MakeCallback());
+        return true;
+    });
+}
+
+bool TVKX_DVX_COM::ReinitMOD() {
+    return WithHandle([](dvx_com_handle_t* h) { return dvx_com_modbus_reinit(h); });
 }
 
 void TVKX_DVX_COM::OpenComWithSerialPort(const QByteArray& port) {
@@ -353,24 +388,38 @@ void TVKX_DVX_COM::OpenComWithSerialPort(const QByteArray& port) {
     m_handle = dvx_com_open_serial(MakeCallback(), port.constData());
 }
 
-bool TVKX_DVX_COM::Reset(int mode) {
-    if (mode != DEV_MODE_RESET && mode != DEV_MODE_SERVICE_RESET) {
+namespace {
+void checkResetMode(int mode) {
+    if (mode != TVKX_DVX_COM::DEV_MODE_RESET && mode != TVKX_DVX_COM::DEV_MODE_SERVICE_RESET) {
         throw std::runtime_error("Incorrect devmode, only reset and service-reset are possible!");
     }
-    {
-        std::lock_guard lock(m_resetLock);
-        m_resetting = true;
-        m_resetConnected = false;
-    }
-    struct EndReset {
-        TVKX_DVX_COM* self;
-        ~EndReset() {
-            std::lock_guard lock(self->m_resetLock);
-            self->m_resetting = false;
-        }
-    } endReset{this};
+}
+} // namespace
 
-    SetDevMode(mode);
+// While one lives, connects and disconnects are counted for the reset instead of being signalled.
+struct TVKX_DVX_COM::ResetScope {
+    explicit ResetScope(TVKX_DVX_COM* self) : self(self) {
+        std::lock_guard lock(self->m_resetLock);
+        self->m_resetting = true;
+        self->m_resetConnected = false;
+        self->m_resetDisconnected = false;
+    }
+    ~ResetScope() {
+        std::lock_guard lock(self->m_resetLock);
+        self->m_resetting = false;
+    }
+    TVKX_DVX_COM* self;
+};
+
+bool TVKX_DVX_COM::WaitForReset(bool connect) {
+    std::unique_lock lock(m_resetLock);
+    bool& seen = connect ? m_resetConnected : m_resetDisconnected;
+    const bool ok = m_resetWake.wait_for(lock, ResetWait, [&] { return seen; });
+    seen = false;
+    return ok;
+}
+
+void TVKX_DVX_COM::DropHandleQuietly() {
     dvx_com_handle_t* handle = nullptr;
     {
         std::unique_lock lock(m_handleLock);
@@ -381,6 +430,23 @@ bool TVKX_DVX_COM::Reset(int mode) {
     if (handle != nullptr) {
         dvx_com_close(handle); // no disconnect report, no buzzer
     }
+}
+
+bool TVKX_DVX_COM::Reset(int mode) {
+    checkResetMode(mode);
+    ResetScope scope(this);
+    SetDevMode(mode);
+    if (m_connectionType == LINK_TYPE_MOD && !m_serial) {
+        // The Modbus connection stays open: the device goes away, then is re-initialised on the bus.
+        if (!WaitForReset(false)) {
+            return false;
+        }
+        if (!ReinitMOD()) {
+            throw std::runtime_error("Reinitialization faild!");
+        }
+        return WaitForReset(true);
+    }
+    DropHandleQuietly();
     if (m_serial) {
         OpenComWithSerialPort(m_port);
         if (!GetComState()) {
@@ -388,21 +454,44 @@ bool TVKX_DVX_COM::Reset(int mode) {
         }
     } else {
         if (m_connectionType == LINK_TYPE_BT) {
-            if (m_link == nullptr || !dvx_link_bt_disconnect(m_link)) {
+            dvx_link_handle_t* link = m_link.load();
+            if (link == nullptr || !dvx_link_bt_disconnect(link)) {
                 throw std::runtime_error("Disconnect bluetooth faild");
             }
             if (mode == DEV_MODE_SERVICE_RESET) {
                 std::this_thread::sleep_for(3000ms);
             }
-            if (!dvx_link_bt_connect(m_link, m_mac.constData()) &&
-                !dvx_link_bt_connect(m_link, m_mac.constData())) {
+            if (!dvx_link_bt_connect(link, m_mac.constData()) &&
+                !dvx_link_bt_connect(link, m_mac.constData())) {
                 throw std::runtime_error("Reconnect Bluetooth faild!");
             }
         }
         OpenCom();
     }
-    std::unique_lock lock(m_resetLock);
-    return m_resetWake.wait_for(lock, ResetWait, [this] { return m_resetConnected; });
+    return WaitForReset(true);
+}
+
+bool TVKX_DVX_COM::ResetModAfterMkfs(int mode) {
+    checkResetMode(mode);
+    ResetScope scope(this);
+    SetDevMode(mode);
+    DropHandleQuietly();
+    if (dvx_link_handle_t* old = m_link.exchange(nullptr)) {
+        dvx_link_close(old);
+    }
+    dvx_link_handle_t* link = dvx_link_open(m_linkCpuNo);
+    if (link == nullptr) {
+        LogMessage(QStringLiteral("Link not connected!"), cslError);
+        return false;
+    }
+    m_link = link;
+    emit OnLinkHandleChanged(this, link);
+    const std::vector<TVKX_DVX_MOD_Device> found = DiscoverModbus(link, 1);
+    if (found.empty()) {
+        return false;
+    }
+    OpenComMod(found.front().address);
+    return WaitForReset(true);
 }
 
 void TVKX_DVX_COM::CloseCom() {
@@ -447,16 +536,55 @@ void TVKX_DVX_COM::SetLinkHandle(dvx_link_handle_t* link) {
     }
 }
 
+void TVKX_DVX_COM::ReleaseLinkHandle(dvx_link_handle_t* link) {
+    m_link.compare_exchange_strong(link, nullptr);
+}
+
 void TVKX_DVX_COM::BuzzerOnOff(dvx_link_buzzer_mode_t state) {
-    if (m_link != nullptr) {
-        dvx_link_buzzer(m_link, state);
+    if (dvx_link_handle_t* link = m_link.load()) {
+        dvx_link_buzzer(link, state);
     }
 }
 
 void TVKX_DVX_COM::LEDOnOff(dvx_link_led_mode_t ir, dvx_link_led_mode_t bt) {
-    if (m_link != nullptr) {
-        dvx_link_led(m_link, ir, bt);
+    if (dvx_link_handle_t* link = m_link.load()) {
+        dvx_link_led(link, ir, bt);
     }
+}
+
+std::vector<TVKX_DVX_BT_Device> TVKX_DVX_COM::DiscoverBtDevices() {
+    TVKX_DVX_MethodLog log(*this, QStringLiteral("DiscoverBtDevices"));
+    std::vector<TVKX_DVX_BT_Device> devices;
+    dvx_link_handle_t* link = m_link.load();
+    if (link == nullptr) {
+        return devices;
+    }
+    dvx_link_bt_device_t found[20] = {};
+    const std::uint32_t count = std::min<std::uint32_t>(dvx_link_bt_discover(link, found, 20), 20);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        devices.push_back({found[i].device, found[i].serialnumber, found[i].rssi,
+                           QByteArray(found[i].mac, qsizetype(strnlen(found[i].mac, sizeof found[i].mac)))});
+    }
+    return devices;
+}
+
+std::vector<TVKX_DVX_MOD_Device> TVKX_DVX_COM::DiscoverMODDevices(int count) {
+    TVKX_DVX_MethodLog log(*this, QStringLiteral("DiscoverMODDevices"));
+    return DiscoverModbus(m_link.load(), count);
+}
+
+std::vector<TVKX_DVX_MOD_Device> TVKX_DVX_COM::DiscoverModbus(dvx_link_handle_t* link, int count) {
+    std::vector<TVKX_DVX_MOD_Device> devices;
+    if (link == nullptr || count <= 0) {
+        return devices;
+    }
+    std::vector<dvx_link_modbus_device_t> found(static_cast<std::size_t>(count));
+    const std::uint32_t n = std::min<std::uint32_t>(
+        dvx_link_modbus_init(link, found.data(), std::uint32_t(count)), std::uint32_t(count));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        devices.push_back({found[i].device, found[i].serialnumber, found[i].address, found[i].cpunumber});
+    }
+    return devices;
 }
 
 void TVKX_DVX_COM::LinkBuzzerConnect() {
@@ -885,12 +1013,7 @@ bool TVKX_DVX_COM::GetDVXTime(QDateTime& time) {
         if (parsed.Values().empty() || !MsgNode::isInteger(parsed.Values().front())) {
             return true;
         }
-        const std::int64_t ms = MsgNode::asInteger(parsed.Values().front());
-        std::int64_t seconds = ms / 1000;
-        const std::int64_t rest = ms % 1000;
-        if (rest > 500 || (rest == 500 && seconds % 2 != 0)) {
-            ++seconds; // to the nearest second, halfway to the even one
-        }
+        const std::int64_t seconds = MillisecondsToSeconds(MsgNode::asInteger(parsed.Values().front()));
         const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         time = QDateTime(utc.date(), utc.time());
         return true;

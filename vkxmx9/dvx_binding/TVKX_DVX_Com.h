@@ -57,6 +57,31 @@ public:
     void LogMessage(const QString& msg, TCodeSiteTypes msgType) const;
 };
 
+// Logs the entry of an operation at construction and its exit at destruction.
+class TVKX_DVX_MethodLog {
+public:
+    TVKX_DVX_MethodLog(const TVKX_DVX_Base& owner, QString name) : m_owner(owner), m_name(std::move(name)) {
+        m_owner.LogMessage(m_name, cslEnterMethod);
+    }
+    ~TVKX_DVX_MethodLog() { m_owner.LogMessage(m_name, cslExitMethod); }
+    TVKX_DVX_MethodLog(const TVKX_DVX_MethodLog&) = delete;
+    TVKX_DVX_MethodLog& operator=(const TVKX_DVX_MethodLog&) = delete;
+
+private:
+    const TVKX_DVX_Base& m_owner;
+    QString m_name;
+};
+
+// Milliseconds to whole seconds, to the nearest one; exactly halfway goes to the even one.
+template <typename T> T MillisecondsToSeconds(T ms) {
+    T seconds = ms / 1000;
+    const T rest = ms % 1000;
+    if (rest > 500 || (rest == 500 && seconds % 2 != 0)) {
+        ++seconds;
+    }
+    return seconds;
+}
+
 // The library's interface version is not the one this program was built for.
 class EInvalideLibHeader : public std::runtime_error {
 public:
@@ -76,6 +101,22 @@ struct TVKX_DVX_Battery {
     std::uint16_t Bq27741Status = 0;
     std::uint32_t FullCap = 0;
     QString ChgState;
+};
+
+// One Bluetooth device an inquiry found.
+struct TVKX_DVX_BT_Device {
+    std::uint32_t device = 0; // device type
+    std::uint32_t serialnumber = 0;
+    std::int32_t rssi = 0; // signal strength
+    QByteArray Mac;        // Bluetooth address
+};
+
+// One device a scan of the Modbus bus found.
+struct TVKX_DVX_MOD_Device {
+    std::uint32_t device = 0; // device type
+    std::uint32_t serialnumber = 0;
+    std::uint8_t address = 0; // bus address
+    std::uint64_t cpunumber = 0;
 };
 
 class TVKX_DVX_COM : public TVKX_DVX_Base {
@@ -101,25 +142,53 @@ public:
     // ---- opening and closing ----
     // Over the link adapter's channel of ConnectionType; throws std::runtime_error when no handle comes back.
     void OpenCom();
+    // Over the link adapter's Modbus bus to the device at this address (after the bus was scanned); sets
+    // ConnectionType to LINK_TYPE_MOD. Throws std::runtime_error when no handle comes back.
+    void OpenComMod(std::uint8_t address);
+    std::uint8_t modAddress() const { return m_modAddress; }
     // Over a serial port (a device path); a failed open leaves the connection closed (GetComState tells).
     void OpenComWithSerialPort(const QByteArray& port);
     // Closes an open connection: OnDisconnect, then the finish buzzer, when a receiver is connected.
     void CloseCom();
     bool GetComState() const;
+    // Register or remove this object's callback record once more on the open connection.
+    void AddCallBacks();
+    void RemoveCallBacks();
+    // Re-initialises a Modbus connection; false for other connections and when closed.
+    bool ReinitMOD();
     // Puts the device into mode 2 (reset) or 8 (service reset), reopens the connection (over Bluetooth after
-    // reconnecting the module) and waits up to ResetWait for the device to connect again; OnConnect and
-    // OnDisconnect stay silent meanwhile. Throws for any other mode and when the Bluetooth module cannot be
-    // dropped or reconnected. The wait does not need this object's thread, so it may be called there.
+    // reconnecting the module; over Modbus the device is re-initialised once it went away) and waits up to
+    // ResetWait for the device to connect again; OnConnect and OnDisconnect stay silent meanwhile. Throws for
+    // any other mode and when the Bluetooth module cannot be dropped or reconnected or the Modbus connection
+    // not re-initialised. The wait does not need this object's thread, so it may be called there.
     bool Reset(int mode);
+    // The Modbus reset after formatting: the device is reset, the link adapter closed and reopened (reported
+    // through OnLinkHandleChanged), the bus scanned for one device and the connection reopened to it.
+    bool ResetModAfterMkfs(int mode);
     std::chrono::milliseconds ResetWait{10000};
 
     void SetConnectionType(TDVXConnectionType type);
     TDVXConnectionType ConnectionType() const { return m_connectionType; }
+    // Stores a link adapter handle; null is ignored.
     void SetLinkHandle(dvx_link_handle_t* link);
+    // Forgets the link adapter handle when it is this one (the adapter was closed).
+    void ReleaseLinkHandle(dvx_link_handle_t* link);
+    dvx_link_handle_t* LinkHandle() const { return m_link; }
+    void SetLinkCpuNo(std::uint64_t cpu) { m_linkCpuNo = cpu; }
+    std::uint64_t linkCpuNo() const { return m_linkCpuNo; }
     void SetMac(const QByteArray& mac) { m_mac = mac; }
     bool SilentMode = false;
     void BuzzerOnOff(dvx_link_buzzer_mode_t state);
     void LEDOnOff(dvx_link_led_mode_t ir, dvx_link_led_mode_t bt);
+    // The connect and finish buzzer of the adapter, unless SilentMode.
+    void LinkBuzzerConnect();
+    void LinkBuzzerDisconnect();
+    // Bluetooth inquiry over this connection's adapter (up to 20 s), in the library's order.
+    std::vector<TVKX_DVX_BT_Device> DiscoverBtDevices();
+    // Sets up the adapter's Modbus bus and scans it for at most `count` devices (once per adapter handle).
+    std::vector<TVKX_DVX_MOD_Device> DiscoverMODDevices(int count);
+    // The same on any adapter handle.
+    static std::vector<TVKX_DVX_MOD_Device> DiscoverModbus(dvx_link_handle_t* link, int count);
     void SetLogLevel(const QByteArray& level);
     void SetLogFile(const QByteArray& file);
 
@@ -208,6 +277,10 @@ signals:
     void OnUpdateReady(TVKX_DVX_COM* sender, bool success);
     // Bytes sent and received in the exchange under way, about every 200 ms while a transfer runs.
     void OnByteCountSync(TVKX_DVX_COM* sender, qint64 sending, qint64 receiving);
+    // The Bluetooth connect through infrared got no infrared answer in time.
+    void OnBtIrTimeOUT(QObject* sender, const QString& text);
+    // This object closed and reopened the link adapter; the new handle replaces the old one everywhere.
+    void OnLinkHandleChanged(TVKX_DVX_COM* sender, dvx_link_handle_t* link);
     // An exception that a library callback caught, for the user.
     void OnException(TVKX_DVX_COM* sender, const QString& className, const QString& message);
 
@@ -227,9 +300,14 @@ private:
     void CallBack_Disconnect();
     void CallBack_Error(int code);
     void GetDeviceInfo();
-    void LinkBuzzerConnect();
-    void LinkBuzzerDisconnect();
+    // Waits up to ResetWait for the reconnect of a reset (or the disconnect before it).
+    bool WaitForReset(bool connect);
+    struct ResetScope;
+    // Closes the connection without a disconnect report or buzzer.
+    void DropHandleQuietly();
     dvx_com_callback_t MakeCallback();
+    // Closes, then opens with `open` over the adapter; throws when there is no adapter or no handle.
+    void OpenOverLink(const std::function<dvx_com_handle_t*(dvx_link_handle_t*)>& open);
     void Post(std::function<void()> work);
 
     // Runs `command` with the open handle, one command of this connection at a time; false when closed.
@@ -248,7 +326,9 @@ private:
     mutable std::shared_mutex m_handleLock; // shared: a call on the handle; exclusive: opening and closing
     std::mutex m_commandLock;               // one command of this connection at a time
     dvx_com_handle_t* m_handle = nullptr;
-    dvx_link_handle_t* m_link = nullptr;
+    std::atomic<dvx_link_handle_t*> m_link{nullptr};
+    std::uint64_t m_linkCpuNo = 0;
+    std::uint8_t m_modAddress = 0;
     dvx_link_type_t m_interfaceType = DVX_LINK_TYPE_IR;
     TDVXConnectionType m_connectionType = LINK_TYPE_IR;
     QByteArray m_mac;
@@ -273,6 +353,7 @@ private:
     std::condition_variable m_resetWake;
     bool m_resetting = false;
     bool m_resetConnected = false;
+    bool m_resetDisconnected = false;
 
     struct Transfer {
         std::thread thread;

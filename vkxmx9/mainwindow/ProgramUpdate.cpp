@@ -7,16 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#ifndef MX9_VERSION_MAJOR
-#define MX9_VERSION_MAJOR 0
-#define MX9_VERSION_MINOR 0
-#define MX9_VERSION_RELEASE 0
-#define MX9_VERSION_BUILD 0
-#endif
-#ifndef MX9_VERSION_FLAGS
-#define MX9_VERSION_FLAGS 0
-#endif
-
 namespace ProgramUpdate {
 
 namespace {
@@ -55,35 +45,6 @@ bool onlineCheckWanted(const NetworkUpdate& update, bool checkSwitch) {
 
 QString networkUpdateProgram() {
     return QStringLiteral("NWUpdate.exe");
-}
-
-Version programVersion() {
-    return {MX9_VERSION_MAJOR, MX9_VERSION_MINOR, MX9_VERSION_RELEASE, MX9_VERSION_BUILD, MX9_VERSION_FLAGS};
-}
-
-QString versionText(const Version& version) {
-    QString text = QStringLiteral("%1.%2.%3.%4")
-                       .arg(version.major)
-                       .arg(version.minor)
-                       .arg(version.release)
-                       .arg(version.build);
-    const struct {
-        unsigned flag;
-        const char* suffix;
-    } suffixes[] = {{1, " debug"}, {2, " beta"}, {8, " private"}, {32, " special"}};
-    for (const auto& s : suffixes)
-        if (version.flags & s.flag)
-            text += QLatin1String(s.suffix);
-    return text;
-}
-
-std::optional<int> versionNumber(const Version& version) {
-    for (const int part : {version.minor, version.release, version.build})
-        if (part < 0 || part > 99)
-            return std::nullopt;
-    if (version.major < 0 || version.major > 2000)
-        return std::nullopt;
-    return ((version.major * 100 + version.minor) * 100 + version.release) * 100 + version.build;
 }
 
 std::optional<UpdateOffer> parseUpdateAnswer(const QByteArray& answer, const QString& softwareName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -32,21 +34,11 @@ bool onlineCheckWanted(const NetworkUpdate& update, bool checkSwitch);
 // Name of the update program in the network update folder.
 QString networkUpdateProgram();
 
-// The program's own version: four numbers and the build flags.
-struct Version {
-    int major = 0;
-    int minor = 0;
-    int release = 0;
-    int build = 0;
-    unsigned flags = 0; // 1 debug, 2 pre-release, 8 private build, 32 special build
-};
-// The program's version as the build set it.
-Version programVersion();
-// "3.2.0.17", followed by " debug", " beta", " private", " special" for the flags set, in that order.
-QString versionText(const Version& version);
-// The version as one number, for comparing with the server's: the first part as it is, every later part as
-// two digits (3.2.0.17 gives 3020017). No value when a later part has more than two digits.
-std::optional<int> versionNumber(const Version& version);
+// The program's own version (kept with the other program-wide routines).
+using ProgramVersion::programVersion;
+using ProgramVersion::Version;
+using ProgramVersion::versionNumber;
+using ProgramVersion::versionText;
 
 // This program's entry in the update server's answer: a JSON object keyed by software name whose member holds
 // "version" (a number in the form of versionNumber), "file" (the address of the new version) and "md5".

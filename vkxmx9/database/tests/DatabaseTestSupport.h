@@ -35,8 +35,9 @@ inline void ensureApp() {
     (void)app;
 }
 
-// Records messages; answers questions from a queue (No when empty).
-class FakeUi : public DatabaseUi {
+// Records messages; answers questions from a queue (No when empty). Base: the user-interface class to stand in
+// for.
+template <class Base = DatabaseUi> class FakeUiOf : public Base {
 public:
     void showMessage(const QString& text) override { messages << text; }
     bool askYesNo(const QString& text) override {
@@ -51,6 +52,7 @@ public:
     QStringList questions;
     std::deque<bool> answers;
 };
+using FakeUi = FakeUiOf<>;
 
 // A fresh settings root for one test: MX9_DATA_ROOT points into a temporary folder while it lives.
 class SettingsRoot {

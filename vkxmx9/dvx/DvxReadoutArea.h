@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MemTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TFrmDVX_Datenmodul;
+class TVKX_DVX_MEAS_Import;
+
+// The read-out area: the in-memory tables that a DVX read-out fills and from which the user picks the
+// measurements to store. Measurement rows (Save, ID, Menu_ID, DeviceMenu, Start_time, Start_date,
+// Soft_version, End_date, End_time, Device_ID, Serial, Device_Name, LocatedInDB "T"/"F", Name, Street,
+// HouseNo, Postcode, City, Inspector, Device_Typ), file rows (ID, Data, Meas_ID) and result rows.
+class DvxReadoutArea {
+public:
+    DvxReadoutArea();
+
+    MemTable Meas;
+    MemTable MeasData;
+    MemTable Resultfields;
+
+    // The device a read-out file came from: its row of the device list.
+    struct Device {
+        QString id;
+        QString name;
+        int deviceTyp = 0;
+    };
+
+    // Reads the header, results and texts of one measurement file and appends its measurement row, its file
+    // row (the file's bytes unchanged) and its result rows; the menu name and the result names of its menu
+    // are added to the database or renamed there. A file that cannot be read leaves no row behind and throws.
+    void ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArray& file, const Device& device,
+                        bool storedAlready, TFrmDVX_Datenmodul& dataModule);
+
+    // A documentation text "Straße" as street and house number: the house number is the last word.
+    static std::pair<QString, QString> splitStreet(const QString& value);
+    // A documentation text "PLZ, Ort" as postcode and city: the postcode is the first word.
+    static std::pair<QString, QString> splitPlace(const QString& value);
+    // The shown value of a result: "<value> <unit>", floats with up to four decimals in the locale's form.
+    static QString displayValue(const QString& resultType, const QVariant& value, const QString& unit);
+};

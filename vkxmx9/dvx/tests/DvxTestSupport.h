@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DatabaseTestSupport.h"
+#include "DvxReadoutArea.h"
+#include "TFrmDVX_Datenmodul.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+namespace dvxtest {
+
+// Records messages and progress; answers questions from a queue and file dialogs with set names.
+class FakeUi : public dbtest::FakeUiOf<DvxDataUi> {
+public:
+    void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return saveName; }
+    QString openFileName(const QString&, const QString&) override { return openName; }
+
+    QList<std::pair<int, int>> progress;
+    QString saveName;
+    QString openName;
+};
+
+inline QString runSql(const QString& file, const QString& sql) {
+    return dbtest::sqlite3(file, sql);
+}
+
+// The five read-out files written by the python3 generator, read from a temporary folder.
+inline QList<QByteArray> readoutFiles(const QString& folder) {
+    QProcess p;
+    p.start(QStringLiteral(MX9_PYTHON3), {QStringLiteral(MX9_DVX_TEST_DIR "/make_readout_files.py"), folder});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<QByteArray> files;
+    for (int n = 0; n < 5; ++n)
+        files << dbtest::fileBytes(folder + QStringLiteral("/readout_%1.kjw").arg(n));
+    return files;
+}
+
+// A DVX database of its own in a fresh settings root, open, with device 100/00042 registered.
+struct DvxFixture {
+    dbtest::SettingsRoot root;
+    FakeUi ui;
+    std::unique_ptr<TFrmDVX_Datenmodul> dm;
+    QString file;
+
+    explicit DvxFixture(const QString& name = QStringLiteral("MX9.DVX")) {
+        dbtest::ensureApp();
+        dm = std::make_unique<TFrmDVX_Datenmodul>(&ui);
+        file = root.root() + u'/' + name;
+        dm->SetDatabaseFile(file);
+        dm->OpenDBConnection();
+        dm->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00042"),
+                      QStringLiteral("00:11:22:33:44:55"), 100);
+    }
+    QString deviceId() const {
+        QSqlQuery q(dm->connection());
+        q.exec(QStringLiteral("SELECT ID FROM Devices WHERE Serial = '100/00042'"));
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    QString sql(const QString& statement) const { return runSql(file, statement); }
+};
+
+} // namespace dvxtest
