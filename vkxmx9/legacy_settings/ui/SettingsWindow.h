@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QPixmap;
 class TIrPort;
 class TransportHost;
 
@@ -34,3 +35,7 @@ protected:
     TransportHost& m_host;
     ReadoutUi& m_ui;
 };
+
+// The 400 x 140 preview of a printed pressure chart: axes, `lines` horizontal lines up to the top line, the
+// pressure limits and the time-axis caption.
+QPixmap printPreview(int lines, const QString& minText, const QString& maxText, const QString& axisCaption);

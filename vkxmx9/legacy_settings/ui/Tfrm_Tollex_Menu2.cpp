@@ -15,7 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -311,26 +311,8 @@ void Tfrm_Tollex_Menu2::updatePrintLength() {
 void Tfrm_Tollex_Menu2::drawPreview() {
     if (!Berechnungen)
         return;
-    QPixmap pic(400, 140);
-    pic.fill(Qt::white);
-    QPainter p(&pic);
-    p.setPen(Qt::black);
-    const int right = pic.width() - 20;
-    p.drawLine(20, 120, right, 120);
-    p.drawLine(20, 120, 20, 20);
-    const int m = EditHilfslinien->value() + 1;
-    for (int j = 1; j <= m; ++j) {
-        const int y = 120 - int(std::lround(j * 100.0 / m));
-        p.drawLine(20, y, right, y);
-    }
-    QFont f = p.font();
-    f.setPointSize(4);
-    p.setFont(f);
-    p.drawText(10, 110, EditMinimaldruck->text());
-    p.drawText(10, 10, EditMaximaldruck->text());
-    p.drawText(pic.width() / 2, pic.height() - 14, tr("Zeitachse"));
-    p.end();
-    Vorschau->setPixmap(pic);
+    Vorschau->setPixmap(printPreview(EditHilfslinien->value() + 1, EditMinimaldruck->text(),
+                                     EditMaximaldruck->text(), tr("Zeitachse")));
 }
 
 void showTollexMenu2(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent) {
