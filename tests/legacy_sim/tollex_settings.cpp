@@ -140,6 +140,8 @@ void loadTollexSettingsDevice(LegacyDevice& device, Family family) {
         placeTollex1Settings(device);
         return;
     }
+    // The generation-2 devices reach their RAM bank 0 also as EEPROM bank 128.
+    device.aliasEepromBank(128, 0);
     placeTollex2Menus(device);
     placeTollex2Programmed(device);
     // The Belgian edition's switch-off, backlight and contrast.

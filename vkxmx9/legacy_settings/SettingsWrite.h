@@ -30,5 +30,12 @@ private:
     int m_done = 0;
 };
 
+class TIrPort;
+
+// A text into the EEPROM byte by byte (a length byte first when withLength), each byte a checked write, so a
+// failure after some bytes counts as a partial write.
+void writeEepromText(DeviceWrites& writes, TIrPort& port, std::uint8_t bank, std::uint16_t address,
+                     const std::string& text, bool withLength, const std::string& what);
+
 // Progress of a device operation: position and maximum.
 using SettingsProgress = std::function<void(int position, int maximum)>;

@@ -206,7 +206,7 @@ void writeMenu(TIrPort& port, const Menu& menu, const SettingsProgress& progress
         };
         byte(1, e.visible());
         const std::string name = e.name();
-        writes.run(where, [&] { return port.SchreibeStringInEPROM(0, std::uint16_t(a + 2), name, true); });
+        writeEepromText(writes, port, 0, std::uint16_t(a + 2), name, true, where);
         // The rest of the name field is cleared, all but the first byte after the text.
         for (int pos = int(name.size()) + 2; pos <= kMaxName; ++pos)
             byte(2 + pos, 0);
@@ -225,8 +225,7 @@ void writeMenu(TIrPort& port, const Menu& menu, const SettingsProgress& progress
         if (hasShortCode(k)) {
             std::string code = e.shortCode();
             code.resize(2, ' ');
-            writes.run(where,
-                       [&] { return port.SchreibeStringInEPROM(0, shortCodeAddress(k), code, false); });
+            writeEepromText(writes, port, 0, shortCodeAddress(k), code, false, where);
         }
         if (progress)
             progress(k + 1, kEntries);
