@@ -1,5 +1,7 @@
 #include "SettingsWindow.h"
 
+#include "irport.h"
+
 #include <QFileDialog>
 #include <QPainter>
 #include <QPixmap>
@@ -18,6 +20,15 @@ SettingsWindow::SettingsWindow(TIrPort& port, TransportHost& host, ReadoutUi& ui
     chooseOpenFile = [this](const QString& filter) {
         return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     };
+}
+
+std::optional<std::uint8_t> SettingsWindow::askTollexType() {
+    try {
+        return m_port.Tollex_Typ(true);
+    } catch (const std::exception& e) {
+        showTransferError(e);
+        return std::nullopt;
+    }
 }
 
 void SettingsWindow::showTransferError(const std::exception& e) {

@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPixmap;
 class TIrPort;
@@ -26,6 +28,8 @@ public:
     TIrPort& port() const { return m_port; }
 
 protected:
+    // The Tollex type answer; nothing (after the transfer error was shown) when the question failed.
+    std::optional<std::uint8_t> askTollexType();
     // "IR-Kommunikationsfehler!" with the transfer error's text.
     void showTransferError(const std::exception& e);
     // A write that failed: names the failed step and says whether the device is partly written.

@@ -180,14 +180,10 @@ void Tfrm_Tollex_Menu2::showEvent(QShowEvent* event) {
 }
 
 bool Tfrm_Tollex_Menu2::checkType() {
-    std::uint8_t type = 0;
-    try {
-        type = m_port.Tollex_Typ(true);
-    } catch (const std::exception& e) {
-        showTransferError(e);
+    const auto type = askTollexType();
+    if (!type)
         return false;
-    }
-    if (type < 2 || (type > 6 && type != 9 && type != 10)) {
+    if (*type < 2 || (*type > 6 && *type != 9 && *type != 10)) {
         m_ui.showMessage(tr("Gerätetyp nicht für Menü geeignet!"));
         return false;
     }

@@ -237,14 +237,10 @@ void Tfrm_Tollex_Menue::rebuildList() {
 }
 
 bool Tfrm_Tollex_Menue::checkType() {
-    std::uint8_t type = 0;
-    try {
-        type = m_port.Tollex_Typ(true);
-    } catch (const std::exception& e) {
-        showTransferError(e);
+    const auto type = askTollexType();
+    if (!type)
         return false;
-    }
-    if (type != 1) {
+    if (*type != 1) {
         m_ui.showMessage(tr("Menüversion ungültig!"));
         return false;
     }

@@ -119,14 +119,12 @@ void Tfrm_Tollex_ProgrammierteMessungen::BitBtn2Click() {
         BitBtn1->setEnabled(true);
         BitBtn2->setEnabled(true);
     };
-    std::uint8_t type = 0;
-    try {
-        type = m_port.Tollex_Typ(true);
-    } catch (const std::exception& e) {
+    const auto answer = askTollexType();
+    if (!answer) {
         done();
-        showTransferError(e);
         return;
     }
+    const std::uint8_t type = *answer;
     // The list's menu numbers and memory layout belong to the generation it was read from.
     if (type != ProgrMessungen.Geraetetyp || (type != 1 && type != 2)) {
         done();
