@@ -5,6 +5,7 @@
 #include "SettingsSimSupport.h"
 #include "Tfrm_Tollex_Menu2.h"
 #include "TollexMenu2.h"
+#include "sim_device.h"
 
 #include <MemTableStream.h>
 
@@ -292,6 +293,47 @@ TEST_F(Tollex2Window, MenuFilesRoundTripAndDamagedFilesAreRefused) {
     fresh.BitBtn3Click();
     EXPECT_EQ(writeMemTableStream(fresh.AktMenu), bytes);
     EXPECT_FALSE(fresh.Button2->isEnabled());
+}
+
+} // namespace
+
+// Speed switching on an adapter that may change speed: before every slot while reading, once while writing,
+// and back to 9600 baud at the end. The device sits behind a USB converter on a virtual clock.
+
+namespace {
+
+TEST(Tollex2Speed, RaisedBeforeEverySlotAndOnceForWriting) {
+    SimDevice sim;
+    legacy_sim::loadTollexSettingsDevice(sim.device, Family::Tollex2);
+    MemTable table;
+    tollex2::readMenus(sim.port, table);
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(sim.state->speedChanges, 52); // 51 raises, one return to 9600
+    EXPECT_EQ(sim.state->speedCode, 0x00);
+    EXPECT_FALSE(sim.state->dataMode);
+    EXPECT_EQ(sim.port.Baudrate(), "9600");
+
+    tollex2::writeMenus(sim.port, table, sim.host);
+    EXPECT_EQ(sim.state->speedChanges, 54);
+    EXPECT_EQ(sim.port.Baudrate(), "9600");
+
+    // The same device offering no faster speed: never switched.
+    sim.state->fastestCode = 128;
+    tollex2::readMenus(sim.port, table);
+    EXPECT_EQ(sim.state->speedChanges, 54);
+}
+
+// A menu table written by an independent writer of the stream format (the fuzz seed, made with python3)
+// loads.
+TEST(Tollex2Files, IndependentlyWrittenMenuFileLoads) {
+    QFile f(QStringLiteral(MX9_SOURCE_DIR "/tests/fuzz-seeds/tollex_menu_files/gen2.t2m"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    MemTable table;
+    readMemTableStream(table, f.readAll());
+    EXPECT_EQ(tollex2::checkMenuTable(table), QString());
+    EXPECT_EQ(table.value(u"Bezeichnung2").toString(), "House");
+    EXPECT_EQ(table.value(u"Messwert_Formfaktor").toInt(), -7);
+    EXPECT_EQ(table.value(u"Skalierungsweite").toDouble(), 500.0);
 }
 
 } // namespace
