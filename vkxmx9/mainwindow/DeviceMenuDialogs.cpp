@@ -6,6 +6,10 @@
 #include "TfrmDatenModul.h"
 #include "Tfrm_Kopfdaten.h"
 #include "Tfrm_Settings.h"
+#include "Tfrm_Tollex_Kopfdaten.h"
+#include "Tfrm_Tollex_Menu2.h"
+#include "Tfrm_Tollex_Menue.h"
+#include "Tfrm_Tollex_ProgrammierteMessungen.h"
 
 // Each dialog is shown modally with the call's data module and parent; dialogs that work on the device use
 // call.readoutWindow's port (a TReadoutWindow, opened and checked by the frame) and call.typeAnswer.
@@ -16,7 +20,22 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
         (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
     });
 
-    // Settings windows of the Tollex.
+    // Settings windows of the Tollex, on the port of the checked device's read-out window.
+    using TollexOpen = void (*)(TIrPort&, TransportHost&, ReadoutUi&, QWidget*);
+    const auto tollex = [&registry, ui](const char* className, TollexOpen open) {
+        registry.addDialog(QString::fromLatin1(className), [ui, open](DeviceDialogCall& call) {
+            auto* window = qobject_cast<TReadoutWindow*>(call.readoutWindow);
+            if (!window)
+                return;
+            ReadoutUi& modal = ui ? *ui : ReadoutUi::standard();
+            ReadoutTransportHost host(modal);
+            open(window->IrPort1, host, modal, call.parent);
+        });
+    };
+    tollex("Tfrm_Tollex_Menue", &showTollexMenue);
+    tollex("Tfrm_Tollex_Menu2", &showTollexMenu2);
+    tollex("Tfrm_Tollex_Kopfdaten", &showTollexKopfdaten);
+    tollex("Tfrm_Tollex_ProgrammierteMessungen", &showTollexProgrammierteMessungen);
 
     // Set-up windows of the Vortan.
 

@@ -8,6 +8,7 @@
 #include "ReadoutTestSupport.h"
 #include "TFrame_all.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
+#include "Tfrm_Tollex_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 
 #include "device_commands.h"
@@ -106,7 +107,7 @@ private slots:
         } cases[] = {
             {G::dtKLV, "N11 N21 N31 N3 KLVPasswortndern1 N1 Einstellungen1"},
             {G::dtQUENDA, "N11 N21 N31 N3 Einstellungen1"},
-            {G::dtTOLLEX, "N11 N21 N31 N1 Einstellungen1"},
+            {G::dtTOLLEX, "N11 N21 N31 programmierteMessungen1 erstelleMen1 N1 Einstellungen1"},
             {G::dtSORIK, "N21 N31 N3 N1 Einstellungen1"},
             {G::dtDRUCKLOGGER, "N1 Einstellungen1"},
             {G::dtMIRVA_ETHAN_TEST, "N21 N31 N3 Einstellungen1"},
@@ -340,6 +341,32 @@ private slots:
         QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
         QVERIFY(portOpen);
         QVERIFY(frmKLV_ZimbaAuslesen.isNull());
+    }
+
+    // The Tollex settings windows open from their entries by the device's generation, on the open port of the
+    // checked device's read-out window.
+    void tollexSettingsWindows() {
+        for (const auto& [family, entries, expected] :
+             {std::tuple{Family::Tollex1, QStringList{"erstelleMen1", "N11", "programmierteMessungen1"},
+                         QStringList{"Tfrm_Tollex_Menue", "Tfrm_Tollex_Kopfdaten",
+                                     "Tfrm_Tollex_ProgrammierteMessungen"}},
+              std::tuple{Family::Tollex2, QStringList{"erstelleMen1", "programmierteMessungen1"},
+                         QStringList{"Tfrm_Tollex_Menu2", "Tfrm_Tollex_ProgrammierteMessungen"}}}) {
+            Simulated sim(family, QStringLiteral("TOLLEX"));
+            QStringList dialogs;
+            bool portOpen = true;
+            sim.readoutUi.dialogAction = [&](QDialog& d) {
+                dialogs << QLatin1String(d.metaObject()->className());
+                portOpen = portOpen && frm_Tollex_Auslesen && frm_Tollex_Auslesen->IrPort1.Initialisieren();
+                return int(QDialog::Rejected);
+            };
+            TFrame_all* frame = sim.frame(G::dtTOLLEX);
+            for (const QString& entry : entries)
+                Simulated::choose(frame, entry.toLatin1().constData());
+            QCOMPARE(dialogs, expected);
+            QVERIFY(portOpen);
+            QCOMPARE(sim.readoutUi.messages, QStringList());
+        }
     }
 
     // Service switches of the Vortan: the byte (or the factor) in EEPROM bank 255, then a restart.
