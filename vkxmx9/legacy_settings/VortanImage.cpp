@@ -192,7 +192,7 @@ void fillRow(MemTable& table, const Images& images, TVortanSetting setting, int 
     const char* header[] = {"Speicherintervall_Sek", "Speichermodus", "Freigabe_Bearbeitung",
                             "Bereitschaftssignalintervall_Sek"};
     for (int k = 0; k < 4; ++k)
-        table.setValue(QLatin1String(header[k]), Images::byteAt(images.first, menu * kMenuSize + 1 + k));
+        table.setValue(QString::fromLatin1(header[k]), Images::byteAt(images.first, menu * kMenuSize + 1 + k));
     for (int s = 1; s <= kSensorCount; ++s) {
         table.setValue(column("SensorName", s), tr("Sensor") + QLatin1Char(' ') + QString::number(s));
         for (const SensorField& f : sensorFields())
@@ -213,7 +213,7 @@ std::optional<std::int16_t> storeRow(const MemTable& table, Images& images, TVor
                             "Bereitschaftssignalintervall_Sek"};
     for (int k = 0; k < 4; ++k)
         Images::putByte(images.first, menu * kMenuSize + 1 + k,
-                        static_cast<std::uint8_t>(table.value(QLatin1String(header[k])).toInt() & 0xFF));
+                        static_cast<std::uint8_t>(table.value(QString::fromLatin1(header[k])).toInt() & 0xFF));
     std::optional<std::int16_t> alarm;
     for (int s = 1; s <= kSensorCount; ++s) {
         for (const SensorField& f : sensorFields()) {

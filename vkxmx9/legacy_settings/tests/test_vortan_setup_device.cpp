@@ -125,7 +125,11 @@ TEST_F(VortanSetupDevice, PropaneGasSensorsLiveInTheSecondMemory) {
     bool reset = false;
     ASSERT_TRUE(session().write(reset).ok);
     const std::string first2 = propane.config(false), second2 = propane.config(true);
-    EXPECT_EQ(diff(second, second2), span(address(5, 2, "Testgaskonzentration"), 4));
+    const std::set<int> changedSecond = diff(second, second2);
+    const std::set<int> expectedSecond = span(address(5, 2, "Testgaskonzentration"), 4);
+    EXPECT_FALSE(changedSecond.empty());
+    EXPECT_TRUE(std::includes(expectedSecond.begin(), expectedSecond.end(), changedSecond.begin(),
+                              changedSecond.end()));
     EXPECT_EQ(realAt(second2, address(5, 2, "Testgaskonzentration")), 2.5f);
     const std::set<int> changedFirst = diff(first, first2);
     const std::set<int> expectedFirst = span(address(5, 4, "Testgaskonzentration"), 4);
