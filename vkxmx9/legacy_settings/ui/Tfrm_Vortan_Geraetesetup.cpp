@@ -500,11 +500,11 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
     if (!q.exec() || !q.next())
         return;
     const bool propane = session.VortanSetting == TVortanSetting::glPropan;
-    const QLocale german(QLocale::German);
+    const QLocale locale;
     for (int n = 1; n <= 12; ++n) {
         const auto v = [&](const char* stem) { return q.value(column(stem, n)); };
         const auto number = [&](const char* stem) {
-            return v(stem).isNull() ? QString() : german.toString(v(stem).toDouble());
+            return v(stem).isNull() ? QString() : locale.toString(v(stem).toDouble());
         };
         TestgasValues[size_t(n)]->setText(v("GasSensor").toString() + QStringLiteral(": ") + number("Concentration") +
                                           QStringLiteral(" (") + number("Tolerance_Value_min") + QStringLiteral(" .. ") +
