@@ -178,7 +178,3 @@ void TfrmTestgase::deleteRecord() {
     post();
 }
 
-void openTestGasesWindow(TfrmDatenModul& dm, QWidget* parent) {
-    TfrmTestgase window(dm, parent);
-    window.exec();
-}

@@ -46,5 +46,3 @@ private:
     ReadoutUi* m_ui;
 };
 
-// Entry point of the device menu ("Testgase/Mischgase für Justage" of the Vortan): shows the window modally.
-void openTestGasesWindow(TfrmDatenModul& dm, QWidget* parent = nullptr);

@@ -93,7 +93,3 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     }
 }
 
-void openVortanInfoWindow(TfrmDatenModul& dm, QWidget* parent) {
-    TfrmVortanInfo window(dm, parent);
-    window.exec();
-}

@@ -31,5 +31,3 @@ private:
     ReadoutUi* m_ui;
 };
 
-// Entry point of the device menu ("Infotext" of the Vortan and Pelkin families): shows the window modally.
-void openVortanInfoWindow(TfrmDatenModul& dm, QWidget* parent = nullptr);

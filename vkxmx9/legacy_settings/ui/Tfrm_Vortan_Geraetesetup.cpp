@@ -566,7 +566,3 @@ void Tfrm_Vortan_Geraetesetup::Bt_KonfigurationsTransferClick() {
     resize(before.width(), 587);
 }
 
-void openVortanSetupWindow(TfrmDatenModul& dm, QWidget* parent) {
-    Tfrm_Vortan_Geraetesetup window(dm, parent);
-    window.exec();
-}

@@ -104,5 +104,3 @@ private:
     bool m_editorsBuilt = false;
 };
 
-// Entry point of the device menu ("Geräteeinstellungen Kal./Justage" for a Vortan): shows the window modally.
-void openVortanSetupWindow(TfrmDatenModul& dm, QWidget* parent = nullptr);
