@@ -1,8 +1,8 @@
 #include "vortan_setup.h"
 
+#include "families.h"
 #include "r593_devices.h"
 
-#include <cstring>
 
 namespace legacy_sim {
 
@@ -29,12 +29,7 @@ void putRam1(LegacyDevice& d, std::uint32_t address, const std::string& bytes) {
 }
 
 std::string single(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    std::string s;
-    for (int k = 0; k < 4; ++k)
-        s += static_cast<char>(bits >> (8 * k));
-    return s;
+    return floatsLe({v});
 }
 
 std::string word(std::uint16_t v) {

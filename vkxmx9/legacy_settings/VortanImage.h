@@ -3,6 +3,8 @@
 // entries of 600 bytes, nine sensor blocks each, and for a propane device a second memory for the methane
 // or propane sensors), the two images the set-up window edits, the rows of its table `VortanSetup`, the
 // sensor fitting and the rules for due calibrations and their colours.
+#include <R593Decoding.h>
+
 #include <QDate>
 #include <QString>
 
@@ -15,18 +17,19 @@ class MemTable;
 
 namespace vortan {
 
-// EEPROM bank 255 and the configuration memory (EEPROM bank 129 = RAM bank 1).
-inline constexpr std::uint8_t kInfoBank = 255;
+// EEPROM bank 255 (identification as on the whole R593 platform) and the configuration memory (EEPROM bank
+// 129 = RAM bank 1).
+inline constexpr std::uint8_t kInfoBank = r593::kInfoBank;
+inline constexpr std::uint16_t kSerialAddress = r593::kSerialAddress;
+inline constexpr std::uint16_t kVersionAddress = r593::kVersionAddress;
+inline constexpr std::uint16_t kLayoutAddress = r593::kLayoutAddress;
 inline constexpr std::uint8_t kConfigSlave = 129;
 inline constexpr std::uint8_t kConfigRamBank = 1;
-inline constexpr std::uint16_t kSerialAddress = 4078;
-inline constexpr std::uint16_t kVersionAddress = 4087;
 inline constexpr std::uint16_t kGasAddress = 53282;
 inline constexpr std::uint16_t kPpmFittingAddress = 3408;
 inline constexpr std::uint16_t kFitting6Address = 3584;
 inline constexpr std::uint16_t kFitting7Address = 3585;
 inline constexpr std::uint16_t kFitting8Address = 3594;
-inline constexpr std::uint16_t kLayoutAddress = 4042;
 inline constexpr std::uint16_t kMenu3Sensor9AlarmAddress = 3450;
 inline constexpr std::uint16_t kPropaneGuardAddress = 53909;
 inline constexpr int kMenuCount = 23;
