@@ -3,7 +3,6 @@
 #include <TfrmDatenModul.h>
 #include <Tfrm_Vortan_Auslesen.h>
 #include <VortanInfoText.h>
-#include <uebertragungsfehler.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +74,7 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     bool isFamily = false;
     try {
         isFamily = (vortan && port.Vortan_Typ(true)) || (pelkin && port.Pelkin_Typ(true));
-    } catch (const EUebertragungsfehler&) {
+    } catch (const std::exception&) {
         m_ui->showMessage(tr("IR-Kommunikationsfehler!"));
         return;
     }

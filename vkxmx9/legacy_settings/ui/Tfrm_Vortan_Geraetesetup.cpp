@@ -4,6 +4,7 @@
 #include "vkxDBSpinEdit2.h"
 
 #include <IniFile.h>
+#include <TReadoutWindow.h>
 #include <TfrmDatenModul.h>
 #include <VortanTransfer.h>
 #include <port_settings.h>
@@ -241,6 +242,15 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
 
 Tfrm_Vortan_Geraetesetup::~Tfrm_Vortan_Geraetesetup() = default;
 
+template <class F> void Tfrm_Vortan_Geraetesetup::guarded(F work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        setBusy(false);
+        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+    }
+}
+
 void Tfrm_Vortan_Geraetesetup::fillTestGasCombo() {
     const QSignalBlocker block(CBTestgase);
     CBTestgase->clear();
@@ -279,35 +289,37 @@ void Tfrm_Vortan_Geraetesetup::setProgress(int percent) {
 }
 
 void Tfrm_Vortan_Geraetesetup::Button3Click() {
-    setBusy(true);
-    Button4->setEnabled(false);
-    m_sensor = 0;
-    SensorPanel->hide();
-    const Outcome read = session.read([this](int p) { setProgress(p); });
-    gridModel->refresh();
-    for (int s = 1; s <= kSensorCount; ++s) {
-        const Fitting& f = session.SensorBestueckung[size_t(s)];
-        if (!f.caption.isEmpty())
-            Sensor[size_t(s)]->setText(f.caption);
-        if (f.button == ButtonState::Shown)
-            Sensor[size_t(s)]->show();
-        else if (f.button == ButtonState::Hidden)
-            Sensor[size_t(s)]->hide();
-    }
-    if (read.ok) {
-        buildEditors();
+    guarded([&] {
+        setBusy(true);
+        Button4->setEnabled(false);
+        m_sensor = 0;
+        SensorPanel->hide();
+        const Outcome read = session.read([this](int p) { setProgress(p); });
+        gridModel->refresh();
         for (int s = 1; s <= kSensorCount; ++s) {
-            const QString format = barFormat(s, session.VortanSetting);
-            if (!format.isEmpty())
-                Arr_SensorBar[size_t(s)]->setDisplayFormat(format);
+            const Fitting& f = session.SensorBestueckung[size_t(s)];
+            if (!f.caption.isEmpty())
+                Sensor[size_t(s)]->setText(f.caption);
+            if (f.button == ButtonState::Shown)
+                Sensor[size_t(s)]->show();
+            else if (f.button == ButtonState::Hidden)
+                Sensor[size_t(s)]->hide();
         }
-        if (session.VortanSetup.recordCount() > 0)
-            DBGrid1->setCurrentIndex(gridModel->index(0, 0));
-        DBEdit17Change();
-    }
-    setBusy(false);
-    if (!read.message.isEmpty())
-        ui().showMessage(read.message);
+        if (read.ok) {
+            buildEditors();
+            for (int s = 1; s <= kSensorCount; ++s) {
+                const QString format = barFormat(s, session.VortanSetting);
+                if (!format.isEmpty())
+                    Arr_SensorBar[size_t(s)]->setDisplayFormat(format);
+            }
+            if (session.VortanSetup.recordCount() > 0)
+                DBGrid1->setCurrentIndex(gridModel->index(0, 0));
+            DBEdit17Change();
+        }
+        setBusy(false);
+        if (!read.message.isEmpty())
+            ui().showMessage(read.message);
+    });
 }
 
 void Tfrm_Vortan_Geraetesetup::buildEditors() {
@@ -519,50 +531,56 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
 }
 
 void Tfrm_Vortan_Geraetesetup::Button4Click() {
-    Button3->setEnabled(false);
-    Button4->setEnabled(false);
-    Bt_KonfigurationsTransfer->setEnabled(false);
-    DBGrid1->setEnabled(false);
-    const int row = session.VortanSetup.recNo();
-    bool reset = false;
-    const Outcome written = session.write(reset, [this](int p) { setProgress(p); });
-    if (reset)
-        resetWaitTimer.start();
-    Button3->setEnabled(true);
-    Bt_KonfigurationsTransfer->setEnabled(session.imagesValid());
-    DBGrid1->setEnabled(true);
-    if (row >= 0)
-        session.VortanSetup.moveTo(row);
-    setProgress(100);
-    if (!written.message.isEmpty())
-        ui().showMessage(written.message);
+    guarded([&] {
+        Button3->setEnabled(false);
+        Button4->setEnabled(false);
+        Bt_KonfigurationsTransfer->setEnabled(false);
+        DBGrid1->setEnabled(false);
+        const int row = session.VortanSetup.recNo();
+        bool reset = false;
+        const Outcome written = session.write(reset, [this](int p) { setProgress(p); });
+        if (reset)
+            resetWaitTimer.start();
+        Button3->setEnabled(true);
+        Bt_KonfigurationsTransfer->setEnabled(session.imagesValid());
+        DBGrid1->setEnabled(true);
+        if (row >= 0)
+            session.VortanSetup.moveTo(row);
+        setProgress(100);
+        if (!written.message.isEmpty())
+            ui().showMessage(written.message);
+    });
 }
 
 void Tfrm_Vortan_Geraetesetup::JustageKalDatumEintragen() {
-    const Outcome dates = session.refreshDueDates();
-    gridModel->refresh();
-    DBEdit17Change();
-    if (!dates.message.isEmpty())
-        ui().showMessage(dates.message);
+    guarded([&] {
+        const Outcome dates = session.refreshDueDates();
+        gridModel->refresh();
+        DBEdit17Change();
+        if (!dates.message.isEmpty())
+            ui().showMessage(dates.message);
+    });
 }
 
 void Tfrm_Vortan_Geraetesetup::Bt_KonfigurationsTransferClick() {
-    const QSize before = size();
-    resize(width(), 747);
-    QFont f = InfoBox->font();
-    const int pointSize = f.pointSize();
-    f.setPointSize(12);
-    InfoBox->setFont(f);
-    setBusy(true);
-    Button4->setEnabled(false);
-    WindowTransferUi transferUi(*this, ui());
-    TransferCaptions captions;
-    captions.transferButton = Bt_KonfigurationsTransfer->text();
-    if (transferSettings(session, transferUi, captions))
-        resetWaitTimer.start();
-    setBusy(false);
-    f.setPointSize(pointSize > 0 ? pointSize : 9);
-    InfoBox->setFont(f);
-    resize(before.width(), 587);
+    guarded([&] {
+        const QSize before = size();
+        resize(width(), 747);
+        QFont f = InfoBox->font();
+        const int pointSize = f.pointSize();
+        f.setPointSize(12);
+        InfoBox->setFont(f);
+        setBusy(true);
+        Button4->setEnabled(false);
+        WindowTransferUi transferUi(*this, ui());
+        TransferCaptions captions;
+        captions.transferButton = Bt_KonfigurationsTransfer->text();
+        if (transferSettings(session, transferUi, captions))
+            resetWaitTimer.start();
+        setBusy(false);
+        f.setPointSize(pointSize > 0 ? pointSize : 9);
+        InfoBox->setFont(f);
+        resize(before.width(), 587);
+    });
 }
 

@@ -91,6 +91,9 @@ protected:
 
 private:
     ReadoutUi& ui() const { return *m_ui; }
+    // Runs a button's work; an error nothing else caught is shown (class name and message), and the buttons
+    // are usable again.
+    template <class F> void guarded(F work);
     void buildEditors();
     void bindEditors(int position);
     void fillTestGasCombo();
