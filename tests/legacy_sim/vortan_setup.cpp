@@ -3,20 +3,9 @@
 #include "families.h"
 #include "r593_devices.h"
 
-
 namespace legacy_sim {
 
 namespace {
-
-std::uint16_t le16At(const std::string& p, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[at]) |
-                                      (static_cast<unsigned char>(p[at + 1]) << 8));
-}
-
-// EEPROM bank 129 is RAM bank 1: the byte-wise EEPROM commands reach the configuration memory there.
-std::uint8_t& cell(LegacyDevice& d, std::uint8_t bank, std::uint16_t address) {
-    return bank == 129 ? d.ram(1, address) : d.eeprom(bank, address);
-}
 
 void putEeprom(LegacyDevice& d, std::uint16_t address, const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -79,17 +68,7 @@ float vortanSeedValue(int seed, int m, int s, int k) {
 void loadVortanSetup(LegacyDevice& device, const VortanSetupPersonality& p) {
     device.personality().name = "Vortan";
     device.personality().softwareVersion = p.version;
-    device.setHandler(2, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
-        if (r.payload.size() != 3)
-            return std::nullopt;
-        return std::string(1, static_cast<char>(cell(d, static_cast<std::uint8_t>(r.payload[0]), le16At(r.payload, 1))));
-    });
-    device.setHandler(1, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
-        if (r.payload.size() != 4)
-            return std::nullopt;
-        cell(d, static_cast<std::uint8_t>(r.payload[0]), le16At(r.payload, 1)) = static_cast<std::uint8_t>(r.payload[3]);
-        return std::string();
-    });
+    device.aliasEepromBank(129, 1);
 
     putEeprom(device, 4078, p.serial);
     putEeprom(device, 4087, p.version);
