@@ -8,6 +8,7 @@
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
+#include "TfrmTest.h"
 #include "ToleranceBar.h"
 #include "vkxDBSpinEdit2.h"
 
@@ -15,6 +16,8 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -87,6 +90,18 @@ TEST_P(VortanWindows, SetupReadShowsStateAndWritesAnEditThroughItsButton) {
     EXPECT_FALSE(w.Sensor[5]->isEnabled()); // not used in menu item 1
     EXPECT_EQ(w.Arr_SensorBar[8]->DisplayFormat(), QStringLiteral("#,##0.0 % vol. O2"));
     EXPECT_TRUE(w.Bt_KonfigurationsTransfer->isEnabled());
+    // Shift and double-click on the grid: the generic table window on the set-up table.
+    int tableRows = -1;
+    rui.dialogAction = [&](QDialog& d) {
+        if (auto* t = qobject_cast<TfrmTest*>(&d))
+            tableRows = t->tableModel()->rowCount();
+        return 0;
+    };
+    QMouseEvent shiftDbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w.DBGrid1->viewport(), &shiftDbl);
+    EXPECT_EQ(tableRows, 5);
+    rui.dialogAction = nullptr;
 
     // Menu item 1, sensor 3: interval, both alarms, gain and zero point; no test-gas values.
     w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 0));
@@ -99,6 +114,20 @@ TEST_P(VortanWindows, SetupReadShowsStateAndWritesAnEditThroughItsButton) {
     EXPECT_EQ(w.Arr_Se[1]->Value(), legacy_sim::vortanSeedValue(0, 1, 3, -28));
     type(w.Arr_Se[1], QStringLiteral("33.5"));
     EXPECT_TRUE(w.Button4->isEnabled());
+
+    // The service view: a double-click on the sensor caption shows the group "Info" (AD tolerances, gain, zero
+    // point) and widens the window; choosing a sensor again hides it.
+    EXPECT_TRUE(w.InfoGroup->isHidden());
+    const int width = w.width();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(w.SensorCaption, &dbl);
+    EXPECT_FALSE(w.InfoGroup->isHidden());
+    EXPECT_FALSE(w.Arr_Se[7]->isHidden());
+    EXPECT_EQ(w.width(), width + 175);
+    w.SensorClick(3);
+    EXPECT_TRUE(w.InfoGroup->isHidden());
+    EXPECT_EQ(w.width(), width);
 
     // Menu item 3, sensor 9: the second alarm is no setting of the device and stays hidden.
     w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, 0));

@@ -4,6 +4,8 @@
 #include "vkxDBSpinEdit2.h"
 
 #include <IniFile.h>
+#include <MemTableModel.h>
+#include <TfrmTest.h>
 #include <TReadoutWindow.h>
 #include <TfrmDatenModul.h>
 #include <VortanTransfer.h>
@@ -13,6 +15,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,6 +142,7 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->viewport()->installEventFilter(this);
     left->addWidget(DBGrid1);
     CBTestgase = new QComboBox(this);
     left->addWidget(CBTestgase);
@@ -163,10 +168,16 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
                               "Testgaskonzentration",      "Toleranz Messwert min", "Toleranz Messwert max",
                               "Toleranz AD-Wert min",      "Toleranz AD-Wert max",  "Gain",
                               "Nullpunkt"};
+    InfoGroup = new QGroupBox(tr("Info"), SensorPanel);
+    auto* infoForm = new QFormLayout(InfoGroup);
     for (int e = 0; e < 10; ++e) {
-        SeLabels[size_t(e)] = new QLabel(tr(labels[e]), SensorPanel);
-        form->addRow(SeLabels[size_t(e)], new QWidget(SensorPanel));
+        QWidget* holder = e < AdMin ? SensorPanel : InfoGroup;
+        SeLabels[size_t(e)] = new QLabel(tr(labels[e]), holder);
+        (e < AdMin ? form : infoForm)->addRow(SeLabels[size_t(e)], new QWidget(holder));
     }
+    form->addRow(InfoGroup);
+    InfoGroup->hide();
+    SensorCaption->installEventFilter(this);
     SensorPanel->hide();
     right->addWidget(SensorPanel);
     TestgasPanel = new QWidget(this);
@@ -326,15 +337,16 @@ void Tfrm_Vortan_Geraetesetup::buildEditors() {
     if (m_editorsBuilt)
         return;
     m_editorsBuilt = true;
-    auto* form = static_cast<QFormLayout*>(SensorPanel->layout());
     for (int e = 0; e < 10; ++e) {
-        auto* se = new TvkxDBSpinEdit2(SensorPanel);
+        QWidget* holder = e < AdMin ? SensorPanel : InfoGroup;
+        auto* form = static_cast<QFormLayout*>(holder->layout());
+        auto* se = new TvkxDBSpinEdit2(holder);
         se->setObjectName(QLatin1String(kEditorNames[e]));
         se->setMinimumWidth(97);
         se->setDataSource(&session.VortanSetup);
         se->setDataField(QStringLiteral("Test_OK1"));
         Arr_Se[size_t(e)] = se;
-        QWidget* placeholder = form->itemAt(2 + e, QFormLayout::FieldRole)->widget();
+        QWidget* placeholder = form->itemAt(e < AdMin ? 2 + e : e - AdMin, QFormLayout::FieldRole)->widget();
         form->replaceWidget(placeholder, se);
         delete placeholder;
         connect(se, &QAbstractSpinBox::editingFinished, this, [this] { Button4->setEnabled(session.imagesValid()); });
@@ -456,6 +468,7 @@ void Tfrm_Vortan_Geraetesetup::bindEditors(int s) {
 void Tfrm_Vortan_Geraetesetup::SensorClick(int s) {
     if (!m_editorsBuilt || s < 1 || s > kSensorCount || session.VortanSetup.recNo() < 0)
         return;
+    showServiceView(false);
     m_sensor = s;
     TestgasPanel->setVisible(CBTestgase->currentIndex() > 0);
     SensorPanel->setVisible(CBTestgase->currentIndex() == 0);
@@ -497,6 +510,44 @@ void Tfrm_Vortan_Geraetesetup::SensorClick(int s) {
     }
 }
 
+void Tfrm_Vortan_Geraetesetup::showServiceView(bool on) {
+    if (on == m_serviceView || (on && (!m_editorsBuilt || m_sensor == 0)))
+        return;
+    m_serviceView = on;
+    InfoGroup->setVisible(on);
+    if (on) {
+        for (int e = 0; e < 10; ++e) {
+            Arr_Se[size_t(e)]->setVisible(true);
+            SeLabels[size_t(e)]->setVisible(true);
+        }
+    }
+    resize(width() + (on ? 175 : -175), height());
+}
+
+bool Tfrm_Vortan_Geraetesetup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == SensorCaption) {
+            showServiceView(true);
+            return true;
+        }
+        if (watched == DBGrid1->viewport() &&
+            static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier)) {
+            showSetupTable();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrm_Vortan_Geraetesetup::showSetupTable() {
+    MemTableModel model(session.VortanSetup);
+    TfrmTest table(m_dm, nullptr, this);
+    table.setMemoryTables({{QStringLiteral("VortanSetup"), &model}});
+    table.setTable(QStringLiteral("VortanSetup"));
+    ui().execDialog(table);
+    gridModel->refresh();
+}
+
 void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
     if (index <= 0) {
         TestgasPanel->hide();
@@ -504,6 +555,7 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
             SensorPanel->show();
         return;
     }
+    showServiceView(false);
     SensorPanel->hide();
     TestgasPanel->show();
     QSqlQuery q(m_dm.UniConnection1());

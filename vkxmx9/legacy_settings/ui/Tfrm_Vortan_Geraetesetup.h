@@ -59,6 +59,12 @@ public:
     void DBEdit17Change();
     // Reads the calibration dates again and recomputes the due dates.
     void JustageKalDatumEintragen();
+    // The service view (a double-click on the sensor caption): the group "Info" with the AD tolerances, gain
+    // and zero point, and every editor of the sensor visible; the window is 175 pixels wider meanwhile.
+    void showServiceView(bool on);
+    bool serviceView() const { return m_serviceView; }
+    // Shift and double-click on the menu grid: the generic table window on `VortanSetup`.
+    void showSetupTable();
 
     ReadoutTransportHost Host;
     TIrPort IrPort1;
@@ -76,6 +82,7 @@ public:
     QWidget* SensorPanel;
     QLabel* SensorCaption;
     QLineEdit* NextCalibration;
+    QGroupBox* InfoGroup;
     QWidget* TestgasPanel;
     std::array<QLabel*, 13> TestgasValues{}; // 1..12: "name: concentration (min .. max)"
     std::array<TvkxDBSpinEdit2*, 10> Arr_Se{};
@@ -87,6 +94,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -105,5 +113,6 @@ private:
     ReadoutUi* m_ui;
     int m_sensor = 0;
     bool m_editorsBuilt = false;
+    bool m_serviceView = false;
 };
 
