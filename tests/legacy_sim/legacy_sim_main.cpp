@@ -5,7 +5,8 @@
 // knows only the basic memory and version commands.
 //   legacy_sim_pty --vortan-pair [baud]
 // runs two Vortan gas detectors with their set-up memories at once, a methane and a propane device, each on
-// its own pseudo-terminal (two device paths, methane first); each keeps what is written into it until the end.
+// its own pseudo-terminal (two device paths, methane first); each keeps what is written into it until the
+// end.
 #include "device_commands.h"
 #include "families.h"
 #include "legacy_device.h"

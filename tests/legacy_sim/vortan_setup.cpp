@@ -50,18 +50,30 @@ void putSensor(LegacyDevice& d, std::uint32_t base, int seed, int m, int s, std:
 
 float vortanSeedValue(int seed, int m, int s, int k) {
     switch (k) {
-    case -28: return static_cast<float>(10 * s + m + seed);
-    case -24: return static_cast<float>(20 * s + m + seed);
-    case -20: return static_cast<float>(100 * s + seed);
-    case -16: return static_cast<float>(90 * s + seed);
-    case -12: return static_cast<float>(110 * s + seed);
-    case -8: return static_cast<float>(1000 + 10 * s + seed);
-    case -6: return static_cast<float>(2000 + 10 * s + seed);
-    case -4: return 1.0f + static_cast<float>(s) / 8.0f;
-    case 0: return static_cast<float>(s) / 4.0f;
-    case 5: return static_cast<float>(500 + s);
-    case 7: return 0.5f;
-    default: return 0;
+    case -28:
+        return static_cast<float>(10 * s + m + seed);
+    case -24:
+        return static_cast<float>(20 * s + m + seed);
+    case -20:
+        return static_cast<float>(100 * s + seed);
+    case -16:
+        return static_cast<float>(90 * s + seed);
+    case -12:
+        return static_cast<float>(110 * s + seed);
+    case -8:
+        return static_cast<float>(1000 + 10 * s + seed);
+    case -6:
+        return static_cast<float>(2000 + 10 * s + seed);
+    case -4:
+        return 1.0f + static_cast<float>(s) / 8.0f;
+    case 0:
+        return static_cast<float>(s) / 4.0f;
+    case 5:
+        return static_cast<float>(500 + s);
+    case 7:
+        return 0.5f;
+    default:
+        return 0;
     }
 }
 
@@ -143,8 +155,8 @@ VortanSetupPersonality vortanPropane() {
     p.gas = 3;
     p.fitting6 = 1;
     p.fitting7 = 0;
-    p.menus = {{1, "Messung"}, {3, "Gasspuersuche"}, {5, "Leckortung"}, {13, "Druckpruefung"},
-               {20, "Testgas C3H8"}};
+    p.menus = {
+        {1, "Messung"}, {3, "Gasspuersuche"}, {5, "Leckortung"}, {13, "Druckpruefung"}, {20, "Testgas C3H8"}};
     p.menu3Sensor9Alarm = 55;
     p.seed = 7;
     return p;

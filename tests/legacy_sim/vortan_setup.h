@@ -23,8 +23,8 @@ struct VortanSetupPersonality {
     std::uint8_t layoutByte = 1;   // selects the menu-name table base
     std::uint8_t propaneGuard = 0; // EEPROM 255:53909
     // Present (editable) menu items and their names, by menu number 0..22.
-    std::map<int, std::string> menus = {{1, "Messung"}, {3, "Gasspuersuche"}, {5, "Leckortung"},
-                                        {13, "Druckpruefung"}, {19, "Testgas CH4"}};
+    std::map<int, std::string> menus = {
+        {1, "Messung"}, {3, "Gasspuersuche"}, {5, "Leckortung"}, {13, "Druckpruefung"}, {19, "Testgas CH4"}};
     std::int16_t menu3Sensor9Alarm = 40; // EEPROM 255:3450
     // Calibration date text per sensor position 1..9 ("dd.mm.yy").
     std::string calibrationDate = "01.02.26";

@@ -178,7 +178,8 @@ void defineSetupTable(MemTable& table) {
     for (int n = 1; n <= kSensorCount; ++n) {
         table.addField(column("SensorName", n), TFieldType::ftString, 21);
         for (const SensorField& f : sensorFields())
-            table.addField(column(f.stem, n), f.width == Width::Single ? TFieldType::ftFloat : TFieldType::ftInteger);
+            table.addField(column(f.stem, n),
+                           f.width == Width::Single ? TFieldType::ftFloat : TFieldType::ftInteger);
         table.addField(column("NaechsteKalibrierung_S", n), TFieldType::ftDate);
     }
     table.addField(QStringLiteral("Punkt_nicht_OK"), TFieldType::ftBoolean);
@@ -192,7 +193,8 @@ void fillRow(MemTable& table, const Images& images, TVortanSetting setting, int 
     const char* header[] = {"Speicherintervall_Sek", "Speichermodus", "Freigabe_Bearbeitung",
                             "Bereitschaftssignalintervall_Sek"};
     for (int k = 0; k < 4; ++k)
-        table.setValue(QString::fromLatin1(header[k]), Images::byteAt(images.first, menu * kMenuSize + 1 + k));
+        table.setValue(QString::fromLatin1(header[k]),
+                       Images::byteAt(images.first, menu * kMenuSize + 1 + k));
     for (int s = 1; s <= kSensorCount; ++s) {
         table.setValue(column("SensorName", s), tr("Sensor") + QLatin1Char(' ') + QString::number(s));
         for (const SensorField& f : sensorFields())
@@ -212,18 +214,20 @@ std::optional<std::int16_t> storeRow(const MemTable& table, Images& images, TVor
     const char* header[] = {"Speicherintervall_Sek", "Speichermodus", "Freigabe_Bearbeitung",
                             "Bereitschaftssignalintervall_Sek"};
     for (int k = 0; k < 4; ++k)
-        Images::putByte(images.first, menu * kMenuSize + 1 + k,
-                        static_cast<std::uint8_t>(table.value(QString::fromLatin1(header[k])).toInt() & 0xFF));
+        Images::putByte(
+            images.first, menu * kMenuSize + 1 + k,
+            static_cast<std::uint8_t>(table.value(QString::fromLatin1(header[k])).toInt() & 0xFF));
     std::optional<std::int16_t> alarm;
     for (int s = 1; s <= kSensorCount; ++s) {
         for (const SensorField& f : sensorFields()) {
-            const bool alarmOfMenu3 = menu == 3 && s == 9 &&
-                                      (std::strcmp(f.stem, "Alarmschwelle1") == 0 ||
-                                       std::strcmp(f.stem, "Alarmschwelle2") == 0);
+            const bool alarmOfMenu3 =
+                menu == 3 && s == 9 &&
+                (std::strcmp(f.stem, "Alarmschwelle1") == 0 || std::strcmp(f.stem, "Alarmschwelle2") == 0);
             const QVariant v = table.value(column(f.stem, s));
             if (alarmOfMenu3) {
                 if (f.offset == -28)
-                    alarm = static_cast<std::int16_t>(std::lround(std::clamp(v.toDouble(), -32768.0, 32767.0)));
+                    alarm =
+                        static_cast<std::int16_t>(std::lround(std::clamp(v.toDouble(), -32768.0, 32767.0)));
                 continue;
             }
             images.setField(setting, menu, s, f, v.toDouble());
@@ -259,7 +263,8 @@ Fitting setupFitting(int position, std::uint8_t b, TVortanSetting setting) {
             return {ppmCaption(position, setting), true, true, ButtonState::Shown};
         return {unknown, true, false, position == 1 ? ButtonState::Shown : ButtonState::Unchanged};
     case 2:
-        return {gasCaption(setting, "CH4-Sensor % UEG", "C3H8-Sensor % UEG"), true, true, ButtonState::Unchanged};
+        return {gasCaption(setting, "CH4-Sensor % UEG", "C3H8-Sensor % UEG"), true, true,
+                ButtonState::Unchanged};
     case 3:
         return {gasCaption(setting, "CH4-Sensor 100% Vol.", "C3H8-Sensor 100% Vol."), true, true,
                 ButtonState::Unchanged};
@@ -386,7 +391,8 @@ Colour rowColour(int menu, bool pointNotOk) {
     return pointNotOk ? Colour::Red : Colour::Green;
 }
 
-std::optional<Colour> buttonColour(int menu, int intervalDays, int testOk, const QDate& today, const QDate& next) {
+std::optional<Colour> buttonColour(int menu, int intervalDays, int testOk, const QDate& today,
+                                   const QDate& next) {
     if (intervalDays == 65535)
         return std::nullopt;
     if (isTestGasMenu(menu))

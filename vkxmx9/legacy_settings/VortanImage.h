@@ -129,7 +129,8 @@ bool isTestGasMenu(int menu);
 enum class Colour { Grey, Red, Green, Black, White, LightRed };
 Colour rowColour(int menu, bool pointNotOk);
 // Sensor button: nothing when the button is disabled (interval 65535).
-std::optional<Colour> buttonColour(int menu, int intervalDays, int testOk, const QDate& today, const QDate& next);
+std::optional<Colour> buttonColour(int menu, int intervalDays, int testOk, const QDate& today,
+                                   const QDate& next);
 Colour nextDateColour(int menu, const QDate& today, const QDate& next);
 // Date of a "dd.mm.yy" slot; "01.01.00" (1 Jan 2000) when the text does not convert.
 QDate slotDate(const std::string& text);

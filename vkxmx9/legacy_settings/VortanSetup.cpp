@@ -80,11 +80,12 @@ Outcome SetupSession::read(const std::function<void(int)>& progress) {
             const auto permission =
                 m_port.LeseByteAusEPROM(kConfigSlave, static_cast<std::uint16_t>(m * kMenuSize + 3));
             if (permission == kPermissionEditable) {
-                const QString name =
-                    r593DecodeName(memory.ram(nameBase + r593::kNameStride * std::uint32_t(m), r593::kNameSize));
+                const QString name = r593DecodeName(
+                    memory.ram(nameBase + r593::kNameStride * std::uint32_t(m), r593::kNameSize));
                 std::int16_t menu3Alarm = 0;
                 if (m == 3)
-                    menu3Alarm = static_cast<std::int16_t>(m_port.LeseIntegerAusEPROM(kInfoBank, kMenu3Sensor9AlarmAddress));
+                    menu3Alarm = static_cast<std::int16_t>(
+                        m_port.LeseIntegerAusEPROM(kInfoBank, kMenu3Sensor9AlarmAddress));
                 VortanSetup.append();
                 fillRow(VortanSetup, images, VortanSetting, m, name, menu3Alarm);
                 VortanSetup.post();
@@ -181,7 +182,8 @@ Outcome SetupSession::write(bool& resetDone, const std::function<void(int)>& pro
         return {false, writeError + QLatin1Char(' ') + textCommError()};
     }
     if (!m_port.R593_SoftReset())
-        return {false, tr("Die Einstellungen wurden geschrieben, aber das Gerät hat den Neustart nicht bestätigt.")};
+        return {false,
+                tr("Die Einstellungen wurden geschrieben, aber das Gerät hat den Neustart nicht bestätigt.")};
     resetDone = true;
     if (progress)
         progress(100);

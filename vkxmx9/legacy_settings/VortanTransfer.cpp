@@ -51,8 +51,8 @@ QString sensorDeviation(int position, const QString& sourceName, bool sourceList
     const QString ursprung = tr("Ursprung");
     const QString ziel = tr("Ziel");
     if (sourceName.isEmpty())
-        return head + ursprung + QStringLiteral(":   --- ") + CR + QStringLiteral("  ") + ziel + QStringLiteral(": ") +
-               targetName + CR;
+        return head + ursprung + QStringLiteral(":   --- ") + CR + QStringLiteral("  ") + ziel +
+               QStringLiteral(": ") + targetName + CR;
     if (targetName.isEmpty())
         return head + ursprung + QStringLiteral(":   ") + sourceName + CR + QStringLiteral("  ") + ziel +
                QStringLiteral(": ---") + CR;
@@ -73,7 +73,8 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
         ui.showMessage(tr("Die Einstellungen wurden nicht vollständig gelesen. Bitte erst erneut lesen."));
         return false;
     }
-    const QString notTarget = tr("Bitte erst Kommunikation mit dem Zielgerät herstellen. Vorgang abgebrochen.");
+    const QString notTarget =
+        tr("Bitte erst Kommunikation mit dem Zielgerät herstellen. Vorgang abgebrochen.");
     std::array<MenuState, kMenuCount> menus{};
     std::optional<DataModeScope> dataMode;
     try {
@@ -101,7 +102,8 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
         // The values go where the target keeps them: a target of another gas setting keeps its gas sensors'
         // settings elsewhere or in another meaning.
         if (settingOf(port.LeseByteAusEPROM(kInfoBank, kGasAddress)) != source.VortanSetting) {
-            ui.showMessage(tr("Die Gaseinstellung des Zielgeräts weicht vom Ursprung ab. Vorgang abgebrochen."));
+            ui.showMessage(
+                tr("Die Gaseinstellung des Zielgeräts weicht vom Ursprung ab. Vorgang abgebrochen."));
             return false;
         }
         if (propane && port.LeseByteAusEPROM(kInfoBank, kPropaneGuardAddress) >= 128) {
@@ -116,13 +118,15 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
         QString sensorLines;
         for (int s = 1; s <= kSensorCount; ++s) {
             const auto at = fittingAddress(s);
-            const Fitting target = targetFitting(s, at ? port.LeseByteAusEPROM(kInfoBank, *at) : 0, source.VortanSetting);
+            const Fitting target =
+                targetFitting(s, at ? port.LeseByteAusEPROM(kInfoBank, *at) : 0, source.VortanSetting);
             const Fitting& own = source.SensorBestueckung[size_t(s)];
-            sensorLines += sensorDeviation(s, sourceSensorName(own), own.listed, target.caption, target.listed);
+            sensorLines +=
+                sensorDeviation(s, sourceSensorName(own), own.listed, target.caption, target.listed);
         }
         if (!sensorLines.isEmpty()) {
-            ui.showMessage(tr("Die Sensorbestückung weist folgende Abweichungen auf:") + CR + sensorLines + CR + CR +
-                           captions.cancelButton);
+            ui.showMessage(tr("Die Sensorbestückung weist folgende Abweichungen auf:") + CR + sensorLines +
+                           CR + CR + captions.cancelButton);
             return false;
         }
 
@@ -137,46 +141,49 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
             st.nameSource = table.value(u"Menuepunkt_Name").toString();
             st.nameDestination =
                 r593DecodeName(memory.ram(nameBase + r593::kNameStride * std::uint32_t(m), r593::kNameSize));
-            st.permission = port.LeseByteAusEPROM(kConfigSlave, static_cast<std::uint16_t>(m * kMenuSize + 3));
+            st.permission =
+                port.LeseByteAusEPROM(kConfigSlave, static_cast<std::uint16_t>(m * kMenuSize + 3));
             const int sourceMenu = table.value(u"Menuepunkt_Nummer").toInt();
             if (sourceMenu == m) {
                 if (st.permission == kPermissionEditable) {
                     st.matching = true;
                     if (st.nameSource != st.nameDestination) {
                         st.nameDiffers = true;
-                        names += QString::number(m) + QStringLiteral(")  ") + ursprung + QStringLiteral(": ") +
-                                 st.nameSource + CR + QString(7, QLatin1Char(' ')) + ziel + QStringLiteral(": ") +
-                                 st.nameDestination + CRLF;
+                        names += QString::number(m) + QStringLiteral(")  ") + ursprung +
+                                 QStringLiteral(": ") + st.nameSource + CR + QString(7, QLatin1Char(' ')) +
+                                 ziel + QStringLiteral(": ") + st.nameDestination + CRLF;
                     }
                 } else {
-                    structure += QString::number(m) + QStringLiteral(")  ") + ursprung + QStringLiteral(":  ") +
-                                 st.nameSource + CR + QString(7, QLatin1Char(' ')) + ziel + QStringLiteral(": ") +
-                                 tr("Nicht editierbar") + QStringLiteral(" - ") + st.nameDestination + CRLF;
+                    structure += QString::number(m) + QStringLiteral(")  ") + ursprung +
+                                 QStringLiteral(":  ") + st.nameSource + CR + QString(7, QLatin1Char(' ')) +
+                                 ziel + QStringLiteral(": ") + tr("Nicht editierbar") +
+                                 QStringLiteral(" - ") + st.nameDestination + CRLF;
                 }
                 ++row;
             } else if (st.permission == kPermissionEditable) {
                 structure += QString::number(m) + QStringLiteral(")  ") + ursprung + QStringLiteral(":  ") +
-                             tr("Nicht editierbar bzw. nicht vorhanden") + CR + QString(7, QLatin1Char(' ')) + ziel +
-                             QStringLiteral(": ") + st.nameDestination + CRLF;
+                             tr("Nicht editierbar bzw. nicht vorhanden") + CR + QString(7, QLatin1Char(' ')) +
+                             ziel + QStringLiteral(": ") + st.nameDestination + CRLF;
             }
             ui.progress(menuProgress(m));
         }
         if (!structure.isEmpty() &&
-            !ui.confirmStructure(tr("Die Menüstruktur weist folgende Abweichungen auf:") + CRLF + CR + structure +
-                                 CRLF + CR + tr("Diese Menüpunkte können nicht übertragen werden!")))
+            !ui.confirmStructure(tr("Die Menüstruktur weist folgende Abweichungen auf:") + CRLF + CR +
+                                 structure + CRLF + CR +
+                                 tr("Diese Menüpunkte können nicht übertragen werden!")))
             return false;
         bool alsoDiffering = false;
         if (!names.isEmpty()) {
-            const auto answer = ui.askNames(tr("Die folgenden Menübezeichnungen unterscheiden sich: ") + CRLF + CR +
-                                            names + CRLF + CR +
-                                            tr("Sollen die übrigen Konfigurationen übernommen werden?"));
+            const auto answer =
+                ui.askNames(tr("Die folgenden Menübezeichnungen unterscheiden sich: ") + CRLF + CR + names +
+                            CRLF + CR + tr("Sollen die übrigen Konfigurationen übernommen werden?"));
             if (answer == TransferUi::Answer::No)
                 return false;
             alsoDiffering = answer == TransferUi::Answer::YesToAll;
         }
 
-        ui.info(captions.transferButton + QStringLiteral(":") + captions.valueLabels.join(QStringLiteral(", ")) +
-                QStringLiteral("..."));
+        ui.info(captions.transferButton + QStringLiteral(":") +
+                captions.valueLabels.join(QStringLiteral(", ")) + QStringLiteral("..."));
         ui.progress(0);
         for (int m = 0; m < kMenuCount; ++m) {
             const MenuState& st = menus[size_t(m)];
@@ -204,7 +211,8 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
                         const auto at = static_cast<std::uint16_t>(offset + fieldAddress(m, s, f));
                         ok = f.width == Width::Single
                                  ? port.SchreibeRealInEPROM(kConfigSlave, at, value)
-                                 : port.SchreibeIntegerInEPROM(kConfigSlave, at, static_cast<int>(std::lround(value)));
+                                 : port.SchreibeIntegerInEPROM(kConfigSlave, at,
+                                                               static_cast<int>(std::lround(value)));
                     }
                     if (!ok) {
                         ui.showMessage(tr("Fehler beim Schreiben in das Zielgerät: Menüpunkt %1, Sensor %2. "
@@ -220,8 +228,9 @@ bool transferSettings(SetupSession& source, TransferUi& ui, const TransferCaptio
         dataMode.reset();
         ui.progress(100);
         if (!port.R593_SoftReset()) {
-            ui.showMessage(tr("Die Einstellungen wurden übertragen, aber das Zielgerät hat den Neustart nicht "
-                              "bestätigt."));
+            ui.showMessage(
+                tr("Die Einstellungen wurden übertragen, aber das Zielgerät hat den Neustart nicht "
+                   "bestätigt."));
             return false;
         }
     } catch (const EUebertragungsfehler&) {

@@ -28,10 +28,11 @@ public:
 struct TransferCaptions {
     QString cancelButton = QStringLiteral("Abbruch");
     QString transferButton = QStringLiteral("Einstellungen auf ein anderes Gerät übertragen");
-    QStringList valueLabels = {QStringLiteral("Alarmschwelle 1"),       QStringLiteral("Alarmschwelle 2"),
-                               QStringLiteral("Testgaskonzentration"),  QStringLiteral("Toleranz Messwert min"),
-                               QStringLiteral("Toleranz Messwert max"), QStringLiteral("Toleranz AD-Wert min"),
-                               QStringLiteral("Toleranz AD-Wert max")};
+    QStringList valueLabels = {
+        QStringLiteral("Alarmschwelle 1"),       QStringLiteral("Alarmschwelle 2"),
+        QStringLiteral("Testgaskonzentration"),  QStringLiteral("Toleranz Messwert min"),
+        QStringLiteral("Toleranz Messwert max"), QStringLiteral("Toleranz AD-Wert min"),
+        QStringLiteral("Toleranz AD-Wert max")};
 };
 
 // The source's sensor name of a position: the caption of its button, empty when it has no such sensor.

@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     vortan::Images images;
-    images.first.replace(0, std::min<std::size_t>(input.size(), vortan::kImageSize), input.substr(0, vortan::kImageSize));
+    images.first.replace(0, std::min<std::size_t>(input.size(), vortan::kImageSize),
+                         input.substr(0, vortan::kImageSize));
     if (input.size() > std::size_t(vortan::kImageSize))
         images.second.replace(0, std::min<std::size_t>(input.size() - vortan::kImageSize, vortan::kImageSize),
                               input.substr(vortan::kImageSize, vortan::kImageSize));
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::array<QDate, 10> dates;
     for (int s = 1; s <= 9; ++s)
-        dates[std::size_t(s)] = vortan::slotDate(input.substr(std::min<std::size_t>(input.size(), std::size_t(9 * s)), 8));
+        dates[std::size_t(s)] =
+            vortan::slotDate(input.substr(std::min<std::size_t>(input.size(), std::size_t(9 * s)), 8));
     std::array<bool, 10> listed;
     listed.fill(true);
     vortan::updateDueDates(table, dates, listed, QDate(2026, 1, 1));

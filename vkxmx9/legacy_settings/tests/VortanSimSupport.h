@@ -30,7 +30,8 @@ struct SimVortan {
     }
     template <class F> auto with(F f) { return line->withDevice(f); }
     std::string config(bool second = false) {
-        return with([second](legacy_sim::LegacyDevice& d) { return legacy_sim::vortanConfigImage(d, second); });
+        return with(
+            [second](legacy_sim::LegacyDevice& d) { return legacy_sim::vortanConfigImage(d, second); });
     }
     std::uint8_t eeprom(std::uint8_t bank, std::uint16_t address) {
         return with([=](legacy_sim::LegacyDevice& d) { return d.eeprom(bank, address); });

@@ -21,9 +21,15 @@ TEST(VortanImage, FieldAddressesFollowTheMenuAndSensorLayout) {
         const char* stem;
         int address;
     } cases[] = {
-        {0, 1, "Kalibrierintervall_Tage", 27}, {0, 1, "Alarmschwelle1", 32}, {0, 1, "zero_Sensor", 60},
-        {0, 1, "Test_OK", 64},                 {0, 1, "AD_HUB", 65},         {0, 1, "HelpFloat", 67},
-        {3, 9, "gain_Sensor", 2336},           {22, 9, "HelpFloat", 13747},  {5, 4, "Toleranz_ADWert_max", 3234},
+        {0, 1, "Kalibrierintervall_Tage", 27},
+        {0, 1, "Alarmschwelle1", 32},
+        {0, 1, "zero_Sensor", 60},
+        {0, 1, "Test_OK", 64},
+        {0, 1, "AD_HUB", 65},
+        {0, 1, "HelpFloat", 67},
+        {3, 9, "gain_Sensor", 2336},
+        {22, 9, "HelpFloat", 13747},
+        {5, 4, "Toleranz_ADWert_max", 3234},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fieldAddress(c.menu, c.position, sensorField(c.stem)), c.address) << c.stem;
@@ -96,8 +102,8 @@ TEST(VortanImage, SoftwareVersionLimit) {
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"23013505", false}, {"23013506", true}, {"23100000", true}, {"2301350x", false},
-                 {"", false},         {"        ", false}};
+    } cases[] = {{"23013505", false}, {"23013506", true}, {"23100000", true},
+                 {"2301350x", false}, {"", false},        {"        ", false}};
     for (const auto& c : cases)
         EXPECT_EQ(versionAccepted(c.text), c.accepted) << c.text;
 }
@@ -171,8 +177,8 @@ TEST(VortanImage, PointNotOkIgnoresUnmonitoredIntervalsAndUnlistedSensors) {
         int testOk;
         bool listed;
         bool notOk;
-    } cases[] = {{0, 0, true, false},    {65534, 0, true, false}, {65535, 0, true, false},
-                 {365, 0, true, true},   {365, 1, true, false},   {365, 0, false, false},
+    } cases[] = {{0, 0, true, false},  {65534, 0, true, false}, {65535, 0, true, false},
+                 {365, 0, true, true}, {365, 1, true, false},   {365, 0, false, false},
                  {30, 1, true, true}}; // calibrated on 1 Feb, due 3 Mar, today 10 Mar
     for (const auto& c : cases) {
         table.append();
@@ -205,13 +211,17 @@ TEST(VortanInfoText, LimitIsCountedInBytesAfterConversion) {
     EXPECT_TRUE(encodeInfoText(QString(1998, QChar(0x20AC))).has_value());
     EXPECT_EQ(infoTextBytes(QStringLiteral("Größe\r\n")), 7u);
 
-    EXPECT_EQ(decodeInfoText(std::string("Gr\xF6\xDF" "e\r\nZeile\0\0junk", 16)), QStringLiteral("Größe\r\nZeile"));
+    EXPECT_EQ(decodeInfoText(std::string("Gr\xF6\xDF"
+                                         "e\r\nZeile\0\0junk",
+                                         16)),
+              QStringLiteral("Größe\r\nZeile"));
     EXPECT_EQ(decodeInfoText(std::string(2000, 'x')), QString());
     EXPECT_EQ(decodeInfoText(std::string("a\0b\0", 4)), QString()); // single zero bytes end nothing
 }
 
 TEST(VortanTransferTexts, SensorDeviationLines) {
-    EXPECT_EQ(sensorDeviation(6, QStringLiteral("CO-Sensor"), true, QStringLiteral("CO-Sensor"), true), QString());
+    EXPECT_EQ(sensorDeviation(6, QStringLiteral("CO-Sensor"), true, QStringLiteral("CO-Sensor"), true),
+              QString());
     EXPECT_EQ(sensorDeviation(1, {}, false, {}, false), QString());
     EXPECT_EQ(sensorDeviation(6, {}, false, QStringLiteral("CO-Sensor"), true),
               QStringLiteral("6)   Ursprung:   --- \r  Ziel: CO-Sensor\r"));

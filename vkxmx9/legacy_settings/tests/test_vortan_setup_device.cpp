@@ -65,7 +65,8 @@ TEST_F(VortanSetupDevice, ReadShowsMenusSensorsAndDueDates) {
     EXPECT_EQ(s.VortanSetting, TVortanSetting::glCH4);
     QStringList menus;
     for (int r = 0; r < s.VortanSetup.recordCount(); ++r)
-        menus << s.VortanSetup.valueAt(r, 0).toString() + QLatin1Char(':') + s.VortanSetup.valueAt(r, 1).toString();
+        menus << s.VortanSetup.valueAt(r, 0).toString() + QLatin1Char(':') +
+                     s.VortanSetup.valueAt(r, 1).toString();
     EXPECT_EQ(menus, (QStringList{"1:Messung", "3:Gasspuersuche", "5:Leckortung", "13:Druckpruefung",
                                   "19:Testgas CH4"}));
     EXPECT_EQ(get(5, "Speicherintervall_Sek").toInt(), 15);
@@ -133,7 +134,8 @@ TEST_F(VortanSetupDevice, PropaneGasSensorsLiveInTheSecondMemory) {
     EXPECT_EQ(realAt(second2, address(5, 2, "Testgaskonzentration")), 2.5f);
     const std::set<int> changedFirst = diff(first, first2);
     const std::set<int> expectedFirst = span(address(5, 4, "Testgaskonzentration"), 4);
-    EXPECT_TRUE(std::includes(expectedFirst.begin(), expectedFirst.end(), changedFirst.begin(), changedFirst.end()));
+    EXPECT_TRUE(
+        std::includes(expectedFirst.begin(), expectedFirst.end(), changedFirst.begin(), changedFirst.end()));
     EXPECT_EQ(realAt(first2, address(5, 4, "Testgaskonzentration")), 3.25f);
 }
 
@@ -145,7 +147,10 @@ TEST_F(VortanSetupDevice, NothingIsWrittenAfterAFailedReadOrIntoAnotherDevice) {
             d.queueFault({legacy_sim::Fault::Silence});
         return 0;
     });
-    methane.with([](legacy_sim::LegacyDevice& d) { d.clearRequests(); return 0; });
+    methane.with([](legacy_sim::LegacyDevice& d) {
+        d.clearRequests();
+        return 0;
+    });
     Outcome read = session().read();
     EXPECT_FALSE(read.ok);
     methane.with([](legacy_sim::LegacyDevice& d) {
@@ -164,11 +169,14 @@ TEST_F(VortanSetupDevice, NothingIsWrittenAfterAFailedReadOrIntoAnotherDevice) {
     methane.load(legacy_sim::vortanMethane());
     head.hold(methane);
     methane.with([](legacy_sim::LegacyDevice& d) {
-        d.setHandler(20, [](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r) -> std::optional<std::string> {
-            if (static_cast<unsigned char>(r.payload[2]) == 1 && static_cast<unsigned char>(r.payload[1]) >= 0x10)
-                dev.queueFault({legacy_sim::Fault::Silence});
-            return std::string(static_cast<unsigned char>(r.payload[3]), '\0');
-        });
+        d.setHandler(
+            20,
+            [](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r) -> std::optional<std::string> {
+                if (static_cast<unsigned char>(r.payload[2]) == 1 &&
+                    static_cast<unsigned char>(r.payload[1]) >= 0x10)
+                    dev.queueFault({legacy_sim::Fault::Silence});
+                return std::string(static_cast<unsigned char>(r.payload[3]), '\0');
+            });
         return 0;
     });
     read = session().read();
@@ -214,9 +222,10 @@ TEST_F(VortanSetupDevice, FailedWriteIsReportedNotReset) {
     set(1, "Alarmschwelle13", 70);
     // The device answers the identification and permission reads, then refuses RAM writes.
     methane.with([](legacy_sim::LegacyDevice& d) {
-        d.setHandler(21, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) -> std::optional<std::string> {
-            return std::nullopt;
-        });
+        d.setHandler(21,
+                     [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) -> std::optional<std::string> {
+                         return std::nullopt;
+                     });
         return 0;
     });
     bool reset = false;
@@ -332,16 +341,18 @@ TEST_F(VortanTransfer, StructureAndNameQuestionsDecideWhatIsWritten) {
         const bool ok = transfer(methane, target);
         EXPECT_EQ(ok, c.written);
         ASSERT_EQ(ui.structure.size(), 1);
-        EXPECT_EQ(ui.structure[0], QStringLiteral("Die Menüstruktur weist folgende Abweichungen auf:\r\n\r"
-                                                  "2)  Ursprung:  Nicht editierbar bzw. nicht vorhanden\r"
-                                                  "       Ziel: Extra\r\n"
-                                                  "5)  Ursprung:  Leckortung\r       Ziel: Nicht editierbar - \r\n"
-                                                  "\r\n\rDiese Menüpunkte können nicht übertragen werden!"));
+        EXPECT_EQ(ui.structure[0],
+                  QStringLiteral("Die Menüstruktur weist folgende Abweichungen auf:\r\n\r"
+                                 "2)  Ursprung:  Nicht editierbar bzw. nicht vorhanden\r"
+                                 "       Ziel: Extra\r\n"
+                                 "5)  Ursprung:  Leckortung\r       Ziel: Nicht editierbar - \r\n"
+                                 "\r\n\rDiese Menüpunkte können nicht übertragen werden!"));
         if (c.structureOk) {
             ASSERT_EQ(ui.names.size(), 1);
-            EXPECT_EQ(ui.names[0], QStringLiteral("Die folgenden Menübezeichnungen unterscheiden sich: \r\n\r"
-                                                  "13)  Ursprung: Druckpruefung\r       Ziel: Dichtheit\r\n"
-                                                  "\r\n\rSollen die übrigen Konfigurationen übernommen werden?"));
+            EXPECT_EQ(ui.names[0],
+                      QStringLiteral("Die folgenden Menübezeichnungen unterscheiden sich: \r\n\r"
+                                     "13)  Ursprung: Druckpruefung\r       Ziel: Dichtheit\r\n"
+                                     "\r\n\rSollen die übrigen Konfigurationen übernommen werden?"));
         }
         const std::string after = target.config();
         EXPECT_EQ(target.state->softResets, c.written ? 1 : 0);
@@ -360,7 +371,8 @@ TEST_F(VortanTransfer, StructureAndNameQuestionsDecideWhatIsWritten) {
                 const int at = address(m, s, "Testgaskonzentration");
                 EXPECT_EQ(realAt(after, at), legacy_sim::vortanSeedValue(expectWritten ? 0 : 3, m, s, -20))
                     << m << '/' << s;
-                EXPECT_EQ(realAt(after, address(m, s, "gain_Sensor")), realAt(before, address(m, s, "gain_Sensor")));
+                EXPECT_EQ(realAt(after, address(m, s, "gain_Sensor")),
+                          realAt(before, address(m, s, "gain_Sensor")));
             }
         }
         EXPECT_EQ(after.substr(2 * 600, 600), before.substr(2 * 600, 600));
@@ -396,19 +408,23 @@ TEST_F(VortanTransfer, FailedTargetWriteIsReportedWithoutSuccessOrReset) {
     target.load(p);
     target.with([](legacy_sim::LegacyDevice& d) {
         auto writes = std::make_shared<int>(0);
-        d.setHandler(1, [writes](legacy_sim::LegacyDevice& dev, const legacy_sim::Request& r) -> std::optional<std::string> {
-            if (++*writes > 30)
-                return std::nullopt;
-            dev.ram(1, static_cast<std::uint16_t>(static_cast<unsigned char>(r.payload[1]) |
-                                                  static_cast<unsigned char>(r.payload[2]) << 8)) =
-                static_cast<std::uint8_t>(r.payload[3]);
-            return std::string();
-        });
+        d.setHandler(1,
+                     [writes](legacy_sim::LegacyDevice& dev,
+                              const legacy_sim::Request& r) -> std::optional<std::string> {
+                         if (++*writes > 30)
+                             return std::nullopt;
+                         dev.ram(1,
+                                 static_cast<std::uint16_t>(static_cast<unsigned char>(r.payload[1]) |
+                                                            static_cast<unsigned char>(r.payload[2]) << 8)) =
+                             static_cast<std::uint8_t>(r.payload[3]);
+                         return std::string();
+                     });
         return 0;
     });
     EXPECT_FALSE(transfer(methane, target));
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Fehler beim Schreiben in das Zielgerät: Menüpunkt 1, Sensor 2.")))
+    EXPECT_TRUE(ui.messages[0].startsWith(
+        QStringLiteral("Fehler beim Schreiben in das Zielgerät: Menüpunkt 1, Sensor 2.")))
         << ui.messages[0].toStdString();
     EXPECT_EQ(target.state->softResets, 0);
     EXPECT_FALSE(ui.infos.contains(QStringLiteral("Fertig! =)")));

@@ -1,14 +1,15 @@
 // The Vortan windows end to end on the offscreen platform: the set-up window against simulated devices (grid
-// colours, sensor buttons and editors, a write through its button, a transfer answered through its boxes), the
-// information text window and the test-gas editor on a real database (SQLite file or the MariaDB test server).
+// colours, sensor buttons and editors, a write through its button, a transfer answered through its boxes),
+// the information text window and the test-gas editor on a real database (SQLite file or the MariaDB test
+// server).
 #include "VortanSimSupport.h"
 
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
+#include "TfrmTest.h"
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
-#include "TfrmTest.h"
 #include "ToleranceBar.h"
 #include "vkxDBSpinEdit2.h"
 
@@ -17,10 +18,10 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -115,8 +116,8 @@ TEST_P(VortanWindows, SetupReadShowsStateAndWritesAnEditThroughItsButton) {
     type(w.Arr_Se[1], QStringLiteral("33.5"));
     EXPECT_TRUE(w.Button4->isEnabled());
 
-    // The service view: a double-click on the sensor caption shows the group "Info" (AD tolerances, gain, zero
-    // point) and widens the window; choosing a sensor again hides it.
+    // The service view: a double-click on the sensor caption shows the group "Info" (AD tolerances, gain,
+    // zero point) and widens the window; choosing a sensor again hides it.
     EXPECT_TRUE(w.InfoGroup->isHidden());
     const int width = w.width();
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
@@ -191,8 +192,9 @@ TEST_P(VortanWindows, SetupTransfersToASecondDeviceThroughItsBoxes) {
 }
 
 TEST_P(VortanWindows, TestGasSetsAreOfferedAndShownForTheGas) {
-    sql(QStringLiteral("INSERT INTO TestGases (Name, GasSensor1, Concentration1, GasSensor10, Concentration10) "
-                       "VALUES ('Set A', 'CH4', 1000, 'C3H8', 900)"));
+    sql(QStringLiteral(
+        "INSERT INTO TestGases (Name, GasSensor1, Concentration1, GasSensor10, Concentration10) "
+        "VALUES ('Set A', 'CH4', 1000, 'C3H8', 900)"));
     auto& w = openSetup();
     ASSERT_GE(w.CBTestgase->count(), 2);
     EXPECT_EQ(w.CBTestgase->itemText(0), QStringLiteral("Gerätekonfiguration Prüfgas / Kalibrierintervall"));
@@ -201,7 +203,8 @@ TEST_P(VortanWindows, TestGasSetsAreOfferedAndShownForTheGas) {
     ASSERT_GT(setA, 0);
     w.CBTestgase->setCurrentIndex(setA);
     EXPECT_FALSE(w.TestgasPanel->isHidden());
-    EXPECT_TRUE(w.TestgasValues[1]->text().startsWith(QStringLiteral("CH4: ") + QLocale().toString(1000.0))) << w.TestgasValues[1]->text().toStdString();
+    EXPECT_TRUE(w.TestgasValues[1]->text().startsWith(QStringLiteral("CH4: ") + QLocale().toString(1000.0)))
+        << w.TestgasValues[1]->text().toStdString();
     EXPECT_FALSE(w.TestgasValues[1]->isHidden());
     EXPECT_TRUE(w.TestgasValues[10]->isHidden()); // a methane device
     w.CBTestgase->setCurrentIndex(0);
@@ -211,7 +214,8 @@ TEST_P(VortanWindows, TestGasSetsAreOfferedAndShownForTheGas) {
 TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
     portSection(QStringLiteral("VORTAN"), methane);
     methane.with([](legacy_sim::LegacyDevice& d) {
-        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress, std::string("Servic\xE9\r\nZeile 2\0\0", 17));
+        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress,
+                  std::string("Servic\xE9\r\nZeile 2\0\0", 17));
         return 0;
     });
     TfrmVortanInfo info(*dm, nullptr, &rui);
@@ -227,10 +231,14 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
     const std::string stored = methane.with([](legacy_sim::LegacyDevice& d) {
         std::string s;
         for (int i = 0; i < 10; ++i)
-            s += static_cast<char>(d.ram(legacy_sim::kVortanInfoBank, std::uint16_t(legacy_sim::kVortanInfoAddress + i)));
+            s += static_cast<char>(
+                d.ram(legacy_sim::kVortanInfoBank, std::uint16_t(legacy_sim::kVortanInfoAddress + i)));
         return s;
     });
-    EXPECT_EQ(stored, std::string("Gr\xF6\xDF" "e \x80\0\0", 9) + std::string(1, 'Z'));
+    EXPECT_EQ(stored, std::string("Gr\xF6\xDF"
+                                  "e \x80\0\0",
+                                  9) +
+                          std::string(1, 'Z'));
 
     // Too long after conversion: nothing is sent.
     const int writes = methane.requestsOf(21);
@@ -272,20 +280,23 @@ TEST_P(VortanWindows, TestGasEditorStoresAppendsAndDeletes) {
         EXPECT_EQ(w.model->rowCount(), before + 1);
     }
     if (!isMySql()) {
-        EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName,
-                                  QStringLiteral("SELECT Name, GasSensor10, Concentration10, Tolerance_Value_max10, "
-                                                 "Tolerance_Value_min10 IS NULL FROM TestGases "
-                                                 "WHERE Name IN ('Prüfgas A', 'verworfen')")),
+        EXPECT_EQ(dbtest::sqlite3(
+                      dm->DatabaseFileName,
+                      QStringLiteral("SELECT Name, GasSensor10, Concentration10, Tolerance_Value_max10, "
+                                     "Tolerance_Value_min10 IS NULL FROM TestGases "
+                                     "WHERE Name IN ('Prüfgas A', 'verworfen')")),
                   QStringLiteral("Prüfgas A|C3H8|950.5|1100.0|1"));
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Concentration10 FROM TestGases WHERE Name = ?"), {QStringLiteral("Prüfgas A")})
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Concentration10 FROM TestGases WHERE Name = ?"),
+                     {QStringLiteral("Prüfgas A")})
                   .toDouble(),
               950.5);
     {
         TfrmTestgase w(*dm, nullptr, &rui);
         int row = -1;
         for (int r = 0; r < w.model->rowCount(); ++r)
-            if (w.model->index(r, w.model->fieldIndex(QStringLiteral("Name"))).data().toString() == QStringLiteral("Prüfgas A"))
+            if (w.model->index(r, w.model->fieldIndex(QStringLiteral("Name"))).data().toString() ==
+                QStringLiteral("Prüfgas A"))
                 row = r;
         ASSERT_GE(row, 0);
         w.setCurrentRow(row);
@@ -296,6 +307,7 @@ TEST_P(VortanWindows, TestGasEditorStoresAppendsAndDeletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, VortanWindows,
-                         ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL), dbtest::providerName);
+                         ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
 
 } // namespace

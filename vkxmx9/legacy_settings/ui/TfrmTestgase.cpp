@@ -53,7 +53,8 @@ TfrmTestgase::TfrmTestgase(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
                                tr("Toleranz Messwert max")};
     for (int n = 1; n <= 12; ++n)
         for (int k = 0; k < 4; ++k)
-            labels.insert(QLatin1String(kStems[k]) + QString::number(n), titles[k] + QLatin1Char(' ') + QString::number(n));
+            labels.insert(QLatin1String(kStems[k]) + QString::number(n),
+                          titles[k] + QLatin1Char(' ') + QString::number(n));
     model->setDisplayLabels(labels);
     model->select();
 
@@ -177,4 +178,3 @@ void TfrmTestgase::deleteRecord() {
     model->removeRow(row);
     post();
 }
-

@@ -1,7 +1,7 @@
 #pragma once
 // Editor of the test-gas sets (table TestGases): for each of twelve sensor kinds the gas, its concentration
-// and the tolerance window of the measured value. A list of all sets, a page with the set's name and a page per
-// sensor kind, all on the same rows; changes are stored with "Speichern" in one transaction.
+// and the tolerance window of the measured value. A list of all sets, a page with the set's name and a page
+// per sensor kind, all on the same rows; changes are stored with "Speichern" in one transaction.
 #include <ReadoutUi.h>
 
 #include <QDialog>
@@ -45,4 +45,3 @@ private:
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;
 };
-

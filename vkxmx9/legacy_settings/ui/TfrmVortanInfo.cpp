@@ -59,7 +59,8 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     } else {
         const auto encoded = vortan::encodeInfoText(Memo1->toPlainText());
         if (!encoded) {
-            m_ui->showMessage(tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes));
+            m_ui->showMessage(
+                tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes));
             return;
         }
         bytes = *encoded;
@@ -68,8 +69,9 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     const bool pelkin = g.AktGeraeteTyp == &g.Vkx_Pelkin;
     const bool vortan = g.AktGeraeteTyp == &g.Vkx_Vortan;
     // The family's read-out window lends its port (configured and opened from the family's section).
-    std::unique_ptr<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen> readout(new Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(
-        m_dm, pelkin ? R593Kind::Pelkin : R593Kind::Vortan, nullptr, m_ui));
+    std::unique_ptr<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen> readout(
+        new Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen(m_dm, pelkin ? R593Kind::Pelkin : R593Kind::Vortan,
+                                                     nullptr, m_ui));
     TIrPort& port = readout->IrPort1;
     bool isFamily = false;
     try {
@@ -91,4 +93,3 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
         m_ui->showMessage(reading ? tr("Fehler beim Lesen!") : tr("Fehler beim Schreiben!"));
     }
 }
-

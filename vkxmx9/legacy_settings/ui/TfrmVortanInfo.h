@@ -30,4 +30,3 @@ private:
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;
 };
-

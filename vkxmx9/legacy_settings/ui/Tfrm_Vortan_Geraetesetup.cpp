@@ -5,9 +5,9 @@
 
 #include <IniFile.h>
 #include <MemTableModel.h>
-#include <TfrmTest.h>
 #include <TReadoutWindow.h>
 #include <TfrmDatenModul.h>
+#include <TfrmTest.h>
 #include <VortanTransfer.h>
 #include <port_settings.h>
 
@@ -16,12 +16,12 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -33,12 +33,19 @@ using namespace vortan;
 namespace {
 
 // The editors in their order, with the field each shows.
-const char* const kEditorFields[10] = {"Kalibrierintervall_Tage", "Alarmschwelle1",      "Alarmschwelle2",
-                                       "Testgaskonzentration",    "Tolerance_Value_min", "Tolerance_Value_max",
-                                       "Toleranz_ADWert_min",     "Toleranz_ADWert_max", "gain_Sensor",
+const char* const kEditorFields[10] = {"Kalibrierintervall_Tage",
+                                       "Alarmschwelle1",
+                                       "Alarmschwelle2",
+                                       "Testgaskonzentration",
+                                       "Tolerance_Value_min",
+                                       "Tolerance_Value_max",
+                                       "Toleranz_ADWert_min",
+                                       "Toleranz_ADWert_max",
+                                       "gain_Sensor",
                                        "zero_Sensor"};
-const char* const kEditorNames[10] = {"SeKalibrier1", "SeAlarm1_1",    "SeAlarm2_1",    "SeTestgas1", "SeTol_min1",
-                                      "SeTol_max1",   "SeTol_ad_min1", "SeTol_ad_max1", "SeGain1",    "SeZero1"};
+const char* const kEditorNames[10] = {"SeKalibrier1", "SeAlarm1_1", "SeAlarm2_1",    "SeTestgas1",
+                                      "SeTol_min1",   "SeTol_max1", "SeTol_ad_min1", "SeTol_ad_max1",
+                                      "SeGain1",      "SeZero1"};
 enum Editor { Kal, Alarm1, Alarm2, Testgas, TolMin, TolMax, AdMin, AdMax, Gain, Zero };
 
 // Transfer questions through the window's boxes.
@@ -47,7 +54,8 @@ public:
     WindowTransferUi(Tfrm_Vortan_Geraetesetup& w, ReadoutUi& ui) : m_w(w), m_ui(ui) {}
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
     bool confirmStructure(const QString& text) override {
-        QMessageBox box(QMessageBox::Warning, m_w.windowTitle(), text, QMessageBox::Ok | QMessageBox::Abort, &m_w);
+        QMessageBox box(QMessageBox::Warning, m_w.windowTitle(), text, QMessageBox::Ok | QMessageBox::Abort,
+                        &m_w);
         box.setDefaultButton(QMessageBox::Ok);
         m_ui.execDialog(box);
         return box.clickedButton() == box.button(QMessageBox::Ok);
@@ -164,9 +172,15 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     NextCalibration = new QLineEdit(SensorPanel);
     NextCalibration->setReadOnly(true);
     form->addRow(tr("Nächste Kalibrierung"), NextCalibration);
-    const char* labels[10] = {"Kalibrierintervall (Tage)", "Alarmschwelle 1",       "Alarmschwelle 2",
-                              "Testgaskonzentration",      "Toleranz Messwert min", "Toleranz Messwert max",
-                              "Toleranz AD-Wert min",      "Toleranz AD-Wert max",  "Gain",
+    const char* labels[10] = {"Kalibrierintervall (Tage)",
+                              "Alarmschwelle 1",
+                              "Alarmschwelle 2",
+                              "Testgaskonzentration",
+                              "Toleranz Messwert min",
+                              "Toleranz Messwert max",
+                              "Toleranz AD-Wert min",
+                              "Toleranz AD-Wert max",
+                              "Gain",
                               "Nullpunkt"};
     InfoGroup = new QGroupBox(tr("Info"), SensorPanel);
     auto* infoForm = new QFormLayout(InfoGroup);
@@ -201,8 +215,8 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     Button4 = new QPushButton(tr("Einstellungen in Vortan schreiben"), this);
     Button4->setEnabled(false);
     Bt_KonfigurationsTransfer = new QPushButton(tr("Einstellungen auf ein anderes Gerät übertragen"), this);
-    Bt_KonfigurationsTransfer->setToolTip(
-        tr("Alarmschwellen, Testgaskonzentrationen und -toleranzen werden von einem Gerät in andere übertragen."));
+    Bt_KonfigurationsTransfer->setToolTip(tr("Alarmschwellen, Testgaskonzentrationen und -toleranzen werden "
+                                             "von einem Gerät in andere übertragen."));
     Bt_KonfigurationsTransfer->setEnabled(false);
     buttons->addWidget(Button3);
     buttons->addWidget(Button4);
@@ -349,7 +363,8 @@ void Tfrm_Vortan_Geraetesetup::buildEditors() {
         QWidget* placeholder = form->itemAt(e < AdMin ? 2 + e : e - AdMin, QFormLayout::FieldRole)->widget();
         form->replaceWidget(placeholder, se);
         delete placeholder;
-        connect(se, &QAbstractSpinBox::editingFinished, this, [this] { Button4->setEnabled(session.imagesValid()); });
+        connect(se, &QAbstractSpinBox::editingFinished, this,
+                [this] { Button4->setEnabled(session.imagesValid()); });
     }
     Arr_Se[Kal]->setToolTip(tr("Eingabe \"0\" --> keine Intervallüberwachung"));
     Arr_Se[Alarm1]->setToolTip(tr("Wert \" -1 \" --> kein Alarm"));
@@ -372,7 +387,8 @@ void Tfrm_Vortan_Geraetesetup::buildEditors() {
         Arr_SensorBar[size_t(s)] = bar;
         bars->addWidget(bar);
     }
-    static_cast<QVBoxLayout*>(static_cast<QHBoxLayout*>(layout())->itemAt(1)->layout())->insertWidget(3, barBox);
+    static_cast<QVBoxLayout*>(static_cast<QHBoxLayout*>(layout())->itemAt(1)->layout())
+        ->insertWidget(3, barBox);
 }
 
 void Tfrm_Vortan_Geraetesetup::DBEdit17Change() {
@@ -386,9 +402,9 @@ void Tfrm_Vortan_Geraetesetup::DBEdit17Change() {
     const QDate today = session.today();
     for (int s = 1; s <= kSensorCount; ++s) {
         QPushButton* b = Sensor[size_t(s)];
-        const auto colour =
-            buttonColour(menu, t.value(column("Kalibrierintervall_Tage", s)).toInt(), t.value(column("Test_OK", s)).toInt(),
-                         today, t.value(column("NaechsteKalibrierung_S", s)).toDate());
+        const auto colour = buttonColour(menu, t.value(column("Kalibrierintervall_Tage", s)).toInt(),
+                                         t.value(column("Test_OK", s)).toInt(), today,
+                                         t.value(column("NaechsteKalibrierung_S", s)).toDate());
         b->setEnabled(colour.has_value());
         QPalette p = b->palette();
         if (colour)
@@ -415,8 +431,9 @@ void Tfrm_Vortan_Geraetesetup::bindEditors(int s) {
         Arr_Se[size_t(e)]->setMaxValue(100);
     }
     for (int e : {Alarm1, Alarm2, Testgas, TolMin, TolMax})
-        SeLabels[size_t(e)]->setText(SeLabels[size_t(e)]->text().section(QLatin1Char('['), 0, 0).trimmed() +
-                                     (unit.isEmpty() ? QString() : QStringLiteral(" [") + unit.trimmed() + QLatin1Char(']')));
+        SeLabels[size_t(e)]->setText(
+            SeLabels[size_t(e)]->text().section(QLatin1Char('['), 0, 0).trimmed() +
+            (unit.isEmpty() ? QString() : QStringLiteral(" [") + unit.trimmed() + QLatin1Char(']')));
     const auto range = [&](int e, double lo, double hi) {
         Arr_Se[size_t(e)]->setMinValue(lo);
         Arr_Se[size_t(e)]->setMaxValue(hi);
@@ -570,8 +587,9 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
         const auto number = [&](const char* stem) {
             return v(stem).isNull() ? QString() : locale.toString(v(stem).toDouble());
         };
-        TestgasValues[size_t(n)]->setText(v("GasSensor").toString() + QStringLiteral(": ") + number("Concentration") +
-                                          QStringLiteral(" (") + number("Tolerance_Value_min") + QStringLiteral(" .. ") +
+        TestgasValues[size_t(n)]->setText(v("GasSensor").toString() + QStringLiteral(": ") +
+                                          number("Concentration") + QStringLiteral(" (") +
+                                          number("Tolerance_Value_min") + QStringLiteral(" .. ") +
                                           number("Tolerance_Value_max") + QLatin1Char(')'));
         bool visible = true;
         if (n <= 3)
@@ -635,4 +653,3 @@ void Tfrm_Vortan_Geraetesetup::Bt_KonfigurationsTransferClick() {
         resize(before.width(), 587);
     });
 }
-

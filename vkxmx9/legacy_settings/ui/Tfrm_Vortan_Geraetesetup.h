@@ -28,7 +28,8 @@ class TvkxDBSpinEdit2;
 class VortanMenuModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit VortanMenuModel(MemTable& table, QObject* parent = nullptr) : QAbstractTableModel(parent), m_table(table) {}
+    explicit VortanMenuModel(MemTable& table, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), m_table(table) {}
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -115,4 +116,3 @@ private:
     bool m_editorsBuilt = false;
     bool m_serviceView = false;
 };
-
