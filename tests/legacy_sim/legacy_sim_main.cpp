@@ -9,6 +9,7 @@
 // end.
 #include "device_commands.h"
 #include "families.h"
+#include "klv_memories.h"
 #include "legacy_device.h"
 #include "pty_device.h"
 #include "stack_memories.h"
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
             legacy_sim::loadQuendaDevice(device, *family);
         else if (name.rfind("Mirva", 0) == 0)
             legacy_sim::loadMirvaDevice(device, *family);
+        else if (*family == legacy_sim::Family::KLV)
+            legacy_sim::loadKlvDevice(device, legacy_sim::klvDevice(3));
+        else if (*family == legacy_sim::Family::Zimba)
+            legacy_sim::loadKlvDevice(device, legacy_sim::zimbaDevice(1));
     }
     if (positional.size() > 1)
         device.personality().softwareVersion = positional[1];

@@ -1,5 +1,6 @@
 #include "ReadoutStore.h"
 
+#include <AddressTable.h>
 #include <DatabaseError.h>
 #include <RecordCopy.h>
 #include <TfrmDatenModul.h>
@@ -115,4 +116,31 @@ SaveOutcome saveMeasurements(TfrmDatenModul& dm, MemTable& messungen, SaveScope 
         break;
     }
     return outcome;
+}
+
+std::optional<qlonglong> findAddressByNumber(TfrmDatenModul& dm, const QString& addressNo) {
+    QSqlQuery q(dm.UniConnection1());
+    if (!q.prepare(QStringLiteral("SELECT ID, AddressNo FROM Addresses WHERE AddressNo = ? ORDER BY ID")))
+        throw DatabaseError(q.lastError().text());
+    q.addBindValue(addressNo);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    // Compared exactly, whatever the server's collation makes of case.
+    while (q.next())
+        if (q.value(1).toString() == addressNo)
+            return q.value(0).toLongLong();
+    return std::nullopt;
+}
+
+qlonglong appendAddressWithNumber(TfrmDatenModul& dm, const QString& addressNo) {
+    const qlonglong id = AddressTable::nextKey(dm.UniConnection1());
+    QSqlQuery q(dm.UniConnection1());
+    if (!q.prepare(QStringLiteral("INSERT INTO Addresses (ID, AddressNo) VALUES (?, ?)")))
+        throw DatabaseError(q.lastError().text());
+    q.addBindValue(id);
+    // AddressNo holds 20 characters.
+    q.addBindValue(addressNo.left(20));
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    return id;
 }

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 
 class TfrmDatenModul;
 
@@ -66,3 +67,8 @@ SaveOutcome saveMeasurements(TfrmDatenModul& dm, MemTable& messungen, SaveScope 
 // Stores the current row of Messungen: a new Data row with the address, then the row's fields copied by name,
 // Type the current device key. Returns the new row's key; the row stays in Messungen.
 QVariant storeMeasurementRow(TfrmDatenModul& dm, const MemTable& messungen, qlonglong addressId);
+
+// The first address (by ID) whose AddressNo is exactly addressNo.
+std::optional<qlonglong> findAddressByNumber(TfrmDatenModul& dm, const QString& addressNo);
+// Appends an address with only its AddressNo (cut to the column's 20 characters) and returns its ID.
+qlonglong appendAddressWithNumber(TfrmDatenModul& dm, const QString& addressNo);

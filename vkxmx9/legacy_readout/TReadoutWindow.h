@@ -54,7 +54,7 @@ public:
 
     // Handlers.
     virtual void readButtonClick() = 0;
-    void BitBtn1Click(); // "Speichern"
+    virtual void BitBtn1Click(); // "Speichern"
     void BitBtn2Click(); // "Schließen": optional memory clear, then close
     void CheckBox1Click();
     void CheckBox2Click();

@@ -2,8 +2,11 @@
 
 #include "ReadoutRegistry.h"
 #include "ReadoutUi.h"
+#include "TReadoutWindow.h"
+#include "TfrmDatenModul.h"
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
+#include "Tfrm_Kopfdaten.h"
 #include "Tfrm_Settings.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
 
@@ -36,4 +39,17 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
     // Data loggers.
 
     // Head data and settings of the other families.
+    // Footer text of a KLV, Quenda or Tollex through the checked device's port.
+    registry.addDialog(QStringLiteral("Tfrm_Kopfdaten"), [ui](DeviceDialogCall& call) {
+        auto* window = qobject_cast<TReadoutWindow*>(call.readoutWindow);
+        if (!window)
+            return;
+        const TVkxDeviceType& typ = *call.dm.Geraet->AktGeraeteTyp;
+        const FooterFamily family = typ.DeviceType() == TVkxDeviceType_general::dtKLV
+                                        ? FooterFamily::KLV
+                                        : FooterFamily::QuendaTollex;
+        ReadoutUi& modal = ui ? *ui : ReadoutUi::standard();
+        Tfrm_Kopfdaten dialog(window->IrPort1, family, typ.Name_public(), modal, call.parent);
+        modal.execDialog(dialog);
+    });
 }

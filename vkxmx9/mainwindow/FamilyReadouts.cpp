@@ -4,6 +4,7 @@
 
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmQuendaAuslesen.h"
 #include "Tfrm_Mirva_Auslesen.h"
 #include "Tfrm_Sorik_Auslesen.h"
@@ -65,6 +66,23 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               startRead,
                               {},
                               [](QWidget& window) { return int(portOf(window).Quenda_Typ(true)); }});
+    // KLV and Zimba share one window; the device check answers with the sub type.
+    const auto klvZimba = [&](TVkxDeviceType_general type, KlvZimbaFamily family) {
+        registry.add(type, ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                            return createKlvZimbaReadoutWindow(dm, family, parent, ui);
+                                        },
+                                        startRead,
+                                        {},
+                                        [family](QWidget& window) {
+                                            TIrPort& port = portOf(window);
+                                            const TIrPort::TVkx_DeviceType t =
+                                                family == KlvZimbaFamily::KLV ? port.KLV_Typ2(true)
+                                                                              : port.ZimbaHandy_Typ2(true);
+                                            return t.MainType != 0 && t.Sub_Type != 0 ? int(t.Sub_Type) : 0;
+                                        }});
+    };
+    klvZimba(TVkxDeviceType_general::dtKLV, KlvZimbaFamily::KLV);
+    klvZimba(TVkxDeviceType_general::dtZIMBA_handy, KlvZimbaFamily::Zimba);
     registry.add(TVkxDeviceType_general::dtMIRVA_ETHAN_TEST,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createMirvaReadoutWindow(dm, parent, ui);

@@ -97,6 +97,7 @@ void TFrame_all::retranslate() {
     PageControl1->setTabText(4, tr("Dokumente"));
     ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
     SpeedButton4->setText(tr("Einstellungen"));
+    Button3->setText(tr("Anzeigen"));
     retranslateDeviceMenu();
 }
 
@@ -172,6 +173,17 @@ void TFrame_all::buildToolbar() {
     connect(SpeedButton4, &QToolButton::clicked, this,
             [this] { SpeedButton4Click(QGuiApplication::queryKeyboardModifiers()); });
     bar->addWidget(SpeedButton4);
+    Button2 = new QToolButton(Panel1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setText(QStringLiteral("Button2"));
+    Button2->setVisible(false);
+    connect(Button2, &QToolButton::clicked, this, [this] { m_main.guarded([this] { Button2Click(); }); });
+    bar->addWidget(Button2);
+    Button3 = new QToolButton(Panel1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setVisible(false);
+    connect(Button3, &QToolButton::clicked, this, &TFrame_all::Button3Click);
+    bar->addWidget(Button3);
     buildTemplateButtons(bar);
     bar->addStretch(1);
 }
@@ -728,6 +740,10 @@ void TFrame_all::rebuildResultList(int row) {
 }
 
 void TFrame_all::SpeedButton2Click() {
+    showReadoutWindow(true);
+}
+
+void TFrame_all::showReadoutWindow(bool startRead) {
     TfrmDatenModul& dm = m_main.dataModule();
     const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
     const ReadoutEntry* entry = m_main.readouts().find(typ.DeviceType());
@@ -752,7 +768,8 @@ void TFrame_all::SpeedButton2Click() {
         m_readoutWindow = window;
         connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
         window->show();
-        entry->startRead(*window);
+        if (startRead)
+            entry->startRead(*window);
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {

@@ -52,6 +52,10 @@ public:
 
     // Read-out button: opens the family's read-out window and starts its read.
     void SpeedButton2Click();
+    // Hidden Tollex service buttons (shown when the settings button is pressed with Shift): the current
+    // measurement appended to the read-out table, and the read-out window shown without a read.
+    void Button2Click();
+    void Button3Click() { showReadoutWindow(false); }
     // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.
     void deleteMarkedRows();
     // Navigator "neu Laden": makes the current device type current again (filters and labels).
@@ -121,6 +125,8 @@ public:
     QToolButton* SpeedButton2;
     // Settings button and its device menu (entries by their component names).
     QToolButton* SpeedButton4;
+    QToolButton* Button2;
+    QToolButton* Button3;
     QMenu* PopupMenu1;
     // Vortan: the device set-up, beside the menu entry; only while that dialog exists.
     QToolButton* Alarmschwellen2 = nullptr;
@@ -180,6 +186,7 @@ private:
     void showException(const QString& className, const QString& message) const;
     // Builds the device menu of the current family (entries whose dialogs do not exist stay out).
     void buildDeviceMenu();
+    void showReadoutWindow(bool startRead);
     // The result list of the details page for a row of the list (none: empty).
     void rebuildResultList(int row);
     void retranslateDeviceMenu();

@@ -2,11 +2,14 @@
 // read-out window, after the device check, and the dialogs the entries open.
 #include "TFrame_all.h"
 
+#include "DataGrid.h"
 #include "DataModeScope.h"
 #include "DatabaseError.h"
 #include "DeviceMenu.h"
 #include "FrameRules.h"
+#include "MemTable.h"
 #include "ReadoutRegistry.h"
+#include "RecordCopy.h"
 #include "TReadoutWindow.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
@@ -16,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -134,7 +138,29 @@ void TFrame_all::SpeedButton4Click(Qt::KeyboardModifiers modifiers) {
         for (const char* name : {"SYSTEMTEST1", "WeitereFunktionen1"})
             if (QAction* a = menuEntry(name))
                 a->setVisible(shift);
+    if (family == G::dtTOLLEX) {
+        Button2->setVisible(shift);
+        Button3->setVisible(shift);
+    }
     PopupMenu1->popup(SpeedButton4->mapToGlobal(QPoint(0, SpeedButton4->height())));
+}
+
+void TFrame_all::Button2Click() {
+    const int row = DBGrid1->currentSourceRow();
+    if (row < 0 || !commitEdits())
+        return;
+    TfrmDatenModul& dm = m_main.dataModule();
+    SqlGridModel* daten = m_main.Daten();
+    SqlRow source(dm, daten->tableName());
+    if (!source.load(QStringLiteral("IntIncNo"), daten->record(row).value(QStringLiteral("IntIncNo"))))
+        return;
+    MemTable& messungen = dm.Readout.Messungen;
+    if (!messungen.isOpen())
+        messungen.open();
+    messungen.append();
+    MemTableRecord dest(messungen);
+    CopyFieldValues(source, dest);
+    messungen.post();
 }
 
 bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window)>& action) {
@@ -416,12 +442,14 @@ void TFrame_all::N45KPrfgasKonfigurationinVortanschreiben1Click() {
 }
 
 bool TFrame_all::writeTestGases(QWidget& window) {
-    TIrPort* port = portOf(window);
-    if (!port)
+    auto* readout = qobject_cast<TReadoutWindow*>(&window);
+    if (!readout)
         return false;
+    TIrPort* port = &readout->IrPort1;
     // Data mode at the device's fastest speed; it ends (and the speed returns to 9600) however the run ends.
     DataModeScope dataMode(*port);
-    dataMode.enter();
+    constexpr int kDataModeSettleMs = 50;
+    dataMode.enter(&readout->Host, kDataModeSettleMs);
     JvProgressDialog1->setValue(0);
     const std::vector<DeviceMenu::TestGasValue> values = DeviceMenu::testGasTable();
     constexpr std::size_t kPerBlock = DeviceMenu::kTestGasSensors * 3;

@@ -1,0 +1,171 @@
+// The KLV and Zimba read-out window end to end on the simulated device: reads of both families, the save with
+// an address, the automatic address of the Zimba's station numbers, and reads that find nothing to read.
+#include "StackWindowFixture.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
+
+#include "klv_memories.h"
+
+#include <QPushButton>
+
+namespace {
+
+[[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
+
+class KlvZimbaWindowTest : public readouttest::StackWindowTest {
+protected:
+    TfrmKLV_ZimbaAuslesen& open(const legacy_sim::KlvDevice& device) {
+        const bool zimba = device.zimba;
+        dm->Geraet->AktGeraeteTyp = zimba ? &dm->Geraet->Vkx_Zimba : &dm->Geraet->Vkx_KLV;
+        start(zimba ? QStringLiteral("ZIMBAHANDY") : QStringLiteral("KLV"),
+              [device](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, device); });
+        window = createKlvZimbaReadoutWindow(*dm, zimba ? KlvZimbaFamily::Zimba : KlvZimbaFamily::KLV,
+                                             nullptr, &ui);
+        return static_cast<TfrmKLV_ZimbaAuslesen&>(*window);
+    }
+    QString addresses() {
+        if (isMySql()) {
+            QSqlQuery q = sql(QStringLiteral("SELECT COUNT(*) FROM Addresses"));
+            q.next();
+            return q.value(0).toString();
+        }
+        return dbtest::sqlite3(dm->DatabaseFileName,
+                               QStringLiteral("SELECT ID, AddressNo FROM Addresses ORDER BY ID"));
+    }
+    // Stored rows as "SerNoMeas|Name|AddressNo" (SQLite) or their count (MariaDB).
+    QString stored() {
+        if (isMySql()) {
+            QSqlQuery q = sql(QStringLiteral("SELECT COUNT(*) FROM Data"));
+            q.next();
+            return q.value(0).toString();
+        }
+        return dbtest::sqlite3(
+            dm->DatabaseFileName,
+            QStringLiteral("SELECT SerNoMeas, Name, AddressNo, Barcode1 FROM Data ORDER BY SerNoMeas"));
+    }
+};
+
+TEST_P(KlvZimbaWindowTest, KlvReadShowsTheRowsAndSavesThemWithTheAddress) {
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
+    EXPECT_TRUE(w.CheckBox1->isVisibleTo(&w));
+    EXPECT_FALSE(w.CheckBox3->isVisibleTo(&w));
+    EXPECT_FALSE(w.CheckBox3->isChecked());
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    // Device and port back at 9600 baud, the data mode ended, the clock left alone.
+    EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->speedCode; }), 0);
+    EXPECT_FALSE(pty->withDevice([&](auto&) { return state->dataMode; }));
+    EXPECT_EQ(pty->withDevice([&](auto&) { return state->clock; }), std::string());
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(w.MenuBeschriftung[3], QStringLiteral("Belastungsprüfung"));
+    EXPECT_EQ(series(1, 0, {0, 8}), (QStringList{"09:00:00|10|20", "09:01:00|30|40"}));
+    EXPECT_TRUE(w.DEL_A_R);
+
+    EXPECT_EQ(saveAll(w, QStringLiteral(
+                             "SerNoMeas, Name, MenuName, Result2, ResultName1, Barcode1, Barcode2, Type, "
+                             "MeasuredData0 IS NOT NULL")),
+              isMySql() ? QStringLiteral("3")
+                        : QStringLiteral("1|Muster|Dichtheit|2.5|Druck|BC-4711||KLV|1\n"
+                                         "2|Muster|Ventil|2.0|Druck|Strasse 1|Ort 2|KLV|1\n"
+                                         "3|Muster|Belastungsprüfung|250.0||||KLV|0"));
+    EXPECT_EQ(messungen().recordCount(), 0);
+}
+
+TEST_P(KlvZimbaWindowTest, EmptyMemoryAndUnreadableTypesEndWithTheReadFinished) {
+    if (isMySql())
+        GTEST_SKIP() << "the read does not touch the database";
+    legacy_sim::KlvDevice klv = legacy_sim::klvDevice(3);
+    TfrmKLV_ZimbaAuslesen& w = open(klv);
+    // The newest header holds 255: no row, and no clear offered on close.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        d.ram(2, 0xFF80 + 108) = 0xFF;
+        return 0;
+    });
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_FALSE(w.DEL_A_R);
+
+    // Sub type 61 belongs to another window: this one says so and stays open.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        for (int i = 0; i < 8; ++i)
+            d.eeprom(255, static_cast<std::uint16_t>(2039 + i)) = static_cast<std::uint8_t>("27050101"[i]);
+        return 0;
+    });
+    ui.messages.clear();
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages,
+              (QStringList{QStringLiteral("Kein KLV gefunden!"), QStringLiteral("Auslesen beendet!")}));
+    EXPECT_TRUE(w.isVisibleTo(nullptr) || !window.isNull());
+    EXPECT_FALSE(window.isNull());
+
+    // No KLV at all: the window closes.
+    pty->withDevice([](legacy_sim::LegacyDevice& d) {
+        for (int i = 0; i < 8; ++i)
+            d.eeprom(255, static_cast<std::uint16_t>(2039 + i)) = static_cast<std::uint8_t>("99990101"[i]);
+        return 0;
+    });
+    ui.messages.clear();
+    w.show();
+    w.readButtonClick();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Kein KLV gefunden!")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+TEST_P(KlvZimbaWindowTest, ZimbaSavesEachRowWithTheAddressOfItsStationNumber) {
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(1));
+    EXPECT_FALSE(w.CheckBox1->isVisibleTo(&w));
+    EXPECT_TRUE(w.CheckBox3->isVisibleTo(&w));
+    EXPECT_TRUE(w.CheckBox3->isChecked());
+    EXPECT_FALSE(w.CheckBox4->isChecked());
+    sql(QStringLiteral("INSERT INTO Addresses (ID, Name, AddressNo) VALUES (7, 'Station', '0042')"));
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    ASSERT_EQ(messungen().recordCount(), 3);
+
+    // Without CheckBox4 only the row whose station has an address is stored; no picker is shown.
+    w.BitBtn1Click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_EQ(stored(), isMySql() ? QStringLiteral("1") : QStringLiteral("1|Station|0042|0042"));
+    EXPECT_EQ(messungen().recordCount(), 2);
+    EXPECT_FALSE(w.CheckBox3->isChecked());
+
+    // With CheckBox4 the missing stations get addresses of their own.
+    w.CheckBox3->setChecked(true);
+    w.CheckBox4->setChecked(true);
+    w.BitBtn1Click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(messungen().recordCount(), 0);
+    EXPECT_EQ(stored(), isMySql() ? QStringLiteral("3")
+                                  : QStringLiteral("1|Station|0042|0042\n2||    |    \n3||-1|-1"));
+    EXPECT_EQ(addresses(), isMySql() ? QStringLiteral("4") : QStringLiteral("1|\n7|0042\n8|    \n9|-1"));
+}
+
+TEST_P(KlvZimbaWindowTest, ZimbaAddressOptionsExcludeEachOther) {
+    if (isMySql())
+        GTEST_SKIP() << "no database involved";
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(2));
+    w.CheckBox1->click();
+    EXPECT_FALSE(w.CheckBox3->isChecked());
+    w.CheckBox3->click();
+    EXPECT_TRUE(w.CheckBox3->isChecked());
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    w.CheckBox2->click();
+    EXPECT_FALSE(w.CheckBox3->isChecked());
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+
+    // A Zimba of main type 2 keeps its menu names as they are.
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    ASSERT_EQ(messungen().recordCount(), 3);
+    EXPECT_EQ(w.MenuBeschriftung[2], QStringLiteral("Odoriermittel") + QString(11, QChar(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowTest,
+                         ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+
+} // namespace
