@@ -48,8 +48,38 @@ def check_family(simulator):
     assert refused.returncode == 2 and "Sorik" in refused.stderr, refused
 
 
+def eeprom_byte(port, bank, address):
+    return request(port, 2, bytes([bank, address & 0xFF, address >> 8]))[0]
+
+
+def check_vortan_pair(simulator):
+    """--vortan-pair: a methane and a propane Vortan on two lines at once; EEPROM bank 129 is their RAM bank 1,
+    and each keeps what was written into it, also after its line was closed and opened again."""
+    proc = subprocess.Popen([simulator, "--vortan-pair", "115200"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            text=True)
+    try:
+        paths = [proc.stdout.readline().strip(), proc.stdout.readline().strip()]
+        assert paths[0] != paths[1], paths
+        ports = [serial.Serial(path, 115200, timeout=0.1) for path in paths]
+        serials = [bytes(eeprom_byte(p, 255, a) for a in range(4078, 4086)) for p in ports]
+        assert serials == [b"23000101", b"23000202"], serials
+        assert [eeprom_byte(p, 255, 53282) for p in ports] == [1, 3]
+        assert request(ports[0], 1, bytes([129, 1, 0, 0x5A])) == b""
+        ram = [request(p, 20, bytes([1, 0, 1, 1])) for p in ports]
+        assert ram[0] == b"\x5a" and ram[1] != b"\x5a", ram
+        ports[0].close()
+        again = serial.Serial(paths[0], 115200, timeout=0.1)
+        assert eeprom_byte(again, 129, 1) == 0x5A
+        again.close()
+        ports[1].close()
+    finally:
+        proc.stdin.close()
+        proc.wait(timeout=5)
+
+
 def main(simulator):
     check_family(simulator)
+    check_vortan_pair(simulator)
     proc = subprocess.Popen([simulator, "115200", "PY 2.0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         path = proc.stdout.readline().strip()

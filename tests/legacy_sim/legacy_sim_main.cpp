@@ -3,12 +3,17 @@
 // prints the device path to open, then serves until its input closes. With --family the device plays that
 // family: its identification, its command set and a memory holding a few measurements. Without it the device
 // knows only the basic memory and version commands.
+//   legacy_sim_pty --vortan-pair [baud]
+// runs two Vortan gas detectors with their set-up memories at once, a methane and a propane device, each on
+// its own pseudo-terminal (two device paths, methane first); each keeps what is written into it until the
+// end.
 #include "device_commands.h"
 #include "families.h"
 #include "klv_memories.h"
 #include "legacy_device.h"
 #include "pty_device.h"
 #include "stack_memories.h"
+#include "vortan_setup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,11 +43,27 @@ std::optional<legacy_sim::Family> familyNamed(const std::string& name) {
 }
 
 int usage(const char* program) {
-    std::cerr << "usage: " << program << " [--family NAME] [baud] [software version text]\nfamilies:";
+    std::cerr << "usage: " << program << " [--family NAME] [baud] [software version text]\n       " << program
+              << " --vortan-pair [baud]\nfamilies:";
     for (legacy_sim::Family f : legacy_sim::allFamilies())
         std::cerr << ' ' << legacy_sim::familyName(f);
     std::cerr << std::endl;
     return 2;
+}
+
+int runVortanPair(unsigned baud) {
+    legacy_sim::LegacyDevice methane, propane;
+    legacy_sim::installCommands(methane);
+    legacy_sim::installCommands(propane);
+    legacy_sim::loadVortanSetup(methane, legacy_sim::vortanMethane());
+    legacy_sim::loadVortanSetup(propane, legacy_sim::vortanPropane());
+    legacy_sim::PtyDevice lineMethane(methane, baud);
+    legacy_sim::PtyDevice linePropane(propane, baud);
+    std::cout << lineMethane.slavePath() << '\n' << linePropane.slavePath() << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    return 0;
 }
 
 } // namespace
@@ -50,8 +71,11 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     std::optional<legacy_sim::Family> family;
     std::vector<std::string> positional;
+    bool vortanPair = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--family") == 0) {
+        if (std::strcmp(argv[i], "--vortan-pair") == 0) {
+            vortanPair = true;
+        } else if (std::strcmp(argv[i], "--family") == 0) {
             if (i + 1 >= argc || !(family = familyNamed(argv[++i])))
                 return usage(argv[0]);
         } else if (std::strcmp(argv[i], "--help") == 0) {
@@ -63,6 +87,8 @@ int main(int argc, char** argv) {
     const unsigned baud = positional.size() > 0
                               ? static_cast<unsigned>(std::strtoul(positional[0].c_str(), nullptr, 10))
                               : 9600;
+    if (vortanPair)
+        return runVortanPair(baud ? baud : 9600);
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
     if (family) {

@@ -4,12 +4,15 @@
 #include "ReadoutUi.h"
 #include "TReadoutWindow.h"
 #include "TfrmDatenModul.h"
+#include "TfrmTestgase.h"
+#include "TfrmVortanInfo.h"
 #include "Tfrm_Kopfdaten.h"
 #include "Tfrm_Settings.h"
 #include "Tfrm_Tollex_Kopfdaten.h"
 #include "Tfrm_Tollex_Menu2.h"
 #include "Tfrm_Tollex_Menue.h"
 #include "Tfrm_Tollex_ProgrammierteMessungen.h"
+#include "Tfrm_Vortan_Geraetesetup.h"
 
 // Each dialog is shown modally with the call's data module and parent; dialogs that work on the device use
 // call.readoutWindow's port (a TReadoutWindow, opened and checked by the frame) and call.typeAnswer.
@@ -37,7 +40,20 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
     tollex("Tfrm_Tollex_Kopfdaten", &showTollexKopfdaten);
     tollex("Tfrm_Tollex_ProgrammierteMessungen", &showTollexProgrammierteMessungen);
 
-    // Set-up windows of the Vortan.
+    // Set-up windows of the Vortan. Each opens its own port (the set-up) or the family's read-out port (the
+    // information text); the test-gas editor works on the database only.
+    registry.addDialog(QStringLiteral("Tfrm_Vortan_Geraetesetup"), [ui](DeviceDialogCall& call) {
+        Tfrm_Vortan_Geraetesetup dialog(call.dm, call.parent, ui);
+        (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
+    registry.addDialog(QStringLiteral("TfrmTestgase"), [ui](DeviceDialogCall& call) {
+        TfrmTestgase dialog(call.dm, call.parent, ui);
+        (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
+    registry.addDialog(QStringLiteral("TfrmVortanInfo"), [ui](DeviceDialogCall& call) {
+        TfrmVortanInfo dialog(call.dm, call.parent, ui);
+        (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
 
     // Data loggers.
 

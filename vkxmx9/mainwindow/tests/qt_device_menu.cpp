@@ -111,9 +111,9 @@ private slots:
             {G::dtSORIK, "N21 N31 N3 N1 Einstellungen1"},
             {G::dtDRUCKLOGGER, "N1 Einstellungen1"},
             {G::dtMIRVA_ETHAN_TEST, "N21 N31 N3 Einstellungen1"},
-            {G::dtVORTAN, "N11 N21 N31 N3 VortanPinCodendern1 N45KPrfgasKonfigurationinVortanschreiben1 N1 "
-                          "Einstellungen1"},
-            {G::dtPELKIN, "N11 N21 N31 N3 PelkinPINCodendern1 N1 Einstellungen1"},
+            {G::dtVORTAN, "N11 N21 N31 VortanInfotext1 N3 Alarmschwellen_Vortan VortanPinCodendern1 "
+                          "estgaseMischgase1 N45KPrfgasKonfigurationinVortanschreiben1 N1 Einstellungen1"},
+            {G::dtPELKIN, "N11 N21 N31 PelkinInfotext1 N3 PelkinPINCodendern1 N1 Einstellungen1"},
             {G::dtZIMBA_handy, "N21 N1 Einstellungen1"},
         };
         for (const auto& c : cases) {

@@ -1,0 +1,32 @@
+#pragma once
+// Reads and writes the free information text of a Vortan or Pelkin detector. The device is reached through
+// the family's read-out window, which knows the port and tells a device of another family.
+#include <ReadoutUi.h>
+
+#include <QDialog>
+#include <QTimer>
+
+class QPlainTextEdit;
+class QPushButton;
+class TfrmDatenModul;
+
+class TfrmVortanInfo : public QDialog {
+    Q_OBJECT
+public:
+    TfrmVortanInfo(TfrmDatenModul& dm, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
+
+    // "Lesen" and "Schreiben" share this handler; `sender` is the button pressed.
+    void Button1Click(QPushButton* sender);
+
+    QPlainTextEdit* Memo1;
+    QPushButton* ButtonLesen;
+    QPushButton* ButtonSchreiben;
+    QTimer Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TfrmDatenModul& m_dm;
+    ReadoutUi* m_ui;
+};
