@@ -33,6 +33,7 @@ QString fromDevice(const std::string& text) {
 
 constexpr const char* kQv3Baud = "230400";
 constexpr const char* kQv2aBaud = "115200";
+constexpr const char* kQv4Baud = "9600";
 constexpr std::uint8_t kBatteryChannel = 7;
 constexpr int kQv4ClearWaitMs = 50000;
 constexpr int kQv4ResetWaitMs = 5000;
@@ -98,11 +99,21 @@ UsbDevices listUsbDevices(TIrPort& port) {
     return d;
 }
 
+namespace {
+// The loggers' line: the speed given, 8 data bits, no parity, one stop bit.
+void setLine(TIrPort& port, const char* baud) {
+    port.set_Baudrate(baud);
+    port.set_Datenbits("8");
+    port.set_Parity("keine");
+    port.set_Stopbits("1");
+}
+} // namespace
+
 void openQv3(TIrPort& port, const std::string& serial) {
     port.set_Initialisieren(false);
     port.set_Port(serial);
     port.set_Port_by_SerialNr(true);
-    port.set_Baudrate(kQv3Baud);
+    setLine(port, kQv3Baud);
     port.set_Initialisieren(true);
     if (!port.Initialisieren())
         throw EUebertragungsfehler("Device mit der SerienNr: \"" + serial + "\" not opened");
@@ -112,7 +123,7 @@ void openQv2a(TIrPort& port, const QString& portName) {
     port.set_Initialisieren(false);
     port.set_Port(portName.toStdString());
     port.set_Port_by_SerialNr(false);
-    port.set_Baudrate(kQv2aBaud);
+    setLine(port, kQv2aBaud);
     port.set_Initialisieren(true);
     if (!port.Initialisieren())
         throw EUebertragungsfehler("Port \"" + portName.toStdString() + "\" not opened");
@@ -410,6 +421,7 @@ bool programQv2a(TIrPort& port, const QString& portName, std::vector<ProgrammedM
 
 bool chooseQv4(TIrPort& port, const LoggerDialogs& dialogs, const std::function<bool()>& beforeOpen) {
     port.set_Initialisieren(false);
+    setLine(port, kQv4Baud);
     std::vector<std::string> loggers;
     try {
         loggers = splitCommaText(port.QV4_liste_Geraete());
@@ -551,6 +563,7 @@ bool programAllQv4(TIrPort& port, const std::vector<Qv4Programmed>& list, const 
         }
     }
     port.set_Initialisieren(false);
+    setLine(port, kQv4Baud);
     std::vector<std::string> converters;
     port.GetAllUSBConverter(converters);
     port.set_Port_by_SerialNr(true);
