@@ -219,7 +219,8 @@ TEST_F(Loggers, Qv2aOnASerialPort) {
     l.measurements[0].samples = {1, 2, 3};
     legacy_sim::loadQvLogger(d, l);
     legacy_sim::PtyDevice pty(d, 115200);
-    TIrPort serialPort(host);
+    RecordingHost realClock; // the pseudo-terminal answers in real time
+    TIrPort serialPort(realClock);
     serialPort.set_max_Versuche(3);
     serialPort.set_max_Zeit_Pro_Versuch(500);
     serialPort.set_Zeit_pro_Zeichen(30);
