@@ -35,8 +35,10 @@ public:
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
-    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt) override {
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt,
+                                   const QString& initial = {}) override {
         textRequests << caption + u'|' + prompt;
+        offeredTexts << initial;
         if (texts.empty())
             return std::nullopt;
         const QString t = texts.front();
@@ -60,6 +62,7 @@ public:
     std::deque<QString> files;
     std::deque<QString> texts;
     QStringList textRequests;
+    QStringList offeredTexts; // the text each question offered at first
     QStringList fileRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;
