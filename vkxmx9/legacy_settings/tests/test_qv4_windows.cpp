@@ -1,12 +1,15 @@
 // The QV4 windows through their buttons, with simulated QV4 behind in-process USB converters.
 #include "ReadoutTestSupport.h"
 #include "Tfrm_QV4_Menu.h"
+#include "Tfrm_QV4_ProgrammierteMessungen.h"
 
 #include "DBControls.h"
 #include "fake_ftdi.h"
 #include "qv_loggers.h"
 
+#include <QDateEdit>
 #include <QGroupBox>
+#include <QTimeEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -80,6 +83,82 @@ TEST(Qv4MenuWindow, ReadEditWrite) {
     w.Button2->click();
     EXPECT_EQ(state->memoryClears, 1);
     EXPECT_TRUE(w.Button2->isEnabled());
+}
+
+TEST(Qv4ProgrammedWindow, ListAndProgrammingOfEveryLogger) {
+    legacy_sim::LegacyDevice a, b;
+    auto stateA = legacy_sim::loadQv4Logger(a, "QV400001", simMenus());
+    legacy_sim::loadQv4Logger(b, "QV400002", simMenus());
+    auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
+    ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &a});
+    ftdi->add({"VALMOR IR ADAPTER 1.1", "FTIR", nullptr});
+    ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC2", &b});
+    readouttest::FakeReadoutUi ui;
+    Tfrm_QV4_ProgrammierteMessungen w(nullptr, &ui);
+    w.IrPort1.setFtdiBackend(ftdi);
+    w.now = [] { return QDateTime(QDate(2025, 5, 6), QTime(23, 59, 30), Qt::UTC); };
+
+    // a new entry confirmed as it is: one minute, menu 19, the stop on the next day
+    ui.dialogAction = [](QDialog& d) {
+        static_cast<Tfrm_QV4_EinzelneProgrammierteMessung&>(d).BtnOK->click();
+        return d.result();
+    };
+    w.BitBtn3->click();
+    ASSERT_EQ(w.ProgrMessungen.recordCount(), 1);
+    auto e = w.entries();
+    EXPECT_EQ(e[0].stop, QDateTime(QDate(2025, 5, 7), QTime(0, 0, 30), Qt::UTC));
+    EXPECT_EQ(e[0].menu, 19);
+    EXPECT_EQ(qvlogger::qv4DurationMinutes(e[0]), 1);
+
+    // a stop equal to the start is refused and the new entry discarded
+    ui.dialogAction = [](QDialog& d) {
+        auto& m = static_cast<Tfrm_QV4_EinzelneProgrammierteMessung&>(d);
+        m.EditStopDatum->setDate(m.EditStartDatum->date());
+        m.EditStopZeit->setTime(m.EditStartZeit->time());
+        m.BtnOK->click();
+        return d.result();
+    };
+    w.BitBtn3->click();
+    EXPECT_EQ(ui.messages, QStringList{"Stoppzeit kleiner oder gleich Startzeit!"});
+    EXPECT_EQ(w.ProgrMessungen.recordCount(), 1);
+
+    // an edited entry: 08:00 to 09:30
+    ui.dialogAction = [](QDialog& d) {
+        auto& m = static_cast<Tfrm_QV4_EinzelneProgrammierteMessung&>(d);
+        m.EditStartDatum->setDate(QDate(2025, 5, 8));
+        m.EditStartZeit->setTime(QTime(8, 0));
+        m.EditStopDatum->setDate(QDate(2025, 5, 8));
+        m.EditStopZeit->setTime(QTime(9, 30));
+        m.BtnOK->click();
+        return d.result();
+    };
+    w.DBGrid1->doubleClicked(w.DBGrid1->model()->index(0, 0));
+
+    ui.messages.clear();
+    w.BitBtn2->click();
+    EXPECT_EQ(ui.messages, QStringList{"Logger programmiert: QV400001,QV400002"});
+    for (legacy_sim::LegacyDevice* d : {&a, &b}) {
+        std::string bank;
+        for (std::uint32_t x = 55376; x < 55379 + 23; ++x)
+            bank += static_cast<char>(d->eeprom(128, static_cast<std::uint16_t>(x)));
+        EXPECT_EQ(bank, std::string("\x01\x01\x00" "08:00:30\0" "08.05.25\0\x13\x5A\x00\x00\x01", 26));
+    }
+    EXPECT_EQ(stateA->softResets, 1);
+    EXPECT_TRUE(w.BitBtn2->isEnabled());
+
+    // the 51st entry is refused
+    ui.dialogAction = [](QDialog& d) {
+        static_cast<Tfrm_QV4_EinzelneProgrammierteMessung&>(d).BtnOK->click();
+        return d.result();
+    };
+    for (int i = 1; i < 50; ++i)
+        w.BitBtn3->click();
+    ASSERT_EQ(w.ProgrMessungen.recordCount(), 50);
+    ui.messages.clear();
+    ui.dialogs = 0;
+    w.BitBtn3->click();
+    EXPECT_EQ(ui.messages, QStringList{"Es können max. 50 Messungen programmiert werden."});
+    EXPECT_EQ(ui.dialogs, 0);
 }
 
 } // namespace
