@@ -2,6 +2,7 @@
 
 #include "ReadoutRegistry.h"
 #include "ReadoutUi.h"
+#include "Tfrm_QV4_Menu.h"
 #include "Tfrm_Settings.h"
 
 // Each dialog is shown modally with the call's data module and parent; dialogs that work on the device use
@@ -18,6 +19,10 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
     // Set-up windows of the Vortan.
 
     // Data loggers.
+    registry.addDialog(QStringLiteral("Tfrm_QV4_Menu"), [ui](DeviceDialogCall& call) {
+        Tfrm_QV4_Menu dialog(call.parent, ui);
+        (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
 
     // Head data and settings of the other families.
 }

@@ -219,3 +219,8 @@ void Tfrm_QV4_ProgrammierteMessungen::BitBtn2Click() {
     d.pump = [] { QCoreApplication::processEvents(); };
     programAllQv4(IrPort1, entries(), d);
 }
+
+void openQv4Programming(QWidget* parent, ReadoutUi* ui) {
+    Tfrm_QV4_ProgrammierteMessungen window(parent, ui);
+    (ui ? *ui : ReadoutUi::standard()).execDialog(window);
+}

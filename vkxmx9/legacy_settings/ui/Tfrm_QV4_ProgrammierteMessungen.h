@@ -74,3 +74,7 @@ private:
     void showDialog();
     ReadoutUi& m_ui;
 };
+
+// Entry point of the device frame ("Programmiere QV4"): shows the window modally and releases it (its port is
+// closed then).
+void openQv4Programming(QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
