@@ -149,6 +149,21 @@ std::string qv4SimName(const std::string& text) {
     return s;
 }
 
+std::vector<Qv4SimMenu> qv4SampleMenus() {
+    std::vector<Qv4SimMenu> menus(26);
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        Qv4SimMenu& m = menus[i];
+        m.number = static_cast<std::uint8_t>(i + 1);
+        m.names = {qv4SimName("Menue " + std::to_string(i + 1)), qv4SimName("Menu"), qv4SimName("Menu")};
+        m.shortNames = {"M" + std::to_string(i % 10), "MX", "MY"};
+        m.permission = i < 3 ? static_cast<std::uint8_t>(i + 1) : 0;
+        m.preset = 90;
+        m.interval = 10;
+        m.formFactor = -7;
+    }
+    return menus;
+}
+
 std::shared_ptr<CommandState> loadQv4Logger(LegacyDevice& device, const std::string& serial,
                                             const std::vector<Qv4SimMenu>& menus) {
     auto state = installCommands(device);

@@ -62,5 +62,7 @@ std::shared_ptr<CommandState> loadQv4Logger(LegacyDevice& device, const std::str
                                             const std::vector<Qv4SimMenu>& menus);
 // A name as the logger's own menu editor stores it: the text, a line feed, blanks to 21 bytes.
 std::string qv4SimName(const std::string& text);
+// 26 menus "Menue 1" .. "Menue 26"; menus 1..3 editable with permissions 1..3, the others not (permission 0).
+std::vector<Qv4SimMenu> qv4SampleMenus();
 
 } // namespace legacy_sim

@@ -3,6 +3,7 @@
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "RecordCopy.h"
+#include "TollexMenu2.h"
 #include "uebertragungsfehler.h"
 #include "vkx_tools.h"
 
@@ -230,17 +231,8 @@ QDate parseShortDate(const QString& text) {
 // ---------------------------------------------------------------------------------------------------------
 
 std::string qv4NameBytes(const QString& name) {
-    std::string text = StringToOem(name);
-    const auto lf = text.find('\n');
-    if (lf != std::string::npos)
-        text.resize(lf);
-    if (text.size() >= static_cast<std::size_t>(kQv4NameBytes)) {
-        text.resize(kQv4NameBytes);
-        return text;
-    }
-    text += '\n';
-    text.resize(kQv4NameBytes, ' ');
-    return text;
+    // The same name format as the generation-2 Tollex menus.
+    return tollex2::encodeName(name);
 }
 
 std::string qv4ShortBytes(const QString& shortName) {
@@ -250,10 +242,7 @@ std::string qv4ShortBytes(const QString& shortName) {
 }
 
 QString qv4DecodeText(const std::string& raw) {
-    std::string s = raw;
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.pop_back();
-    return OemToString(s);
+    return tollex2::decodeName(raw);
 }
 
 void qv4DecodeSettings(const std::string& raw, Qv4Menu& menu) {

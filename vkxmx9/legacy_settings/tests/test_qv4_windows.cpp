@@ -17,20 +17,6 @@ namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
 
-std::vector<legacy_sim::Qv4SimMenu> simMenus() {
-    std::vector<legacy_sim::Qv4SimMenu> menus(26);
-    for (std::size_t i = 0; i < menus.size(); ++i) {
-        auto& m = menus[i];
-        m.number = static_cast<std::uint8_t>(i + 1);
-        m.names = {legacy_sim::qv4SimName("Menue " + std::to_string(i + 1)), legacy_sim::qv4SimName("Menu"),
-                   legacy_sim::qv4SimName("Menu")};
-        m.shortNames = {"M1", "MX", "MY"};
-        m.permission = i < 3 ? static_cast<std::uint8_t>(i + 1) : 0; // menus 1..3 editable
-        m.interval = 10;
-    }
-    return menus;
-}
-
 std::string ram(legacy_sim::LegacyDevice& d, std::uint32_t from, std::uint32_t to) {
     std::string s;
     for (std::uint32_t a = from; a < to; ++a)
@@ -40,7 +26,7 @@ std::string ram(legacy_sim::LegacyDevice& d, std::uint32_t from, std::uint32_t t
 
 TEST(Qv4MenuWindow, ReadEditWrite) {
     legacy_sim::LegacyDevice logger;
-    auto state = legacy_sim::loadQv4Logger(logger, "QV400001", simMenus());
+    auto state = legacy_sim::loadQv4Logger(logger, "QV400001", legacy_sim::qv4SampleMenus());
     auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
     ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &logger});
     readouttest::FakeReadoutUi ui;
@@ -87,8 +73,8 @@ TEST(Qv4MenuWindow, ReadEditWrite) {
 
 TEST(Qv4ProgrammedWindow, ListAndProgrammingOfEveryLogger) {
     legacy_sim::LegacyDevice a, b;
-    auto stateA = legacy_sim::loadQv4Logger(a, "QV400001", simMenus());
-    legacy_sim::loadQv4Logger(b, "QV400002", simMenus());
+    auto stateA = legacy_sim::loadQv4Logger(a, "QV400001", legacy_sim::qv4SampleMenus());
+    legacy_sim::loadQv4Logger(b, "QV400002", legacy_sim::qv4SampleMenus());
     auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
     ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &a});
     ftdi->add({"VALMOR IR ADAPTER 1.1", "FTIR", nullptr});

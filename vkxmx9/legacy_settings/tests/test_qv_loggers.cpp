@@ -353,29 +353,9 @@ TEST_F(Loggers, DeviceListOfTheProgrammingWindow) {
     EXPECT_EQ(fake->openHandles(), 0);
 }
 
-namespace {
-
-std::vector<legacy_sim::Qv4SimMenu> qv4Menus() {
-    std::vector<legacy_sim::Qv4SimMenu> menus(26);
-    for (std::size_t i = 0; i < menus.size(); ++i) {
-        auto& m = menus[i];
-        m.number = static_cast<std::uint8_t>(i + 1);
-        m.names = {legacy_sim::qv4SimName("Menue " + std::to_string(i + 1)), legacy_sim::qv4SimName("Menu"),
-                   legacy_sim::qv4SimName("Menu")};
-        m.shortNames = {"M" + std::to_string(i % 10), "MX", "MY"};
-        m.permission = i < 3 ? static_cast<std::uint8_t>(i + 1) : 0;
-        m.preset = 90;
-        m.interval = 10;
-        m.formFactor = -7;
-    }
-    return menus;
-}
-
-} // namespace
-
 TEST_F(Loggers, Qv4MenuReadEditWrite) {
     LegacyDevice& d = device("VALMOR USB CONVERTER 1.0", "FTC1");
-    auto state = legacy_sim::loadQv4Logger(d, "QV400001", qv4Menus());
+    auto state = legacy_sim::loadQv4Logger(d, "QV400001", legacy_sim::qv4SampleMenus());
     auto menus = readQv4MenuTable(port, dialogs);
     ASSERT_TRUE(menus);
     EXPECT_EQ(messages, QStringList{"Auslesen beendet!"});
@@ -416,7 +396,7 @@ TEST_F(Loggers, Qv4MenuReadEditWrite) {
 
     // two loggers: refused before anything is written
     LegacyDevice& other = device("VALMOR USB CONVERTER 1.0", "FTC2");
-    legacy_sim::loadQv4Logger(other, "QV400002", qv4Menus());
+    legacy_sim::loadQv4Logger(other, "QV400002", legacy_sim::qv4SampleMenus());
     d.clearRequests();
     messages.clear();
     EXPECT_FALSE(writeQv4MenuTable(port, *menus, dialogs));
@@ -427,7 +407,7 @@ TEST_F(Loggers, Qv4MenuReadEditWrite) {
 
 TEST_F(Loggers, Qv4MenuNeedsAQv4AndAReadMenu) {
     LegacyDevice& d = device("VALMOR USB CONVERTER 1.0", "FTC1");
-    legacy_sim::loadQv4Logger(d, "QV400001", qv4Menus());
+    legacy_sim::loadQv4Logger(d, "QV400001", legacy_sim::qv4SampleMenus());
     EXPECT_FALSE(writeQv4MenuTable(port, {}, dialogs));
     EXPECT_EQ(messages, QStringList{"Bitte erst das Menü lesen."});
     d.personality().softwareVersion = "27500100";
@@ -445,9 +425,9 @@ TEST_F(Loggers, Qv4MenuNeedsAQv4AndAReadMenu) {
 
 TEST_F(Loggers, Qv4ProgrammedMeasurementsIntoEveryLogger) {
     LegacyDevice& a = device("VALMOR USB CONVERTER 1.0", "FTC1");
-    auto stateA = legacy_sim::loadQv4Logger(a, "QV400001", qv4Menus());
+    auto stateA = legacy_sim::loadQv4Logger(a, "QV400001", legacy_sim::qv4SampleMenus());
     LegacyDevice& b = device("VALMOR USB CONVERTER 1.0", "FTC2");
-    legacy_sim::loadQv4Logger(b, "QV400002", qv4Menus());
+    legacy_sim::loadQv4Logger(b, "QV400002", legacy_sim::qv4SampleMenus());
     const std::vector<Qv4Programmed> list = {
         {at(2025, 5, 6, 8, 0), at(2025, 5, 6, 9, 30), 19, 1, 0},
         {at(2025, 5, 6, 23, 0), at(2025, 5, 7, 1, 0), 4, 10, 4},
