@@ -355,7 +355,8 @@ bool programAllQv3(TIrPort& port, std::vector<ProgrammedMeasurement> list, const
         return false;
     port.set_Initialisieren(false);
     const UsbDevices devices = listUsbDevices(port);
-    if (devices.entries.empty()) {
+    // Other USB devices alone program nothing: that is no success either.
+    if (devices.qv3Serials.empty()) {
         dialogs.say(programText("Kein Logger gefunden!"));
         return false;
     }

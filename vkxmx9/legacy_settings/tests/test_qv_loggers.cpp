@@ -297,6 +297,12 @@ TEST_F(Loggers, ProgrammingEveryQv3ChangesExactlyTheSlots) {
     EXPECT_EQ(stateA->memoryClears, 2);
 }
 
+TEST_F(Loggers, ProgrammingWithoutAQv3) {
+    device("VALMOR IR ADAPTER 1.1", "FTIR");
+    EXPECT_FALSE(programAllQv3(port, {}, dialogs));
+    EXPECT_EQ(messages, QStringList{"Kein Logger gefunden!"});
+}
+
 TEST_F(Loggers, ProgrammingFailures) {
     LegacyDevice& first = device("VALMOR QV3 LOGGER", "FTQ1");
     QvLogger a = firstQv3();
