@@ -102,23 +102,26 @@ std::shared_ptr<CommandState> loadQvLogger(LegacyDevice& device, const QvLogger&
     device.setHandler(2, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() != 3)
             return std::nullopt;
-        return std::string(1, static_cast<char>(d.ram(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1))));
+        return std::string(
+            1, static_cast<char>(d.ram(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1))));
     });
     device.setHandler(1, [](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
         if (r.payload.size() != 4)
             return std::nullopt;
-        d.ram(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1)) = static_cast<std::uint8_t>(r.payload[3]);
+        d.ram(static_cast<std::uint8_t>(r.payload[0]), le16(r.payload, 1)) =
+            static_cast<std::uint8_t>(r.payload[3]);
         return std::string();
     });
     const std::uint32_t dataStart = logger.dataStart, top = logger.top;
-    device.setHandler(9, [state, dataStart, top](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
-        if (!r.payload.empty())
-            return std::nullopt;
-        for (std::uint32_t a = dataStart; a < top; ++a)
-            qvFlat(d, a) = 0xFF;
-        ++state->memoryClears;
-        return std::string();
-    });
+    device.setHandler(
+        9, [state, dataStart, top](LegacyDevice& d, const Request& r) -> std::optional<std::string> {
+            if (!r.payload.empty())
+                return std::nullopt;
+            for (std::uint32_t a = dataStart; a < top; ++a)
+                qvFlat(d, a) = 0xFF;
+            ++state->memoryClears;
+            return std::string();
+        });
 
     std::string serial = logger.serial, version = logger.version;
     serial.resize(8, ' ');

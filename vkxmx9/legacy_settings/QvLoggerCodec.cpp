@@ -132,7 +132,8 @@ EntryProblem checkEntry(const ProgrammedMeasurement& m) {
 }
 
 void sortByStart(std::vector<ProgrammedMeasurement>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.start < b.start; });
 }
 
 std::vector<SlotWrite> slotWrites(std::uint32_t top, const std::vector<ProgrammedMeasurement>& list) {
@@ -163,8 +164,8 @@ std::vector<std::pair<std::uint32_t, std::string>> slotBytes(const std::vector<S
             out.emplace_back(w.address, std::string(1, static_cast<char>(w.value)));
             break;
         case SlotWrite::Word:
-            out.emplace_back(w.address,
-                             std::string{static_cast<char>(w.value & 0xFF), static_cast<char>(w.value >> 8 & 0xFF)});
+            out.emplace_back(w.address, std::string{static_cast<char>(w.value & 0xFF),
+                                                    static_cast<char>(w.value >> 8 & 0xFF)});
             break;
         }
     }

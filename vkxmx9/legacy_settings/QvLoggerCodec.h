@@ -37,8 +37,8 @@ struct Qv3Header {
     std::array<float, 8> factors{}; // big-endian singles
     bool compressed = false;
     std::uint8_t menu = 0;
-    std::uint32_t start = 0;            // big-endian
-    std::optional<std::uint32_t> end;   // big-endian; none when all four bytes are 0xFF
+    std::uint32_t start = 0;          // big-endian
+    std::optional<std::uint32_t> end; // big-endian; none when all four bytes are 0xFF
 };
 
 // Decodes 100 header bytes; EConvertError for another length.

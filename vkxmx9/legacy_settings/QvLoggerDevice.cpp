@@ -193,7 +193,8 @@ ReadOutcome readLogger(TIrPort& port, ReadoutTables& tables, const LoggerDialogs
                 const int field = messdaten0.fieldIndex(QStringLiteral("AD%1").arg(k));
                 const QVariant v = messdaten0.value(field);
                 if (v.isValid() && !v.isNull())
-                    messdaten0.setValue(field, v.toDouble() * static_cast<double>(h.factors[static_cast<std::size_t>(k)]));
+                    messdaten0.setValue(
+                        field, v.toDouble() * static_cast<double>(h.factors[static_cast<std::size_t>(k)]));
             }
             messdaten0.post();
         }
@@ -386,7 +387,8 @@ bool programAllQv3(TIrPort& port, std::vector<ProgrammedMeasurement> list, const
         programmed << fromDevice(serial);
         dialogs.percent(static_cast<int>(std::lround((i + 1) * 100 / k)));
     }
-    dialogs.say(programText("Messungen erfolgreich programmiert. Logger:") + programmed.join(QLatin1Char(' ')));
+    dialogs.say(programText("Messungen erfolgreich programmiert. Logger:") +
+                programmed.join(QLatin1Char(' ')));
     dialogs.percent(0);
     return true;
 }
@@ -529,7 +531,8 @@ bool writeQv4MenuTable(TIrPort& port, const std::vector<Qv4Menu>& menus, const L
         for (int l = 0; l < 3; ++l)
             write(qv4ShortAddress(l, m.slot), qv4ShortBytes(m.shortNames[static_cast<std::size_t>(l)]));
         for (int l = 0; l < 3; ++l)
-            write(qv4FlagAddress(l, m.slot), std::string(1, static_cast<char>(m.visible[static_cast<std::size_t>(l)])));
+            write(qv4FlagAddress(l, m.slot),
+                  std::string(1, static_cast<char>(m.visible[static_cast<std::size_t>(l)])));
         write(settings, le16(m.presetMinutes));
         write(settings + 2, std::string(1, static_cast<char>(m.storageMode)));
         write(settings + 3, std::string(1, static_cast<char>(m.storageInterval)));
@@ -597,8 +600,8 @@ bool programAllQv4(TIrPort& port, const std::vector<Qv4Programmed>& list, const 
                 const std::string& e = entries[p];
                 // start time and date texts with their zero bytes, then menu, duration, mode, interval
                 ok = port.SchreibeStringInEPROM(kQv4ProgramBank, at, e.substr(0, 9), false) &&
-                     port.SchreibeStringInEPROM(kQv4ProgramBank, static_cast<std::uint16_t>(at + 9), e.substr(9, 9),
-                                                false) &&
+                     port.SchreibeStringInEPROM(kQv4ProgramBank, static_cast<std::uint16_t>(at + 9),
+                                                e.substr(9, 9), false) &&
                      port.SchreibeByteInEPROM(kQv4ProgramBank, static_cast<std::uint16_t>(at + 18),
                                               static_cast<std::uint8_t>(e[18])) &&
                      port.SchreibeStringInEPROM(kQv4ProgramBank, static_cast<std::uint16_t>(at + 19),
@@ -610,10 +613,11 @@ bool programAllQv4(TIrPort& port, const std::vector<Qv4Programmed>& list, const 
                 dialogs.percent(static_cast<int>((p + 1) * 100 / entries.size()));
             }
             ok = ok &&
-                 port.SchreibeByteInEPROM(kQv4ProgramBank, kQv4CountAddress, static_cast<std::uint8_t>(entries.size())) &&
+                 port.SchreibeByteInEPROM(kQv4ProgramBank, kQv4CountAddress,
+                                          static_cast<std::uint8_t>(entries.size())) &&
                  port.SchreibeByteInEPROM(kQv4ProgramBank, kQv4CountAddress + 1, 1) &&
-                 port.SchreibeByteInEPROM(kQv4ProgramBank, kQv4CountAddress + 2, 0) && port.Datum_Uhrzeit_Setzen() &&
-                 port.R593_SoftReset();
+                 port.SchreibeByteInEPROM(kQv4ProgramBank, kQv4CountAddress + 2, 0) &&
+                 port.Datum_Uhrzeit_Setzen() && port.R593_SoftReset();
             dialogs.percent(0);
             (ok ? programmed : failed) << fromDevice(serial);
         } catch (const std::exception&) {
@@ -623,7 +627,8 @@ bool programAllQv4(TIrPort& port, const std::vector<Qv4Programmed>& list, const 
     }
     QString summary = qv4ProgramText("Logger programmiert: ") + programmed.join(QLatin1Char(','));
     if (!failed.isEmpty())
-        summary += QLatin1Char('\n') + qv4ProgramText("Fehler beim Programmieren: ") + failed.join(QLatin1Char(','));
+        summary +=
+            QLatin1Char('\n') + qv4ProgramText("Fehler beim Programmieren: ") + failed.join(QLatin1Char(','));
     dialogs.say(summary);
     return failed.isEmpty();
 }

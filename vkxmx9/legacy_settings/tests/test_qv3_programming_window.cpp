@@ -4,8 +4,8 @@
 #include "Tfrm_QV3_Programmieren.h"
 #include "emiSGrid.h"
 
-#include "fake_ftdi.h"
 #include "IniFile.h"
+#include "fake_ftdi.h"
 #include "qv_loggers.h"
 
 #include <QCheckBox>
@@ -79,8 +79,9 @@ TEST_F(Qv3ProgrammingWindow, EntriesEstimatesAndProgramming) {
         return d.result();
     };
     window->BitBtn1->click();
-    EXPECT_EQ(ui.messages,
-              QStringList{"Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."});
+    EXPECT_EQ(
+        ui.messages,
+        QStringList{"Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."});
     // a weekly pattern before it: listed first
     ui.dialogAction = [](QDialog& d) {
         auto& w = static_cast<TFrm_QV3_Wochenmessung&>(d);
@@ -129,8 +130,12 @@ TEST_F(Qv3ProgrammingWindow, EntriesEstimatesAndProgramming) {
     ui.messages.clear();
     window->BitBtn4->click();
     EXPECT_EQ(ui.messages, QStringList{"Messungen erfolgreich programmiert. Logger:QV3A0001"});
-    EXPECT_EQ(legacy_sim::qvFlatBytes(logger, 0x4F000 - 100, 18), "\x08" "07:00:00\x08" "07.01.30");
-    EXPECT_EQ(legacy_sim::qvFlatBytes(logger, 0x4F000 - 200, 18), "\x08" "08:00:00\x08" "10.01.30");
+    EXPECT_EQ(legacy_sim::qvFlatBytes(logger, 0x4F000 - 100, 18), "\x08"
+                                                                  "07:00:00\x08"
+                                                                  "07.01.30");
+    EXPECT_EQ(legacy_sim::qvFlatBytes(logger, 0x4F000 - 200, 18), "\x08"
+                                                                  "08:00:00\x08"
+                                                                  "10.01.30");
     EXPECT_EQ(ftdi->openHandles(), 0);
 
     // "Löschen" removes the selected entry

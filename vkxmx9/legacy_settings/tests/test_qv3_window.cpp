@@ -101,13 +101,14 @@ TEST_P(Qv3WindowTest, ReadsBothLoggersColoursAndSavesWithAnAddress) {
         QStringLiteral("Messung wurde bereits gespeichert! Möchten Sie die Messung noch einmal speichern?")));
     EXPECT_EQ(messungen().recordCount(), 0);
     if (!isMySql()) {
-        EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName,
-                                  QStringLiteral("SELECT SerialNo, SerNoMeas, StartTimeMeas, Type, City, MenuName, "
-                                                 "Result1, Result2, Result3 FROM Data ORDER BY SerialNo, "
-                                                 "SerNoMeas")),
-                  QStringLiteral("QV3A0001|1|08:00:00|QV|Bonn|Druckmessung|10.0|30.0|20.0\n"
-                                 "QV3A0001|2|09:00:00|QV|Bonn|Druckmessung|5.0|5.0|5.0\n"
-                                 "QV3B0002||08:00:00|QV|||||"));
+        EXPECT_EQ(
+            dbtest::sqlite3(dm->DatabaseFileName,
+                            QStringLiteral("SELECT SerialNo, SerNoMeas, StartTimeMeas, Type, City, MenuName, "
+                                           "Result1, Result2, Result3 FROM Data ORDER BY SerialNo, "
+                                           "SerNoMeas")),
+            QStringLiteral("QV3A0001|1|08:00:00|QV|Bonn|Druckmessung|10.0|30.0|20.0\n"
+                           "QV3A0001|2|09:00:00|QV|Bonn|Druckmessung|5.0|5.0|5.0\n"
+                           "QV3B0002||08:00:00|QV|||||"));
     }
 }
 

@@ -9,9 +9,9 @@
 
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QTimeEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimeEdit>
 
 namespace {
 
@@ -127,7 +127,10 @@ TEST(Qv4ProgrammedWindow, ListAndProgrammingOfEveryLogger) {
         std::string bank;
         for (std::uint32_t x = 55376; x < 55379 + 23; ++x)
             bank += static_cast<char>(d->eeprom(128, static_cast<std::uint16_t>(x)));
-        EXPECT_EQ(bank, std::string("\x01\x01\x00" "08:00:00\0" "08.05.25\0\x13\x5A\x00\x00\x01", 26));
+        EXPECT_EQ(bank, std::string("\x01\x01\x00"
+                                    "08:00:00\0"
+                                    "08.05.25\0\x13\x5A\x00\x00\x01",
+                                    26));
     }
     EXPECT_EQ(stateA->softResets, 1);
     EXPECT_TRUE(w.BitBtn2->isEnabled());

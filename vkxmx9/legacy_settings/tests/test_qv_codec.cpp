@@ -30,10 +30,18 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s = 0) {
 
 TEST(QvHeader, DecodesBigEndianFactorsAndAddresses) {
     std::string raw(100, '\0');
-    raw.replace(0, 9, "\x08" "08:15:30");
-    raw.replace(9, 9, "\x08" "24.12.24");
-    raw.replace(18, 9, "\x08" "09:00:00");
-    raw.replace(27, 9, "\x08" "24.12.24");
+    raw.replace(0, 9,
+                "\x08"
+                "08:15:30");
+    raw.replace(9, 9,
+                "\x08"
+                "24.12.24");
+    raw.replace(18, 9,
+                "\x08"
+                "09:00:00");
+    raw.replace(27, 9,
+                "\x08"
+                "24.12.24");
     raw[36] = 10;
     raw[37] = 0x05;
     raw.replace(38, 4, bytes({0x3F, 0x00, 0x00, 0x00})); // 0.5
@@ -85,7 +93,9 @@ TEST(QvEndScan, EndsAtErasedWordWhateverTheBlocks) {
         {"marker at the very start", {bytes({0xFF, 0xFF, 1, 2})}, "", true},
         {"marker after two words", {bytes({1, 0, 2, 0, 0xFF, 0xFF, 9, 9})}, bytes({1, 0, 2, 0}), true},
         // a negative sample (high byte FF) followed by one with low byte FF is data, not the end
-        {"unaligned FF FF is data", {bytes({0x10, 0xFF, 0xFF, 0x00, 0xFF, 0xFF})}, bytes({0x10, 0xFF, 0xFF, 0x00}),
+        {"unaligned FF FF is data",
+         {bytes({0x10, 0xFF, 0xFF, 0x00, 0xFF, 0xFF})},
+         bytes({0x10, 0xFF, 0xFF, 0x00}),
          true},
         {"marker split across blocks", {bytes({1, 0, 0xFF}), bytes({0xFF, 5, 5})}, bytes({1, 0}), true},
         {"word split across blocks", {bytes({1, 0, 3}), bytes({0, 0xFF, 0xFF})}, bytes({1, 0, 3, 0}), true},
@@ -104,7 +114,8 @@ TEST(QvEndScan, EndsAtErasedWordWhateverTheBlocks) {
 
 TEST(QvRunLength, ExpandsTheLoggersRuns) {
     // the run repeats the word before the marker `count` more times
-    EXPECT_EQ(TIrPort::R593_Dekomprimiere(bytes({0x0A, 0, 0x00, 0x80, 3, 0})), bytes({10, 0, 10, 0, 10, 0, 10, 0}));
+    EXPECT_EQ(TIrPort::R593_Dekomprimiere(bytes({0x0A, 0, 0x00, 0x80, 3, 0})),
+              bytes({10, 0, 10, 0, 10, 0, 10, 0}));
     EXPECT_EQ(TIrPort::R593_Dekomprimiere(bytes({0x34, 0x12, 0x00, 0x80, 3, 0, 7, 0})),
               bytes({0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 7, 0}));
     EXPECT_EQ(TIrPort::R593_Dekomprimiere(bytes({5, 0, 0x00, 0x80, 0, 0})), bytes({5, 0}));
@@ -141,15 +152,23 @@ TEST(QvProgramming, SlotsInStartOrderBelowTheTop) {
     const auto writes = slotBytes(slotWrites(0x1F800, list));
     ASSERT_EQ(writes.size(), 14u);
     const std::vector<std::pair<std::uint32_t, std::string>> first = {
-        {0x1F800 - 100 + 0, "\x08" "23:00:00"}, {0x1F800 - 100 + 9, "\x08" "04.03.25"},
-        {0x1F800 - 100 + 18, "\x08" "01:00:00"}, {0x1F800 - 100 + 27, "\x08" "05.03.25"},
-        {0x1F800 - 100 + 36, bytes({2})},        {0x1F800 - 100 + 81, bytes({7, 0})},
+        {0x1F800 - 100 + 0, "\x08"
+                            "23:00:00"},
+        {0x1F800 - 100 + 9, "\x08"
+                            "04.03.25"},
+        {0x1F800 - 100 + 18, "\x08"
+                             "01:00:00"},
+        {0x1F800 - 100 + 27, "\x08"
+                             "05.03.25"},
+        {0x1F800 - 100 + 36, bytes({2})},
+        {0x1F800 - 100 + 81, bytes({7, 0})},
         {0x1F800 - 100 + 70, bytes({1})},
     };
     for (std::size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(writes[i], first[i]) << i;
     EXPECT_EQ(writes[7].first, 0x1F800u - 200);
-    EXPECT_EQ(writes[7].second, "\x08" "09:00:00");
+    EXPECT_EQ(writes[7].second, "\x08"
+                                "09:00:00");
     EXPECT_EQ(writes[11].second, bytes({300 & 0xFF})) << "the slot keeps the interval's low byte";
 }
 
@@ -220,15 +239,19 @@ TEST(Qv4Menu, NameAndShortNameFormat) {
     EXPECT_EQ(qv4NameBytes("123456789012345678901"), "123456789012345678901");
     EXPECT_EQ(qv4NameBytes("1234567890123456789012345"), "123456789012345678901");
     EXPECT_EQ(qv4NameBytes("ab\ncd"), "ab\n" + std::string(18, ' '));
-    EXPECT_EQ(qv4NameBytes(QString::fromUtf8("Druckprüfung")), "Druckpr\x81" "fung\n" + std::string(8, ' '));
+    EXPECT_EQ(qv4NameBytes(QString::fromUtf8("Druckprüfung")), "Druckpr\x81"
+                                                               "fung\n" +
+                                                                   std::string(8, ' '));
     EXPECT_EQ(qv4ShortBytes("L"), "L ");
     EXPECT_EQ(qv4ShortBytes("LKX"), "LK");
     EXPECT_EQ(qv4DecodeText("Leck\n" + std::string(16, ' ')), "Leck");
-    EXPECT_EQ(qv4DecodeText("Druckpr\x81" "fung   "), QString::fromUtf8("Druckprüfung"));
+    EXPECT_EQ(qv4DecodeText("Druckpr\x81"
+                            "fung   "),
+              QString::fromUtf8("Druckprüfung"));
 
     Qv4Menu m;
-    qv4DecodeSettings(bytes({0x5A, 0x00, 4, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xFE, 0xFF}),
-                      m);
+    qv4DecodeSettings(
+        bytes({0x5A, 0x00, 4, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xFE, 0xFF}), m);
     EXPECT_EQ(m.presetMinutes, 90);
     EXPECT_EQ(m.storageMode, 4);
     EXPECT_EQ(m.storageInterval, 10);
@@ -239,7 +262,10 @@ TEST(Qv4Menu, NameAndShortNameFormat) {
 TEST(Qv4Programmed, EntryBytesAndDuration) {
     const Qv4Programmed sameDay{at(2025, 5, 6, 8, 0), at(2025, 5, 6, 9, 30), 19, 1, 0};
     EXPECT_EQ(qv4DurationMinutes(sameDay), 90);
-    EXPECT_EQ(qv4EntryBytes(sameDay), std::string("08:00:00\0" "06.05.25\0", 18) + bytes({19, 90, 0, 0, 1}));
+    EXPECT_EQ(qv4EntryBytes(sameDay), std::string("08:00:00\0"
+                                                  "06.05.25\0",
+                                                  18) +
+                                          bytes({19, 90, 0, 0, 1}));
     const Qv4Programmed overnight{at(2025, 5, 6, 23, 0), at(2025, 5, 7, 1, 0), 4, 10, 4};
     EXPECT_EQ(qv4DurationMinutes(overnight), 120);
     EXPECT_EQ(qv4EntryBytes(overnight).substr(18), bytes({4, 120, 0, 4, 10}));

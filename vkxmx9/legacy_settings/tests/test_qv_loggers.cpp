@@ -30,7 +30,8 @@ QDateTime at(int y, int mo, int d, int h, int mi) {
 
 class Loggers : public ::testing::Test {
 protected:
-    Loggers() : host(true), fake(std::make_shared<FakeFtdi>([this] { return host.nowMs(); })), port(host, fake) {
+    Loggers()
+        : host(true), fake(std::make_shared<FakeFtdi>([this] { return host.nowMs(); })), port(host, fake) {
         port.set_max_Versuche(3);
         port.set_max_Zeit_Pro_Versuch(200);
         port.set_Zeit_pro_Zeichen(30);
@@ -123,10 +124,10 @@ TEST_F(Loggers, EveryAttachedQv3IsReadIntoMessungen) {
 
     EXPECT_FALSE(readAllLoggers(port, "QV3", "COM2", tables, dialogs));
     EXPECT_EQ(messages, QStringList{"Auslesen beendet!"});
-    EXPECT_EQ(rows(), (QStringList{"QV3A0001 1 2025-02-03 08:00:00 -2/51/33",
-                                   "QV3A0001 2 2025-02-03 09:30:00 -256/255/6.5",
-                                   "QV3A0001 3 2025-02-03 10:00:00 0/0/0",
-                                   "QV3B0002 1 2025-02-03 08:00:00 -5/7/1"}));
+    EXPECT_EQ(
+        rows(),
+        (QStringList{"QV3A0001 1 2025-02-03 08:00:00 -2/51/33", "QV3A0001 2 2025-02-03 09:30:00 -256/255/6.5",
+                     "QV3A0001 3 2025-02-03 10:00:00 0/0/0", "QV3B0002 1 2025-02-03 08:00:00 -5/7/1"}));
     EXPECT_EQ(samples(0, 0), (std::vector<double>{50, 51, -2}));
     EXPECT_EQ(samples(0, 1), (std::vector<double>{20, 24, 28}));
     EXPECT_EQ(samples(1, 0), (std::vector<double>{10, 10, 10, 10, -256, 255}));
@@ -190,7 +191,8 @@ TEST_F(Loggers, ReadOutMessagesAndFailures) {
     legacy_sim::loadQvLogger(never, firstQv3());
     messages.clear();
     EXPECT_TRUE(readAllLoggers(port, "QV3", "COM2", tables, dialogs));
-    EXPECT_EQ(messages, (QStringList{"Keine Messdaten im Speicher. Logger:QV3E0003", "IR-Kommunikationsfehler!"}));
+    EXPECT_EQ(messages,
+              (QStringList{"Keine Messdaten im Speicher. Logger:QV3E0003", "IR-Kommunikationsfehler!"}));
     EXPECT_EQ(never.requests().size(), 0u);
     EXPECT_EQ(fake->openHandles(), 0);
 
@@ -224,7 +226,8 @@ TEST_F(Loggers, Qv2aOnASerialPort) {
     serialPort.set_max_Versuche(3);
     serialPort.set_max_Zeit_Pro_Versuch(500);
     serialPort.set_Zeit_pro_Zeichen(30);
-    EXPECT_FALSE(readAllLoggers(serialPort, "QV2a", QString::fromStdString(pty.slavePath()), tables, dialogs));
+    EXPECT_FALSE(
+        readAllLoggers(serialPort, "QV2a", QString::fromStdString(pty.slavePath()), tables, dialogs));
     EXPECT_EQ(rows(), QStringList{"QV2A0007 1 2025-02-03 08:00:00 1/3/2"});
     EXPECT_FALSE(serialPort.Initialisieren());
 
@@ -233,8 +236,13 @@ TEST_F(Loggers, Qv2aOnASerialPort) {
     messages.clear();
     EXPECT_TRUE(programQv2a(serialPort, QString::fromStdString(pty.slavePath()), list, dialogs));
     EXPECT_EQ(messages, QStringList{"Messungen erfolgreich programmiert. Logger:QV2A0007"});
-    const std::string slot = pty.withDevice([&](LegacyDevice& dev) { return legacy_sim::qvFlatBytes(dev, kQv2aTop - 100, 100); });
-    EXPECT_EQ(slot.substr(0, 36), "\x08" "06:00:00\x08" "01.04.25\x08" "07:00:00\x08" "01.04.25");
+    const std::string slot =
+        pty.withDevice([&](LegacyDevice& dev) { return legacy_sim::qvFlatBytes(dev, kQv2aTop - 100, 100); });
+    EXPECT_EQ(slot.substr(0, 36), "\x08"
+                                  "06:00:00\x08"
+                                  "01.04.25\x08"
+                                  "07:00:00\x08"
+                                  "01.04.25");
     EXPECT_EQ(slot[36], 4);
     EXPECT_EQ(slot[70], 1);
     EXPECT_EQ(slot.substr(81, 2), std::string("\x0A\x00", 2));
@@ -274,13 +282,23 @@ TEST_F(Loggers, ProgrammingEveryQv3ChangesExactlyTheSlots) {
         std::string expected(l->top - l->dataStart, '\xFF');
         expected.replace(expected.size() - 100, 100, [] {
             std::string s(100, '\xFF');
-            s.replace(0, 36, "\x08" "23:00:00\x08" "01.06.25\x08" "01:00:00\x08" "02.06.25");
+            s.replace(0, 36,
+                      "\x08"
+                      "23:00:00\x08"
+                      "01.06.25\x08"
+                      "01:00:00\x08"
+                      "02.06.25");
             s[36] = '\xFF';
             s[70] = 1;
             s.replace(81, 2, std::string("\x03\x00", 2));
             return s;
         }());
-        expected.replace(expected.size() - 200, 36, "\x08" "09:00:00\x08" "02.06.25\x08" "09:30:00\x08" "02.06.25");
+        expected.replace(expected.size() - 200, 36,
+                         "\x08"
+                         "09:00:00\x08"
+                         "02.06.25\x08"
+                         "09:30:00\x08"
+                         "02.06.25");
         expected[expected.size() - 200 + 36] = 1;
         expected[expected.size() - 200 + 70] = 1;
         expected.replace(expected.size() - 200 + 81, 2, std::string("\x05\x00", 2));
@@ -327,15 +345,18 @@ TEST_F(Loggers, ProgrammingFailures) {
     answer = true;
 
     // the second logger refuses its slot writes: it is named, no success is said, the first stays programmed
-    second.setHandler(1, [](LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
+    second.setHandler(1,
+                      [](LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
     EXPECT_FALSE(programAllQv3(port, list, dialogs));
     EXPECT_EQ(messages, QStringList{"Fehler beim Programmieren eines Loggers! QV3B0002"});
-    EXPECT_EQ(legacy_sim::qvFlatBytes(first, a.top - 100, 9), "\x08" "09:00:00");
+    EXPECT_EQ(legacy_sim::qvFlatBytes(first, a.top - 100, 9), "\x08"
+                                                              "09:00:00");
     EXPECT_EQ(stateA->memoryClears, 1);
     EXPECT_EQ(fake->openHandles(), 0);
 
     // a memory clear that is refused
-    first.setHandler(9, [](LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
+    first.setHandler(9,
+                     [](LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
     messages.clear();
     EXPECT_FALSE(programAllQv3(port, list, dialogs));
     EXPECT_EQ(messages, (QStringList{"Fehler beim Löschen des Speichers! Logger:QV3A0001",
@@ -444,10 +465,15 @@ TEST_F(Loggers, Qv4ProgrammedMeasurementsIntoEveryLogger) {
         std::string bank;
         for (std::uint32_t x = 55376; x < 55379 + 60; ++x)
             bank += static_cast<char>(d->eeprom(128, static_cast<std::uint16_t>(x)));
-        std::string expected = std::string("\x02\x01\x00", 3) + std::string("08:00:00\0" "06.05.25\0", 18) +
+        std::string expected = std::string("\x02\x01\x00", 3) +
+                               std::string("08:00:00\0"
+                                           "06.05.25\0",
+                                           18) +
                                std::string("\x13\x5A\x00\x00\x01", 5) + std::string(7, '\0') +
-                               std::string("23:00:00\0" "06.05.25\0", 18) + std::string("\x04\x78\x00\x04\x0A", 5) +
-                               std::string(7, '\0');
+                               std::string("23:00:00\0"
+                                           "06.05.25\0",
+                                           18) +
+                               std::string("\x04\x78\x00\x04\x0A", 5) + std::string(7, '\0');
         EXPECT_EQ(bank, expected);
     }
     EXPECT_EQ(stateA->softResets, 1);

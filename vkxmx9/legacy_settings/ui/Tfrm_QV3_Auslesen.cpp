@@ -25,8 +25,8 @@ Tfrm_QV3_Auslesen::Tfrm_QV3_Auslesen(TfrmDatenModul& dm, QWidget* parent, Readou
     StatusInfo = new QLabel(QStringLiteral("---"), Panel1);
     static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(0, StatusInfo);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    m_qv2aPort = IniFile(dm.IniDateiFileName).readString(QStringLiteral("QV3"), QStringLiteral("Port"),
-                                                         QStringLiteral("COM2"));
+    m_qv2aPort = IniFile(dm.IniDateiFileName)
+                     .readString(QStringLiteral("QV3"), QStringLiteral("Port"), QStringLiteral("COM2"));
     FormCreate();
 }
 

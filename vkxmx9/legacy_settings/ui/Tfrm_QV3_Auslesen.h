@@ -37,5 +37,5 @@ extern QPointer<Tfrm_QV3_Auslesen> frm_QV3_Auslesen;
 
 // Entry point of the device frame ("Auslesen QV2a", "Auslesen QV3"): creates the window for the kind into
 // frm_QV3_Auslesen (modeless, freed when closed), shows it and starts the read.
-Tfrm_QV3_Auslesen* openQvLoggerReadout(TfrmDatenModul& dm, const QString& loggerKind, QWidget* parent = nullptr,
-                                       ReadoutUi* ui = nullptr);
+Tfrm_QV3_Auslesen* openQvLoggerReadout(TfrmDatenModul& dm, const QString& loggerKind,
+                                       QWidget* parent = nullptr, ReadoutUi* ui = nullptr);

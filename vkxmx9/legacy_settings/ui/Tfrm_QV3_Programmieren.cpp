@@ -95,15 +95,17 @@ void Tfrm_QV3_NeueMessung::setEntry(const ProgrammedMeasurement& m) {
 }
 
 ProgrammedMeasurement Tfrm_QV3_NeueMessung::entry() const {
-    return {QDateTime(Edit2->date(), Edit1->time(), Qt::UTC), QDateTime(Edit4->date(), Edit3->time(), Qt::UTC),
-            Edit5->value(), Edit6->value()};
+    return {QDateTime(Edit2->date(), Edit1->time(), Qt::UTC),
+            QDateTime(Edit4->date(), Edit3->time(), Qt::UTC), Edit5->value(), Edit6->value()};
 }
 
 void Tfrm_QV3_NeueMessung::OKClick() {
     if (Edit6->value() < kLowResolution)
-        m_ui.showMessage(tr("Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."));
+        m_ui.showMessage(
+            tr("Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."));
     if (checkEntry(entry()) != EntryProblem::None) {
-        m_ui.showMessage(QCoreApplication::translate("Tfrm_QV3_Programmieren", "Daten für Messung sind ungültig."));
+        m_ui.showMessage(
+            QCoreApplication::translate("Tfrm_QV3_Programmieren", "Daten für Messung sind ungültig."));
         return;
     }
     accept();
@@ -115,8 +117,8 @@ TFrm_QV3_Wochenmessung::TFrm_QV3_Wochenmessung(ReadoutUi& ui, bool showValues, Q
     : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("Frm_QV3_Wochenmessung"));
     setWindowTitle(tr("Wochenmessung"));
-    const char* names[7] = {QT_TR_NOOP("Sonntag"),    QT_TR_NOOP("Montag"),  QT_TR_NOOP("Dienstag"),
-                            QT_TR_NOOP("Mittwoch"),   QT_TR_NOOP("Donnerstag"), QT_TR_NOOP("Freitag"),
+    const char* names[7] = {QT_TR_NOOP("Sonntag"),  QT_TR_NOOP("Montag"),     QT_TR_NOOP("Dienstag"),
+                            QT_TR_NOOP("Mittwoch"), QT_TR_NOOP("Donnerstag"), QT_TR_NOOP("Freitag"),
                             QT_TR_NOOP("Samstag")};
     auto* days = new QHBoxLayout;
     for (std::size_t i = 0; i < 7; ++i) {
@@ -157,7 +159,8 @@ TFrm_QV3_Wochenmessung::TFrm_QV3_Wochenmessung(ReadoutUi& ui, bool showValues, Q
 
 void TFrm_QV3_Wochenmessung::SetzenClick() {
     if (EditAufloesung->value() < kLowResolution)
-        m_ui.showMessage(tr("Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."));
+        m_ui.showMessage(
+            tr("Eine Auflösung kleiner 5 mbar sollte nur bei Loggern bis 1 Bar verwendet werden."));
     WeeklyPattern p;
     bool ok[3] = {};
     p.firstDay = parseShortDate(EditStartDatum->text());
@@ -166,7 +169,8 @@ void TFrm_QV3_Wochenmessung::SetzenClick() {
     p.durationMinutes = EditDauer->text().trimmed().toInt(&ok[0]);
     p.perDay = EditAnzahl->text().trimmed().toInt(&ok[1]);
     p.gapMinutes = EditAbstand->text().trimmed().toInt(&ok[2]);
-    if (!p.firstDay.isValid() || !p.lastDay.isValid() || !p.firstStart.isValid() || !ok[0] || !ok[1] || !ok[2]) {
+    if (!p.firstDay.isValid() || !p.lastDay.isValid() || !p.firstStart.isValid() || !ok[0] || !ok[1] ||
+        !ok[2]) {
         m_ui.showMessage(tr("Ungültige Eingabe"));
         return;
     }
@@ -213,8 +217,8 @@ Tfrm_QV3_Programmieren::Tfrm_QV3_Programmieren(const QString& iniFileName, QWidg
     EmiStringGrid1->setColTitles({tr("Gerät"), tr("SerienNr"), tr("verfügbarer Speicher"), tr("Akkustatus %"),
                                   tr("Rest Speicher %"), tr("Rest AKKU %")});
     EmiStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const auto colours = [](TEmiStringGrid& grid, int row, int col, bool, TEmiStringGrid::TCellAlignment&, bool&,
-                            QBrush& brush, QFont&) {
+    const auto colours = [](TEmiStringGrid& grid, int row, int col, bool, TEmiStringGrid::TCellAlignment&,
+                            bool&, QBrush& brush, QFont&) {
         if (row < 1)
             return;
         if (const auto c = cellColour(col, grid.cell(col, row)))
@@ -249,7 +253,8 @@ Tfrm_QV3_Programmieren::Tfrm_QV3_Programmieren(const QString& iniFileName, QWidg
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EmiStringGrid_Mess, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { editEntry(row); });
+    connect(EmiStringGrid_Mess, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { editEntry(row); });
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);

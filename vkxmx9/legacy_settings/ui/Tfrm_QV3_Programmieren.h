@@ -1,6 +1,6 @@
 #pragma once
-// Programming of the QV2a and QV3 pressure loggers: the list of programmed measurements (entered one by one or
-// as a weekly pattern), the attached loggers with the memory and battery they will have left, and the
+// Programming of the QV2a and QV3 pressure loggers: the list of programmed measurements (entered one by one
+// or as a weekly pattern), the attached loggers with the memory and battery they will have left, and the
 // programming of the list into one QV2a or every attached QV3.
 #include "QvLoggerCodec.h"
 #include "QvLoggerDevice.h"
@@ -84,15 +84,15 @@ public:
     // The port is configured from section "QV3" of the settings file.
     Tfrm_QV3_Programmieren(const QString& iniFileName, QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
 
-    void BitBtn1Click(); // "Neu"
+    void BitBtn1Click();     // "Neu"
     void editEntry(int row); // double-click on a row of the measurement grid
-    void BitBtn2Click(); // "Löschen"
-    void BitBtn5Click(); // "Wochenmessung"
-    void Timer1Timer();  // the attached QV3, once
-    void Button2Click(); // "Daten aus QV2a abrufen"
-    void BitBtn4Click(); // "Programmiere QV3"
-    void BitBtn3Click(); // "Programmiere QV2a"
-    void Button1Click(); // grids and estimates anew
+    void BitBtn2Click();     // "Löschen"
+    void BitBtn5Click();     // "Wochenmessung"
+    void Timer1Timer();      // the attached QV3, once
+    void Button2Click();     // "Daten aus QV2a abrufen"
+    void BitBtn4Click();     // "Programmiere QV3"
+    void BitBtn3Click();     // "Programmiere QV2a"
+    void Button1Click();     // grids and estimates anew
 
     // The list in programming order (by start).
     const std::vector<qvlogger::ProgrammedMeasurement>& ProgrMess() const { return m_list; }

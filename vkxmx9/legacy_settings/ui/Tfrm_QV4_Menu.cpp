@@ -49,8 +49,8 @@ Tfrm_QV4_Menu::Tfrm_QV4_Menu(QWidget* parent, ReadoutUi* ui)
         AktMenu.addField(QStringLiteral("Kuerzel%1").arg(k), TFieldType::ftString, kQv4ShortBytes);
     for (int k = 1; k <= 3; ++k)
         AktMenu.addField(QStringLiteral("Sichtbar%1").arg(k), TFieldType::ftInteger);
-    for (const char* f : {"Zeitvorgabe_Messzeit", "StorageMode", "DataStorageInterval", "Freigabe_Bearbeitung",
-                          "Messwert_Formfaktor"})
+    for (const char* f : {"Zeitvorgabe_Messzeit", "StorageMode", "DataStorageInterval",
+                          "Freigabe_Bearbeitung", "Messwert_Formfaktor"})
         AktMenu.addField(QString::fromLatin1(f), TFieldType::ftInteger);
     AktMenu.open();
 

@@ -109,13 +109,15 @@ Tfrm_QV4_ProgrammierteMessungen::Tfrm_QV4_ProgrammierteMessungen(QWidget* parent
     IrPort1.set_Zeit_pro_Zeichen(50);
     IrPort1.set_max_Versuche(10);
     const std::pair<const char*, TFieldType> fields[] = {
-        {"StartZeit", TFieldType::ftTime},    {"StartDatum", TFieldType::ftDate},   {"StopZeit", TFieldType::ftTime},
-        {"StopDatum", TFieldType::ftDate},    {"Menupunkt", TFieldType::ftInteger}, {"DSIntervall", TFieldType::ftInteger},
+        {"StartZeit", TFieldType::ftTime},       {"StartDatum", TFieldType::ftDate},
+        {"StopZeit", TFieldType::ftTime},        {"StopDatum", TFieldType::ftDate},
+        {"Menupunkt", TFieldType::ftInteger},    {"DSIntervall", TFieldType::ftInteger},
         {"Speichermodus", TFieldType::ftInteger}};
     for (const auto& [name, type] : fields)
         ProgrMessungen.addField(QString::fromLatin1(name), type);
-    const char* labels[] = {QT_TR_NOOP("Startzeit"),    QT_TR_NOOP("Startdatum"),        QT_TR_NOOP("Stoppzeit"),
-                            QT_TR_NOOP("Stoppdatum"),   QT_TR_NOOP("Menüpunkt"),         QT_TR_NOOP("Speicherintervall"),
+    const char* labels[] = {QT_TR_NOOP("Startzeit"),    QT_TR_NOOP("Startdatum"),
+                            QT_TR_NOOP("Stoppzeit"),    QT_TR_NOOP("Stoppdatum"),
+                            QT_TR_NOOP("Menüpunkt"),    QT_TR_NOOP("Speicherintervall"),
                             QT_TR_NOOP("Speichermodus")};
     for (int i = 0; i < 7; ++i)
         ProgrMessungen.setDisplayLabel(i, tr(labels[i]));
@@ -125,7 +127,8 @@ Tfrm_QV4_ProgrammierteMessungen::Tfrm_QV4_ProgrammierteMessungen(QWidget* parent
     DBGrid1->setModel(new MemTableModel(ProgrMessungen, this));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { ProgrMessungen.moveTo(i.row()); });
+    connect(DBGrid1, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { ProgrMessungen.moveTo(i.row()); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         ProgrMessungen.moveTo(i.row());
         editCurrent();
@@ -201,8 +204,8 @@ std::vector<Qv4Programmed> Tfrm_QV4_ProgrammierteMessungen::entries() const {
     for (int r = 0; r < t.recordCount(); ++r) {
         const auto v = [&](const char* f) { return t.valueAt(r, t.fieldIndex(QString::fromLatin1(f))); };
         out.push_back({QDateTime(v("StartDatum").toDate(), v("StartZeit").toTime(), Qt::UTC),
-                       QDateTime(v("StopDatum").toDate(), v("StopZeit").toTime(), Qt::UTC), v("Menupunkt").toInt(),
-                       v("DSIntervall").toInt(), v("Speichermodus").toInt()});
+                       QDateTime(v("StopDatum").toDate(), v("StopZeit").toTime(), Qt::UTC),
+                       v("Menupunkt").toInt(), v("DSIntervall").toInt(), v("Speichermodus").toInt()});
     }
     return out;
 }
