@@ -252,9 +252,8 @@ QString batteryText(TIrPort& port) {
 }
 
 // Says a failure, naming the logger.
-bool fail(const LoggerDialogs& dialogs, const char* text, const std::string& serial) {
+void fail(const LoggerDialogs& dialogs, const char* text, const std::string& serial) {
     dialogs.say(programText(text) + fromDevice(serial));
-    return false;
 }
 
 // Every entry must be programmable before anything is sent.
@@ -309,21 +308,23 @@ std::optional<LoggerRow> qv2aLogger(TIrPort& port, const QString& portName, cons
     }
 }
 
-bool programLogger(TIrPort& port, std::optional<std::uint32_t> top,
-                   const std::vector<ProgrammedMeasurement>& list, const LoggerDialogs& dialogs,
-                   std::string& serial) {
+ProgramResult programLogger(TIrPort& port, std::optional<std::uint32_t> top,
+                            const std::vector<ProgrammedMeasurement>& list, const LoggerDialogs& dialogs,
+                            std::string& serial) {
     try {
         serial = port.R593_LeseSeriennummer();
     } catch (const std::exception&) {
         dialogs.say(programText("IR-Kommunikationsfehler!"));
-        return false;
+        return ProgramResult::Failed;
     }
-    if (!port.R593_Speicher_loeschen())
-        return fail(dialogs, "Fehler beim Löschen des Speichers! Logger:", serial);
+    if (!port.R593_Speicher_loeschen()) {
+        fail(dialogs, "Fehler beim Löschen des Speichers! Logger:", serial);
+        return ProgramResult::Failed;
+    }
     try {
         const std::uint32_t slotTop = top ? *top : port.R593_MaxAdresseSpeicher();
         if (maxHeaders(slotTop) < list.size())
-            return false;
+            return ProgramResult::SlotsFailed;
         for (const SlotWrite& w : slotWrites(slotTop, list)) {
             bool ok = false;
             switch (w.kind) {
@@ -338,14 +339,16 @@ bool programLogger(TIrPort& port, std::optional<std::uint32_t> top,
                 break;
             }
             if (!ok)
-                return false;
+                return ProgramResult::SlotsFailed;
         }
-        if (!port.R593_DatumZeitSetzen())
-            return fail(dialogs, "Fehler beim Setzen von Datum/Uhrzeit! Logger:", serial);
+        if (!port.R593_DatumZeitSetzen()) {
+            fail(dialogs, "Fehler beim Setzen von Datum/Uhrzeit! Logger:", serial);
+            return ProgramResult::Failed;
+        }
     } catch (const std::exception&) {
-        return false;
+        return ProgramResult::SlotsFailed;
     }
-    return true;
+    return ProgramResult::Programmed;
 }
 
 bool programAllQv3(TIrPort& port, std::vector<ProgrammedMeasurement> list, const LoggerDialogs& dialogs) {
@@ -378,7 +381,7 @@ bool programAllQv3(TIrPort& port, std::vector<ProgrammedMeasurement> list, const
             dialogs.percent(0);
             return false;
         }
-        if (!programLogger(port, std::nullopt, list, dialogs, serial)) {
+        if (programLogger(port, std::nullopt, list, dialogs, serial) != ProgramResult::Programmed) {
             dialogs.say(programText("Fehler beim Programmieren eines Loggers!") + QStringLiteral(" ") +
                         fromDevice(serial));
             dialogs.percent(0);
@@ -410,8 +413,9 @@ bool programQv2a(TIrPort& port, const QString& portName, std::vector<ProgrammedM
         return false;
     }
     std::string serial;
-    if (!programLogger(port, kQv2aTop, list, dialogs, serial)) {
-        if (!serial.empty())
+    if (const ProgramResult r = programLogger(port, kQv2aTop, list, dialogs, serial);
+        r != ProgramResult::Programmed) {
+        if (r == ProgramResult::SlotsFailed)
             dialogs.say(programText("Fehler beim Programmieren eines Loggers!") + QStringLiteral(" ") +
                         fromDevice(serial));
         return false;

@@ -106,9 +106,10 @@ std::optional<LoggerRow> qv2aLogger(TIrPort& port, const QString& portName, cons
 // own top when none); sets its clock. Every write is checked. A failed serial number read, memory clear or
 // clock set is said here, naming the logger; a failed slot write is left to the caller to say. The logger's
 // serial number is returned through `serial`.
-bool programLogger(TIrPort& port, std::optional<std::uint32_t> top,
-                   const std::vector<ProgrammedMeasurement>& list, const LoggerDialogs& dialogs,
-                   std::string& serial);
+enum class ProgramResult { Programmed, Failed, SlotsFailed };
+ProgramResult programLogger(TIrPort& port, std::optional<std::uint32_t> top,
+                            const std::vector<ProgrammedMeasurement>& list, const LoggerDialogs& dialogs,
+                            std::string& serial);
 // "Programmiere QV3": every attached QV3 after one question; stops at the first logger that fails. True when
 // all were programmed.
 bool programAllQv3(TIrPort& port, std::vector<ProgrammedMeasurement> list, const LoggerDialogs& dialogs);

@@ -247,6 +247,17 @@ TEST_F(Loggers, Qv2aOnASerialPort) {
     EXPECT_EQ(slot[70], 1);
     EXPECT_EQ(slot.substr(81, 2), std::string("\x0A\x00", 2));
     EXPECT_FALSE(serialPort.Initialisieren());
+
+    // a refused memory clear is said once, naming the logger, and the port is closed
+    pty.withDevice([](LegacyDevice& dev) {
+        dev.setHandler(
+            9, [](LegacyDevice&, const legacy_sim::Request&) { return std::optional<std::string>(); });
+        return 0;
+    });
+    messages.clear();
+    EXPECT_FALSE(programQv2a(serialPort, QString::fromStdString(pty.slavePath()), list, dialogs));
+    EXPECT_EQ(messages, QStringList{"Fehler beim Löschen des Speichers! Logger:QV2A0007"});
+    EXPECT_FALSE(serialPort.Initialisieren());
 }
 
 namespace {
