@@ -2,7 +2,8 @@
 //   legacy_sim_pty [--family NAME] [baud] [software version text]
 // prints the device path to open, then serves until its input closes. With --family the device plays that
 // family: its identification, its command set and a memory holding a few measurements. Without it the device
-// knows only the basic memory and version commands.
+// knows only the basic memory and version commands. "--family QV2a" plays a QV2a pressure logger with two
+// measurements in its flat memory.
 //   legacy_sim_pty --vortan-pair [baud]
 // runs two Vortan gas detectors with their set-up memories at once, a methane and a propane device, each on
 // its own pseudo-terminal (two device paths, methane first); each keeps what is written into it until the
@@ -12,6 +13,7 @@
 #include "klv_memories.h"
 #include "legacy_device.h"
 #include "pty_device.h"
+#include "qv_loggers.h"
 #include "stack_memories.h"
 #include "vortan_setup.h"
 
@@ -44,7 +46,7 @@ std::optional<legacy_sim::Family> familyNamed(const std::string& name) {
 
 int usage(const char* program) {
     std::cerr << "usage: " << program << " [--family NAME] [baud] [software version text]\n       " << program
-              << " --vortan-pair [baud]\nfamilies:";
+              << " --vortan-pair [baud]\nfamilies: QV2a";
     for (legacy_sim::Family f : legacy_sim::allFamilies())
         std::cerr << ' ' << legacy_sim::familyName(f);
     std::cerr << std::endl;
@@ -70,13 +72,17 @@ int runVortanPair(unsigned baud) {
 
 int main(int argc, char** argv) {
     std::optional<legacy_sim::Family> family;
+    bool qv2a = false;
     std::vector<std::string> positional;
     bool vortanPair = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--vortan-pair") == 0) {
             vortanPair = true;
         } else if (std::strcmp(argv[i], "--family") == 0) {
-            if (i + 1 >= argc || !(family = familyNamed(argv[++i])))
+            if (i + 1 < argc && sameName(argv[i + 1], "QV2a")) {
+                qv2a = true;
+                ++i;
+            } else if (i + 1 >= argc || !(family = familyNamed(argv[++i])))
                 return usage(argv[0]);
         } else if (std::strcmp(argv[i], "--help") == 0) {
             return usage(argv[0]);
@@ -106,6 +112,20 @@ int main(int argc, char** argv) {
             legacy_sim::loadKlvDevice(device, legacy_sim::klvDevice(3));
         else if (*family == legacy_sim::Family::Zimba)
             legacy_sim::loadKlvDevice(device, legacy_sim::zimbaDevice(1));
+    }
+    if (qv2a) {
+        legacy_sim::QvLogger logger;
+        logger.serial = "QV2A0001";
+        logger.version = "QV2a 1.2";
+        logger.top = 0x1F800;
+        logger.dataStart = 0x10000;
+        legacy_sim::QvMeasurement first, second;
+        first.samples = {100, 102, 104, 103};
+        second.startTime = "09:00:00";
+        second.compressed = true;
+        second.samples = {50, 50, 50, 50, 51};
+        logger.measurements = {first, second};
+        state = legacy_sim::loadQvLogger(device, logger);
     }
     if (positional.size() > 1)
         device.personality().softwareVersion = positional[1];

@@ -43,6 +43,12 @@ ReadoutSectionDefaults readoutSectionDefaults(ReadoutWindowKind kind, const QStr
     case ReadoutWindowKind::Mirva:
         d.gridFile = QStringLiteral("Mirva_AL.grid");
         break;
+    case ReadoutWindowKind::QvLogger:
+        // The pressure loggers are opened per logger by the read and cleared only by programming.
+        d.gridFile = QStringLiteral("QV_AL.grid");
+        d.opensPort = false;
+        d.delAR = false;
+        break;
     }
     return d;
 }

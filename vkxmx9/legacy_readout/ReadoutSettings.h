@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // The read-out windows of the older families.
-enum class ReadoutWindowKind { Tollex, Vortan, Quenda, KlvZimba, Sorik, Mirva };
+enum class ReadoutWindowKind { Tollex, Vortan, Quenda, KlvZimba, Sorik, Mirva, QvLogger };
 
 struct ReadoutSectionDefaults {
     PortSectionDefaults port;

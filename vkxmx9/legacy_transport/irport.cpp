@@ -126,7 +126,8 @@ std::vector<std::string> serialPorts() {
     return ports;
 }
 
-// Splits the quoted comma list of GetAllPorts.
+} // namespace
+
 std::vector<std::string> splitCommaText(const std::string& text) {
     std::vector<std::string> items;
     std::size_t i = 0;
@@ -146,8 +147,6 @@ std::vector<std::string> splitCommaText(const std::string& text) {
     }
     return items;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Port names

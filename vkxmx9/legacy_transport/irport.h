@@ -18,6 +18,9 @@
 
 class FrameLog;
 
+// Splits a comma list whose items may be quoted (the port and device lists below).
+std::vector<std::string> splitCommaText(const std::string& text);
+
 class TIrPort {
 public:
     using TProcessEvent = std::function<void(TIrPort& sender, int percentReady)>;

@@ -7,6 +7,7 @@
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Kopfdaten.h"
+#include "Tfrm_QV4_Menu.h"
 #include "Tfrm_Settings.h"
 #include "Tfrm_Tollex_Kopfdaten.h"
 #include "Tfrm_Tollex_Menu2.h"
@@ -56,6 +57,10 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
     });
 
     // Data loggers.
+    registry.addDialog(QStringLiteral("Tfrm_QV4_Menu"), [ui](DeviceDialogCall& call) {
+        Tfrm_QV4_Menu dialog(call.parent, ui);
+        (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
 
     // Head data and settings of the other families.
     // Footer text of a KLV, Quenda or Tollex through the checked device's port.
