@@ -316,6 +316,13 @@ private:
     bool read_raw(const QByteArray& filename, QByteArray& raw);
     bool write_raw(const QByteArray& filename, const QByteArray& bytes);
     bool read_file_to_MsgPack(const QByteArray& filename, QByteArray& raw);
+    // Runs `body`; an exception inside is logged and gives `failed`.
+    template <typename R, typename F> R Guarded(R failed, F&& body);
+    // Hands the first MessagePack value of a device file to `use` and gives its result; `none` when the file
+    // gave no value.
+    template <typename R, typename F> R WithValue(const QByteArray& path, R none, F&& use);
+    // The sensor map "/sense/<name>": numeric values by channel (NaN left out) and the channels, sorted.
+    bool ReadSensorMap(const QByteArray& name, QMap<double, double>* values, QStringList* channels);
     // Starts `work` on a worker thread with byte counting; `done` then runs on this object's thread.
     void StartTransfer(std::function<bool(QByteArray&)> work,
                        std::function<void(bool, const QByteArray&)> done);
