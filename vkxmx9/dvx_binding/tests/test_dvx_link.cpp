@@ -349,6 +349,19 @@ TEST_F(ModbusLink, ScanConnectAndClose) {
     EXPECT_EQ(modEvents.disconnects, 1);
     EXPECT_EQ(modbus.device(1).pooled, true);
 
+    // The reset after formatting reopens the adapter (the link object and its other connections adopt the new
+    // handle), scans the bus again and reconnects to the first device found, quietly.
+    EXPECT_TRUE(mod.ResetModAfterMkfs(TVKX_DVX_COM::DEV_MODE_RESET));
+    EXPECT_TRUE(link->Connected());
+    EXPECT_TRUE(adapter->claimed());
+    EXPECT_NE(mod.LinkHandle(), nullptr);
+    EXPECT_EQ(ir.LinkHandle(), mod.LinkHandle());
+    EXPECT_TRUE(mod.GetComState());
+    EXPECT_TRUE(mod.ConnectedWithDevice());
+    EXPECT_EQ(mod.modAddress(), 10);
+    waitFor([] { return false; }, 1);
+    EXPECT_EQ(modEvents.connects.size(), 2u);
+
     link->CloseLink();
     EXPECT_FALSE(mod.GetComState());
     EXPECT_FALSE(adapter->claimed());
