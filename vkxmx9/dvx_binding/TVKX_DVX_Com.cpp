@@ -277,6 +277,10 @@ void TVKX_DVX_COM::CallBack_Disconnect() {
     });
 }
 
+void TVKX_DVX_COM::PostBtIrTimeOut(const QString& text) {
+    Post([this, text = QString(text.constData(), text.size())] { emit OnBtIrTimeOUT(this, text); });
+}
+
 void TVKX_DVX_COM::CallBack_Error(int code) {
     const int generation = m_generation.load();
     Post([this, code, generation] {

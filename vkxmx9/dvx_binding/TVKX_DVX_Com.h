@@ -183,6 +183,8 @@ public:
     // The connect and finish buzzer of the adapter, unless SilentMode.
     void LinkBuzzerConnect();
     void LinkBuzzerDisconnect();
+    // Emits OnBtIrTimeOUT on this object's thread; may be called from any thread.
+    void PostBtIrTimeOut(const QString& text);
     // Bluetooth inquiry over this connection's adapter (up to 20 s), in the library's order.
     std::vector<TVKX_DVX_BT_Device> DiscoverBtDevices();
     // Sets up the adapter's Modbus bus and scans it for at most `count` devices (once per adapter handle).

@@ -265,7 +265,7 @@ TEST_F(ThroughInfrared, CloseEndsARunningConnect) {
 
 namespace {
 // The Modbus bus with three devices behind the adapter's RS485 channel.
-struct ModbusLink : LinkObject {
+struct LinkObjectModbus : LinkObject {
     void SetUp() override {
         adapter = plug();
         adapter->set_flush_ms(5);
@@ -299,7 +299,7 @@ struct ModbusLink : LinkObject {
 };
 } // namespace
 
-TEST_F(ModbusLink, ScanConnectAndClose) {
+TEST_F(LinkObjectModbus, ScanConnectAndClose) {
     TVKX_DVX_MOD_Device first{100, 300, 10, 0xA1};
     EXPECT_THROW(link->ConnectMOD(first), std::runtime_error);
     EXPECT_THROW(link->ReConnectMOD(), std::runtime_error);
