@@ -277,6 +277,10 @@ void TVKX_DVX_COM::CallBack_Disconnect() {
     });
 }
 
+void TVKX_DVX_COM::PostBtIrTimeOut(const QString& text) {
+    Post([this, text = QString(text.constData(), text.size())] { emit OnBtIrTimeOUT(this, text); });
+}
+
 void TVKX_DVX_COM::CallBack_Error(int code) {
     const int generation = m_generation.load();
     Post([this, code, generation] {
@@ -990,54 +994,59 @@ void TVKX_DVX_COM::UpdateFirmware(const QString& filename) {
 
 // ---- device values ----------------------------------------------------------------------------------------
 
-bool TVKX_DVX_COM::SetDVXTime(const QDateTime& time) {
+template <typename R, typename F> R TVKX_DVX_COM::Guarded(R failed, F&& body) {
     try {
+        return body();
+    } catch (const std::exception& e) {
+        LogMessage(QString::fromUtf8(e.what()), cslError);
+        return failed;
+    }
+}
+
+template <typename R, typename F> R TVKX_DVX_COM::WithValue(const QByteArray& path, R none, F&& use) {
+    QByteArray raw;
+    if (!read_file_to_MsgPack(path, raw)) {
+        return none;
+    }
+    TVKX_QMsgPack parsed;
+    parsed.Parse(raw);
+    if (parsed.Values().empty()) {
+        return none;
+    }
+    return use(parsed.Values().front());
+}
+
+bool TVKX_DVX_COM::SetDVXTime(const QDateTime& time) {
+    return Guarded(false, [&] {
         // The local wall-clock time counted as if it were UTC, in whole seconds.
         const QTime t = time.time();
         const QDateTime asUtc(time.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
         return write_raw("/time", pack(std::int64_t(asUtc.toSecsSinceEpoch()) * 1000));
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    });
 }
 
 bool TVKX_DVX_COM::GetDVXTime(QDateTime& time) {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/time", raw)) {
+    return Guarded(false, [&] {
+        return WithValue("/time", true, [&](const msgpack::object& value) {
+            if (MsgNode::isInteger(value)) {
+                const QDateTime utc =
+                    QDateTime::fromSecsSinceEpoch(MillisecondsToSeconds(MsgNode::asInteger(value)), Qt::UTC);
+                time = QDateTime(utc.date(), utc.time());
+            }
             return true;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (parsed.Values().empty() || !MsgNode::isInteger(parsed.Values().front())) {
-            return true;
-        }
-        const std::int64_t seconds = MillisecondsToSeconds(MsgNode::asInteger(parsed.Values().front()));
-        const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        time = QDateTime(utc.date(), utc.time());
-        return true;
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+        });
+    });
 }
 
 bool TVKX_DVX_COM::GetDevMode(int& mode) {
-    try {
-        QByteArray raw;
-        if (read_file_to_MsgPack("/dev_mode", raw)) {
-            TVKX_QMsgPack parsed;
-            parsed.Parse(raw);
-            if (!parsed.Values().empty() && MsgNode::isInteger(parsed.Values().front())) {
-                mode = int(MsgNode::asInteger(parsed.Values().front()));
+    return Guarded(false, [&] {
+        return WithValue("/dev_mode", true, [&](const msgpack::object& value) {
+            if (MsgNode::isInteger(value)) {
+                mode = int(MsgNode::asInteger(value));
             }
-        }
-        return true;
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+            return true;
+        });
+    });
 }
 
 bool TVKX_DVX_COM::SetDevMode(int mode) {
@@ -1046,31 +1055,19 @@ bool TVKX_DVX_COM::SetDevMode(int mode) {
 }
 
 bool TVKX_DVX_COM::SetDVXSerialNo(std::uint32_t serial) {
-    try {
-        return write_raw("/serial", pack(serial));
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return Guarded(false, [&] { return write_raw("/serial", pack(serial)); });
 }
 
 bool TVKX_DVX_COM::GetMac(QByteArray& mac) {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/bt_mac", raw)) {
-            return false;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (parsed.Values().empty() || parsed.Values().front().type != msgpack::type::STR) {
-            return false;
-        }
-        mac = MsgNode::asBytes(parsed.Values().front()).trimmed();
-        return mac != "ffffffffffff";
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return Guarded(false, [&] {
+        return WithValue("/bt_mac", false, [&](const msgpack::object& value) {
+            if (value.type != msgpack::type::STR) {
+                return false;
+            }
+            mac = MsgNode::asBytes(value).trimmed();
+            return mac != "ffffffffffff";
+        });
+    });
 }
 
 bool TVKX_DVX_COM::GetDeviceToken(QByteArray& token) {
@@ -1091,127 +1088,81 @@ bool TVKX_DVX_COM::SetDeviceToken(const QByteArray& token) {
 }
 
 std::unique_ptr<TVKX_DVX_Battery> TVKX_DVX_COM::GetBatteryInfo() {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/battery", raw)) {
-            return nullptr;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (parsed.Values().empty() || !MsgNode::isMap(parsed.Values().front())) {
-            return nullptr;
-        }
-        const msgpack::object& map = parsed.Values().front();
-        auto battery = std::make_unique<TVKX_DVX_Battery>();
-        const auto integer = [&](const char* key) -> std::int64_t {
-            const msgpack::object* v = findText(map, key);
-            return v != nullptr ? MsgNode::asInteger(*v) : 0;
-        };
-        battery->Current = std::int32_t(integer("current"));
-        battery->Soc = std::uint32_t(integer("soc"));
-        battery->Voltage = std::uint32_t(integer("voltage"));
-        battery->Bq27741Flags = std::uint16_t(integer("bq27741_flags"));
-        battery->RemCap = std::uint32_t(integer("rem_cap"));
-        battery->Bq27741Status = std::uint16_t(integer("bq27741_status"));
-        battery->FullCap = std::uint32_t(integer("full_cap"));
-        if (const msgpack::object* v = findText(map, "chg_state")) {
-            battery->ChgState = MsgNode::asString(*v);
-        }
-        return battery;
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return nullptr;
-    }
+    using Result = std::unique_ptr<TVKX_DVX_Battery>;
+    return Guarded<Result>(nullptr, [&] {
+        return WithValue<Result>("/battery", nullptr, [&](const msgpack::object& map) -> Result {
+            if (!MsgNode::isMap(map)) {
+                return nullptr;
+            }
+            auto battery = std::make_unique<TVKX_DVX_Battery>();
+            const auto integer = [&](const char* key) -> std::int64_t {
+                const msgpack::object* v = findText(map, key);
+                return v != nullptr ? MsgNode::asInteger(*v) : 0;
+            };
+            battery->Current = std::int32_t(integer("current"));
+            battery->Soc = std::uint32_t(integer("soc"));
+            battery->Voltage = std::uint32_t(integer("voltage"));
+            battery->Bq27741Flags = std::uint16_t(integer("bq27741_flags"));
+            battery->RemCap = std::uint32_t(integer("rem_cap"));
+            battery->Bq27741Status = std::uint16_t(integer("bq27741_status"));
+            battery->FullCap = std::uint32_t(integer("full_cap"));
+            if (const msgpack::object* v = findText(map, "chg_state")) {
+                battery->ChgState = MsgNode::asString(*v);
+            }
+            return battery;
+        });
+    });
 }
 
-namespace {
-// Reads a sensor map: numeric values by channel (NaN left out) and every channel key as text, sorted.
-bool readSensorMap(const QByteArray& raw, QMap<double, double>* values, QStringList* channels) {
-    if (channels != nullptr) {
-        channels->clear();
-    }
-    if (raw.isEmpty()) {
-        return true;
-    }
-    TVKX_QMsgPack parsed;
-    parsed.Parse(raw);
-    if (!parsed.Values().empty() && MsgNode::isMap(parsed.Values().front())) {
-        const msgpack::object& map = parsed.Values().front();
-        for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
-            const msgpack::object_kv& kv = map.via.map.ptr[i];
-            if (values != nullptr) {
-                const double v = MsgNode::asDouble(kv.val);
-                if (!std::isnan(v)) {
-                    (*values)[MsgNode::asDouble(kv.key)] = v;
+bool TVKX_DVX_COM::ReadSensorMap(const QByteArray& path, QMap<double, double>* values,
+                                 QStringList* channels) {
+    return Guarded(false, [&] {
+        // Numeric values by channel (NaN left out) and every channel key as text, sorted.
+        if (channels != nullptr) {
+            channels->clear();
+        }
+        WithValue("/sense/" + path, true, [&](const msgpack::object& map) {
+            for (std::uint32_t i = 0; MsgNode::isMap(map) && i < map.via.map.size; ++i) {
+                const msgpack::object_kv& kv = map.via.map.ptr[i];
+                if (values != nullptr) {
+                    const double v = MsgNode::asDouble(kv.val);
+                    if (!std::isnan(v)) {
+                        (*values)[MsgNode::asDouble(kv.key)] = v;
+                    }
+                }
+                if (channels != nullptr) {
+                    channels->append(MsgNode::asString(kv.key));
                 }
             }
-            if (channels != nullptr) {
-                channels->append(MsgNode::asString(kv.key));
-            }
+            return true;
+        });
+        if (channels != nullptr) {
+            sortNumeric(*channels, [](const QString& s) { return s; });
         }
-    }
-    if (channels != nullptr) {
-        sortNumeric(*channels, [](const QString& s) { return s; });
-    }
-    return true;
+        return true;
+    });
 }
-} // namespace
 
 bool TVKX_DVX_COM::GetDVXAd(QMap<double, double>& values) {
-    try {
-        QByteArray raw;
-        read_file_to_MsgPack("/sense/ad", raw);
-        return readSensorMap(raw, &values, nullptr);
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return ReadSensorMap("ad", &values, nullptr);
 }
 
 bool TVKX_DVX_COM::GetDVXAd(QStringList& channels) {
-    try {
-        QByteArray raw;
-        read_file_to_MsgPack("/sense/ad", raw);
-        return readSensorMap(raw, nullptr, &channels);
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return ReadSensorMap("ad", nullptr, &channels);
 }
 
 bool TVKX_DVX_COM::GetDVXAd(QMap<double, double>& values, QStringList& channels) {
-    try {
-        QByteArray raw;
-        read_file_to_MsgPack("/sense/ad", raw);
-        return readSensorMap(raw, &values, &channels);
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return ReadSensorMap("ad", &values, &channels);
 }
 
 bool TVKX_DVX_COM::GetDVXMeas(QMap<double, double>& values) {
-    try {
-        QByteArray raw;
-        read_file_to_MsgPack("/sense/meas", raw);
-        return readSensorMap(raw, &values, nullptr);
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    return ReadSensorMap("meas", &values, nullptr);
 }
 
 bool TVKX_DVX_COM::GetDVXState(QStringList& states) {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/sense/state", raw)) {
-            return true;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (!parsed.Values().empty() && MsgNode::isMap(parsed.Values().front())) {
-            const msgpack::object& map = parsed.Values().front();
-            for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
+    return Guarded(false, [&] {
+        return WithValue("/sense/state", true, [&](const msgpack::object& map) {
+            for (std::uint32_t i = 0; MsgNode::isMap(map) && i < map.via.map.size; ++i) {
                 const QString name = MsgNode::asString(map.via.map.ptr[i].key);
                 const QString line = name + QLatin1Char('=') + MsgNode::asString(map.via.map.ptr[i].val);
                 const auto same = std::find_if(states.begin(), states.end(),
@@ -1222,77 +1173,67 @@ bool TVKX_DVX_COM::GetDVXState(QStringList& states) {
                     states.append(line);
                 }
             }
-        }
-        // Numbered switches in their order; named ones, which the numbering cannot place, after them by name.
-        std::stable_sort(states.begin(), states.end(), [](const QString& a, const QString& b) {
-            bool okA = false, okB = false;
-            const qulonglong na = nameOfLine(a).toULongLong(&okA);
-            const qulonglong nb = nameOfLine(b).toULongLong(&okB);
-            if (okA && okB) {
-                return na < nb;
-            }
-            if (okA != okB) {
-                return okA;
-            }
-            return nameOfLine(a) < nameOfLine(b);
+            // Numbered switches in their order; named ones, which the numbering cannot place, after them by
+            // name.
+            std::stable_sort(states.begin(), states.end(), [](const QString& a, const QString& b) {
+                bool okA = false, okB = false;
+                const qulonglong na = nameOfLine(a).toULongLong(&okA);
+                const qulonglong nb = nameOfLine(b).toULongLong(&okB);
+                if (okA && okB) {
+                    return na < nb;
+                }
+                if (okA != okB) {
+                    return okA;
+                }
+                return nameOfLine(a) < nameOfLine(b);
+            });
+            return true;
         });
-        return true;
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    });
 }
 
 bool TVKX_DVX_COM::SetDVXState(const QStringList& states) {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/sense/state", raw)) {
-            return false;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (parsed.Values().empty() || !MsgNode::isMap(parsed.Values().front())) {
-            return false;
-        }
-        const msgpack::object& map = parsed.Values().front();
-        std::vector<std::optional<std::int64_t>> changed(map.via.map.size);
-        for (const QString& line : states) {
-            const QString name = nameOfLine(line);
-            bool ok = false;
-            const qlonglong value = line.section(QLatin1Char('='), 1).toLongLong(&ok);
-            if (!ok) {
-                throw std::runtime_error("'" + line.toStdString() + "' holds no integer value");
+    return Guarded(false, [&] {
+        return WithValue("/sense/state", false, [&](const msgpack::object& map) {
+            if (!MsgNode::isMap(map)) {
+                return false;
             }
-            std::uint32_t i = 0;
-            while (i < map.via.map.size && MsgNode::asString(map.via.map.ptr[i].key) != name) {
-                ++i;
+            std::vector<std::optional<std::int64_t>> changed(map.via.map.size);
+            for (const QString& line : states) {
+                const QString name = nameOfLine(line);
+                bool ok = false;
+                const qlonglong value = line.section(QLatin1Char('='), 1).toLongLong(&ok);
+                if (!ok) {
+                    throw std::runtime_error("'" + line.toStdString() + "' holds no integer value");
+                }
+                std::uint32_t i = 0;
+                while (i < map.via.map.size && MsgNode::asString(map.via.map.ptr[i].key) != name) {
+                    ++i;
+                }
+                if (i == map.via.map.size) {
+                    throw std::runtime_error("no switch '" + name.toStdString() + "'");
+                }
+                changed[i] = value;
             }
-            if (i == map.via.map.size) {
-                throw std::runtime_error("no switch '" + name.toStdString() + "'");
+            msgpack::sbuffer buffer;
+            msgpack::packer<msgpack::sbuffer> packer(buffer);
+            packer.pack_map(map.via.map.size);
+            for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
+                packer.pack(map.via.map.ptr[i].key);
+                if (changed[i]) {
+                    packer.pack(*changed[i]);
+                } else {
+                    packer.pack(map.via.map.ptr[i].val);
+                }
             }
-            changed[i] = value;
-        }
-        msgpack::sbuffer buffer;
-        msgpack::packer<msgpack::sbuffer> packer(buffer);
-        packer.pack_map(map.via.map.size);
-        for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
-            packer.pack(map.via.map.ptr[i].key);
-            if (changed[i]) {
-                packer.pack(*changed[i]);
-            } else {
-                packer.pack(map.via.map.ptr[i].val);
-            }
-        }
-        return write_raw("/sense/state", packed(buffer));
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+            return write_raw("/sense/state", packed(buffer));
+        });
+    });
 }
 
 bool TVKX_DVX_COM::SetDVXCalSet(std::uint32_t channelId, double offset, double gain,
                                 const std::vector<double>& cx, const std::vector<double>& px) {
-    try {
+    return Guarded(false, [&] {
         msgpack::sbuffer buffer;
         msgpack::packer<msgpack::sbuffer> packer(buffer);
         packer.pack_array(5);
@@ -1306,75 +1247,57 @@ bool TVKX_DVX_COM::SetDVXCalSet(std::uint32_t channelId, double offset, double g
             }
         }
         return write_raw("/debug/cal_set", packed(buffer));
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+    });
 }
 
 std::vector<TVKX_DVX_MeasInfo> TVKX_DVX_COM::GetMeasDir() {
     std::vector<TVKX_DVX_MeasInfo> entries;
-    QByteArray raw;
-    if (!read_file_to_MsgPack("/measdir", raw)) {
-        return entries;
-    }
-    TVKX_QMsgPack parsed;
-    parsed.Parse(raw);
-    if (parsed.Values().empty() || !MsgNode::isMap(parsed.Values().front())) {
-        return entries;
-    }
-    const msgpack::object& map = parsed.Values().front();
-    for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
-        const QString folder = MsgNode::asString(map.via.map.ptr[i].key);
-        const msgpack::object& files = map.via.map.ptr[i].val;
-        for (std::uint32_t j = 0; j < MsgNode::count(files); ++j) {
-            const msgpack::object& file = MsgNode::item(files, j);
-            if (!MsgNode::isArray(file) || MsgNode::count(file) != 2) {
-                throw EMeasInfoError("measurement directory entry is not [name, size]");
+    WithValue("/measdir", true, [&](const msgpack::object& map) {
+        for (std::uint32_t i = 0; MsgNode::isMap(map) && i < map.via.map.size; ++i) {
+            const QString folder = MsgNode::asString(map.via.map.ptr[i].key);
+            const msgpack::object& files = map.via.map.ptr[i].val;
+            for (std::uint32_t j = 0; j < MsgNode::count(files); ++j) {
+                const msgpack::object& file = MsgNode::item(files, j);
+                if (!MsgNode::isArray(file) || MsgNode::count(file) != 2) {
+                    throw EMeasInfoError("measurement directory entry is not [name, size]");
+                }
+                TVKX_DVX_MeasInfo info;
+                info.SetDirectory(folder);
+                info.SetFileName(MsgNode::asString(MsgNode::item(file, 0)));
+                info.ByteCount = MsgNode::asInteger(MsgNode::item(file, 1));
+                entries.push_back(std::move(info));
             }
-            TVKX_DVX_MeasInfo info;
-            info.SetDirectory(folder);
-            info.SetFileName(MsgNode::asString(MsgNode::item(file, 0)));
-            info.ByteCount = MsgNode::asInteger(MsgNode::item(file, 1));
-            entries.push_back(std::move(info));
         }
-    }
+        return true;
+    });
     return entries;
 }
 
 bool TVKX_DVX_COM::DeleteEmptyDirectories() {
-    try {
-        QByteArray raw;
-        if (!read_file_to_MsgPack("/measdir", raw)) {
-            return false;
-        }
-        TVKX_QMsgPack parsed;
-        parsed.Parse(raw);
-        if (parsed.Values().empty() || !MsgNode::isMap(parsed.Values().front())) {
-            return false;
-        }
-        const msgpack::object& map = parsed.Values().front();
-        bool all = true;
-        for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
-            if (MsgNode::count(map.via.map.ptr[i].val) != 0) {
-                continue;
+    return Guarded(false, [&] {
+        return WithValue("/measdir", false, [&](const msgpack::object& map) {
+            if (!MsgNode::isMap(map)) {
+                return false;
             }
-            // Only a date folder name: never the measurement folder itself nor a path out of it.
-            const QByteArray name = MsgNode::asBytes(map.via.map.ptr[i].key);
-            const bool dateName = name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) {
-                                      return c >= '0' && c <= '9';
-                                  });
-            if (!dateName) {
-                LogMessage(
-                    QStringLiteral("refused to delete measurement folder '%1'").arg(QString::fromUtf8(name)),
-                    cslWarning);
-                continue;
+            bool all = true;
+            for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
+                if (MsgNode::count(map.via.map.ptr[i].val) != 0) {
+                    continue;
+                }
+                // Only a date folder name: never the measurement folder itself nor a path out of it.
+                const QByteArray name = MsgNode::asBytes(map.via.map.ptr[i].key);
+                const bool dateName = name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) {
+                                          return c >= '0' && c <= '9';
+                                      });
+                if (!dateName) {
+                    LogMessage(QStringLiteral("refused to delete measurement folder '%1'")
+                                   .arg(QString::fromUtf8(name)),
+                               cslWarning);
+                    continue;
+                }
+                all = delete_file_from_DVX("/sdcard/MEAS/" + name) && all;
             }
-            all = delete_file_from_DVX("/sdcard/MEAS/" + name) && all;
-        }
-        return all;
-    } catch (const std::exception& e) {
-        LogMessage(QString::fromUtf8(e.what()), cslError);
-        return false;
-    }
+            return all;
+        });
+    });
 }

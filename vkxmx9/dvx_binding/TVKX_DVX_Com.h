@@ -183,6 +183,8 @@ public:
     // The connect and finish buzzer of the adapter, unless SilentMode.
     void LinkBuzzerConnect();
     void LinkBuzzerDisconnect();
+    // Emits OnBtIrTimeOUT on this object's thread; may be called from any thread.
+    void PostBtIrTimeOut(const QString& text);
     // Bluetooth inquiry over this connection's adapter (up to 20 s), in the library's order.
     std::vector<TVKX_DVX_BT_Device> DiscoverBtDevices();
     // Sets up the adapter's Modbus bus and scans it for at most `count` devices (once per adapter handle).
@@ -316,6 +318,13 @@ private:
     bool read_raw(const QByteArray& filename, QByteArray& raw);
     bool write_raw(const QByteArray& filename, const QByteArray& bytes);
     bool read_file_to_MsgPack(const QByteArray& filename, QByteArray& raw);
+    // Runs `body`; an exception inside is logged and gives `failed`.
+    template <typename R, typename F> R Guarded(R failed, F&& body);
+    // Hands the first MessagePack value of a device file to `use` and gives its result; `none` when the file
+    // gave no value.
+    template <typename R, typename F> R WithValue(const QByteArray& path, R none, F&& use);
+    // The sensor map "/sense/<name>": numeric values by channel (NaN left out) and the channels, sorted.
+    bool ReadSensorMap(const QByteArray& name, QMap<double, double>* values, QStringList* channels);
     // Starts `work` on a worker thread with byte counting; `done` then runs on this object's thread.
     void StartTransfer(std::function<bool(QByteArray&)> work,
                        std::function<void(bool, const QByteArray&)> done);

@@ -1,9 +1,5 @@
 #include "TVKX_DVX_Link.h"
 
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QTimer>
-
 #include <cstring>
 #include <exception>
 
@@ -19,83 +15,87 @@ const char* const NoModbusConnection = "Reconnect not possible, communication-la
 
 TThread_BTConnect_IR::TThread_BTConnect_IR(TVKX_DVX_Link* link, bool withServiceReset,
                                            std::chrono::milliseconds irWait)
-    : m_link(link), m_withServiceReset(withServiceReset), m_irWait(irWait) {}
+    : m_link(link), m_withServiceReset(withServiceReset), m_irWait(irWait) {
+    m_com.LogEnabled = link->LogEnabled;
+}
 
-void TThread_BTConnect_IR::run() {
+TThread_BTConnect_IR::~TThread_BTConnect_IR() {
+    {
+        std::lock_guard lock(m_lock);
+        m_interrupted = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void TThread_BTConnect_IR::Start() {
+    m_thread = std::thread([this] {
+        Execute();
+        m_finished = true;
+    });
+}
+
+bool TThread_BTConnect_IR::Interrupted() {
+    std::lock_guard lock(m_lock);
+    return m_interrupted;
+}
+
+void TThread_BTConnect_IR::Execute() {
     try {
-        // A connection of this thread's own; its reports arrive through this thread's event loop.
-        TVKX_DVX_COM com;
-        com.LogEnabled = m_link->LogEnabled;
-        com.SetLinkHandle(m_link->m_linkHandle);
-        com.SetConnectionType(LINK_TYPE_IR);
-        com.OpenCom();
-        if (WaitForInfrared(com)) {
-            Proceed(com);
+        m_com.SetLinkHandle(m_link->m_linkHandle);
+        m_com.SetConnectionType(LINK_TYPE_IR);
+        m_com.OpenCom();
+        if (WaitForInfrared()) {
+            Proceed();
+            m_com.CloseCom();
             return;
         }
-        com.CloseCom();
-        if (isInterruptionRequested()) {
+        m_com.CloseCom();
+        if (Interrupted()) {
             return;
         }
         TVKX_DVX_Base::LogCdMessage(QStringLiteral("IR-Timeout!"), cslError);
-        // Only posted: the user-interface thread may be waiting for this thread.
+        // Only posted: the link object's thread may be waiting for this one.
         if (TVKX_DVX_COM* bt = m_link->m_btCom) {
-            QMetaObject::invokeMethod(
-                bt, [bt] { emit bt->OnBtIrTimeOUT(bt, QStringLiteral("IR-Timeout!")); },
-                Qt::QueuedConnection);
+            bt->PostBtIrTimeOut(QStringLiteral("IR-Timeout!"));
         }
     } catch (const std::exception& e) {
         TVKX_DVX_Base::LogCdMessage(QString::fromUtf8(e.what()), cslError);
     }
 }
 
-bool TThread_BTConnect_IR::WaitForInfrared(TVKX_DVX_COM& com) {
-    QEventLoop loop;
-    bool connected = false;
-    QObject::connect(&com, &TVKX_DVX_COM::OnConnect, &loop, [&] {
-        connected = true;
-        loop.quit();
-    });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer interruption;
-    QObject::connect(&interruption, &QTimer::timeout, &loop, [&] {
-        if (isInterruptionRequested()) {
-            loop.quit();
-        }
-    });
-    timeout.start(m_irWait);
-    interruption.start(50ms);
-    if (!connected && com.ConnectedWithDevice()) {
-        connected = true; // came before the loop ran
+bool TThread_BTConnect_IR::WaitForInfrared() {
+    // The connection counts as connected once its connect callback has read the identity and set the clock.
+    const auto deadline = std::chrono::steady_clock::now() + m_irWait;
+    std::unique_lock lock(m_lock);
+    while (!m_interrupted && !m_com.ConnectedWithDevice() && std::chrono::steady_clock::now() < deadline) {
+        m_wake.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + 20ms));
     }
-    if (!connected) {
-        loop.exec();
-    }
-    return connected && !isInterruptionRequested();
+    return !m_interrupted && m_com.ConnectedWithDevice();
 }
 
-void TThread_BTConnect_IR::Proceed(TVKX_DVX_COM& com) {
+void TThread_BTConnect_IR::Proceed() {
     QByteArray mac;
     bool bluetooth = false;
-    if (com.GetMac(mac)) {
+    if (m_com.GetMac(mac)) {
         m_link->SetMac(mac);
         if (m_withServiceReset) {
             int mode = -1;
             // A mode that cannot be read is not overwritten: the device may already be in service.
-            if (com.GetDevMode(mode) && mode >= 0 && mode != TVKX_DVX_COM::DEV_MODE_SERVICE) {
-                com.SetDevMode(TVKX_DVX_COM::DEV_MODE_SERVICE_RESET);
+            if (m_com.GetDevMode(mode) && mode >= 0 && mode != TVKX_DVX_COM::DEV_MODE_SERVICE) {
+                m_com.SetDevMode(TVKX_DVX_COM::DEV_MODE_SERVICE_RESET);
             }
         }
-        com.CloseCom();
+        m_com.CloseCom();
         bluetooth = m_link->ConnectBT(mac);
     } else {
         m_link->SetMac(QByteArray());
     }
-    if (!bluetooth && !isInterruptionRequested()) {
+    if (!bluetooth && !Interrupted()) {
         // The device stays reachable over the link's own infrared connection.
-        com.CloseCom();
+        m_com.CloseCom();
         m_link->ConnectIR();
     }
 }
@@ -184,12 +184,8 @@ void TVKX_DVX_Link::HandOut(TVKX_DVX_COM* com) const {
 }
 
 void TVKX_DVX_Link::StopBTConnect() {
-    if (m_btConnect != nullptr) {
-        // The worker only posts to this thread, so waiting for it here cannot deadlock.
-        m_btConnect->requestInterruption();
-        m_btConnect->wait();
-        m_btConnect.reset();
-    }
+    // The worker only posts to this thread, so waiting for it here cannot deadlock.
+    m_btConnect.reset();
 }
 
 void TVKX_DVX_Link::CloseLink() {
@@ -350,7 +346,7 @@ void TVKX_DVX_Link::ConnectBT(bool withServiceReset) {
         return;
     }
     m_btConnect = std::make_unique<TThread_BTConnect_IR>(this, withServiceReset, IRConnectWait);
-    m_btConnect->start();
+    m_btConnect->Start();
 }
 
 bool TVKX_DVX_Link::OpenBT(const QByteArray& mac) {
@@ -423,7 +419,7 @@ TVKX_DVX_COM* TVKX_DVX_Link::GetActiveCom() const {
 }
 
 bool TVKX_DVX_Link::GetBTConnectRun() const {
-    return m_btConnect != nullptr && !m_btConnect->isFinished();
+    return m_btConnect != nullptr && !m_btConnect->Finished();
 }
 
 std::vector<TVKX_DVX_MOD_Device> TVKX_DVX_Link::DiscoverMODDevices(int) {

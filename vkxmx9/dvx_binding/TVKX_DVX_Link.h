@@ -16,14 +16,16 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 // One listed adapter.
@@ -46,23 +48,35 @@ class TVKX_DVX_Link;
 
 // The Bluetooth connect through infrared: reaches the device over infrared, reads its Bluetooth address
 // (optionally puts it into the service reset) and connects over Bluetooth; without an address or when that
-// fails the link's own infrared connection is opened instead.
-class TThread_BTConnect_IR : public QThread {
-    Q_OBJECT
+// fails the link's own infrared connection is opened instead. Created, ended and freed on the link object's
+// thread; its temporary infrared connection lives there too and is driven from the worker.
+class TThread_BTConnect_IR {
 public:
     TThread_BTConnect_IR(TVKX_DVX_Link* link, bool withServiceReset, std::chrono::milliseconds irWait);
+    // Asks the worker to end and waits for it.
+    ~TThread_BTConnect_IR();
+    TThread_BTConnect_IR(const TThread_BTConnect_IR&) = delete;
+    TThread_BTConnect_IR& operator=(const TThread_BTConnect_IR&) = delete;
 
-protected:
-    void run() override;
+    void Start();
+    bool Finished() const { return m_finished.load(); }
 
 private:
+    void Execute();
     // Waits for the device's infrared connect; false on time-out or when asked to end.
-    bool WaitForInfrared(TVKX_DVX_COM& com);
-    void Proceed(TVKX_DVX_COM& com);
+    bool WaitForInfrared();
+    void Proceed();
+    bool Interrupted();
 
     TVKX_DVX_Link* m_link;
     bool m_withServiceReset;
     std::chrono::milliseconds m_irWait;
+    TVKX_DVX_COM m_com;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_interrupted = false;
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
 };
 
 class TVKX_DVX_Link : public TVKX_DVX_Base {

@@ -1,11 +1,7 @@
 // The device connection over a link adapter's infrared channel: the real device library over the emulated
 // adapter, whose channel is carried to the device simulator.
 #include "DvxComFixture.h"
-#include "emulated_adapter.h"
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
+#include "LinkDevicePeer.h"
 
 using namespace dvxcomtest;
 
@@ -13,26 +9,7 @@ namespace {
 
 constexpr quint64 DEVICE_CPU = 0x00C0FFEE12345678ULL;
 
-// The device simulator as the peer of the adapter's infrared channel.
-struct DevicePeer {
-    explicit DevicePeer(const std::shared_ptr<linkemu::Adapter>& adapter) : adapter(adapter) {
-        fd = ::open(sim.port.c_str(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(fd, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fd, TCSANOW, &raw);
-        adapter->set_flush_ms(8);
-        adapter->carry(linkemu::Ir, fd);
-    }
-    ~DevicePeer() {
-        adapter->carry(linkemu::Ir, -1);
-        ::close(fd);
-    }
-
-    dvxsim::Simulator sim{{"--cpu", std::to_string(DEVICE_CPU)}};
-    std::shared_ptr<linkemu::Adapter> adapter;
-    int fd = -1;
-};
+using DevicePeer = LinkDevicePeer;
 
 } // namespace
 
@@ -44,7 +21,7 @@ TEST(DvxComLink, InfraredConnectionWithBuzzerFilesAndClose) {
     ASSERT_NE(link, nullptr);
     bus.use_real_time(true);
     {
-        DevicePeer peer(adapter);
+        DevicePeer peer(adapter, DEVICE_CPU);
         TVKX_DVX_COM com;
         Recorder recorder(com);
         com.SetConnectionType(LINK_TYPE_BT);
@@ -94,7 +71,7 @@ TEST(DvxComLink, SilentModeSoundsNoBuzzer) {
     ASSERT_NE(link, nullptr);
     bus.use_real_time(true);
     {
-        DevicePeer peer(adapter);
+        DevicePeer peer(adapter, DEVICE_CPU);
         TVKX_DVX_COM com;
         Recorder recorder(com);
         com.SilentMode = true;
