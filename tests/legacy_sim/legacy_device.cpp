@@ -73,6 +73,8 @@ std::uint8_t& LegacyDevice::ram(std::uint8_t bank, std::uint16_t address) {
 }
 
 std::uint8_t& LegacyDevice::eeprom(std::uint8_t bank, std::uint16_t address) {
+    if (const auto alias = eepromAliases_.find(bank); alias != eepromAliases_.end())
+        return ram(alias->second, address);
     auto& b = eeprom_[bank];
     if (b.empty())
         b.resize(65536);

@@ -76,6 +76,10 @@ public:
     // Memories: 256 banks of 64 KiB each, created on first use and zero-filled.
     std::uint8_t& ram(std::uint8_t bank, std::uint16_t address);
     std::uint8_t& eeprom(std::uint8_t bank, std::uint16_t address);
+    // Devices that reach a RAM bank also as an EEPROM bank (the same bytes under both names).
+    void aliasEepromBank(std::uint8_t eepromBank, std::uint8_t ramBank) {
+        eepromAliases_[eepromBank] = ramBank;
+    }
     void fillRam(std::uint8_t bank, std::uint16_t address, std::string_view bytes);
 
     // Frames as the device builds them (its own encoder, independent of the host's).
@@ -99,6 +103,7 @@ private:
     std::string pending_;
     std::map<std::uint8_t, Bank> ram_;
     std::map<std::uint8_t, Bank> eeprom_;
+    std::map<std::uint8_t, std::uint8_t> eepromAliases_;
 };
 
 } // namespace legacy_sim

@@ -25,7 +25,16 @@ constexpr qint64 kEpochStreamMs = (2440588 - kJulianDayBeforeYear1) * kMsPerDay;
 }
 
 bool hasValueEncoding(TFieldType type) {
-    return type == TFieldType::ftFloat || type == TFieldType::ftDateTime;
+    return type == TFieldType::ftFloat || type == TFieldType::ftDateTime || type == TFieldType::ftInteger ||
+           type == TFieldType::ftString;
+}
+
+// Float and date-time fields only: the rows are read straight into the table's cells.
+bool cellsOnly(const QList<FieldDef>& fields) {
+    for (const FieldDef& f : fields)
+        if (MemTableRows::kindOf(f.type) == MemTableRows::Kind::Variant)
+            return false;
+    return true;
 }
 
 // Names are 8-bit text in the Windows Western code page; it differs from Latin-1 only in 0x80..0x9F.
@@ -43,10 +52,12 @@ QString decodeName(QByteArrayView bytes) {
     return s;
 }
 
-QByteArray encodeName(const QString& name) {
+// 8-bit text of the Windows Western code page; a character it lacks is refused in a name and becomes '?' in a
+// value.
+QByteArray encodeCp1252(const QString& text, bool isName) {
     QByteArray out;
-    out.reserve(name.size());
-    for (QChar c : name) {
+    out.reserve(text.size());
+    for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             out.append(char(u));
@@ -56,11 +67,15 @@ QByteArray encodeName(const QString& name) {
         for (int i = 0; i < 32; ++i)
             if (kCp1252High[i] == u)
                 found = i;
-        if (found < 0)
-            fail(QStringLiteral("field name '%1' cannot be written in the 8-bit code page").arg(name));
-        out.append(char(0x80 + found));
+        if (found < 0 && isName)
+            fail(QStringLiteral("field name '%1' cannot be written in the 8-bit code page").arg(text));
+        out.append(found < 0 ? '?' : char(0x80 + found));
     }
     return out;
+}
+
+QByteArray encodeName(const QString& name) {
+    return encodeCp1252(name, true);
 }
 
 // Writes into a buffer sized in advance (the caller gives an upper bound of the stream length).
@@ -188,6 +203,53 @@ void readRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields,
     }
 }
 
+// Reads the records of a table that has integer or string fields, value by value.
+template <typename Length>
+void readVariantRecords(Reader& in, quint32 recordCount, const QList<FieldDef>& fields, MemTableRows& rows) {
+    QList<QVariant> row(fields.size());
+    for (quint32 r = 0; r < recordCount; ++r) {
+        for (int f = 0; f < fields.size(); ++f) {
+            const FieldDef& def = fields[f];
+            const quint32 length = in.get<Length>("value length");
+            if (length == 0) {
+                row[f] = QVariant();
+                continue;
+            }
+            const auto badLength = [&] {
+                fail(QStringLiteral("record %1, field '%2': value length %3 does not suit the field")
+                         .arg(r)
+                         .arg(def.name)
+                         .arg(length));
+            };
+            switch (def.type) {
+            case TFieldType::ftFloat:
+                if (length != 8)
+                    badLength();
+                row[f] = std::bit_cast<double>(in.get<qint64>("value"));
+                break;
+            case TFieldType::ftDateTime:
+                if (length != 8)
+                    badLength();
+                row[f] = streamMsToDateTime(std::bit_cast<double>(in.get<qint64>("value")));
+                break;
+            case TFieldType::ftInteger:
+                if (length != 4)
+                    badLength();
+                row[f] = qint64(in.get<qint32>("value"));
+                break;
+            default: { // ftString: the text's bytes, at most the field's size
+                if (def.size > 0 && length > quint32(def.size))
+                    badLength();
+                const QByteArrayView bytes = in.bytes(length, "value");
+                row[f] = decodeName(bytes);
+                break;
+            }
+            }
+        }
+        rows.append(row);
+    }
+}
+
 // Parses a whole stream; the rows are built in the given storage, whose memory is reused.
 ParsedStream parseStream(QByteArrayView stream, MemTableRows&& storage) {
     Reader in(stream);
@@ -247,6 +309,15 @@ ParsedStream parseStream(QByteArrayView stream, MemTableRows&& storage) {
     for (const FieldDef& def : parsed.fields)
         types.append(def.type);
     parsed.rows.setKinds(types);
+    if (!cellsOnly(parsed.fields)) {
+        if (longLengths)
+            readVariantRecords<quint32>(in, recordCount, parsed.fields, parsed.rows);
+        else
+            readVariantRecords<quint16>(in, recordCount, parsed.fields, parsed.rows);
+        if (in.left() != 0)
+            fail(QStringLiteral("%1 bytes after the end of the memory-table stream").arg(in.left()));
+        return parsed;
+    }
     const MemTableRows::Cells cells = parsed.rows.appendCells(int(recordCount));
     if (longLengths)
         readRecords<quint32>(in, recordCount, parsed.fields, cells);
@@ -288,6 +359,17 @@ QByteArray writeMemTableStream(const MemTable& table) {
     }
     const qsizetype rows = fields.isEmpty() ? 0 : table.recordCount();
     capacity += rows * fields.size() * 12;
+    // String values: their 8-bit texts, made before the buffer is sized.
+    const MemTableRows& stored = table.rows();
+    QList<QByteArray> texts;
+    for (qsizetype r = 0; r < rows; ++r)
+        for (int f = 0; f < fields.size(); ++f)
+            if (fields[f].type == TFieldType::ftString) {
+                const int row = table.storedIndex(int(r));
+                texts << (stored.isNull(row, f) ? QByteArray()
+                                                : encodeCp1252(stored.value(row, f).toString(), false));
+                capacity += texts.last().size();
+            }
 
     Writer out(capacity);
     out.put<quint16>(kStreamVersion);
@@ -302,12 +384,27 @@ QByteArray writeMemTableStream(const MemTable& table) {
     out.put<quint16>(0); // no persistent fields
     out.put<quint32>(quint32(rows));
     // Float and date-time fields keep the bits of their doubles and milliseconds since 1970 (MemTableRows).
-    const MemTableRows& stored = table.rows();
+    qsizetype text = 0;
     for (qsizetype r = 0; r < rows; ++r) {
         const int row = table.storedIndex(int(r));
         for (int f = 0; f < fields.size(); ++f) {
+            if (fields[f].type == TFieldType::ftString) {
+                const QByteArray& bytes = texts[text++];
+                if (fields[f].size > 0 && bytes.size() > fields[f].size)
+                    fail(QStringLiteral("%1: value of '%2' is longer than its field")
+                             .arg(table.name(), fields[f].name));
+                out.put<quint32>(stored.isNull(row, f) ? 0 : quint32(bytes.size()));
+                out.putBytes(bytes);
+                continue;
+            }
             if (stored.isNull(row, f)) {
                 out.put<quint32>(0);
+                continue;
+            }
+            if (fields[f].type == TFieldType::ftInteger) {
+                const qint64 v = stored.value(row, f).toLongLong();
+                out.put<quint32>(4);
+                out.put<qint32>(qint32(v));
                 continue;
             }
             out.put<quint32>(8);

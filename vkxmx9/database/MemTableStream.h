@@ -11,8 +11,15 @@
 // measured-data blob (that stream compressed in the zlib format). Both are stored in database files and
 // written by other programs, so the byte layout is fixed.
 //
-// Values can be stored for date-time fields (the time stamp in milliseconds since 1 January 0001 counted as
-// day 1, as an IEEE double) and float fields (IEEE double); tables with fields of other types are refused.
+// Values can be stored for these field types; tables with fields of other types are refused:
+// - date-time (11): length 8, the time stamp in milliseconds since 1 January 0001 counted as day 1, IEEE double;
+// - float (6): length 8, IEEE double;
+// - integer (3): length 4, signed 32-bit little-endian;
+// - string (1): the field's size is its largest length in characters; the value is the text in the Windows
+//   Western code page (CP1252), one byte a character, without terminator, its length the byte count (at most
+//   the size). Characters the code page lacks are written as '?'; an empty text is written with length 0 and
+//   so reads back as null, as a null value does.
+// Menu files of the Tollex generation-2 settings window are such streams of integer, string and float fields.
 
 class StreamFormatError : public std::runtime_error {
 public:

@@ -225,7 +225,8 @@ TEST(MemTableStream, DamagedStreamsAreRefusedAndLeaveTheTableEmptyWithOldFields)
         {"huge field count", patched(2, hex("FF FF"))},
         {"value length 4", patched(firstValue, hex("04 00 00 00"))},
         {"value length past the end", patched(firstValue, hex("FF FF FF FF"))},
-        {"unknown field type", patched(15, hex("03 00"))},
+        {"field type without a stored value form", patched(15, hex("0C 00"))},
+        {"integer field with an 8-byte value", patched(15, hex("03 00"))},
         {"empty field name", patched(4, hex("00 00"))},
         {"date before year 1", patched(firstValue + 4, hex("00 00 00 00 00 00 00 00"))},
     };
@@ -287,6 +288,57 @@ TEST(MemTableStream, DamagedBlobsAndBombsAreRefused) {
 
 TEST(MemTableStream, WriterRefusesFieldsWithoutAStoredValueForm) {
     MemTable t(QStringLiteral("mixed"));
-    t.addField(QStringLiteral("Count"), TFieldType::ftInteger);
+    t.addField(QStringLiteral("Picture"), TFieldType::ftBlob);
+    EXPECT_THROW(writeMemTableStream(t), StreamFormatError);
+}
+
+TEST(MemTableStream, IntegerAndStringFieldsHaveTheirValueForms) {
+    MemTable t(QStringLiteral("menu"));
+    t.addField(QStringLiteral("Nr"), TFieldType::ftInteger);
+    t.addField(QStringLiteral("Name"), TFieldType::ftString, 5);
+    t.addField(QStringLiteral("P"), TFieldType::ftFloat);
+    t.open();
+    t.appendRecord({-2, QStringLiteral("Öl€"), 1.5});
+    t.appendRecord({QVariant(), QString(), QVariant()});
+    const QByteArray stream = writeMemTableStream(t);
+    Bytes expected;
+    expected.u16(4).u16(3);
+    expected.u16(2).str("Nr").u16(3).u16(0).i32(0);
+    expected.u16(4).str("Name").u16(1).u16(5).i32(0);
+    expected.u16(1).str("P").u16(6).u16(0).i32(0);
+    expected.u16(0).u32(2);
+    expected.u32(4).i32(-2).u32(3).raw("\xD6l\x80", 3).u32(8).f64(1.5);
+    expected.u32(0).u32(0).u32(0);
+    EXPECT_EQ(stream.toHex(' '), expected.b.toHex(' '));
+
+    MemTable back;
+    readMemTableStream(back, stream);
+    ASSERT_EQ(back.recordCount(), 2);
+    EXPECT_EQ(back.field(1).size, 5);
+    EXPECT_EQ(back.value(u"Nr").toInt(), -2);
+    EXPECT_EQ(back.value(u"Name").toString(), QStringLiteral("Öl€"));
+    back.next();
+    EXPECT_FALSE(back.value(u"Name").isValid());
+    EXPECT_EQ(writeMemTableStream(back), stream);
+
+    // A text longer than its field's size, an integer of another width: refused.
+    for (const auto& [offset, bytes] :
+         {std::pair{expected.b.size() - 12 - 8 - 4 - 3 - 4, hex("06 00 00 00")},
+          std::pair{expected.b.size() - 12 - 8 - 4 - 3 - 4 - 4 - 4, hex("02 00 00 00")}}) {
+        QByteArray bad = stream;
+        bad.replace(offset, 4, bytes);
+        MemTable target;
+        EXPECT_THROW(readMemTableStream(target, bad), StreamFormatError);
+    }
+    // A character the code page lacks is written as '?'; a text over the size is not written.
+    t.first();
+    t.edit();
+    t.setValue(u"Name", QStringLiteral("\u2603"));
+    t.post();
+    readMemTableStream(back, writeMemTableStream(t));
+    EXPECT_EQ(back.value(u"Name").toString(), QStringLiteral("?"));
+    t.edit();
+    t.setValue(u"Name", QStringLiteral("sixsix"));
+    t.post();
     EXPECT_THROW(writeMemTableStream(t), StreamFormatError);
 }

@@ -1,0 +1,53 @@
+#include "SettingsWindow.h"
+
+#include <QFileDialog>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+SettingsWindow::SettingsWindow(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
+    : QDialog(parent), m_port(port), m_host(host), m_ui(ui) {
+    chooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
+        QFileDialog d(this, QString(), QString(), filter);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setDefaultSuffix(defaultExt);
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
+                                                                             : QString();
+    };
+    chooseOpenFile = [this](const QString& filter) {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    };
+}
+
+void SettingsWindow::showTransferError(const std::exception& e) {
+    m_ui.showMessage(tr("IR-Kommunikationsfehler!") + QStringLiteral("\n") +
+                     QString::fromStdString(e.what()));
+}
+
+void SettingsWindow::showWriteFailure(const DeviceWriteFailed& e) {
+    const QString head = e.partial() ? tr("Achtung! Das Gerät wurde nur teilweise beschrieben.")
+                                     : tr("IR-Kommunikationsfehler!");
+    m_ui.showMessage(head + QStringLiteral("\n") + tr("Fehler bei: ") + QString::fromStdString(e.what()));
+}
+
+QPixmap printPreview(int lines, const QString& minText, const QString& maxText, const QString& axisCaption) {
+    QPixmap pic(400, 140);
+    pic.fill(Qt::white);
+    QPainter p(&pic);
+    p.setPen(Qt::black);
+    const int right = pic.width() - 20;
+    p.drawLine(20, 120, right, 120);
+    p.drawLine(20, 120, 20, 20);
+    for (int j = 1; j <= lines; ++j) {
+        const int y = 120 - int(std::lround(j * 100.0 / lines));
+        p.drawLine(20, y, right, y);
+    }
+    QFont f = p.font();
+    f.setPointSize(4);
+    p.setFont(f);
+    p.drawText(10, 110, minText);
+    p.drawText(10, 10, maxText);
+    p.drawText(pic.width() / 2, pic.height() - 14, axisCaption);
+    return pic;
+}

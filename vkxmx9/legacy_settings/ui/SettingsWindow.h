@@ -1,0 +1,41 @@
+#pragma once
+// What the settings windows of the older families share: the port of the family's read-out window, the user
+// interface for messages and questions, file choices that tests can answer, and the reporting of a failed
+// device write.
+#include "ReadoutUi.h"
+#include "SettingsWrite.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QPixmap;
+class TIrPort;
+class TransportHost;
+
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+public:
+    SettingsWindow(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent);
+
+    // File dialogs: the chosen file, or empty when the user cancelled. Replaceable (tests).
+    std::function<QString(const QString& filter, const QString& defaultExt)> chooseSaveFile;
+    std::function<QString(const QString& filter)> chooseOpenFile;
+
+    TIrPort& port() const { return m_port; }
+
+protected:
+    // "IR-Kommunikationsfehler!" with the transfer error's text.
+    void showTransferError(const std::exception& e);
+    // A write that failed: names the failed step and says whether the device is partly written.
+    void showWriteFailure(const DeviceWriteFailed& e);
+
+    TIrPort& m_port;
+    TransportHost& m_host;
+    ReadoutUi& m_ui;
+};
+
+// The 400 x 140 preview of a printed pressure chart: axes, `lines` horizontal lines up to the top line, the
+// pressure limits and the time-axis caption.
+QPixmap printPreview(int lines, const QString& minText, const QString& maxText, const QString& axisCaption);
