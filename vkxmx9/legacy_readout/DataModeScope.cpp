@@ -3,11 +3,13 @@
 #include "double_code.h"
 #include "irport.h"
 
-void DataModeScope::enter() {
+void DataModeScope::enter(TransportHost* host, int settleMs) {
     std::uint8_t code = 0;
     std::string baud = "9600";
     ErmittleDatenmodusBaudrate(m_port, code, baud);
     m_entered = true;
+    if (host && settleMs > 0)
+        DelayMS(*host, settleMs);
     if (baud == "9600")
         return;
     bool accepted = false;

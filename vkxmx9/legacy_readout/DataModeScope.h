@@ -5,6 +5,7 @@
 #include <string>
 
 class TIrPort;
+class TransportHost;
 
 class DataModeScope {
 public:
@@ -14,8 +15,9 @@ public:
     DataModeScope& operator=(const DataModeScope&) = delete;
 
     // Asks the fastest data-mode speed (which puts the device into data mode), tells the device that speed and,
-    // when it accepts, reopens the port at it. A refused change keeps the old speed. Never raises.
-    void enter();
+    // when it accepts, reopens the port at it. A refused change keeps the old speed. Never raises. With a host,
+    // the device is given settleMs after the request before it is told the speed.
+    void enter(TransportHost* host = nullptr, int settleMs = 0);
     // Ends the data mode and returns a raised speed to 9600 baud on device and port; errors are ignored.
     void leave();
     // Returns a raised speed to 9600 baud on device and port while the data mode goes on; errors are ignored.

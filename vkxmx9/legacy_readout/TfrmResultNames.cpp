@@ -20,6 +20,7 @@ constexpr IdText kFixed[] = {
     RESULT_TEXT("TollexCH_Menu_04_Result_029_Key_00", "Nein"),
     RESULT_TEXT("TollexCH_Menu_04_Result_029_Key_else", "Ja"),
     RESULT_TEXT("GTesp_Menu_05_Result_039_Key_00", "-"),
+    RESULT_TEXT("Tollex2_Menu_06_Result_009_Key_07", "PE 100 SDR 11"),
 };
 
 // Results whose codes 01 and 02 mean an internal or an external sensor.

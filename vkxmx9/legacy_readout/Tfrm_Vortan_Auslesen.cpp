@@ -163,6 +163,13 @@ TReadoutWindow::Texts Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::texts() const {
             tr("IR-Kommunikationsfehler!")};
 }
 
+bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::clearDeviceMemory() {
+    // The KLV clears with the older devices' reply wait, the devices of this platform with a shorter one.
+    constexpr int kClearReplyWaitMs = 50000;
+    return m_kind == R593Kind::KLV ? IrPort1.Speicher_loeschen()
+                                   : IrPort1.Speicher_loeschen2(kClearReplyWaitMs);
+}
+
 void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::showServiceControls() {
     Label_Info->show();
 }

@@ -51,6 +51,7 @@ public:
 protected:
     Texts texts() const override;
     bool dataFromDevice() const override { return !m_fromFile; }
+    bool clearDeviceMemory() override;
     void showServiceControls() override;
 
 private:

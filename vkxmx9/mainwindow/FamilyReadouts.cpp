@@ -1,15 +1,25 @@
 #include "FamilyReadouts.h"
 
+#include "DeviceMenuDialogs.h"
+
 #include "ReadoutRegistry.h"
 #include "TReadoutWindow.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
+#include "TfrmQuendaAuslesen.h"
 #include "Tfrm_Mirva_Auslesen.h"
 #include "Tfrm_Sorik_Auslesen.h"
-#include "Tfrm_Vortan_Auslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
-#include "TfrmQuendaAuslesen.h"
+#include "Tfrm_Vortan_Auslesen.h"
 
 namespace {
+
+TIrPort& portOf(QWidget& window) {
+    return static_cast<TReadoutWindow&>(window).IrPort1;
+}
+
+void startRead(QWidget& window) {
+    static_cast<TReadoutWindow&>(window).readButtonClick();
+}
 
 std::string latin1(const QString& s) {
     return s.toLatin1().toStdString();
@@ -110,26 +120,28 @@ void registerFileReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
 
 void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
     registerFileReadouts(registry, ui);
+    // The type queries of the device check ask the port directly: a failed exchange raises, so the frame
+    // tells a transfer error apart from a device of another family.
     registry.add(TVkxDeviceType_general::dtSORIK,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createSorikReadoutWindow(dm, parent, ui);
                               },
-                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                              startRead,
+                              {},
                               // A Sorik answers to the type query with "20".
-                              [](QWidget& window) {
-                                  return static_cast<Tfrm_Sorik_Auslesen&>(window).Check_Quenda("20");
-                              }});
+                              [](QWidget& window) { return portOf(window).QV_CheckeGeraet("20") ? 1 : 0; }});
     // The R593-platform families share one window; the pressure loggers open their converters themselves.
     const auto r593 = [&](TVkxDeviceType_general family, R593Kind kind) {
         ReadoutEntry entry{[ui, kind](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                return createVortanReadoutWindow(dm, kind, parent, ui);
                            },
-                           [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
+                           startRead,
+                           {},
                            {}};
         if (kind != R593Kind::QV4)
-            entry.deviceAccepted = [kind](QWidget& window) {
-                TIrPort& port = static_cast<TReadoutWindow&>(window).IrPort1;
-                return kind == R593Kind::Vortan ? port.Vortan_Typ(true) : port.Pelkin_Typ(true);
+            entry.deviceType = [kind](QWidget& window) {
+                TIrPort& port = portOf(window);
+                return (kind == R593Kind::Vortan ? port.Vortan_Typ(true) : port.Pelkin_Typ(true)) ? 1 : 0;
             };
         registry.add(family, std::move(entry));
     };
@@ -140,22 +152,29 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createTollexReadoutWindow(dm, parent, ui);
                               },
-                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
-                              [](QWidget& window) { return static_cast<Tfrm_Tollex_Auslesen&>(window).checkDevice(); }});
+                              startRead,
+                              {},
+                              [](QWidget& window) { return int(portOf(window).Tollex_Typ(true)); }});
     registry.add(TVkxDeviceType_general::dtQUENDA,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createQuendaReadoutWindow(dm, parent, ui);
                               },
-                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
-                              [](QWidget& window) { return static_cast<TfrmQuendaAuslesen&>(window).checkDevice(); }});
-    // KLV and Zimba share one window; it asks the device type itself.
+                              startRead,
+                              {},
+                              [](QWidget& window) { return int(portOf(window).Quenda_Typ(true)); }});
+    // KLV and Zimba share one window; the device check answers with the sub type.
     const auto klvZimba = [&](TVkxDeviceType_general type, KlvZimbaFamily family) {
         registry.add(type, ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                             return createKlvZimbaReadoutWindow(dm, family, parent, ui);
                                         },
-                                        [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
-                                        [](QWidget& window) {
-                                            return static_cast<TfrmKLV_ZimbaAuslesen&>(window).checkDevice();
+                                        startRead,
+                                        {},
+                                        [family](QWidget& window) {
+                                            TIrPort& port = portOf(window);
+                                            const TIrPort::TVkx_DeviceType t =
+                                                family == KlvZimbaFamily::KLV ? port.KLV_Typ2(true)
+                                                                              : port.ZimbaHandy_Typ2(true);
+                                            return t.MainType != 0 && t.Sub_Type != 0 ? int(t.Sub_Type) : 0;
                                         }});
     };
     klvZimba(TVkxDeviceType_general::dtKLV, KlvZimbaFamily::KLV);
@@ -164,6 +183,9 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createMirvaReadoutWindow(dm, parent, ui);
                               },
-                              [](QWidget& window) { static_cast<TReadoutWindow&>(window).readButtonClick(); },
-                              [](QWidget& window) { return static_cast<Tfrm_Mirva_Auslesen&>(window).checkDevice(); }});
+                              startRead,
+                              {},
+                              [](QWidget& window) { return int(portOf(window).Mirva_Typ(true)); }});
+
+    registerDeviceMenuDialogs(registry, ui);
 }

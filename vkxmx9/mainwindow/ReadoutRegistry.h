@@ -21,8 +21,14 @@ struct ReadoutEntry {
     // Called after the window is shown: starts the read.
     std::function<void(QWidget& window)> startRead;
     // Asks the connected device through the window's port whether it is one of the family; throws when the
-    // exchange fails. Needed by the device actions; empty for a family that has none.
+    // exchange fails. Needed by the device actions; empty for a family that has none (or that gives
+    // deviceType instead).
     std::function<bool(QWidget& window)> deviceAccepted;
+    // The device's answer to the family's type query through the window's port: 0 when the device is not one
+    // of the family, else the family's type number (Quenda and Mirva generation, Tollex edition answer, KLV
+    // and Zimba sub type, 1 for families whose query only says yes). Throws when the exchange fails. Takes
+    // the place of deviceAccepted when given.
+    std::function<int(QWidget& window)> deviceType = {};
 };
 
 // What reading files needs of a read-out window: instrument files and memory-stick files. Each window that
@@ -36,6 +42,21 @@ struct FileReadoutEntry {
     // Reads one memory-stick file; its measurement is added to the rows shown. Empty for windows without.
     std::function<void(QWidget& window, const VkxFile& file)> readStickFile;
 };
+// A dialog that an entry of the device menu opens, with what it is opened with.
+struct DeviceDialogCall {
+    TfrmDatenModul& dm;
+    // The device frame (parent of the dialog).
+    QWidget* parent = nullptr;
+    // The read-out window borrowed by the device check, whose open port the dialog uses; nullptr for dialogs
+    // opened without a device check.
+    QWidget* readoutWindow = nullptr;
+    // The device's answer to the family's type query (ReadoutEntry::deviceType); 0 without a device check.
+    int typeAnswer = 0;
+    // The Sorik sensor chosen under "Justage".
+    QString sensor;
+};
+// Shows the dialog modally and releases it.
+using DeviceDialog = std::function<void(DeviceDialogCall& call)>;
 
 class ReadoutRegistry {
 public:
@@ -56,7 +77,19 @@ public:
         return it == m_entries.end() ? nullptr : &it->second;
     }
 
+    // Dialogs of the device menu by their class name ("Tfrm_Tollex_Menue", "TfrmTestgase", ...). An entry of
+    // the device menu that only opens dialogs is in the menu when one of its dialogs is registered.
+    void addDialog(const QString& className, DeviceDialog dialog) {
+        m_dialogs[className] = std::move(dialog);
+    }
+    // The dialog, or nullptr.
+    const DeviceDialog* findDialog(const QString& className) const {
+        const auto it = m_dialogs.find(className);
+        return it == m_dialogs.end() ? nullptr : &it->second;
+    }
+
 private:
     std::map<TVkxDeviceType_general, ReadoutEntry> m_entries;
     std::map<InstrumentWindow, FileReadoutEntry> m_files;
+    std::map<QString, DeviceDialog> m_dialogs;
 };

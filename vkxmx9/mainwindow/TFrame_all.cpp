@@ -10,6 +10,8 @@
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "RecordCopy.h"
+#include "ResultList.h"
+#include "TfrmResultNames.h"
 #include "TFrame_Adressen.h"
 #include "TableFieldSource.h"
 #include "TemplateMenus.h"
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,6 +97,9 @@ void TFrame_all::retranslate() {
     PageControl1->setTabText(3, tr("Benutzerdefinierte Felder"));
     PageControl1->setTabText(4, tr("Dokumente"));
     ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
+    SpeedButton4->setText(tr("Einstellungen"));
+    Button3->setText(tr("Anzeigen"));
+    retranslateDeviceMenu();
 }
 
 void TFrame_all::changeEvent(QEvent* event) {
@@ -166,6 +172,25 @@ void TFrame_all::buildToolbar() {
     SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrame_all::SpeedButton2Click);
     bar->addWidget(SpeedButton2);
+    // The device menu is attached to no control: this button is its only way in.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    SpeedButton4 = new QToolButton(Panel1);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    connect(SpeedButton4, &QToolButton::clicked, this,
+            [this] { SpeedButton4Click(QGuiApplication::queryKeyboardModifiers()); });
+    bar->addWidget(SpeedButton4);
+    Button2 = new QToolButton(Panel1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setText(QStringLiteral("Button2"));
+    Button2->setVisible(false);
+    connect(Button2, &QToolButton::clicked, this, [this] { m_main.guarded([this] { Button2Click(); }); });
+    bar->addWidget(Button2);
+    Button3 = new QToolButton(Panel1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setVisible(false);
+    connect(Button3, &QToolButton::clicked, this, &TFrame_all::Button3Click);
+    bar->addWidget(Button3);
     buildTemplateButtons(bar);
     bar->addStretch(1);
 }
@@ -494,6 +519,7 @@ void TFrame_all::AdjustSurface() {
     PageControl1->setCurrentIndex(0);
     layoutFilterBar();
     const FrameRules::Surface surface = FrameRules::surfaceFor(typ.DeviceType());
+    buildDeviceMenu();
     // Parts of the frame that exist follow the family's table by their component names.
     for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
         if (QWidget* w = findChild<QWidget*>(it.key()))
@@ -667,6 +693,7 @@ void TFrame_all::syncCurrentRow() {
         m_mapper->setCurrentIndex(row);
         MenuNameLabel->setText(daten->record(row).value(QStringLiteral("MenuName")).toString());
     }
+    rebuildResultList(row);
     // Documents of the current measurement only (the key is a number read from the database).
     const qlonglong key = row < 0 ? -1 : daten->record(row).value(QStringLiteral("IntIncNo")).toLongLong();
     if (SqlGridModel* docs = m_main.Dokumente()) {
@@ -675,7 +702,55 @@ void TFrame_all::syncCurrentRow() {
     }
 }
 
+void TFrame_all::rebuildResultList(int row) {
+    TfrmDatenModul& dm = m_main.dataModule();
+    const TVkxDeviceType_general family = dm.Geraet->AktGeraeteTyp->DeviceType();
+    // Families without the list (the Sorik, no family) leave it alone.
+    if (!FrameRules::surfaceFor(family).isVisible(QStringLiteral("ValueListEditor1")))
+        return;
+    ValueListEditor1->setRowCount(0);
+    if (row < 0)
+        return;
+    SqlGridModel* daten = m_main.Daten();
+    const QSqlRecord record = daten->record(row);
+    const auto add = [this](const QString& name, const QString& value) {
+        const int r = ValueListEditor1->rowCount();
+        ValueListEditor1->insertRow(r);
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? name : value);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            ValueListEditor1->setItem(r, c, item);
+        }
+    };
+    for (const char* field : {"StartDateMeas", "StartTimeMeas"}) {
+        const QString name = QLatin1String(field);
+        const int column = daten->fieldIndex(name);
+        add(daten->displayLabel(name), column < 0 ? QString() : daten->index(row, column).data().toString());
+    }
+    ResultList::Row values;
+    values.family = family;
+    values.serialNo = record.value(QStringLiteral("SerialNo")).toString();
+    values.swVersion = record.value(QStringLiteral("SW_version")).toString();
+    values.menuNumber = record.value(QStringLiteral("MenuNumber")).toInt();
+    for (int nr = 1; nr <= ResultList::kResults; ++nr) {
+        values.names[static_cast<std::size_t>(nr - 1)] =
+            record.value(QStringLiteral("ResultName%1").arg(nr)).toString();
+        values.values[static_cast<std::size_t>(nr - 1)] =
+            record.value(QStringLiteral("Result%1").arg(nr)).toDouble();
+    }
+    const TfrmResultNames holder;
+    const ResultList::Texts texts{tr("Nicht durchgeführt"), tr("Ja"), tr("Nein")};
+    const auto lines =
+        ResultList::rows(values, texts, [&holder](const QString& key) { return holder.RN(key); });
+    for (const auto& [name, value] : lines)
+        add(name, value);
+}
+
 void TFrame_all::SpeedButton2Click() {
+    showReadoutWindow(true);
+}
+
+void TFrame_all::showReadoutWindow(bool startRead) {
     TfrmDatenModul& dm = m_main.dataModule();
     const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
     const ReadoutEntry* entry = m_main.readouts().find(typ.DeviceType());
@@ -700,50 +775,13 @@ void TFrame_all::SpeedButton2Click() {
         m_readoutWindow = window;
         connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
         window->show();
-        entry->startRead(*window);
+        if (startRead)
+            entry->startRead(*window);
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
     }
-}
-
-bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window)>& action) {
-    TfrmDatenModul& dm = m_main.dataModule();
-    const ReadoutEntry* entry = m_main.readouts().find(dm.Geraet->AktGeraeteTyp->DeviceType());
-    if (!entry || !entry->deviceAccepted) {
-        m_main.ui().showMessage(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
-                                   "verfügbar."));
-        return false;
-    }
-    std::unique_ptr<QWidget> window;
-    try {
-        window.reset(entry->create(dm, nullptr));
-    } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
-        return false;
-    } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    if (!window)
-        return false;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    // The window is closed (and freed) when this function leaves, also when the action throws.
-    const auto closeWindow = qScopeGuard([&window] { window->close(); });
-    bool accepted = false;
-    try {
-        accepted = entry->deviceAccepted(*window);
-    } catch (const std::exception&) {
-        m_main.ui().showMessage(tr("IR-Kommunikationsfehler!"));
-        return false;
-    }
-    if (!accepted) {
-        GeraetIstKein();
-        return false;
-    }
-    action(*window);
-    return true;
 }
 
 void TFrame_all::GeraetIstKein() {

@@ -55,6 +55,10 @@ public:
     // "Daten von Stick lesen" (Tollex and KLV): the measurement files "*.VKX" below a chosen folder, read
     // through the Tollex window or the QP7100 window; files of other devices are skipped.
     void SpeedButton1Click();
+    // Hidden Tollex service buttons (shown when the settings button is pressed with Shift): the current
+    // measurement appended to the read-out table, and the read-out window shown without a read.
+    void Button2Click();
+    void Button3Click() { showReadoutWindow(false); }
     // Navigator "Löschen": deletes the marked rows (or the current one) after a question, in one transaction.
     void deleteMarkedRows();
     // Navigator "neu Laden": makes the current device type current again (filters and labels).
@@ -88,9 +92,31 @@ public:
     void Bt_BenutzerdefinierteFelder_MenuClick();
 
     // Device check shared by the device actions: creates the family's read-out window (not shown), asks the
-    // device for its type and runs the action with the window only when the device is one of the family. The
-    // window is closed in every outcome. False when the action did not run.
+    // device for its type and runs the action with the window (and the type answer) only when the device is
+    // one of the family. The window is closed in every outcome. False when the action did not run (also while
+    // another device action of the frame runs).
+    bool withCheckedDevice(const std::function<void(QWidget& window, int typeAnswer)>& action);
     bool withCheckedDevice(const std::function<void(QWidget& window)>& action);
+
+    // Settings button: opens the device menu under the button. With Shift held the hidden service entries of
+    // the family show.
+    void SpeedButton4Click(Qt::KeyboardModifiers modifiers);
+    // Entries of the device menu.
+    void N11Click(); // "Kopfdaten ändern"
+    void N21Click(); // "Datum/Uhrzeit setzen"
+    void N31Click(); // "Datenspeicher löschen"
+    void KLV_Pelkin_VortanPinCodendern1Click();
+    void programmierteMessungen1Click();
+    void erstelleMen1Click();
+    void Alarmschwellen_SorikClick();
+    void serviceSwitchClick(const QString& name);
+    void FaktorfrBetriebsgasmanuellsetzen1Click();
+    // "4/5 K Prüfgas Konzentrationen in Vortan schreiben".
+    void N45KPrfgasKonfigurationinVortanschreiben1Click();
+    // Entries that only open a dialog (Infotext, QV4 Menü, Einstellungen, ...).
+    void openDialogEntry(const QString& entry);
+
+    TfrmMain& mainWindow() const { return m_main; }
     // Tells the user that the connected device is not one of the current family.
     void GeraetIstKein();
 
@@ -101,6 +127,15 @@ public:
     QList<QToolButton*> SMDBNavigator1;
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
+    // Settings button and its device menu (entries by their component names).
+    QToolButton* SpeedButton4;
+    QToolButton* Button2;
+    QToolButton* Button3;
+    QMenu* PopupMenu1;
+    // Vortan: the device set-up, beside the menu entry; only while that dialog exists.
+    QToolButton* Alarmschwellen2 = nullptr;
+    // Progress of the test-gas writer.
+    class QProgressDialog* JvProgressDialog1 = nullptr;
     QToolButton* TntBitBtn3;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -153,6 +188,19 @@ private:
     void applyFilterBarTexts();
     void readoutClosed();
     void showException(const QString& className, const QString& message) const;
+    // Builds the device menu of the current family (entries whose dialogs do not exist stay out).
+    void buildDeviceMenu();
+    void showReadoutWindow(bool startRead);
+    // The result list of the details page for a row of the list (none: empty).
+    void rebuildResultList(int row);
+    void retranslateDeviceMenu();
+    // Runs a registered dialog; false when none is registered under the name.
+    bool openDialog(const QString& className, QWidget* readoutWindow = nullptr, int typeAnswer = 0);
+    // The device menu's PIN change for the family.
+    void changePin(QWidget& window, int typeAnswer);
+    // Writes the test-gas table into the device behind the window's port; false when a write failed.
+    bool writeTestGases(QWidget& window);
+    QAction* menuEntry(const char* name) const;
 
     TfrmMain& m_main;
     QDataWidgetMapper* m_mapper;
@@ -161,4 +209,6 @@ private:
     // Key of the measurement to keep current across a re-read; NewestRow for a new one just saved.
     static constexpr qlonglong NewestRow = -1;
     qlonglong m_keptKey = 0;
+    // A device action runs: no second one starts while its exchanges wait.
+    bool m_deviceActionRunning = false;
 };

@@ -389,6 +389,10 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         SetzeGeraetetyp(typ);
         auto* frame = new TFrame_all(*this);
         frame->AdjustSurface();
+        // The Dutch charts have no programmed measurements of the Tollex.
+        if (family == G::dtTOLLEX && FrameRules::chartLanguage(m_dm.programLanguage()) == 6)
+            if (auto* entry = frame->findChild<QAction*>(QStringLiteral("programmierteMessungen1")))
+                entry->setVisible(false);
         frame->setParent(Panel2);
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);

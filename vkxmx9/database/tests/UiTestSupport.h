@@ -43,8 +43,10 @@ public:
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
-    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt) override {
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt,
+                                   const QString& initial = {}) override {
         textRequests << caption + u'|' + prompt;
+        offeredTexts << initial;
         if (texts.empty())
             return std::nullopt;
         const QString t = texts.front();
@@ -68,6 +70,7 @@ public:
     std::deque<QString> files;
     std::deque<QString> texts;
     QStringList textRequests;
+    QStringList offeredTexts; // the text each question offered at first
     QStringList fileRequests;
     std::deque<QString> folders;
     QStringList folderRequests;

@@ -43,9 +43,10 @@ std::optional<QColor> QtWindowUi::chooseColor(QWidget* parent, const QColor& ini
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
-std::optional<QString> QtWindowUi::askText(QWidget* parent, const QString& caption, const QString& prompt) {
+std::optional<QString> QtWindowUi::askText(QWidget* parent, const QString& caption, const QString& prompt,
+                                           const QString& initial) {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
 

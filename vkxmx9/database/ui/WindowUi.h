@@ -23,9 +23,9 @@ public:
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder);
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
-    // A line of text (window caption, prompt); no value when the user cancelled.
-    virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
-                                           const QString& prompt) = 0;
+    // A line of text (window caption, prompt, the text offered at first); no value when the user cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt,
+                                           const QString& initial = {}) = 0;
     // Hands a file to the desktop's opener (the application registered for its type). False when none took
     // it.
     virtual bool openWithDesktop(const QString& path) = 0;
@@ -45,7 +45,8 @@ public:
                             const QString& filter) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
-    std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt) override;
+    std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt,
+                                   const QString& initial = {}) override;
     bool openWithDesktop(const QString& path) override;
 
     // The instance windows use when their owner gives them none.

@@ -82,6 +82,178 @@
         <source>Felder bearbeiten …</source>
         <translation>Edit fields …</translation>
     </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Kopfdaten ändern</source>
+        <translation>Change header data</translation>
+    </message>
+    <message>
+        <source>Datum/Uhrzeit setzen</source>
+        <translation>Set date/time</translation>
+    </message>
+    <message>
+        <source>Datenspeicher löschen</source>
+        <translation>Delete memory</translation>
+    </message>
+    <message>
+        <source>Programmierte Messungen</source>
+        <translation>Programmed measurements</translation>
+    </message>
+    <message>
+        <source>Gerätemenü</source>
+        <translation>Device menu</translation>
+    </message>
+    <message>
+        <source>Infotext</source>
+        <translation>Info text</translation>
+    </message>
+    <message>
+        <source>PIN Code ändern</source>
+        <translation>Change PIN code</translation>
+    </message>
+    <message>
+        <source>QV4 Menü</source>
+        <translation>QV4 menu</translation>
+    </message>
+    <message>
+        <source>Justage</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Alarmschwellen</source>
+        <translation>Alarm thresholds</translation>
+    </message>
+    <message>
+        <source>Menüpunkte freigeben/sperren</source>
+        <translation>Enable/disable menu items</translation>
+    </message>
+    <message>
+        <source>Geräteeinstellungen Kal./Justage</source>
+        <translation>Device settings calibration/adjustment</translation>
+    </message>
+    <message>
+        <source>Testgase/Mischgase für Justage</source>
+        <translation>Test gases/mixed gases for adjustment</translation>
+    </message>
+    <message>
+        <source>4/5 K Prüfgas Konzentrationen in Vortan schreiben</source>
+        <translation>Write 4/5 C test gas concentrations into Vortan</translation>
+    </message>
+    <message>
+        <source>SYSTEMTEST</source>
+        <translation>SYSTEMTEST</translation>
+    </message>
+    <message>
+        <source>Weitere Funktionen</source>
+        <translation>Further functions</translation>
+    </message>
+    <message>
+        <source>Kalibriermeldung ein</source>
+        <translation>Calibration message on</translation>
+    </message>
+    <message>
+        <source>Kalibriermeldung aus</source>
+        <translation>Calibration message off</translation>
+    </message>
+    <message>
+        <source>Systemtest ein</source>
+        <translation>System test on</translation>
+    </message>
+    <message>
+        <source>Systemtest aus</source>
+        <translation>System test off</translation>
+    </message>
+    <message>
+        <source>Servicemeldung ein</source>
+        <translation>Service message on</translation>
+    </message>
+    <message>
+        <source>Servicemeldung aus</source>
+        <translation>Service message off</translation>
+    </message>
+    <message>
+        <source>Faktor für Betriebsgas auf &quot;1&quot; setzen</source>
+        <translation>Set factor for operating gas to &quot;1&quot;</translation>
+    </message>
+    <message>
+        <source>PIN gesetzt</source>
+        <translation>PIN set</translation>
+    </message>
+    <message>
+        <source>PIN ungültig! Muss im Bereich 0000 - 9999 liegen.</source>
+        <translation>PIN invalid! Must be in the range 0000 - 9999.</translation>
+    </message>
+    <message>
+        <source>Datum/Uhrzeit gesetzt</source>
+        <translation>Date/Time has been set</translation>
+    </message>
+    <message>
+        <source>Fehler beim Setzen von Datum/Uhrzeit!</source>
+        <translation>Error while setting date/time!</translation>
+    </message>
+    <message>
+        <source>Achtung! Alle Daten im Speicher werden gelöscht.</source>
+        <translation>Attention! All data in memory will be deleted.</translation>
+    </message>
+    <message>
+        <source>Datenspeicher gelöscht</source>
+        <translation>Memory deleted</translation>
+    </message>
+    <message>
+        <source>Fehler bei Speicherlöschung!</source>
+        <translation>Error while deleting memory!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Aktivieren der Kalibriermeldung!</source>
+        <translation>Error while activating the calibration message!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Deaktivieren der Kalibriermeldung!</source>
+        <translation>Error while deactivating the calibration message!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Setzen des Faktors!</source>
+        <translation>Error while setting the factor!</translation>
+    </message>
+    <message>
+        <source>Funktion wird vom Gerät noch nicht unterstützt.</source>
+        <translation>This function is not yet supported by the device!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Aktivieren des Systemtests!</source>
+        <translation>Error while activating the system test!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Deaktivieren des Systemtests!</source>
+        <translation>Error while deactivating the system test!</translation>
+    </message>
+    <message>
+        <source>Ungeeignetes Gerät. </source>
+        <translation>Unsuitable device. </translation>
+    </message>
+    <message>
+        <source>----</source>
+        <translation>----</translation>
+    </message>
+    <message>
+        <source>Anzeigen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Nicht durchgeführt</source>
+        <translation>Not executed</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>

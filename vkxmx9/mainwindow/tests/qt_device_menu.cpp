@@ -1,0 +1,492 @@
+// The device menu of the device frame against simulated devices on pseudo-terminals: every action through
+// its menu entry, with the device's memory, clock or password read back from the simulator afterwards.
+#include "MainWindowTestSupport.h"
+
+#include "FamilyReadouts.h"
+#include "MemTable.h"
+#include "ReadoutSimSupport.h"
+#include "ReadoutTestSupport.h"
+#include "TFrame_all.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
+#include "Tfrm_Vortan_Auslesen.h"
+
+#include "device_commands.h"
+#include "families.h"
+#include "pty_device.h"
+
+#include <QAction>
+#include <QDate>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstring>
+#include <tuple>
+
+using G = TVkxDeviceType_general;
+using legacy_sim::Family;
+
+namespace {
+
+// A simulated device of a family, set up before its line runs.
+std::shared_ptr<legacy_sim::CommandState> prepared(legacy_sim::LegacyDevice& device, Family family) {
+    auto state = legacy_sim::installCommands(device);
+    legacy_sim::loadFamily(device, family);
+    return state;
+}
+
+// The program with its read-out windows, the family's port on the simulated device.
+struct Simulated {
+    Simulated(Family family, const QString& section) : state(prepared(device, family)), pty(device, 115200) {
+        program = std::make_unique<ProgramUnderTest>(root.path());
+        registerFamilyReadouts(program->readouts, &readoutUi);
+        readouttest::writePortSection(program->dm->IniDateiFileName, section, pty);
+    }
+
+    TFrame_all* frame(G family) const {
+        program->click(family);
+        return qobject_cast<TFrame_all*>(program->window->currentFrame());
+    }
+    // Chooses a device-menu entry as the user does.
+    static void choose(TFrame_all* frame, const char* entry) {
+        QAction* a = frame->PopupMenu1->findChild<QAction*>(QLatin1String(entry));
+        QVERIFY2(a, entry);
+        a->trigger();
+    }
+    std::uint8_t eeprom(std::uint8_t bank, std::uint16_t address) {
+        return pty.withDevice([&](legacy_sim::LegacyDevice& d) { return d.eeprom(bank, address); });
+    }
+    float eepromFloat(std::uint8_t bank, std::uint16_t address) {
+        std::uint32_t bits = 0;
+        for (int k = 3; k >= 0; --k)
+            bits = bits << 8 | eeprom(bank, static_cast<std::uint16_t>(address + k));
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    std::size_t requestCount() {
+        return pty.withDevice([](legacy_sim::LegacyDevice& d) { return d.requests().size(); });
+    }
+    QStringList& messages() const { return program->ui.messages; }
+
+    legacy_sim::LegacyDevice device;
+    std::shared_ptr<legacy_sim::CommandState> state;
+    legacy_sim::PtyDevice pty;
+    QTemporaryDir root;
+    readouttest::FakeReadoutUi readoutUi;
+    std::unique_ptr<ProgramUnderTest> program;
+};
+
+// The visible entries of the frame's device menu, in menu order (submenus by their own entry).
+QStringList visibleEntries(TFrame_all* frame) {
+    QStringList names;
+    for (QAction* a : frame->PopupMenu1->actions())
+        if (a->isVisible())
+            names << a->objectName();
+    return names;
+}
+
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+}
+
+} // namespace
+
+class DeviceMenuTest : public QObject {
+    Q_OBJECT
+private slots:
+    void entriesPerFamily() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        const struct {
+            G family;
+            const char* entries;
+        } cases[] = {
+            {G::dtKLV, "N11 N21 N31 N3 KLVPasswortndern1 N1 Einstellungen1"},
+            {G::dtQUENDA, "N11 N21 N31 N3 Einstellungen1"},
+            {G::dtTOLLEX, "N11 N21 N31 N1 Einstellungen1"},
+            {G::dtSORIK, "N21 N31 N3 N1 Einstellungen1"},
+            {G::dtDRUCKLOGGER, "N1 Einstellungen1"},
+            {G::dtMIRVA_ETHAN_TEST, "N21 N31 N3 Einstellungen1"},
+            {G::dtVORTAN, "N11 N21 N31 N3 VortanPinCodendern1 N45KPrfgasKonfigurationinVortanschreiben1 N1 "
+                          "Einstellungen1"},
+            {G::dtPELKIN, "N11 N21 N31 N3 PelkinPINCodendern1 N1 Einstellungen1"},
+            {G::dtZIMBA_handy, "N21 N1 Einstellungen1"},
+        };
+        for (const auto& c : cases) {
+            p.click(c.family);
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            frame->SpeedButton4Click(Qt::NoModifier);
+            QCOMPARE(visibleEntries(frame).join(u' '), QLatin1String(c.entries));
+            frame->PopupMenu1->hide();
+        }
+
+        // Shift shows the Vortan's service entries for this opening only.
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->SpeedButton4Click(Qt::ShiftModifier);
+        QVERIFY(visibleEntries(frame).join(u' ').endsWith(
+            QLatin1String("Einstellungen1 SYSTEMTEST1 WeitereFunktionen1")));
+        frame->PopupMenu1->hide();
+        frame->SpeedButton4Click(Qt::NoModifier);
+        QVERIFY(!visibleEntries(frame).contains(QStringLiteral("SYSTEMTEST1")));
+        frame->PopupMenu1->hide();
+        QCOMPARE(frame->findChild<QAction*>(QStringLiteral("CheckJustageEIN1"))->text(),
+                 QStringLiteral("Kalibriermeldung ein"));
+
+        // A dialog registered for an entry brings the entry (and the Vortan's toolbar button) in.
+        QStringList opened;
+        for (const char* dialog : {"TfrmTestgase", "Tfrm_Vortan_Geraetesetup"})
+            p.readouts.addDialog(QLatin1String(dialog), [&opened, dialog](DeviceDialogCall& call) {
+                opened << QLatin1String(dialog) +
+                              (call.readoutWindow ? QStringLiteral("+window") : QString());
+            });
+        p.click(G::dtVORTAN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->SpeedButton4Click(Qt::NoModifier);
+        QVERIFY(visibleEntries(frame).contains(QStringLiteral("estgaseMischgase1")));
+        QVERIFY(visibleEntries(frame).contains(QStringLiteral("Alarmschwellen_Vortan")));
+        frame->PopupMenu1->hide();
+        Simulated::choose(frame, "estgaseMischgase1");
+        QVERIFY(frame->Alarmschwellen2 && !frame->Alarmschwellen2->isHidden());
+        frame->Alarmschwellen2->click();
+        QCOMPARE(opened,
+                 (QStringList{QStringLiteral("TfrmTestgase"), QStringLiteral("Tfrm_Vortan_Geraetesetup")}));
+        // "Programmierte Messungen" shows with its dialog, but not in Dutch.
+        p.readouts.addDialog(QStringLiteral("Tfrm_Tollex_ProgrammierteMessungen"), [](DeviceDialogCall&) {});
+        for (const auto& [language, shown] : {std::pair{1, true}, std::pair{2, false}}) {
+            p.dm->SetProgrammlanguage(language);
+            p.click(G::dtTOLLEX);
+            frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            frame->SpeedButton4Click(Qt::NoModifier);
+            QCOMPARE(visibleEntries(frame).contains(QStringLiteral("programmierteMessungen1")), shown);
+            frame->PopupMenu1->hide();
+        }
+        p.dm->SetProgrammlanguage(1);
+        // Other families keep the button hidden.
+        p.click(G::dtPELKIN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(!frame->Alarmschwellen2 || frame->Alarmschwellen2->isHidden());
+    }
+
+    // Each family's device takes the computer's clock through the clock entry.
+    void clockOfEveryFamily() {
+        const struct {
+            Family device;
+            G family;
+            const char* section;
+        } cases[] = {
+            {Family::Sorik, G::dtSORIK, "SORIK"},     {Family::Quenda2, G::dtQUENDA, "QUENDA"},
+            {Family::Tollex2, G::dtTOLLEX, "TOLLEX"}, {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
+            {Family::Vortan, G::dtVORTAN, "VORTAN"},  {Family::Pelkin, G::dtPELKIN, "PELKIN"},
+            {Family::KLV, G::dtKLV, "KLV"},           {Family::Zimba, G::dtZIMBA_handy, "ZIMBAHANDY"}};
+        for (const auto& c : cases) {
+            Simulated sim(c.device, QLatin1String(c.section));
+            TFrame_all* frame = sim.frame(c.family);
+            sim.messages().clear();
+            Simulated::choose(frame, "N21");
+            QCOMPARE(sim.messages(), QStringList{QStringLiteral("Datum/Uhrzeit gesetzt")});
+            const std::string clock = sim.pty.withDevice([&](auto&) { return sim.state->clock; });
+            QVERIFY2(QString::fromStdString(clock).endsWith(today()), c.section);
+            QCOMPARE(sim.readoutUi.errors, QStringList());
+            if (c.family == G::dtVORTAN) {
+                // In English; and head data are not a Vortan's.
+                sim.program->window->ChangeLanguage(3);
+                sim.messages().clear();
+                Simulated::choose(frame, "N21");
+                Simulated::choose(frame, "N11");
+                QCOMPARE(sim.messages(),
+                         (QStringList{QStringLiteral("Date/Time has been set"),
+                                      QStringLiteral("This function is not yet supported by the device!")}));
+                sim.program->window->ChangeLanguage(1);
+            }
+        }
+    }
+
+    // The memory is cleared only after Yes; Cancel leaves the device (and its port) untouched.
+    void memoryClear() {
+        const struct {
+            Family device;
+            G family;
+            const char* section;
+        } cases[] = {{Family::Sorik, G::dtSORIK, "SORIK"},
+                     {Family::Tollex2, G::dtTOLLEX, "TOLLEX"},
+                     {Family::Vortan, G::dtVORTAN, "VORTAN"},
+                     {Family::Pelkin, G::dtPELKIN, "PELKIN"},
+                     {Family::Quenda2, G::dtQUENDA, "QUENDA"},
+                     {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
+                     {Family::KLV, G::dtKLV, "KLV"}};
+        for (const auto& c : cases) {
+            Simulated sim(c.device, QLatin1String(c.section));
+            TFrame_all* frame = sim.frame(c.family);
+            sim.messages().clear();
+            sim.program->ui.answers = {false};
+            Simulated::choose(frame, "N31");
+            QCOMPARE(sim.program->ui.questions.size(), 1);
+            QCOMPARE(sim.requestCount(), std::size_t(0));
+            QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+            sim.program->ui.answers = {true};
+            Simulated::choose(frame, "N31");
+            QCOMPARE(sim.messages(), QStringList{QStringLiteral("Datenspeicher gelöscht")});
+            QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->memoryClears; }), 1);
+        }
+    }
+
+    // The device check's outcomes through a menu entry.
+    void deviceCheckOutcomes() {
+        // A Pelkin in the Vortan frame is not a Vortan; in English the message says so too.
+        Simulated sim(Family::Pelkin, QStringLiteral("VORTAN"));
+        TFrame_all* frame = sim.frame(G::dtVORTAN);
+        sim.messages().clear();
+        Simulated::choose(frame, "N21");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
+        sim.program->window->ChangeLanguage(3);
+        sim.messages().clear();
+        Simulated::choose(frame, "N21");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Device is not a Vortan")});
+        sim.program->window->ChangeLanguage(1);
+        QVERIFY(sim.pty.withDevice([&](auto&) { return sim.state->clock.empty(); }));
+        QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+
+        // A silent device: the transfer error, nothing written, the window (and its port) closed.
+        sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
+            for (int i = 0; i < 8; ++i)
+                d.queueFault({legacy_sim::Fault::Silence});
+        });
+        sim.messages().clear();
+        Simulated::choose(frame, "N21");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
+        QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+    }
+
+    void pinOfVortanPelkinAndKlv() {
+        for (const auto& [device, family, section, entry] :
+             {std::tuple{Family::Vortan, G::dtVORTAN, "VORTAN", "VortanPinCodendern1"},
+              std::tuple{Family::Pelkin, G::dtPELKIN, "PELKIN", "PelkinPINCodendern1"}}) {
+            Simulated sim(device, QLatin1String(section));
+            sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
+                for (int k = 0; k < 4; ++k)
+                    d.eeprom(255, static_cast<std::uint16_t>(3430 + k)) =
+                        static_cast<std::uint8_t>("1234"[k]);
+            });
+            TFrame_all* frame = sim.frame(family);
+            // Wrong answers are refused before anything is written.
+            for (const char* wrong : {"123", "12a4", "12345", "----", " 123"}) {
+                sim.messages().clear();
+                sim.program->ui.texts = {QLatin1String(wrong)};
+                Simulated::choose(frame, entry);
+                QCOMPARE(sim.messages(),
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                QCOMPARE(sim.eeprom(255, 3430), std::uint8_t('1'));
+            }
+            QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("1234"));
+            QCOMPARE(sim.program->ui.textRequests.last(), QStringLiteral("PIN Code ändern|0000 - 9999"));
+            sim.messages().clear();
+            sim.program->ui.texts = {QStringLiteral("0042")};
+            Simulated::choose(frame, entry);
+            QCOMPARE(sim.messages(), QStringList{QStringLiteral("PIN gesetzt")});
+            QString stored;
+            for (int k = 0; k < 4; ++k)
+                stored += QChar(sim.eeprom(255, static_cast<std::uint16_t>(3430 + k)));
+            QCOMPARE(stored, QStringLiteral("0042"));
+        }
+        // KLV: sub type 40 keeps its PIN on; sub type 42 may switch it off (the PIN itself stays).
+        for (const auto& [serial, subType] : {std::pair{"SIG00123", 40}, std::pair{"XXG00001", 42}}) {
+            Simulated sim(Family::KLV, QStringLiteral("KLV"));
+            sim.pty.withDevice([serial](legacy_sim::LegacyDevice& d) {
+                for (int k = 0; k < 8; ++k)
+                    d.eeprom(255, static_cast<std::uint16_t>(2030 + k)) =
+                        static_cast<std::uint8_t>(serial[k]);
+                d.eeprom(255, 1922) = 1;
+            });
+            sim.pty.withDevice([&](auto&) { sim.state->password = "7777"; });
+            TFrame_all* frame = sim.frame(G::dtKLV);
+            sim.messages().clear();
+            sim.program->ui.texts = {QStringLiteral("----")};
+            Simulated::choose(frame, "KLVPasswortndern1");
+            QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("7777"));
+            QCOMPARE(sim.program->ui.textRequests.last(),
+                     QStringLiteral("PIN Code ändern|0000 - 9999 (----=PIN OFF)"));
+            if (subType == 40) {
+                QCOMPARE(sim.messages(),
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(1));
+            } else {
+                QCOMPARE(sim.messages(), QStringList());
+                QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(0));
+            }
+            sim.program->ui.texts = {QStringLiteral("0815")};
+            Simulated::choose(frame, "KLVPasswortndern1");
+            QCOMPARE(sim.messages().last(), QStringLiteral("PIN gesetzt"));
+            QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->password; }), std::string("0815"));
+            QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(1));
+        }
+    }
+
+    // Head data: the footer-text dialog on the checked device's port, then the window is closed.
+    void headDataOfKlv() {
+        Simulated sim(Family::KLV, QStringLiteral("KLV"));
+        QStringList dialogs;
+        bool portOpen = false;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            dialogs << QLatin1String(d.metaObject()->className());
+            portOpen = frmKLV_ZimbaAuslesen && frmKLV_ZimbaAuslesen->IrPort1.Initialisieren();
+            return int(QDialog::Rejected);
+        };
+        TFrame_all* frame = sim.frame(G::dtKLV);
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
+        QVERIFY(portOpen);
+        QVERIFY(frmKLV_ZimbaAuslesen.isNull());
+    }
+
+    // Service switches of the Vortan: the byte (or the factor) in EEPROM bank 255, then a restart.
+    void serviceSwitches() {
+        Simulated sim(Family::Vortan, QStringLiteral("VORTAN"));
+        TFrame_all* frame = sim.frame(G::dtVORTAN);
+        frame->SpeedButton4Click(Qt::ShiftModifier);
+        frame->PopupMenu1->hide();
+        const struct {
+            const char* entry;
+            std::uint16_t address;
+            std::uint8_t value;
+        } cases[] = {{"CheckJustageEIN1", 53429, 1}, {"CheckJustageAUS1", 53429, 0},
+                     {"SYSTEMCHECKEIN1", 53430, 1},  {"SYSTEMCHECKAUS1", 53430, 0},
+                     {"ServiceDatumEIN1", 3982, 1},  {"ServiceDatumAUS1", 3982, 0}};
+        int resets = 0;
+        for (const auto& c : cases) {
+            sim.pty.withDevice(
+                [&](legacy_sim::LegacyDevice& d) { d.eeprom(255, c.address) = c.value ? 0 : 7; });
+            Simulated::choose(frame, c.entry);
+            QCOMPARE(sim.eeprom(255, c.address), c.value);
+            QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->softResets; }), ++resets);
+        }
+        Simulated::choose(frame, "FaktorfrBetriebsgasmanuellsetzen1");
+        QCOMPARE(sim.eepromFloat(255, 53278), 1.0f);
+        QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->softResets; }), ++resets);
+        QCOMPARE(sim.messages().size(), 1); // only the first-start message
+
+        // A refused write shows the entry's text and restarts nothing.
+        sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
+            d.setHandler(1, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+                return std::optional<std::string>();
+            });
+        });
+        sim.messages().clear();
+        Simulated::choose(frame, "SYSTEMCHECKEIN1");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Fehler beim Aktivieren des Systemtests!")});
+        QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->softResets; }), resets);
+    }
+
+    // The test-gas table lands in EEPROM bank 129; the device leaves data mode also after a failed write.
+    void testGasWriter() {
+        Simulated sim(Family::Vortan, QStringLiteral("VORTAN"));
+        TFrame_all* frame = sim.frame(G::dtVORTAN);
+        // Cancel writes nothing.
+        sim.program->ui.answers = {false};
+        Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
+        QCOMPARE(sim.eeprom(129, 40), std::uint8_t(0));
+
+        sim.pty.withDevice([](legacy_sim::LegacyDevice& d) { d.clearRequests(); });
+        sim.messages().clear();
+        sim.program->ui.answers = {true};
+        Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
+        QCOMPARE(sim.messages(),
+                 QStringList{QStringLiteral("Konzentrationen erfolgreich im Gerät hinterlegt.")});
+        QCOMPARE(sim.eepromFloat(129, 40), 1000.0f);
+        QCOMPARE(sim.eepromFloat(129, 13728), 12.0f);
+        QCOMPARE(sim.eepromFloat(129, 1800 + 40), 10.0f);
+        QCOMPARE(sim.eepromFloat(129, 600 * 8 + 40 + 120), 60.0f);
+        const auto writes = sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
+            int n = 0;
+            for (const auto& r : d.requests())
+                n += r.command == 1 && !r.payload.empty() && std::uint8_t(r.payload[0]) == 129;
+            return n;
+        });
+        QCOMPARE(writes, 2484);
+        QVERIFY(!sim.pty.withDevice([&](auto&) { return sim.state->dataMode; }));
+        QVERIFY(frame->JvProgressDialog1->isHidden());
+        QCOMPARE(frame->JvProgressDialog1->value(), 100);
+
+        // The device stops taking writes part-way: the run ends there and still leaves data mode.
+        sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
+            auto count = std::make_shared<int>(0);
+            d.setHandler(
+                1,
+                [count](legacy_sim::LegacyDevice& dev,
+                        const legacy_sim::Request& r) -> std::optional<std::string> {
+                    if (r.payload.size() != 4 || ++*count > 100)
+                        return std::nullopt;
+                    dev.eeprom(std::uint8_t(r.payload[0]),
+                               std::uint16_t(std::uint8_t(r.payload[1]) | std::uint8_t(r.payload[2]) << 8)) =
+                        std::uint8_t(r.payload[3]);
+                    return std::string();
+                });
+            d.eeprom(129, 13728) = 0;
+        });
+        sim.messages().clear();
+        sim.program->ui.answers = {true};
+        Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral(
+                                     "Fehler beim übertragen der Daten!!! Bitte den Vorgang wiederholen.")});
+        QVERIFY(!sim.pty.withDevice([&](auto&) { return sim.state->dataMode; }));
+        QCOMPARE(sim.eeprom(129, 13728), std::uint8_t(0));
+        QVERIFY(frame->JvProgressDialog1->isHidden());
+
+        // Another device in the Vortan frame gets no question and no value.
+        Simulated pelkin(Family::Pelkin, QStringLiteral("VORTAN"));
+        frame = pelkin.frame(G::dtVORTAN);
+        pelkin.messages().clear();
+        Simulated::choose(frame, "N45KPrfgasKonfigurationinVortanschreiben1");
+        QCOMPARE(pelkin.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
+        QVERIFY(pelkin.program->ui.questions.isEmpty());
+        QCOMPARE(pelkin.eeprom(129, 40), std::uint8_t(0));
+    }
+
+    // The Tollex's hidden service buttons: shown by Shift, the current measurement back into the read-out
+    // table.
+    void tollexServiceButtons() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("22XX0007"));
+        p.click(G::dtTOLLEX);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->Button2->isHidden());
+        frame->SpeedButton4Click(Qt::ShiftModifier);
+        frame->PopupMenu1->hide();
+        QVERIFY(!frame->Button2->isHidden() && !frame->Button3->isHidden());
+        const int before = p.dm->Readout.Messungen.recordCount();
+        frame->Button2->click();
+        MemTable& messungen = p.dm->Readout.Messungen;
+        QCOMPARE(messungen.recordCount(), before + 1);
+        messungen.last();
+        QCOMPARE(messungen.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("22XX0007"));
+        frame->SpeedButton4Click(Qt::NoModifier);
+        frame->PopupMenu1->hide();
+        QVERIFY(frame->Button2->isHidden() && frame->Button3->isHidden());
+    }
+
+    // The details page lists the current measurement's results with the texts of coded values.
+    void resultListOnTheDetailsPage() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        QSqlQuery q(p.dm->UniConnection1());
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName9, Result9, "
+                           "ResultName10, Result10, ResultName11, Result11) VALUES ('Tollex', '22XX0001', "
+                           "'60010105', 6, 'Rohr', 7, 'Druck', -1000, '---', 3)")));
+        p.click(G::dtTOLLEX);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QTableWidget* list = frame->ValueListEditor1;
+        QTRY_COMPARE(list->rowCount(), 4);
+        QCOMPARE(list->item(2, 0)->text(), QStringLiteral("Rohr"));
+        QCOMPARE(list->item(2, 1)->text(), QStringLiteral("PE 100 SDR 11"));
+        QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Nicht durchgeführt"));
+    }
+};
+
+QTEST_MAIN(DeviceMenuTest)
+#include "qt_device_menu.moc"
