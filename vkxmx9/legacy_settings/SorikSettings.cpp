@@ -1,5 +1,6 @@
 #include "SorikSettings.h"
 
+#include "HeadLineCharset.h"
 #include "irport.h"
 
 namespace soriksettings {
@@ -13,15 +14,6 @@ constexpr ThresholdInfo kInfo[kThresholds] = {
     {5410, 0x20, 1, 250}, // CO or H2S
     {5702, 0x04, 1, 20},  // semiconductor gas detection
 };
-
-constexpr struct {
-    std::uint8_t code;
-    char16_t letter;
-} kLetters[] = {{142, u'Ä'}, {153, u'Ö'}, {154, u'Ü'}, {129, u'ü'}, {132, u'ä'}, {148, u'ö'}, {225, u'ß'}};
-
-bool plain(char16_t c) {
-    return (c >= 32 && c <= 90) || (c >= 97 && c <= 122);
-}
 
 } // namespace
 
@@ -75,44 +67,16 @@ std::optional<Thresholds> parseThresholdFile(const std::string& bytes) {
 }
 
 std::optional<std::string> textToDeviceLine(const QString& text, QChar* refused) {
-    std::string line;
-    for (QChar ch : text.left(kHeadLineLength)) {
-        const char16_t c = ch.unicode();
-        if (plain(c)) {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        bool found = false;
-        for (const auto& l : kLetters)
-            if (l.letter == c) {
-                line.push_back(static_cast<char>(l.code));
-                found = true;
-            }
-        if (!found) {
-            if (refused)
-                *refused = ch;
-            return std::nullopt;
-        }
-    }
-    return line;
+    return headline::toDevice(text, kHeadLineLength, refused);
 }
 
 std::optional<QString> deviceLineToText(const std::string& bytes) {
     QString text;
     for (char b : bytes) {
-        const auto code = static_cast<std::uint8_t>(b);
-        if (plain(code)) {
-            text.append(QChar(code));
-            continue;
-        }
-        bool found = false;
-        for (const auto& l : kLetters)
-            if (l.code == code) {
-                text.append(QChar(l.letter));
-                found = true;
-            }
-        if (!found)
+        const QChar letter = headline::letterOf(static_cast<std::uint8_t>(b));
+        if (letter.isNull())
             return std::nullopt;
+        text.append(letter);
     }
     return text;
 }

@@ -87,30 +87,8 @@ void TfrmQuendaKopfdaten::showData(const HeadData& d) {
         CheckBox2->setChecked(false);
 }
 
-namespace {
-
-// Busy cursor and the device buttons off while the device works; restored in every case.
-class Busy {
-public:
-    Busy(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
-        a->setEnabled(false);
-        b->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~Busy() {
-        QApplication::restoreOverrideCursor();
-        m_a->setEnabled(true);
-        m_b->setEnabled(true);
-    }
-
-private:
-    QPushButton *m_a, *m_b;
-};
-
-} // namespace
-
 void TfrmQuendaKopfdaten::BitBtn1Click() {
-    Busy busy(BitBtn1, Button1);
+    ButtonsBusy busy{BitBtn1, Button1};
     ProgressBar1->setValue(0);
     HeadData d = shown();
     try {
@@ -127,7 +105,7 @@ void TfrmQuendaKopfdaten::BitBtn1Click() {
 }
 
 void TfrmQuendaKopfdaten::Button1Click() {
-    Busy busy(BitBtn1, Button1);
+    ButtonsBusy busy{BitBtn1, Button1};
     ProgressBar1->setValue(0);
     try {
         writeHeadData(m_port, shown(), [&](int k) { ProgressBar1->setValue(k); });

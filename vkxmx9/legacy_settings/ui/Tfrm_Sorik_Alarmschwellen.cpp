@@ -19,31 +19,6 @@
 
 using namespace soriksettings;
 
-namespace {
-
-// The device buttons off while the device works; on again at the end in every case.
-class ButtonsOff {
-public:
-    ButtonsOff(QPushButton* a, QPushButton* b, bool cursor = false) : m_a(a), m_b(b), m_cursor(cursor) {
-        a->setEnabled(false);
-        b->setEnabled(false);
-        if (cursor)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~ButtonsOff() {
-        if (m_cursor)
-            QApplication::restoreOverrideCursor();
-        m_a->setEnabled(true);
-        m_b->setEnabled(true);
-    }
-
-private:
-    QPushButton *m_a, *m_b;
-    bool m_cursor;
-};
-
-} // namespace
-
 Tfrm_Sorik_Alarmschwellen::Tfrm_Sorik_Alarmschwellen(TIrPort& port, TransportHost& host, ReadoutUi& ui,
                                                      QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
@@ -120,7 +95,7 @@ Thresholds Tfrm_Sorik_Alarmschwellen::edits() const {
 }
 
 void Tfrm_Sorik_Alarmschwellen::BitBtn1Click() {
-    ButtonsOff off(BitBtn1, BitBtn2);
+    ButtonsBusy off({BitBtn1, BitBtn2}, false);
     if (!checkDevice())
         return;
     DeviceThresholds read;
@@ -141,7 +116,7 @@ void Tfrm_Sorik_Alarmschwellen::BitBtn1Click() {
 }
 
 void Tfrm_Sorik_Alarmschwellen::BitBtn2Click() {
-    ButtonsOff off(BitBtn1, BitBtn2);
+    ButtonsBusy off({BitBtn1, BitBtn2}, false);
     if (!checkDevice())
         return;
     std::array<std::optional<std::int16_t>, kThresholds> values;
@@ -216,7 +191,7 @@ Tfrm_Sorik_Kopfdaten::Tfrm_Sorik_Kopfdaten(TIrPort& port, TransportHost& host, R
 }
 
 void Tfrm_Sorik_Kopfdaten::BitBtn1Click() {
-    ButtonsOff off(BitBtn1, Button1, true);
+    ButtonsBusy busy{BitBtn1, Button1};
     m_port.set_Ziel_Geraeteadresse(0);
     QLineEdit* edits[kHeadLines] = {Edit1, Edit2};
     try {
@@ -231,15 +206,14 @@ void Tfrm_Sorik_Kopfdaten::BitBtn1Click() {
 }
 
 void Tfrm_Sorik_Kopfdaten::Button1Click() {
-    ButtonsOff off(BitBtn1, Button1, true);
+    ButtonsBusy busy{BitBtn1, Button1};
     std::string lines[kHeadLines];
     const QLineEdit* edits[kHeadLines] = {Edit1, Edit2};
     for (int i = 0; i < kHeadLines; ++i) {
         QChar refused;
         const auto line = textToDeviceLine(edits[i]->text(), &refused);
         if (!line) {
-            m_ui.showMessage(tr("Zeichen nicht erlaubt:") + QStringLiteral(" \"") + refused +
-                             QStringLiteral("\" "));
+            showRefusedCharacter(refused);
             return;
         }
         lines[i] = *line;
