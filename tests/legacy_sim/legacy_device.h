@@ -65,6 +65,11 @@ public:
     std::vector<Outgoing> receiveTimed(std::string_view bytes);
 
     void setHandler(std::uint8_t command, Handler handler) { handlers_[command] = std::move(handler); }
+    // The command's handler (empty when it has none), so that a test can wrap it.
+    Handler handler(std::uint8_t command) const {
+        const auto it = handlers_.find(command);
+        return it == handlers_.end() ? Handler() : it->second;
+    }
     void queueFault(Fault fault) { faults_.push_back(fault); }
     // From now on each reply is late with the given probability, by minMs to maxMs (seeded, repeatable).
     void setLateReplies(double probability, int minMs, int maxMs, std::uint32_t seed);

@@ -63,12 +63,24 @@ std::optional<int> parseInteger(const QString& text) {
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
+IniFile IniFile::fromText(const QByteArray& content) {
+    IniFile ini{QString()};
+    ini.m_content = content;
+    return ini;
+}
+
 QStringList IniFile::readLines() const {
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    QByteArray bytes;
+    if (m_content) {
+        bytes = *m_content;
+    } else {
+        QFile f(m_fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        bytes = f.readAll();
+    }
     // Files written by Windows tools are in the ANSI code page; ours are UTF-8.
-    QString text = decodeUtf8OrAnsi(f.readAll());
+    QString text = decodeUtf8OrAnsi(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
@@ -78,6 +90,8 @@ QStringList IniFile::readLines() const {
 }
 
 bool IniFile::writeLines(const QStringList& lines) const {
+    if (m_content)
+        return false;
     // A file that exists but cannot be read would lose its other lines.
     if (QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isReadable())
         return false;
@@ -164,6 +178,16 @@ bool IniFile::sectionExists(const QString& section) const {
             return true;
     }
     return false;
+}
+
+QStringList IniFile::sections() const {
+    QStringList names;
+    for (const QString& raw : readLines()) {
+        const ParsedLine p = parseLine(raw);
+        if (p.kind == ParsedLine::Section && !names.contains(p.name, Qt::CaseInsensitive))
+            names << p.name;
+    }
+    return names;
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {

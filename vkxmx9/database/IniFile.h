@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // An INI file with Windows semantics: section and key names compare without case, values are taken literally
 // (backslashes kept, no escapes, surrounding blanks trimmed), the last of repeated keys wins. Every call
 // reads the file afresh; every write rewrites it atomically, keeping all other lines as they are. A file the
@@ -10,6 +12,8 @@
 class IniFile {
 public:
     explicit IniFile(QString fileName);
+    // An INI text held in memory (read only: writes fail), for settings that never go to a file in clear.
+    static IniFile fromText(const QByteArray& content);
 
     const QString& fileName() const { return m_fileName; }
 
@@ -22,6 +26,8 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     // Key names of a section in file order (each once).
     QStringList readSection(const QString& section) const;
+    // Section names in file order (each once).
+    QStringList sections() const;
 
     // Write a value, creating the section or key when missing. Returns false when the file cannot be written.
     bool writeString(const QString& section, const QString& key, const QString& value);
@@ -35,4 +41,5 @@ private:
     bool lookup(const QString& section, const QString& key, QString* value) const;
 
     QString m_fileName;
+    std::optional<QByteArray> m_content;
 };

@@ -1,60 +1,23 @@
 #include "TollexHeadData.h"
 
+#include "HeadLineCharset.h"
+
 #include "irport.h"
 #include "vkx_tools.h"
 
 namespace tollexhead {
 
-namespace {
-
-// The device codes of the letters beyond ASCII, and their text.
-constexpr struct {
-    std::uint8_t code;
-    char16_t letter;
-} kLetters[] = {{142, u'Ä'}, {153, u'Ö'}, {154, u'Ü'}, {129, u'ü'}, {132, u'ä'}, {148, u'ö'}, {225, u'ß'}};
-
-bool plain(char16_t c) {
-    return (c >= 32 && c <= 90) || (c >= 97 && c <= 122);
-}
-
-} // namespace
-
 std::optional<std::string> textToDeviceLine(const QString& text, QChar* refused) {
-    std::string line;
-    for (QChar ch : text.left(kLineLength)) {
-        const char16_t c = ch.unicode();
-        if (plain(c)) {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        bool found = false;
-        for (const auto& l : kLetters)
-            if (l.letter == c) {
-                line.push_back(static_cast<char>(l.code));
-                found = true;
-            }
-        if (!found) {
-            if (refused)
-                *refused = ch;
-            return std::nullopt;
-        }
-    }
-    line.resize(kLineLength, ' ');
+    auto line = headline::toDevice(text, kLineLength, refused);
+    if (line)
+        line->resize(kLineLength, ' ');
     return line;
 }
 
 QString deviceLineToText(const std::string& bytes) {
     QString text;
     for (char b : bytes) {
-        const auto code = static_cast<std::uint8_t>(b);
-        if (plain(code)) {
-            text.append(QChar(code));
-            continue;
-        }
-        QChar letter;
-        for (const auto& l : kLetters)
-            if (l.code == code)
-                letter = QChar(l.letter);
+        const QChar letter = headline::letterOf(static_cast<std::uint8_t>(b));
         text.append(letter.isNull() ? OemToString(std::string(1, b)) : QString(letter));
     }
     return text;

@@ -2,18 +2,31 @@
 
 #include "ReadoutRegistry.h"
 #include "ReadoutUi.h"
+#include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
 #include "TfrmDatenModul.h"
+#include "TfrmKLVMenu.h"
+#include "TfrmQuendaKopfdaten.h"
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Kopfdaten.h"
 #include "Tfrm_QV4_Menu.h"
 #include "Tfrm_Settings.h"
+#include "Tfrm_Sorik_Alarmschwellen.h"
 #include "Tfrm_Tollex_Kopfdaten.h"
 #include "Tfrm_Tollex_Menu2.h"
 #include "Tfrm_Tollex_Menue.h"
 #include "Tfrm_Tollex_ProgrammierteMessungen.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
+
+#include "ReadoutSettings.h"
+#include "irport.h"
+
+#include <IniFile.h>
+
+#include <QScopeGuard>
+
+#include <memory>
 
 // Each dialog is shown modally with the call's data module and parent; dialogs that work on the device use
 // call.readoutWindow's port (a TReadoutWindow, opened and checked by the frame) and call.typeAnswer.
@@ -60,6 +73,69 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
     registry.addDialog(QStringLiteral("Tfrm_QV4_Menu"), [ui](DeviceDialogCall& call) {
         Tfrm_QV4_Menu dialog(call.parent, ui);
         (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
+    });
+
+    // Settings windows of the KLV, the Quenda and the Sorik, on the checked device's port.
+    const auto onPort = [ui](auto show) {
+        return [ui, show](DeviceDialogCall& call) {
+            auto* window = qobject_cast<TReadoutWindow*>(call.readoutWindow);
+            if (!window)
+                return;
+            show(call, *window, ui ? *ui : ReadoutUi::standard());
+        };
+    };
+    // The KLV menu is opened without a device check: it creates the KLV read-out window for its port and
+    // closes it again at the end.
+    registry.addDialog(QStringLiteral("TfrmKLVMenu"), [ui, &registry](DeviceDialogCall& call) {
+        ReadoutUi& modal = ui ? *ui : ReadoutUi::standard();
+        std::unique_ptr<QWidget> owned;
+        auto* window = qobject_cast<TReadoutWindow*>(call.readoutWindow);
+        if (!window) {
+            const ReadoutEntry* entry = registry.find(TVkxDeviceType_general::dtKLV);
+            if (!entry)
+                return;
+            owned.reset(entry->create(call.dm, nullptr));
+            window = qobject_cast<TReadoutWindow*>(owned.get());
+            if (!window)
+                return;
+            owned->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+        const auto closeWindow = qScopeGuard([&owned] {
+            if (owned)
+                owned->close();
+        });
+        TfrmKLVMenu d(window->IrPort1, window->Host, modal, call.parent);
+        modal.execDialog(d);
+    });
+    registry.addDialog(QStringLiteral("TfrmQuendaKopfdaten"),
+                       onPort([](DeviceDialogCall& call, TReadoutWindow& w, ReadoutUi& modal) {
+                           IniFile ini(call.dm.IniDateiFileName);
+                           TfrmQuendaKopfdaten d(w.IrPort1, w.Host, modal, ini,
+                                                 call.dm.Geraet->AktGeraeteTyp->Name_internal().toUpper(),
+                                                 call.parent);
+                           modal.execDialog(d);
+                       }));
+    registry.addDialog(QStringLiteral("Tfrm_Sorik_Alarmschwellen"),
+                       onPort([](DeviceDialogCall& call, TReadoutWindow& w, ReadoutUi& modal) {
+                           Tfrm_Sorik_Alarmschwellen d(w.IrPort1, w.Host, modal, call.parent);
+                           modal.execDialog(d);
+                       }));
+    registry.addDialog(QStringLiteral("Tfrm_Sorik_Kopfdaten"),
+                       onPort([](DeviceDialogCall& call, TReadoutWindow& w, ReadoutUi& modal) {
+                           Tfrm_Sorik_Kopfdaten d(w.IrPort1, w.Host, modal, call.parent);
+                           modal.execDialog(d);
+                       }));
+    // The sensor adjustment has a port of its own, set up from the family's section of SET.INI; it is
+    // closed when the window ends.
+    registry.addDialog(QStringLiteral("TFrm_Sorik_Sensorabgleich"), [ui](DeviceDialogCall& call) {
+        ReadoutUi& modal = ui ? *ui : ReadoutUi::standard();
+        ReadoutTransportHost host(modal);
+        TIrPort port(host);
+        const QString section = QStringLiteral("SORIK");
+        applyReadoutSection(port, IniFile(call.dm.IniDateiFileName), section,
+                            readoutSectionDefaults(ReadoutWindowKind::Sorik, section));
+        TFrm_Sorik_Sensorabgleich d(port, host, modal, call.dm, call.sensor, call.parent);
+        modal.execDialog(d);
     });
 
     // Head data and settings of the other families.

@@ -21,10 +21,6 @@ void startRead(QWidget& window) {
     static_cast<TReadoutWindow&>(window).readButtonClick();
 }
 
-} // namespace
-
-namespace {
-
 std::string latin1(const QString& s) {
     return s.toLatin1().toStdString();
 }

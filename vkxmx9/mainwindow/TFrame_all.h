@@ -195,7 +195,8 @@ private:
     void rebuildResultList(int row);
     void retranslateDeviceMenu();
     // Runs a registered dialog; false when none is registered under the name.
-    bool openDialog(const QString& className, QWidget* readoutWindow = nullptr, int typeAnswer = 0);
+    bool openDialog(const QString& className, QWidget* readoutWindow = nullptr, int typeAnswer = 0,
+                    const QString& sensor = {});
     // The device menu's PIN change for the family.
     void changePin(QWidget& window, int typeAnswer);
     // Writes the test-gas table into the device behind the window's port; false when a write failed.

@@ -10,6 +10,7 @@
 #include "MemTable.h"
 #include "ReadoutRegistry.h"
 #include "RecordCopy.h"
+#include "SorikAdjustment.h"
 #include "TReadoutWindow.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
@@ -76,6 +77,18 @@ void TFrame_all::buildDeviceMenu() {
                 a->setObjectName(QStringLiteral("FaktorfrBetriebsgasmanuellsetzen1"));
                 connect(a, &QAction::triggered, this,
                         guarded(&TFrame_all::FaktorfrBetriebsgasmanuellsetzen1Click));
+            }
+            action = PopupMenu1->addMenu(sub);
+        } else if (name == QLatin1String("Justage")) {
+            // One item per sensor of the sensor definitions; each opens the adjustment for its sensor.
+            auto* sub = new QMenu(tr(e.caption), PopupMenu1);
+            for (const QString& sensor : sorikadjust::sensorNames()) {
+                QAction* a = sub->addAction(sensor);
+                connect(a, &QAction::triggered, this, [this, sensor] {
+                    m_main.guarded([&] {
+                        openDialog(QStringLiteral("TFrm_Sorik_Sensorabgleich"), nullptr, 0, sensor);
+                    });
+                });
             }
             action = PopupMenu1->addMenu(sub);
         } else {
@@ -210,11 +223,12 @@ bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window, int
     return true;
 }
 
-bool TFrame_all::openDialog(const QString& className, QWidget* readoutWindow, int typeAnswer) {
+bool TFrame_all::openDialog(const QString& className, QWidget* readoutWindow, int typeAnswer,
+                            const QString& sensor) {
     const DeviceDialog* dialog = m_main.readouts().findDialog(className);
     if (!dialog)
         return false;
-    DeviceDialogCall call{m_main.dataModule(), this, readoutWindow, typeAnswer, {}};
+    DeviceDialogCall call{m_main.dataModule(), this, readoutWindow, typeAnswer, sensor};
     (*dialog)(call);
     return true;
 }

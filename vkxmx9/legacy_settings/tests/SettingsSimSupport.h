@@ -5,6 +5,7 @@
 #include "ReadoutTestSupport.h"
 
 #include "device_commands.h"
+#include "families.h"
 #include "irport.h"
 #include "pty_device.h"
 #include "tollex_settings.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,11 +33,14 @@ public:
 // One memory bank as a map of address to byte, for diffs.
 using Bank = std::map<int, int>;
 
-class SimTollex {
+// A simulated device of a family on a pseudo-terminal, with the port opened on it.
+class SimDevice {
 public:
-    explicit SimTollex(legacy_sim::Family family) {
+    explicit SimDevice(legacy_sim::Family family)
+        : SimDevice([family](legacy_sim::LegacyDevice& d) { legacy_sim::loadFamily(d, family); }) {}
+    explicit SimDevice(const std::function<void(legacy_sim::LegacyDevice&)>& load) {
         state = legacy_sim::installCommands(device);
-        legacy_sim::loadTollexSettingsDevice(device, family);
+        load(device);
         pty = std::make_unique<legacy_sim::PtyDevice>(device, 115200);
         port.set_Port(pty->slavePath());
         port.set_Baudrate("9600");
@@ -47,7 +52,7 @@ public:
         port.set_Zeit_pro_Zeichen(10);
         port.set_Initialisieren(true);
     }
-    ~SimTollex() {
+    ~SimDevice() {
         port.set_Initialisieren(false);
         pty.reset();
     }
@@ -112,12 +117,41 @@ public:
         });
     }
 
+    // From now on the command answers `answered` more requests as before and then none (a repeat of the
+    // same request counts once).
+    void silenceAfter(std::uint8_t command, int answered) {
+        withDevice([&](legacy_sim::LegacyDevice& d) {
+            auto count = std::make_shared<int>(0);
+            auto last = std::make_shared<std::string>();
+            d.setHandler(command, [count, last, answered, original = d.handler(command)](
+                                      legacy_sim::LegacyDevice& dev,
+                                      const legacy_sim::Request& r) -> std::optional<std::string> {
+                if (*count == 0 || r.payload != *last) {
+                    ++*count;
+                    *last = r.payload;
+                }
+                if (*count > answered) {
+                    dev.queueFault({legacy_sim::Fault::Silence});
+                    return std::string();
+                }
+                return original(dev, r);
+            });
+        });
+    }
+
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
     std::unique_ptr<legacy_sim::PtyDevice> pty;
     TIrPort port;
     WaitRecordingHost host;
     readouttest::FakeReadoutUi ui;
+};
+
+// A Tollex with its settings memories.
+class SimTollex : public SimDevice {
+public:
+    explicit SimTollex(legacy_sim::Family family)
+        : SimDevice([family](legacy_sim::LegacyDevice& d) { legacy_sim::loadTollexSettingsDevice(d, family); }) {}
 };
 
 // Addresses whose bytes differ.

@@ -2,9 +2,11 @@
 
 #include "irport.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -40,6 +42,25 @@ void SettingsWindow::showWriteFailure(const DeviceWriteFailed& e) {
     const QString head = e.partial() ? tr("Achtung! Das Gerät wurde nur teilweise beschrieben.")
                                      : tr("IR-Kommunikationsfehler!");
     m_ui.showMessage(head + QStringLiteral("\n") + tr("Fehler bei: ") + QString::fromStdString(e.what()));
+}
+
+void SettingsWindow::showRefusedCharacter(QChar refused) {
+    m_ui.showMessage(tr("Zeichen nicht erlaubt:") + QStringLiteral(" \"") + refused + QStringLiteral("\" "));
+}
+
+ButtonsBusy::ButtonsBusy(std::initializer_list<QPushButton*> buttons, bool cursor)
+    : m_buttons(buttons), m_cursor(cursor) {
+    for (QPushButton* b : m_buttons)
+        b->setEnabled(false);
+    if (m_cursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+ButtonsBusy::~ButtonsBusy() {
+    if (m_cursor)
+        QApplication::restoreOverrideCursor();
+    for (QPushButton* b : m_buttons)
+        b->setEnabled(true);
 }
 
 QPixmap printPreview(int lines, const QString& minText, const QString& maxText, const QString& axisCaption) {

@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 class QPixmap;
+class QPushButton;
 class TIrPort;
 class TransportHost;
 
@@ -34,10 +37,26 @@ protected:
     void showTransferError(const std::exception& e);
     // A write that failed: names the failed step and says whether the device is partly written.
     void showWriteFailure(const DeviceWriteFailed& e);
+    // A character the device's print cannot take: nothing was written.
+    void showRefusedCharacter(QChar refused);
 
     TIrPort& m_port;
     TransportHost& m_host;
     ReadoutUi& m_ui;
+};
+
+// While the device works: the given buttons off (and the busy cursor when asked for); on again at the end in
+// every case.
+class ButtonsBusy {
+public:
+    explicit ButtonsBusy(std::initializer_list<QPushButton*> buttons, bool cursor = true);
+    ~ButtonsBusy();
+    ButtonsBusy(const ButtonsBusy&) = delete;
+    ButtonsBusy& operator=(const ButtonsBusy&) = delete;
+
+private:
+    std::vector<QPushButton*> m_buttons;
+    bool m_cursor;
 };
 
 // The 400 x 140 preview of a printed pressure chart: axes, `lines` horizontal lines up to the top line, the

@@ -15,28 +15,6 @@
 
 using namespace tollexhead;
 
-namespace {
-
-// Busy cursor while the device works; the buttons are off meanwhile and on again at the end in every case.
-class Busy {
-public:
-    explicit Busy(std::initializer_list<QPushButton*> buttons) : m_buttons(buttons) {
-        for (QPushButton* b : m_buttons)
-            b->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~Busy() {
-        QApplication::restoreOverrideCursor();
-        for (QPushButton* b : m_buttons)
-            b->setEnabled(true);
-    }
-
-private:
-    std::vector<QPushButton*> m_buttons;
-};
-
-} // namespace
-
 Tfrm_Tollex_Kopfdaten::Tfrm_Tollex_Kopfdaten(TIrPort& port, TransportHost& host, ReadoutUi& ui,
                                              QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
@@ -66,7 +44,7 @@ Tfrm_Tollex_Kopfdaten::Tfrm_Tollex_Kopfdaten(TIrPort& port, TransportHost& host,
 }
 
 void Tfrm_Tollex_Kopfdaten::BitBtn1Click() {
-    Busy busy{BitBtn1, Button1};
+    ButtonsBusy busy{BitBtn1, Button1};
     HeadData data;
     try {
         data = readHeadData(m_port);
@@ -80,14 +58,13 @@ void Tfrm_Tollex_Kopfdaten::BitBtn1Click() {
 }
 
 void Tfrm_Tollex_Kopfdaten::Button1Click() {
-    Busy busy{BitBtn1, Button1};
+    ButtonsBusy busy{BitBtn1, Button1};
     std::array<std::string, kLines> lines;
     for (int j = 0; j < kLines; ++j) {
         QChar refused;
         const auto line = textToDeviceLine(Edit[j]->text(), &refused);
         if (!line) {
-            m_ui.showMessage(tr("Zeichen nicht erlaubt:") + QStringLiteral(" \"") + refused +
-                             QStringLiteral("\" "));
+            showRefusedCharacter(refused);
             return;
         }
         lines[j] = *line;

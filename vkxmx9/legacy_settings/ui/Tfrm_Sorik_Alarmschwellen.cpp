@@ -1,0 +1,230 @@
+#include "Tfrm_Sorik_Alarmschwellen.h"
+
+#include "irport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace soriksettings;
+
+Tfrm_Sorik_Alarmschwellen::Tfrm_Sorik_Alarmschwellen(TIrPort& port, TransportHost& host, ReadoutUi& ui,
+                                                     QWidget* parent)
+    : SettingsWindow(port, host, ui, parent) {
+    setWindowTitle(tr("Alarmschwellen"));
+    for (int k = 0; k < kThresholds; ++k) {
+        LMDSpinEdit[k] = new QSpinBox;
+        LMDSpinEdit[k]->setRange(thresholdInfo(k).minimum, thresholdInfo(k).maximum);
+    }
+    LabelToxic = new QLabel(tr("CO [ppm]"));
+    auto* o2 = new QGroupBox(tr("O2 in Vol.%"));
+    auto* o2Form = new QFormLayout(o2);
+    o2Form->addRow(tr("oberer Wert"), LMDSpinEdit[O2Upper]);
+    o2Form->addRow(tr("unterer Wert"), LMDSpinEdit[O2Lower]);
+    auto* wt = new QGroupBox(tr("WT in % UEG"));
+    (new QVBoxLayout(wt))->addWidget(LMDSpinEdit[Combustible]);
+    auto* tox = new QGroupBox(tr("CO/H2S"));
+    auto* toxForm = new QFormLayout(tox);
+    toxForm->addRow(LabelToxic, LMDSpinEdit[Toxic]);
+    auto* warn = new QGroupBox(tr(" Gaswarnen "));
+    auto* warnLayout = new QHBoxLayout(warn);
+    warnLayout->addWidget(o2);
+    warnLayout->addWidget(wt);
+    warnLayout->addWidget(tox);
+    auto* hl = new QGroupBox(tr("HL in ppm"));
+    (new QVBoxLayout(hl))->addWidget(LMDSpinEdit[Semiconductor]);
+    auto* trace = new QGroupBox(tr(" Gasspüren "));
+    (new QVBoxLayout(trace))->addWidget(hl);
+    BitBtn1 = new QPushButton(tr("Auslesen"));
+    BitBtn2 = new QPushButton(tr("Schreiben"));
+    BitBtn2->setEnabled(false);
+    Button1 = new QPushButton(tr("Sichern"));
+    Button2 = new QPushButton(tr("Laden"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {BitBtn1, BitBtn2, Button1, Button2})
+        buttons->addWidget(b);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(warn);
+    all->addWidget(trace);
+    all->addLayout(buttons);
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &Tfrm_Sorik_Alarmschwellen::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_Sorik_Alarmschwellen::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tfrm_Sorik_Alarmschwellen::BitBtn2Click);
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Sorik_Alarmschwellen::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tfrm_Sorik_Alarmschwellen::Button2Click);
+}
+
+void Tfrm_Sorik_Alarmschwellen::showEvent(QShowEvent* event) {
+    SettingsWindow::showEvent(event);
+    m_port.set_Ziel_Geraeteadresse(0);
+    Timer1->start();
+}
+
+bool Tfrm_Sorik_Alarmschwellen::checkDevice() {
+    bool sorik = false;
+    try {
+        sorik = m_port.QV_CheckeGeraet("20");
+    } catch (const std::exception& e) {
+        showTransferError(e);
+        return false;
+    }
+    if (!sorik)
+        m_ui.showMessage(tr("Gerät ist kein Lentaro Sorik!"));
+    return sorik;
+}
+
+Thresholds Tfrm_Sorik_Alarmschwellen::edits() const {
+    Thresholds t{};
+    for (int k = 0; k < kThresholds; ++k)
+        t[k] = static_cast<std::int16_t>(LMDSpinEdit[k]->value());
+    return t;
+}
+
+void Tfrm_Sorik_Alarmschwellen::BitBtn1Click() {
+    ButtonsBusy off({BitBtn1, BitBtn2}, false);
+    if (!checkDevice())
+        return;
+    DeviceThresholds read;
+    try {
+        read = readThresholds(m_port);
+    } catch (const std::exception&) {
+        m_ui.showMessage(tr("Fehler beim Lesen der Alarmschwellen!"));
+        return;
+    }
+    if (carries(read.sensorInfo, Toxic)) {
+        LabelToxic->setText(read.co ? tr("CO [ppm]") : tr("H2S [ppm]"));
+        LMDSpinEdit[Toxic]->setMaximum(toxicMaximum(read.co));
+    }
+    for (int k = 0; k < kThresholds; ++k) {
+        LMDSpinEdit[k]->setEnabled(carries(read.sensorInfo, k));
+        LMDSpinEdit[k]->setValue(read.values[k]);
+    }
+}
+
+void Tfrm_Sorik_Alarmschwellen::BitBtn2Click() {
+    ButtonsBusy off({BitBtn1, BitBtn2}, false);
+    if (!checkDevice())
+        return;
+    std::array<std::optional<std::int16_t>, kThresholds> values;
+    for (int k = 0; k < kThresholds; ++k)
+        if (LMDSpinEdit[k]->isEnabled())
+            values[k] = static_cast<std::int16_t>(LMDSpinEdit[k]->value());
+    try {
+        writeThresholds(m_port, values);
+    } catch (const DeviceWriteFailed& e) {
+        m_ui.showMessage(tr("Fehler beim Schreiben der Alarmschwellen!") + QStringLiteral("\n") +
+                         QString::fromStdString(e.what()));
+    }
+}
+
+void Tfrm_Sorik_Alarmschwellen::Button1Click() {
+    const QString name =
+        chooseSaveFile(tr("Tollex Menü") + QStringLiteral(" (*.men)"), QStringLiteral("men"));
+    if (name.isEmpty())
+        return;
+    // The file holds what the edits show, the values writing would send.
+    const std::string bytes = thresholdFile(edits());
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden: %1").arg(name));
+}
+
+void Tfrm_Sorik_Alarmschwellen::Button2Click() {
+    const QString name = chooseOpenFile(tr("Tollex Menü") + QStringLiteral(" (*.men)"));
+    if (name.isEmpty())
+        return;
+    QFile f(name);
+    // A threshold file has exactly 13 bytes; a menu file with the same tag is larger.
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.read(kThresholdFileSize + 1) : QByteArray();
+    const auto values = parseThresholdFile(bytes.toStdString());
+    if (!values) {
+        m_ui.showMessage(tr("Menüversion ungültig!"));
+        return;
+    }
+    // Loading fills the edits, which writing uses.
+    for (int k = 0; k < kThresholds; ++k)
+        LMDSpinEdit[k]->setValue((*values)[k]);
+    BitBtn1->setEnabled(true);
+    BitBtn2->setEnabled(true);
+}
+
+Tfrm_Sorik_Kopfdaten::Tfrm_Sorik_Kopfdaten(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
+    : SettingsWindow(port, host, ui, parent) {
+    setWindowTitle(tr("Kopfdaten für Protokolldrucker"));
+    auto* form = new QFormLayout;
+    Edit1 = new QLineEdit;
+    Edit2 = new QLineEdit;
+    for (QLineEdit* e : {Edit1, Edit2}) {
+        e->setMaxLength(kHeadLineLength);
+        e->setToolTip(tr("max. 20 Zeichen"));
+        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
+    form->addRow(tr("Zeile 1:"), Edit1);
+    form->addRow(tr("Zeile 2:"), Edit2);
+    BitBtn1 = new QPushButton(tr("Lesen"));
+    BitBtn1->setToolTip(tr("Liest die aktuellen Kopfdaten aus dem Lentaro Sorik"));
+    Button1 = new QPushButton(tr("Setzen"));
+    Button1->setToolTip(tr("Speichert die Daten in das Lentaro Sorik"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(Button1);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(form);
+    all->addLayout(buttons);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_Sorik_Kopfdaten::BitBtn1Click);
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Sorik_Kopfdaten::Button1Click);
+}
+
+void Tfrm_Sorik_Kopfdaten::BitBtn1Click() {
+    ButtonsBusy busy{BitBtn1, Button1};
+    m_port.set_Ziel_Geraeteadresse(0);
+    QLineEdit* edits[kHeadLines] = {Edit1, Edit2};
+    try {
+        for (int i = 1; i <= kHeadLines; ++i) {
+            const auto text = deviceLineToText(m_port.LeseStringAusEPROM(0, headLineAddress(i), 0));
+            // A line with bytes outside the character set has no text; the edit is emptied.
+            edits[i - 1]->setText(text.value_or(QString()));
+        }
+    } catch (const std::exception& e) {
+        showTransferError(e);
+    }
+}
+
+void Tfrm_Sorik_Kopfdaten::Button1Click() {
+    ButtonsBusy busy{BitBtn1, Button1};
+    std::string lines[kHeadLines];
+    const QLineEdit* edits[kHeadLines] = {Edit1, Edit2};
+    for (int i = 0; i < kHeadLines; ++i) {
+        QChar refused;
+        const auto line = textToDeviceLine(edits[i]->text(), &refused);
+        if (!line) {
+            showRefusedCharacter(refused);
+            return;
+        }
+        lines[i] = *line;
+    }
+    m_port.set_Ziel_Geraeteadresse(0);
+    try {
+        DeviceWrites writes;
+        for (int i = 1; i <= kHeadLines; ++i)
+            writeEepromText(writes, m_port, 0, headLineAddress(i), lines[i - 1], true,
+                            "Zeile " + std::to_string(i));
+    } catch (const DeviceWriteFailed& e) {
+        showWriteFailure(e);
+    }
+}
