@@ -303,7 +303,7 @@ TEST_F(Tollex2Window, MenuFilesRoundTripAndDamagedFilesAreRefused) {
 namespace {
 
 TEST(Tollex2Speed, RaisedBeforeEverySlotAndOnceForWriting) {
-    SimDevice sim;
+    ::SimDevice sim; // the in-process converter, not the pseudo-terminal device
     legacy_sim::loadTollexSettingsDevice(sim.device, Family::Tollex2);
     MemTable table;
     tollex2::readMenus(sim.port, table);

@@ -104,7 +104,7 @@ TfrmEinst_TollexBE::TfrmEinst_TollexBE(TIrPort& port, TransportHost& host, Reado
 }
 
 void TfrmEinst_TollexBE::WriteClick() {
-    Busy busy{WriteButton};
+    ButtonsBusy busy{WriteButton};
     // A list without a choice (the device held a value the list does not know) keeps the device's value.
     BeSettings s;
     s.switchOff = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentIndex() : m_read.switchOff;
