@@ -171,12 +171,6 @@ TVKX_DVX_RunnerLink TVKX_DVX_RunnerLink::CreateFromJSON(const QString& strJSON) 
     return {o.value("msg").toString(), o.value("type").toString(), o.value("filename").toString()};
 }
 
-TVKX_DVX_Meas2Mail TVKX_DVX_Meas2Mail::CreateFromJSON(const QString& strJSON) {
-    const QJsonObject o = parseObject(strJSON);
-    return {o.value("file").toString(), o.value("name").toString(), readUtcDate(o.value("created")),
-            o.value("size").toInt()};
-}
-
 TVKX_DVX_Meas2MailLink TVKX_DVX_Meas2MailLink::CreateFromJSON(const QString& strJSON) {
     const QJsonObject o = parseObject(strJSON);
     return {o.value("message").toString(), o.value("filename").toString()};

@@ -98,15 +98,10 @@ struct TVKX_DVX_RunnerLink {
     static TVKX_DVX_RunnerLink CreateFromJSON(const QString& strJSON);
 };
 
-// A measurement file for mailing, and the answer to an upload of one.
-struct TVKX_DVX_Meas2Mail {
-    QString RunnerFile;
-    QString Name;
-    QDateTime Created;
-    std::int32_t Size = 0;
-    static TVKX_DVX_Meas2Mail CreateFromJSON(const QString& strJSON);
-};
+// A measurement file for mailing has the fields of a runner file.
+using TVKX_DVX_Meas2Mail = TVKX_DVX_Runner;
 
+// The answer to an upload of a measurement file for mailing.
 struct TVKX_DVX_Meas2MailLink {
     QString Msg;
     QString FileName;

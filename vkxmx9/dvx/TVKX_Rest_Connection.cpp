@@ -16,6 +16,8 @@
 #include <QSaveFile>
 #include <QSslConfiguration>
 
+#include <algorithm>
+
 // The maker's API host is set by the build.
 #ifndef MX9_API_HOST
 #define MX9_API_HOST "api.valmor.example"
@@ -203,80 +205,66 @@ bool TVKX_Rest_Connection::IDHTTP1GetRequest(const QString& url, const QString& 
     return a.status == 200 || a.status == 201 || a.status == 304;
 }
 
-bool TVKX_Rest_Connection::PostDataToApi(const QString& url, const QString& tok, QString& answer,
-                                         QIODevice& stream) {
-    TVKX_DVX_MethodLog log(*this, Operation("PostDataToApi"));
+bool TVKX_Rest_Connection::Exchange(const QByteArray& verb, const QString& url, const QString& tok,
+                                    const QByteArray& body, const QByteArray& contentType, QString& answer,
+                                    std::initializer_list<int> success, bool failuresGiveFalse) {
     try {
-        stream.seek(0);
-        const Answer a = Send("POST", url, tok, stream.readAll(), "application/octet-stream");
+        const Answer a = Send(verb, url, tok, body, contentType);
         answer = QString::fromUtf8(a.body);
-        const bool ok = a.status == 200 || a.status == 201;
+        const bool ok = std::find(success.begin(), success.end(), a.status) != success.end();
         LogAnswer(a.status, answer, ok);
         return ok;
     } catch (const std::exception& e) {
         LogMessage(Redacted(QString::fromUtf8(e.what())), cslError);
+        if (!failuresGiveFalse)
+            throw;
         return false;
     }
+}
+
+bool TVKX_Rest_Connection::PostDataToApi(const QString& url, const QString& tok, QString& answer,
+                                         QIODevice& stream) {
+    TVKX_DVX_MethodLog log(*this, Operation("PostDataToApi"));
+    stream.seek(0);
+    return Exchange("POST", url, tok, stream.readAll(), "application/octet-stream", answer, {200, 201}, true);
 }
 
 bool TVKX_Rest_Connection::PostDataToApi(const QString& url, const QString& tok, QString& answer,
                                          const QString& json) {
     TVKX_DVX_MethodLog log(*this, Operation("PostDataToApi"));
-    try {
-        const Answer a = Send("POST", url, tok, json.toUtf8(), Contentype.toUtf8());
-        answer = QString::fromUtf8(a.body);
-        const bool ok = a.status == 201;
-        LogAnswer(a.status, answer, ok);
-        return ok;
-    } catch (const std::exception& e) {
-        LogMessage(Redacted(QString::fromUtf8(e.what())), cslError);
-        return false;
-    }
+    return Exchange("POST", url, tok, json.toUtf8(), Contentype.toUtf8(), answer, {201}, true);
 }
 
 bool TVKX_Rest_Connection::UpdateDataOnApi(const QString& url, const QString& tok, QString& answer,
                                            const QString& json) {
     TVKX_DVX_MethodLog log(*this, Operation("UpdateDataOnApi"));
-    const Answer a = Send("PUT", url, tok, json.toUtf8(), Contentype.toUtf8());
-    answer = QString::fromUtf8(a.body);
-    const bool ok = a.status == 201;
-    LogAnswer(a.status, answer, ok);
-    return ok;
+    return Exchange("PUT", url, tok, json.toUtf8(), Contentype.toUtf8(), answer, {201}, false);
 }
 
-namespace {
-
-QJsonDocument parseAnswer(const QByteArray& body) {
-    return QJsonDocument::fromJson(body);
-}
-
-} // namespace
-
-std::optional<QJsonArray> TVKX_Rest_Connection::GetDataArrayFromApi(const QString& url, const QString& tok) {
-    TVKX_DVX_MethodLog log(*this, Operation("GetDataArrayFromApi"));
+std::optional<QJsonDocument> TVKX_Rest_Connection::GetJson(const QString& url, const QString& tok,
+                                                           bool array) {
     const Answer a = Get(url, tok);
     if (a.status != 200 && a.status != 201 && a.status != 304)
         return std::nullopt;
-    const QJsonDocument doc = parseAnswer(a.body);
-    if (doc.isObject())
+    const QJsonDocument doc = QJsonDocument::fromJson(a.body);
+    if (array ? doc.isObject() : doc.isArray())
         throw EApiJsonError("Invalid class typecast");
-    if (!doc.isArray())
+    if (array ? !doc.isArray() : !doc.isObject())
         return std::nullopt;
-    return doc.array();
+    return doc;
+}
+
+std::optional<QJsonArray> TVKX_Rest_Connection::GetDataArrayFromApi(const QString& url, const QString& tok) {
+    TVKX_DVX_MethodLog log(*this, Operation("GetDataArrayFromApi"));
+    const std::optional<QJsonDocument> doc = GetJson(url, tok, true);
+    return doc ? std::optional(doc->array()) : std::nullopt;
 }
 
 std::optional<QJsonObject> TVKX_Rest_Connection::GetDataObjectFromApi(const QString& url,
                                                                       const QString& tok) {
     TVKX_DVX_MethodLog log(*this, Operation("GetDataObjectFromApi"));
-    const Answer a = Get(url, tok);
-    if (a.status != 200 && a.status != 201 && a.status != 304)
-        return std::nullopt;
-    const QJsonDocument doc = parseAnswer(a.body);
-    if (doc.isArray())
-        throw EApiJsonError("Invalid class typecast");
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    const std::optional<QJsonDocument> doc = GetJson(url, tok, false);
+    return doc ? std::optional(doc->object()) : std::nullopt;
 }
 
 bool TVKX_Rest_Connection::GetParamFile(const QString& tok, const TVKX_DVX_ParamFile& paramFile) {

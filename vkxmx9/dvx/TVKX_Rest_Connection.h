@@ -4,6 +4,7 @@
 #include "TVKX_DVX_Com.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QMap>
 #include <QSslCertificate>
@@ -163,6 +164,12 @@ private:
                 const QByteArray& contentType, const QString& etag = {});
     // GET that keeps status and failure text; the ETag, when given, goes into If-None-Match.
     Answer Get(const QString& url, const QString& tok, const QString& etag = {});
+    // A request with a body; success on the given statuses; with failuresGiveFalse a transport failure too
+    // gives false (logged) instead of raising.
+    bool Exchange(const QByteArray& verb, const QString& url, const QString& tok, const QByteArray& body,
+                  const QByteArray& contentType, QString& answer, std::initializer_list<int> success,
+                  bool failuresGiveFalse);
+    std::optional<QJsonDocument> GetJson(const QString& url, const QString& tok, bool array);
     bool GetInto(const QString& url, const QString& tok, QIODevice& stream, bool rewind);
     bool GetToFile(const QString& url, const QString& tok, const QString& path);
     template <typename Task>

@@ -375,16 +375,7 @@ bool TVKX_Rest_Connection::DeleteRunner(int DeviceType, int Serial, const QStrin
 
 bool TVKX_Rest_Connection::DeleteRunner(const QString& path, const QString& tok) {
     TVKX_DVX_MethodLog log(*this, Operation("DeleteRunner"));
-    try {
-        const Answer a = Send("DELETE", path, tok, {}, Contentype.toUtf8());
-        FResponseText = QString::fromUtf8(a.body);
-        const bool ok = a.status == 204;
-        LogAnswer(a.status, FResponseText, ok);
-        return ok;
-    } catch (const std::exception& e) {
-        LogMessage(Redacted(QString::fromUtf8(e.what())), cslError);
-        return false;
-    }
+    return Exchange("DELETE", path, tok, {}, Contentype.toUtf8(), FResponseText, {204}, true);
 }
 
 std::optional<QList<TVKX_DVX_Meas2Mail>>
