@@ -270,7 +270,6 @@ std::optional<QJsonObject> TVKX_Rest_Connection::GetDataObjectFromApi(const QStr
 bool TVKX_Rest_Connection::GetParamFile(const QString& tok, const TVKX_DVX_ParamFile& paramFile) {
     TVKX_DVX_MethodLog log(*this, Operation("GetParamFile"));
     resource = QStringLiteral("paramfiles/");
-    FToken = tok;
     // Revalidate only a copy that is there: with the file gone, a cached ETag would keep it away for ever.
     const QFileInfo local(paramFile.LocalPath);
     QString etag;
