@@ -1,5 +1,7 @@
 #include "UpdateChecker.h"
 
+#include "DvxSharedRoutines.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,7 +22,7 @@ constexpr qint64 MaxAnswer = 64 * 1024;
 
 UpdateChecker::UpdateChecker(QUrl url, QString softwareName, QObject* parent)
     : QObject(parent), m_url(std::move(url)), m_softwareName(std::move(softwareName)),
-      m_current(ownVersion()), m_network(new QNetworkAccessManager(this)) {}
+      m_current(ownVersion()), m_online(IsInternetConnected), m_network(new QNetworkAccessManager(this)) {}
 
 std::optional<int> UpdateChecker::ownVersion() {
     return ProgramUpdate::versionNumber(ProgramUpdate::programVersion());
@@ -39,8 +41,12 @@ QUrl UpdateChecker::newsUrl() {
 }
 
 void UpdateChecker::checkForUpdate() {
-    if (isRunning() || !m_current || *m_current <= 0)
+    if (isRunning())
         return;
+    if (!m_current || *m_current <= 0 || (m_online && !m_online())) {
+        emit finished();
+        return;
+    }
     if (m_url.scheme() != QLatin1String("https")) {
         emit failed(tr("Die Update-Adresse ist keine https-Adresse: ") + m_url.toDisplayString());
         emit finished();

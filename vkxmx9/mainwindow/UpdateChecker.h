@@ -8,6 +8,8 @@
 #include <QSslCertificate>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -21,10 +23,13 @@ public:
 
     // The program's own version number; the check is not started while it is unknown.
     void setCurrentVersion(std::optional<int> version) { m_current = version; }
+    // Tells whether the system is online; offline, a check ends at once and asks nothing.
+    void setOnlineTest(std::function<bool()> test) { m_online = std::move(test); }
     // Certificate authorities trusted beside the system's own.
     void addCaCertificates(const QList<QSslCertificate>& certificates) { m_extraCas += certificates; }
 
     // Starts one check in the background (a running check is left to finish); the result arrives by signal.
+    // Offline or without the program's own version nothing is asked.
     void checkForUpdate();
     bool isRunning() const { return !m_reply.isNull(); }
 
@@ -52,6 +57,7 @@ private:
     QString m_softwareName;
     std::optional<int> m_current;
     QList<QSslCertificate> m_extraCas;
+    std::function<bool()> m_online;
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;
 };

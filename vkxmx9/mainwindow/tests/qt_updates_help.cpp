@@ -6,6 +6,7 @@
 
 #include "IniFile.h"
 #include "ProgramUpdate.h"
+#include "TlsTestServer.h"
 #include "UpdateChecker.h"
 
 #include <QAction>
@@ -18,82 +19,11 @@
 
 namespace {
 
-bool run(const QString& program, const QStringList& args, const QString& dir) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning().noquote() << program << args.join(u' ') << p.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(tlstest::writeBytes(path, bytes));
 }
 
-// An HTTPS server on a loopback port for the files of its folder, with a certificate for 127.0.0.1 signed by
-// a test authority of its own.
-class TlsServer {
-public:
-    TlsServer() {
-        const QString d = m_dir.path();
-        const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-        writeFile(QDir(d).filePath("server.ext"), "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
-                                                  "extendedKeyUsage=serverAuth\n"
-                                                  "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        m_ok = run("openssl",
-                   QStringList{"req", "-x509"} + ec +
-                       QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                   "/CN=MX9 test authority", "-addext", "basicConstraints=critical,CA:TRUE",
-                                   "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-                   d) &&
-               run("openssl",
-                   QStringList{"req"} + ec +
-                       QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
-                   d) &&
-               run("openssl",
-                   {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
-                   d) &&
-               QDir(d).mkdir("www");
-        if (!m_ok)
-            return;
-        m_server.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(MX9_TLS_SERVER), QDir(d).filePath("www"),
-                        QDir(d).filePath("server.pem"), QDir(d).filePath("server.key")});
-        m_ok = m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000);
-        m_port = m_ok ? m_server.readLine().trimmed().toInt() : 0;
-        m_ok = m_port > 0;
-    }
-    ~TlsServer() {
-        m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-    bool ok() const { return m_ok; }
-    QUrl url(const QString& file) const {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1/%2").arg(m_port).arg(file));
-    }
-    void serve(const QString& file, const QByteArray& content) const {
-        writeFile(QDir(m_dir.path()).filePath(QStringLiteral("www/") + file), content);
-    }
-    QList<QSslCertificate> authority() const {
-        return QSslCertificate::fromPath(QDir(m_dir.path()).filePath("ca.pem"));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
-    bool m_ok = false;
-};
+using tlstest::TlsServer;
 
 QByteArray answer(int version, const QString& file) {
     return QStringLiteral(
@@ -160,6 +90,31 @@ private slots:
                 QCOMPARE(offer.version, 3020018);
                 QCOMPARE(offer.file, QStringLiteral("https://dl.example/mx9.deb"));
             }
+        }
+    }
+
+    // Offline, or without a usable own version, the check ends at once: nothing is asked (an address that
+    // cannot be reached would otherwise end in a failure) and nothing is reported.
+    void checkerAsksNothingOfflineOrWithoutVersion() {
+        const struct {
+            const char* name;
+            bool online;
+            std::optional<int> version;
+        } cases[] = {{"offline", false, 3020017}, {"no version", true, std::nullopt}, {"version 0", true, 0}};
+        for (const auto& c : cases) {
+            UpdateChecker checker(QUrl(QStringLiteral("https://127.0.0.1:1/answer.json")),
+                                  QStringLiteral("MX9"));
+            checker.setCurrentVersion(c.version);
+            checker.setOnlineTest([&c] { return c.online; });
+            QSignalSpy failures(&checker, &UpdateChecker::failed);
+            QSignalSpy offers(&checker, &UpdateChecker::newUpdateAvailable);
+            QSignalSpy done(&checker, &UpdateChecker::finished);
+            checker.checkForUpdate();
+            QVERIFY2(!checker.isRunning(), c.name);
+            QCOMPARE(done.size(), 1);
+            QTest::qWait(200);
+            QCOMPARE(failures.size(), 0);
+            QCOMPARE(offers.size(), 0);
         }
     }
 

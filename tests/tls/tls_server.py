@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""An HTTPS server on a loopback port for the tests of the program's web clients.
+
+Usage: tls_server.py FOLDER CERT KEY [ANSWERS LOG]
+Serves the files of FOLDER to GET requests. With ANSWERS and LOG it also plays a web service: ANSWERS is a
+JSON file, read at every request, that maps "METHOD /path?query" to an answer
+  {"status": 200, "headers": {"ETag": "\"v1\""}, "body": "text" | "body_b64": "...", "gzip": true}
+(a request without an entry gets a file of FOLDER for GET, else 404), and every request is appended to LOG as
+one JSON line {"method", "path", "headers", "body_b64"}, header names in lower case; an Authorization value is
+recorded only as its SHA-256 digest, so that no log holds a token.
+Prints the port on the first line of standard output, then serves until standard input closes or the process
+is ended. Only 127.0.0.1 is bound.
+"""
+import base64
+import functools
+import gzip
+import hashlib
+import http.server
+import json
+import ssl
+import sys
+import threading
+
+LOCK = threading.Lock()
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    answers = None
+    log = None
+
+    def log_message(self, *args):
+        pass
+
+    def _record(self, body):
+        headers = {}
+        for name, value in self.headers.items():
+            name = name.lower()
+            if name == "authorization":
+                value = "sha256:" + hashlib.sha256(value.encode("utf-8")).hexdigest()
+            headers[name] = value
+        line = json.dumps({"method": self.command, "path": self.path, "headers": headers,
+                           "body_b64": base64.b64encode(body).decode("ascii")})
+        with LOCK, open(self.log, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+    def _scripted(self):
+        if not self.answers:
+            return False
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        self._record(body)
+        with LOCK, open(self.answers, encoding="utf-8") as f:
+            table = json.load(f)
+        answer = table.get(self.command + " " + self.path)
+        if answer is None:
+            return False
+        data = base64.b64decode(answer["body_b64"]) if "body_b64" in answer else \
+            answer.get("body", "").encode("utf-8")
+        self.send_response(answer.get("status", 200))
+        for name, value in answer.get("headers", {}).items():
+            self.send_header(name, value)
+        if answer.get("gzip"):
+            data = gzip.compress(data)
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+        return True
+
+    def do_GET(self):
+        if not self._scripted():
+            super().do_GET()
+
+    def _other(self):
+        if not self._scripted():
+            self.send_error(404)
+
+    do_POST = do_PUT = do_DELETE = _other
+
+
+def main():
+    folder, cert, key = sys.argv[1:4]
+    if len(sys.argv) > 5:
+        Handler.answers, Handler.log = sys.argv[4:6]
+    handler = functools.partial(Handler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # Ends with its parent: the test closes standard input (or the process is killed).
+    sys.stdin.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
