@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include "MainOperationUi.h"
+
 #include "AppFolders.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
@@ -99,8 +101,10 @@ G familyOfTag(int tag) {
 TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi& ui, QStringList arguments,
                    std::function<int()> linkVersion, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_readouts(readouts), m_ui(ui), m_arguments(std::move(arguments)),
-      m_linkVersion(linkVersion ? std::move(linkVersion) : std::function<int()>([] { return link_get_version(); })) {
+      m_linkVersion(linkVersion ? std::move(linkVersion) : std::function<int()>([] { return link_get_version(); })),
+      m_opUi(std::make_unique<MainOperationUi>(*this, ui)) {
     setObjectName(QStringLiteral("frmMain"));
+    now = [] { return QDateTime::currentDateTime(); };
     Pfusch_Timer = new QTimer(this);
     Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));
     Pfusch_Timer->setSingleShot(true);
@@ -227,9 +231,11 @@ void TfrmMain::buildMenu() {
     Beenden1 = m_fileMenu->addAction(QString(), this, &QWidget::close);
     Beenden1->setObjectName(QStringLiteral("Beenden1"));
     m_extrasMenu = menuBar()->addMenu(QString());
+    m_exportMenu = m_extrasMenu->addMenu(QString());
+    m_importMenu = m_extrasMenu->addMenu(QString());
     Sprache1 = m_extrasMenu->addMenu(QString());
     Sprache1->setObjectName(QStringLiteral("Sprache1"));
-    m_importMenu = m_extrasMenu->addMenu(QString());
+    buildDatabaseMenus();
     Handydateieinlesen1 =
         m_importMenu->addAction(QString(), this, [this] { guarded([this] { Handydateieinlesen1Click(); }); });
     Handydateieinlesen1->setObjectName(QStringLiteral("Handydateieinlesen1"));
@@ -242,6 +248,7 @@ void TfrmMain::retranslate() {
     Sprache1->setTitle(tr("Sprache"));
     m_importMenu->setTitle(tr("Datenimport"));
     Handydateieinlesen1->setText(tr("Handydatei einlesen"));
+    retranslateDatabaseMenus();
     JvOutlookBar1->setItemText(0, tr("Geräte"));
     JvOutlookBar1->setItemText(1, tr("Stammdaten"));
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
@@ -304,6 +311,7 @@ void TfrmMain::FormCreate() {
         LeseProgrammeinstellungen();
         PruefeNetzwerkupdate();
         Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
+        updateDatabaseMenus();
         LadeFavoriten();
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
