@@ -40,7 +40,6 @@ QString sqlError(const QSqlError& e) {
     return e.text().trimmed();
 }
 
-
 // Removes what a creation of this database left behind when the program was ended in the middle of it: the
 // half-built temporary file (named as in ErstelleNeueDatenbank) and SQLite's files beside it.
 void removeStaleCreationFiles(const QString& fileName) {

@@ -47,8 +47,8 @@ public:
 
     // Switches the translated texts to language SprachNr (1 Deutsch .. 10 Österreich).
     void SetProgrammlanguage(int SprachNr);
-    // The translation files ("<part>_<language>.qm" in the program folder's "translations" folder) of language
-    // SprachNr; none for German, the source language, or a number outside 1..10.
+    // The translation files ("<part>_<language>.qm" in the program folder's "translations" folder) of
+    // language SprachNr; none for German, the source language, or a number outside 1..10.
     static QStringList translationFiles(int SprachNr);
     int programLanguage() const { return m_language; }
 

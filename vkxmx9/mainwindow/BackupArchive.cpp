@@ -43,7 +43,8 @@ constexpr qint64 ChunkSize = 1 << 16;
 } // namespace
 
 QString proposedFileName(const QDateTime& when) {
-    return QStringLiteral("MX9_") + when.toString(QStringLiteral("yyyy_MM_dd_hh_mm")) + QStringLiteral(".zdvx");
+    return QStringLiteral("MX9_") + when.toString(QStringLiteral("yyyy_MM_dd_hh_mm")) +
+           QStringLiteral(".zdvx");
 }
 
 Kind kindOf(const QString& fileName) {
@@ -137,7 +138,8 @@ bool write(const QString& target, const QList<Entry>& entries,
 bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* error) {
     std::unique_ptr<archive, ReadDeleter> a(archive_read_new());
     archive_read_support_format_7zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), ChunkSize) != ARCHIVE_OK)
+    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), ChunkSize) !=
+        ARCHIVE_OK)
         return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
     QHash<QString, qint64> written;
     archive_entry* entry = nullptr;
@@ -148,7 +150,8 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
             return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
         const char* raw = archive_entry_pathname_utf8(entry);
-        const QString name = raw ? QString::fromUtf8(raw) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const QString name =
+            raw ? QString::fromUtf8(raw) : QString::fromLocal8Bit(archive_entry_pathname(entry));
         const Entry* target = nullptr;
         for (const Entry& w : wanted)
             if (w.name == name)
@@ -165,7 +168,8 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
         qint64 size = 0;
         QByteArray buffer(ChunkSize, Qt::Uninitialized);
         for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+            const la_ssize_t n =
+                archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
             if (n < 0)
                 return fail(error, name + QStringLiteral(": ") + archiveError(a.get()));
             if (n == 0)

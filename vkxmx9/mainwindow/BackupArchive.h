@@ -25,8 +25,8 @@ struct Entry {
     QString file; // file on disk
 };
 
-// Writes the files as entries, in the given order, into a new 7z archive at target. The archive is made beside
-// the target and takes its place only when complete, so an existing file stays untouched on failure.
+// Writes the files as entries, in the given order, into a new 7z archive at target. The archive is made
+// beside the target and takes its place only when complete, so an existing file stays untouched on failure.
 // progress(done, total) reports bytes read from the files. False with *error on failure.
 bool write(const QString& target, const QList<Entry>& entries,
            const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr);

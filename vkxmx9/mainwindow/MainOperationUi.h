@@ -30,7 +30,8 @@ public:
         m_window.ProgressBar1->setVisible(true);
     }
     void hideProgress() override { m_window.ProgressBar1->setVisible(false); }
-    QString saveFileName(const QString& caption, const QString& filter, const QString& defaultSuffix) override {
+    QString saveFileName(const QString& caption, const QString& filter,
+                         const QString& defaultSuffix) override {
         return m_ui.getSaveFileName(&m_window, caption, QString(), qtFilter(filter), defaultSuffix);
     }
     QString openFileName(const QString& caption, const QString& filter) override {

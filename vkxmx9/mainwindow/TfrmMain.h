@@ -67,7 +67,8 @@ public:
     // through the event loop.
     void guarded(const std::function<void()>& action) const;
 
-    // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites file.
+    // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites
+    // file.
     void LadeFavoritenliste(const QStringList& captions);
     void LadeFavoriten();
     // The favourites dialog: edits the list, rebuilds the page and writes the file.

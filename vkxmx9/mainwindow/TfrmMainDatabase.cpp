@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,7 +110,8 @@ void TfrmMain::buildDatabaseMenus() {
         menu->insertAction(before, a);
         return a;
     };
-    Datenbankkomprimieren1 = add(m_fileMenu, Beenden1, "Datenbankkomprimieren1", &TfrmMain::Datenbankkomprimieren1Click);
+    Datenbankkomprimieren1 =
+        add(m_fileMenu, Beenden1, "Datenbankkomprimieren1", &TfrmMain::Datenbankkomprimieren1Click);
     m_fileMenu->insertSeparator(Beenden1)->setObjectName(QStringLiteral("N6"));
     Datensicherung1 = add(m_fileMenu, Beenden1, "Datensicherung1", &TfrmMain::Datensicherung1Click);
     Wiederherstellung1 = add(m_fileMenu, Beenden1, "Wiederherstellung1", &TfrmMain::Wiederherstellung1Click);
@@ -125,12 +127,13 @@ void TfrmMain::buildDatabaseMenus() {
             [this] { guarded([this] { Datenaustauschdateierstellen(false); }); });
     m_exportMenu->addAction(Datenaustauschdateieistellen1);
     DatenaustauschdateiperMailversenden1 = new QAction(this);
-    DatenaustauschdateiperMailversenden1->setObjectName(QStringLiteral("DatenaustauschdateiperMailversenden1"));
+    DatenaustauschdateiperMailversenden1->setObjectName(
+        QStringLiteral("DatenaustauschdateiperMailversenden1"));
     connect(DatenaustauschdateiperMailversenden1, &QAction::triggered, this,
             [this] { guarded([this] { Datenaustauschdateierstellen(true); }); });
     m_exportMenu->addAction(DatenaustauschdateiperMailversenden1);
-    Datenaustauschdateieinlesen1 =
-        add(m_importMenu, nullptr, "Datenaustauschdateieinlesen1", &TfrmMain::Datenaustauschdateieinlesen1Click);
+    Datenaustauschdateieinlesen1 = add(m_importMenu, nullptr, "Datenaustauschdateieinlesen1",
+                                       &TfrmMain::Datenaustauschdateieinlesen1Click);
 }
 
 void TfrmMain::retranslateDatabaseMenus() {
@@ -219,8 +222,9 @@ void TfrmMain::reconnectPrevious(const QString& mainPath, bool clientServer, con
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
     OeffneTabellen();
-    if (m_dvx && !attempt([&] { dvxPath.isEmpty() ? m_dvx->OpenDBConnection() : m_dvx->OpenDatabaseFile(dvxPath); },
-                          &error))
+    if (m_dvx &&
+        !attempt([&] { dvxPath.isEmpty() ? m_dvx->OpenDBConnection() : m_dvx->OpenDatabaseFile(dvxPath); },
+                 &error))
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     updateDatabaseMenus();
 }
@@ -251,8 +255,8 @@ void TfrmMain::OeffneDatenbestand(const QString& path) {
     });
     if (!ok) {
         reconnectPrevious(oldMain, oldServer, oldDvx);
-        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
-                         path);
+        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
+                         CrLf + path);
         return;
     }
     m_dm.DatabaseFileName = path;
@@ -293,8 +297,8 @@ void TfrmMain::ErstelleDatenbestand(const QString& path) {
         &error);
     if (!ok) {
         reconnectPrevious(oldMain, oldServer, oldDvx);
-        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
-                         path);
+        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
+                         CrLf + path);
     }
     updateDatabaseMenus();
 }
@@ -372,8 +376,9 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
         ClearOldFrame();
         return;
     }
-    const QString fileName = m_ui.getOpenFileName(this, Datenaustauschdateieinlesen1->text(), m_dm.IniDateiPfad,
-                                                  MainOperationUi::qtFilter(ExchangeFiles::importFilter()));
+    const QString fileName =
+        m_ui.getOpenFileName(this, Datenaustauschdateieinlesen1->text(), m_dm.IniDateiPfad,
+                             MainOperationUi::qtFilter(ExchangeFiles::importFilter()));
     if (fileName.isEmpty())
         return;
     ClearOldFrame();
@@ -393,6 +398,35 @@ void TfrmMain::Listeexportieren1Click() {
         m_ui.showMessage(tr("Kein Gerät gewählt!"));
         return;
     }
+    // The list as the device bar set it, as tab-separated text with a caption line (UTF-8 with byte-order
+    // mark, CR LF between records), into "Export.txt" of the settings folder unless the user names another.
+    const QString target = m_ui.getSaveFileName(this, Listeexportieren1->text(),
+                                                m_dm.IniDateiPfad + QStringLiteral("/Export.txt"),
+                                                QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
+    if (target.isEmpty() || !m_daten)
+        return;
+    while (m_daten->canFetchMore())
+        m_daten->fetchMore();
+    const auto field = [](QString text) {
+        text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        return text;
+    };
+    QStringList lines;
+    QStringList cells;
+    for (int c = 0; c < m_daten->columnCount(); ++c)
+        cells << field(m_daten->headerData(c, Qt::Horizontal).toString());
+    lines << cells.join(u'\t');
+    for (int r = 0; r < m_daten->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < m_daten->columnCount(); ++c)
+            cells << field(m_daten->data(m_daten->index(r, c)).toString());
+        lines << cells.join(u'\t');
+    }
+    QSaveFile out(target);
+    const QByteArray text = QByteArray("\xEF\xBB\xBF") + (lines.join(CrLf) + CrLf).toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + target + QStringLiteral(": ") +
+                         out.errorString());
 }
 
 // ---- backup ----
@@ -438,9 +472,9 @@ bool TfrmMain::ErstelleDatensicherung() {
     const QString folder = backupFolder();
     if (!AppFolders::makePrivatePath(folder))
         m_ui.showMessage(dmText("Ordner konnte nicht erstellt werden: ") + CrLf + folder);
-    const QString target = m_ui.getSaveFileName(this, Datensicherung1->text(),
-                                                folder + u'/' + BackupArchive::proposedFileName(now()),
-                                                QStringLiteral("MX9 Backup (.zdvx) (*.zdvx)"), QStringLiteral("zdvx"));
+    const QString target = m_ui.getSaveFileName(
+        this, Datensicherung1->text(), folder + u'/' + BackupArchive::proposedFileName(now()),
+        QStringLiteral("MX9 Backup (.zdvx) (*.zdvx)"), QStringLiteral("zdvx"));
     if (target.isEmpty())
         return false;
     if (QFileInfo::exists(target) &&
@@ -524,10 +558,10 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     mainPart.close();
     dvxPart.close();
     QString problem;
-    if (!BackupArchive::extract(fileName,
-                                {{BackupArchive::DvxEntry, dvxPart.fileName()},
-                                 {BackupArchive::MainEntry, mainPart.fileName()}},
-                                &problem)) {
+    if (!BackupArchive::extract(
+            fileName,
+            {{BackupArchive::DvxEntry, dvxPart.fileName()}, {BackupArchive::MainEntry, mainPart.fileName()}},
+            &problem)) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;
     }
@@ -541,8 +575,8 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     QDateTime date = QFileInfo(fileName).lastModified();
     if (!date.isValid())
         date = QDateTime::currentDateTime();
-    if (!m_ui.askYesNo(tr("Warnung! Alle bestehenden Daten werden mit der Sicherung vom ") + QStringLiteral(" ") +
-                       DatabaseFiles::dateTimeText(date) + tr(" überschrieben!")))
+    if (!m_ui.askYesNo(tr("Warnung! Alle bestehenden Daten werden mit der Sicherung vom ") +
+                       QStringLiteral(" ") + DatabaseFiles::dateTimeText(date) + tr(" überschrieben!")))
         return false;
 
     // Both connections closed; the old files are kept beside themselves, then both are replaced. A failure

@@ -21,9 +21,9 @@ public:
     // A folder, the dialog opened at startFolder; an empty text when the user cancelled. The standard folder
     // dialog unless overridden.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder);
-    // A file to write, the dialog opened at proposed (a folder or a path) with a default suffix; an empty text
-    // when the user cancelled. The standard save dialog, which asks before an existing file is chosen, unless
-    // overridden.
+    // A file to write, the dialog opened at proposed (a folder or a path) with a default suffix; an empty
+    // text when the user cancelled. The standard save dialog, which asks before an existing file is chosen,
+    // unless overridden.
     virtual QString getSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
                                     const QString& filter, const QString& defaultSuffix);
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;

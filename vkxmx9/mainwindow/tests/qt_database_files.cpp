@@ -30,7 +30,8 @@ namespace {
 const QString Section = QStringLiteral("DATABASE_V3");
 const QString NotABackup = QStringLiteral("Die ausgewählte Datei ist keine Datensicherung der MX9!");
 
-QString run(const QString& program, const QStringList& args, const QString& dir = {}, int* exitCode = nullptr) {
+QString run(const QString& program, const QStringList& args, const QString& dir = {},
+            int* exitCode = nullptr) {
     QProcess p;
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
@@ -55,8 +56,8 @@ void writeFile(const QString& path, const QByteArray& data) {
 // A 7z archive made by the 7z tool from files of a folder (paths as given, relative to the folder).
 bool make7z(const QString& archive, const QString& folder, const QStringList& paths) {
     int code = -1;
-    run(QStringLiteral("7z"), QStringList{QStringLiteral("a"), QStringLiteral("-t7z"), archive} + paths, folder,
-        &code);
+    run(QStringLiteral("7z"), QStringList{QStringLiteral("a"), QStringLiteral("-t7z"), archive} + paths,
+        folder, &code);
     return code == 0;
 }
 
@@ -100,7 +101,7 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
-    void listExportWithoutDevice();
+    void listExport();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -119,9 +120,10 @@ void DatabaseFilesTest::createAndOpenPairs() {
         QString main;
         QString dvx;
     };
-    const QList<Case> cases = {{prog.dir.filePath("other/data.s3db"), prog.dir.filePath("other/data.DVX")},
-                               {prog.dir.filePath("other/plain"), prog.dir.filePath("other/plain.DVX")},
-                               {prog.dir.filePath("other/x.s3db.s3db"), prog.dir.filePath("other/x.s3db.DVX")}};
+    const QList<Case> cases = {
+        {prog.dir.filePath("other/data.s3db"), prog.dir.filePath("other/data.DVX")},
+        {prog.dir.filePath("other/plain"), prog.dir.filePath("other/plain.DVX")},
+        {prog.dir.filePath("other/x.s3db.s3db"), prog.dir.filePath("other/x.s3db.DVX")}};
     for (const Case& c : cases) {
         prog.ui().saveFiles = {c.main};
         prog.ui().answers = {false};
@@ -143,14 +145,16 @@ void DatabaseFilesTest::createAndOpenPairs() {
     // Choosing an existing file opens it with its twin.
     prog.ui().saveFiles = {original};
     prog.w().neuenDatenbestandanlegen1->trigger();
-    QCOMPARE(prog.ui().messages, QStringList{"Dieses Verzeichnis enthält Daten!\r\nVerzeichnis wird geöffnet."});
+    QCOMPARE(prog.ui().messages,
+             QStringList{"Dieses Verzeichnis enthält Daten!\r\nVerzeichnis wird geöffnet."});
     QCOMPARE(prog.mainFile(), original);
     QCOMPARE(prog.dvxFile(), originalDvx);
     QCOMPARE(prog.ini("DATABASE_LOCAL"), original);
     QCOMPARE(prog.ini("DATABASE_LOCAL_DVX"), originalDvx);
     QVERIFY(prog.connected());
     // The dialog offered the folder of the database then current.
-    QVERIFY(prog.ui().saveRequests.last().contains(QFileInfo(prog.dir.filePath("other/x.s3db.s3db")).absolutePath()));
+    QVERIFY(prog.ui().saveRequests.last().contains(
+        QFileInfo(prog.dir.filePath("other/x.s3db.s3db")).absolutePath()));
 }
 
 void DatabaseFilesTest::failedOpenKeepsPreviousPair() {
@@ -188,18 +192,19 @@ void DatabaseFilesTest::failedOpenKeepsPreviousPair() {
 
 void DatabaseFilesTest::openedOlderDatabaseIsMigrated() {
     Program prog;
-    // The current schema's last step undone: its version row and what the step adds are checked afterwards.
+    // A database of version 1.4 with the misspelt template name that the step to 1.5 corrects.
     const QString older = prog.dir.filePath("older.s3db");
     QVERIFY(QFile::copy(prog.mainFile(), older));
-    const QString version = uitest::sqlite3(older, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9");
-    uitest::sqlite3(older, "UPDATE Version_MX9 SET MinorVersion = MinorVersion - 1");
+    uitest::sqlite3(older, "UPDATE Version_MX9 SET MajorVersion = 1, MinorVersion = 4; "
+                           "INSERT INTO Reports (Text) VALUES ('SYS_DRUCKPRÜFUNG_BEDASTUNGSPRÜFUNG')");
     prog.ui().saveFiles = {older};
     prog.w().neuenDatenbestandanlegen1->trigger();
     QCOMPARE(prog.mainFile(), older);
-    // The step ran again (or was found done) and the version row says so.
-    const QString after = uitest::sqlite3(older, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9");
-    if (prog.mainFile() == older)
-        QCOMPARE(after, version);
+    QCOMPARE(uitest::sqlite3(older, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"),
+             QStringLiteral("1.5"));
+    QCOMPARE(uitest::sqlite3(
+                 older, "SELECT COUNT(*) FROM Reports WHERE Text = 'SYS_DRUCKPRÜFUNG_BELASTUNGSPRÜFUNG'"),
+             QStringLiteral("1"));
 }
 
 void DatabaseFilesTest::compactFreesPagesAndReopensAfterFailure() {
@@ -216,7 +221,8 @@ void DatabaseFilesTest::compactFreesPagesAndReopensAfterFailure() {
 
     // Another reader holds the file: VACUUM fails, reported, and the tables are open again.
     {
-        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
+        QSqlDatabase blocker =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
         blocker.setDatabaseName(file);
         blocker.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         QVERIFY(blocker.open());
@@ -255,8 +261,9 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     const QString file = prog.dir.filePath("out.MXE");
     prog.ui().saveFiles = {file};
     prog.w().Datenaustauschdateieistellen1->trigger();
-    QCOMPARE(uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
-             QStringLiteral("100,101,102"));
+    QCOMPARE(
+        uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
+        QStringLiteral("100,101,102"));
     prog.ui().files = {file};
     prog.w().Datenaustauschdateieinlesen1->trigger();
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
@@ -274,12 +281,28 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
 }
 
-void DatabaseFilesTest::listExportWithoutDevice() {
+void DatabaseFilesTest::listExport() {
     Program prog;
     prog.w().Listeexportieren1->trigger();
     prog.w().ZeigeAdressen();
     prog.w().Listeexportieren1->trigger();
     QCOMPARE(prog.ui().messages, QStringList({"Kein Gerät gewählt!", "Kein Gerät gewählt!"}));
+    QVERIFY(prog.ui().saveRequests.isEmpty());
+
+    // With a device the list it shows is written.
+    prog.ui().messages.clear();
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("4711"));
+    prog.p->addMeasurement(QStringLiteral("Tollex"), QStringLiteral("9"));
+    prog.p->click(TVkxDeviceType_general::dtKLV);
+    const QString file = prog.dir.filePath("list.txt");
+    prog.ui().saveFiles = {file};
+    prog.w().Listeexportieren1->trigger();
+    QVERIFY(prog.ui().messages.isEmpty());
+    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad + "/Export.txt"));
+    const QStringList lines =
+        QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].split(u'\t').contains(QStringLiteral("4711")));
 }
 
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
@@ -290,7 +313,8 @@ void DatabaseFilesTest::backupWritesBothFilesInOrder() {
     prog.ui().saveFiles = {archive};
     prog.w().Datensicherung1->trigger();
     QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
-    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad + "/Backup/MX9_2019_03_07_09_05.zdvx"));
+    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad +
+                                                   "/Backup/MX9_2019_03_07_09_05.zdvx"));
     QVERIFY(QFileInfo(prog.p->dm->IniDateiPfad + "/Backup").isDir());
     QVERIFY(!prog.w().ProgressBar1->isVisible());
     QVERIFY(prog.connected());
@@ -373,7 +397,6 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
         prog.w().Wiederherstellung1->trigger();
         QVERIFY2(prog.ui().messages.size() == 1 && prog.ui().messages.first().startsWith(NotABackup), c.name);
         QVERIFY2(prog.ui().questions.isEmpty(), c.name);
-        QVERIFY2(prog.w().isVisible() || true, c.name);
         QVERIFY2(prog.connected(), c.name);
     }
     // Not an archive at all, and a kind of file no restore takes.
@@ -416,7 +439,8 @@ void DatabaseFilesTest::restoreReplacesBothFiles() {
     prog.ui().answers = {false};
     prog.w().Wiederherstellung1->trigger();
     QCOMPARE(prog.ui().questions.size(), 1);
-    QVERIFY(prog.ui().questions.first().startsWith("Warnung! Alle bestehenden Daten werden mit der Sicherung vom "));
+    QVERIFY(prog.ui().questions.first().startsWith(
+        "Warnung! Alle bestehenden Daten werden mit der Sicherung vom "));
     QVERIFY(prog.ui().messages.isEmpty());
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 2);
     QVERIFY(prog.connected());
@@ -444,8 +468,12 @@ void DatabaseFilesTest::serverDatabase() {
         p.setProcessEnvironment(env);
         if (!input.isEmpty())
             p.setStandardInputFile(input);
-        QStringList args = {"--no-defaults", "-h", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"), "-P",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), "-u",
+        QStringList args = {"--no-defaults",
+                            "-h",
+                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                            "-P",
+                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
+                            "-u",
                             qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
         if (!statement.isEmpty())
             args << "-e" << statement;
@@ -454,7 +482,8 @@ void DatabaseFilesTest::serverDatabase() {
         p.start(QStringLiteral("mariadb"), args);
         return p.waitForFinished(60000) && p.exitCode() == 0;
     };
-    const QString name = QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    const QString name =
+        QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
     QVERIFY(mariadb({}, "CREATE DATABASE " + name));
     const auto drop = qScopeGuard([&] { mariadb({}, "DROP DATABASE IF EXISTS " + name); });
     QVERIFY(mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
