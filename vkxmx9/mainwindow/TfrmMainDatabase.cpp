@@ -8,7 +8,6 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "MainOperationUi.h"
-#include "SqliteFile.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TemplateStore.h"
@@ -66,28 +65,6 @@ template <typename F> bool attempt(F&& action, QString* error = nullptr) {
 // The same file, also when named differently.
 bool sameFile(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Why a file cannot be a DVX database (empty when it can be).
-QString checkDvxDatabaseFile(const QString& fileName) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    if (f.read(16) != QByteArray("SQLite format 3\0", 16))
-        return dmText("Die Datei ist keine SQLite-Datenbank.");
-    f.close();
-    SqliteFile file(fileName, SqliteFile::Mode::ReadOnly);
-    if (!file.open())
-        return file.error();
-    QSqlQuery q(file.db());
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-        return q.lastError().text().trimmed();
-    if (q.value(0).toString() != u"ok")
-        return dmText("Die Datei ist beschädigt: ") + q.value(0).toString();
-    for (const char* table : {"Meas", "Devices"})
-        if (!file.hasTable(QLatin1String(table)))
-            return dmText("Die Tabelle %1 fehlt.").arg(QLatin1String(table));
-    return {};
 }
 
 // Removes the journal files SQLite may have left beside a database file: they belong to the old file.
@@ -567,7 +544,8 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     }
     problem = DatabaseFiles::checkDatabaseFile(mainPart.fileName());
     if (problem.isEmpty())
-        problem = checkDvxDatabaseFile(dvxPart.fileName());
+        problem = DatabaseFiles::checkSqliteFile(dvxPart.fileName(),
+                                                 {QStringLiteral("Meas"), QStringLiteral("Devices")});
     if (!problem.isEmpty()) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;
