@@ -262,6 +262,7 @@ private:
     bool m_shownOnce = false;
 
     void buildDatabaseMenus();
+    void releaseTables();
     void retranslateDatabaseMenus();
     void updateDatabaseMenus();
     void reconnectPrevious(const QString& mainPath, bool clientServer, const QString& dvxPath);

@@ -149,12 +149,17 @@ bool TfrmMain::IstDVXSeiteAktiv() const {
 
 // ---- connections and paths ----
 
-void TfrmMain::VerbindeDatenbank(const QString& path) {
-    // The models of the old connection let go of it first.
+void TfrmMain::releaseTables() {
+    // The models let go of the main connection before it is closed or replaced.
     delete m_daten;
     delete m_dokumente;
     m_daten = nullptr;
     m_dokumente = nullptr;
+}
+
+void TfrmMain::VerbindeDatenbank(const QString& path) {
+    // The models of the old connection let go of it first.
+    releaseTables();
     m_dm.OpenLocalDatabase(path);
     Label2->setText(FrameRules::DateinameOhneEndung(path));
 }
@@ -186,10 +191,7 @@ void TfrmMain::reconnectPrevious(const QString& mainPath, bool clientServer, con
     if (!attempt(
             [&] {
                 if (clientServer || mainPath.isEmpty()) {
-                    delete m_daten;
-                    delete m_dokumente;
-                    m_daten = nullptr;
-                    m_dokumente = nullptr;
+                    releaseTables();
                     m_dm.OpenMX9_Database(false);
                 } else {
                     VerbindeDatenbank(mainPath);
@@ -284,10 +286,7 @@ void TfrmMain::ErstelleDatenbestand(const QString& path) {
 
 void TfrmMain::Datenbankkomprimieren1Click() {
     ClearOldFrame();
-    delete m_daten;
-    delete m_dokumente;
-    m_daten = nullptr;
-    m_dokumente = nullptr;
+    releaseTables();
     QString error;
     const bool ok = attempt(
         [&] {
@@ -434,10 +433,7 @@ void TfrmMain::Datensicherung1Click() {
 
 void TfrmMain::reopenAfterBackup() {
     QString error;
-    delete m_daten;
-    delete m_dokumente;
-    m_daten = nullptr;
-    m_dokumente = nullptr;
+    releaseTables();
     if (!attempt([this] { m_dm.OpenMX9_Database(false); }, &error))
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     OeffneTabellen();
@@ -461,10 +457,7 @@ bool TfrmMain::ErstelleDatensicherung() {
     // Both files are closed while they are read, and opened again on every path.
     const QString mainFile = m_dm.DatabaseFileName;
     const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);
-    delete m_daten;
-    delete m_dokumente;
-    m_daten = nullptr;
-    m_dokumente = nullptr;
+    releaseTables();
     m_dm.CloseMX9_Database();
     if (m_dvx)
         m_dvx->CloseDBConnection();
@@ -506,11 +499,20 @@ bool TfrmMain::StelleDatensicherungWiederHer() {
                        "MX9 Backup Old (.MX9) (*MX9);;MX9 Backup New (.zdvx) (*.zdvx)"));
     if (fileName.isEmpty())
         return false;
+    const auto restoreCopy = [this, &fileName](bool legacy) {
+        releaseTables();
+        DatabaseFiles files(m_dm, *m_opUi);
+        const bool restored = legacy ? files.RestoreMX9(fileName) : files.RestoreMXK(fileName);
+        // Declined or failed: the database is open again, and so are its tables.
+        if (!restored)
+            OeffneTabellen();
+        return restored;
+    };
     switch (BackupArchive::kindOf(fileName)) {
     case BackupArchive::Kind::LegacyMX9:
-        return DatabaseFiles(m_dm, *m_opUi).RestoreMX9(fileName);
+        return restoreCopy(true);
     case BackupArchive::Kind::CopyMXK:
-        return DatabaseFiles(m_dm, *m_opUi).RestoreMXK(fileName);
+        return restoreCopy(false);
     case BackupArchive::Kind::Archive:
         return StelleZipSicherungWiederHer(fileName);
     case BackupArchive::Kind::Other:
@@ -559,10 +561,7 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
 
     // Both connections closed; the old files are kept beside themselves, then both are replaced. A failure
     // puts the old pair back and opens it again.
-    delete m_daten;
-    delete m_dokumente;
-    m_daten = nullptr;
-    m_dokumente = nullptr;
+    releaseTables();
     m_dm.CloseMX9_Database();
     m_dm.DBConnection_ok = false;
     if (m_dvx)

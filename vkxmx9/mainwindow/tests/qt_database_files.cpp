@@ -445,6 +445,17 @@ void DatabaseFilesTest::restoreReplacesBothFiles() {
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 2);
     QVERIFY(prog.connected());
 
+    // A copy of the main database (".mxk", any case) goes the data module's way; declined, it stays open.
+    const QString copy = prog.dir.filePath("COPY.MXK");
+    QVERIFY(QFile::copy(prog.mainFile(), copy));
+    prog.ui().questions.clear();
+    prog.ui().files = {copy};
+    prog.ui().answers = {false};
+    prog.w().Wiederherstellung1->trigger();
+    QCOMPARE(prog.ui().questions.size(), 1);
+    QVERIFY(prog.ui().messages.isEmpty());
+    QVERIFY(prog.connected());
+
     prog.w().show();
     prog.ui().files = {archive};
     prog.ui().answers = {true};
