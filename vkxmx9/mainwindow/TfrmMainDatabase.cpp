@@ -253,8 +253,9 @@ void TfrmMain::ErstelleDatenbestand(const QString& path) {
     const bool oldServer = m_dm.DB_is_ClientServer;
     const QString oldDvx = m_dvx ? m_dvx->DatabaseName() : QString();
     const QString dvxPath = TFrmDVX_Datenmodul::DvxDatabasePathFor(path);
-    if (sameFile(dvxPath, path) || QFileInfo::exists(dvxPath) || !m_dm.ErstelleNeueDatenbank(path)) {
-        // A DVX file of that name would be taken over by the new main database: refused like a failed build.
+    // A main file named like its own DVX twin would put both databases in one file: refused like a failed
+    // build.
+    if (sameFile(dvxPath, path) || !m_dm.ErstelleNeueDatenbank(path)) {
         reconnectPrevious(oldMain, oldServer, oldDvx);
         m_ui.showMessage(tr("Fehler beim Erstellen der Datenbank!"));
         return;
@@ -264,6 +265,8 @@ void TfrmMain::ErstelleDatenbestand(const QString& path) {
         [&] {
             VerbindeDatenbank(path);
             VerbindeDVXDatenbank(dvxPath);
+            if (m_dvx)
+                m_dvx->LoadTableFieldTitles();
             OeffneTabellen();
             m_dm.DatabaseFileName = path;
             m_dm.DB_is_ClientServer = false;
@@ -347,9 +350,9 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
             const auto restore = qScopeGuard([this] { m_opUi->setBusy(false); });
             QString caption = Datenaustauschdateieinlesen1->text();
             caption.remove(u'&');
-            m_dvx->ImportMeas(caption);
+            if (m_dvx->ImportMeas(caption))
+                ClearOldFrame();
         }
-        ClearOldFrame();
         return;
     }
     const QString fileName =
