@@ -335,8 +335,8 @@ TEST_F(LinkObjectModbus, ScanConnectAndClose) {
     ASSERT_TRUE(waitFor([&] { return modEvents.connects.size() == 2; }, 60));
 
     // A reset over the bus: the device answers the reset and restarts into the bus's pool, so its polls go
-    // unanswered; the plain INIT on its stored address re-initialises it and it connects again. Disconnect and
-    // connect belong to the reset and are not reported.
+    // unanswered; the plain INIT on its stored address re-initialises it and it connects again. Disconnect
+    // and connect belong to the reset and are not reported.
     mod.ResetWait = 40s;
     modbus.clearRequests();
     EXPECT_TRUE(mod.Reset(TVKX_DVX_COM::DEV_MODE_RESET));
