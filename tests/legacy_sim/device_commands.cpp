@@ -66,9 +66,10 @@ std::shared_ptr<CommandState> installCommands(LegacyDevice& device) {
         state->password = r.payload.substr(1);
         return std::string();
     });
-    device.setHandler(9, [state](LegacyDevice&, const Request& r) -> R {
+    device.setHandler(9, [state](LegacyDevice& d, const Request& r) -> R {
         if (!r.payload.empty())
             return std::nullopt;
+        d.clearMeasurementMemory();
         ++state->memoryClears;
         return std::string();
     });

@@ -117,9 +117,27 @@ std::string gen1Header(const Gen1Measurement& m) {
     return h;
 }
 
+std::string freeHeaderSlot() {
+    std::string free(128, '\0');
+    free[0] = '\xFF';
+    free[108] = '\xFF';
+    return free;
+}
+
+void clearsStack(LegacyDevice& device, std::uint32_t firstSlot) {
+    device.setMemoryClear([firstSlot](LegacyDevice& d) { fillFlat(d, firstSlot, freeHeaderSlot()); });
+}
+
+void clearsChain(LegacyDevice& device, std::uint32_t chainStart, std::size_t headerBytes) {
+    device.setMemoryClear([chainStart, headerBytes](LegacyDevice& d) {
+        fillFlat(d, chainStart, std::string(headerBytes, '\0'));
+    });
+}
+
 std::uint32_t placeGen1Chain(LegacyDevice& device, std::uint8_t bank, std::uint16_t address,
                              const std::vector<Gen1Measurement>& measurements) {
     std::uint32_t flat = (std::uint32_t(bank) << 16) | address;
+    clearsChain(device, flat, 120);
     for (const auto& m : measurements) {
         fillFlat(device, flat, gen1Header(m) + m.samples);
         flat += static_cast<std::uint32_t>(120 + m.samples.size());
@@ -157,6 +175,7 @@ std::string sorikMeasurementBytes(const SorikMeasurement& m) {
 std::uint32_t placeSorikChain(LegacyDevice& device, std::uint8_t bank, std::uint16_t address,
                               const std::vector<SorikMeasurement>& measurements) {
     std::uint32_t flat = (std::uint32_t(bank) << 16) | address;
+    clearsChain(device, flat, kSorikHeaderBytes);
     for (const auto& m : measurements) {
         const std::string bytes = sorikMeasurementBytes(m);
         fillFlat(device, flat, bytes);
@@ -233,10 +252,8 @@ void placeR593(LegacyDevice& device, bool layoutB, std::uint32_t top, std::uint3
         fillFlat(device, top - 128 * n + shift,
                  layoutB ? r593HeaderB(m, start, stop) : r593HeaderA(m, start, stop));
     }
-    std::string free(128, '\0');
-    free[0] = '\xFF';
-    free[108] = '\xFF';
-    fillFlat(device, top - 128 * (n + 1) + shift, free);
+    fillFlat(device, top - 128 * (n + 1) + shift, freeHeaderSlot());
+    clearsStack(device, top - 128 + shift);
     for (int k = 0; k < 4; ++k)
         device.eeprom(255, static_cast<std::uint16_t>(4034 + k)) = static_cast<std::uint8_t>(top >> (24 - 8 * k));
 }

@@ -101,6 +101,14 @@ std::string r593HeaderB(const R593Measurement& m, std::uint32_t start, std::uint
 void placeR593(LegacyDevice& device, bool layoutB, std::uint32_t top, std::uint32_t dataStart,
                const std::vector<R593Measurement>& measurements);
 
+// The 128-byte slot below the oldest header of a stack: its end bytes 0 (QV4) and 108 (the others) are 0xFF.
+std::string freeHeaderSlot();
+// The device's memory clear empties the memory these loaders place: a header stack is left with its first
+// slot (header 1, at `firstSlot`) free, a chain with an empty header of `headerBytes` zero bytes at its
+// start. That is the end mark every read-out stops at, so a read-out after the clear finds no measurements.
+void clearsStack(LegacyDevice& device, std::uint32_t firstSlot);
+void clearsChain(LegacyDevice& device, std::uint32_t chainStart, std::size_t headerBytes);
+
 // A device of the family: its personality, identification fields and a measurement memory.
 void loadFamily(LegacyDevice& device, Family family);
 

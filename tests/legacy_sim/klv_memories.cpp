@@ -132,6 +132,7 @@ void placeKlvDevice(LegacyDevice& device, const KlvDevice& klv) {
     std::string free(128, '\0');
     free[108] = '\xFF';
     fillFlat(device, top - offset - 128 * (n + 1), free);
+    clearsStack(device, top - offset - 128);
 }
 
 KlvDevice klvDevice(int subType) {

@@ -70,6 +70,13 @@ public:
         const auto it = handlers_.find(command);
         return it == handlers_.end() ? Handler() : it->second;
     }
+    // What the memory clear (command 9) empties: set by the loader of the family's measurement memory, so the
+    // device is left as a new one with no measurements. Without one the clear leaves the memory as it is.
+    void setMemoryClear(std::function<void(LegacyDevice&)> clear) { memoryClear_ = std::move(clear); }
+    void clearMeasurementMemory() {
+        if (memoryClear_)
+            memoryClear_(*this);
+    }
     void queueFault(Fault fault) { faults_.push_back(fault); }
     // From now on each reply is late with the given probability, by minMs to maxMs (seeded, repeatable).
     void setLateReplies(double probability, int minMs, int maxMs, std::uint32_t seed);
@@ -99,6 +106,7 @@ private:
 
     Personality personality_;
     std::map<std::uint8_t, Handler> handlers_;
+    std::function<void(LegacyDevice&)> memoryClear_;
     std::deque<Fault> faults_;
     double lateProbability_ = 0;
     int lateMinMs_ = 0;

@@ -1,5 +1,7 @@
 #include "r593_devices.h"
 
+#include "families.h"
+
 #include <cstring>
 
 namespace legacy_sim {
@@ -179,10 +181,8 @@ void loadR593(LegacyDevice& device, const R593Personality& p) {
              layoutB ? r593LayoutBHeader(r, start, stop) : r593LayoutAHeader(r, start, stop));
     }
     // The free slot below the oldest header: its end byte is 0xFF in every layout.
-    std::string free(128, '\0');
-    free[0] = '\xFF';
-    free[108] = '\xFF';
-    fill(device, p.top - 128 * (n + 1) + shift, free);
+    fill(device, p.top - 128 * (n + 1) + shift, freeHeaderSlot());
+    clearsStack(device, p.top - 128 + shift);
 }
 
 R593Personality r593Personality(R593Family family) {

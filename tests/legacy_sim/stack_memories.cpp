@@ -98,6 +98,7 @@ void placeStack(LegacyDevice& device, std::uint32_t top, std::uint32_t dataStart
     std::string free(128, '\0');
     free[108] = '\xFF';
     fill(device, top - 128 * (n + 1), free);
+    clearsStack(device, top - 128);
     for (int k = 0; k < 4; ++k)
         device.eeprom(255, static_cast<std::uint16_t>(4034 + k)) =
             static_cast<std::uint8_t>(top >> (24 - 8 * k));

@@ -204,7 +204,7 @@ void Bus::handle(const Bytes& request, std::vector<Answer>& answers) {
                 if (be(p, 1, 8) == d.cpu) {
                     candidates.push_back({&d, d.answerDelayMs});
                 }
-            } else if (!d.pooled) {
+            } else if (!d.pooled || p[0] == 10) {
                 candidates.push_back({&d, d.answerDelayMs});
             }
         }
@@ -351,7 +351,8 @@ bool Bus::answerFor(Device& d, std::uint8_t /*to*/, const Bytes& p, Bytes& out, 
         putBe(out, d.version, 4);
         putBe(out, d.extra, 2);
         return true;
-    case 10: // INIT
+    case 10: // INIT: re-initialised on its stored address, out of the pool
+        d.pooled = false;
         return true;
     case 11: // INIT ALT: leaves the pool
         d.pooled = false;

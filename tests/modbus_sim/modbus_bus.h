@@ -25,8 +25,9 @@ struct Device {
     std::uint32_t serial = 0;
     std::uint32_t version = 0;
     std::uint16_t extra = 0;
-    // Stored bus address. After a reset the device is pooled: it answers only the scan query on 251 (and INIT
-    // ALT / ADDRESS WRITE naming its CPU on its stored address) until INIT ALT takes it out of the pool.
+    // Stored bus address. After a reset the device is pooled: it answers only the scan query on 251, and on
+    // its stored address INIT and INIT ALT / ADDRESS WRITE naming its CPU, until INIT or INIT ALT takes it
+    // out of the pool.
     std::uint8_t address = 1;
     bool pooled = false;
 

@@ -334,12 +334,30 @@ TEST_F(LinkObjectModbus, ScanConnectAndClose) {
     EXPECT_EQ(mod.modAddress(), 11);
     ASSERT_TRUE(waitFor([&] { return modEvents.connects.size() == 2; }, 60));
 
-    // A reset over the bus: the device restarts into the bus's pool and goes away quietly (no disconnect
-    // reported); a pooled device answers no plain INIT, so re-initialising it fails.
+    // A reset over the bus: the device answers the reset and restarts into the bus's pool, so its polls go
+    // unanswered; the plain INIT on its stored address re-initialises it and it connects again. Disconnect
+    // and connect belong to the reset and are not reported.
     mod.ResetWait = 40s;
+    modbus.clearRequests();
+    EXPECT_TRUE(mod.Reset(TVKX_DVX_COM::DEV_MODE_RESET));
+    EXPECT_TRUE(mod.ConnectedWithDevice());
+    EXPECT_FALSE(modbus.device(1).pooled);
+    std::vector<std::uint8_t> toDevice; // sub-commands other than the INFO polls sent to its address
+    for (const modbus_sim::Seen& seen : modbus.requests()) {
+        if (seen.bytes.size() > 4 && seen.bytes[0] == 11 && seen.bytes[2] != 9) {
+            toDevice.push_back(seen.bytes[2]);
+        }
+    }
+    EXPECT_EQ(toDevice, (std::vector<std::uint8_t>{15, 10})); // RESET, then INIT
+    waitFor([] { return false; }, 1);
+    EXPECT_EQ(modEvents.connects.size(), 2u);
+    EXPECT_EQ(modEvents.disconnects, 1);
+
+    // A device that no longer answers: the disconnect comes, the INIT goes unanswered and the reset fails.
+    modbus.edit(1, [](modbus_sim::Device& d) { d.silent = true; });
     try {
         mod.Reset(TVKX_DVX_COM::DEV_MODE_RESET);
-        ADD_FAILURE() << "the re-initialisation of a pooled device succeeded";
+        ADD_FAILURE() << "the re-initialisation of a silent device succeeded";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Reinitialization faild!");
     }
@@ -347,7 +365,6 @@ TEST_F(LinkObjectModbus, ScanConnectAndClose) {
     waitFor([] { return false; }, 1);
     EXPECT_EQ(modEvents.connects.size(), 2u);
     EXPECT_EQ(modEvents.disconnects, 1);
-    EXPECT_EQ(modbus.device(1).pooled, true);
 
     // The reset after formatting reopens the adapter (the link object and its other connections adopt the new
     // handle), scans the bus again and reconnects to the first device found, quietly.

@@ -13,7 +13,10 @@
 
 #include "device_commands.h"
 #include "families.h"
+#include "klv_memories.h"
 #include "pty_device.h"
+#include "r593_devices.h"
+#include "stack_memories.h"
 
 #include <QAction>
 #include <QDate>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 using G = TVkxDeviceType_general;
@@ -30,16 +34,24 @@ using legacy_sim::Family;
 
 namespace {
 
-// A simulated device of a family, set up before its line runs.
-std::shared_ptr<legacy_sim::CommandState> prepared(legacy_sim::LegacyDevice& device, Family family) {
+// Puts a measurement memory into a simulated device.
+using MemoryLoader = std::function<void(legacy_sim::LegacyDevice&)>;
+
+// A simulated device of a family, set up before its line runs: the family's personality, or the given memory.
+std::shared_ptr<legacy_sim::CommandState> prepared(legacy_sim::LegacyDevice& device, Family family,
+                                                   const MemoryLoader& load) {
     auto state = legacy_sim::installCommands(device);
-    legacy_sim::loadFamily(device, family);
+    if (load)
+        load(device);
+    else
+        legacy_sim::loadFamily(device, family);
     return state;
 }
 
 // The program with its read-out windows, the family's port on the simulated device.
 struct Simulated {
-    Simulated(Family family, const QString& section) : state(prepared(device, family)), pty(device, 115200) {
+    Simulated(Family family, const QString& section, const MemoryLoader& load = {})
+        : state(prepared(device, family, load)), pty(device, 115200) {
         program = std::make_unique<ProgramUnderTest>(root.path());
         registerFamilyReadouts(program->readouts, &readoutUi);
         readouttest::writePortSection(program->dm->IniDateiFileName, section, pty);
@@ -70,6 +82,18 @@ struct Simulated {
         return pty.withDevice([](legacy_sim::LegacyDevice& d) { return d.requests().size(); });
     }
     QStringList& messages() const { return program->ui.messages; }
+    // Reads the device with the frame's read-out button and closes the window again; the rows it read, or -1
+    // when the read did not finish or the window stayed.
+    int readBack(TFrame_all* frame) {
+        readoutUi.messages.clear();
+        frame->SpeedButton2->click();
+        const int rows = program->dm->Readout.Messungen.recordCount();
+        QPointer<QWidget> window = frame->readoutWindow();
+        if (!window || readoutUi.messages != QStringList{QStringLiteral("Auslesen beendet!")})
+            return -1;
+        window->close();
+        return QTest::qWaitFor([&] { return window.isNull(); }) ? rows : -1;
+    }
 
     legacy_sim::LegacyDevice device;
     std::shared_ptr<legacy_sim::CommandState> state;
@@ -206,22 +230,44 @@ private slots:
         }
     }
 
-    // The memory is cleared only after Yes; Cancel leaves the device (and its port) untouched.
+    // The memory is cleared only after Yes; Cancel leaves the device (and its port) untouched. A read-out
+    // afterwards finds none of the measurements it found before.
     void memoryClear() {
+        using legacy_sim::LegacyDevice;
+        using legacy_sim::R593Family;
         const struct {
             Family device;
             G family;
             const char* section;
-        } cases[] = {{Family::Sorik, G::dtSORIK, "SORIK"},
-                     {Family::Tollex2, G::dtTOLLEX, "TOLLEX"},
-                     {Family::Vortan, G::dtVORTAN, "VORTAN"},
-                     {Family::Pelkin, G::dtPELKIN, "PELKIN"},
-                     {Family::Quenda2, G::dtQUENDA, "QUENDA"},
-                     {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA"},
-                     {Family::KLV, G::dtKLV, "KLV"}};
+            MemoryLoader load; // the memory the family's read-out tests use; none: the family's personality
+        } cases[] = {
+            {Family::Sorik, G::dtSORIK, "SORIK", {}},
+            {Family::Tollex2, G::dtTOLLEX, "TOLLEX",
+             [](LegacyDevice& d) { legacy_sim::loadTollexDevice(d, Family::Tollex2); }},
+            {Family::Tollex1, G::dtTOLLEX, "TOLLEX",
+             [](LegacyDevice& d) { legacy_sim::loadTollexDevice(d, Family::Tollex1); }},
+            {Family::Vortan, G::dtVORTAN, "VORTAN",
+             [](LegacyDevice& d) {
+                 legacy_sim::loadR593(d, legacy_sim::r593Personality(R593Family::Vortan));
+             }},
+            {Family::Pelkin, G::dtPELKIN, "PELKIN",
+             [](LegacyDevice& d) {
+                 legacy_sim::loadR593(d, legacy_sim::r593Personality(R593Family::Pelkin));
+             }},
+            {Family::Quenda2, G::dtQUENDA, "QUENDA",
+             [](LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, Family::Quenda2); }},
+            {Family::Quenda1, G::dtQUENDA, "QUENDA",
+             [](LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, Family::Quenda1); }},
+            {Family::Mirva2, G::dtMIRVA_ETHAN_TEST, "MIRVA",
+             [](LegacyDevice& d) { legacy_sim::loadMirvaDevice(d, Family::Mirva2); }},
+            {Family::KLV, G::dtKLV, "KLV",
+             [](LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::klvDevice(40)); }},
+        };
         for (const auto& c : cases) {
-            Simulated sim(c.device, QLatin1String(c.section));
+            Simulated sim(c.device, QLatin1String(c.section), c.load);
             TFrame_all* frame = sim.frame(c.family);
+            QVERIFY2(sim.readBack(frame) > 0, c.section);
+            sim.pty.withDevice([](LegacyDevice& d) { d.clearRequests(); });
             sim.messages().clear();
             sim.program->ui.answers = {false};
             Simulated::choose(frame, "N31");
@@ -232,6 +278,8 @@ private slots:
             Simulated::choose(frame, "N31");
             QCOMPARE(sim.messages(), QStringList{QStringLiteral("Datenspeicher gelöscht")});
             QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->memoryClears; }), 1);
+            QVERIFY2(sim.readBack(frame) == 0, c.section);
+            QCOMPARE(sim.readoutUi.errors, QStringList());
         }
     }
 
