@@ -949,11 +949,11 @@
     </message>
     <message>
         <source>Programmiere QV2a</source>
-        <translation>Programming QV2a</translation>
+        <translation>Program QV2a</translation>
     </message>
     <message>
         <source>Programmiere QV3</source>
-        <translation>Programming QV3</translation>
+        <translation>Program QV3</translation>
     </message>
     <message>
         <source>Programmieren</source>
@@ -1632,7 +1632,7 @@
     </message>
     <message>
         <source>Lese Menü</source>
-        <translation>Reading menu</translation>
+        <translation>Read menu</translation>
     </message>
     <message>
         <source>Menüpunkte</source>
@@ -1656,7 +1656,7 @@
     </message>
     <message>
         <source>Schreibe Menü</source>
-        <translation>Writing menu</translation>
+        <translation>Write menu</translation>
     </message>
     <message>
         <source>Sichern</source>
@@ -1778,7 +1778,7 @@
     </message>
     <message>
         <source>Lese progr. Messungen</source>
-        <translation>Reading progr. measurements</translation>
+        <translation>Read progr. measurements</translation>
     </message>
     <message>
         <source>Löschen</source>
@@ -1798,7 +1798,7 @@
     </message>
     <message>
         <source>Schreibe progr. Messungen</source>
-        <translation>Writing progr. measurements</translation>
+        <translation>Write progr. measurements</translation>
     </message>
     <message>
         <source>Ungültiges Datum oder ungültige Uhrzeit.</source>
