@@ -318,7 +318,9 @@ ProgramResult programLogger(TIrPort& port, std::optional<std::uint32_t> top,
         return ProgramResult::Failed;
     }
     if (!port.R593_Speicher_loeschen()) {
-        fail(dialogs, "Fehler beim Löschen des Speichers! Logger:", serial);
+        fail(dialogs,
+             QT_TRANSLATE_NOOP("Tfrm_QV3_Programmieren", "Fehler beim Löschen des Speichers! Logger:"),
+             serial);
         return ProgramResult::Failed;
     }
     try {
@@ -342,7 +344,9 @@ ProgramResult programLogger(TIrPort& port, std::optional<std::uint32_t> top,
                 return ProgramResult::SlotsFailed;
         }
         if (!port.R593_DatumZeitSetzen()) {
-            fail(dialogs, "Fehler beim Setzen von Datum/Uhrzeit! Logger:", serial);
+            fail(dialogs,
+                 QT_TRANSLATE_NOOP("Tfrm_QV3_Programmieren", "Fehler beim Setzen von Datum/Uhrzeit! Logger:"),
+                 serial);
             return ProgramResult::Failed;
         }
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include "irport.h"
 #include "vkx_tools.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
@@ -53,8 +54,9 @@ std::optional<QByteArray> saveFile(const Menu& menu, QString* problem) {
     const QByteArray range = numberText(menu.Messbereich), swv = numberText(menu.SWV);
     if (range.size() > 4 || swv.size() > 4) {
         if (problem)
-            *problem = range.size() > 4 ? QStringLiteral("FEHLER in Messbereich")
-                                        : QStringLiteral("FEHLER in SW-Version");
+            *problem = QString::fromUtf8(
+                range.size() > 4 ? QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "FEHLER in Messbereich")
+                                 : QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "FEHLER in SW-Version"));
         return std::nullopt;
     }
     QByteArray out("002");
@@ -75,14 +77,14 @@ bool loadFile(const QByteArray& bytes, Menu& menu, QString* problem) {
     Menu loaded = menu;
     if (version == "002") {
         if (bytes.size() != kFile002Size)
-            return refuse(QStringLiteral("Menüversion ungültig!"));
+            return refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "Menüversion ungültig!")));
         loaded.Messbereich = textNumber(bytes.mid(3, 4));
         loaded.SWV = textNumber(bytes.mid(7, 4));
         for (int k = 0; k < kEntries; ++k)
             std::memcpy(loaded.entries[k].b.data(), bytes.constData() + 11 + k * kEntrySize, kEntrySize);
     } else if (version == "001") {
         if (bytes.size() != kFile001Size)
-            return refuse(QStringLiteral("Menüversion ungültig!"));
+            return refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "Menüversion ungültig!")));
         for (int k = 0; k < kEntries; ++k) {
             const auto* old =
                 reinterpret_cast<const std::uint8_t*>(bytes.constData() + 3 + k * kOldEntrySize);
@@ -93,11 +95,11 @@ bool loadFile(const QByteArray& bytes, Menu& menu, QString* problem) {
             loaded.entries[k] = e;
         }
     } else {
-        return refuse(QStringLiteral("Menüversion ungültig!"));
+        return refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "Menüversion ungültig!")));
     }
     for (const TMenueEintrag& e : loaded.entries)
         if (!entryBoundsOk(e))
-            return refuse(QStringLiteral("Menüversion ungültig!"));
+            return refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("Tfrm_Tollex_Menue", "Menüversion ungültig!")));
     menu = loaded;
     return true;
 }

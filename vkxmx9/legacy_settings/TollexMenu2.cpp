@@ -5,6 +5,8 @@
 #include "irport.h"
 #include "vkx_tools.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <cstring>
 
@@ -189,7 +191,8 @@ QString checkMenuTable(const MemTable& t) {
             else
                 bad = v.toString().size() > f.size;
             if (bad)
-                return QStringLiteral("Menüpunkt %1: Wert von \"%2\" ungültig.")
+                return QCoreApplication::translate("Tfrm_Tollex_Menu2",
+                                                   "Menüpunkt %1: Wert von \"%2\" ungültig.")
                     .arg(number)
                     .arg(QLatin1String(f.name));
         }

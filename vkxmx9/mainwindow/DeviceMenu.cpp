@@ -48,6 +48,23 @@ const std::vector<Entry>& entries() {
     return list;
 }
 
+const std::vector<LoggerEntry>& loggerEntries() {
+    static const std::vector<LoggerEntry> list = {
+        {"AuslesenQV41", QT_TRANSLATE_NOOP("TFrame_all", "Auslesen QV4"), nullptr, nullptr},
+        {"QV31", QT_TRANSLATE_NOOP("TFrame_all", "Auslesen QV3"), "Tfrm_QV3_Auslesen", "QV3"},
+        {"QV2a1", QT_TRANSLATE_NOOP("TFrame_all", "Auslesen QV2a"), "Tfrm_QV3_Auslesen", "QV2a"},
+        {"QV21", QT_TRANSLATE_NOOP("TFrame_all", "Auslesen QV2"), "TFrm_QV2_Messungen", nullptr},
+        {"N2", nullptr, nullptr, nullptr},
+        {"ProgrammiereQV41", QT_TRANSLATE_NOOP("TFrame_all", "Programmiere QV4"),
+         "Tfrm_QV4_ProgrammierteMessungen", nullptr},
+        {"ProgrammiereQV2aQV31", QT_TRANSLATE_NOOP("TFrame_all", "Programmiere QV2a / QV3"),
+         "Tfrm_QV3_Programmieren", nullptr},
+        {"ProgrammiereQV21", QT_TRANSLATE_NOOP("TFrame_all", "Programmiere QV2"), "Tfrm_QV2_programmieren",
+         nullptr},
+    };
+    return list;
+}
+
 QStringList dialogsOf(const QString& entry, TVkxDeviceType_general family) {
     if (entry == QLatin1String("N11")) {
         switch (family) {

@@ -27,6 +27,18 @@ QStringList dialogsOf(const QString& entry, TVkxDeviceType_general family);
 bool present(const QString& entry, TVkxDeviceType_general family,
              const std::function<bool(const QString& dialog)>& registered);
 
+// The menu of the data loggers' read-out button, in menu order: the QV4 read-out of the family (no dialog),
+// the read-out windows and the programming windows of the logger kinds. caption is the German source text
+// (context "TFrame_all"); a separator has none. An entry with a dialog is in the menu only when the dialog is
+// registered; loggerKind is what the read-out window reads ("QV3", "QV2a").
+struct LoggerEntry {
+    const char* name;
+    const char* caption;
+    const char* dialog;
+    const char* loggerKind;
+};
+const std::vector<LoggerEntry>& loggerEntries();
+
 // The head-data dialog for a family and its type answer; empty when there is none (the KLV of sub type 61,
 // Vortan and Pelkin are told that the device does not support it; a Tollex answering 6 to 8 gets nothing).
 QString headDataDialog(TVkxDeviceType_general family, int typeAnswer);

@@ -10,7 +10,10 @@
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Kopfdaten.h"
+#include "Tfrm_QV3_Auslesen.h"
+#include "Tfrm_QV3_Programmieren.h"
 #include "Tfrm_QV4_Menu.h"
+#include "Tfrm_QV4_ProgrammierteMessungen.h"
 #include "Tfrm_Settings.h"
 #include "Tfrm_Sorik_Alarmschwellen.h"
 #include "Tfrm_Tollex_Kopfdaten.h"
@@ -74,6 +77,18 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
         Tfrm_QV4_Menu dialog(call.parent, ui);
         (ui ? *ui : ReadoutUi::standard()).execDialog(dialog);
     });
+    // The QV2a/QV3 read-out stays open beside the frame (a window of its own, freed when closed) and starts
+    // reading the loggers of the chosen kind at once.
+    registry.addDialog(QStringLiteral("Tfrm_QV3_Auslesen"), [ui](DeviceDialogCall& call) {
+        QWidget* owner = call.parent ? call.parent->window() : nullptr;
+        openQvLoggerReadout(call.dm, call.loggerKind, owner, ui);
+        // The read may already have closed the window (no logger found).
+        call.openedWindow = frm_QV3_Auslesen.data();
+    });
+    registry.addDialog(QStringLiteral("Tfrm_QV3_Programmieren"),
+                       [ui](DeviceDialogCall& call) { openQvLoggerProgramming(call.dm, call.parent, ui); });
+    registry.addDialog(QStringLiteral("Tfrm_QV4_ProgrammierteMessungen"),
+                       [ui](DeviceDialogCall& call) { openQv4Programming(call.parent, ui); });
 
     // Settings windows of the KLV, the Quenda and the Sorik, on the checked device's port.
     const auto onPort = [ui](auto show) {

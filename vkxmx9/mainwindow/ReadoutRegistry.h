@@ -54,6 +54,11 @@ struct DeviceDialogCall {
     int typeAnswer = 0;
     // The Sorik sensor chosen under "Justage".
     QString sensor;
+    // The logger kind a data-logger read-out reads ("QV3", "QV2a").
+    QString loggerKind;
+    // Set by a dialog that leaves a modeless read-out window open: the frame treats it as its read-out
+    // window.
+    QWidget* openedWindow = nullptr;
 };
 // Shows the dialog modally and releases it.
 using DeviceDialog = std::function<void(DeviceDialogCall& call)>;

@@ -172,6 +172,9 @@ void TFrame_all::buildToolbar() {
     SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrame_all::SpeedButton2Click);
     bar->addWidget(SpeedButton2);
+    // The data loggers' read-out button opens this menu of read-outs and programming windows instead.
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     // The device menu is attached to no control: this button is its only way in.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -520,6 +523,7 @@ void TFrame_all::AdjustSurface() {
     layoutFilterBar();
     const FrameRules::Surface surface = FrameRules::surfaceFor(typ.DeviceType());
     buildDeviceMenu();
+    buildLoggerMenu();
     // Parts of the frame that exist follow the family's table by their component names.
     for (auto it = surface.visible.cbegin(); it != surface.visible.cend(); ++it) {
         if (QWidget* w = findChild<QWidget*>(it.key()))
@@ -537,7 +541,8 @@ void TFrame_all::updateReadoutButton() {
     TfrmDatenModul& dm = m_main.dataModule();
     const TVkxDeviceType& typ = *dm.Geraet->AktGeraeteTyp;
     SpeedButton2->setText(tr("Auslesen"));
-    if (m_main.readouts().find(typ.DeviceType())) {
+    const bool loggerMenu = typ.DeviceType() == TVkxDeviceType_general::dtDRUCKLOGGER && !PopupMenu2->isEmpty();
+    if (m_main.readouts().find(typ.DeviceType()) || loggerMenu) {
         SpeedButton2->setEnabled(true);
         SpeedButton2->setToolTip(FrameRules::readoutHint(dm.programLanguage(), typ.Name_public(), tr("Auslesen")));
     } else {
@@ -747,6 +752,11 @@ void TFrame_all::rebuildResultList(int row) {
 }
 
 void TFrame_all::SpeedButton2Click() {
+    if (m_main.dataModule().Geraet->AktGeraeteTyp->DeviceType() == TVkxDeviceType_general::dtDRUCKLOGGER) {
+        // Under the button's left edge.
+        PopupMenu2->popup(SpeedButton2->mapToGlobal(QPoint(0, SpeedButton2->height())));
+        return;
+    }
     showReadoutWindow(true);
 }
 

@@ -50,8 +50,11 @@ public:
     // "Feldbeschriftung ändern" of the list ("Daten") and of the documents ("Dokumente").
     void editCaptions(const QString& tabelle);
 
-    // Read-out button: opens the family's read-out window and starts its read.
+    // Read-out button: opens the family's read-out window and starts its read; for the data loggers it opens
+    // the loggers' menu (PopupMenu2) instead.
     void SpeedButton2Click();
+    // An entry of the loggers' menu: the QV4 read-out of the family, or the entry's window.
+    void loggerEntryClick(const QString& entry);
     // "Daten von Stick lesen" (Tollex and KLV): the measurement files "*.VKX" below a chosen folder, read
     // through the Tollex window or the QP7100 window; files of other devices are skipped.
     void SpeedButton1Click();
@@ -132,6 +135,8 @@ public:
     QToolButton* Button2;
     QToolButton* Button3;
     QMenu* PopupMenu1;
+    // Read-out button's menu of the data loggers (entries by their component names).
+    QMenu* PopupMenu2;
     // Vortan: the device set-up, beside the menu entry; only while that dialog exists.
     QToolButton* Alarmschwellen2 = nullptr;
     // Progress of the test-gas writer.
@@ -190,6 +195,8 @@ private:
     void showException(const QString& className, const QString& message) const;
     // Builds the device menu of the current family (entries whose dialogs do not exist stay out).
     void buildDeviceMenu();
+    // Builds the loggers' menu (entries whose windows do not exist stay out); empty for other families.
+    void buildLoggerMenu();
     void showReadoutWindow(bool startRead);
     // The result list of the details page for a row of the list (none: empty).
     void rebuildResultList(int row);

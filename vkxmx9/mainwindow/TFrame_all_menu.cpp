@@ -131,6 +131,61 @@ void TFrame_all::buildDeviceMenu() {
     }
 }
 
+void TFrame_all::buildLoggerMenu() {
+    PopupMenu2->clear();
+    qDeleteAll(PopupMenu2->findChildren<QAction*>(Qt::FindDirectChildrenOnly));
+    const G family = m_main.dataModule().Geraet->AktGeraeteTyp->DeviceType();
+    if (family != G::dtDRUCKLOGGER)
+        return;
+    const ReadoutRegistry& registry = m_main.readouts();
+    for (const DeviceMenu::LoggerEntry& e : DeviceMenu::loggerEntries()) {
+        const QString name = QLatin1String(e.name);
+        QAction* action = nullptr;
+        if (!e.caption) {
+            action = PopupMenu2->addSeparator();
+        } else {
+            const bool present = e.dialog ? registry.findDialog(QLatin1String(e.dialog)) != nullptr
+                                          : registry.find(family) != nullptr;
+            if (!present)
+                continue;
+            action = PopupMenu2->addAction(tr(e.caption));
+            connect(action, &QAction::triggered, this,
+                    [this, name] { m_main.guarded([&] { loggerEntryClick(name); }); });
+        }
+        action->setObjectName(name);
+    }
+}
+
+void TFrame_all::loggerEntryClick(const QString& entry) {
+    for (const DeviceMenu::LoggerEntry& e : DeviceMenu::loggerEntries()) {
+        if (entry != QLatin1String(e.name) || !e.caption)
+            continue;
+        if (!e.dialog) {
+            showReadoutWindow(true);
+            return;
+        }
+        const DeviceDialog* dialog = m_main.readouts().findDialog(QLatin1String(e.dialog));
+        if (!dialog)
+            return;
+        const bool readout = e.loggerKind != nullptr;
+        // One read-out per frame: the open one comes to the front instead of a second read.
+        if (readout && m_readoutWindow) {
+            m_readoutWindow->show();
+            m_readoutWindow->raise();
+            m_readoutWindow->activateWindow();
+            return;
+        }
+        DeviceDialogCall call{
+            m_main.dataModule(), this, nullptr, 0, {}, readout ? QLatin1String(e.loggerKind) : QString(), nullptr};
+        (*dialog)(call);
+        if (call.openedWindow) {
+            m_readoutWindow = call.openedWindow;
+            connect(call.openedWindow, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+        }
+        return;
+    }
+}
+
 void TFrame_all::retranslateDeviceMenu() {
     for (const DeviceMenu::Entry& e : DeviceMenu::entries())
         if (QAction* a = e.caption ? menuEntry(e.name) : nullptr)
@@ -142,6 +197,9 @@ void TFrame_all::retranslateDeviceMenu() {
         a->setText(tr("Faktor für Betriebsgas auf \"1\" setzen"));
     if (Alarmschwellen2)
         Alarmschwellen2->setText(tr("Geräteeinstellungen Kal./Justage"));
+    for (const DeviceMenu::LoggerEntry& e : DeviceMenu::loggerEntries())
+        if (QAction* a = e.caption ? PopupMenu2->findChild<QAction*>(QLatin1String(e.name)) : nullptr)
+            a->setText(tr(e.caption));
 }
 
 void TFrame_all::SpeedButton4Click(Qt::KeyboardModifiers modifiers) {
@@ -228,7 +286,7 @@ bool TFrame_all::openDialog(const QString& className, QWidget* readoutWindow, in
     const DeviceDialog* dialog = m_main.readouts().findDialog(className);
     if (!dialog)
         return false;
-    DeviceDialogCall call{m_main.dataModule(), this, readoutWindow, typeAnswer, sensor};
+    DeviceDialogCall call{m_main.dataModule(), this, readoutWindow, typeAnswer, sensor, {}, nullptr};
     (*dialog)(call);
     return true;
 }

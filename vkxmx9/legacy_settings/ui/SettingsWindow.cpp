@@ -8,7 +8,48 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <QRegularExpression>
+
 #include <cmath>
+
+namespace {
+
+// Names the device writes give their steps ("Zeile 3", "Speicher löschen: <reason>"), for the failure
+// message.
+[[maybe_unused]] constexpr const char* kWriteStepNames[] = {
+    QT_TRANSLATE_NOOP("SettingsWindow", "Anzahl"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Autom. AUS"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Autostart"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Beleuchtung"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Datum/Uhrzeit"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Freigaben"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "LCD Kontrast"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Menüpunkt"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Messung"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Reset"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Schnelldruck"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Speicher löschen"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Sprache"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Uhrzeit setzen"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "Zeile"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "O2 unterer Wert"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "O2 oberer Wert"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "WT"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "CO/H2S"),
+    QT_TRANSLATE_NOOP("SettingsWindow", "HL"),
+};
+
+// The step name of a failed write in the program's language; a number after it and a reason behind ": "
+// stay as they are.
+QString writeStepText(const std::string& what) {
+    static const QRegularExpression step(QStringLiteral("^(.*?)( \\d+)?(: .*)?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = step.match(QString::fromStdString(what));
+    return QCoreApplication::translate("SettingsWindow", m.captured(1).toUtf8().constData()) + m.captured(2) +
+           m.captured(3);
+}
+
+} // namespace
 
 SettingsWindow::SettingsWindow(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
     : QDialog(parent), m_port(port), m_host(host), m_ui(ui) {
@@ -41,7 +82,7 @@ void SettingsWindow::showTransferError(const std::exception& e) {
 void SettingsWindow::showWriteFailure(const DeviceWriteFailed& e) {
     const QString head = e.partial() ? tr("Achtung! Das Gerät wurde nur teilweise beschrieben.")
                                      : tr("IR-Kommunikationsfehler!");
-    m_ui.showMessage(head + QStringLiteral("\n") + tr("Fehler bei: ") + QString::fromStdString(e.what()));
+    m_ui.showMessage(head + QStringLiteral("\n") + tr("Fehler bei: ") + writeStepText(e.what()));
 }
 
 void SettingsWindow::showRefusedCharacter(QChar refused) {

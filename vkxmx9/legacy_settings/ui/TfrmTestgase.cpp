@@ -24,18 +24,18 @@ struct Kind {
     const char* unit;
 };
 const Kind kKinds[13] = {{"", ""},
-                         {"CH4-Sensor 1000 ppm", "ppm"},
-                         {"CH4-Sensor UEG", "% UEG"},
-                         {"CH4-Sensor 100%", "% Vol."},
-                         {"5% CO2-Sensor", "% Vol."},
-                         {">5% CO2-Sensor", "% Vol."},
-                         {"CO-Sensor", "ppm"},
-                         {"H2S-Sensor", "ppm"},
-                         {"O2-Sensor", "% Vol."},
-                         {"CH4-Sensor 10 ppm", "ppm"},
-                         {"Propan-Sensor 1000 ppm", "ppm"},
-                         {"Propan-Sensor UEG", "% UEG"},
-                         {"Propan-Sensor 100%", "% Vol."}};
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "CH4-Sensor 1000 ppm"), "ppm"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "CH4-Sensor UEG"), "% UEG"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "CH4-Sensor 100%"), "% Vol."},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "5% CO2-Sensor"), "% Vol."},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", ">5% CO2-Sensor"), "% Vol."},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "CO-Sensor"), "ppm"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "H2S-Sensor"), "ppm"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "O2-Sensor"), "% Vol."},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "CH4-Sensor 10 ppm"), "ppm"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "Propan-Sensor 1000 ppm"), "ppm"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "Propan-Sensor UEG"), "% UEG"},
+                         {QT_TRANSLATE_NOOP("TfrmTestgase", "Propan-Sensor 100%"), "% Vol."}};
 const char* const kStems[4] = {"GasSensor", "Concentration", "Tolerance_Value_min", "Tolerance_Value_max"};
 
 } // namespace

@@ -18,7 +18,7 @@ using namespace tollexhead;
 Tfrm_Tollex_Kopfdaten::Tfrm_Tollex_Kopfdaten(TIrPort& port, TransportHost& host, ReadoutUi& ui,
                                              QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
-    setWindowTitle(QStringLiteral("Kopfdaten für Protokolldrucker"));
+    setWindowTitle(tr("Kopfdaten für Protokolldrucker"));
     auto* form = new QFormLayout;
     for (int j = 0; j < kLines; ++j) {
         Edit[j] = new QLineEdit;
@@ -79,7 +79,7 @@ void Tfrm_Tollex_Kopfdaten::Button1Click() {
 TfrmEinst_TollexBE::TfrmEinst_TollexBE(TIrPort& port, TransportHost& host, ReadoutUi& ui,
                                        const BeSettings& read, QWidget* parent)
     : SettingsWindow(port, host, ui, parent), m_read(read) {
-    setWindowTitle(QStringLiteral("Einstellungen Tollex BE"));
+    setWindowTitle(tr("Einstellungen Tollex BE"));
     ComboBox1 = new QComboBox;
     ComboBox1->addItems({tr("deaktiviert"), tr("15min"), tr("30min")});
     ComboBox2 = new QComboBox;

@@ -38,7 +38,7 @@ TDBSpinEdit* spin(MemTable& t, const char* field, int min, int max) {
 
 Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
-    setWindowTitle(QStringLiteral("Tollex2 / GT Gerätemenü"));
+    setWindowTitle(tr("Tollex2 / GT Gerätemenü"));
     tollex2::MakeMemoryTables(AktMenu);
 
     auto* names = new QFormLayout;

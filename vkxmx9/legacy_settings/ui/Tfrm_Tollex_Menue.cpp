@@ -37,7 +37,7 @@ QSpinBox* spinBox(int min, int max) {
 Tfrm_Tollex_MenuePunkt::Tfrm_Tollex_MenuePunkt(TMenueEintrag& entry, int messbereich, int swv,
                                                QWidget* parent)
     : QDialog(parent), m_entry(entry), m_range(messbereich), m_swv(swv) {
-    setWindowTitle(QStringLiteral("Nurevan Tollex - Menüpunkt"));
+    setWindowTitle(tr("Nurevan Tollex - Menüpunkt"));
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Edit1 = new QLineEdit;
     Edit1->setMaxLength(kMaxName);
@@ -192,7 +192,7 @@ void Tfrm_Tollex_MenuePunkt::OKClick() {
 
 Tfrm_Tollex_Menue::Tfrm_Tollex_Menue(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
-    setWindowTitle(QStringLiteral("Menüpunkte"));
+    setWindowTitle(tr("Menüpunkte"));
     ListBox1 = new QListWidget;
     ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     BitBtn1 = new QPushButton(tr("Lese Menü"));

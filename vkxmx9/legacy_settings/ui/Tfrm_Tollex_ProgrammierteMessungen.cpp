@@ -47,7 +47,7 @@ Tfrm_Tollex_EinzelneProgrammierteMessung::Tfrm_Tollex_EinzelneProgrammierteMessu
 Tfrm_Tollex_ProgrammierteMessungen::Tfrm_Tollex_ProgrammierteMessungen(TIrPort& port, TransportHost& host,
                                                                        ReadoutUi& ui, QWidget* parent)
     : SettingsWindow(port, host, ui, parent) {
-    setWindowTitle(QStringLiteral("Nurevan Tollex - programmierte Messungen"));
+    setWindowTitle(tr("Nurevan Tollex - programmierte Messungen"));
     ListBox1 = new QListWidget;
     ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     BitBtn1 = new QPushButton(tr("Lese progr. Messungen"));

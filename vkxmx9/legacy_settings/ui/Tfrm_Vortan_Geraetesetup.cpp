@@ -172,16 +172,16 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     NextCalibration = new QLineEdit(SensorPanel);
     NextCalibration->setReadOnly(true);
     form->addRow(tr("Nächste Kalibrierung"), NextCalibration);
-    const char* labels[10] = {"Kalibrierintervall (Tage)",
-                              "Alarmschwelle 1",
-                              "Alarmschwelle 2",
-                              "Testgaskonzentration",
-                              "Toleranz Messwert min",
-                              "Toleranz Messwert max",
-                              "Toleranz AD-Wert min",
-                              "Toleranz AD-Wert max",
-                              "Gain",
-                              "Nullpunkt"};
+    const char* labels[10] = {QT_TR_NOOP("Kalibrierintervall (Tage)"),
+                              QT_TR_NOOP("Alarmschwelle 1"),
+                              QT_TR_NOOP("Alarmschwelle 2"),
+                              QT_TR_NOOP("Testgaskonzentration"),
+                              QT_TR_NOOP("Toleranz Messwert min"),
+                              QT_TR_NOOP("Toleranz Messwert max"),
+                              QT_TR_NOOP("Toleranz AD-Wert min"),
+                              QT_TR_NOOP("Toleranz AD-Wert max"),
+                              QT_TR_NOOP("Gain"),
+                              QT_TR_NOOP("Nullpunkt")};
     InfoGroup = new QGroupBox(tr("Info"), SensorPanel);
     auto* infoForm = new QFormLayout(InfoGroup);
     for (int e = 0; e < 10; ++e) {

@@ -8,6 +8,7 @@
 #include "ReadoutTestSupport.h"
 #include "TFrame_all.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
+#include "Tfrm_QV3_Auslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 
@@ -15,6 +16,7 @@
 #include "families.h"
 #include "klv_memories.h"
 #include "pty_device.h"
+#include "qv_loggers.h"
 #include "r593_devices.h"
 #include "stack_memories.h"
 
@@ -194,6 +196,71 @@ private slots:
         p.click(G::dtPELKIN);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(!frame->Alarmschwellen2 || frame->Alarmschwellen2->isHidden());
+    }
+
+    // The data loggers' read-out button offers their read-outs and programming windows, and each entry opens
+    // its window: the QV2a read-out reads the simulated logger on the configured port and stays open as the
+    // frame's read-out window, the QV3 read-out looks for its loggers on USB, the programming windows are
+    // modal.
+    void loggerMenu() {
+        legacy_sim::LegacyDevice device;
+        legacy_sim::QvLogger logger;
+        logger.serial = "QV2A0001";
+        legacy_sim::QvMeasurement measurement;
+        measurement.samples = {10, 20, 30};
+        logger.measurements = {measurement};
+        const auto state = legacy_sim::loadQvLogger(device, logger);
+        legacy_sim::PtyDevice pty(device, 115200);
+        QTemporaryDir root;
+        readouttest::FakeReadoutUi readoutUi;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts, &readoutUi);
+        readouttest::writePortSection(p.dm->IniDateiFileName, QStringLiteral("QV3"), pty);
+        QStringList dialogs;
+        readoutUi.dialogAction = [&dialogs](QDialog& d) {
+            dialogs << QLatin1String(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        p.click(G::dtDRUCKLOGGER);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->SpeedButton2->isEnabled());
+        frame->SpeedButton2->click();
+        QVERIFY(frame->PopupMenu2->isVisible());
+        QStringList entries;
+        for (QAction* a : frame->PopupMenu2->actions())
+            entries << a->objectName();
+        QCOMPARE(entries.join(u' '),
+                 QStringLiteral("AuslesenQV41 QV31 QV2a1 N2 ProgrammiereQV41 ProgrammiereQV2aQV31"));
+        QCOMPARE(frame->PopupMenu2->actions().at(5)->text(), QStringLiteral("Programmiere QV2a / QV3"));
+        frame->PopupMenu2->hide();
+        const auto choose = [frame](const char* entry) {
+            QAction* a = frame->PopupMenu2->findChild<QAction*>(QLatin1String(entry));
+            QVERIFY2(a, entry);
+            a->trigger();
+        };
+
+        choose("ProgrammiereQV41");
+        choose("ProgrammiereQV2aQV31");
+        QCOMPARE(dialogs, (QStringList{QStringLiteral("Tfrm_QV4_ProgrammierteMessungen"),
+                                       QStringLiteral("Tfrm_QV3_Programmieren")}));
+
+        choose("QV2a1");
+        QVERIFY(frm_QV3_Auslesen);
+        QCOMPARE(frm_QV3_Auslesen->Loggerart, QStringLiteral("QV2a"));
+        QCOMPARE(frame->readoutWindow(), static_cast<QWidget*>(frm_QV3_Auslesen.data()));
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 1);
+        QCOMPARE(readoutUi.messages.last(), QStringLiteral("Auslesen beendet!"));
+        // While it is open, another read-out entry brings it to the front instead of a second read.
+        const QStringList before = readoutUi.messages;
+        choose("QV31");
+        QCOMPARE(readoutUi.messages, before);
+        QCOMPARE(frm_QV3_Auslesen->Loggerart, QStringLiteral("QV2a"));
+        delete frm_QV3_Auslesen.data();
+        QVERIFY(!frame->readoutWindow());
+
+        choose("QV31");
+        QCOMPARE(readoutUi.messages.last(), QStringLiteral("Kein QV3 gefunden!"));
+        delete frm_QV3_Auslesen.data();
     }
 
     // Each family's device takes the computer's clock through the clock entry.

@@ -19,6 +19,34 @@
 <context>
     <name>TFrame_all</name>
     <message>
+        <source>Auslesen QV4</source>
+        <translation>Read out QV4</translation>
+    </message>
+    <message>
+        <source>Auslesen QV3</source>
+        <translation>Read out QV3</translation>
+    </message>
+    <message>
+        <source>Auslesen QV2a</source>
+        <translation>Read out QV2a</translation>
+    </message>
+    <message>
+        <source>Auslesen QV2</source>
+        <translation>Read out QV2</translation>
+    </message>
+    <message>
+        <source>Programmiere QV4</source>
+        <translation>Program QV4</translation>
+    </message>
+    <message>
+        <source>Programmiere QV2a / QV3</source>
+        <translation>Program QV2a / QV3</translation>
+    </message>
+    <message>
+        <source>Programmiere QV2</source>
+        <translation>Program QV2</translation>
+    </message>
+    <message>
         <source>Liste</source>
         <translation>List</translation>
     </message>
