@@ -28,3 +28,11 @@ void TDBSpinEdit::focusOutEvent(QFocusEvent* event) {
     if (!fDataLink->updateRecord())
         setFocus();
 }
+
+TDBSpinEdit* boundSpinEdit(MemTable& table, const char* field, int min, int max) {
+    auto* s = new TDBSpinEdit;
+    s->setRange(min, max);
+    s->setDataSource(&table);
+    s->setDataField(QString::fromLatin1(field));
+    return s;
+}

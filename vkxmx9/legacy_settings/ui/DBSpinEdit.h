@@ -24,3 +24,6 @@ private:
     FieldLink* fDataLink;
     bool m_loading = false;
 };
+
+// A spin edit on a field of table with the given range.
+TDBSpinEdit* boundSpinEdit(MemTable& table, const char* field, int min, int max);

@@ -24,14 +24,6 @@ namespace {
 constexpr int kReadDelayMs = 1000;
 constexpr int kEditablePresets = 3;
 
-TDBSpinEdit* spin(MemTable& t, const char* field, int min, int max) {
-    auto* s = new TDBSpinEdit;
-    s->setRange(min, max);
-    s->setDataSource(&t);
-    s->setDataField(QString::fromLatin1(field));
-    return s;
-}
-
 } // namespace
 
 Tfrm_QV4_Menu::Tfrm_QV4_Menu(QWidget* parent, ReadoutUi* ui)
@@ -85,8 +77,8 @@ Tfrm_QV4_Menu::Tfrm_QV4_Menu(QWidget* parent, ReadoutUi* ui)
     }
     GroupMessungsvorgaben = new QGroupBox(tr(" Messungsvorgaben "));
     auto* presets = new QFormLayout(GroupMessungsvorgaben);
-    EditMesszeit = spin(AktMenu, "Zeitvorgabe_Messzeit", 0, 32000);
-    EditIntervall = spin(AktMenu, "DataStorageInterval", 1, 255);
+    EditMesszeit = boundSpinEdit(AktMenu, "Zeitvorgabe_Messzeit", 0, 32000);
+    EditIntervall = boundSpinEdit(AktMenu, "DataStorageInterval", 1, 255);
     ComboSpeichermodus = new TDBValueComboBox;
     ComboSpeichermodus->addItem(tr("Momentanwert"), 0);
     ComboSpeichermodus->addItem(tr("Min/Max-Hüllkurve"), 4);

@@ -26,14 +26,6 @@ namespace {
 // Largest menu file taken: the full table is a few kilobytes.
 constexpr qint64 kMaxMenuFileSize = 1 << 20;
 
-TDBSpinEdit* spin(MemTable& t, const char* field, int min, int max) {
-    auto* s = new TDBSpinEdit;
-    s->setRange(min, max);
-    s->setDataSource(&t);
-    s->setDataField(QString::fromLatin1(field));
-    return s;
-}
-
 } // namespace
 
 Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
@@ -64,10 +56,10 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
 
     GroupMessungsvorgaben = new QGroupBox(tr(" Messungsvorgaben "));
     auto* presets = new QFormLayout(GroupMessungsvorgaben);
-    EditMesszeit = spin(AktMenu, "Zeitvorgabe_Messzeit", 0, 32000);
-    DBSpinEdit1 = spin(AktMenu, "Zeitvorgabe_Beruhigungszeit", 0, 32000);
+    EditMesszeit = boundSpinEdit(AktMenu, "Zeitvorgabe_Messzeit", 0, 32000);
+    DBSpinEdit1 = boundSpinEdit(AktMenu, "Zeitvorgabe_Beruhigungszeit", 0, 32000);
     DBSpinEdit1->setToolTip(tr("Beruhigungszeit in Minuten (0=keine Beruhigung)"));
-    EditIntervall = spin(AktMenu, "Datenspeicherintervall", 1, 255);
+    EditIntervall = boundSpinEdit(AktMenu, "Datenspeicherintervall", 1, 255);
     JvDBComboBox1 = new TDBValueComboBox;
     const QString modes[] = {tr("Momentanwert"), tr("Minimum"), tr("Maximum"), tr("Mittelwert"),
                              tr("Min/Max-Hüllkurve")};
@@ -76,7 +68,7 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     JvDBComboBox1->bind(&AktMenu, QStringLiteral("Speichermodus"));
     DBCheckBox5 = new TDBCheckBox(tr("Freigabe Bewertung"));
     DBCheckBox5->bind(&AktMenu, QStringLiteral("Freigabe_Bewertung"));
-    DBSpinEdit7 = spin(AktMenu, "Druckabfall_Bewertung", 0, 1000000);
+    DBSpinEdit7 = boundSpinEdit(AktMenu, "Druckabfall_Bewertung", 0, 1000000);
     DBCheckBox6 = new TDBCheckBox(tr("Temperaturkompensation an"));
     DBCheckBox6->bind(&AktMenu, QStringLiteral("Temperaturkompensation"));
     presets->addRow(tr("Messzeit"), EditMesszeit);
@@ -91,13 +83,13 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     auto* print = new QFormLayout(GroupDruckoptionen);
     DBCheckBox4 = new TDBCheckBox(tr("Liveausdruck an"));
     DBCheckBox4->bind(&AktMenu, QStringLiteral("Liveausdruck"));
-    EditDruckIntervall = spin(AktMenu, "Druckintervall", 1, 255);
-    EditMinimaldruck = spin(AktMenu, "Pmin_Ausdruck", 0, 1000000);
-    EditMaximaldruck = spin(AktMenu, "Pmax_Ausdruck", 0, 1000000);
-    EditHilfslinien = spin(AktMenu, "Hilfslinien_Ausdruck", 0, 255);
+    EditDruckIntervall = boundSpinEdit(AktMenu, "Druckintervall", 1, 255);
+    EditMinimaldruck = boundSpinEdit(AktMenu, "Pmin_Ausdruck", 0, 1000000);
+    EditMaximaldruck = boundSpinEdit(AktMenu, "Pmax_Ausdruck", 0, 1000000);
+    EditHilfslinien = boundSpinEdit(AktMenu, "Hilfslinien_Ausdruck", 0, 255);
     DBCheckBox7 = new TDBCheckBox(tr("Autoskalierung"));
     DBCheckBox7->bind(&AktMenu, QStringLiteral("Autoskalierung"));
-    DBSpinEdit2 = spin(AktMenu, "Skalierungsweite", 100, 1000000);
+    DBSpinEdit2 = boundSpinEdit(AktMenu, "Skalierungsweite", 100, 1000000);
     print->addRow(DBCheckBox4);
     print->addRow(tr("Druckintervall"), EditDruckIntervall);
     print->addRow(tr("Minimaldruck"), EditMinimaldruck);
