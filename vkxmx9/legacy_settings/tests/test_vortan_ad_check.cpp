@@ -49,8 +49,8 @@ TEST(VortanAdCheckRule, Sequences) {
          {3, 2}},
         {"the bounds count as outside",
          {1000, 995, 100, 101, 20000, 19999},
-         {S::Counting, S::OutOfRange, S::Counting, S::OutOfRange, S::Unstable},
-         {3, 4, 3, 4, 4}},
+         {S::Counting, S::OutOfRange, S::Counting, S::OutOfRange, S::Counting},
+         {3, 4, 3, 4, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

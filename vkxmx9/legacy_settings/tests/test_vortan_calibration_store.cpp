@@ -56,8 +56,9 @@ TEST_F(VortanCalibrationDevice, GainAndFlagGoIntoEveryMenuItem) {
         EXPECT_FLOAT_EQ(s->VortanSetup.valueAt(r, s->VortanSetup.fieldIndex(u"gain_Sensor6")).toFloat(),
                         1.25f);
     }
-    EXPECT_EQ(image.substr(std::size_t(dateSlotAddress(6, s->VortanSetting) - 1), 9),
-              std::string("10.03.26\0", 9));
+    // The set-up's own reading of the date table sees the new date.
+    ASSERT_TRUE(s->refreshDueDates().ok);
+    EXPECT_EQ(s->KalibrierDaten[6], QDate(2026, 3, 10));
 
     // A passed sensor keeps its gain: only the flag changes.
     const std::string before = vortan.config();
