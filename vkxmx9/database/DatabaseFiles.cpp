@@ -160,7 +160,7 @@ QString DatabaseFiles::keptCopyName(const QString& databaseFile) {
     return databaseFile + QStringLiteral(".before-restore");
 }
 
-QString DatabaseFiles::checkDatabaseFile(const QString& fileName) {
+QString DatabaseFiles::checkSqliteFile(const QString& fileName, const QStringList& tables) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString();
@@ -175,9 +175,21 @@ QString DatabaseFiles::checkDatabaseFile(const QString& fileName) {
         return q.lastError().text().trimmed();
     if (q.value(0).toString() != u"ok")
         return dmText("Die Datei ist beschädigt: ") + q.value(0).toString();
-    for (const char* table : {"Data", "Version_MX9"})
-        if (!file.hasTable(QLatin1String(table)))
-            return dmText("Die Tabelle %1 fehlt.").arg(QLatin1String(table));
+    for (const QString& table : tables)
+        if (!file.hasTable(table))
+            return dmText("Die Tabelle %1 fehlt.").arg(table);
+    return {};
+}
+
+QString DatabaseFiles::checkDatabaseFile(const QString& fileName) {
+    const QString problem =
+        checkSqliteFile(fileName, {QStringLiteral("Data"), QStringLiteral("Version_MX9")});
+    if (!problem.isEmpty())
+        return problem;
+    SqliteFile file(fileName, SqliteFile::Mode::ReadOnly);
+    if (!file.open())
+        return file.error();
+    QSqlQuery q(file.db());
     if (!q.exec(QStringLiteral("SELECT MajorVersion, MinorVersion FROM Version_MX9")) || !q.next())
         return dmText("Die Datenbank enthält keine Versionsangabe.");
     const int major = q.value(0).toInt();

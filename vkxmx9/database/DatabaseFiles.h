@@ -45,6 +45,8 @@ public:
     // Why a file cannot be a database of this program (empty when it can be): an SQLite file that passes its
     // integrity check and holds Data and Version_MX9 with a version this program knows.
     static QString checkDatabaseFile(const QString& fileName);
+    // Why a file cannot be an intact SQLite database holding these tables (empty when it can be).
+    static QString checkSqliteFile(const QString& fileName, const QStringList& tables);
     // A file's date as the restore question shows it.
     static QString dateTimeText(const QDateTime& dt);
     // Path the database file is kept under before a restore replaces it.

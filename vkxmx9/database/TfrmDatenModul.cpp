@@ -40,7 +40,6 @@ QString sqlError(const QSqlError& e) {
     return e.text().trimmed();
 }
 
-
 // Removes what a creation of this database left behind when the program was ended in the middle of it: the
 // half-built temporary file (named as in ErstelleNeueDatenbank) and SQLite's files beside it.
 void removeStaleCreationFiles(const QString& fileName) {
@@ -248,6 +247,26 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         DBConnection_ok = true;
     }
 
+    migrateAndCheck();
+    return UniConnection1().isOpen();
+}
+
+void TfrmDatenModul::OpenLocalDatabase(const QString& fileName) {
+    CloseMX9_Database();
+    DBConnection_ok = false;
+    DatabaseFileName = fileName;
+    DB_is_ClientServer = false;
+    try {
+        openSQLite();
+    } catch (...) {
+        CloseMX9_Database();
+        throw;
+    }
+    DBConnection_ok = true;
+    migrateAndCheck();
+}
+
+void TfrmDatenModul::migrateAndCheck() {
     try {
         if (CheckTabellenVersionen() == 2) {
             QSqlDatabase db = UniConnection1();
@@ -262,7 +281,6 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         DBConnection_ok = false;
         throw;
     }
-    return UniConnection1().isOpen();
 }
 
 void TfrmDatenModul::openSQLite() {

@@ -41,11 +41,14 @@ public:
     // effect.
     bool OpenMX9_Database(bool Repair);
     void CloseMX9_Database();
+    // Connects the working connection to another existing SQLite file and brings it to the current schema.
+    // DatabaseError when it cannot be opened, migrated or lacks a table; the connection is then closed.
+    void OpenLocalDatabase(const QString& fileName);
 
     // Switches the translated texts to language SprachNr (1 Deutsch .. 10 Österreich).
     void SetProgrammlanguage(int SprachNr);
-    // The translation files ("<part>_<language>.qm" in the program folder's "translations" folder) of language
-    // SprachNr; none for German, the source language, or a number outside 1..10.
+    // The translation files ("<part>_<language>.qm" in the program folder's "translations" folder) of
+    // language SprachNr; none for German, the source language, or a number outside 1..10.
     static QStringList translationFiles(int SprachNr);
     int programLanguage() const { return m_language; }
 
@@ -109,6 +112,7 @@ private:
     void importCaptionFiles(QSqlDatabase& db);
     void openSQLite();
     void checkTables();
+    void migrateAndCheck();
     void readVersion(int& major, int& minor) const;
     void runStep(const QStringList& statements, int major, int minor);
 

@@ -211,7 +211,12 @@ void TFrmDVX_Datenmodul::CloseDBConnection() {
 void TFrmDVX_Datenmodul::OpenDBConnection() {
     SetProgrammlanguage(
         IniFile(GetIniPath()).readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 1));
-    m_databaseName = GetDatabasePath();
+    OpenDatabaseFile(GetDatabasePath());
+}
+
+void TFrmDVX_Datenmodul::OpenDatabaseFile(const QString& path) {
+    CloseDBConnection();
+    m_databaseName = path;
     if (m_databaseName.isEmpty())
         throw DatabaseError(tr("Es ist keine DVX-Datenbank angegeben."));
     // A file named in SET.INI that is missing (deleted, on a drive not attached) is made anew with its

@@ -82,6 +82,9 @@ public:
     // missing or empty), brought to the current schema, with the measurement list refreshed. DatabaseError on
     // failure; the database is then closed.
     void OpenDBConnection();
+    // Opens this DVX database file instead of the one SET.INI names: created with its column titles when
+    // missing or empty, brought to the current schema. DatabaseError on failure; the database is then closed.
+    void OpenDatabaseFile(const QString& path);
     void CloseDBConnection();
     bool isOpen() const;
     // Brings the open database step by step to version 1.3, each step with its version row in one

@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include "MainOperationUi.h"
+
 #include "AppFolders.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
@@ -78,7 +80,7 @@ const std::array<DeviceButton, 9> DeviceButtons = {{
 }};
 
 // The languages of the language menu, in their numbering (1..10).
-const std::array<const char*, 10> LanguageNames = {"Deutsch", "Dutch",  "English", "Cesky",   "中文",
+const std::array<const char*, 10> LanguageNames = {"Deutsch",  "Dutch",  "English", "Cesky",   "中文",
                                                    "Italiano", "Polski", "türkce",  "Spanish", "Österreich"};
 
 const QString TagProperty = QStringLiteral("Tag");
@@ -99,8 +101,11 @@ G familyOfTag(int tag) {
 TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi& ui, QStringList arguments,
                    std::function<int()> linkVersion, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_readouts(readouts), m_ui(ui), m_arguments(std::move(arguments)),
-      m_linkVersion(linkVersion ? std::move(linkVersion) : std::function<int()>([] { return link_get_version(); })) {
+      m_linkVersion(linkVersion ? std::move(linkVersion)
+                                : std::function<int()>([] { return link_get_version(); })),
+      m_opUi(std::make_unique<MainOperationUi>(*this, ui)) {
     setObjectName(QStringLiteral("frmMain"));
+    now = [] { return QDateTime::currentDateTime(); };
     Pfusch_Timer = new QTimer(this);
     Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));
     Pfusch_Timer->setSingleShot(true);
@@ -157,7 +162,8 @@ void TfrmMain::buildLayout() {
     m_favouritesPage = makePage(QStringLiteral("Pages2"));
 
     for (const DeviceButton& b : DeviceButtons) {
-        const QString caption = b.caption ? QString::fromUtf8(b.caption) : m_dm.Geraet->entry(b.family).Name_public();
+        const QString caption =
+            b.caption ? QString::fromUtf8(b.caption) : m_dm.Geraet->entry(b.family).Name_public();
         QToolButton* button = addBarButton(m_devicePage, caption, b.tag, true);
         button->setIcon(Pictures::tile(QString::fromLatin1(b.label), QColor(b.colour)));
         m_deviceButtons << button;
@@ -218,7 +224,8 @@ QToolButton* TfrmMain::addBarButton(QWidget* page, const QString& caption, int t
     button->setMinimumWidth(110);
     page->layout()->addWidget(button);
     if (tag >= 0)
-        connect(button, &QToolButton::clicked, this, [this, button] { JvOutlookBar1Pages0ButtonsClick(button); });
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { JvOutlookBar1Pages0ButtonsClick(button); });
     return button;
 }
 
@@ -227,9 +234,11 @@ void TfrmMain::buildMenu() {
     Beenden1 = m_fileMenu->addAction(QString(), this, &QWidget::close);
     Beenden1->setObjectName(QStringLiteral("Beenden1"));
     m_extrasMenu = menuBar()->addMenu(QString());
+    m_exportMenu = m_extrasMenu->addMenu(QString());
+    m_importMenu = m_extrasMenu->addMenu(QString());
     Sprache1 = m_extrasMenu->addMenu(QString());
     Sprache1->setObjectName(QStringLiteral("Sprache1"));
-    m_importMenu = m_extrasMenu->addMenu(QString());
+    buildDatabaseMenus();
     Handydateieinlesen1 =
         m_importMenu->addAction(QString(), this, [this] { guarded([this] { Handydateieinlesen1Click(); }); });
     Handydateieinlesen1->setObjectName(QStringLiteral("Handydateieinlesen1"));
@@ -242,6 +251,7 @@ void TfrmMain::retranslate() {
     Sprache1->setTitle(tr("Sprache"));
     m_importMenu->setTitle(tr("Datenimport"));
     Handydateieinlesen1->setText(tr("Handydatei einlesen"));
+    retranslateDatabaseMenus();
     JvOutlookBar1->setItemText(0, tr("Geräte"));
     JvOutlookBar1->setItemText(1, tr("Stammdaten"));
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
@@ -304,6 +314,7 @@ void TfrmMain::FormCreate() {
         LeseProgrammeinstellungen();
         PruefeNetzwerkupdate();
         Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
+        updateDatabaseMenus();
         LadeFavoriten();
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
@@ -348,13 +359,15 @@ void TfrmMain::ErstelleSprachmenue() {
 
 void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
-    IniFile(m_dm.IniDateiFileName).writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
+    IniFile(m_dm.IniDateiFileName)
+        .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
 
 void TfrmMain::LeseProgrammeinstellungen() {
     const IniFile ini(m_dm.IniDateiFileName);
     shownews = ini.readBool(QStringLiteral("NEWS"), QStringLiteral("SHOWNEWS"), true);
-    CheckLanInternetUpdate = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), true);
+    CheckLanInternetUpdate =
+        ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("CHECK_FOR_LANUPDATE"), true);
 }
 
 QWidget* TfrmMain::currentFrame() const {
@@ -427,7 +440,8 @@ void TfrmMain::postPendingEdits() {
         frame->commitEdits();
     else if (m_daten && m_daten->isDirty())
         m_daten->submitAll();
-    for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>(QString(), Qt::FindDirectChildrenOnly))
+    for (TFrame_Adressen* adressen :
+         Panel2->findChildren<TFrame_Adressen*>(QString(), Qt::FindDirectChildrenOnly))
         adressen->post();
 }
 
@@ -555,8 +569,8 @@ void TfrmMain::LadeFavoritenliste(const QStringList& captions) {
             if (source->text() != caption)
                 continue;
             QToolButton* copy =
-                addBarButton(m_favouritesPage, caption, source->property(TagProperty.toLatin1().constData()).toInt(),
-                             false);
+                addBarButton(m_favouritesPage, caption,
+                             source->property(TagProperty.toLatin1().constData()).toInt(), false);
             copy->setIcon(source->icon());
         }
     }
@@ -567,7 +581,8 @@ void TfrmMain::LadeFavoriten() {
     QFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QStringList lines = decodeUtf8OrAnsi(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList lines =
+        decodeUtf8OrAnsi(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     if (lines.isEmpty())
@@ -601,7 +616,9 @@ void TfrmMain::FavoritenBearbeiten() {
 
 void TfrmMain::updateTrackBar() {
     auto* scroll = qobject_cast<QScrollArea*>(JvOutlookBar1->currentWidget());
-    const int count = scroll ? scroll->widget()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size() : 0;
+    const int count =
+        scroll ? scroll->widget()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size()
+               : 0;
     TrackBar1->setRange(0, qMax(0, count - 1));
 }
 

@@ -3,6 +3,7 @@
 #include "InstrumentFiles.h"
 #include "VkxMX9Types.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -23,6 +25,8 @@ class QToolButton;
 class QVBoxLayout;
 class ReadoutRegistry;
 class SqlGridModel;
+class TFrmDVX_Datenmodul;
+class MainOperationUi;
 class TfrmDatenModul;
 class UpdateChecker;
 class WindowUi;
@@ -63,7 +67,8 @@ public:
     // through the event loop.
     void guarded(const std::function<void()>& action) const;
 
-    // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites file.
+    // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites
+    // file.
     void LadeFavoritenliste(const QStringList& captions);
     void LadeFavoriten();
     // The favourites dialog: edits the list, rebuilds the page and writes the file.
@@ -86,6 +91,53 @@ public:
     void ErstelleSprachmenue();
     void ChangeLanguage(int languageNumber);
     void LeseProgrammeinstellungen();
+
+    // Database files, data exchange, backup and restore.
+    // The DVX data module (none: the DVX side is left out of every switch, backup and restore).
+    void setDvxDataModule(TFrmDVX_Datenmodul* dvx);
+    TFrmDVX_Datenmodul* dvxDataModule() const { return m_dvx; }
+    // Whether the work area shows the DVX page.
+    bool IstDVXSeiteAktiv() const;
+    // Connects the main connection to an SQLite file (brought to the current schema) and shows its name;
+    // DatabaseError on failure, the connection then closed.
+    void VerbindeDatenbank(const QString& path);
+    // Connects the DVX connection to a file, created with its column titles when missing; DatabaseError on
+    // failure.
+    void VerbindeDVXDatenbank(const QString& path);
+    // The measurement list and documents on the main connection again.
+    void OeffneTabellen();
+    // SET.INI [DATABASE_V3]: the main (DATABASE_LOCAL) or DVX (DATABASE_LOCAL_DVX) path, then CS_CONNECTION.
+    void SchreibeDatenbankPfad(const QString& path, bool clientServer);
+    void SchreibeDatenbankPfadDVX(const QString& path, bool clientServer);
+    // "Datenbestand anlegen / öffnen": opens the chosen main database with its DVX twin, or creates the pair.
+    void neuenDatenbestandanlegen1Click();
+    void OeffneDatenbestand(const QString& path);
+    void ErstelleDatenbestand(const QString& path);
+    // "Datenbank komprimieren": VACUUM on the main database; its tables are opened again on every path.
+    void Datenbankkomprimieren1Click();
+    // Exchange entries, dispatched to the DVX data module when the DVX page is shown.
+    void Datenaustauschdateierstellen(bool byMail);
+    void Datenaustauschdateieinlesen1Click();
+    void Listeexportieren1Click();
+    // Backup of both database files into one archive, and restore from it or from older backups.
+    void Datensicherung1Click();
+    bool ErstelleDatensicherung();
+    void BackupProgress(qint64 total, qint64 value);
+    void Wiederherstellung1Click();
+    bool StelleDatensicherungWiederHer();
+    bool StelleZipSicherungWiederHer(const QString& fileName);
+    // "<settings folder>/Backup".
+    QString backupFolder() const;
+    // The local time the proposed backup name is made from (now by default).
+    std::function<QDateTime()> now;
+    QAction* neuenDatenbestandanlegen1;
+    QAction* Datenbankkomprimieren1;
+    QAction* Datensicherung1;
+    QAction* Wiederherstellung1;
+    QAction* Listeexportieren1;
+    QAction* Datenaustauschdateieistellen1;
+    QAction* DatenaustauschdateiperMailversenden1;
+    QAction* Datenaustauschdateieinlesen1;
 
     TfrmDatenModul& dataModule() const { return m_dm; }
     const ReadoutRegistry& readouts() const { return m_readouts; }
@@ -196,6 +248,9 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_extrasMenu = nullptr;
     QMenu* m_importMenu = nullptr;
+    QMenu* m_exportMenu = nullptr;
+    TFrmDVX_Datenmodul* m_dvx = nullptr;
+    std::unique_ptr<MainOperationUi> m_opUi;
     QPointer<QWidget> m_instrumentWindow;
     QMenu* m_barMenu = nullptr;
     QAction* m_editFavourites = nullptr;
@@ -206,6 +261,12 @@ private:
     QPointer<UpdateChecker> m_updateChecker;
     bool m_shownOnce = false;
 
+    void buildDatabaseMenus();
+    void releaseTables();
+    void retranslateDatabaseMenus();
+    void updateDatabaseMenus();
+    void reconnectPrevious(const QString& mainPath, bool clientServer, const QString& dvxPath);
+    void reopenAfterBackup();
     void buildHelpMenus();
     void retranslateHelpMenus();
     void startOnlineCheck();

@@ -3,6 +3,7 @@
 #include "FamilyReadouts.h"
 #include "ReadoutRegistry.h"
 #include "SingleInstance.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "UpdateChecker.h"
@@ -34,6 +35,14 @@ int main(int argc, char* argv[]) {
     registerFamilyReadouts(readouts);
 
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
+    // The DVX database beside the main database file (SET.INI may name another one). A DVX database that
+    // cannot be opened is reported; the older devices' side works on.
+    TFrmDVX_Datenmodul dvxDataModule;
+    mainWindow.setDvxDataModule(&dvxDataModule);
+    dvxDataModule.SetDatabaseFile(dataModule.DB_is_ClientServer
+                                      ? dataModule.IniDateiPfad + QStringLiteral("/MX9.DVX")
+                                      : TFrmDVX_Datenmodul::DvxDatabasePathFor(dataModule.DatabaseFileName));
+    mainWindow.guarded([&dvxDataModule] { dvxDataModule.OpenDBConnection(); });
     UpdateChecker updateChecker(UpdateChecker::defaultUrl(), UpdateChecker::defaultSoftwareName());
     mainWindow.setUpdateChecker(&updateChecker);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {

@@ -41,6 +41,15 @@ public:
         folders.pop_front();
         return f;
     }
+    QString getSaveFileName(QWidget*, const QString& title, const QString& proposed, const QString& filter,
+                            const QString& defaultSuffix) override {
+        saveRequests << title + u'|' + proposed + u'|' + filter + u'|' + defaultSuffix;
+        if (saveFiles.empty())
+            return {};
+        const QString f = saveFiles.front();
+        saveFiles.pop_front();
+        return f;
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return font; }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override { return color; }
     std::optional<QString> askText(QWidget*, const QString& caption, const QString& prompt,
@@ -74,6 +83,8 @@ public:
     QStringList fileRequests;
     std::deque<QString> folders;
     QStringList folderRequests;
+    std::deque<QString> saveFiles;
+    QStringList saveRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;
     QStringList opened;

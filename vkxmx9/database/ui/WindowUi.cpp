@@ -22,6 +22,18 @@ QString WindowUi::chooseFolder(QWidget* parent, const QString& title, const QStr
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
+QString WindowUi::getSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                  const QString& filter, const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // The program asks itself where replacing a file needs a question of its own.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
 bool QtWindowUi::askYesNo(const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -21,6 +21,11 @@ public:
     // A folder, the dialog opened at startFolder; an empty text when the user cancelled. The standard folder
     // dialog unless overridden.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder);
+    // A file to write, the dialog opened at proposed (a folder or a path) with a default suffix; an empty
+    // text when the user cancelled. The standard save dialog, which asks before an existing file is chosen,
+    // unless overridden.
+    virtual QString getSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                    const QString& filter, const QString& defaultSuffix);
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
     // A line of text (window caption, prompt, the text offered at first); no value when the user cancelled.

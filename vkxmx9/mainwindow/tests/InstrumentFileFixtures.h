@@ -11,12 +11,12 @@
 
 namespace instrumenttest {
 
-// Writes the file the spec describes to path; the empty text on success, else what went wrong.
-inline QString makeFile(const QString& path, const QJsonObject& spec) {
+// Writes the file the recipe describes to path; the empty text on success, else what went wrong.
+inline QString makeFile(const QString& path, const QJsonObject& recipe) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(MX9_INSTRUMENT_FILE_SCRIPT), path,
-             QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
+             QString::fromUtf8(QJsonDocument(recipe).toJson(QJsonDocument::Compact))});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString::fromUtf8(p.readAllStandardError()) + QStringLiteral("python3 failed");
     return {};

@@ -102,17 +102,17 @@ class InstrumentFilesTest : public QObject {
     }
 
     // A memory-stick file: the device's header, samples and results in the file's blocks.
-    static void vkxFile(const QString& path, QJsonObject spec, const std::string& header,
+    static void vkxFile(const QString& path, QJsonObject recipe, const std::string& header,
                         const std::string& data, const std::string& results) {
         QDir().mkpath(QFileInfo(path).path());
         QVERIFY(instrumenttest::writeBytes(path + ".h", header) &&
                 instrumenttest::writeBytes(path + ".d", data) &&
                 instrumenttest::writeBytes(path + ".r", results));
-        spec[QStringLiteral("kind")] = QStringLiteral("vkx");
-        spec[QStringLiteral("device_header")] = path + ".h";
-        spec[QStringLiteral("data")] = path + ".d";
-        spec[QStringLiteral("result_bytes")] = path + ".r";
-        const QString made = instrumenttest::makeFile(path, spec);
+        recipe[QStringLiteral("kind")] = QStringLiteral("vkx");
+        recipe[QStringLiteral("device_header")] = path + ".h";
+        recipe[QStringLiteral("data")] = path + ".d";
+        recipe[QStringLiteral("result_bytes")] = path + ".r";
+        const QString made = instrumenttest::makeFile(path, recipe);
         QVERIFY2(made.isEmpty(), qPrintable(made));
         for (const char* part : {".h", ".d", ".r"})
             QFile::remove(path + part);

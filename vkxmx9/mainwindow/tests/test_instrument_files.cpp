@@ -23,13 +23,13 @@ const QString kHeader =
 
 class KavtFile : public ::testing::Test {
 protected:
-    // Writes a file from the spec and reads it; the message of the failure, or empty.
-    std::string read(QJsonObject spec, TKAVTFile* out = nullptr) {
-        spec[QStringLiteral("kind")] = QStringLiteral("kavt");
-        if (!spec.contains(QStringLiteral("header")))
-            spec[QStringLiteral("header")] = kHeader;
+    // Writes a file from the recipe and reads it; the message of the failure, or empty.
+    std::string read(QJsonObject recipe, TKAVTFile* out = nullptr) {
+        recipe[QStringLiteral("kind")] = QStringLiteral("kavt");
+        if (!recipe.contains(QStringLiteral("header")))
+            recipe[QStringLiteral("header")] = kHeader;
         const QString path = dir.filePath(QStringLiteral("f%1.kavt").arg(++count));
-        const QString made = instrumenttest::makeFile(path, spec);
+        const QString made = instrumenttest::makeFile(path, recipe);
         EXPECT_TRUE(made.isEmpty()) << made.toStdString();
         try {
             const TKAVTFile f = LeseKAVTDatei(path);
@@ -93,7 +93,7 @@ TEST_F(KavtFile, BadFilesAreRefusedWithTheirMessage) {
     wrongType.replace(QStringLiteral("\"pointerheader\": -3"), QStringLiteral("\"pointerheader\": \"x\""));
     const struct {
         const char* what;
-        QJsonObject spec;
+        QJsonObject recipe;
         std::string message;
     } cases[] = {
         {"length 0", {{"length", 0}}, unknown},
@@ -115,7 +115,7 @@ TEST_F(KavtFile, BadFilesAreRefusedWithTheirMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(read(c.spec), c.message);
+        EXPECT_EQ(read(c.recipe), c.message);
     }
     EXPECT_THROW(LeseKAVTDatei(dir.filePath(QStringLiteral("missing.kavt"))), EVKXInstrument);
 }
@@ -201,12 +201,12 @@ TEST(StickSerials, OnlyTheFamiliesEditionsAreRead) {
 
 class VkxFileTest : public ::testing::Test {
 protected:
-    VkxSplit split(QJsonObject spec, VkxWriter writer = VkxWriter::Tollex) {
-        spec[QStringLiteral("kind")] = QStringLiteral("vkx");
-        spec[QStringLiteral("writer")] =
+    VkxSplit split(QJsonObject recipe, VkxWriter writer = VkxWriter::Tollex) {
+        recipe[QStringLiteral("kind")] = QStringLiteral("vkx");
+        recipe[QStringLiteral("writer")] =
             writer == VkxWriter::Tollex ? QStringLiteral("tollex") : QStringLiteral("qp7100");
         const QString path = dir.filePath(QStringLiteral("f%1.VKX").arg(++count));
-        const QString made = instrumenttest::makeFile(path, spec);
+        const QString made = instrumenttest::makeFile(path, recipe);
         EXPECT_TRUE(made.isEmpty()) << made.toStdString();
         const std::optional<std::string> bytes = readVkxFile(path);
         EXPECT_TRUE(bytes.has_value());
@@ -223,9 +223,9 @@ TEST_F(VkxFileTest, EveryRevisionGivesItsParts) {
         {"results", 3},         {"barcode", "BC-4711"},  {"tester", "Prüfer"}, {"menu", "  Hausanschluss  "}};
     for (int revision = 1; revision <= 5; ++revision) {
         SCOPED_TRACE(revision);
-        QJsonObject spec = base;
-        spec[QStringLiteral("revision")] = revision;
-        const VkxSplit s = split(spec);
+        QJsonObject recipe = base;
+        recipe[QStringLiteral("revision")] = revision;
+        const VkxSplit s = split(recipe);
         ASSERT_EQ(s.defect, VkxDefect::None);
         const VkxFile& f = s.file;
         EXPECT_EQ(f.revision, revision);
@@ -263,7 +263,7 @@ TEST_F(VkxFileTest, DamagedFilesSayWhichPartIsWrongAndGiveNothing) {
     };
     const struct {
         const char* what;
-        QJsonObject spec;
+        QJsonObject recipe;
         VkxDefect defect;
     } cases[] = {
         {"empty file", with({{"truncate", 0}}), VkxDefect::InfoBlock},
@@ -279,7 +279,7 @@ TEST_F(VkxFileTest, DamagedFilesSayWhichPartIsWrongAndGiveNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const VkxSplit s = split(c.spec);
+        const VkxSplit s = split(c.recipe);
         EXPECT_EQ(s.defect, c.defect);
         EXPECT_TRUE(s.file.header.empty() && s.file.data.empty() && s.file.serialNo.empty());
     }

@@ -1,0 +1,602 @@
+// The main window's database files, data exchange, backup and restore.
+#include "AppFolders.h"
+#include "BackupArchive.h"
+#include "DataGrid.h"
+#include "DatabaseError.h"
+#include "DatabaseFiles.h"
+#include "ExchangeFiles.h"
+#include "FrameRules.h"
+#include "IniFile.h"
+#include "MainOperationUi.h"
+#include "TFrame_all.h"
+#include "TFrmDVX_Datenmodul.h"
+#include "TemplateStore.h"
+#include "TfrmDatenModul.h"
+#include "TfrmMain.h"
+#include "VkxMX9Types.h"
+#include "WindowUi.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString SectionDatabase = QStringLiteral("DATABASE_V3");
+
+QString dmText(const char* text) {
+    return QCoreApplication::translate("TfrmDatenModul", text);
+}
+
+// Runs an action; a database error is reported through the window instead of leaving it.
+template <typename F> bool attempt(F&& action, QString* error = nullptr) {
+    try {
+        action();
+        return true;
+    } catch (const DatabaseError& e) {
+        if (error)
+            *error = e.message();
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+// The same file, also when named differently.
+bool sameFile(const QString& a, const QString& b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Removes the journal files SQLite may have left beside a database file: they belong to the old file.
+void removeJournals(const QString& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+bool renameOver(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+void TfrmMain::buildDatabaseMenus() {
+    const auto add = [this](QMenu* menu, QAction* before, const char* name, auto slot) {
+        QAction* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+        menu->insertAction(before, a);
+        return a;
+    };
+    Datenbankkomprimieren1 =
+        add(m_fileMenu, Beenden1, "Datenbankkomprimieren1", &TfrmMain::Datenbankkomprimieren1Click);
+    m_fileMenu->insertSeparator(Beenden1)->setObjectName(QStringLiteral("N6"));
+    Datensicherung1 = add(m_fileMenu, Beenden1, "Datensicherung1", &TfrmMain::Datensicherung1Click);
+    Wiederherstellung1 = add(m_fileMenu, Beenden1, "Wiederherstellung1", &TfrmMain::Wiederherstellung1Click);
+    m_fileMenu->insertSeparator(Beenden1)->setObjectName(QStringLiteral("N1"));
+    neuenDatenbestandanlegen1 =
+        add(m_fileMenu, Beenden1, "neuenDatenbestandanlegen1", &TfrmMain::neuenDatenbestandanlegen1Click);
+    m_fileMenu->insertSeparator(Beenden1)->setObjectName(QStringLiteral("N5"));
+
+    Listeexportieren1 = add(m_exportMenu, nullptr, "Listeexportieren1", &TfrmMain::Listeexportieren1Click);
+    Datenaustauschdateieistellen1 = new QAction(this);
+    Datenaustauschdateieistellen1->setObjectName(QStringLiteral("Datenaustauschdateieistellen1"));
+    connect(Datenaustauschdateieistellen1, &QAction::triggered, this,
+            [this] { guarded([this] { Datenaustauschdateierstellen(false); }); });
+    m_exportMenu->addAction(Datenaustauschdateieistellen1);
+    DatenaustauschdateiperMailversenden1 = new QAction(this);
+    DatenaustauschdateiperMailversenden1->setObjectName(
+        QStringLiteral("DatenaustauschdateiperMailversenden1"));
+    connect(DatenaustauschdateiperMailversenden1, &QAction::triggered, this,
+            [this] { guarded([this] { Datenaustauschdateierstellen(true); }); });
+    m_exportMenu->addAction(DatenaustauschdateiperMailversenden1);
+    Datenaustauschdateieinlesen1 = add(m_importMenu, nullptr, "Datenaustauschdateieinlesen1",
+                                       &TfrmMain::Datenaustauschdateieinlesen1Click);
+}
+
+void TfrmMain::retranslateDatabaseMenus() {
+    Datenbankkomprimieren1->setText(tr("Datenbank komprimieren"));
+    Datensicherung1->setText(tr("Datensicherung"));
+    Wiederherstellung1->setText(tr("Wiederherstellung"));
+    neuenDatenbestandanlegen1->setText(tr("Datenbestand anlegen / öffnen"));
+    m_exportMenu->setTitle(tr("Datenexport"));
+    Listeexportieren1->setText(tr("Liste exportieren"));
+    Datenaustauschdateieistellen1->setText(tr("Datenaustauschdatei erstellen"));
+    DatenaustauschdateiperMailversenden1->setText(tr("Datenaustauschdatei per Mail versenden"));
+    Datenaustauschdateieinlesen1->setText(tr("Datenaustauschdatei einlesen"));
+}
+
+void TfrmMain::updateDatabaseMenus() {
+    // A server database is neither compacted nor switched from here.
+    const bool local = !m_dm.DB_is_ClientServer;
+    for (QAction* a : m_fileMenu->actions())
+        if (a == Datenbankkomprimieren1 || a == neuenDatenbestandanlegen1 || a->objectName() == u"N6" ||
+            a->objectName() == u"N5")
+            a->setVisible(local);
+}
+
+void TfrmMain::setDvxDataModule(TFrmDVX_Datenmodul* dvx) {
+    m_dvx = dvx;
+    if (m_dvx && !m_dvx->ui())
+        m_dvx->setUi(m_opUi.get());
+}
+
+bool TfrmMain::IstDVXSeiteAktiv() const {
+    for (QWidget* w : Panel2->findChildren<QWidget*>())
+        if (w->inherits("TFrm_BasePageControl"))
+            return true;
+    return false;
+}
+
+// ---- connections and paths ----
+
+void TfrmMain::releaseTables() {
+    // The models let go of the main connection before it is closed or replaced.
+    delete m_daten;
+    delete m_dokumente;
+    m_daten = nullptr;
+    m_dokumente = nullptr;
+}
+
+void TfrmMain::VerbindeDatenbank(const QString& path) {
+    // The models of the old connection let go of it first.
+    releaseTables();
+    m_dm.OpenLocalDatabase(path);
+    Label2->setText(FrameRules::DateinameOhneEndung(path));
+}
+
+void TfrmMain::VerbindeDVXDatenbank(const QString& path) {
+    if (m_dvx)
+        m_dvx->OpenDatabaseFile(path);
+}
+
+void TfrmMain::OeffneTabellen() {
+    openTables();
+}
+
+void TfrmMain::SchreibeDatenbankPfad(const QString& path, bool clientServer) {
+    IniFile ini(m_dm.IniDateiFileName);
+    ini.writeString(SectionDatabase, QStringLiteral("DATABASE_LOCAL"), path);
+    ini.writeBool(SectionDatabase, QStringLiteral("CS_CONNECTION"), clientServer);
+}
+
+void TfrmMain::SchreibeDatenbankPfadDVX(const QString& path, bool clientServer) {
+    IniFile ini(m_dm.IniDateiFileName);
+    ini.writeString(SectionDatabase, QStringLiteral("DATABASE_LOCAL_DVX"), path);
+    ini.writeBool(SectionDatabase, QStringLiteral("CS_CONNECTION"), clientServer);
+}
+
+void TfrmMain::reconnectPrevious(const QString& mainPath, bool clientServer, const QString& dvxPath) {
+    // SET.INI still names the previous pair: the program never goes on without a database.
+    QString error;
+    if (!attempt(
+            [&] {
+                if (clientServer || mainPath.isEmpty()) {
+                    releaseTables();
+                    m_dm.OpenMX9_Database(false);
+                } else {
+                    VerbindeDatenbank(mainPath);
+                }
+            },
+            &error))
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
+    OeffneTabellen();
+    if (m_dvx &&
+        !attempt([&] { dvxPath.isEmpty() ? m_dvx->OpenDBConnection() : m_dvx->OpenDatabaseFile(dvxPath); },
+                 &error))
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    updateDatabaseMenus();
+}
+
+// ---- "Datenbestand anlegen / öffnen" ----
+
+void TfrmMain::neuenDatenbestandanlegen1Click() {
+    const QString folder = QFileInfo(m_dm.DatabaseFileName).absolutePath();
+    const QString path = m_ui.getSaveFileName(this, neuenDatenbestandanlegen1->text(), folder,
+                                              QStringLiteral("Database (*.s3db)"), QStringLiteral("s3db"));
+    if (path.isEmpty())
+        return;
+    ClearOldFrame();
+    if (QFileInfo::exists(path))
+        OeffneDatenbestand(path);
+    else
+        ErstelleDatenbestand(path);
+}
+
+void TfrmMain::OeffneDatenbestand(const QString& path) {
+    const QString oldMain = m_dm.DatabaseFileName;
+    const bool oldServer = m_dm.DB_is_ClientServer;
+    const QString oldDvx = m_dvx ? m_dvx->DatabaseName() : QString();
+    const QString dvxPath = TFrmDVX_Datenmodul::DvxDatabasePathFor(path);
+    const bool ok = !sameFile(dvxPath, path) && attempt([&] {
+        VerbindeDatenbank(path);
+        VerbindeDVXDatenbank(dvxPath);
+    });
+    if (!ok) {
+        reconnectPrevious(oldMain, oldServer, oldDvx);
+        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
+                         CrLf + path);
+        return;
+    }
+    m_dm.DatabaseFileName = path;
+    m_dm.DB_is_ClientServer = false;
+    SchreibeDatenbankPfad(path, false);
+    SchreibeDatenbankPfadDVX(dvxPath, false);
+    m_ui.showMessage(tr("Dieses Verzeichnis enthält Daten!") + CrLf + tr("Verzeichnis wird geöffnet."));
+    OeffneTabellen();
+    Label2->setText(FrameRules::DateinameOhneEndung(path));
+    updateDatabaseMenus();
+}
+
+void TfrmMain::ErstelleDatenbestand(const QString& path) {
+    const QString oldMain = m_dm.DatabaseFileName;
+    const bool oldServer = m_dm.DB_is_ClientServer;
+    const QString oldDvx = m_dvx ? m_dvx->DatabaseName() : QString();
+    const QString dvxPath = TFrmDVX_Datenmodul::DvxDatabasePathFor(path);
+    // A main file named like its own DVX twin would put both databases in one file: refused like a failed
+    // build.
+    if (sameFile(dvxPath, path) || !m_dm.ErstelleNeueDatenbank(path)) {
+        reconnectPrevious(oldMain, oldServer, oldDvx);
+        m_ui.showMessage(tr("Fehler beim Erstellen der Datenbank!"));
+        return;
+    }
+    QString error;
+    const bool ok = attempt(
+        [&] {
+            VerbindeDatenbank(path);
+            VerbindeDVXDatenbank(dvxPath);
+            if (m_dvx)
+                m_dvx->LoadTableFieldTitles();
+            OeffneTabellen();
+            m_dm.DatabaseFileName = path;
+            m_dm.DB_is_ClientServer = false;
+            SchreibeDatenbankPfad(path, false);
+            SchreibeDatenbankPfadDVX(dvxPath, false);
+            if (m_ui.askYesNo(tr("Standard Berichte einlesen?")))
+                SystemTemplates::CheckNewSystemReports(m_dm, true);
+            Label2->setText(FrameRules::DateinameOhneEndung(path));
+        },
+        &error);
+    if (!ok) {
+        reconnectPrevious(oldMain, oldServer, oldDvx);
+        m_ui.showMessage(tr("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") +
+                         CrLf + path);
+    }
+    updateDatabaseMenus();
+}
+
+// ---- "Datenbank komprimieren" ----
+
+void TfrmMain::Datenbankkomprimieren1Click() {
+    ClearOldFrame();
+    releaseTables();
+    QString error;
+    const bool ok = attempt(
+        [&] {
+            QSqlDatabase db = m_dm.UniConnection1();
+            db.close();
+            if (!db.open())
+                throw DatabaseError(db.lastError().text());
+            // A short pause that keeps the window responsive before the file is rewritten.
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("VACUUM")))
+                throw DatabaseError(q.lastError().text());
+        },
+        &error);
+    // The tables come back on every path, so the work area can be filled again.
+    OeffneTabellen();
+    if (!ok)
+        showException(QStringLiteral("DatabaseError"), error);
+}
+
+// ---- data exchange ----
+
+void TfrmMain::Datenaustauschdateierstellen(bool byMail) {
+    QAction* entry = byMail ? DatenaustauschdateiperMailversenden1 : Datenaustauschdateieistellen1;
+    if (IstDVXSeiteAktiv()) {
+        if (m_dvx)
+            m_dvx->ExportMeas(entry->text(), byMail);
+        return;
+    }
+    // The measurements the list shows, in its order.
+    QList<qint64> keys;
+    if (m_daten) {
+        while (m_daten->canFetchMore())
+            m_daten->fetchMore();
+        const int column = m_daten->record().indexOf(QStringLiteral("IntIncNo"));
+        for (int row = 0; column >= 0 && row < m_daten->rowCount(); ++row)
+            keys << m_daten->data(m_daten->index(row, column)).toLongLong();
+    }
+    QString fileName;
+    if (!byMail) {
+        fileName = m_ui.getSaveFileName(this, entry->text(), m_dm.IniDateiPfad,
+                                        dmText("Datenaustauschdatei") + QStringLiteral(" (*.MXE)"),
+                                        QStringLiteral("MXE"));
+        if (fileName.isEmpty())
+            return;
+    }
+    DatabaseFiles files(m_dm, *m_opUi);
+    ExchangeFiles exchange(m_dm, *m_opUi, files);
+    exchange.ExportiereMessungen(fileName, keys, byMail);
+}
+
+void TfrmMain::Datenaustauschdateieinlesen1Click() {
+    if (IstDVXSeiteAktiv()) {
+        if (m_dvx) {
+            m_opUi->setBusy(true);
+            const auto restore = qScopeGuard([this] { m_opUi->setBusy(false); });
+            QString caption = Datenaustauschdateieinlesen1->text();
+            caption.remove(u'&');
+            if (m_dvx->ImportMeas(caption))
+                ClearOldFrame();
+        }
+        return;
+    }
+    const QString fileName =
+        m_ui.getOpenFileName(this, Datenaustauschdateieinlesen1->text(), m_dm.IniDateiPfad,
+                             MainOperationUi::qtFilter(ExchangeFiles::importFilter()));
+    if (fileName.isEmpty())
+        return;
+    ClearOldFrame();
+    // The kind of file is told by its extension, in the order of the dialog's filter.
+    static const QStringList suffixes = {QStringLiteral("MXE"), QStringLiteral("VJK"), QStringLiteral("TQX"),
+                                         QStringLiteral("QDX"), QStringLiteral("QVY")};
+    const int entry = static_cast<int>(suffixes.indexOf(QFileInfo(fileName).suffix().toUpper())) + 1;
+    DatabaseFiles files(m_dm, *m_opUi);
+    ExchangeFiles exchange(m_dm, *m_opUi, files);
+    exchange.ImportiereMessungen(fileName, entry > 0 ? entry : int(ExchangeFiles::ExchangeFile));
+}
+
+void TfrmMain::Listeexportieren1Click() {
+    const TVkxDeviceType* type = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
+    if (!type || type->DeviceType() == TVkxDeviceType_general::dtUnknown || IstDVXSeiteAktiv() ||
+        !currentFrame() || !qobject_cast<TFrame_all*>(currentFrame())) {
+        m_ui.showMessage(tr("Kein Gerät gewählt!"));
+        return;
+    }
+    // The list as the device bar set it, as tab-separated text with a caption line (UTF-8 with byte-order
+    // mark, CR LF between records), into "Export.txt" of the settings folder unless the user names another.
+    const QString target = m_ui.getSaveFileName(this, Listeexportieren1->text(),
+                                                m_dm.IniDateiPfad + QStringLiteral("/Export.txt"),
+                                                QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
+    if (target.isEmpty() || !m_daten)
+        return;
+    while (m_daten->canFetchMore())
+        m_daten->fetchMore();
+    const auto field = [](QString text) {
+        text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        return text;
+    };
+    QStringList lines;
+    QStringList cells;
+    for (int c = 0; c < m_daten->columnCount(); ++c)
+        cells << field(m_daten->headerData(c, Qt::Horizontal).toString());
+    lines << cells.join(u'\t');
+    for (int r = 0; r < m_daten->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < m_daten->columnCount(); ++c)
+            cells << field(m_daten->data(m_daten->index(r, c)).toString());
+        lines << cells.join(u'\t');
+    }
+    QSaveFile out(target);
+    const QByteArray text = QByteArray("\xEF\xBB\xBF") + (lines.join(CrLf) + CrLf).toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + target + QStringLiteral(": ") +
+                         out.errorString());
+}
+
+// ---- backup ----
+
+QString TfrmMain::backupFolder() const {
+    return m_dm.IniDateiPfad + QStringLiteral("/Backup");
+}
+
+void TfrmMain::BackupProgress(qint64 total, qint64 value) {
+    // Byte counts can exceed what the bar holds: shown in thousandths.
+    ProgressBar1->setMaximum(1000);
+    ProgressBar1->setValue(total > 0 ? int(value * 1000 / total) : 0);
+}
+
+void TfrmMain::Datensicherung1Click() {
+    if (m_dm.DB_is_ClientServer) {
+        m_ui.showMessage(tr("Datensicherung kann nur am Server durchgeführt werden."));
+        return;
+    }
+    ClearOldFrame();
+    ProgressBar1->setVisible(true);
+    const auto hide = qScopeGuard([this] { ProgressBar1->setVisible(false); });
+    if (ErstelleDatensicherung())
+        m_ui.showMessage(tr("Datensicherung erfolgreich abgeschlossen!"));
+    else
+        m_ui.showMessage(tr("Datensicherung konnte nicht abgeschlossen werden!"));
+}
+
+void TfrmMain::reopenAfterBackup() {
+    QString error;
+    releaseTables();
+    if (!attempt([this] { m_dm.OpenMX9_Database(false); }, &error))
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    OeffneTabellen();
+    if (m_dvx && !attempt([this] { m_dvx->OpenDBConnection(); }, &error))
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+}
+
+bool TfrmMain::ErstelleDatensicherung() {
+    const QString folder = backupFolder();
+    if (!AppFolders::makePrivatePath(folder))
+        m_ui.showMessage(dmText("Ordner konnte nicht erstellt werden: ") + CrLf + folder);
+    const QString target = m_ui.getSaveFileName(
+        this, Datensicherung1->text(), folder + u'/' + BackupArchive::proposedFileName(now()),
+        QStringLiteral("MX9 Backup (.zdvx) (*.zdvx)"), QStringLiteral("zdvx"));
+    if (target.isEmpty())
+        return false;
+    if (QFileInfo::exists(target) &&
+        !m_ui.askYesNo(dmText("Die Datei ist bereits vorhanden. Soll sie ersetzt werden?") + CrLf + target))
+        return false;
+
+    // Both files are closed while they are read, and opened again on every path.
+    const QString mainFile = m_dm.DatabaseFileName;
+    const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);
+    releaseTables();
+    m_dm.CloseMX9_Database();
+    if (m_dvx)
+        m_dvx->CloseDBConnection();
+    const auto reopen = qScopeGuard([this] { reopenAfterBackup(); });
+
+    QString error;
+    const bool ok = BackupArchive::write(
+        target, {{BackupArchive::DvxEntry, dvxFile}, {BackupArchive::MainEntry, mainFile}},
+        [this](qint64 done, qint64 total) {
+            BackupProgress(total, done);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &error);
+    if (!ok)
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    return ok;
+}
+
+// ---- restore ----
+
+void TfrmMain::Wiederherstellung1Click() {
+    if (m_dm.DB_is_ClientServer) {
+        m_ui.showMessage(tr("Wiederherstellung kann nur am Server durchgeführt werden."));
+        return;
+    }
+    ClearOldFrame();
+    if (StelleDatensicherungWiederHer()) {
+        m_ui.showMessage(tr("Bitte Programm neu starten."));
+        close();
+    }
+}
+
+bool TfrmMain::StelleDatensicherungWiederHer() {
+    const QString folder = backupFolder();
+    AppFolders::makePrivatePath(folder);
+    const QString fileName = m_ui.getOpenFileName(
+        this, Wiederherstellung1->text(), folder,
+        QStringLiteral("Alle (.mxk .MX9 .zdvx) (*.mxk *MX9 *.zdvx);;MX9 backup (.mxk) (*.mxk);;"
+                       "MX9 Backup Old (.MX9) (*MX9);;MX9 Backup New (.zdvx) (*.zdvx)"));
+    if (fileName.isEmpty())
+        return false;
+    const auto restoreCopy = [this, &fileName](bool legacy) {
+        releaseTables();
+        DatabaseFiles files(m_dm, *m_opUi);
+        const bool restored = legacy ? files.RestoreMX9(fileName) : files.RestoreMXK(fileName);
+        // Declined or failed: the database is open again, and so are its tables.
+        if (!restored)
+            OeffneTabellen();
+        return restored;
+    };
+    switch (BackupArchive::kindOf(fileName)) {
+    case BackupArchive::Kind::LegacyMX9:
+        return restoreCopy(true);
+    case BackupArchive::Kind::CopyMXK:
+        return restoreCopy(false);
+    case BackupArchive::Kind::Archive:
+        return StelleZipSicherungWiederHer(fileName);
+    case BackupArchive::Kind::Other:
+        break;
+    }
+    m_ui.showMessage(tr("Die ausgewählte Datei ist keine Datensicherung der MX9!"));
+    return false;
+}
+
+bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
+    const QString mainFile = m_dm.DatabaseFileName;
+    const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);
+    const QString notABackup = tr("Die ausgewählte Datei ist keine Datensicherung der MX9!");
+
+    // Both entries are taken out beside their targets and checked before anything is replaced.
+    QTemporaryFile mainPart(mainFile + QStringLiteral(".XXXXXX"));
+    QTemporaryFile dvxPart(dvxFile + QStringLiteral(".XXXXXX"));
+    if (!mainPart.open() || !dvxPart.open()) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + mainPart.errorString());
+        return false;
+    }
+    mainPart.close();
+    dvxPart.close();
+    QString problem;
+    if (!BackupArchive::extract(
+            fileName,
+            {{BackupArchive::DvxEntry, dvxPart.fileName()}, {BackupArchive::MainEntry, mainPart.fileName()}},
+            &problem)) {
+        m_ui.showMessage(notABackup + CrLf + CrLf + problem);
+        return false;
+    }
+    problem = DatabaseFiles::checkDatabaseFile(mainPart.fileName());
+    if (problem.isEmpty())
+        problem = DatabaseFiles::checkSqliteFile(dvxPart.fileName(),
+                                                 {QStringLiteral("Meas"), QStringLiteral("Devices")});
+    if (!problem.isEmpty()) {
+        m_ui.showMessage(notABackup + CrLf + CrLf + problem);
+        return false;
+    }
+    QDateTime date = QFileInfo(fileName).lastModified();
+    if (!date.isValid())
+        date = QDateTime::currentDateTime();
+    if (!m_ui.askYesNo(tr("Warnung! Alle bestehenden Daten werden mit der Sicherung vom ") +
+                       QStringLiteral(" ") + DatabaseFiles::dateTimeText(date) + tr(" überschrieben!")))
+        return false;
+
+    // Both connections closed; the old files are kept beside themselves, then both are replaced. A failure
+    // puts the old pair back and opens it again.
+    releaseTables();
+    m_dm.CloseMX9_Database();
+    m_dm.DBConnection_ok = false;
+    if (m_dvx)
+        m_dvx->CloseDBConnection();
+    const QString mainKept = DatabaseFiles::keptCopyName(mainFile);
+    const QString dvxKept = DatabaseFiles::keptCopyName(dvxFile);
+    QFile::remove(mainKept);
+    QFile::remove(dvxKept);
+    bool mainMoved = false;
+    bool dvxMoved = false;
+    bool ok = (!QFileInfo::exists(mainFile) || (mainMoved = renameOver(mainFile, mainKept))) &&
+              (!QFileInfo::exists(dvxFile) || (dvxMoved = renameOver(dvxFile, dvxKept)));
+    if (ok) {
+        removeJournals(mainFile);
+        removeJournals(dvxFile);
+        ok = renameOver(mainPart.fileName(), mainFile);
+        if (ok && !renameOver(dvxPart.fileName(), dvxFile)) {
+            ok = false;
+            QFile::remove(mainFile);
+        }
+    }
+    if (ok) {
+        mainPart.setAutoRemove(false);
+        dvxPart.setAutoRemove(false);
+        return true;
+    }
+    const QString error = QString::fromLocal8Bit(std::strerror(errno));
+    if (mainMoved)
+        renameOver(mainKept, mainFile);
+    if (dvxMoved)
+        renameOver(dvxKept, dvxFile);
+    m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    reopenAfterBackup();
+    return false;
+}

@@ -1,0 +1,538 @@
+// Database files of the main window on real files: creating and opening a main database with its DVX twin
+// (SET.INI written), failures that keep the previous pair, compacting, the exchange entries, backup into a 7z
+// archive checked with the 7z tool, restore from it and the refusal of malformed archives; the server paths
+// against the MariaDB server that scripts/test starts.
+#include "MainWindowTestSupport.h"
+
+#include "DataGrid.h"
+#include "FrameRules.h"
+#include "IniFile.h"
+#include "TFrmDVX_Datenmodul.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+
+// Stands in for the DVX page in the work area.
+class TFrm_BasePageControl : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+const QString Section = QStringLiteral("DATABASE_V3");
+const QString NotABackup = QStringLiteral("Die ausgewählte Datei ist keine Datensicherung der MX9!");
+
+QString run(const QString& program, const QStringList& args, const QString& dir = {},
+            int* exitCode = nullptr) {
+    QProcess p;
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A 7z archive made by the 7z tool from files of a folder (paths as given, relative to the folder).
+bool make7z(const QString& archive, const QString& folder, const QStringList& paths) {
+    int code = -1;
+    run(QStringLiteral("7z"), QStringList{QStringLiteral("a"), QStringLiteral("-t7z"), archive} + paths,
+        folder, &code);
+    return code == 0;
+}
+
+// The program with the DVX data module beside its main database, as main() builds it.
+struct Program {
+    QTemporaryDir dir;
+    std::unique_ptr<ProgramUnderTest> p;
+    std::unique_ptr<TFrmDVX_Datenmodul> dvx;
+
+    Program() {
+        p = std::make_unique<ProgramUnderTest>(dir.path());
+        dvx = std::make_unique<TFrmDVX_Datenmodul>();
+        p->window->setDvxDataModule(dvx.get());
+        dvx->SetDatabaseFile(TFrmDVX_Datenmodul::DvxDatabasePathFor(p->dm->DatabaseFileName));
+        dvx->OpenDBConnection();
+        p->ui.messages.clear();
+    }
+    TfrmMain& w() const { return *p->window; }
+    FakeWindowUi& ui() const { return p->ui; }
+    QString mainFile() const { return p->dm->DatabaseFileName; }
+    QString dvxFile() const { return dvx->DatabaseName(); }
+    QString ini(const QString& key) const {
+        return IniFile(p->dm->IniDateiFileName).readString(Section, key, QStringLiteral("<none>"));
+    }
+    int rows(const QString& file, const QString& table) const {
+        return uitest::sqlite3(file, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+    // Both connections open, the measurement list usable.
+    bool connected() const {
+        return p->dm->UniConnection1().isOpen() && dvx->isOpen() && w().Daten() && w().Daten()->select();
+    }
+};
+
+} // namespace
+
+class DatabaseFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void createAndOpenPairs();
+    void failedOpenKeepsPreviousPair();
+    void openedOlderDatabaseIsMigrated();
+    void compactFreesPagesAndReopensAfterFailure();
+    void exchangeEntriesFollowTheWorkArea();
+    void listExport();
+    void backupWritesBothFilesInOrder();
+    void backupKeepsExistingFileOnNo();
+    void restoreRefusesMalformedArchives();
+    void restoreReplacesBothFiles();
+    void serverDatabase();
+};
+
+void DatabaseFilesTest::createAndOpenPairs() {
+    Program prog;
+    const QString original = prog.mainFile();
+    const QString originalDvx = prog.dvxFile();
+    QVERIFY(QDir().mkpath(prog.dir.filePath("other")));
+
+    // A new name (with and without extension) creates the pair; declining the standard reports still creates.
+    struct Case {
+        QString main;
+        QString dvx;
+    };
+    const QList<Case> cases = {
+        {prog.dir.filePath("other/data.s3db"), prog.dir.filePath("other/data.DVX")},
+        {prog.dir.filePath("other/plain"), prog.dir.filePath("other/plain.DVX")},
+        {prog.dir.filePath("other/x.s3db.s3db"), prog.dir.filePath("other/x.s3db.DVX")}};
+    for (const Case& c : cases) {
+        prog.ui().saveFiles = {c.main};
+        prog.ui().answers = {false};
+        prog.w().neuenDatenbestandanlegen1->trigger();
+        QVERIFY2(prog.ui().messages.isEmpty(), qPrintable(prog.ui().messages.join('\n')));
+        QCOMPARE(prog.ui().questions.last(), QStringLiteral("Standard Berichte einlesen?"));
+        QCOMPARE(prog.mainFile(), c.main);
+        QCOMPARE(prog.dvxFile(), c.dvx);
+        QCOMPARE(prog.ini("DATABASE_LOCAL"), c.main);
+        QCOMPARE(prog.ini("DATABASE_LOCAL_DVX"), c.dvx);
+        QCOMPARE(prog.ini("CS_CONNECTION"), QStringLiteral("0"));
+        QCOMPARE(uitest::sqlite3(c.main, "pragma integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(uitest::sqlite3(c.dvx, "SELECT COUNT(*) FROM sqlite_master WHERE name='Devices'"),
+                 QStringLiteral("1"));
+        QCOMPARE(prog.w().Label2->text(), FrameRules::DateinameOhneEndung(c.main));
+        QVERIFY(prog.connected());
+    }
+
+    // Choosing an existing file opens it with its twin.
+    prog.ui().saveFiles = {original};
+    prog.w().neuenDatenbestandanlegen1->trigger();
+    QCOMPARE(prog.ui().messages,
+             QStringList{"Dieses Verzeichnis enthält Daten!\r\nVerzeichnis wird geöffnet."});
+    QCOMPARE(prog.mainFile(), original);
+    QCOMPARE(prog.dvxFile(), originalDvx);
+    QCOMPARE(prog.ini("DATABASE_LOCAL"), original);
+    QCOMPARE(prog.ini("DATABASE_LOCAL_DVX"), originalDvx);
+    QVERIFY(prog.connected());
+    // The dialog offered the folder of the database then current.
+    QVERIFY(prog.ui().saveRequests.last().contains(
+        QFileInfo(prog.dir.filePath("other/x.s3db.s3db")).absolutePath()));
+}
+
+void DatabaseFilesTest::failedOpenKeepsPreviousPair() {
+    Program prog;
+    const QString original = prog.mainFile();
+    const QString originalDvx = prog.dvxFile();
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    const QString junk = prog.dir.filePath("junk.s3db");
+    writeFile(junk, "not a database at all");
+    // A database of another program: SQLite, but without the tables.
+    const QString foreign = prog.dir.filePath("foreign.s3db");
+    uitest::sqlite3(foreign, "CREATE TABLE t (a)");
+    // A main database whose DVX twin is no database.
+    const QString twinBroken = prog.dir.filePath("twin.s3db");
+    QVERIFY(QFile::copy(original, twinBroken));
+    writeFile(prog.dir.filePath("twin.DVX"), "garbage");
+    // A main file named like its own twin.
+    const QString sameName = prog.dir.filePath("same.DVX");
+    QVERIFY(QFile::copy(original, sameName));
+
+    for (const QString& file : {junk, foreign, twinBroken, sameName}) {
+        prog.ui().messages.clear();
+        prog.ui().saveFiles = {file};
+        prog.w().neuenDatenbestandanlegen1->trigger();
+        QCOMPARE(prog.ui().messages.last(),
+                 "Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: \r\n" + file);
+        QCOMPARE(prog.mainFile(), original);
+        QCOMPARE(prog.dvxFile(), originalDvx);
+        QCOMPARE(prog.ini("DATABASE_LOCAL"), QStringLiteral("<none>"));
+        QVERIFY(prog.connected());
+        QCOMPARE(prog.rows(original, "Data"), 1);
+    }
+    QCOMPARE(bytes(prog.dir.filePath("twin.DVX")), QByteArray("garbage"));
+}
+
+void DatabaseFilesTest::openedOlderDatabaseIsMigrated() {
+    Program prog;
+    // A database of version 1.4 with the misspelt template name that the step to 1.5 corrects.
+    const QString older = prog.dir.filePath("older.s3db");
+    QVERIFY(QFile::copy(prog.mainFile(), older));
+    uitest::sqlite3(older, "UPDATE Version_MX9 SET MajorVersion = 1, MinorVersion = 4; "
+                           "INSERT INTO Reports (Text) VALUES ('SYS_DRUCKPRÜFUNG_BEDASTUNGSPRÜFUNG')");
+    prog.ui().saveFiles = {older};
+    prog.w().neuenDatenbestandanlegen1->trigger();
+    QCOMPARE(prog.mainFile(), older);
+    QCOMPARE(uitest::sqlite3(older, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"),
+             QStringLiteral("1.5"));
+    QCOMPARE(uitest::sqlite3(
+                 older, "SELECT COUNT(*) FROM Reports WHERE Text = 'SYS_DRUCKPRÜFUNG_BELASTUNGSPRÜFUNG'"),
+             QStringLiteral("1"));
+}
+
+void DatabaseFilesTest::compactFreesPagesAndReopensAfterFailure() {
+    Program prog;
+    const QString file = prog.mainFile();
+    {
+        QSqlQuery q(prog.p->dm->UniConnection1());
+        QVERIFY(q.exec("CREATE TABLE Filler (x BLOB)"));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(q.exec("INSERT INTO Filler VALUES (zeroblob(20000))"));
+        QVERIFY(q.exec("DROP TABLE Filler"));
+    }
+    QVERIFY(uitest::sqlite3(file, "pragma freelist_count").toInt() > 0);
+
+    // Another reader holds the file: VACUUM fails, reported, and the tables are open again.
+    {
+        QSqlDatabase blocker =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
+        blocker.setDatabaseName(file);
+        blocker.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(blocker.open());
+        QSqlQuery hold(blocker);
+        QVERIFY(hold.exec("BEGIN"));
+        QVERIFY(hold.exec("SELECT * FROM Design"));
+        QVERIFY(hold.next());
+        prog.w().Datenbankkomprimieren1->trigger();
+        QCOMPARE(prog.ui().messages.size(), 1);
+        QVERIFY(prog.ui().messages.first().startsWith(QStringLiteral("DatabaseError")));
+        QVERIFY(prog.connected());
+        hold.finish();
+        blocker.rollback();
+        blocker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+    QVERIFY(uitest::sqlite3(file, "pragma freelist_count").toInt() > 0);
+
+    prog.ui().messages.clear();
+    prog.w().Datenbankkomprimieren1->trigger();
+    QVERIFY2(prog.ui().messages.isEmpty(), qPrintable(prog.ui().messages.join('\n')));
+    QCOMPARE(uitest::sqlite3(file, "pragma freelist_count"), QStringLiteral("0"));
+    QCOMPARE(uitest::sqlite3(file, "pragma integrity_check"), QStringLiteral("ok"));
+    QVERIFY(prog.connected());
+    QVERIFY(prog.w().currentFrame() == nullptr);
+}
+
+void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
+    Program prog;
+    for (int i = 0; i < 3; ++i)
+        prog.p->addMeasurement(QStringLiteral("KLV"), QString::number(100 + i));
+    prog.p->addMeasurement(QStringLiteral("Tollex"), QStringLiteral("9"));
+    prog.p->click(TVkxDeviceType_general::dtKLV);
+
+    // The device frame shown: the older devices' exchange file holds the rows the list shows.
+    const QString file = prog.dir.filePath("out.MXE");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(
+        uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
+        QStringLiteral("100,101,102"));
+    prog.ui().files = {file};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+    QVERIFY(prog.w().currentFrame() == nullptr);
+    QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXE)")));
+
+    // The DVX page shown: the DVX data module's dialogs (".MXEN") are asked instead.
+    new TFrm_BasePageControl(prog.w().Panel2);
+    QVERIFY(prog.w().IstDVXSeiteAktiv());
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QVERIFY(prog.ui().saveRequests.last().contains(QStringLiteral("MXEN")));
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(prog.ui().fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
+    QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXEN)")));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+}
+
+void DatabaseFilesTest::listExport() {
+    Program prog;
+    prog.w().Listeexportieren1->trigger();
+    prog.w().ZeigeAdressen();
+    prog.w().Listeexportieren1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList({"Kein Gerät gewählt!", "Kein Gerät gewählt!"}));
+    QVERIFY(prog.ui().saveRequests.isEmpty());
+
+    // With a device the list it shows is written.
+    prog.ui().messages.clear();
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("4711"));
+    prog.p->addMeasurement(QStringLiteral("Tollex"), QStringLiteral("9"));
+    prog.p->click(TVkxDeviceType_general::dtKLV);
+    const QString file = prog.dir.filePath("list.txt");
+    prog.ui().saveFiles = {file};
+    prog.w().Listeexportieren1->trigger();
+    QVERIFY(prog.ui().messages.isEmpty());
+    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad + "/Export.txt"));
+    const QStringList lines =
+        QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].split(u'\t').contains(QStringLiteral("4711")));
+}
+
+void DatabaseFilesTest::backupWritesBothFilesInOrder() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    prog.w().now = [] { return QDateTime(QDate(2019, 3, 7), QTime(9, 5, 41)); };
+    const QString archive = prog.dir.filePath("b.zdvx");
+    prog.ui().saveFiles = {archive};
+    prog.w().Datensicherung1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
+    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad +
+                                                   "/Backup/MX9_2019_03_07_09_05.zdvx"));
+    QVERIFY(QFileInfo(prog.p->dm->IniDateiPfad + "/Backup").isDir());
+    QVERIFY(!prog.w().ProgressBar1->isVisible());
+    QVERIFY(prog.connected());
+
+    int code = -1;
+    const QString listing = run("7z", {"l", "-slt", archive}, {}, &code);
+    QCOMPARE(code, 0);
+    QStringList paths;
+    for (const QString& line : listing.split('\n'))
+        if (line.startsWith(QStringLiteral("Path = ")))
+            paths << line.mid(7).trimmed();
+    QCOMPARE(paths, QStringList({archive, "MX9_DVX.mxk", "MX9.mxk"}));
+    QVERIFY(listing.contains(QStringLiteral("Type = 7z")));
+
+    const QString out = prog.dir.filePath("x");
+    run("7z", {"x", "-o" + out, archive}, {}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(bytes(out + "/MX9.mxk"), bytes(prog.mainFile()));
+    QCOMPARE(bytes(out + "/MX9_DVX.mxk"), bytes(prog.dvxFile()));
+}
+
+void DatabaseFilesTest::backupKeepsExistingFileOnNo() {
+    Program prog;
+    const QString archive = prog.dir.filePath("old.zdvx");
+    writeFile(archive, "an older backup");
+    prog.ui().saveFiles = {archive};
+    prog.ui().answers = {false};
+    prog.w().Datensicherung1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList{"Datensicherung konnte nicht abgeschlossen werden!"});
+    QCOMPARE(bytes(archive), QByteArray("an older backup"));
+    QVERIFY(prog.connected());
+
+    // Cancelled in the dialog: the same message.
+    prog.ui().messages.clear();
+    prog.w().Datensicherung1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList{"Datensicherung konnte nicht abgeschlossen werden!"});
+}
+
+void DatabaseFilesTest::restoreRefusesMalformedArchives() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    const QString src = prog.dir.filePath("src");
+    QVERIFY(QDir().mkpath(src + "/sub"));
+    // Closed copies of the working pair to build archives from.
+    QVERIFY(QFile::copy(prog.mainFile(), src + "/MX9.mxk"));
+    QVERIFY(QFile::copy(prog.dvxFile(), src + "/MX9_DVX.mxk"));
+    QVERIFY(QFile::copy(prog.mainFile(), src + "/sub/MX9.mxk"));
+    QVERIFY(QFile::copy(prog.dvxFile(), src + "/sub/MX9_DVX.mxk"));
+    QVERIFY(QDir().mkpath(src + "/empty"));
+    writeFile(src + "/empty/MX9.mxk", "");
+    QVERIFY(QFile::copy(prog.dvxFile(), src + "/empty/MX9_DVX.mxk"));
+    QVERIFY(QDir().mkpath(src + "/text"));
+    writeFile(src + "/text/MX9.mxk", "SQLite format 3 but not really");
+    QVERIFY(QFile::copy(prog.dvxFile(), src + "/text/MX9_DVX.mxk"));
+    QVERIFY(QDir().mkpath(src + "/swapped"));
+    QVERIFY(QFile::copy(prog.dvxFile(), src + "/swapped/MX9.mxk"));
+    QVERIFY(QFile::copy(prog.mainFile(), src + "/swapped/MX9_DVX.mxk"));
+
+    struct Case {
+        const char* name;
+        QString folder;
+        QStringList paths;
+    };
+    const QList<Case> cases = {
+        {"no DVX entry", src, {"MX9.mxk"}},
+        {"no main entry", src, {"MX9_DVX.mxk"}},
+        {"entries in a folder", src, {"sub/MX9_DVX.mxk", "sub/MX9.mxk"}},
+        {"empty main entry", src + "/empty", {"MX9_DVX.mxk", "MX9.mxk"}},
+        {"main entry no database", src + "/text", {"MX9_DVX.mxk", "MX9.mxk"}},
+        {"entries swapped", src + "/swapped", {"MX9_DVX.mxk", "MX9.mxk"}},
+    };
+    const QByteArray mainBefore = bytes(prog.mainFile());
+    const QByteArray dvxBefore = bytes(prog.dvxFile());
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString archive = prog.dir.filePath(QStringLiteral("bad%1.zdvx").arg(n++));
+        QVERIFY2(make7z(archive, c.folder, c.paths), c.name);
+        prog.ui().messages.clear();
+        prog.ui().files = {archive};
+        prog.w().Wiederherstellung1->trigger();
+        QVERIFY2(prog.ui().messages.size() == 1 && prog.ui().messages.first().startsWith(NotABackup), c.name);
+        QVERIFY2(prog.ui().questions.isEmpty(), c.name);
+        QVERIFY2(prog.connected(), c.name);
+    }
+    // Not an archive at all, and a kind of file no restore takes.
+    writeFile(prog.dir.filePath("text.ZDVX"), "plain text");
+    writeFile(prog.dir.filePath("notes.txt"), "plain text");
+    for (const QString& f : {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt")}) {
+        prog.ui().messages.clear();
+        prog.ui().files = {f};
+        prog.w().Wiederherstellung1->trigger();
+        QCOMPARE(prog.ui().messages.size(), 1);
+        QVERIFY(prog.ui().messages.first().startsWith(NotABackup));
+    }
+    QCOMPARE(bytes(prog.mainFile()), mainBefore);
+    QCOMPARE(bytes(prog.dvxFile()), dvxBefore);
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "pragma integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 1);
+    QCOMPARE(uitest::sqlite3(prog.dvxFile(), "pragma integrity_check"), QStringLiteral("ok"));
+    QVERIFY(!QFileInfo::exists(prog.mainFile() + ".before-restore"));
+    // Nothing left behind beside the databases.
+    QCOMPARE(QDir(QFileInfo(prog.mainFile()).path()).entryList({"MX9.*.*"}, QDir::Files), QStringList());
+}
+
+void DatabaseFilesTest::restoreReplacesBothFiles() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    const QString archive = prog.dir.filePath("good.zdvx");
+    prog.ui().saveFiles = {archive};
+    prog.w().Datensicherung1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
+    const QByteArray savedMain = bytes(prog.mainFile());
+    const QByteArray savedDvx = bytes(prog.dvxFile());
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("2"));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 2);
+
+    // The upper-case extension goes the archive way too; answered No nothing changes.
+    const QString upper = prog.dir.filePath("GOOD.ZDVX");
+    QVERIFY(QFile::copy(archive, upper));
+    prog.ui().messages.clear();
+    prog.ui().files = {upper};
+    prog.ui().answers = {false};
+    prog.w().Wiederherstellung1->trigger();
+    QCOMPARE(prog.ui().questions.size(), 1);
+    QVERIFY(prog.ui().questions.first().startsWith(
+        "Warnung! Alle bestehenden Daten werden mit der Sicherung vom "));
+    QVERIFY(prog.ui().messages.isEmpty());
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 2);
+    QVERIFY(prog.connected());
+
+    // A copy of the main database (".mxk", any case) goes the data module's way; declined, it stays open.
+    const QString copy = prog.dir.filePath("COPY.MXK");
+    QVERIFY(QFile::copy(prog.mainFile(), copy));
+    prog.ui().questions.clear();
+    prog.ui().files = {copy};
+    prog.ui().answers = {false};
+    prog.w().Wiederherstellung1->trigger();
+    QCOMPARE(prog.ui().questions.size(), 1);
+    QVERIFY(prog.ui().messages.isEmpty());
+    QVERIFY(prog.connected());
+
+    prog.w().show();
+    prog.ui().files = {archive};
+    prog.ui().answers = {true};
+    prog.w().Wiederherstellung1->trigger();
+    QCOMPARE(prog.ui().messages, QStringList{"Bitte Programm neu starten."});
+    QVERIFY(!prog.w().isVisible());
+    QCOMPARE(bytes(prog.mainFile()), savedMain);
+    QCOMPARE(bytes(prog.dvxFile()), savedDvx);
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 1);
+    QCOMPARE(prog.rows(prog.mainFile() + ".before-restore", "Data"), 2);
+    QVERIFY(QFileInfo::exists(prog.dvxFile() + ".before-restore"));
+}
+
+void DatabaseFilesTest::serverDatabase() {
+    if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
+        QSKIP("no MariaDB test server (run through scripts/test)");
+    const auto mariadb = [](const QString& database, const QString& statement, const QString& input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+        p.setProcessEnvironment(env);
+        if (!input.isEmpty())
+            p.setStandardInputFile(input);
+        QStringList args = {"--no-defaults",
+                            "-h",
+                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                            "-P",
+                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
+                            "-u",
+                            qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
+        if (!statement.isEmpty())
+            args << "-e" << statement;
+        if (!database.isEmpty())
+            args << database;
+        p.start(QStringLiteral("mariadb"), args);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    const QString name =
+        QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    QVERIFY(mariadb({}, "CREATE DATABASE " + name));
+    const auto drop = qScopeGuard([&] { mariadb({}, "DROP DATABASE IF EXISTS " + name); });
+    QVERIFY(mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
+
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("ValmorGmbH/MX9_Version3");
+    QVERIFY(QDir().mkpath(settings));
+    IniFile ini(settings + "/SET.INI");
+    ini.writeBool(Section, "CS_CONNECTION", true);
+    ini.writeString(Section, "SERVERIP", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"));
+    ini.writeString(Section, "SERVERPORT", qEnvironmentVariable("MX9_TEST_MYSQL_PORT"));
+    ini.writeString(Section, "USERNAME", qEnvironmentVariable("MX9_TEST_MYSQL_USER"));
+    ini.writeString(Section, "USERPSWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+    ini.writeString(Section, "DATABASE_REMOTE", name);
+    ProgramUnderTest p(dir.path());
+    QVERIFY(p.dm->DB_is_ClientServer);
+    QVERIFY(p.dm->UniConnection1().isOpen());
+    p.ui.messages.clear();
+
+    QVERIFY(!p.window->Datenbankkomprimieren1->isVisible());
+    QVERIFY(!p.window->neuenDatenbestandanlegen1->isVisible());
+    QVERIFY(p.window->Datensicherung1->isVisible());
+    p.window->Datensicherung1->trigger();
+    p.window->Wiederherstellung1->trigger();
+    QCOMPARE(p.ui.messages, QStringList({"Datensicherung kann nur am Server durchgeführt werden.",
+                                         "Wiederherstellung kann nur am Server durchgeführt werden."}));
+    QVERIFY(p.ui.saveRequests.isEmpty());
+    QVERIFY(p.ui.fileRequests.isEmpty());
+
+    // The exchange file is written from the server database's list.
+    p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("77"));
+    p.click(TVkxDeviceType_general::dtKLV);
+    const QString file = dir.filePath("server.MXE");
+    p.ui.saveFiles = {file};
+    p.window->Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(uitest::sqlite3(file, "SELECT SerialNo FROM Data"), QStringLiteral("77"));
+    QVERIFY(p.dm->UniConnection1().isOpen());
+}
+
+QTEST_MAIN(DatabaseFilesTest)
+#include "qt_database_files.moc"
