@@ -81,6 +81,11 @@ std::shared_ptr<CommandState> installCommands(LegacyDevice& device) {
         const int k = maskChannel(r.payload);
         if (k < 0)
             return std::nullopt;
+        auto& script = state->adScript[static_cast<std::size_t>(k)];
+        if (!script.empty()) {
+            state->adValues[static_cast<std::size_t>(k)] = script.front();
+            script.pop_front();
+        }
         const std::uint16_t v = state->adValues[static_cast<std::size_t>(k)];
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
     });

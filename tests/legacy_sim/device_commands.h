@@ -6,23 +6,27 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 namespace legacy_sim {
 
 struct CommandState {
-    std::uint8_t speedCode = 0x00;    // last code of the speed command
+    std::uint8_t speedCode = 0x00; // last code of the speed command
     int speedChanges = 0;
     bool dataMode = false;
-    std::uint8_t fastestCode = 0xFF;  // answer to the data-mode command
-    std::string clock;                // "hh:mm:ss" 0x08 "dd.mm.yy" as last set, without the first 0x08
+    std::uint8_t fastestCode = 0xFF; // answer to the data-mode command
+    std::string clock;               // "hh:mm:ss" 0x08 "dd.mm.yy" as last set, without the first 0x08
     std::string password = "0000";
     int memoryClears = 0;
     int softResets = 0;
     std::array<std::uint16_t, 16> adValues{};
+    // A scripted sensor response: each AD read of a channel first takes the next scripted value (the value
+    // then stays until the script goes on).
+    std::array<std::deque<std::uint16_t>, 16> adScript{};
     std::array<float, 16> measuredValues{};
-    std::string sorikSettings;        // the ten bytes of the last settings command
+    std::string sorikSettings; // the ten bytes of the last settings command
     std::array<float, 16> zeroPoints{};
     std::array<float, 16> gains{};
     std::array<int, 16> adjustmentsStored{};
