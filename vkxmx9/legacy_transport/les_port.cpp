@@ -144,7 +144,12 @@ std::string TLESPort::SendeLESString(const std::string& befehl, const std::vecto
     if (!line_.isOpen())
         fail();
     const std::string frame = commandFrame(befehl, parameter);
-    if (!line_.purgeTransmit() || !line_.purgeReceive())
+    // Output still pending is the closing byte of the previous command, which the logger waits for: it is let
+    // out, never discarded. Stale input is.
+    const std::int64_t drained = host_.nowMs() + Zeit_pro_Zeichen;
+    while (line_.outputQueued() > 0 && host_.nowMs() < drained)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!line_.purgeReceive())
         fail();
     // The logger takes one command byte every 100 ms.
     for (char c : frame) {

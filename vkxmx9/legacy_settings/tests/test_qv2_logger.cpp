@@ -8,19 +8,23 @@
 
 #include "qv2_logger.h"
 
+#include <IniFile.h>
 #include <MemTable.h>
 #include <MemTableStream.h>
 
 #include "tests/ProviderFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -136,8 +140,11 @@ protected:
         dm->Geraet->AktGeraeteTyp = &dm->Geraet->Vkx_QV;
         sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')"));
         ui.dialogAction = readouttest::pickFirstAddress;
+        ASSERT_TRUE(IniFile(dm->IniDateiFileName)
+                        .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                                     QString::fromStdString(logger.slavePath())));
         window = new TFrm_QV2_Messungen(*dm, nullptr, &ui);
-        window->LESPort1.Port = logger.slavePath();
+        ASSERT_EQ(window->LESPort1.Port, logger.slavePath());
     }
     void TearDown() override {
         delete window.data();
@@ -246,6 +253,9 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Fertig")});
     EXPECT_EQ(w.LESPort1.Zeit_pro_Zeichen, 500);
     EXPECT_FALSE(w.LESPort1.Initialisieren());
+    // The logger takes the closing byte of the last command a moment after it returned.
+    for (int i = 0; i < 200 && (logger.commands().empty() || logger.commands().back().name != "PM"); ++i)
+        QThread::msleep(5);
     std::vector<std::pair<std::string, std::string>> sent;
     for (const auto& c : logger.commands())
         sent.emplace_back(c.name, c.parameters);

@@ -90,7 +90,7 @@ TEST_F(LesPortData, ChunksOfTwentyAcknowledgedWithBlanksTheLastByItsFirstByte) {
     EXPECT_EQ(port.SendeLESString("LK", {1}), "");
     awaitCommands(logger, 2);
     const std::string empty = logger.replies();
-    EXPECT_EQ(empty.substr(empty.size() - 9), "00000\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(empty.substr(empty.size() - 8), "00000\xFF\xFF\xFF");
     EXPECT_EQ(logger.commands().size(), 2u);
 }
 
