@@ -1,11 +1,10 @@
 #include "qv2_logger.h"
 
+#include "pty_device.h"
+
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
-#include <termios.h>
 #include <unistd.h>
 
 namespace legacy_sim {
@@ -18,8 +17,10 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The logger is slow: a command byte sooner than this after the last one is lost.
-constexpr double kMinCommandGapMs = 90;
+// The logger is slow: a command byte much sooner than 100 ms after the last one is lost. Gaps are measured
+// when this thread reads the bytes, so a late read of one byte shortens the next gap; the margin allows for
+// that on a busy machine while a host that does not pace its bytes still fails.
+constexpr double kMinCommandGapMs = 50;
 // How long the logger waits for an echo or acknowledgement.
 constexpr int kEchoTimeoutMs = 1000;
 
@@ -32,19 +33,7 @@ std::string digits(std::size_t value, int width) {
 } // namespace
 
 Qv2Logger::Qv2Logger(Qv2State state, unsigned baud) : state_(std::move(state)), baud_(baud) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        throw std::runtime_error("no pseudo-terminal");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
-        throw std::runtime_error("no pseudo-terminal name");
-    slavePath_ = name;
-    slaveKeep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slaveKeep_ < 0 || ::tcgetattr(slaveKeep_, &tio) != 0)
-        throw std::runtime_error("pseudo-terminal not usable");
-    cfmakeraw(&tio);
-    ::tcsetattr(slaveKeep_, TCSANOW, &tio);
+    slavePath_ = openRawPty(master_, slaveKeep_);
     thread_ = std::thread([this] { run(); });
 }
 

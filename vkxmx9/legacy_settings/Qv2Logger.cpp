@@ -106,12 +106,18 @@ QString serialNumber(std::uint8_t s0, std::uint8_t s1) {
 
 int minWert(std::uint8_t code) {
     switch (code) {
-    case 0: return 16;
-    case 1: return 32;
-    case 3: return 64;
-    case 7: return 128;
-    case 15: return 256;
-    default: return 0;
+    case 0:
+        return 16;
+    case 1:
+        return 32;
+    case 3:
+        return 64;
+    case 7:
+        return 128;
+    case 15:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -261,7 +267,8 @@ std::vector<std::uint8_t> pmParameters(const std::vector<Messzeit>& list) {
     std::vector<std::uint8_t> out;
     out.reserve(list.size() * 15);
     for (const Messzeit& m : list) {
-        for (const auto& [d, t] : {std::pair{m.startDatum, m.startZeit}, std::pair{m.stopDatum, m.stopZeit}}) {
+        for (const auto& [d, t] :
+             {std::pair{m.startDatum, m.startZeit}, std::pair{m.stopDatum, m.stopZeit}}) {
             out.push_back(static_cast<std::uint8_t>(d.year() % 100));
             out.push_back(static_cast<std::uint8_t>(d.month()));
             out.push_back(static_cast<std::uint8_t>(d.day()));
@@ -307,7 +314,8 @@ std::vector<Messzeit> readMesszeiten(const QByteArray& text) {
         if (!complete)
             continue;
         const Messzeit m{parseDate(field[0]), parseTime(field[1]), parseDate(field[2]), parseTime(field[3])};
-        if (!m.startDatum.isValid() || !m.startZeit.isValid() || !m.stopDatum.isValid() || !m.stopZeit.isValid())
+        if (!m.startDatum.isValid() || !m.startZeit.isValid() || !m.stopDatum.isValid() ||
+            !m.stopZeit.isValid())
             break;
         list.push_back(m);
     }

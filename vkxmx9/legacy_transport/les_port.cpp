@@ -79,29 +79,16 @@ void TLESPort::open() {
         host_.showMessage("Anzahl der Datenbits nicht möglich");
         failed = true;
     }
-    SerialLine::Parity parity = SerialLine::Parity::None;
-    if (Parity == "ungerade")
-        parity = SerialLine::Parity::Odd;
-    else if (Parity == "gerade")
-        parity = SerialLine::Parity::Even;
-    else if (Parity == "gesetzt")
-        parity = SerialLine::Parity::Mark;
-    else if (Parity == "leer")
-        parity = SerialLine::Parity::Space;
-    SerialLine::StopBits stopBits = SerialLine::StopBits::One;
-    if (Stopbits == "1")
-        stopBits = SerialLine::StopBits::One;
-    else if (Stopbits == "1,5")
-        stopBits = SerialLine::StopBits::OneAndHalf;
-    else if (Stopbits == "2")
-        stopBits = SerialLine::StopBits::Two;
-    else {
+    // A parity text outside the list means none.
+    const SerialLine::Parity parity = SerialLine::parityNamed(Parity).value_or(SerialLine::Parity::None);
+    const auto stopBits = SerialLine::stopBitsNamed(Stopbits);
+    if (!stopBits) {
         host_.showMessage("Anzahl der Stopbits nicht möglich");
         failed = true;
     }
     if (!failed)
-        failed = !line_.configure(baud, static_cast<int>(dataBits), parity, stopBits) || !line_.purgeTransmit() ||
-                 !line_.purgeReceive();
+        failed = !line_.configure(baud, static_cast<int>(dataBits), parity, *stopBits) ||
+                 !line_.purgeTransmit() || !line_.purgeReceive();
     if (failed) {
         host_.showWarning("Port konnte nicht korrekt initialisiert werden !!");
         line_.close();

@@ -1,6 +1,7 @@
 // Hostile pressure-logger memories: a measurement header and its sample range, the end scan over the bytes
 // in blocks of any size, the run-length expansion, the sample rows with their statistics, and the QV4 menu
-// texts and settings, the QV2 header and measuring-time file. Every path must end in a value or a reported failure.
+// texts and settings, the QV2 header and measuring-time file. Every path must end in a value or a reported
+// failure.
 #include "Qv2Logger.h"
 #include "QvLoggerCodec.h"
 

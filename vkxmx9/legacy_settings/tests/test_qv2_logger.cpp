@@ -45,7 +45,7 @@ Messzeit span(int day, const char* from, int stopDay, const char* to) {
 }
 
 TEST(Qv2Codec, SerialNumbersIntervalsAndSamples) {
-    EXPECT_EQ(qv2::serialNumber(12, 43), QStringLiteral("0503012")); // 43 < 49: 43 >> 3, 43 & 7
+    EXPECT_EQ(qv2::serialNumber(12, 43), QStringLiteral("0503012"));    // 43 < 49: 43 >> 3, 43 & 7
     EXPECT_EQ(qv2::serialNumber(255, 0x5A), QStringLiteral("1095255")); // 0x5A & 15, 0x5A div 16 + 90
     EXPECT_EQ(qv2::serialNumber(0, 49), QStringLiteral("0193000"));
     const std::pair<int, int> codes[] = {{0, 16}, {1, 32}, {3, 64}, {7, 128}, {15, 256}, {2, 0}};
@@ -68,9 +68,10 @@ TEST(Qv2Codec, HeadersAreBuiltFromTheirNumbers) {
     EXPECT_TRUE(h->messVorh);
     EXPECT_FALSE(qv2::decodeHeader(header({24, 2, 29, 9, 5, 24, 3, 1, 0, 0, 0, 0, 0, 0, 2}))->messVorh);
     // Not a header: erased slot, impossible date or time, too short.
-    for (const std::string& bad : {std::string(15, '\xFF'), header({23, 2, 29, 9, 5, 24, 3, 1, 0, 0, 0, 0, 0, 0, 1}),
-                                   header({24, 2, 28, 24, 0, 24, 3, 1, 0, 0, 0, 0, 0, 0, 1}),
-                                   header({24, 2, 28, 9, 5, 24, 3, 1, 0, 0, 0, 0, 0, 0})})
+    for (const std::string& bad :
+         {std::string(15, '\xFF'), header({23, 2, 29, 9, 5, 24, 3, 1, 0, 0, 0, 0, 0, 0, 1}),
+          header({24, 2, 28, 24, 0, 24, 3, 1, 0, 0, 0, 0, 0, 0, 1}),
+          header({24, 2, 28, 9, 5, 24, 3, 1, 0, 0, 0, 0, 0, 0})})
         EXPECT_FALSE(qv2::decodeHeader(bad));
     // The sample interval: the duration over the count; the code's interval when there are no samples.
     qv2::Header ten{QDate(2024, 1, 1), QTime(10, 0), QDate(2024, 1, 1), QTime(10, 1), 0, 50, true};
@@ -101,7 +102,8 @@ TEST(Qv2Codec, MeasuringTimeFileRoundTripAndItsOddities) {
     const QByteArray text = qv2::writeMesszeiten(list);
     EXPECT_TRUE(text.startsWith("03.06.2024\r\n09:05:00\r\n03.06.2024\r\n10:00:00\r\n"));
     EXPECT_EQ(qv2::readMesszeiten(text), list);
-    // German short forms are read too; a group with an empty line is skipped; an unreadable one ends the list.
+    // German short forms are read too; a group with an empty line is skipped; an unreadable one ends the
+    // list.
     EXPECT_EQ(qv2::readMesszeiten("03.06.24\n09:05\n03.06.24\n10:00\n"
                                   "03.06.24\n\n03.06.24\n11:00\n"
                                   "03.06.2024\n23:30:00\n04.06.2024\n00:30:00\n"
@@ -266,8 +268,8 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
     EXPECT_EQ(sent[n - 3], std::make_pair(std::string("PT"), header({1})));
     EXPECT_EQ(sent[n - 2], std::make_pair(std::string("PD"), header({31, 12, 24, 9, 5})));
     EXPECT_EQ(sent[n - 1].first, "PM");
-    EXPECT_EQ(sent[n - 1].second, header({24, 6, 3, 9, 5, 24, 6, 3, 10, 5, 0, 0, 0, 0, 0, 24, 6, 3, 23, 30, 24, 6,
-                                          4, 0, 30, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sent[n - 1].second, header({24, 6, 3, 9,  5,  24, 6, 3, 10, 5,  0, 0, 0, 0, 0,
+                                          24, 6, 3, 23, 30, 24, 6, 4, 0,  30, 0, 0, 0, 0, 0}));
 
     // More than 56 measuring times are refused before the port is opened; the buttons come back.
     const std::size_t before = logger.commands().size();
@@ -280,10 +282,51 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
     ASSERT_EQ(w.ListBox1->count(), 57);
     ui.messages.clear();
     w.BitBtn3Click();
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Es können nicht mehr als 56 Messungen programmiert werden. "
-                                                      "Der Vorgang wurde abgebrochen.")});
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral("Es können nicht mehr als 56 Messungen programmiert werden. "
+                                         "Der Vorgang wurde abgebrochen.")});
     EXPECT_EQ(logger.commands().size(), before);
     EXPECT_TRUE(w.BitBtn3->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Qv2MeasuringTimeDialog, ChecksEachFieldAndTheOrder) {
+    readouttest::FakeReadoutUi ui;
+    struct Case {
+        const char *startDate, *startTime, *stopDate, *stopTime, *message;
+    };
+    const Case cases[] = {
+        {"31.02.24", "09:00", "01.03.24", "10:00", "Ungültiges Startdatum"},
+        {"01.03.24", "25:00", "01.03.24", "10:00", "Ungültige Startzeit"},
+        {"01.03.24", "09:00", "  .  .  ", "10:00", "Ungültiges Stoppdatum"},
+        {"01.03.24", "09:00", "01.03.24", "10:61", "Ungültige Stoppzeit"},
+        {"02.03.24", "09:00", "01.03.24", "10:00",
+         "Das Stoppdatum muss größer oder gleich dem Startdatum sein."},
+        {"01.03.24", "09:00", "01.03.24", "09:00", "Die Stoppzeit muss größer als die Startzeit sein."},
+        {"01.03.24", "23:30", "02.03.24", "00:30", ""},
+    };
+    for (const Case& c : cases) {
+        Tfrm_QV2_Messzeiten d(ui);
+        d.StartDatum->setText(QString::fromUtf8(c.startDate));
+        d.StartZeit->setText(QString::fromUtf8(c.startTime));
+        d.StopDatum->setText(QString::fromUtf8(c.stopDate));
+        d.StopZeit->setText(QString::fromUtf8(c.stopTime));
+        ui.messages.clear();
+        d.SetzenClick();
+        const QString expected = QString::fromUtf8(c.message);
+        EXPECT_EQ(ui.messages, expected.isEmpty() ? QStringList() : QStringList{expected}) << c.startDate;
+        EXPECT_EQ(d.result(), expected.isEmpty() ? QDialog::Accepted : QDialog::Rejected) << c.startDate;
+    }
+    Tfrm_QV2_Messzeiten d(ui);
+    d.StartDatum->setText(QStringLiteral("01.03.24"));
+    d.StartZeit->setText(QStringLiteral("23:30"));
+    d.StopDatum->setText(QStringLiteral("02.03.24"));
+    d.StopZeit->setText(QStringLiteral("00:30"));
+    d.SetzenClick();
+    EXPECT_EQ(qv2::totalMinutes({d.entry()}), 60.0);
 }
 
 } // namespace

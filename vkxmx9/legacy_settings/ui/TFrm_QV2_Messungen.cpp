@@ -17,8 +17,9 @@ TFrm_QV2_Messungen::TFrm_QV2_Messungen(TfrmDatenModul& dm, QWidget* parent, Read
     setWindowTitle(QStringLiteral("QV2_Messungen"));
     Button1->setText(tr("F2 Neu auslesen"));
     BtnSettings->hide();
-    const QString port = IniFile(dm.IniDateiFileName)
-                             .readString(QStringLiteral("QV3"), QStringLiteral("Port"), QStringLiteral("ERROR"));
+    const QString port =
+        IniFile(dm.IniDateiFileName)
+            .readString(QStringLiteral("QV3"), QStringLiteral("Port"), QStringLiteral("ERROR"));
     if (port == QLatin1String("ERROR"))
         this->ui().showMessage(tr("Fehler in INI-Datei"));
     else

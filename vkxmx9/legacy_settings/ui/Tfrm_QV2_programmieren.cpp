@@ -42,9 +42,9 @@ QTime parseShortTime(const QString& text) {
 }
 
 QString lineOf(const Messzeit& m) {
-    return m.startDatum.toString(kDateShown) + QLatin1Char(' ') + m.startZeit.toString(QStringLiteral("HH:mm")) +
-           QLatin1Char(' ') + m.stopDatum.toString(kDateShown) + QLatin1Char(' ') +
-           m.stopZeit.toString(QStringLiteral("HH:mm"));
+    return m.startDatum.toString(kDateShown) + QLatin1Char(' ') +
+           m.startZeit.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
+           m.stopDatum.toString(kDateShown) + QLatin1Char(' ') + m.stopZeit.toString(QStringLiteral("HH:mm"));
 }
 
 QString nowText() {
@@ -208,13 +208,15 @@ Tfrm_QV2_programmieren::Tfrm_QV2_programmieren(const QString& iniFileName, const
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, [this] { PBar1->setValue(PBar1->value() >= 100 ? 0 : PBar1->value() + 20); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { PBar1->setValue(PBar1->value() >= 100 ? 0 : PBar1->value() + 20); });
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
 
-    const QString port = IniFile(iniFileName)
-                             .readString(QStringLiteral("QV3"), QStringLiteral("Port"), QStringLiteral("ERROR"));
+    const QString port =
+        IniFile(iniFileName)
+            .readString(QStringLiteral("QV3"), QStringLiteral("Port"), QStringLiteral("ERROR"));
     if (port == QLatin1String("ERROR"))
         m_ui.showMessage(tr("Fehler in INI-Datei"));
     else
@@ -364,8 +366,8 @@ void Tfrm_QV2_programmieren::BitBtn3Click() {
     }
     Timer1->start();
     try {
-        const auto battery = qv2::program(LESPort1, m_list, ComboBox2->currentIndex(), ComboBox1->currentIndex(),
-                                          clockFields(), dialogs());
+        const auto battery = qv2::program(LESPort1, m_list, ComboBox2->currentIndex(),
+                                          ComboBox1->currentIndex(), clockFields(), dialogs());
         if (!battery)
             return;
         Gauge1->setValue(std::min(*battery, 100));

@@ -50,8 +50,8 @@ class Tfrm_QV2_programmieren : public QDialog {
     Q_OBJECT
 public:
     // The port name comes from section "QV3" of SET.INI; the list file lies in the settings folder.
-    Tfrm_QV2_programmieren(const QString& iniFileName, const QString& settingsFolder, QWidget* parent = nullptr,
-                           ReadoutUi* ui = nullptr);
+    Tfrm_QV2_programmieren(const QString& iniFileName, const QString& settingsFolder,
+                           QWidget* parent = nullptr, ReadoutUi* ui = nullptr);
 
     void Button1Click(); // "Lese QV-Daten"
     void BitBtn1Click(); // "Neue Messung"
@@ -70,8 +70,8 @@ public:
 
     ReadoutTransportHost Host;
     TLESPort LESPort1{Host};
-    QLineEdit* Edit1; // serial number
-    QLineEdit* Edit2; // device number
+    QLineEdit* Edit1;     // serial number
+    QLineEdit* Edit2;     // device number
     QLineEdit* MaskEdit1; // date dd.mm.yy
     QLineEdit* MaskEdit2; // time hh:mm
     QComboBox* ComboBox1; // weekday

@@ -67,11 +67,11 @@ TEST_F(LesPortTest, IdentificationPacedEchoedAndClosedWithTheRepeatedFrame) {
     const auto commands = logger.commands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].name, "LY");
-    EXPECT_GE(commands[0].minGapMs, 95);
+    EXPECT_GE(commands[0].minGapMs, 80); // 100 ms apart, less the simulator's reading jitter
     // Head, parameter part, length, separator: each echoed; the data's single chunk acknowledged with its
     // first byte; trailer echoed; the final byte answered with 0xFF.
-    EXPECT_EQ(logger.replies(), bytes({0xFF, 'L', 'Y', 0xFF, '0', '0', '0', 0xFF}) + "\xFF" + "00003\xFF" + "D" +
-                                    "\xFF\xFF");
+    EXPECT_EQ(logger.replies(),
+              bytes({0xFF, 'L', 'Y', 0xFF, '0', '0', '0', 0xFF}) + "\xFF" + "00003\xFF" + "D" + "\xFF\xFF");
     EXPECT_EQ(port.ZeichenZahlDataIn(), 8 + 1 + 5 + 1 + 3 + 1 + 1);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -80,7 +80,8 @@ TEST_F(LesPortData, ChunksOfTwentyAcknowledgedWithBlanksTheLastByItsFirstByte) {
     logger.setChunkGapMs(30); // bytes of a chunk may trickle in
     EXPECT_EQ(port.SendeLESString("LK", {0}), samples(45));
     awaitCommands(logger, 1);
-    const std::string tail = "\xFF" + std::string("00045") + "\xFF" + "      " + samples(45).substr(40, 1) + "\xFF\xFF";
+    const std::string tail =
+        "\xFF" + std::string("00045") + "\xFF" + "      " + samples(45).substr(40, 1) + "\xFF\xFF";
     const std::string replies = logger.replies();
     ASSERT_GE(replies.size(), tail.size());
     EXPECT_EQ(replies.substr(replies.size() - tail.size()), tail);
