@@ -3,7 +3,8 @@
 // prints the device path to open, then serves until its input closes. With --family the device plays that
 // family: its identification, its command set and a memory holding a few measurements. Without it the device
 // knows only the basic memory and version commands. "--family QV2a" plays a QV2a pressure logger with two
-// measurements in its flat memory.
+// measurements in its flat memory. "--family QV2" plays a QV2 logger on its byte-echo protocol (9600 baud)
+// with two measurement headers, one of them with samples; it keeps what it is programmed with.
 //   legacy_sim_pty --vortan-pair [baud]
 // runs two Vortan gas detectors with their set-up memories at once, a methane and a propane device, each on
 // its own pseudo-terminal (two device paths, methane first); each keeps what is written into it until the
@@ -13,6 +14,7 @@
 #include "klv_memories.h"
 #include "legacy_device.h"
 #include "pty_device.h"
+#include "qv2_logger.h"
 #include "qv_loggers.h"
 #include "stack_memories.h"
 #include "vortan_setup.h"
@@ -46,7 +48,7 @@ std::optional<legacy_sim::Family> familyNamed(const std::string& name) {
 
 int usage(const char* program) {
     std::cerr << "usage: " << program << " [--family NAME] [baud] [software version text]\n       " << program
-              << " --vortan-pair [baud]\nfamilies: QV2a";
+              << " --vortan-pair [baud]\nfamilies: QV2 QV2a";
     for (legacy_sim::Family f : legacy_sim::allFamilies())
         std::cerr << ' ' << legacy_sim::familyName(f);
     std::cerr << std::endl;
@@ -70,6 +72,25 @@ int runVortanPair(unsigned baud) {
 
 } // namespace
 
+int runQv2() {
+    legacy_sim::Qv2State state;
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string s;
+        for (int v : values)
+            s += static_cast<char>(v);
+        return s;
+    };
+    state.headers = {bytes({25, 2, 3, 8, 0, 25, 2, 3, 8, 1, 0, 0, 5, 0, 1}),
+                     bytes({25, 2, 4, 9, 30, 25, 2, 4, 10, 0, 0, 0, 0, 0, 0})};
+    state.samples = {bytes({110, 112, 115, 111, 110}), ""};
+    legacy_sim::Qv2Logger logger(state);
+    std::cout << logger.slavePath() << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::optional<legacy_sim::Family> family;
     bool qv2a = false;
@@ -79,6 +100,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--vortan-pair") == 0) {
             vortanPair = true;
         } else if (std::strcmp(argv[i], "--family") == 0) {
+            if (i + 1 < argc && sameName(argv[i + 1], "QV2"))
+                return runQv2();
             if (i + 1 < argc && sameName(argv[i + 1], "QV2a")) {
                 qv2a = true;
                 ++i;

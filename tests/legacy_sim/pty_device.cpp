@@ -30,20 +30,24 @@ void sleepUntilNs(double t) {
 
 } // namespace
 
-PtyDevice::PtyDevice(LegacyDevice& device, unsigned baud) : device_(device), baud_(baud) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+std::string openRawPty(int& master, int& slaveKeep) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
         throw std::runtime_error("no pseudo-terminal");
     char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
+    if (::ptsname_r(master, name, sizeof name) != 0)
         throw std::runtime_error("no pseudo-terminal name");
-    slavePath_ = name;
-    slaveKeep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    slaveKeep = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios tio{};
-    if (slaveKeep_ < 0 || ::tcgetattr(slaveKeep_, &tio) != 0)
+    if (slaveKeep < 0 || ::tcgetattr(slaveKeep, &tio) != 0)
         throw std::runtime_error("pseudo-terminal not usable");
     cfmakeraw(&tio);
-    ::tcsetattr(slaveKeep_, TCSANOW, &tio);
+    ::tcsetattr(slaveKeep, TCSANOW, &tio);
+    return name;
+}
+
+PtyDevice::PtyDevice(LegacyDevice& device, unsigned baud) : device_(device), baud_(baud) {
+    slavePath_ = openRawPty(master_, slaveKeep_);
     thread_ = std::thread([this] { run(); });
 }
 

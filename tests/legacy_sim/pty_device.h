@@ -12,6 +12,10 @@
 
 namespace legacy_sim {
 
+// Opens a raw pseudo-terminal pair: the master for the simulated device, and the slave kept open so the
+// line stays up while the program has the port closed. Returns the slave's path; throws when there is none.
+std::string openRawPty(int& master, int& slaveKeep);
+
 class PtyDevice {
 public:
     explicit PtyDevice(LegacyDevice& device, unsigned baud = 9600);

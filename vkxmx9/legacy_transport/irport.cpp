@@ -431,30 +431,17 @@ void TIrPort::openSerial(bool value) {
         host_.showMessage("Anzahl der Datenbits nicht möglich");
         failed = true;
     }
-    SerialLine::Parity parity = SerialLine::Parity::None;
-    if (MyParity == "keine")
-        parity = SerialLine::Parity::None;
-    else if (MyParity == "ungerade")
-        parity = SerialLine::Parity::Odd;
-    else if (MyParity == "gerade")
-        parity = SerialLine::Parity::Even;
-    else if (MyParity == "gesetzt")
-        parity = SerialLine::Parity::Mark;
-    else if (MyParity == "leer")
-        parity = SerialLine::Parity::Space;
-    else {
+    const auto namedParity = SerialLine::parityNamed(MyParity);
+    if (!namedParity) {
         host_.showMessage("Parität nicht möglich");
         failed = true;
     }
-    SerialLine::StopBits stopBits = SerialLine::StopBits::One;
-    // One and a half stop bits exist only with 5 data bits.
-    if (MyStopbits == "1")
-        stopBits = SerialLine::StopBits::One;
-    else if (MyStopbits == "1,5" && dataBits == 5)
-        stopBits = SerialLine::StopBits::OneAndHalf;
-    else if (MyStopbits == "2" && dataBits != 5)
-        stopBits = SerialLine::StopBits::Two;
-    else {
+    const SerialLine::Parity parity = namedParity.value_or(SerialLine::Parity::None);
+    // One and a half stop bits exist only with 5 data bits, two only with more.
+    const auto namedStopBits = SerialLine::stopBitsNamed(MyStopbits);
+    const SerialLine::StopBits stopBits = namedStopBits.value_or(SerialLine::StopBits::One);
+    if (!namedStopBits || (stopBits == SerialLine::StopBits::OneAndHalf && dataBits != 5) ||
+        (stopBits == SerialLine::StopBits::Two && dataBits == 5)) {
         host_.showMessage("Anzahl der Stopbits nicht möglich");
         failed = true;
     }

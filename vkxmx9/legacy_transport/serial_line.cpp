@@ -87,6 +87,28 @@ bool SerialLine::speedSupported(std::uint32_t baud) {
     return speedConstant(baud) != B0;
 }
 
+std::optional<SerialLine::Parity> SerialLine::parityNamed(const std::string& text) {
+    static const std::pair<const char*, Parity> names[] = {{"keine", Parity::None},
+                                                           {"ungerade", Parity::Odd},
+                                                           {"gerade", Parity::Even},
+                                                           {"gesetzt", Parity::Mark},
+                                                           {"leer", Parity::Space}};
+    for (const auto& [name, parity] : names)
+        if (text == name)
+            return parity;
+    return std::nullopt;
+}
+
+std::optional<SerialLine::StopBits> SerialLine::stopBitsNamed(const std::string& text) {
+    if (text == "1")
+        return StopBits::One;
+    if (text == "1,5")
+        return StopBits::OneAndHalf;
+    if (text == "2")
+        return StopBits::Two;
+    return std::nullopt;
+}
+
 bool SerialLine::open(const std::string& path) {
     close();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -1,12 +1,18 @@
 #pragma once
 // A serial port (COM port with an infrared head, USB-serial adapter, pseudo-terminal) on termios.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class SerialLine {
 public:
     enum class Parity { None, Odd, Even, Mark, Space };
     enum class StopBits { One, OneAndHalf, Two };
+
+    // The settings' texts: parity "keine", "ungerade", "gerade", "gesetzt", "leer"; stop bits "1", "1,5",
+    // "2".
+    static std::optional<Parity> parityNamed(const std::string& text);
+    static std::optional<StopBits> stopBitsNamed(const std::string& text);
 
     SerialLine() = default;
     ~SerialLine();

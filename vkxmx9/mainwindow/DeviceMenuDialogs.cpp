@@ -2,6 +2,7 @@
 
 #include "ReadoutRegistry.h"
 #include "ReadoutUi.h"
+#include "TFrm_QV2_Messungen.h"
 #include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
 #include "TfrmDatenModul.h"
@@ -10,6 +11,7 @@
 #include "TfrmTestgase.h"
 #include "TfrmVortanInfo.h"
 #include "Tfrm_Kopfdaten.h"
+#include "Tfrm_QV2_programmieren.h"
 #include "Tfrm_QV3_Auslesen.h"
 #include "Tfrm_QV3_Programmieren.h"
 #include "Tfrm_QV4_Menu.h"
@@ -89,6 +91,12 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
                        [ui](DeviceDialogCall& call) { openQvLoggerProgramming(call.dm, call.parent, ui); });
     registry.addDialog(QStringLiteral("Tfrm_QV4_ProgrammierteMessungen"),
                        [ui](DeviceDialogCall& call) { openQv4Programming(call.parent, ui); });
+
+    // QV2 loggers: read-out ("Auslesen QV2") and programming ("Programmiere QV2"), each on its own echo port.
+    registry.addDialog(QStringLiteral("TFrm_QV2_Messungen"),
+                       [ui](DeviceDialogCall& call) { showQv2Readout(call.dm, call.parent, ui); });
+    registry.addDialog(QStringLiteral("Tfrm_QV2_programmieren"),
+                       [ui](DeviceDialogCall& call) { openQv2Programming(call.dm, call.parent, ui); });
 
     // Settings windows of the KLV, the Quenda and the Sorik, on the checked device's port.
     const auto onPort = [ui](auto show) {

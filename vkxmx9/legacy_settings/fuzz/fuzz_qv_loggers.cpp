@@ -1,6 +1,8 @@
 // Hostile pressure-logger memories: a measurement header and its sample range, the end scan over the bytes
 // in blocks of any size, the run-length expansion, the sample rows with their statistics, and the QV4 menu
-// texts and settings. Every path must end in a value or a reported failure.
+// texts and settings, the QV2 header and measuring-time file. Every path must end in a value or a reported
+// failure.
+#include "Qv2Logger.h"
 #include "QvLoggerCodec.h"
 
 #include "double_code.h"
@@ -45,5 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qvlogger::qv4DecodeSettings(bytes.substr(0, 25), menu);
     } catch (const std::exception&) {
     }
+    if (const auto h = qv2::decodeHeader(bytes))
+        qv2::sampleIntervalMs(*h, qv2::minWert(data[0]));
+    qv2::totalMinutes(qv2::readMesszeiten(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
     return 0;
 }
