@@ -230,8 +230,9 @@ private slots:
         for (QAction* a : frame->PopupMenu2->actions())
             entries << a->objectName();
         QCOMPARE(entries.join(u' '),
-                 QStringLiteral("AuslesenQV41 QV31 QV2a1 N2 ProgrammiereQV41 ProgrammiereQV2aQV31"));
-        QCOMPARE(frame->PopupMenu2->actions().at(5)->text(), QStringLiteral("Programmiere QV2a / QV3"));
+                 QStringLiteral("AuslesenQV41 QV31 QV2a1 QV21 N2 ProgrammiereQV41 ProgrammiereQV2aQV31 "
+                                "ProgrammiereQV21"));
+        QCOMPARE(frame->PopupMenu2->actions().at(6)->text(), QStringLiteral("Programmiere QV2a / QV3"));
         frame->PopupMenu2->hide();
         const auto choose = [frame](const char* entry) {
             QAction* a = frame->PopupMenu2->findChild<QAction*>(QLatin1String(entry));
@@ -241,8 +242,10 @@ private slots:
 
         choose("ProgrammiereQV41");
         choose("ProgrammiereQV2aQV31");
+        choose("ProgrammiereQV21");
         QCOMPARE(dialogs, (QStringList{QStringLiteral("Tfrm_QV4_ProgrammierteMessungen"),
-                                       QStringLiteral("Tfrm_QV3_Programmieren")}));
+                                       QStringLiteral("Tfrm_QV3_Programmieren"),
+                                       QStringLiteral("Tfrm_QV2_programmieren")}));
 
         choose("QV2a1");
         QVERIFY(frm_QV3_Auslesen);
