@@ -1963,12 +1963,312 @@
         <source>Wert &quot; -1 &quot; --&gt; kein Alarm</source>
         <translation>Value &quot; -1 &quot; --&gt; no alarm</translation>
     </message>
+    <message>
+        <source>GAIN</source>
+        <translation>GAIN</translation>
+    </message>
+    <message>
+        <source>Justage</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Kalibrierung</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Kalibrierung / Justage</source>
+        <translation>Calibration / Adjustment</translation>
+    </message>
+    <message>
+        <source>MAX:</source>
+        <translation>MAX:</translation>
+    </message>
+    <message>
+        <source>MIN:</source>
+        <translation>MIN:</translation>
+    </message>
+    <message>
+        <source>Testgaskonzentration:</source>
+        <translation>Test gas concentration:</translation>
+    </message>
 </context>
 <context>
     <name>VortanMenuModel</name>
     <message>
         <source>Menüpunkt</source>
         <translation>Menu item</translation>
+    </message>
+</context>
+<context>
+    <name>TFrm_QV2_Messungen</name>
+    <message>
+        <source>F2 Neu auslesen</source>
+        <translation>F2 Read again</translation>
+    </message>
+    <message>
+        <source>Fehler in INI-Datei</source>
+        <translation>Error in INI file</translation>
+    </message>
+    <message>
+        <source>kein QV</source>
+        <translation>no QV</translation>
+    </message>
+    <message>
+        <source>Übertragungsfehler!</source>
+        <translation>Transmission error!</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmCheckADWert</name>
+    <message>
+        <source>&amp;Schließen</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>AD-Wert</source>
+        <translation>AD value</translation>
+    </message>
+    <message>
+        <source>AD-Wert Kanal</source>
+        <translation>AD value channel</translation>
+    </message>
+    <message>
+        <source>AD-Wert außerhalb Toleranz</source>
+        <translation>AD value out of tolerance</translation>
+    </message>
+    <message>
+        <source>AD-Wert nicht stabil</source>
+        <translation>AD value not stable</translation>
+    </message>
+    <message>
+        <source>AD-Wert stabil</source>
+        <translation>AD value stable</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Letzte Änderung</source>
+        <translation>Last change</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Prüfe AD-Wert</source>
+        <translation>Check AD value</translation>
+    </message>
+    <message>
+        <source>manuell OK</source>
+        <translation>manual OK</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_QV2_Messzeiten</name>
+    <message>
+        <source>Abbruch</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Das Stoppdatum muss größer oder gleich dem Startdatum sein.</source>
+        <translation>The stop date must be on or after the start date.</translation>
+    </message>
+    <message>
+        <source>Die Stoppzeit muss größer als die Startzeit sein.</source>
+        <translation>The stop time must be later than the start time.</translation>
+    </message>
+    <message>
+        <source>Setzen</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Startdatum</source>
+        <translation>Start date</translation>
+    </message>
+    <message>
+        <source>Startzeit</source>
+        <translation>Start time</translation>
+    </message>
+    <message>
+        <source>Stoppdatum</source>
+        <translation>Stop date</translation>
+    </message>
+    <message>
+        <source>Stoppzeit</source>
+        <translation>Stop time</translation>
+    </message>
+    <message>
+        <source>Ungültige Startzeit</source>
+        <translation>Invalid start time</translation>
+    </message>
+    <message>
+        <source>Ungültige Stoppzeit</source>
+        <translation>Invalid stop time</translation>
+    </message>
+    <message>
+        <source>Ungültiges Startdatum</source>
+        <translation>Invalid start date</translation>
+    </message>
+    <message>
+        <source>Ungültiges Stoppdatum</source>
+        <translation>Invalid stop date</translation>
+    </message>
+</context>
+<context>
+    <name>Tfrm_QV2_programmieren</name>
+    <message>
+        <source>1,6 sek</source>
+        <translation>1.6 sec</translation>
+    </message>
+    <message>
+        <source>12,8 sek</source>
+        <translation>12.8 sec</translation>
+    </message>
+    <message>
+        <source>25,6 sek</source>
+        <translation>25.6 sec</translation>
+    </message>
+    <message>
+        <source>3,2 sek</source>
+        <translation>3.2 sec</translation>
+    </message>
+    <message>
+        <source>6,4 sek</source>
+        <translation>6.4 sec</translation>
+    </message>
+    <message>
+        <source>Batt.-Kapazität:</source>
+        <translation>Battery capacity:</translation>
+    </message>
+    <message>
+        <source>Datum:</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>Die Liste konnte nicht gespeichert werden:</source>
+        <translation>The list could not be saved:</translation>
+    </message>
+    <message>
+        <source>Dienstag</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>Donnerstag</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>Es können nicht mehr als 56 Messungen programmiert werden. Der Vorgang wurde abgebrochen.</source>
+        <translation>No more than 56 measurements can be programmed. The process was aborted.</translation>
+    </message>
+    <message>
+        <source>Es werden nicht alle Messungen ausgeführt!</source>
+        <translation>Not all measurements will be carried out!</translation>
+    </message>
+    <message>
+        <source>Fehler in Datenübertragung!</source>
+        <translation>Error in data transmission!</translation>
+    </message>
+    <message>
+        <source>Fehler in INI-Datei</source>
+        <translation>Error in INI file</translation>
+    </message>
+    <message>
+        <source>Fertig</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Freitag</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>Gerätenummer:</source>
+        <translation>Device number:</translation>
+    </message>
+    <message>
+        <source>Lese QV-Daten</source>
+        <translation>Read QV data</translation>
+    </message>
+    <message>
+        <source>Liste Laden</source>
+        <translation>Load list</translation>
+    </message>
+    <message>
+        <source>Liste Speichern</source>
+        <translation>Save list</translation>
+    </message>
+    <message>
+        <source>Messung bearbeiten</source>
+        <translation>Edit measurement</translation>
+    </message>
+    <message>
+        <source>Messung löschen</source>
+        <translation>Delete measurement</translation>
+    </message>
+    <message>
+        <source>Minuten</source>
+        <translation>minutes</translation>
+    </message>
+    <message>
+        <source>Mittwoch</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>Montag</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>Neue Messung</source>
+        <translation>New measurement</translation>
+    </message>
+    <message>
+        <source>QV programmieren</source>
+        <translation>Program QV</translation>
+    </message>
+    <message>
+        <source>Restliche Messzeit:</source>
+        <translation>Remaining measuring time:</translation>
+    </message>
+    <message>
+        <source>Samstag</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Seriennummer:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>Sonntag</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>Speicherintervall:</source>
+        <translation>Storage interval:</translation>
+    </message>
+    <message>
+        <source>Uhrzeit:</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>Vorhandene Messungen:</source>
+        <translation>Existing measurements:</translation>
+    </message>
+    <message>
+        <source>Wochenmessung</source>
+        <translation>Weekly measurement</translation>
+    </message>
+    <message>
+        <source>Wochentag:</source>
+        <translation>Weekday:</translation>
+    </message>
+    <message>
+        <source>in QV speichern</source>
+        <translation>store in QV</translation>
     </message>
 </context>
 </TS>
