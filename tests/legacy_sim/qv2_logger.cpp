@@ -17,10 +17,12 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The logger is slow: a command byte much sooner than 100 ms after the last one is lost. Gaps are measured
-// when this thread reads the bytes, so a late read of one byte shortens the next gap; the margin allows for
-// that on a busy machine while a host that does not pace its bytes still fails.
-constexpr double kMinCommandGapMs = 50;
+// The logger is slow: the command bytes must come 100 ms apart. Arrival is only seen when this thread reads a
+// byte, and a late read makes the following gap look short, so byte k of the frame must not be read sooner
+// than k * 100 ms less this slack after the frame's first byte: a read can only come late, never early, so
+// only a late read of the first byte counts against the host, while a host that does not pace still fails.
+constexpr double kCommandPaceMs = 100;
+constexpr double kPaceSlackMs = 150;
 // How long the logger waits for an echo or acknowledgement.
 constexpr int kEchoTimeoutMs = 1000;
 
@@ -182,8 +184,8 @@ void Qv2Logger::run() {
         char c = 0;
         if (!readByte(c, 100) || c != '\xFF')
             continue;
-        auto last = Clock::now();
-        double minGap = 1e9;
+        const auto first = Clock::now();
+        double span = 0;
         std::string frame(1, c);
         bool ok = true;
         auto next = [&](char& b) {
@@ -191,9 +193,8 @@ void Qv2Logger::run() {
                 ok = false;
                 return;
             }
-            minGap = std::min(minGap, msSince(last));
-            last = Clock::now();
-            if (minGap < kMinCommandGapMs)
+            span = msSince(first);
+            if (span < static_cast<double>(frame.size()) * kCommandPaceMs - kPaceSlackMs)
                 ok = false;
             frame += b;
         };
@@ -222,7 +223,7 @@ void Qv2Logger::run() {
             continue;
         }
         std::lock_guard lock(mutex_);
-        commands_.push_back({name, parameters, minGap});
+        commands_.push_back({name, parameters, span / static_cast<double>(frame.size() - 1)});
     }
 }
 

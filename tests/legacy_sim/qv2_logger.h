@@ -32,7 +32,7 @@ struct Qv2State {
 struct Qv2Command {
     std::string name;
     std::string parameters;
-    double minGapMs = 0; // smallest gap between two bytes of the command frame
+    double meanGapMs = 0; // mean gap between the bytes of the command frame, as read
 };
 
 class Qv2Logger {
