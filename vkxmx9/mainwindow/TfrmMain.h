@@ -119,6 +119,7 @@ public:
     void Datenaustauschdateierstellen(bool byMail);
     void Datenaustauschdateieinlesen1Click();
     void Listeexportieren1Click();
+    void Adressimport1Click();
     // Backup of both database files into one archive, and restore from it or from older backups.
     void Datensicherung1Click();
     bool ErstelleDatensicherung();
@@ -135,6 +136,7 @@ public:
     QAction* Datensicherung1;
     QAction* Wiederherstellung1;
     QAction* Listeexportieren1;
+    QAction* Adressimport1;
     QAction* Datenaustauschdateieistellen1;
     QAction* DatenaustauschdateiperMailversenden1;
     QAction* Datenaustauschdateieinlesen1;

@@ -1,4 +1,5 @@
 // The main window's database files, data exchange, backup and restore.
+#include "AddressImportDialog.h"
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
@@ -7,6 +8,7 @@
 #include "ExchangeFiles.h"
 #include "FrameRules.h"
 #include "IniFile.h"
+#include "ListExportDialog.h"
 #include "MainOperationUi.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
@@ -25,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,6 +112,7 @@ void TfrmMain::buildDatabaseMenus() {
     m_exportMenu->addAction(DatenaustauschdateiperMailversenden1);
     Datenaustauschdateieinlesen1 = add(m_importMenu, nullptr, "Datenaustauschdateieinlesen1",
                                        &TfrmMain::Datenaustauschdateieinlesen1Click);
+    Adressimport1 = add(m_importMenu, nullptr, "Adressimport1", &TfrmMain::Adressimport1Click);
 }
 
 void TfrmMain::retranslateDatabaseMenus() {
@@ -123,6 +125,7 @@ void TfrmMain::retranslateDatabaseMenus() {
     Datenaustauschdateieistellen1->setText(tr("Datenaustauschdatei erstellen"));
     DatenaustauschdateiperMailversenden1->setText(tr("Datenaustauschdatei per Mail versenden"));
     Datenaustauschdateieinlesen1->setText(tr("Datenaustauschdatei einlesen"));
+    Adressimport1->setText(tr("Adressimport"));
 }
 
 void TfrmMain::updateDatabaseMenus() {
@@ -370,6 +373,11 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
     exchange.ImportiereMessungen(fileName, entry > 0 ? entry : int(ExchangeFiles::ExchangeFile));
 }
 
+void TfrmMain::Adressimport1Click() {
+    AddressImportDialog dialog(m_dm, m_ui, this);
+    dialog.exec();
+}
+
 void TfrmMain::Listeexportieren1Click() {
     const TVkxDeviceType* type = m_dm.Geraet ? m_dm.Geraet->AktGeraeteTyp : nullptr;
     if (!type || type->DeviceType() == TVkxDeviceType_general::dtUnknown || IstDVXSeiteAktiv() ||
@@ -377,35 +385,14 @@ void TfrmMain::Listeexportieren1Click() {
         m_ui.showMessage(tr("Kein Gerät gewählt!"));
         return;
     }
-    // The list as the device bar set it, as tab-separated text with a caption line (UTF-8 with byte-order
-    // mark, CR LF between records), into "Export.txt" of the settings folder unless the user names another.
-    const QString target = m_ui.getSaveFileName(this, Listeexportieren1->text(),
-                                                m_dm.IniDateiPfad + QStringLiteral("/Export.txt"),
-                                                QStringLiteral("Text (*.txt)"), QStringLiteral("txt"));
-    if (target.isEmpty() || !m_daten)
-        return;
-    while (m_daten->canFetchMore())
-        m_daten->fetchMore();
-    const auto field = [](QString text) {
-        text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
-        return text;
-    };
-    QStringList lines;
-    QStringList cells;
-    for (int c = 0; c < m_daten->columnCount(); ++c)
-        cells << field(m_daten->headerData(c, Qt::Horizontal).toString());
-    lines << cells.join(u'\t');
-    for (int r = 0; r < m_daten->rowCount(); ++r) {
-        cells.clear();
-        for (int c = 0; c < m_daten->columnCount(); ++c)
-            cells << field(m_daten->data(m_daten->index(r, c)).toString());
-        lines << cells.join(u'\t');
-    }
-    QSaveFile out(target);
-    const QByteArray text = QByteArray("\xEF\xBB\xBF") + (lines.join(CrLf) + CrLf).toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + target + QStringLiteral(": ") +
-                         out.errorString());
+    // The list as the device bar set it, in the kind, columns and file the user chooses ("Export.txt" of the
+    // settings folder at first).
+    auto* frame = qobject_cast<TFrame_all*>(currentFrame());
+    if (m_daten)
+        while (m_daten->canFetchMore())
+            m_daten->fetchMore();
+    ListExportDialog dialog(*frame->DBGrid1, m_ui, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
+    dialog.exec();
 }
 
 // ---- backup ----

@@ -4,19 +4,27 @@
 // against the MariaDB server that scripts/test starts.
 #include "MainWindowTestSupport.h"
 
+#include "AddressImportDialog.h"
 #include "DataGrid.h"
 #include "FrameRules.h"
 #include "IniFile.h"
+#include "ListExportDialog.h"
 #include "TFrmDVX_Datenmodul.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QTableWidget>
 
 // Stands in for the DVX page in the work area.
 class TFrm_BasePageControl : public QWidget {
@@ -102,6 +110,7 @@ private slots:
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
     void listExport();
+    void addressImport();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -289,20 +298,106 @@ void DatabaseFilesTest::listExport() {
     QCOMPARE(prog.ui().messages, QStringList({"Kein Gerät gewählt!", "Kein Gerät gewählt!"}));
     QVERIFY(prog.ui().saveRequests.isEmpty());
 
-    // With a device the list it shows is written.
+    // With a device the list it shows is written in the kind chosen, with the grid's captions; the file
+    // proposed is "Export.txt" of the settings folder until another is chosen.
     prog.ui().messages.clear();
     prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("4711"));
     prog.p->addMeasurement(QStringLiteral("Tollex"), QStringLiteral("9"));
     prog.p->click(TVkxDeviceType_general::dtKLV);
-    const QString file = prog.dir.filePath("list.txt");
+    const QString file = prog.dir.filePath("list.csv");
     prog.ui().saveFiles = {file};
+    QString firstCaption;
+    const uitest::OnModal<ListExportDialog> csv([&](ListExportDialog& d) {
+        QCOMPARE(d.fileEdit->text(), prog.p->dm->IniDateiPfad + "/Export.txt");
+        QVERIFY(d.columnList->count() > 1);
+        firstCaption = d.columnList->item(0)->text();
+        d.kindBox->setCurrentIndex(d.kindBox->findText("CSV"));
+        QCOMPARE(d.fileEdit->text(), prog.p->dm->IniDateiPfad + "/Export.csv");
+        d.chooseFileButton->click();
+        QCOMPARE(d.fileEdit->text(), file);
+        QVERIFY(d.exportList());
+    });
     prog.w().Listeexportieren1->trigger();
+    QVERIFY(csv.ran());
     QVERIFY(prog.ui().messages.isEmpty());
-    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad + "/Export.txt"));
     const QStringList lines =
         QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QVERIFY(lines[1].split(u'\t').contains(QStringLiteral("4711")));
+    QVERIFY(bytes(file).startsWith("\xEF\xBB\xBF"));
+    QVERIFY(lines[0].startsWith(firstCaption + u';'));
+    QVERIFY(lines[1].split(u';').contains(QStringLiteral("4711")));
+
+    // HTML with the first column only.
+    const QString html = prog.dir.filePath("list.html");
+    const uitest::OnModal<ListExportDialog> second([&](ListExportDialog& d) {
+        d.kindBox->setCurrentIndex(d.kindBox->findText("HTML"));
+        d.fileEdit->setText(html);
+        for (int i = 0; i < d.columnList->count(); ++i)
+            if (d.columnList->item(i)->text() != firstCaption)
+                d.columnList->item(i)->setCheckState(Qt::Unchecked);
+        QVERIFY(d.exportList());
+    });
+    prog.w().Listeexportieren1->trigger();
+    QVERIFY(second.ran());
+    const QString page = QString::fromUtf8(bytes(html));
+    QVERIFY(page.contains("<tr><td>" + firstCaption.toHtmlEscaped() + "</td></tr>"));
+    QCOMPARE(page.count("<tr>"), 2);
+}
+
+// The address import through its window: the file's columns shown, captions naming a field chosen at first,
+// the rest mapped by hand, the specification saved, the rows imported; then loaded back and deleted.
+void DatabaseFilesTest::addressImport() {
+    Program prog;
+    const QString source = prog.dir.filePath("kunden.csv");
+    writeFile(source, "Name;Ort;Hausnummer\r\nM\xC3\xBCller;Berlin;12\r\n\"Meier; Sohn\";Essen;\r\n");
+    const QString specFile = prog.dir.filePath("kunden.SMI");
+    const QStringList actions = [&] {
+        QStringList names;
+        const auto* menu = qobject_cast<QWidget*>(prog.w().Adressimport1->associatedObjects().value(0));
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            names << a->objectName();
+        return names;
+    }();
+    QCOMPARE(actions.indexOf("Adressimport1"), actions.indexOf("Datenaustauschdateieinlesen1") + 1);
+    QCOMPARE(prog.w().Adressimport1->text(), QStringLiteral("Adressimport"));
+
+    const auto field = [](AddressImportDialog& d, int row) {
+        return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 2));
+    };
+    prog.ui().files = {source};
+    prog.ui().saveFiles = {specFile};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 3);
+        QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Ort"));
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QString());
+        field(d, 1)->setCurrentText("City");
+        field(d, 2)->setCurrentText("HouseNo");
+        d.saveButton->click();
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad + "/SMImport.SMI"));
+    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
+             QStringLiteral("Müller|Berlin|12\nMeier; Sohn|Essen|NULL"));
+
+    prog.ui().files = {specFile, specFile};
+    prog.ui().answers = {true};
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        d.loadButton->click();
+        QCOMPARE(d.fileEdit->text(), source);
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("City"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("HouseNo"));
+        d.deleteButton->click();
+        d.reject();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
+    QVERIFY(!QFile::exists(specFile));
 }
 
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
