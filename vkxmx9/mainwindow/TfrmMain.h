@@ -22,6 +22,7 @@ class QToolBox;
 class QToolButton;
 class QVBoxLayout;
 class ReadoutRegistry;
+class TFrmDVX_Datenmodul;
 class SqlGridModel;
 class TfrmDatenModul;
 class UpdateChecker;
@@ -47,6 +48,13 @@ public:
     void JvOutlookBar1Pages0ButtonsClick(QToolButton* button);
     // Empties the work area.
     void ClearOldFrame();
+    // The DVX side (none: the device bar has no DVX button). Set before FormCreate, which connects the DVX
+    // database beside the main one; the DVX button (fourth on the device page) shows the DVX page.
+    void setDvxDataModule(TFrmDVX_Datenmodul* dvx);
+    TFrmDVX_Datenmodul* dvxDataModule() const { return m_dvx; }
+    void ZeigeDVXGeraete();
+    // True while the work area holds the DVX page.
+    bool IstDVXSeiteAktiv() const;
     // Makes a device type current: its filter on the measurement list, display labels of the fields.
     void SetzeGeraetetyp(const TVkxDeviceType& typ);
     // Display labels of a table's fields from the Design rows ("Daten", "Dokumente" or "Adressen").
@@ -171,6 +179,7 @@ protected:
 
 private:
     void buildLayout();
+    void connectDvxDatabase();
     void buildMenu();
     void retranslate();
     void openTables();
@@ -193,6 +202,8 @@ private:
     QWidget* m_masterPage = nullptr;
     QWidget* m_favouritesPage = nullptr;
     QToolButton* m_addressButton = nullptr;
+    QToolButton* m_dvxButton = nullptr;
+    TFrmDVX_Datenmodul* m_dvx = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_extrasMenu = nullptr;
     QMenu* m_importMenu = nullptr;

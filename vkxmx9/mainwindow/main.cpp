@@ -3,13 +3,40 @@
 #include "FamilyReadouts.h"
 #include "ReadoutRegistry.h"
 #include "SingleInstance.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "UpdateChecker.h"
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
+
+namespace {
+
+// Messages, questions and file dialogs of the DVX data module, through the program's windows.
+class DvxWindowUi : public DvxDataUi {
+public:
+    explicit DvxWindowUi(WindowUi& ui) : m_ui(ui) {}
+    void showMessage(const QString& text) override { m_ui.showMessage(text); }
+    bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
+    QString saveFileName(const QString& caption, const QString& filter,
+                         const QString& defaultSuffix) override {
+        QFileDialog dialog(nullptr, caption, QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+    QString openFileName(const QString& caption, const QString& filter) override {
+        return m_ui.getOpenFileName(nullptr, caption, QString(), filter);
+    }
+
+private:
+    WindowUi& m_ui;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -33,7 +60,11 @@ int main(int argc, char* argv[]) {
     ReadoutRegistry readouts;
     registerFamilyReadouts(readouts);
 
+    DvxWindowUi dvxUi(ui);
+    TFrmDVX_Datenmodul dvxDataModule(&dvxUi);
+
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
+    mainWindow.setDvxDataModule(&dvxDataModule);
     UpdateChecker updateChecker(UpdateChecker::defaultUrl(), UpdateChecker::defaultSoftwareName());
     mainWindow.setUpdateChecker(&updateChecker);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
