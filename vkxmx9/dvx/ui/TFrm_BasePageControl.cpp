@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QThread>
@@ -29,6 +30,39 @@ const FrameKind FrameKinds[] = {
     {"Frm_DVXMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Mobile Datenerfassung"), true},
 };
 
+// The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three
+// animation steps each of the default, infrared and Bluetooth connect.
+QList<QIcon> connectImages() {
+    const QColor grey(0x90, 0x90, 0x90), ir(0xc6, 0x28, 0x28), bt(0x15, 0x65, 0xc0);
+    const auto image = [](const QColor& colour, const QString& text, int dots) {
+        QPixmap pixmap(40, 37);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        if (dots == 0) {
+            p.drawEllipse(QRectF(4, 2, 32, 32));
+            p.setPen(Qt::white);
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(12);
+            p.setFont(font);
+            p.drawText(QRectF(4, 2, 32, 32), Qt::AlignCenter, text);
+        } else {
+            for (int i = 0; i < dots; ++i)
+                p.drawEllipse(QRectF(6 + i * 11, 14, 8, 8));
+        }
+        return QIcon(pixmap);
+    };
+    QList<QIcon> images = {image(grey, QStringLiteral("—"), 0), image(ir, QStringLiteral("IR"), 0),
+                           image(bt, QStringLiteral("BT"), 0)};
+    for (const QColor& colour : {grey, ir, bt})
+        for (int dots = 1; dots <= 3; ++dots)
+            images << image(colour, QString(), dots);
+    return images;
+}
+
 } // namespace
 
 TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* parent,
@@ -48,6 +82,7 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
         auto* tabLayout = new QVBoxLayout(tab);
         tabLayout->setContentsMargins(0, 0, 0, 0);
     }
+    buConnect->SetImageList(connectImages());
     buConnect->raise();
     connect(buConnect, &TVKX_ConnectButton::OnIRConnectClick, this, &TFrm_BasePageControl::ConnectionIRClick);
     connect(buConnect, &TVKX_ConnectButton::OnBTConnectClick, this, &TFrm_BasePageControl::ConnectionBTClick);
@@ -72,7 +107,7 @@ TFrm_BasePageControl::~TFrm_BasePageControl() {
 
 void TFrm_BasePageControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    buConnect->move(width() - 50 - 3, 3);
+    buConnect->move(width() - buConnect->width() - 3, 3);
 }
 
 void TFrm_BasePageControl::showMessage(const QString& text) const {

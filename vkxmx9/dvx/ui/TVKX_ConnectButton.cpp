@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TVKX_ConnectButton::TVKX_ConnectButton(QWidget* parent)
     : QWidget(parent), m_animation(new QTimer(this)), m_image(new QLabel(this)), m_lbSerial(new QLabel(this)),
       m_popupMenu(new QMenu(this)) {
@@ -80,6 +82,10 @@ void TVKX_ConnectButton::SetConnectedState(TConnectedStateType value) {
 void TVKX_ConnectButton::SetSerial(const QString& value) {
     m_serial = value;
     m_lbSerial->setText(value);
+    // The serial text is never cut off; the button keeps its right edge.
+    const int right = x() + width();
+    resize(std::max(55, m_lbSerial->sizeHint().width() + 4), 58);
+    move(right - width(), y());
 }
 
 void TVKX_ConnectButton::SetImageList(const QList<QIcon>& images) {
