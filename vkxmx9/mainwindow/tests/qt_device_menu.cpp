@@ -109,7 +109,7 @@ private slots:
             {G::dtQUENDA, "N11 N21 N31 N3 Einstellungen1"},
             {G::dtTOLLEX, "N11 N21 N31 programmierteMessungen1 erstelleMen1 N1 Einstellungen1"},
             {G::dtSORIK, "N11 N21 N31 N3 Justage Alarmschwellen_Sorik N1 Einstellungen1"},
-            {G::dtDRUCKLOGGER, "N1 Einstellungen1"},
+            {G::dtDRUCKLOGGER, "QV4Men1 N1 Einstellungen1"},
             {G::dtMIRVA_ETHAN_TEST, "N21 N31 N3 Einstellungen1"},
             {G::dtVORTAN, "N11 N21 N31 VortanInfotext1 N3 Alarmschwellen_Vortan VortanPinCodendern1 "
                           "estgaseMischgase1 N45KPrfgasKonfigurationinVortanschreiben1 N1 Einstellungen1"},
