@@ -16,6 +16,8 @@
 #include "ReadoutRegistry.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
+#include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
 #include "TfrmDatenModul.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
@@ -84,6 +86,8 @@ const std::array<const char*, 10> LanguageNames = {"Deutsch",  "Dutch",  "Englis
                                                    "Italiano", "Polski", "türkce",  "Spanish", "Österreich"};
 
 const QString TagProperty = QStringLiteral("Tag");
+// Tag of the DVX button.
+constexpr int DvxTag = 12;
 
 QString dmText(const char* text) {
     return QCoreApplication::translate("TfrmDatenModul", text);
@@ -305,6 +309,7 @@ void TfrmMain::openTables() {
 
 void TfrmMain::FormCreate() {
     openTables();
+    connectDvxDatabase();
     try {
         PruefeLinkVersion();
         PruefeDebugParameter();
@@ -359,8 +364,9 @@ void TfrmMain::ErstelleSprachmenue() {
 
 void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
-    IniFile(m_dm.IniDateiFileName)
-        .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
+    if (m_dvx)
+        m_dvx->SetProgrammlanguage(languageNumber);
+    IniFile(m_dm.IniDateiFileName).writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
 
 void TfrmMain::LeseProgrammeinstellungen() {
@@ -386,6 +392,51 @@ QList<QToolButton*> TfrmMain::favouriteButtons() const {
     return m_favouritesPage->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+void TfrmMain::setDvxDataModule(TFrmDVX_Datenmodul* dvx) {
+    m_dvx = dvx;
+    if (m_dvx && !m_dvx->ui())
+        m_dvx->setUi(m_opUi.get());
+    if (!dvx || m_dvxButton)
+        return;
+    m_dvxButton = addBarButton(m_devicePage, TFrmDVX_Datenmodul::GetDeviceName(100), DvxTag, true);
+    auto* layout = qobject_cast<QBoxLayout*>(m_devicePage->layout());
+    layout->removeWidget(m_dvxButton);
+    layout->insertWidget(3, m_dvxButton);
+    m_deviceButtons.insert(3, m_dvxButton);
+}
+
+void TfrmMain::connectDvxDatabase() {
+    if (!m_dvx)
+        return;
+    // A DVX database that cannot be opened costs the DVX page only, not the other start-up steps.
+    try {
+        // Beside the main database file; with a server database in the settings folder.
+        m_dvx->SetDatabaseFile(m_dm.DB_is_ClientServer
+                                   ? m_dm.IniDateiPfad + QStringLiteral("/MX9.DVX")
+                                   : TFrmDVX_Datenmodul::DvxDatabasePathFor(m_dm.DatabaseFileName));
+        m_dvx->OpenDBConnection();
+    } catch (const DatabaseError& e) {
+        m_dvxButton->setEnabled(false);
+        showException(e.className(), e.message());
+    }
+}
+
+bool TfrmMain::IstDVXSeiteAktiv() const {
+    return !Panel2->findChildren<TFrm_BasePageControl*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+void TfrmMain::ZeigeDVXGeraete() {
+    m_dvx->SetCurrentDeviceType(100);
+    auto* page = new TFrm_BasePageControl(*m_dvx, Panel2);
+    Panel2->layout()->addWidget(page);
+    page->setVisible(true);
+    Label2->setText(FrameRules::DateinameOhneEndung(page->GetDataBaseName()));
+    setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") +
+                   m_dvx->CurrentDeviceName());
+    m_daten->setFilter(FrameRules::typeFilter(m_dvx->CurrentDeviceName()));
+    m_daten->select();
+}
+
 void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     TrackBar1->setFocus();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
@@ -395,7 +446,14 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     }
     try {
         ClearOldFrame();
-        const G family = familyOfTag(button->property(TagProperty.toLatin1().constData()).toInt());
+        if (m_dvx)
+            m_dvx->SetCurrentDeviceType(0);
+        const int tag = button->property(TagProperty.toLatin1().constData()).toInt();
+        if (tag == DvxTag && m_dvx) {
+            ZeigeDVXGeraete();
+            return;
+        }
+        const G family = familyOfTag(tag);
         const TVkxDeviceType& typ = m_dm.Geraet->entry(family);
         if (family == G::dtUnknown)
             return;

@@ -24,6 +24,7 @@ class QToolBox;
 class QToolButton;
 class QVBoxLayout;
 class ReadoutRegistry;
+class TFrmDVX_Datenmodul;
 class SqlGridModel;
 class TFrmDVX_Datenmodul;
 class MainOperationUi;
@@ -51,6 +52,13 @@ public:
     void JvOutlookBar1Pages0ButtonsClick(QToolButton* button);
     // Empties the work area.
     void ClearOldFrame();
+    // The DVX side (none: the device bar has no DVX button). Set before FormCreate, which connects the DVX
+    // database beside the main one; the DVX button (fourth on the device page) shows the DVX page.
+    void setDvxDataModule(TFrmDVX_Datenmodul* dvx);
+    TFrmDVX_Datenmodul* dvxDataModule() const { return m_dvx; }
+    void ZeigeDVXGeraete();
+    // True while the work area holds the DVX page.
+    bool IstDVXSeiteAktiv() const;
     // Makes a device type current: its filter on the measurement list, display labels of the fields.
     void SetzeGeraetetyp(const TVkxDeviceType& typ);
     // Display labels of a table's fields from the Design rows ("Daten", "Dokumente" or "Adressen").
@@ -93,11 +101,6 @@ public:
     void LeseProgrammeinstellungen();
 
     // Database files, data exchange, backup and restore.
-    // The DVX data module (none: the DVX side is left out of every switch, backup and restore).
-    void setDvxDataModule(TFrmDVX_Datenmodul* dvx);
-    TFrmDVX_Datenmodul* dvxDataModule() const { return m_dvx; }
-    // Whether the work area shows the DVX page.
-    bool IstDVXSeiteAktiv() const;
     // Connects the main connection to an SQLite file (brought to the current schema) and shows its name;
     // DatabaseError on failure, the connection then closed.
     void VerbindeDatenbank(const QString& path);
@@ -225,6 +228,7 @@ protected:
 
 private:
     void buildLayout();
+    void connectDvxDatabase();
     void buildMenu();
     void retranslate();
     void openTables();
@@ -247,11 +251,12 @@ private:
     QWidget* m_masterPage = nullptr;
     QWidget* m_favouritesPage = nullptr;
     QToolButton* m_addressButton = nullptr;
+    QToolButton* m_dvxButton = nullptr;
+    TFrmDVX_Datenmodul* m_dvx = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_extrasMenu = nullptr;
     QMenu* m_importMenu = nullptr;
     QMenu* m_exportMenu = nullptr;
-    TFrmDVX_Datenmodul* m_dvx = nullptr;
     std::unique_ptr<MainOperationUi> m_opUi;
     QPointer<QWidget> m_instrumentWindow;
     QMenu* m_barMenu = nullptr;

@@ -137,19 +137,6 @@ void TfrmMain::updateDatabaseMenus() {
             a->setVisible(local);
 }
 
-void TfrmMain::setDvxDataModule(TFrmDVX_Datenmodul* dvx) {
-    m_dvx = dvx;
-    if (m_dvx && !m_dvx->ui())
-        m_dvx->setUi(m_opUi.get());
-}
-
-bool TfrmMain::IstDVXSeiteAktiv() const {
-    for (QWidget* w : Panel2->findChildren<QWidget*>())
-        if (w->inherits("TFrm_BasePageControl"))
-            return true;
-    return false;
-}
-
 // ---- connections and paths ----
 
 void TfrmMain::releaseTables() {

@@ -10,7 +10,33 @@
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
+
+namespace {
+
+// Messages, questions and file dialogs of the DVX data module, through the program's windows.
+class DvxWindowUi : public DvxDataUi {
+public:
+    explicit DvxWindowUi(WindowUi& ui) : m_ui(ui) {}
+    void showMessage(const QString& text) override { m_ui.showMessage(text); }
+    bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
+    QString saveFileName(const QString& caption, const QString& filter,
+                         const QString& defaultSuffix) override {
+        QFileDialog dialog(nullptr, caption, QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+    QString openFileName(const QString& caption, const QString& filter) override {
+        return m_ui.getOpenFileName(nullptr, caption, QString(), filter);
+    }
+
+private:
+    WindowUi& m_ui;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -34,15 +60,11 @@ int main(int argc, char* argv[]) {
     ReadoutRegistry readouts;
     registerFamilyReadouts(readouts);
 
+    DvxWindowUi dvxUi(ui);
+    TFrmDVX_Datenmodul dvxDataModule(&dvxUi);
+
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
-    // The DVX database beside the main database file (SET.INI may name another one). A DVX database that
-    // cannot be opened is reported; the older devices' side works on.
-    TFrmDVX_Datenmodul dvxDataModule;
     mainWindow.setDvxDataModule(&dvxDataModule);
-    dvxDataModule.SetDatabaseFile(dataModule.DB_is_ClientServer
-                                      ? dataModule.IniDateiPfad + QStringLiteral("/MX9.DVX")
-                                      : TFrmDVX_Datenmodul::DvxDatabasePathFor(dataModule.DatabaseFileName));
-    mainWindow.guarded([&dvxDataModule] { dvxDataModule.OpenDBConnection(); });
     UpdateChecker updateChecker(UpdateChecker::defaultUrl(), UpdateChecker::defaultSoftwareName());
     mainWindow.setUpdateChecker(&updateChecker);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {

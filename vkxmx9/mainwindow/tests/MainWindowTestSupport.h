@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReadoutRegistry.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "WindowUi.h"
@@ -18,19 +19,37 @@
 
 using uitest::FakeWindowUi;
 
+// Records the DVX data module's messages; answers No.
+class FakeDvxUi : public DvxDataUi {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool askYesNo(const QString& text) override {
+        messages << text;
+        return false;
+    }
+    QStringList messages;
+};
+
 // A program as main() builds it, on a settings folder of its own below a temporary folder: the data module
 // with its (new) database, then the main window after its start-up steps.
 class ProgramUnderTest {
 public:
-    explicit ProgramUnderTest(const QString& dataRoot, int linkVersion = 13, QStringList arguments = {"VKXMX9"}) {
+    // withDvx: with the DVX data module, as the program has it.
+    explicit ProgramUnderTest(const QString& dataRoot, int linkVersion = 13,
+                              QStringList arguments = {"VKXMX9"}, bool withDvx = false) {
         qputenv("MX9_DATA_ROOT", dataRoot.toLocal8Bit());
         dm = std::make_unique<TfrmDatenModul>(&ui);
         dm->DataModuleCreate();
         window = std::make_unique<TfrmMain>(*dm, readouts, ui, arguments, [linkVersion] { return linkVersion; });
+        if (withDvx) {
+            dvx = std::make_unique<TFrmDVX_Datenmodul>(&dvxUi);
+            window->setDvxDataModule(dvx.get());
+        }
         window->FormCreate();
     }
     ~ProgramUnderTest() {
         window.reset();
+        dvx.reset();
         dm.reset();
     }
 
@@ -48,5 +67,7 @@ public:
     FakeWindowUi ui;
     ReadoutRegistry readouts;
     std::unique_ptr<TfrmDatenModul> dm;
+    FakeDvxUi dvxUi;
+    std::unique_ptr<TFrmDVX_Datenmodul> dvx;
     std::unique_ptr<TfrmMain> window;
 };

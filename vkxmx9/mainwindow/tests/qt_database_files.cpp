@@ -26,13 +26,6 @@
 #include <QSqlDatabase>
 #include <QTableWidget>
 
-// Stands in for the DVX page in the work area.
-class TFrm_BasePageControl : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-
 namespace {
 
 const QString Section = QStringLiteral("DATABASE_V3");
@@ -280,7 +273,7 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXE)")));
 
     // The DVX page shown: the DVX data module's dialogs (".MXEN") are asked instead.
-    new TFrm_BasePageControl(prog.w().Panel2);
+    prog.w().ZeigeDVXGeraete();
     QVERIFY(prog.w().IstDVXSeiteAktiv());
     prog.w().Datenaustauschdateieistellen1->trigger();
     QVERIFY(prog.ui().saveRequests.last().contains(QStringLiteral("MXEN")));

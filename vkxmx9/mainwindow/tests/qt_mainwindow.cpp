@@ -3,10 +3,12 @@
 #include "DataGrid.h"
 #include "FieldCaptions.h"
 #include "FieldEditors.h"
+#include "FrameRules.h"
 #include "IniFile.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
+#include "TFrm_BasePageControl.h"
 #include "TemplateMenus.h"
 #include "TemplateStore.h"
 #include "TfrmAuswahlPanel.h"
@@ -94,6 +96,36 @@ private slots:
         QVERIFY(p.window->currentFrame() == nullptr);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
         QCOMPARE(p.window->windowTitle(), QApplication::applicationDisplayName());
+    }
+
+    // The DVX button, fourth on the device page, shows the DVX page over the DVX database beside the main
+    // one.
+    void dvxPageOnTheDeviceBar() {
+        ProgramUnderTest p(m_root->path(), 13, {"VKXMX9"}, true);
+        const QString dvxFile = TFrmDVX_Datenmodul::DvxDatabasePathFor(p.dm->DatabaseFileName);
+        QCOMPARE(p.dvx->DatabaseName(), dvxFile);
+        QVERIFY(p.dvx->isOpen());
+        QToolButton* button = p.window->deviceButtons().at(3);
+        QCOMPARE(button->text(), TFrmDVX_Datenmodul::GetDeviceName(100));
+        QCOMPARE(p.window->deviceButtons().size(), 10);
+        button->click();
+        QVERIFY(p.window->IstDVXSeiteAktiv());
+        const auto pages = p.window->Panel2->findChildren<TFrm_BasePageControl*>();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages[0]->pcMain->tabText(pages[0]->pcMain->currentIndex()), QStringLiteral("Messungen"));
+        QCOMPARE(p.dvx->CurrentDeviceType(), 100);
+        QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
+        QCOMPARE(p.window->windowTitle(),
+                 QApplication::applicationDisplayName() + QStringLiteral(" - ") + p.dvx->CurrentDeviceName());
+        QCOMPARE(p.window->Label2->text(), FrameRules::DateinameOhneEndung(dvxFile));
+        QCOMPARE(p.window->Daten()->filter(),
+                 QStringLiteral("Upper(Type)=UPPER('%1')").arg(p.dvx->CurrentDeviceName()));
+        // Another family replaces the page.
+        p.click(G::dtKLV);
+        QVERIFY(!p.window->IstDVXSeiteAktiv());
+        QVERIFY(qobject_cast<TFrame_all*>(p.window->currentFrame()));
+        QCOMPARE(p.dvx->CurrentDeviceType(), 0);
+        QVERIFY(p.dvxUi.messages.isEmpty());
     }
 
     // The frame's parts follow the family: result list, barcodes, key edit and read-out button.

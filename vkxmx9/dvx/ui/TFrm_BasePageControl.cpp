@@ -1,0 +1,281 @@
+#include "TFrm_BasePageControl.h"
+
+#include "TFrmDVX_Datenmodul.h"
+#include "TFrm_LinkSettings.h"
+#include "TVKX_ConnectButton.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+struct FrameKind {
+    const char* name;
+    int tab; // 0 measurements, 1 information, 2 settings, 3 mobile data collection
+    const char* caption;
+    bool deviceOnly;
+};
+
+// The frames the page creates by name, with their tab and breadcrumb caption.
+const FrameKind FrameKinds[] = {
+    {"Frm_DVXAnalysis", 0, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Übersicht"), false},
+    {"Frm_DVXInfo", 1, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteinformationen"), true},
+    {"Frm_DVXConfig", 2, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteeinstellungen"), true},
+    {"Frm_DVXMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Mobile Datenerfassung"), true},
+};
+
+// The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three
+// animation steps each of the default, infrared and Bluetooth connect.
+QList<QIcon> connectImages() {
+    const QColor grey(0x90, 0x90, 0x90), ir(0xc6, 0x28, 0x28), bt(0x15, 0x65, 0xc0);
+    const auto image = [](const QColor& colour, const QString& text, int dots) {
+        QPixmap pixmap(40, 37);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        if (dots == 0) {
+            p.drawEllipse(QRectF(4, 2, 32, 32));
+            p.setPen(Qt::white);
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(12);
+            p.setFont(font);
+            p.drawText(QRectF(4, 2, 32, 32), Qt::AlignCenter, text);
+        } else {
+            for (int i = 0; i < dots; ++i)
+                p.drawEllipse(QRectF(6 + i * 11, 14, 8, 8));
+        }
+        return QIcon(pixmap);
+    };
+    QList<QIcon> images = {image(grey, QStringLiteral("—"), 0), image(ir, QStringLiteral("IR"), 0),
+                           image(bt, QStringLiteral("BT"), 0)};
+    for (const QColor& colour : {grey, ir, bt})
+        for (int dots = 1; dots <= 3; ++dots)
+            images << image(colour, QString(), dots);
+    return images;
+}
+
+} // namespace
+
+TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* parent,
+                                           TVKX_RestSettings restSettings)
+    : QWidget(parent), pcMain(new QTabWidget(this)), tbsAnalysis(new QWidget), tbsInfo(new QWidget),
+      tbsConfig(new QWidget), tbsFreeText(new QWidget), buConnect(new TVKX_ConnectButton(this)),
+      PomBTDevice(new QMenu(this)), m_dm(dm), m_restSettings(std::move(restSettings)) {
+    setMinimumSize(850, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pcMain);
+    pcMain->addTab(tbsAnalysis, tr("Messungen"));
+    pcMain->addTab(tbsInfo, tr("Information"));
+    pcMain->addTab(tbsConfig, tr("Einstellungen"));
+    pcMain->addTab(tbsFreeText, tr("Mobile Datenerfassung"));
+    for (QWidget* tab : {tbsAnalysis, tbsInfo, tbsConfig, tbsFreeText}) {
+        auto* tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    buConnect->SetImageList(connectImages());
+    buConnect->raise();
+    connect(buConnect, &TVKX_ConnectButton::OnIRConnectClick, this, &TFrm_BasePageControl::ConnectionIRClick);
+    connect(buConnect, &TVKX_ConnectButton::OnBTConnectClick, this, &TFrm_BasePageControl::ConnectionBTClick);
+    connect(buConnect, &TVKX_ConnectButton::OnCloseClick, this, &TFrm_BasePageControl::ConnectionCloseClick);
+    connect(buConnect, &TVKX_ConnectButton::OnLinkSettingsClick, this,
+            &TFrm_BasePageControl::buConnectLinkSettingsClick);
+    connect(buConnect, &TVKX_ConnectButton::OnBTDeviceDeleteClick, this,
+            &TFrm_BasePageControl::buConnectBTDeviceDeleteClick);
+    SetDeviceTabsVisible(false);
+    pcMain->setCurrentWidget(tbsAnalysis);
+    connect(pcMain, &QTabWidget::currentChanged, this, &TFrm_BasePageControl::pcMainChange);
+    ShowRootFrameOfPage();
+}
+
+TFrm_BasePageControl::~TFrm_BasePageControl() {
+    hide();
+    if (FActiveFrame)
+        FActiveFrame->UnbindLinkEvents();
+    // Every connection and the adapter are closed when the page goes.
+    m_dm.VKX_Link->CloseLink();
+}
+
+void TFrm_BasePageControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    buConnect->move(width() - buConnect->width() - 3, 3);
+}
+
+void TFrm_BasePageControl::showMessage(const QString& text) const {
+    if (m_dm.ui())
+        m_dm.ui()->showMessage(text);
+}
+
+QString TFrm_BasePageControl::GetDataBaseName() const {
+    return m_dm.DatabaseName();
+}
+
+QWidget* TFrm_BasePageControl::tabOf(const QString& frameName) const {
+    for (const FrameKind& kind : FrameKinds)
+        if (frameName == QLatin1String(kind.name))
+            return pcMain->widget(kind.tab);
+    return nullptr;
+}
+
+TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) {
+    for (const FrameKind& kind : FrameKinds) {
+        if (name != QLatin1String(kind.name))
+            continue;
+        auto* frame =
+            new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, pcMain->widget(kind.tab));
+        frame->hide();
+        frame->restSettings = m_restSettings;
+        frame->setObjectName(name);
+        connect(frame, &TVKX_DVXBaseFrame::OnBackClick, this, &TFrm_BasePageControl::BuBackClick);
+        connect(frame, &TVKX_DVXBaseFrame::OnForwardClick, this, &TFrm_BasePageControl::BuBackClick);
+        connect(frame, &TVKX_DVXBaseFrame::OnConnectWithDevice, this,
+                &TFrm_BasePageControl::FrameConnectedWithDevice);
+        connect(frame, &TVKX_DVXBaseFrame::OnDisconnectWithDevice, this,
+                &TFrm_BasePageControl::FrameDisconnectedWithDevice);
+        return frame;
+    }
+    return nullptr;
+}
+
+void TFrm_BasePageControl::SetActiveFrame(TVKX_DVXBaseFrame* frame, bool addToList) {
+    if (frame == nullptr)
+        return;
+    if (addToList)
+        FFrameList << frame->objectName() + u'=' + frame->Caption();
+    frame->InitFrame(buConnect, &FFrameList);
+    if (QWidget* tab = frame->parentWidget())
+        tab->layout()->addWidget(frame);
+    frame->show();
+    if (TVKX_DVXBaseFrame* previous = FActiveFrame) {
+        // The previous frame may still be handling a message of its own: it goes once that has returned.
+        previous->UnbindLinkEvents();
+        previous->hide();
+        previous->deleteLater();
+    }
+    FActiveFrame = frame;
+}
+
+void TFrm_BasePageControl::ShowRootFrameOfPage() {
+    FFrameList.clear();
+    const QWidget* page = pcMain->currentWidget();
+    for (const FrameKind& kind : FrameKinds) {
+        if (pcMain->widget(kind.tab) == page) {
+            SetActiveFrame(CreateFrameByName(QLatin1String(kind.name)), true);
+            return;
+        }
+    }
+}
+
+void TFrm_BasePageControl::StartFrameListAtActive() {
+    FFrameList.clear();
+    if (FActiveFrame)
+        FFrameList << FActiveFrame->objectName() + u'=' + FActiveFrame->Caption();
+}
+
+void TFrm_BasePageControl::SetDeviceTabsVisible(bool visible) {
+    for (QWidget* tab : {tbsConfig, tbsFreeText, tbsInfo})
+        pcMain->setTabVisible(pcMain->indexOf(tab), visible);
+}
+
+void TFrm_BasePageControl::pcMainChange() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (FActiveFrame && !FActiveFrame->LoadReady()) {
+        QApplication::processEvents();
+        QThread::msleep(100);
+    }
+    QApplication::restoreOverrideCursor();
+    ShowRootFrameOfPage();
+}
+
+void TFrm_BasePageControl::BuBackClick(QObject*, int nextFrameIndex) {
+    if (nextFrameIndex < 0 || nextFrameIndex >= FFrameList.size())
+        return;
+    SetActiveFrame(CreateFrameByName(FFrameList.at(nextFrameIndex).section(u'=', 0, 0)), false);
+}
+
+void TFrm_BasePageControl::FrameConnectedWithDevice() {
+    SetDeviceTabsVisible(true);
+}
+
+void TFrm_BasePageControl::FrameDisconnectedWithDevice() {
+    if (FActiveFrame && FActiveFrame->IsDeviceOnly()) {
+        const QSignalBlocker quiet(pcMain);
+        pcMain->setCurrentWidget(tbsAnalysis);
+        ShowRootFrameOfPage();
+    }
+    SetDeviceTabsVisible(false);
+    showMessage(tr("Die Verbindung zum Gerät wurde getrennt!"));
+}
+
+void TFrm_BasePageControl::ConnectionIRClick() {
+    if (!m_dm.ConnectLink())
+        return;
+    m_dm.VKX_Link->ConnectIR();
+    buConnect->ConnectType = irConnect;
+    buConnect->SetAnimate(true);
+}
+
+void TFrm_BasePageControl::FillBTDeviceMenu(void (TFrm_BasePageControl::*handler)(const QString&,
+                                                                                  const QString&)) {
+    PomBTDevice->clear();
+    QSqlQuery q(m_dm.connection());
+    q.exec(QStringLiteral("SELECT Name, Serial, Bt_mac FROM Devices ORDER BY rowid"));
+    while (q.next()) {
+        const QString serial = q.value(1).toString();
+        const QString mac = q.value(2).toString();
+        QAction* entry = PomBTDevice->addAction(QStringLiteral("%1 (%2)").arg(q.value(0).toString(), serial));
+        // The entry carries its row's serial and address: a name may hold brackets of its own.
+        connect(entry, &QAction::triggered, this,
+                [this, handler, serial, mac] { (this->*handler)(serial, mac); });
+    }
+}
+
+void TFrm_BasePageControl::ConnectionBTClick() {
+    FillBTDeviceMenu(&TFrm_BasePageControl::OnPopupDeviceItemClick);
+    buConnect->popupAtButton(PomBTDevice);
+}
+
+void TFrm_BasePageControl::OnPopupDeviceItemClick(const QString&, const QString& mac) {
+    if (!m_dm.ConnectLink())
+        return;
+    buConnect->ConnectType = btConnect;
+    buConnect->SetAnimate(true);
+    // Not awaited: the device's connect arrives as a queued event.
+    TVKX_DVX_Link* link = m_dm.VKX_Link;
+    QThreadPool::globalInstance()->start([link, address = mac.toLatin1()] { link->ConnectBT(address); });
+}
+
+void TFrm_BasePageControl::ConnectionCloseClick() {
+    if (TVKX_DVX_COM* com = m_dm.VKX_Link->GetActiveCom())
+        com->SetDevMode(TVKX_DVX_COM::DEV_MODE_RESET);
+    m_dm.VKX_Link->CloseLink();
+    buConnect->SetConnectedState(buCoNotConnected);
+}
+
+void TFrm_BasePageControl::buConnectLinkSettingsClick() {
+    TFrm_LinkSettings::ShowModal(m_dm, this);
+}
+
+void TFrm_BasePageControl::buConnectBTDeviceDeleteClick() {
+    FillBTDeviceMenu(&TFrm_BasePageControl::OnPopupDeviceDeleteClick);
+    buConnect->popupAtButton(PomBTDevice);
+}
+
+void TFrm_BasePageControl::OnPopupDeviceDeleteClick(const QString& serial, const QString&) {
+    if (!m_dm.ui() || !m_dm.ui()->askYesNo(tr("Soll dieses Gerät wirklich gelöscht werden?")))
+        return;
+    // The device's stored measurements stay.
+    QSqlQuery q(m_dm.connection());
+    q.prepare(QStringLiteral("DELETE FROM Devices WHERE Serial = ?"));
+    q.addBindValue(serial);
+    q.exec();
+}

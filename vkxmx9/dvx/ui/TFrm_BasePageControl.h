@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TVKX_DVXBaseFrame.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QMenu;
+class QTabWidget;
+class TFrmDVX_Datenmodul;
+class TVKX_ConnectButton;
+
+// The DVX page: four tabs, the connect button at the right end of the tab row and one content frame at a
+// time, with the breadcrumb history of the frames shown.
+class TFrm_BasePageControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* parent = nullptr,
+                                  TVKX_RestSettings restSettings = {});
+    ~TFrm_BasePageControl() override;
+
+    QString GetDataBaseName() const;
+    TVKX_DVXBaseFrame* CreateFrameByName(const QString& name);
+    void SetActiveFrame(TVKX_DVXBaseFrame* frame, bool addToList);
+    void ShowRootFrameOfPage();
+    void StartFrameListAtActive();
+    void SetDeviceTabsVisible(bool visible);
+
+    void pcMainChange();
+    void BuBackClick(QObject* sender, int nextFrameIndex);
+    void FrameConnectedWithDevice();
+    void FrameDisconnectedWithDevice();
+    void ConnectionIRClick();
+    void ConnectionBTClick();
+    void ConnectionCloseClick();
+    void buConnectLinkSettingsClick();
+    void buConnectBTDeviceDeleteClick();
+    // Fills PomBTDevice with the known devices (caption "name (serial)"); the handler runs with the chosen
+    // entry's serial and Bluetooth address.
+    void FillBTDeviceMenu(void (TFrm_BasePageControl::*handler)(const QString& serial, const QString& mac));
+    void OnPopupDeviceItemClick(const QString& serial, const QString& mac);
+    void OnPopupDeviceDeleteClick(const QString& serial, const QString& mac);
+
+    QTabWidget* pcMain;
+    QWidget* tbsAnalysis;
+    QWidget* tbsInfo;
+    QWidget* tbsConfig;
+    QWidget* tbsFreeText;
+    TVKX_ConnectButton* buConnect;
+    QMenu* PomBTDevice;
+    const QStringList& frameList() const { return FFrameList; }
+    TVKX_DVXBaseFrame* activeFrame() const { return FActiveFrame; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* tabOf(const QString& frameName) const;
+    void showMessage(const QString& text) const;
+
+    TFrmDVX_Datenmodul& m_dm;
+    TVKX_RestSettings m_restSettings;
+    QStringList FFrameList;
+    QPointer<TVKX_DVXBaseFrame> FActiveFrame;
+};

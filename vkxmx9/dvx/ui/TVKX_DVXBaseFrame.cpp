@@ -1,0 +1,209 @@
+#include "TVKX_DVXBaseFrame.h"
+
+#include "DvxSharedRoutines.h"
+#include "TFrmDVX_Datenmodul.h"
+#include "TVKX_ConnectButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QToolButton>
+
+TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bool deviceOnly,
+                                     QWidget* parent)
+    : QWidget(parent), m_dm(dm), FCaption(std::move(caption)), FIsDeviceOnly(deviceOnly),
+      paNaviBar(new QWidget(this)), buBack(new QToolButton(paNaviBar)), buForward(new QToolButton(paNaviBar)),
+      fltopBar(new QWidget(paNaviBar)), ActivityIndicator(new QLabel(this)) {
+    setMinimumSize(850, 600);
+    paNaviBar->setAutoFillBackground(true);
+    paNaviBar->setStyleSheet(QStringLiteral("background: white"));
+    paNaviBar->setGeometry(0, 0, width(), 41);
+    buBack->setGeometry(8, 7, 28, 28);
+    buBack->setText(QStringLiteral("<"));
+    buForward->setGeometry(38, 7, 28, 28);
+    buForward->setText(QStringLiteral(">"));
+    fltopBar->move(72, 14);
+    auto* flow = new QHBoxLayout(fltopBar);
+    flow->setContentsMargins(0, 0, 0, 0);
+    ActivityIndicator->hide();
+    connect(buBack, &QToolButton::clicked, this, &TVKX_DVXBaseFrame::buBackClick);
+    connect(buForward, &QToolButton::clicked, this, &TVKX_DVXBaseFrame::buForwardClick);
+}
+
+TVKX_DVXBaseFrame::~TVKX_DVXBaseFrame() {
+    UnbindLinkEvents();
+}
+
+void TVKX_DVXBaseFrame::showMessage(const QString& text) const {
+    if (m_dm.ui())
+        m_dm.ui()->showMessage(text);
+}
+
+void TVKX_DVXBaseFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    paNaviBar->setGeometry(0, 0, width(), 41);
+    ActivityIndicator->move(qRound(width() / 2.0 - 32), qRound(height() / 2.0 - 32));
+}
+
+void TVKX_DVXBaseFrame::InitFrame() {
+    ActivityIndicator->show();
+    EnableControls(false);
+}
+
+void TVKX_DVXBaseFrame::InitFrame(TVKX_ConnectButton* connectButton, QStringList* frameList) {
+    RefreshLinkEvents();
+    FConnectButton = connectButton;
+    if (connectButton)
+        connectButton->MeasReadActive = false;
+    BuildNaviBar(frameList);
+    InitFrame();
+}
+
+void TVKX_DVXBaseFrame::RefreshLinkEvents() {
+    UnbindLinkEvents();
+    // The library fires these on its own thread; the queued connection hands them to this frame's thread,
+    // and drops them when the frame is gone.
+    for (TVKX_DVX_COM* com : {m_dm.VKX_COM_IR, m_dm.VKX_COM_BT}) {
+        m_linkEvents << connect(
+            com, &TVKX_DVX_COM::OnConnect, this,
+            [this](TVKX_DVX_COM* sender, quint64) { WMDeviceConnected(sender); }, Qt::QueuedConnection);
+        m_linkEvents << connect(
+            com, &TVKX_DVX_COM::OnDisconnect, this, [this] { WMDeviceDisconnected(); }, Qt::QueuedConnection);
+    }
+}
+
+void TVKX_DVXBaseFrame::UnbindLinkEvents() {
+    for (const QMetaObject::Connection& c : std::as_const(m_linkEvents))
+        disconnect(c);
+    m_linkEvents.clear();
+}
+
+void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
+    FFrameList = list;
+    for (QLabel* label : fltopBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        delete label;
+    int k = 0;
+    if (list) {
+        for (int i = 0; i < list->size(); ++i) {
+            const QString value = list->at(i).section(u'=', 1);
+            auto* label = new QLabel(value + QStringLiteral(" -> "), fltopBar);
+            fltopBar->layout()->addWidget(label);
+            k = i;
+            if (value == FCaption)
+                break;
+        }
+    }
+    fltopBar->adjustSize();
+    m_backImage = k > 0 ? 0 : 1;
+    m_forwardImage = list && k == list->size() - 1 ? 3 : 2;
+    buBack->setEnabled(true);
+    buForward->setEnabled(true);
+}
+
+QStringList TVKX_DVXBaseFrame::naviTexts() const {
+    QStringList texts;
+    for (const QLabel* label : fltopBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        texts << label->text();
+    return texts;
+}
+
+int TVKX_DVXBaseFrame::indexInList() const {
+    if (!FFrameList)
+        return -1;
+    for (int i = 0; i < FFrameList->size(); ++i)
+        if (FFrameList->at(i).section(u'=', 0, 0) == objectName())
+            return i;
+    return -1;
+}
+
+void TVKX_DVXBaseFrame::buBackClick() {
+    const int k = indexInList();
+    if (k <= 0)
+        return;
+    const QList<QLabel*> labels = fltopBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (!labels.isEmpty())
+        delete labels.last();
+    emit OnBackClick(this, k - 1);
+}
+
+void TVKX_DVXBaseFrame::buForwardClick() {
+    const int k = indexInList();
+    if (FFrameList && k < FFrameList->size() - 1)
+        emit OnForwardClick(this, k + 1);
+}
+
+void TVKX_DVXBaseFrame::UpdateConnectButton() {
+    TVKX_DVX_COM* c = m_dm.VKX_Link->GetActiveCom();
+    if (!FConnectButton || c == nullptr)
+        return;
+    if (c->ConnectedWithDevice()) {
+        FConnectButton->SetConnectedState(c == m_dm.VKX_COM_IR   ? buCoIRConnect
+                                          : c == m_dm.VKX_COM_BT ? buCoBTConnect
+                                                                 : buCoNotConnected);
+        FConnectButton->SetSerial(c->GetDVXSeriealNo());
+    } else if (c == m_dm.VKX_COM_BT) {
+        FConnectButton->SetConnectedState(buCoNotConnected);
+    } else if (m_dm.VKX_Link->Connected()) {
+        // The infrared channel keeps waiting for a device.
+        FConnectButton->SetAnimate(true);
+    } else {
+        FConnectButton->SetAnimate(false);
+        FConnectButton->SetSerial(QString());
+    }
+}
+
+void TVKX_DVXBaseFrame::WMDeviceConnected(TVKX_DVX_COM* connection) {
+    if (connection == nullptr)
+        return;
+    if (connection->DeviceType() != std::uint32_t(m_dm.CurrentDeviceType())) {
+        if (FConnectButton)
+            FConnectButton->SetConnectedState(buCoNotConnected);
+        showMessage(tr("Das Gerät ist kein %1, die Verbindung wird wieder getrennt!")
+                        .arg(TFrmDVX_Datenmodul::GetDeviceName(m_dm.CurrentDeviceType())));
+        m_dm.VKX_Link->CloseLink();
+        return;
+    }
+    UpdateConnectButton();
+    connection->SetDevMode(TVKX_DVX_COM::DEV_MODE_DATAMODE);
+    const QString serial = connection->GetDVXSeriealNo();
+    QSqlQuery q(m_dm.connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM Devices WHERE Serial = ?"));
+    q.addBindValue(serial);
+    if (q.exec() && !q.next()) {
+        QByteArray mac;
+        connection->GetMac(mac);
+        m_dm.AddDevice(QStringLiteral("Quenda3"), serial, QString::fromLatin1(mac),
+                       int(connection->DeviceType()));
+    }
+    emit OnConnectWithDevice(this);
+    DeviceConnected(connection);
+    QByteArray token;
+    connection->GetDeviceToken(token);
+    DownloadParamFile(token);
+}
+
+void TVKX_DVXBaseFrame::WMDeviceDisconnected() {
+    // The page may replace this frame meanwhile; it is then deleted only once this handling has returned.
+    UpdateConnectButton();
+    emit OnDisconnectWithDevice(this);
+    if (m_dm.VKX_Link->GetActiveCom() == m_dm.VKX_COM_BT) {
+        // This drop must not queue a second disconnect.
+        const QSignalBlocker quiet(m_dm.VKX_COM_BT);
+        m_dm.VKX_Link->DisconnectBT();
+    }
+    DeviceDisconnected();
+}
+
+void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
+    TVKX_Rest_Connection rest(this, restSettings);
+    const TVKX_DVX_ParamFile record = rest.DefaultParamFile();
+    m_dm.ParamFile = record.LocalPath;
+    if (!IsInternetConnected())
+        return;
+    try {
+        rest.GetParamFile(QString::fromLatin1(token), record);
+    } catch (...) {
+        // The earlier copy, if any, stays in use.
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TVKX_Rest_Connection.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class TFrmDVX_Datenmodul;
+class TVKX_ConnectButton;
+class TVKX_DVX_COM;
+
+// The base of every content frame of the DVX page: the breadcrumb bar with back and forward, and the
+// handling of the device connections. The connections' events arrive on the device library's thread and
+// are only queued to this frame; on the user-interface thread a connect checks the device type, switches
+// the device into data mode, registers a new device and fetches the parametrisation file.
+class TVKX_DVXBaseFrame : public QWidget {
+    Q_OBJECT
+public:
+    TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bool deviceOnly, QWidget* parent);
+    ~TVKX_DVXBaseFrame() override;
+
+    const QString& Caption() const { return FCaption; }
+    bool IsDeviceOnly() const { return FIsDeviceOnly; }
+    bool LoadReady() const { return FLoadReady; }
+    // Where the parametrisation file is fetched from.
+    TVKX_RestSettings restSettings;
+
+    // The page's entry into this frame.
+    void InitFrame(TVKX_ConnectButton* connectButton, QStringList* frameList);
+    // Queues the connections' connect and disconnect to this frame; UnbindLinkEvents drops that again.
+    void RefreshLinkEvents();
+    void UnbindLinkEvents();
+    void UpdateConnectButton();
+    void DownloadParamFile(const QByteArray& token);
+
+    // What the breadcrumb bar shows: the labels' texts, and the images of back (0 usable, 1 not) and
+    // forward (2 usable, 3 not).
+    QStringList naviTexts() const;
+    int backImage() const { return m_backImage; }
+    int forwardImage() const { return m_forwardImage; }
+    void buBackClick();
+    void buForwardClick();
+
+    // Handling of the queued connect and disconnect.
+    void WMDeviceConnected(TVKX_DVX_COM* connection);
+    void WMDeviceDisconnected();
+
+signals:
+    void OnBackClick(QObject* sender, int nextFrameIndex);
+    void OnForwardClick(QObject* sender, int nextFrameIndex);
+    void OnConnectWithDevice(QObject* sender);
+    void OnDisconnectWithDevice(QObject* sender);
+
+protected:
+    virtual void EnableControls(bool /*enable*/) {}
+    virtual void DeviceConnected(TVKX_DVX_COM* /*connection*/) {}
+    virtual void DeviceDisconnected() {}
+    virtual void InitFrame();
+    void resizeEvent(QResizeEvent* event) override;
+
+    TFrmDVX_Datenmodul& m_dm;
+    QString FCaption;
+    bool FIsDeviceOnly = true;
+    bool FLoadReady = true;
+    QPointer<TVKX_ConnectButton> FConnectButton;
+    QStringList* FFrameList = nullptr;
+
+private:
+    void BuildNaviBar(QStringList* list);
+    int indexInList() const;
+    void showMessage(const QString& text) const;
+
+    QWidget* paNaviBar;
+    QToolButton* buBack;
+    QToolButton* buForward;
+    QWidget* fltopBar;
+    QLabel* ActivityIndicator;
+    int m_backImage = 1;
+    int m_forwardImage = 3;
+    QList<QMetaObject::Connection> m_linkEvents;
+};

@@ -1,0 +1,378 @@
+// The DVX page with the real link and device libraries: emulated adapters, the device simulator behind the
+// adapter's infrared channel, and the parametrisation file from a local HTTPS service.
+#include "DvxSimulator.h"
+#include "DvxTestSupport.h"
+#include "IniFile.h"
+#include "TFrm_BasePageControl.h"
+#include "TFrm_LinkSettings.h"
+#include "TVKX_ConnectButton.h"
+#include "TlsTestServer.h"
+#include "emulated_adapter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using dvxtest::DvxFixture;
+
+namespace {
+
+void waitFor(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+QStringList visibleTabs(const QTabWidget* tabs) {
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            texts << tabs->tabText(i);
+    return texts;
+}
+
+// MessagePack bin holding the bytes: how the device keeps its "/sdcard/" files.
+std::string wrappedHex(const QByteArray& content) {
+    QByteArray packed("\xc4", 1);
+    packed.append(char(content.size()));
+    return (packed + content).toHex().toStdString();
+}
+
+} // namespace
+
+TEST(ConnectButton, StatesAnimationAndPopup) {
+    TVKX_ConnectButton button;
+    EXPECT_EQ(button.ImageIndex(), 0);
+    EXPECT_EQ(button.ConnectType, DefaultConnect);
+    // Animation sequences, one step per tick, from the image shown.
+    const struct {
+        TConnectedType type;
+        int start;
+        QList<int> images;
+    } runs[] = {{irConnect, 0, {6, 7, 8, 1, 6, 7}},
+                {btConnect, 0, {9, 10, 11, 2, 9}},
+                {DefaultConnect, 2, {3, 4, 5, 0, 3}},
+                {irConnect, 10, {10, 10}}, // above the kind's range: stays
+                {btConnect, 1, {9, 10}}};
+    for (const auto& r : runs) {
+        button.SetImageIndex(r.start);
+        button.ConnectType = r.type;
+        button.SetAnimate(true);
+        QList<int> seen;
+        for (int i = 0; i < r.images.size(); ++i) {
+            button.AnimateStep();
+            seen << button.ImageIndex();
+        }
+        EXPECT_EQ(seen, r.images) << int(r.type) << " from " << r.start;
+    }
+    // The steps come from the 250 ms timer.
+    button.ConnectType = irConnect;
+    button.SetImageIndex(0);
+    button.SetAnimate(true);
+    waitFor([&] { return button.ImageIndex() == 7; }, 5000);
+    EXPECT_EQ(button.ImageIndex(), 7);
+    // Stopped: no further step; stopping twice does nothing.
+    button.SetAnimate(false);
+    button.SetAnimate(false);
+    const int shown = button.ImageIndex();
+    button.AnimateStep();
+    EXPECT_EQ(button.ImageIndex(), shown);
+
+    // Connected states keep the kind and the serial; not connected resets both and stops the animation.
+    button.SetSerial(QStringLiteral("100/00077"));
+    button.SetAnimate(true);
+    button.SetConnectedState(buCoIRConnect);
+    EXPECT_FALSE(button.Animate());
+    EXPECT_EQ(button.ImageIndex(), 1);
+    EXPECT_EQ(button.ConnectType, irConnect);
+    EXPECT_EQ(button.Serial(), QStringLiteral("100/00077"));
+    button.SetConnectedState(buCoBTConnect);
+    EXPECT_EQ(button.ImageIndex(), 2);
+    button.SetConnectedState(buCoNotConnected);
+    EXPECT_EQ(button.ImageIndex(), 0);
+    EXPECT_EQ(button.ConnectType, DefaultConnect);
+    EXPECT_EQ(button.Serial(), QString());
+    EXPECT_EQ(button.findChildren<QLabel*>().last()->text(), QString());
+
+    // Popup: which entries are usable, by connection kind and read-out switch.
+    const QList<QAction*> entries = button.PopupMenu()->actions();
+    ASSERT_EQ(entries.size(), 10);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("LINK Einstellungen"));
+    EXPECT_EQ(entries[6]->text(), QStringLiteral("Verbindung trennen"));
+    const struct {
+        TConnectedType type;
+        bool read;
+        QString enabled; // entries 0, 1, 3, 4, 6, 8, 9
+    } menus[] = {{DefaultConnect, false, "1111000"},
+                 {irConnect, false, "0000100"},
+                 {btConnect, true, "0000111"},
+                 {DefaultConnect, true, "1111011"}};
+    for (const auto& m : menus) {
+        button.ConnectType = m.type;
+        button.MeasReadActive = m.read;
+        button.PopupOpening();
+        QString enabled;
+        for (int index : {0, 1, 3, 4, 6, 8, 9})
+            enabled += entries[index]->isEnabled() ? u'1' : u'0';
+        EXPECT_EQ(enabled, m.enabled) << int(m.type) << m.read;
+    }
+    // Entries fire their events; the link settings pass the entry.
+    QObject* sender = nullptr;
+    QObject::connect(&button, &TVKX_ConnectButton::OnLinkSettingsClick, [&](QObject* s) { sender = s; });
+    entries[0]->trigger();
+    EXPECT_EQ(sender, entries[0]);
+    QObject::connect(&button, &TVKX_ConnectButton::OnCloseClick, [&](QObject* s) { sender = s; });
+    button.ConnectType = irConnect;
+    button.PopupOpening();
+    entries[6]->trigger();
+    EXPECT_EQ(sender, &button);
+}
+
+TEST(LinkSettings, ChooseAndRenameTheAdapter) {
+    DvxFixture f;
+    linkemu::Bus bus;
+    IniFile ini(f.dm->GetIniPath());
+    {
+        // No adapter at all: the dialog is not shown.
+        TFrm_LinkSettings dialog(*f.dm);
+        EXPECT_FALSE(dialog.FormShow());
+        EXPECT_EQ(f.ui.messages, QStringList{"Es ist kein LINK verbunden!"});
+    }
+    bus.add({.proc_id = 0x1111000000000001ULL, .fw_version = 12});
+    bus.add({.proc_id = 0xF000000000000002ULL, .fw_version = 17}); // above 2^63
+    {
+        // Nothing stored: the first adapter, its firmware, no name; closing stores it.
+        TFrm_LinkSettings dialog(*f.dm);
+        ASSERT_TRUE(dialog.FormShow());
+        EXPECT_EQ(dialog.cobLinks->count(), 2);
+        EXPECT_EQ(dialog.cobLinks->currentIndex(), 0);
+        EXPECT_EQ(dialog.lbFirm->text(), QStringLiteral("12"));
+        EXPECT_EQ(dialog.Edit1->text(), QString());
+        // An empty name is refused.
+        f.ui.messages.clear();
+        dialog.Button2->click();
+        EXPECT_EQ(f.ui.messages, QStringList{"Sie müssen zuerst einen Namen für das LINK eingeben!"});
+        // Choosing the second adapter and renaming it.
+        dialog.cobLinks->setCurrentIndex(1);
+        dialog.cobLinksChange();
+        EXPECT_EQ(dialog.lbFirm->text(), QStringLiteral("17"));
+        dialog.Edit1->setText(QStringLiteral("Werkstatt"));
+        dialog.Button2->click();
+        EXPECT_EQ(dialog.cobLinks->itemText(1), QStringLiteral("Werkstatt"));
+        EXPECT_EQ(dialog.cobLinks->currentIndex(), 1);
+        dialog.buClose->click();
+    }
+    EXPECT_EQ(ini.readString(QStringLiteral("Link"), QStringLiteral("current")),
+              QStringLiteral("17293822569102704642"));
+    EXPECT_EQ(f.dm->GetLinkIDFromIni(), 0xF000000000000002ULL);
+    {
+        // Reopened: the stored adapter with its new name.
+        TFrm_LinkSettings dialog(*f.dm);
+        ASSERT_TRUE(dialog.FormShow());
+        EXPECT_EQ(dialog.cobLinks->currentIndex(), 1);
+        EXPECT_EQ(dialog.Edit1->text(), QStringLiteral("Werkstatt"));
+        EXPECT_EQ(dialog.lbFirm->text(), QStringLiteral("17"));
+    }
+    // A stored adapter that is not connected.
+    ini.writeString(QStringLiteral("Link"), QStringLiteral("current"), QStringLiteral("4711"));
+    f.ui.messages.clear();
+    TFrm_LinkSettings dialog(*f.dm);
+    EXPECT_FALSE(dialog.FormShow());
+    EXPECT_EQ(f.ui.messages, QStringList{"Es ist kein LINK verbunden!"});
+}
+
+namespace {
+
+const QString Token = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.device.token");
+
+// A DVX page on device type 100 over an emulated adapter whose infrared channel carries the simulator.
+struct PageFixture {
+    DvxFixture f;
+    linkemu::Bus bus;
+    std::shared_ptr<linkemu::Adapter> adapter;
+    dvxsim::Simulator sim;
+    tlstest::TlsServer web{true};
+    std::unique_ptr<TFrm_BasePageControl> page;
+
+    explicit PageFixture(int deviceType) : sim({"--cpu", "0x00C0FFEE12345678"}) {
+        adapter = bus.add({.proc_id = 0x2222000000000003ULL});
+        bus.use_real_time(true);
+        EXPECT_EQ(sim.control("set device_type " + std::to_string(deviceType)), "ok");
+        EXPECT_EQ(sim.control("file /dev_mode 01"), "ok");
+        EXPECT_EQ(sim.control("file /sdcard/EXT/TOKEN.JWT " + wrappedHex(Token.toLatin1())), "ok");
+        const int fd = ::open(sim.port.c_str(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(fd, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(fd, TCSANOW, &raw);
+        adapter->set_flush_ms(8);
+        adapter->carry(linkemu::Ir, fd);
+        EXPECT_TRUE(web.ok());
+        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, "PARAMETERS");
+        f.dm->SetCurrentDeviceType(100);
+        page = std::make_unique<TFrm_BasePageControl>(
+            *f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+        page->resize(900, 650);
+        page->show();
+    }
+    QAction* popupEntry(const QString& text) const {
+        for (QAction* a : page->buConnect->PopupMenu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    QStringList devices() const {
+        return f.sql(QStringLiteral("SELECT Name, Serial, Device_Typ FROM Devices")).split('\n');
+    }
+};
+
+} // namespace
+
+TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
+    DvxFixture f;
+    linkemu::Bus bus; // no adapter
+    f.dm->SetCurrentDeviceType(100);
+    TFrm_BasePageControl page(*f.dm);
+    EXPECT_EQ(visibleTabs(page.pcMain), QStringList{"Messungen"});
+    ASSERT_NE(page.activeFrame(), nullptr);
+    EXPECT_EQ(page.activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+    EXPECT_EQ(page.activeFrame()->naviTexts(), QStringList{"Übersicht -> "});
+    EXPECT_EQ(page.activeFrame()->backImage(), 1);
+    EXPECT_EQ(page.activeFrame()->forwardImage(), 3);
+    EXPECT_EQ(page.buConnect->ImageIndex(), 0);
+    EXPECT_FALSE(page.buConnect->MeasReadActive);
+    // Back on the first and forward on the last step do nothing.
+    QPointer<TVKX_DVXBaseFrame> frame = page.activeFrame();
+    frame->buBackClick();
+    frame->buForwardClick();
+    QApplication::processEvents();
+    EXPECT_EQ(page.activeFrame(), frame.data());
+    // Connecting without any adapter: the data module's message, no animation.
+    page.buConnect->PopupMenu()->actions().at(3)->trigger();
+    EXPECT_EQ(f.ui.messages.size(), 1);
+    EXPECT_FALSE(page.buConnect->Animate());
+    EXPECT_EQ(page.buConnect->ConnectType, DefaultConnect);
+}
+
+TEST(DvxPage, InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
+    PageFixture p(100);
+    const QString tmp = p.f.root.root();
+    p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+    EXPECT_TRUE(p.page->buConnect->Animate());
+    EXPECT_EQ(p.page->buConnect->ConnectType, irConnect);
+    waitFor([&] { return p.page->buConnect->ConnectedState() == buCoIRConnect; });
+    ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
+    EXPECT_FALSE(p.page->buConnect->Animate());
+    EXPECT_EQ(p.page->buConnect->ImageIndex(), 1);
+    EXPECT_EQ(p.page->buConnect->Serial(), QStringLiteral("100/00077"));
+    EXPECT_EQ(visibleTabs(p.page->pcMain),
+              QStringList({"Messungen", "Information", "Einstellungen", "Mobile Datenerfassung"}));
+    // Data mode written to the device; the device registered once, beside the fixture's own.
+    EXPECT_EQ(p.sim.control("get /dev_mode"), "ok 06");
+    EXPECT_EQ(p.devices(), QStringList({"Quenda3|100/00042|100", "Quenda3|100/00077|100"}));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Bt_mac FROM Devices WHERE Serial = '100/00077'")),
+              QStringLiteral("ffffffffffff"));
+    // The parametrisation file was asked for with the device's token and stored where the data module looks.
+    const QList<QJsonObject> requests = p.web.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["path"].toString(), QStringLiteral("/dvx/1.0/paramfiles/"));
+    const QByteArray digest =
+        QCryptographicHash::hash(("Bearer " + Token).toUtf8(), QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(requests[0]["headers"].toObject()["authorization"].toString(),
+              QStringLiteral("sha256:") + QString::fromLatin1(digest));
+    EXPECT_EQ(p.f.dm->ParamFile, tmp + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
+    EXPECT_EQ(dbtest::fileBytes(p.f.dm->ParamFile), QByteArray("PARAMETERS"));
+
+    // What the user sees after the connect.
+    const QString shot = tmp + QStringLiteral("/dvx_page_connected.png");
+    EXPECT_TRUE(p.page->grab().save(shot));
+    if (const char* keep = std::getenv("MX9_SCREENSHOT_DIR"))
+        p.page->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/dvx_page_connected.png"));
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+
+    // The settings tab (a device-only frame) is shown when the device goes away.
+    p.page->pcMain->setCurrentWidget(p.page->tbsConfig);
+    ASSERT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
+    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXConfig=Geräteeinstellungen"});
+    p.f.ui.messages.clear();
+    ASSERT_EQ(p.sim.control("vanish"), "ok");
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+    QApplication::processEvents();
+    EXPECT_EQ(p.page->pcMain->currentWidget(), p.page->tbsAnalysis);
+    ASSERT_NE(p.page->activeFrame(), nullptr);
+    EXPECT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
+    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    // The infrared channel waits for the device again.
+    EXPECT_TRUE(p.page->buConnect->Animate());
+
+    // "Verbindung trennen" ends in not connected.
+    p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_FALSE(p.page->buConnect->Animate());
+    EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+}
+
+TEST(DvxPage, DeviceOfAnotherTypeIsRefused) {
+    PageFixture p(110);
+    p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+    waitFor([&] { return p.f.ui.messages.size() >= 2; });
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList({QStringLiteral("Das Gerät ist kein %1, die Verbindung wird wieder getrennt!")
+                               .arg(TFrmDVX_Datenmodul::GetDeviceName(100)),
+                           "Die Verbindung zum Gerät wurde getrennt!"}));
+    EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    // Neither the device mode nor the device table touched, nothing downloaded.
+    EXPECT_EQ(p.sim.control("get /dev_mode"), "ok 01");
+    EXPECT_EQ(p.devices(), QStringList{"Quenda3|100/00042|100"});
+    EXPECT_TRUE(p.web.requests().isEmpty());
+}
+
+TEST(DvxPage, RemovingAKnownDeviceDeletesExactlyItsRow) {
+    DvxFixture f;
+    linkemu::Bus bus;
+    f.dm->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00043"), QStringLiteral("AA"), 100);
+    f.dm->AddDevice(QStringLiteral("Keller (2)"), QStringLiteral("100/00044"), QStringLiteral("BB"), 100);
+    TFrm_BasePageControl page(*f.dm);
+    page.buConnect->PopupMenu()->actions().at(1)->trigger();
+    QList<QAction*> entries = page.PomBTDevice->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("Quenda3 (100/00043)"));
+    // No keeps every row; Yes deletes the chosen one only.
+    f.ui.answers = {false};
+    entries[1]->trigger();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Devices")), QStringLiteral("3"));
+    f.ui.answers = {true};
+    entries[1]->trigger();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT Serial FROM Devices ORDER BY Serial")),
+              QStringLiteral("100/00042\n100/00044"));
+    // A name with brackets of its own still names its device.
+    EXPECT_EQ(entries[2]->text(), QStringLiteral("Keller (2) (100/00044)"));
+    f.ui.answers = {true};
+    entries[2]->trigger();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT Serial FROM Devices")), QStringLiteral("100/00042"));
+    EXPECT_EQ(f.ui.questions.last(), QStringLiteral("Soll dieses Gerät wirklich gelöscht werden?"));
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
