@@ -29,7 +29,7 @@ struct ImportSpecification {
 
 namespace AddressImport {
 
-// The specification file offered first, in the settings folder.
+// The import settings file offered first, in the settings folder.
 inline const QString DefaultSpecificationFile = QStringLiteral("SMImport.SMI");
 
 // The records of a separated text file (UTF-8, an optional byte-order mark; a quoted field may hold the
@@ -43,7 +43,7 @@ struct Result {
     QString message; // the first problem, naming record and column
 };
 
-// Imports the records (the caption record skipped when the specification says so) into the address table in
+// Imports the records (the caption record skipped when its settings say so) into the address table in
 // one transaction. Stops at the first problem and then imports nothing. Values are read with fixed German
 // settings: dates "dd.MM.yyyy", times "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an
 // optional "€", Booleans "Wahr (True)" and "Falsch (False)"; an empty cell is null. Only fields the address

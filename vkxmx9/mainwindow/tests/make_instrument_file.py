@@ -38,16 +38,16 @@ def read(path):
         return f.read()
 
 
-def kavt(spec):
-    header = spec.get('header', '').encode('cp1252')
-    length = spec.get('length', len(header))
+def kavt(recipe):
+    header = recipe.get('header', '').encode('cp1252')
+    length = recipe.get('length', len(header))
     area = header[:1020].ljust(1020, b' ')
-    eeprom = read(spec['eeprom']) if 'eeprom' in spec else pattern(spec.get('eeprom_size', 65536), 1)
-    ram = read(spec['ram']) if 'ram' in spec else pattern(spec.get('ram_size', 0), 2)
+    eeprom = read(recipe['eeprom']) if 'eeprom' in recipe else pattern(recipe.get('eeprom_size', 65536), 1)
+    ram = read(recipe['ram']) if 'ram' in recipe else pattern(recipe.get('ram_size', 0), 2)
     payload = struct.pack('>I', length) + area + eeprom + ram
-    if 'payload_size' in spec:
-        payload = payload[:spec['payload_size']]
-    container = spec.get('container', 'gzip')
+    if 'payload_size' in recipe:
+        payload = payload[:recipe['payload_size']]
+    container = recipe.get('container', 'gzip')
     if container == 'gzip':
         data = gzip.compress(payload)
     elif container == 'none':
@@ -60,8 +60,8 @@ def kavt(spec):
             if container == 'zip-two':
                 z.writestr('other.bin', b'not the payload')
         data = out.getvalue()
-    if 'truncate' in spec:
-        data = data[:spec['truncate']]
+    if 'truncate' in recipe:
+        data = data[:recipe['truncate']]
     return data
 
 
@@ -69,42 +69,42 @@ def text(value, size):
     return value.encode('cp850').ljust(size, b' ')[:size]
 
 
-def vkx(spec):
-    revision = spec.get('revision', 1)
-    info = bytes([revision]) + text(spec.get('serial', '22GE0001'), 8) + b' ' + text(spec.get('version', '60050101'), 8)
-    if 'device_header' in spec:
-        block = read(spec['device_header'])[1:]
+def vkx(recipe):
+    revision = recipe.get('revision', 1)
+    info = bytes([revision]) + text(recipe.get('serial', '22GE0001'), 8) + b' ' + text(recipe.get('version', '60050101'), 8)
+    if 'device_header' in recipe:
+        block = read(recipe['device_header'])[1:]
     else:
-        block = bytearray(max(spec.get('header_size', 127), 98))
-        struct.pack_into('>I', block, 73, spec.get('start', 0x40000))
-        struct.pack_into('>I', block, 77, spec.get('end', 0x40000))
-        block[97] = spec.get('results', 0)
-        block = bytes(block[:spec.get('header_size', 127)])
+        block = bytearray(max(recipe.get('header_size', 127), 98))
+        struct.pack_into('>I', block, 73, recipe.get('start', 0x40000))
+        struct.pack_into('>I', block, 77, recipe.get('end', 0x40000))
+        block[97] = recipe.get('results', 0)
+        block = bytes(block[:recipe.get('header_size', 127)])
     if len(block) >= 98:
         start, end = struct.unpack_from('>II', block, 73)
         count = block[97]
     else:
         start = end = count = 0
-    size = spec.get('data_size', max(end - start, 0))
-    data = read(spec['data']) if 'data' in spec else pattern(size, 3)
-    results = read(spec['result_bytes']) if 'result_bytes' in spec else pattern(4 * count, 4)
-    out = bytes([spec.get('l1', len(info) + 1)]) + info + bytes([spec.get('l2', len(block) + 1)]) + block
+    size = recipe.get('data_size', max(end - start, 0))
+    data = read(recipe['data']) if 'data' in recipe else pattern(size, 3)
+    results = read(recipe['result_bytes']) if 'result_bytes' in recipe else pattern(4 * count, 4)
+    out = bytes([recipe.get('l1', len(info) + 1)]) + info + bytes([recipe.get('l2', len(block) + 1)]) + block
     out += data + b'\0\0' + results
-    tollex = spec.get('writer', 'tollex') == 'tollex'
+    tollex = recipe.get('writer', 'tollex') == 'tollex'
     if revision >= 2:
-        out += b'\0\0' + text(spec.get('barcode', ''), 40 if tollex else 20)
+        out += b'\0\0' + text(recipe.get('barcode', ''), 40 if tollex else 20)
     if revision >= 3:
-        out += b'\0\0' + text(spec.get('tester', ''), 20)
+        out += b'\0\0' + text(recipe.get('tester', ''), 20)
     if revision >= 4 and tollex:
-        out += b'\0\0' + text(spec.get('menu', ''), 20)
-    if 'truncate' in spec:
-        out = out[:spec['truncate']]
+        out += b'\0\0' + text(recipe.get('menu', ''), 20)
+    if 'truncate' in recipe:
+        out = out[:recipe['truncate']]
     return out
 
 
 def main():
-    out, spec = sys.argv[1], json.loads(sys.argv[2])
-    data = kavt(spec) if spec['kind'] == 'kavt' else vkx(spec)
+    out, recipe = sys.argv[1], json.loads(sys.argv[2])
+    data = kavt(recipe) if recipe['kind'] == 'kavt' else vkx(recipe)
     with open(out, 'wb') as f:
         f.write(data)
 
