@@ -1,6 +1,7 @@
 #include "AddressImport.h"
 
 #include "DatabaseError.h"
+#include "MeasuredDataExport.h"
 #include "RecordCopy.h"
 #include "TfrmDatenModul.h"
 
@@ -104,18 +105,11 @@ QVariant convert(const QString& cell, const TableField& f, QString* problem) {
 } // namespace
 
 std::optional<ImportSpecification> ImportSpecification::load(const QString& fileName, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    const std::optional<QJsonObject> document = readSpecificationDocument(
+        fileName, Format, text("%1 ist keine Importvorgabe dieses Programms.").arg(fileName), error);
+    if (!document)
         return std::nullopt;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(f.read(1 << 20)).object();
-    if (o.value(u"format").toString() != Format || o.value(u"version").toInt() != 1) {
-        if (error)
-            *error = text("%1 ist keine Importvorgabe dieses Programms.").arg(fileName);
-        return std::nullopt;
-    }
+    const QJsonObject& o = *document;
     ImportSpecification s;
     s.sourceFile = o.value(u"sourceFile").toString();
     s.fieldSeparator = o.value(u"fieldSeparator").toString(s.fieldSeparator);
@@ -138,13 +132,7 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
                         {"quote", quote.isNull() ? QString() : QString(quote)},
                         {"captions", captions},
                         {"mapping", map}};
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeSpecificationDocument(fileName, o, error);
 }
 
 namespace AddressImport {

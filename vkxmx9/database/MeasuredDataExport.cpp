@@ -65,7 +65,8 @@ QString ExportSpecification::kindName(Kind kind) {
     return {};
 }
 
-std::optional<ExportSpecification> ExportSpecification::load(const QString& fileName, QString* error) {
+std::optional<QJsonObject> readSpecificationDocument(const QString& fileName, const QString& format,
+                                                     const QString& notOurs, QString* error) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -73,11 +74,30 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
         return std::nullopt;
     }
     const QJsonObject o = QJsonDocument::fromJson(f.read(1 << 20)).object();
-    if (o.value(u"format").toString() != Format || o.value(u"version").toInt() != 1) {
+    if (o.value(u"format").toString() != format || o.value(u"version").toInt() != 1) {
         if (error)
-            *error = QStringLiteral("%1 ist keine Exportvorgabe dieses Programms.").arg(fileName);
+            *error = notOurs;
         return std::nullopt;
     }
+    return o;
+}
+
+bool writeSpecificationDocument(const QString& fileName, const QJsonObject& document, QString* error) {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(document).toJson()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<ExportSpecification> ExportSpecification::load(const QString& fileName, QString* error) {
+    const std::optional<QJsonObject> document = readSpecificationDocument(
+        fileName, Format, QStringLiteral("%1 ist keine Exportvorgabe dieses Programms.").arg(fileName), error);
+    if (!document)
+        return std::nullopt;
+    const QJsonObject& o = *document;
     ExportSpecification s;
     for (const auto& [k, n] : Kinds)
         if (n == o.value(u"kind").toString())
@@ -112,13 +132,7 @@ bool ExportSpecification::save(const QString& fileName, QString* error) const {
                         {"decimalSeparator", QString(decimalSeparator)},
                         {"trueText", trueText},
                         {"falseText", falseText}};
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeSpecificationDocument(fileName, o, error);
 }
 
 namespace MeasuredDataExport {

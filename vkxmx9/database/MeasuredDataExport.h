@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,13 @@ struct ExportSpecification {
 
     static QString kindName(Kind kind);
 };
+
+// The saved export and import specifications: small JSON documents with "format" and "version" 1. Read: empty
+// (with *error: the file's error, or notOurs) when the file cannot be read or is not of this format.
+std::optional<QJsonObject> readSpecificationDocument(const QString& fileName, const QString& format,
+                                                     const QString& notOurs, QString* error);
+// Written whole or not at all.
+bool writeSpecificationDocument(const QString& fileName, const QJsonObject& document, QString* error);
 
 namespace MeasuredDataExport {
 

@@ -338,7 +338,7 @@ void DatabaseFilesTest::listExport() {
 }
 
 // The address import through its window: the file's columns shown, captions naming a field chosen at first,
-// the rest mapped by hand, the specification saved, the rows imported; then loaded back and deleted.
+// the rest mapped by hand, the import settings saved, the rows imported; then loaded back and deleted.
 void DatabaseFilesTest::addressImport() {
     Program prog;
     const QString source = prog.dir.filePath("kunden.csv");
