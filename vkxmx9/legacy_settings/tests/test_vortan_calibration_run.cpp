@@ -3,6 +3,7 @@
 // and adjusted sensors with their flags, gains and dates in every menu item, the AD check of the ppm sensor,
 // the result rows and their live curve (read back with the sqlite3 tool, the python reader and our own
 // reader, and once on the MariaDB test server), and the runs that must stop without storing anything.
+#include "CurveReaderSupport.h"
 #include "VortanSimSupport.h"
 
 #include "ReadoutSimSupport.h"
@@ -102,6 +103,15 @@ protected:
         beforeSecond = vortan.config(true);
         return *window;
     }
+    // The device's own test-gas settings of the CO sensor in the current menu item: 40 ppm, 36 to 44.
+    void coSettings() {
+        MemTable& t = window->session.VortanSetup;
+        t.edit();
+        t.setValue(vortan::column("Testgaskonzentration", 6), 40.0);
+        t.setValue(vortan::column("Tolerance_Value_min", 6), 36.0);
+        t.setValue(vortan::column("Tolerance_Value_max", 6), 44.0);
+        t.post();
+    }
     void respond(int channel, float air, float gas, int rampReads) {
         vortan.state->gasResponse[size_t(channel)] = CommandState::GasResponse{air, gas, rampReads};
     }
@@ -189,6 +199,8 @@ class VortanCalibrationRunSqlite : public VortanCalibrationRun {};
 // stays low and is adjusted, the ppm sensor passes after its AD check.
 TEST_P(VortanCalibrationRun, TestGasSetPassesAndAdjustsAndStoresRowsWithTheLiveCurve) {
     auto& w = open(legacy_sim::vortanMethane());
+    w.SensorClick(9);
+    EXPECT_FALSE(w.BitBtn2_KalJust->isEnabled()); // the ppm sensor only against a test-gas set
     testGasSet(
         QStringLiteral("Concentration6, Tolerance_Value_min6, Tolerance_Value_max6, Concentration7, "
                        "Tolerance_Value_min7, Tolerance_Value_max7, Concentration8, Tolerance_Value_min8, "
@@ -290,19 +302,7 @@ TEST_P(VortanCalibrationRun, TestGasSetPassesAndAdjustsAndStoresRowsWithTheLiveC
                                                    "MIN(SerialNo), MIN(SW_version), MIN(MenuName) FROM Data "
                                                    "WHERE MenuNumber = 99")),
               "4|1|23000101|23013506|Kalibrierung / Justage");
-    const QString blob = QDir::temp().filePath(QStringLiteral("mx9-calrun-%1.blob").arg(::getpid()));
-    dbtest::sqlite3(file,
-                    QStringLiteral("SELECT writefile('%1', MeasuredData0) FROM Data WHERE IntIncNo = %2")
-                        .arg(blob)
-                        .arg(key));
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(MX9_SOURCE_DIR "/tests/measured_blob.py"), QStringLiteral("decode"), blob});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    QFile::remove(blob);
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonArray decoded =
-        QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("rows")).toArray();
+    const QJsonArray decoded = pythonCurveRows(file, key);
     ASSERT_EQ(decoded.size(), curve.recordCount());
     EXPECT_NEAR(decoded[0].toArray()[1 + 8].toDouble(), 20.9, 1e-6);   // AD8
     EXPECT_NEAR(decoded[last].toArray()[1 + 14].toDouble(), 30, 1e-9); // AD14
@@ -312,12 +312,7 @@ TEST_P(VortanCalibrationRun, TestGasSetPassesAndAdjustsAndStoresRowsWithTheLiveC
 // written, after the purge; the gas box shows the nominal value in the bar's format.
 TEST_P(VortanCalibrationRunSqlite, GainOutsideItsLimitsStopsBeforeWriting) {
     auto& w = open(legacy_sim::vortanMethane());
-    MemTable& t = w.session.VortanSetup;
-    t.edit();
-    t.setValue(vortan::column("Testgaskonzentration", 6), 40.0);
-    t.setValue(vortan::column("Tolerance_Value_min", 6), 36.0);
-    t.setValue(vortan::column("Tolerance_Value_max", 6), 44.0);
-    t.post();
+    coSettings();
     w.SensorClick(6);
     respond(5, 0, 20, 2); // gain 2.0 against at most 1.5
     w.BitBtn2_KalJust->click();
@@ -407,12 +402,7 @@ TEST_P(VortanCalibrationRunSqlite, RunsThatStoreNothing) {
 
     // The device refuses the test flag of menu item 5: nothing is stored and no success is claimed.
     ui.messages.clear();
-    MemTable& t = w.session.VortanSetup;
-    t.edit();
-    t.setValue(vortan::column("Testgaskonzentration", 6), 40.0);
-    t.setValue(vortan::column("Tolerance_Value_min", 6), 36.0);
-    t.setValue(vortan::column("Tolerance_Value_max", 6), 44.0);
-    t.post();
+    coSettings();
     w.SensorClick(6);
     respond(5, 0, 32, 2);
     const int refused = vortan::testFlagAddress(5, 6, vortan::TVortanSetting::glCH4);
@@ -432,8 +422,24 @@ TEST_P(VortanCalibrationRunSqlite, RunsThatStoreNothing) {
     EXPECT_EQ(rows(), QList<Row>());
     EXPECT_EQ(vortan.state->softResets, 0);
 
+    // The ppm sensor's raw value lies on its range's bound: the AD check times out, and the run ends after
+    // the purge without zeroing.
+    ui.messages.clear();
+    testGasSet(QStringLiteral("Concentration9, Tolerance_Value_min9, Tolerance_Value_max9"),
+               QStringLiteral("10, 9, 11"));
+    vortan.state->adValues[2] = 100;
+    const int zeros = vortan.requestsOf(11);
+    w.BitBtn2_KalJust->click();
+    EXPECT_EQ(ui.messages, QStringList());
+    EXPECT_EQ(adChecks, std::set<int>{21});
+    EXPECT_EQ(vortan.requestsOf(11), zeros);
+    EXPECT_EQ(settingCommands().back(), heating(0));
+    EXPECT_EQ(rows(), QList<Row>());
+
     // The device goes silent during the warm-up: one message, and the run ends.
     ui.messages.clear();
+    w.CBTestgase->setCurrentIndex(0);
+    w.SensorClick(6);
     bool silent = false;
     onWait = [&] {
         if (!silent && w.StatusLabel->text() == QStringLiteral("Sensoreinlauf")) {

@@ -473,6 +473,15 @@ void Tfrm_Vortan_Geraetesetup::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void Tfrm_Vortan_Geraetesetup::reject() {
+    // Escape during a run ends the run, not the window.
+    if (m_run) {
+        m_run->abort();
+        return;
+    }
+    QDialog::reject();
+}
+
 void Tfrm_Vortan_Geraetesetup::setBusy(bool busy) {
     BitBtn2_KalJust->setEnabled(!busy && session.imagesValid());
     Button3->setEnabled(!busy);
