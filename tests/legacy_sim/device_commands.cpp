@@ -1,5 +1,6 @@
 #include "device_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace legacy_sim {
@@ -93,7 +94,18 @@ std::shared_ptr<CommandState> installCommands(LegacyDevice& device) {
         const int k = maskChannel(r.payload);
         if (k < 0)
             return std::nullopt;
-        return floatBytes(state->measuredValues[static_cast<std::size_t>(k)]);
+        const auto i = static_cast<std::size_t>(k);
+        if (const auto& response = state->gasResponse[i]) {
+            if (!state->testGas) {
+                state->gasReads[i] = 0;
+                return floatBytes(response->air);
+            }
+            const int ramp = std::max(1, response->rampReads);
+            state->gasReads[i] = std::min(state->gasReads[i] + 1, ramp);
+            return floatBytes(response->air +
+                              (response->gas - response->air) * float(state->gasReads[i]) / float(ramp));
+        }
+        return floatBytes(state->measuredValues[i]);
     });
     device.setHandler(3, [state](LegacyDevice&, const Request& r) -> R {
         if (r.payload.size() != 10)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace legacy_sim {
@@ -26,6 +27,17 @@ struct CommandState {
     // then stays until the script goes on).
     std::array<std::deque<std::uint16_t>, 16> adScript{};
     std::array<float, 16> measuredValues{};
+    // A sensor's answer to test gas: in fresh air a channel reads `air`; once the technician releases the gas
+    // (`testGas`) each read moves it a step further towards `gas`, reaching it after `rampReads` reads, and
+    // back to fresh air at once when the gas is shut. A channel without a response reads measuredValues.
+    struct GasResponse {
+        float air = 0;
+        float gas = 0;
+        int rampReads = 1;
+    };
+    std::array<std::optional<GasResponse>, 16> gasResponse{};
+    bool testGas = false;
+    std::array<int, 16> gasReads{};
     std::string sorikSettings; // the ten bytes of the last settings command
     std::array<float, 16> zeroPoints{};
     std::array<float, 16> gains{};

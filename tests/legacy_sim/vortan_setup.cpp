@@ -92,6 +92,8 @@ void loadVortanSetup(LegacyDevice& device, const VortanSetupPersonality& p) {
     device.eeprom(255, 4042) = p.layoutByte;
     device.eeprom(255, 53909) = p.propaneGuard;
     putEeprom(device, 3450, word(static_cast<std::uint16_t>(p.menu3Sensor9Alarm)));
+    // The % LEL divisor, for methane at 3454 and for propane at 3452.
+    putEeprom(device, p.gas == 3 ? 3452 : 3454, word(static_cast<std::uint16_t>(p.lelDivisor)));
 
     const bool propane = p.gas == 3;
     const std::uint32_t nameBase = r593NameBaseOf(p.layoutByte);

@@ -26,6 +26,7 @@ struct VortanSetupPersonality {
     std::map<int, std::string> menus = {
         {1, "Messung"}, {3, "Gasspuersuche"}, {5, "Leckortung"}, {13, "Druckpruefung"}, {19, "Testgas CH4"}};
     std::int16_t menu3Sensor9Alarm = 40; // EEPROM 255:3450
+    std::int16_t lelDivisor = 5000;      // the % LEL factor's divisor (EEPROM 255:3454, propane 255:3452)
     // Calibration date text per sensor position 1..9 ("dd.mm.yy").
     std::string calibrationDate = "01.02.26";
     int seed = 0; // varies the stored values, so two devices differ

@@ -20,6 +20,7 @@ import xml.etree.ElementTree as ET
 HELPERS = [
     ("VortanImage.cpp", "tr", "vortan", "Tfrm_Vortan_Geraetesetup"),
     ("VortanSetup.cpp", "tr", "vortan", "Tfrm_Vortan_Geraetesetup"),
+    ("VortanCalibrationRun.cpp", "tr", "vortan", "Tfrm_Vortan_Geraetesetup"),
     ("VortanTransfer.cpp", "tr", "vortan", "KonfigurationsTransfer"),
     ("SorikAdjustment.cpp", "tr", "sorikadjust", "TFrm_Sorik_Sensorabgleich"),
     ("QvLoggerDevice.cpp", "readText", "qvlogger", "Tfrm_QV3_Auslesen"),

@@ -2,6 +2,7 @@
 // (the second memory for the propane sensors of a propane device), its date slot, a refused write reported,
 // and the result row with the live curve in table Data, read back with the sqlite3 tool, the independent
 // python reader and our own reader, on SQLite and on the MariaDB test server.
+#include "CurveReaderSupport.h"
 #include "VortanSimSupport.h"
 
 #include "VortanCalibration.h"
@@ -156,19 +157,7 @@ TEST_P(VortanCalibrationStore, ResultRowWithItsLiveCurve) {
                                                    "length(MeasuredData0) > 0 FROM Data WHERE IntIncNo = %1")
                                         .arg(key)),
               "99|Justage|CH4|1");
-    const QString blob = QDir::temp().filePath(QStringLiteral("mx9-cal-%1.blob").arg(::getpid()));
-    dbtest::sqlite3(file,
-                    QStringLiteral("SELECT writefile('%1', MeasuredData0) FROM Data WHERE IntIncNo = %2")
-                        .arg(blob)
-                        .arg(key));
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(MX9_SOURCE_DIR "/tests/measured_blob.py"), QStringLiteral("decode"), blob});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    QFile::remove(blob);
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonObject decoded = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    const QJsonArray rows = decoded.value(QStringLiteral("rows")).toArray();
+    const QJsonArray rows = pythonCurveRows(file, key);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_NEAR(rows[1].toArray()[1 + 8].toDouble(), 19.9, 1e-9);      // AD8
     EXPECT_NEAR(rows[1].toArray()[1 + 16 + 8].toDouble(), 19.5, 1e-9); // MARKER8

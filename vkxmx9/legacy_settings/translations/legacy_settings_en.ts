@@ -1980,6 +1980,74 @@
         <translation>Calibration / Adjustment</translation>
     </message>
     <message>
+        <source>Abbruch</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>Kalibrierung / Justage abgebrochen.</source>
+        <translation>Calibration / adjustment aborted.</translation>
+    </message>
+    <message>
+        <source>Abbruch. Es ist kein Sensor von der Justage betroffen.</source>
+        <translation>Aborted. No sensor is affected by the adjustment.</translation>
+    </message>
+    <message>
+        <source>Bitte Testgas freigeben: </source>
+        <translation>Please release the test gas: </translation>
+    </message>
+    <message>
+        <source>Bitte das Gerät im Hauptmenü betreiben und gasfrei halten (Frischluft).</source>
+        <translation>Please operate the device in the main menu and keep it free of gas (fresh air).</translation>
+    </message>
+    <message>
+        <source>Bitte erst einen Sensor auswählen.</source>
+        <translation>Please select a sensor first.</translation>
+    </message>
+    <message>
+        <source>Das Gerät hat den Nullpunkt von &quot;%1&quot; nicht übernommen.</source>
+        <translation>The device did not accept the zero point of &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Das Gerät hat die Werte von &quot;%1&quot; nicht übernommen.</source>
+        <translation>The device did not accept the values of &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Frischluft</source>
+        <translation>Fresh air</translation>
+    </message>
+    <message>
+        <source>Gerät spülen</source>
+        <translation>Purge device</translation>
+    </message>
+    <message>
+        <source>Kalibrierung / Justage erfolgreich beendet.</source>
+        <translation>Calibration / adjustment completed successfully.</translation>
+    </message>
+    <message>
+        <source>Pumpe: </source>
+        <translation>Pump: </translation>
+    </message>
+    <message>
+        <source>Sensoreinlauf</source>
+        <translation>Sensor warm-up</translation>
+    </message>
+    <message>
+        <source>Spülen und einstellen</source>
+        <translation>Purge and set</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Testgas:</source>
+        <translation>Test gas:</translation>
+    </message>
+    <message>
+        <source>Verstärkungsfaktor außerhalb der Toleranz. Bitte Gaszufuhr prüfen.</source>
+        <translation>Gain out of tolerance. Please check the gas supply.</translation>
+    </message>
+    <message>
         <source>MAX:</source>
         <translation>MAX:</translation>
     </message>

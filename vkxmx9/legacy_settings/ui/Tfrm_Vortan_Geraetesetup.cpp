@@ -1,5 +1,6 @@
 #include "Tfrm_Vortan_Geraetesetup.h"
 
+#include "TfrmCheckADWert.h"
 #include "ToleranceBar.h"
 #include "vkxDBSpinEdit2.h"
 
@@ -12,6 +13,8 @@
 #include <port_settings.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -81,7 +85,126 @@ private:
     ReadoutUi& m_ui;
 };
 
+QString colourSheet(const char* property, const QColor& colour) {
+    return QStringLiteral("%1: %2;").arg(QLatin1String(property), colour.name());
+}
+
 } // namespace
+
+// What the calibration run shows and asks, through the window's controls and boxes.
+class Tfrm_Vortan_Geraetesetup::CalibrationWindowView : public CalibrationView {
+public:
+    explicit CalibrationWindowView(Tfrm_Vortan_Geraetesetup& w) : m_w(w) {}
+    void showMessage(const QString& text) override { m_w.ui().showMessage(text); }
+    void setInfo(const QString& text) override { m_w.KalInfo->setText(text); }
+    void setInfoColour(InfoColour colour) override {
+        const QColor c = colour == InfoColour::Red    ? QColor(Qt::red)
+                         : colour == InfoColour::Blue ? QColor(Qt::blue)
+                                                      : QColor(Qt::black);
+        m_w.KalInfo->setStyleSheet(colourSheet("color", c));
+    }
+    void beep() override { QApplication::beep(); }
+    void setStatus(const QString& text, StatusColour colour) override {
+        static const QColor colours[] = {QColor(0, 255, 255), QColor(255, 255, 0), QColor(0, 0, 255),
+                                         QColor(255, 255, 255)};
+        const QColor c = colours[int(colour)];
+        m_w.StatusLabel->setText(text);
+        m_w.StatusLabel->setStyleSheet(
+            colourSheet("background-color", c) +
+            colourSheet("color", colour == StatusColour::Blue ? Qt::white : Qt::black));
+        m_w.StatusLabel->setProperty("statusColour", c);
+    }
+    void setGasBox(const QString& title, const QString& gas) override {
+        m_w.GasTitle->setText(title);
+        m_w.GasName->setText(gas);
+    }
+    void setAnimation(Animation animation) override { m_w.Animate->setList(animation); }
+    void showCalibration(bool on, const std::array<bool, 10>& underTest) override {
+        m_w.KalPanel->setVisible(on);
+        m_w.StatusPanel->setVisible(on);
+        m_w.resize(on ? QSize(1075, 762) : QSize(805, 602));
+        for (int s = 1; s <= kSensorCount; ++s)
+            if (TToleranceBar* bar = m_w.Arr_SensorBar[size_t(s)])
+                bar->setVisible(!on || underTest[size_t(s)]);
+    }
+    void setBar(int position, float lower, float upper, float minValue, float maxValue) override {
+        if (TToleranceBar* bar = m_w.Arr_SensorBar[size_t(position)]) {
+            bar->SetMinMaxValue(maxValue, minValue);
+            bar->setLowerTolerance(lower);
+            bar->setUpperTolerance(upper);
+        }
+    }
+    void setBarValue(int position, float value) override {
+        if (TToleranceBar* bar = m_w.Arr_SensorBar[size_t(position)])
+            bar->setValue(value);
+    }
+    void setPump(const QString& text) override { m_w.PumpLabel->setText(text); }
+    void setRunning(bool running) override { m_w.setCalibrating(running); }
+    bool checkAd(const AdCheckRequest& r) override {
+        TfrmCheckADWert check(m_w.IrPort1, &m_w);
+        check.Kanal = std::uint8_t(r.channel);
+        check.MinWert = r.minWert;
+        check.MaxWert = r.maxWert;
+        check.Abweichung1 = r.abweichung1;
+        check.Abweichung2 = r.abweichung2;
+        check.MinTime = r.minTime;
+        check.TimeOut = r.timeOut;
+        check.CheckManuellOK->hide();
+        RunClock& clock = *m_w.calibrationClock;
+        check.waitFor = [&clock](int ms) { clock.waitMs(ms); };
+        check.show();
+        const bool ok = check.Start();
+        check.close();
+        return ok;
+    }
+    void deviceReset() override { m_w.resetWaitTimer.start(); }
+    void datesChanged() override {
+        m_w.gridModel->refresh();
+        const int row = m_w.session.VortanSetup.recNo();
+        if (row >= 0)
+            m_w.DBGrid1->setCurrentIndex(m_w.gridModel->index(row, 0));
+        m_w.refreshSensorButtons();
+    }
+
+private:
+    Tfrm_Vortan_Geraetesetup& m_w;
+};
+
+CalibrationAnimation::CalibrationAnimation(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(120, 120);
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_frame = (m_frame + 1) % 8;
+        update();
+    });
+}
+
+void CalibrationAnimation::setList(Animation list) {
+    m_list = list;
+    m_frame = 0;
+    if (list == Animation::Stopped)
+        m_timer.stop();
+    else
+        m_timer.start();
+    update();
+}
+
+void CalibrationAnimation::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor colour(200, 200, 200);
+    if (m_list == Animation::Start)
+        colour = QColor(120, 200, 255); // fresh air
+    else if (m_list == Animation::On)
+        colour = QColor(255, 200, 0); // test gas
+    else if (m_list == Animation::Off)
+        colour = QColor(0, 90, 255); // purge
+    const int r = std::min(width(), height()) / 2 - 4;
+    const int pulse = m_list == Animation::Stopped ? r : r * (6 + (m_frame < 4 ? m_frame : 8 - m_frame)) / 10;
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(rect().center(), pulse, pulse);
+}
 
 QColor vortanColour(Colour colour) {
     switch (colour) {
@@ -202,6 +325,20 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     }
     TestgasPanel->hide();
     right->addWidget(TestgasPanel);
+    KalPanel = new QWidget(this);
+    auto* kal = new QVBoxLayout(KalPanel);
+    KalInfo = new QLabel(KalPanel);
+    KalInfo->setWordWrap(true);
+    QFont infoFont = KalInfo->font();
+    infoFont.setPointSize(14);
+    infoFont.setBold(true);
+    KalInfo->setFont(infoFont);
+    kal->addWidget(KalInfo);
+    BitBtn1 = new QPushButton(tr("Abbruch"), KalPanel);
+    BitBtn1->setEnabled(false);
+    kal->addWidget(BitBtn1);
+    KalPanel->hide();
+    right->addWidget(KalPanel);
     right->addStretch();
     InfoBox = new QLabel(this);
     InfoBox->setWordWrap(true);
@@ -218,16 +355,43 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     Bt_KonfigurationsTransfer->setToolTip(tr("Alarmschwellen, Testgaskonzentrationen und -toleranzen werden "
                                              "von einem Gerät in andere übertragen."));
     Bt_KonfigurationsTransfer->setEnabled(false);
+    BitBtn2_KalJust = new QPushButton(tr("Kalibrierung / Justage"), this);
+    BitBtn2_KalJust->setEnabled(false);
     buttons->addWidget(Button3);
     buttons->addWidget(Button4);
+    buttons->addWidget(BitBtn2_KalJust);
     buttons->addWidget(Bt_KonfigurationsTransfer);
     right->addLayout(buttons);
     top->addLayout(right, 2);
+
+    StatusPanel = new QWidget(this);
+    auto* status = new QVBoxLayout(StatusPanel);
+    StatusLabel = new QLabel(StatusPanel);
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    StatusLabel->setMinimumHeight(40);
+    status->addWidget(StatusLabel);
+    auto* gasBox = new QGroupBox(StatusPanel);
+    auto* gasLines = new QVBoxLayout(gasBox);
+    GasTitle = new QLabel(gasBox);
+    GasName = new QLabel(gasBox);
+    gasLines->addWidget(GasTitle);
+    gasLines->addWidget(GasName);
+    status->addWidget(gasBox);
+    Animate = new CalibrationAnimation(StatusPanel);
+    status->addWidget(Animate);
+    PumpLabel = new QLabel(StatusPanel);
+    status->addWidget(PumpLabel);
+    status->addStretch();
+    StatusPanel->hide();
+    top->addWidget(StatusPanel);
+    calibrationClock = std::make_unique<SystemRunClock>();
 
     connect(Button3, &QPushButton::clicked, this, &Tfrm_Vortan_Geraetesetup::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &Tfrm_Vortan_Geraetesetup::Button4Click);
     connect(Bt_KonfigurationsTransfer, &QPushButton::clicked, this,
             &Tfrm_Vortan_Geraetesetup::Bt_KonfigurationsTransferClick);
+    connect(BitBtn2_KalJust, &QPushButton::clicked, this, &Tfrm_Vortan_Geraetesetup::BitBtn2_KalJustClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_Vortan_Geraetesetup::BitBtn1Click);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && session.VortanSetup.recNo() != current.row()) {
@@ -293,6 +457,12 @@ void Tfrm_Vortan_Geraetesetup::showEvent(QShowEvent* event) {
 }
 
 void Tfrm_Vortan_Geraetesetup::closeEvent(QCloseEvent* event) {
+    if (m_run) {
+        // The run still talks to the device: it ends first, the window stays.
+        m_run->abort();
+        event->ignore();
+        return;
+    }
     startTimer.stop();
     if (!resetWaitTimer.isActive() && IrPort1.Initialisieren())
         IrPort1.Sorik_EINSTELL(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -303,7 +473,17 @@ void Tfrm_Vortan_Geraetesetup::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void Tfrm_Vortan_Geraetesetup::reject() {
+    // Escape during a run ends the run, not the window.
+    if (m_run) {
+        m_run->abort();
+        return;
+    }
+    QDialog::reject();
+}
+
 void Tfrm_Vortan_Geraetesetup::setBusy(bool busy) {
+    BitBtn2_KalJust->setEnabled(!busy && session.imagesValid());
     Button3->setEnabled(!busy);
     Bt_KonfigurationsTransfer->setEnabled(!busy && session.imagesValid());
     DBGrid1->setEnabled(!busy);
@@ -395,6 +575,10 @@ void Tfrm_Vortan_Geraetesetup::DBEdit17Change() {
     // No sensor chosen after a row change.
     m_sensor = 0;
     SensorPanel->hide();
+    refreshSensorButtons();
+}
+
+void Tfrm_Vortan_Geraetesetup::refreshSensorButtons() {
     MemTable& t = session.VortanSetup;
     if (!t.isOpen() || t.recNo() < 0 || t.recordCount() == 0)
         return;
@@ -487,6 +671,8 @@ void Tfrm_Vortan_Geraetesetup::SensorClick(int s) {
         return;
     showServiceView(false);
     m_sensor = s;
+    // The ppm sensor at position 9 is calibrated only against a test-gas set.
+    BitBtn2_KalJust->setEnabled(s != 9 || CBTestgase->currentIndex() > 0);
     TestgasPanel->setVisible(CBTestgase->currentIndex() > 0);
     SensorPanel->setVisible(CBTestgase->currentIndex() == 0);
     SensorCaption->setText(Sensor[size_t(s)]->text());
@@ -570,9 +756,12 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
         TestgasPanel->hide();
         if (m_sensor > 0)
             SensorPanel->show();
+        if (m_sensor == 9)
+            BitBtn2_KalJust->setEnabled(false);
         return;
     }
     showServiceView(false);
+    BitBtn2_KalJust->setEnabled(session.imagesValid());
     SensorPanel->hide();
     TestgasPanel->show();
     QSqlQuery q(m_dm.UniConnection1());
@@ -602,8 +791,10 @@ void Tfrm_Vortan_Geraetesetup::CBTestgaseChange(int index) {
 
 void Tfrm_Vortan_Geraetesetup::Button4Click() {
     guarded([&] {
+        const bool calibration = BitBtn2_KalJust->isEnabled();
         Button3->setEnabled(false);
         Button4->setEnabled(false);
+        BitBtn2_KalJust->setEnabled(false);
         Bt_KonfigurationsTransfer->setEnabled(false);
         DBGrid1->setEnabled(false);
         const int row = session.VortanSetup.recNo();
@@ -612,6 +803,7 @@ void Tfrm_Vortan_Geraetesetup::Button4Click() {
         if (reset)
             resetWaitTimer.start();
         Button3->setEnabled(true);
+        BitBtn2_KalJust->setEnabled(calibration);
         Bt_KonfigurationsTransfer->setEnabled(session.imagesValid());
         DBGrid1->setEnabled(true);
         if (row >= 0)
@@ -652,4 +844,46 @@ void Tfrm_Vortan_Geraetesetup::Bt_KonfigurationsTransferClick() {
         InfoBox->setFont(f);
         resize(before.width(), 587);
     });
+}
+
+void Tfrm_Vortan_Geraetesetup::setCalibrating(bool running) {
+    BitBtn1->setEnabled(running);
+    BitBtn2_KalJust->setEnabled(!running);
+    Bt_KonfigurationsTransfer->setEnabled(!running && session.imagesValid());
+    // Nothing else may start an exchange on the port while the run waits.
+    if (running)
+        m_button4Before = Button4->isEnabled();
+    Button4->setEnabled(!running && m_button4Before);
+    Button3->setEnabled(!running);
+    DBGrid1->setEnabled(!running);
+    CBTestgase->setEnabled(!running);
+    for (int s = 1; s <= kSensorCount; ++s)
+        if (running)
+            Sensor[size_t(s)]->setEnabled(false);
+    if (!running)
+        refreshSensorButtons();
+}
+
+void Tfrm_Vortan_Geraetesetup::BitBtn2_KalJustClick() {
+    if (m_run)
+        return;
+    CalibrationInput input;
+    input.chosenSensor = m_sensor;
+    if (CBTestgase->currentIndex() > 0)
+        input.testGas = loadTestGasSet(m_dm.UniConnection1(), CBTestgase->currentText());
+    for (int s = 1; s <= kSensorCount; ++s)
+        input.captions[size_t(s)] = Sensor[size_t(s)]->text();
+    input.setIniFile = m_dm.IniDateiFileName;
+    input.deviceSection = m_dm.Geraet->AktGeraeteTyp ? m_dm.Geraet->AktGeraeteTyp->Name_internal().toUpper()
+                                                     : QStringLiteral("VORTAN");
+    CalibrationWindowView view(*this);
+    m_run = std::make_unique<CalibrationRun>(session, m_dm, view, *calibrationClock);
+    guarded([&] { m_run->run(input); });
+    m_run.reset();
+}
+
+void Tfrm_Vortan_Geraetesetup::BitBtn1Click() {
+    BitBtn1->setEnabled(false);
+    if (m_run)
+        m_run->abort();
 }

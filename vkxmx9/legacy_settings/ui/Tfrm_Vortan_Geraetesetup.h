@@ -4,6 +4,7 @@
 // intervals per menu item and sensor, writes them back and copies them to another Vortan. The device work is
 // done by vortan::SetupSession and vortan::transferSettings; the window shows and asks.
 #include <ReadoutUi.h>
+#include <VortanCalibrationRun.h>
 #include <VortanSetup.h>
 #include <irport.h>
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -40,6 +42,24 @@ private:
     MemTable& m_table;
 };
 
+// The calibration's animation: a gas cloud drawn in the colour of its image list (fresh air, test gas,
+// purge), pulsing while it runs.
+class CalibrationAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalibrationAnimation(QWidget* parent = nullptr);
+    void setList(vortan::Animation list);
+    vortan::Animation list() const { return m_list; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer m_timer;
+    vortan::Animation m_list = vortan::Animation::Stopped;
+    int m_frame = 0;
+};
+
 // The colour the window shows for a rule's colour.
 QColor vortanColour(vortan::Colour colour);
 
@@ -66,6 +86,11 @@ public:
     bool serviceView() const { return m_serviceView; }
     // Shift and double-click on the menu grid: the generic table window on `VortanSetup`.
     void showSetupTable();
+    // "Kalibrierung / Justage": the calibration run against test gas; "Abbruch" ends it early.
+    void BitBtn2_KalJustClick();
+    void BitBtn1Click();
+    // The run under way (nothing between runs).
+    vortan::CalibrationRun* calibrationRun() const { return m_run.get(); }
 
     ReadoutTransportHost Host;
     TIrPort IrPort1;
@@ -89,14 +114,27 @@ public:
     std::array<TvkxDBSpinEdit2*, 10> Arr_Se{};
     std::array<QLabel*, 10> SeLabels{};
     std::array<TToleranceBar*, 10> Arr_SensorBar{}; // 1..9
+    QPushButton* BitBtn2_KalJust;
+    QPushButton* BitBtn1; // "Abbruch", below the calibration's information box
+    QWidget* KalPanel;    // the calibration's information box with "Abbruch"
+    QLabel* KalInfo;
+    QWidget* StatusPanel; // the status column of the calibration
+    QLabel* StatusLabel;
+    QLabel* GasTitle;
+    QLabel* GasName;
+    CalibrationAnimation* Animate;
+    QLabel* PumpLabel;
     QTimer startTimer;
     QTimer resetWaitTimer;
+    // The clock of the calibration's waits (the system clock unless a test sets another).
+    std::unique_ptr<vortan::RunClock> calibrationClock;
     int chosenSensor() const { return m_sensor; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     ReadoutUi& ui() const { return *m_ui; }
@@ -109,10 +147,17 @@ private:
     void setBusy(bool busy);
     void setProgress(int percent);
     void currentRowChanged();
+    class CalibrationWindowView;
+    friend class CalibrationWindowView;
+    void setCalibrating(bool running);
+    // Enables and colours the sensor buttons for the current row.
+    void refreshSensorButtons();
 
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;
     int m_sensor = 0;
     bool m_editorsBuilt = false;
     bool m_serviceView = false;
+    std::unique_ptr<vortan::CalibrationRun> m_run;
+    bool m_button4Before = false;
 };
