@@ -4,6 +4,7 @@
 #include "DvxTestSupport.h"
 #include "IniFile.h"
 #include "TFrm_BasePageControl.h"
+#include "TFrm_DVXInfo.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
 #include "TlsTestServer.h"
@@ -13,10 +14,12 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QThread>
 
@@ -312,12 +315,35 @@ TEST(DvxPage, InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Bt_mac FROM Devices WHERE Serial = '100/00077'")),
               QStringLiteral("ffffffffffff"));
 
-    // What the user sees after the connect.
+    // What the user sees after the connect on the information tab: the picture saved as PNG holds the
+    // device's name and type as the frame draws them.
+    p.page->pcMain->setCurrentWidget(p.page->tbsInfo);
+    auto* info = qobject_cast<TFrm_DVXInfo*>(p.page->activeFrame());
+    ASSERT_NE(info, nullptr);
+    waitFor([&] { return info->LoadReady(); });
+    QApplication::processEvents();
+    EXPECT_EQ(info->lbDeviceName->text(), TFrmDVX_Datenmodul::GetDeviceName(100));
+    EXPECT_EQ(info->lbDeviceTyp->text(), QStringLiteral("100"));
     const QString shot = tmp + QStringLiteral("/dvx_page_connected.png");
-    EXPECT_TRUE(p.page->grab().save(shot));
+    ASSERT_TRUE(p.page->grab().save(shot));
     if (const char* keep = std::getenv("MX9_SCREENSHOT_DIR"))
-        p.page->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/dvx_page_connected.png"));
-    EXPECT_GT(QFileInfo(shot).size(), 0);
+        QFile::copy(shot, QString::fromLocal8Bit(keep) + QStringLiteral("/dvx_page_connected.png"));
+    const QImage saved = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(saved.size(), p.page->size());
+    for (QLabel* label : {info->lbDeviceName, info->lbDeviceTyp}) {
+        SCOPED_TRACE(label->text().toStdString());
+        ASSERT_TRUE(label->isVisibleTo(p.page.get()));
+        const QRect area(label->mapTo(p.page.get(), QPoint(0, 0)), label->size());
+        ASSERT_TRUE(saved.rect().contains(area));
+        const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(saved.copy(area), drawn);
+        // And it is text on the background, not an empty field.
+        QSet<QRgb> colours;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                colours.insert(drawn.pixel(x, y));
+        EXPECT_GT(colours.size(), 2);
+    }
 
     // The settings tab (a device-only frame) is shown when the device goes away.
     p.page->pcMain->setCurrentWidget(p.page->tbsConfig);
