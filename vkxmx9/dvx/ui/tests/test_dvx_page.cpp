@@ -270,6 +270,23 @@ struct PageFixture {
         EXPECT_EQ(f.dm->ParamFile, f.root.root() + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
         EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), QByteArray("PARAMETERS"));
     }
+    // The settings tab (a frame only for a connected device) is shown when the device goes away: the page
+    // returns to the overview and says so once.
+    void expectOverviewWhenTheDeviceGoes() {
+        page->pcMain->setCurrentWidget(page->tbsConfig);
+        ASSERT_EQ(page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
+        EXPECT_EQ(page->frameList(), QStringList{"Frm_DVXConfig=Geräteeinstellungen"});
+        f.ui.messages.clear();
+        ASSERT_EQ(sim.control("vanish"), "ok");
+        waitFor([&] { return !f.ui.messages.isEmpty(); });
+        EXPECT_EQ(f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+        QApplication::processEvents();
+        EXPECT_EQ(page->pcMain->currentWidget(), page->tbsAnalysis);
+        ASSERT_NE(page->activeFrame(), nullptr);
+        EXPECT_EQ(page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+        EXPECT_EQ(page->frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
+        EXPECT_EQ(visibleTabs(page->pcMain), QStringList{"Messungen"});
+    }
     QStringList devices() const {
         return f.sql(QStringLiteral("SELECT Name, Serial, Device_Typ FROM Devices")).split('\n');
     }
@@ -345,20 +362,7 @@ TEST(DvxPage, InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
         EXPECT_GT(colours.size(), 2);
     }
 
-    // The settings tab (a device-only frame) is shown when the device goes away.
-    p.page->pcMain->setCurrentWidget(p.page->tbsConfig);
-    ASSERT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
-    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXConfig=Geräteeinstellungen"});
-    p.f.ui.messages.clear();
-    ASSERT_EQ(p.sim.control("vanish"), "ok");
-    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
-    QApplication::processEvents();
-    EXPECT_EQ(p.page->pcMain->currentWidget(), p.page->tbsAnalysis);
-    ASSERT_NE(p.page->activeFrame(), nullptr);
-    EXPECT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
-    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
-    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    p.expectOverviewWhenTheDeviceGoes();
     // The infrared channel waits for the device again.
     EXPECT_TRUE(p.page->buConnect->Animate());
 
@@ -407,17 +411,7 @@ TEST(DvxPage, BluetoothConnectToAKnownDeviceThenDisconnectAndDeviceGone) {
     waitFor([&] { return p.page->buConnect->ConnectedState() == buCoBTConnect; });
     ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoBTConnect);
     EXPECT_EQ(p.adapter->bt_commands().size(), 2u);
-    p.page->pcMain->setCurrentWidget(p.page->tbsConfig);
-    ASSERT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
-    p.f.ui.messages.clear();
-    ASSERT_EQ(p.sim.control("vanish"), "ok");
-    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
-    QApplication::processEvents();
-    EXPECT_EQ(p.page->pcMain->currentWidget(), p.page->tbsAnalysis);
-    ASSERT_NE(p.page->activeFrame(), nullptr);
-    EXPECT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
-    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    p.expectOverviewWhenTheDeviceGoes();
     EXPECT_FALSE(p.f.dm->VKX_COM_BT->GetComState());
     EXPECT_TRUE(p.f.dm->VKX_Link->Connected());
     EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
