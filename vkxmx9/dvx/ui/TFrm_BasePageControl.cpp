@@ -130,8 +130,12 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
     for (const FrameKind& kind : FrameKinds) {
         if (name != QLatin1String(kind.name))
             continue;
-        auto* frame =
-            new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, pcMain->widget(kind.tab));
+        QWidget* tab = pcMain->widget(kind.tab);
+        TVKX_DVXBaseFrame* frame = nullptr;
+        if (!CreateDeviceFrame(name, tr(kind.caption), tab, frame))
+            frame = new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, tab);
+        if (frame == nullptr)
+            return nullptr;
         frame->hide();
         frame->restSettings = m_restSettings;
         frame->setObjectName(name);
