@@ -6,6 +6,7 @@
 #include "FieldCaptions.h"
 #include "IniFile.h"
 #include "MemTable.h"
+#include "RecordCopy.h"
 #include "SchemaSql.h"
 
 #include <QDir>
@@ -472,6 +473,39 @@ void TFrmDVX_Datenmodul::SetCurrentDeviceType(int value) {
     m_filterOn = true;
     if (isOpen())
         RefreshMeasList();
+}
+
+std::shared_ptr<MemTable> TFrmDVX_Datenmodul::measListRow(const QString& measId) const {
+    QSqlQuery q(connection());
+    q.prepare(MeasListSql + QStringLiteral(" WHERE Meas.ID = ?"));
+    q.addBindValue(measId);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q.lastError()));
+    auto table = std::make_shared<MemTable>(QStringLiteral("Messungen"));
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        // Dates and times are stored as texts; the report shows them in its own form.
+        table->addField(name, name.endsWith(QLatin1String("_Date"), Qt::CaseInsensitive) ? TFieldType::ftDate
+                              : name.endsWith(QLatin1String("_Time"), Qt::CaseInsensitive)
+                                  ? TFieldType::ftTime
+                                  : TFieldType::ftVariant);
+    }
+    table->open();
+    while (q.next()) {
+        MemTable::Row row;
+        for (int i = 0; i < rec.count(); ++i) {
+            const TFieldType type = table->field(i).type;
+            const QVariant v = q.value(i);
+            row << (v.isNull()                   ? QVariant()
+                    : type == TFieldType::ftDate ? QVariant(storedDate(v))
+                    : type == TFieldType::ftTime ? QVariant(storedTime(v))
+                                                 : v);
+        }
+        table->appendRecord(row);
+    }
+    ApplyDisplaylabels(*table, QString());
+    return table;
 }
 
 void TFrmDVX_Datenmodul::RefreshMeasList() {

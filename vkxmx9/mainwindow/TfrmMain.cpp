@@ -21,6 +21,7 @@
 #include "TfrmDatenModul.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
+#include "TfrmTestDVX.h"
 #include "WindowUi.h"
 #include "WindowsText.h"
 
@@ -366,7 +367,8 @@ void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
     if (m_dvx)
         m_dvx->SetProgrammlanguage(languageNumber);
-    IniFile(m_dm.IniDateiFileName).writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
+    IniFile(m_dm.IniDateiFileName)
+        .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
 
 void TfrmMain::LeseProgrammeinstellungen() {
@@ -415,6 +417,8 @@ void TfrmMain::connectDvxDatabase() {
                                    ? m_dm.IniDateiPfad + QStringLiteral("/MX9.DVX")
                                    : TFrmDVX_Datenmodul::DvxDatabasePathFor(m_dm.DatabaseFileName));
         m_dvx->OpenDBConnection();
+        m_dvx->LoadNewSystemReports();
+        m_dvx->LoadNewSystemCharts();
     } catch (const DatabaseError& e) {
         m_dvxButton->setEnabled(false);
         showException(e.className(), e.message());
@@ -699,6 +703,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::EditiereDaten() {
+    if (m_dvx && IstDVXSeiteAktiv()) {
+        // The window frees itself when it closes.
+        auto* view = new TfrmTestDVX(*m_dvx, &m_ui, this);
+        view->exec();
+        return;
+    }
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);
