@@ -183,17 +183,23 @@ void TFrmDVX_Datenmodul::CreateDatabase() {
 
 void TFrmDVX_Datenmodul::openConnection() {
     CloseDBConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    openDatabaseFile(m_databaseName, m_connectionName);
+}
+
+QSqlDatabase TFrmDVX_Datenmodul::openDatabaseFile(const QString& path, const QString& connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     // mode=rw: a missing file is an error rather than a new empty database.
-    db.setDatabaseName(
-        QUrl::fromLocalFile(QFileInfo(m_databaseName).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-        QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                       QStringLiteral("?mode=rw"));
+    // A second connection waits for the other's write instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const QString error = sqlError(db.lastError());
-        CloseDBConnection();
-        throw DatabaseError(m_databaseName + QStringLiteral(": ") + error);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(path + QStringLiteral(": ") + error);
     }
+    return db;
 }
 
 void TFrmDVX_Datenmodul::CloseDBConnection() {
@@ -390,7 +396,12 @@ void TFrmDVX_Datenmodul::ApplyDisplaylabels(QSqlQueryModel& model, const QString
 
 void TFrmDVX_Datenmodul::AddDevice(const QString& deviceName, const QString& serial, const QString& btMac,
                                    int deviceTyp) {
-    QSqlQuery q(connection());
+    AddDevice(connection(), deviceName, serial, btMac, deviceTyp);
+}
+
+void TFrmDVX_Datenmodul::AddDevice(const QSqlDatabase& db, const QString& deviceName, const QString& serial,
+                                   const QString& btMac, int deviceTyp) {
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM Devices WHERE Serial = ?"));
     q.addBindValue(serial);
     if (!q.exec())
@@ -409,7 +420,11 @@ void TFrmDVX_Datenmodul::AddDevice(const QString& deviceName, const QString& ser
 }
 
 void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(int id, const QString& name) {
-    QSqlQuery q(connection());
+    AddOrRenameDeviceMenu(connection(), id, name);
+}
+
+void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(const QSqlDatabase& db, int id, const QString& name) {
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT Name FROM Device_Menu WHERE ID = ?"));
     q.addBindValue(id);
     if (!q.exec())
@@ -427,7 +442,12 @@ void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(int id, const QString& name) {
 }
 
 void TFrmDVX_Datenmodul::AddOrRenameMeasResult(int resultId, const QString& name, int menuId) {
-    QSqlQuery q(connection());
+    AddOrRenameMeasResult(connection(), resultId, name, menuId);
+}
+
+void TFrmDVX_Datenmodul::AddOrRenameMeasResult(const QSqlDatabase& db, int resultId, const QString& name,
+                                               int menuId) {
+    QSqlQuery q(db);
     // Result_ID is text in this table and a number in Resultfields: compared as numbers.
     q.prepare(QStringLiteral(
         "SELECT ID, Name FROM Meas_Result WHERE CAST(Result_ID AS INTEGER) = ? AND Menu_ID = ?"));

@@ -87,6 +87,9 @@ public:
     // missing or empty, brought to the current schema. DatabaseError on failure; the database is then closed.
     void OpenDatabaseFile(const QString& path);
     void CloseDBConnection();
+    // Opens a DVX database file under a connection name of the caller's (a worker thread's own connection to
+    // the module's file). DatabaseError when it cannot be opened; the name is then free again.
+    static QSqlDatabase openDatabaseFile(const QString& path, const QString& connectionName);
     bool isOpen() const;
     // Brings the open database step by step to version 1.3, each step with its version row in one
     // transaction. 2 when a step ran (the connection is then opened again by OpenDBConnection), else 1.
@@ -114,6 +117,11 @@ public:
     void AddOrRenameDeviceMenu(int id, const QString& name);
     // Adds the name of a result of a menu, or renames it when it differs.
     void AddOrRenameMeasResult(int resultId, const QString& name, int menuId);
+    // The same on a connection of the caller's.
+    static void AddDevice(const QSqlDatabase& db, const QString& deviceName, const QString& serial,
+                          const QString& btMac, int deviceTyp);
+    static void AddOrRenameDeviceMenu(const QSqlDatabase& db, int id, const QString& name);
+    static void AddOrRenameMeasResult(const QSqlDatabase& db, int resultId, const QString& name, int menuId);
     // "Lentaro quenda3" for 100, "KLV3" for 110, else empty.
     static QString GetDeviceName(int deviceType);
     // Shows the measurements of this type only; the short model name follows the type.

@@ -1,6 +1,7 @@
 #include "TFrm_BasePageControl.h"
 
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_DVXAnalysis.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
 
@@ -130,8 +131,16 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
     for (const FrameKind& kind : FrameKinds) {
         if (name != QLatin1String(kind.name))
             continue;
-        auto* frame =
-            new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, pcMain->widget(kind.tab));
+        QWidget* tab = pcMain->widget(kind.tab);
+        TVKX_DVXBaseFrame* frame = nullptr;
+        if (name == QLatin1String("Frm_DVXAnalysis")) {
+            auto* analysis = new TFrm_DVXAnalysis(m_dm, tr(kind.caption), tab);
+            connect(analysis, &TFrm_DVXAnalysis::OnMeasDblClick, this,
+                    &TFrm_BasePageControl::AnalysisMeasDblClick);
+            frame = analysis;
+        } else {
+            frame = new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, tab);
+        }
         frame->hide();
         frame->restSettings = m_restSettings;
         frame->setObjectName(name);
@@ -200,6 +209,15 @@ void TFrm_BasePageControl::BuBackClick(QObject*, int nextFrameIndex) {
     if (nextFrameIndex < 0 || nextFrameIndex >= FFrameList.size())
         return;
     SetActiveFrame(CreateFrameByName(FFrameList.at(nextFrameIndex).section(u'=', 0, 0)), false);
+}
+
+void TFrm_BasePageControl::AnalysisMeasDblClick() {
+    // The details of the measurement that is current in the analysis frame, as a new step after it.
+    TVKX_DVXBaseFrame* details = CreateFrameByName(QStringLiteral("Frm_DVXAnalysisDetails"));
+    if (details == nullptr)
+        return;
+    StartFrameListAtActive();
+    SetActiveFrame(details, true);
 }
 
 void TFrm_BasePageControl::FrameConnectedWithDevice() {

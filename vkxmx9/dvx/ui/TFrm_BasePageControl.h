@@ -29,6 +29,7 @@ public:
 
     void pcMainChange();
     void BuBackClick(QObject* sender, int nextFrameIndex);
+    void AnalysisMeasDblClick();
     void FrameConnectedWithDevice();
     void FrameDisconnectedWithDevice();
     void ConnectionIRClick();
