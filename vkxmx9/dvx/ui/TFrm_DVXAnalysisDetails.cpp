@@ -384,8 +384,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
     if (row && !row->blob.isEmpty()) {
         const std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
         if (!t)
-            throw DatabaseError(QStringLiteral("EChartException"),
-                                tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."));
+            throw DatabaseError(tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."),
+                                QStringLiteral("EChartException"));
         auto* x = new QDateTimeAxis;
         x->setFormat(QStringLiteral("HH:mm:ss"));
         auto* y = new QValueAxis;

@@ -4,6 +4,8 @@
 #include "DvxReportOpen.h"
 #include "DvxTestSupport.h"
 #include "ImageCompare.h"
+#include "TFrm_BasePageControl.h"
+#include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
 #include "TFrm_ResultExport.h"
 #include "TfrmReportPreview.h"
@@ -264,7 +266,8 @@ private slots:
         s.ui.answers = {true};
         frame->buChartDelete->click();
         QCOMPARE(
-            s.f.sql("SELECT group_concat(Text) FROM DVX_Charts WHERE Device_Type = 100 AND MeasMenu_ID = 1007"),
+            s.f.sql(
+                "SELECT group_concat(Text) FROM DVX_Charts WHERE Device_Type = 100 AND MeasMenu_ID = 1007"),
             QStringLiteral("SYS_VERLAUF"));
 
         // The address edits write into the stored measurement.
@@ -274,6 +277,38 @@ private slots:
         emit frame->edCity->editingFinished();
         QCOMPARE(s.f.sql(QString("SELECT City FROM Meas WHERE ID = '%1'").arg(s.id)),
                  QStringLiteral("Neustadt"));
+    }
+
+    void aDoubleClickInTheAnalysisFrameOpensTheDetails() {
+        Stored s;
+        s.f.dm->SetCurrentDeviceType(100);
+        TFrm_BasePageControl page(*s.f.dm);
+        auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        QVERIFY(analysis->selectMeas(s.id));
+        analysis->measDblClick();
+        auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+        QVERIFY(details);
+        QCOMPARE(details->meas().id, s.id);
+        QCOMPARE(page.frameList().last(),
+                 QStringLiteral("Frm_DVXAnalysisDetails=Gebrauchsfähigkeit Express"));
+        QCOMPARE(details->vleTexte->rowCount(), 3);
+
+        // A measurement whose file cannot be read is reported and the analysis frame stays.
+        page.BuBackClick(details, 0);
+        QApplication::processEvents();
+        analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        s.f.sql(
+            QString("UPDATE Meas_Data SET Data = x'%1'")
+                .arg(QString::fromLatin1(fileBytes(MX9_DVX_MEAS_FILES "/undescribed_channel.kjw").toHex())));
+        s.f.ui.messages.clear();
+        QVERIFY(analysis->selectMeas(s.id));
+        analysis->measDblClick();
+        QCOMPARE(page.activeFrame(), analysis);
+        QVERIFY2(!page.frameList().last().startsWith("Frm_DVXAnalysisDetails"),
+                 qPrintable(page.frameList().join(u',') + s.f.ui.messages.join(u',')));
+        QCOMPARE(s.f.ui.messages.size(), 1);
     }
 
     void designerSavesUnderANewNameForSystemReports() {
