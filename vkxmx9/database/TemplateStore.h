@@ -34,10 +34,10 @@ struct TemplateDocument {
 // One series of a chart template: a value field of one of the sample tables Messdaten0..4 over its DatumZeit.
 struct ChartSeriesSpec {
     int table = 0;
-    QString dataset; // when set: a named dataset of the measurement (x its Timestamp) instead of table
     QString field = QStringLiteral("AD0");
     QString title;
-    QString color; // "#rrggbb"; empty: the chart's own colour order
+    QString color;   // "#rrggbb"; empty: the chart's own colour order
+    QString dataset; // when set: a named dataset of the measurement (x its Timestamp) instead of table
 };
 
 // A chart template: its title, axis titles and series, in series order.
