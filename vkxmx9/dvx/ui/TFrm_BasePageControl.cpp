@@ -147,7 +147,9 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
             const QString measId = analysis ? analysis->currentMeasId() : QString();
             if (measId.isEmpty())
                 return nullptr;
-            frame = new TFrm_DVXAnalysisDetails(m_dm, measId, tab);
+            auto* details = new TFrm_DVXAnalysisDetails(m_dm, measId, tab);
+            details->pickAddress = pickAddress;
+            frame = details;
         } else {
             frame = new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, tab);
         }

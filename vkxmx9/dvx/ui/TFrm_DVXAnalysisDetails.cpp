@@ -1,6 +1,7 @@
 #include "TFrm_DVXAnalysisDetails.h"
 
 #include "DatabaseError.h"
+#include "DvxChartEditor.h"
 #include "DvxReadoutArea.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
@@ -139,9 +140,10 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     JvDBSearchComboBox1->setMinimumWidth(200);
     chartBar->addWidget(JvDBSearchComboBox1);
     buChartDelete = new QPushButton(tr("Diagramm löschen"));
+    buChartEdit = new QPushButton(tr("Diagramm bearbeiten"));
     BuChartExp = new QPushButton(tr("Diagramm exportieren"));
     buChartImp = new QPushButton(tr("Diagramm importieren"));
-    for (QPushButton* b : {buChartDelete, BuChartExp, buChartImp})
+    for (QPushButton* b : {buChartDelete, buChartEdit, BuChartExp, buChartImp})
         chartBar->addWidget(b);
     chartBar->addStretch();
     chartPage->addLayout(chartBar);
@@ -152,6 +154,14 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
             LoadChart();
     });
     connect(buChartDelete, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartDeleteClick);
+    connect(buChartEdit, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartEditClick);
+    editChart = [this](ChartTemplate& chart, const QStringList& datasets) {
+        DvxChartEditor editor(chart, datasets, this);
+        if (editor.exec() != QDialog::Accepted)
+            return false;
+        chart = editor.chart();
+        return true;
+    };
     connect(BuChartExp, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::BuChartExpClick);
     connect(buChartImp, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartImpClick);
 
@@ -226,6 +236,7 @@ void TFrm_DVXAnalysisDetails::EnableControls(bool enable) {
 
 void TFrm_DVXAnalysisDetails::InitFrame() {
     dbSearchComboBox->setCurrentText(QString());
+    buSearch->setEnabled(bool(pickAddress));
     TVKX_DVXBaseFrame::InitFrame();
     LoadResults();
     LoadDocs();
@@ -363,15 +374,19 @@ void TFrm_DVXAnalysisDetails::pageChanged(int index) {
 
 // ---- charts ----
 
-void TFrm_DVXAnalysisDetails::fillChartBox(const QString& select) {
-    const QString keep = select.isEmpty() ? currentChartId() : select;
+void TFrm_DVXAnalysisDetails::fillBox(QComboBox* box, const DvxTemplates::Table& table,
+                                      const QString& selectId) {
     m_filling = true;
-    JvDBSearchComboBox1->clear();
-    for (const DvxTemplates::Row& r : charts().rows())
-        JvDBSearchComboBox1->addItem(r.text, r.id);
-    const int i = JvDBSearchComboBox1->findData(keep);
-    JvDBSearchComboBox1->setCurrentIndex(i >= 0 ? i : (JvDBSearchComboBox1->count() ? 0 : -1));
+    box->clear();
+    for (const DvxTemplates::Row& r : table.rows())
+        box->addItem(r.text, r.id);
+    const int i = box->findData(selectId);
+    box->setCurrentIndex(i >= 0 ? i : (box->count() ? 0 : -1));
     m_filling = false;
+}
+
+void TFrm_DVXAnalysisDetails::fillChartBox(const QString& select) {
+    fillBox(JvDBSearchComboBox1, charts(), select.isEmpty() ? currentChartId() : select);
 }
 
 QString TFrm_DVXAnalysisDetails::currentChartId() const {
@@ -445,50 +460,100 @@ void TFrm_DVXAnalysisDetails::buChartDeleteClick() {
     LoadChart();
 }
 
-void TFrm_DVXAnalysisDetails::BuChartExpClick() {
+void TFrm_DVXAnalysisDetails::buChartEditClick() {
     const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
+    ChartTemplate chart;
+    if (row)
+        chart = ChartTemplate::fromBlob(row->blob).value_or(ChartTemplate{});
+    QStringList datasets;
+    // The measurement's channel tables (not the empty stand-ins a report asked for).
+    for (const DvxReportDatasets::Dataset& d : m_dm.MeasDatasets.datasets())
+        if (d.name.startsWith(QLatin1String("frx_MeasData")))
+            datasets << d.userName;
+    if (!editChart(chart, datasets))
+        return;
+    if (!ui().askYesNo(tr("Änderungen speichern?")))
+        return;
+    QString name = row ? row->text : QString();
+    if (DvxTemplates::isSystemName(name)) {
+        name.clear();
+        if (!ui().askYesNo(
+                tr("Systemdiagramme können nicht geändert werden. Möchten Sie ein neues Diagramm anlegen?")))
+            return;
+    }
+    const std::optional<QString> chosen =
+        ui().askText(this, tr("Diagramm speichern?"), tr("Name des Berichtes:"), name);
+    if (!chosen || chosen->isEmpty())
+        return;
+    // The points are never stored: the template keeps only where they come from.
+    const QByteArray blob = chart.toBlob();
+    if (const std::optional<DvxTemplates::Row> existing = charts().find(*chosen)) {
+        if (DvxTemplates::isSystemName(existing->text)) {
+            ui().showMessage(tr("Systemdiagramme können nicht geändert werden."));
+            return;
+        }
+        charts().replace(existing->id, blob);
+        fillChartBox(existing->id);
+    } else {
+        fillChartBox(charts().add(blob, *chosen));
+    }
+    LoadChart();
+}
+
+void TFrm_DVXAnalysisDetails::exportTemplate(const DvxTemplates::Table& table, const QString& id,
+                                             const QString& filter) {
+    const std::optional<DvxTemplates::Row> row = table.findId(id);
     if (!row)
         return;
-    const QString file = ui().getSaveFileName(this, tr("Exportiere Diagramm"), row->text,
-                                              QStringLiteral("Chart (*.TEE)"), QStringLiteral("TEE"));
+    // Both kinds are offered under the chart's title.
+    const QString file = ui().getSaveFileName(this, tr("Exportiere Diagramm"), row->text, filter,
+                                              DvxTemplates::extension(table.kind()));
     QString error;
     if (!file.isEmpty() && !writeFile(file, row->blob, &error))
         ui().showMessage(error);
 }
 
-void TFrm_DVXAnalysisDetails::buChartImpClick() {
-    const QString file =
-        ui().getOpenFileName(this, tr("Importiere Diagramm"), QString(), QStringLiteral("Charts (*.TEE)"));
+std::optional<QString> TFrm_DVXAnalysisDetails::importTemplate(DvxTemplates::Table table,
+                                                               const QString& title, const QString& filter,
+                                                               const QString& caption, const QString& prompt,
+                                                               const QString& exists) {
+    const QString file = ui().getOpenFileName(this, title, QString(), filter);
     if (file.isEmpty())
-        return;
+        return std::nullopt;
     QByteArray blob;
     QString error;
     if (!readFile(file, blob, &error)) {
         ui().showMessage(error);
-        return;
+        return std::nullopt;
     }
-    const std::optional<QString> name = ui().askText(
-        this, tr("Importiere Diagramm"), tr("Name des Diagramms (%1)").arg(QFileInfo(file).fileName()));
+    const std::optional<QString> name = ui().askText(this, caption, prompt.arg(QFileInfo(file).fileName()));
     if (!name)
-        return;
-    if (charts().find(*name)) {
-        ui().showMessage(tr("Ein Diagramm mit diesem Namen exitiert bereits!"));
-        return;
+        return std::nullopt;
+    if (table.find(*name)) {
+        ui().showMessage(exists);
+        return std::nullopt;
     }
-    fillChartBox(charts().add(blob, *name));
+    return table.add(blob, *name);
+}
+
+void TFrm_DVXAnalysisDetails::BuChartExpClick() {
+    exportTemplate(charts(), currentChartId(), QStringLiteral("Chart (*.TEE)"));
+}
+
+void TFrm_DVXAnalysisDetails::buChartImpClick() {
+    const std::optional<QString> id = importTemplate(
+        charts(), tr("Importiere Diagramm"), QStringLiteral("Charts (*.TEE)"), tr("Importiere Diagramm"),
+        tr("Name des Diagramms (%1)"), tr("Ein Diagramm mit diesem Namen exitiert bereits!"));
+    if (!id)
+        return;
+    fillChartBox(*id);
     LoadChart();
 }
 
 // ---- reports ----
 
 void TFrm_DVXAnalysisDetails::fillReportBox(const QString& selectId) {
-    m_filling = true;
-    dbSearchComboBox->clear();
-    for (const DvxTemplates::Row& r : reports().rows())
-        dbSearchComboBox->addItem(r.text, r.id);
-    const int i = dbSearchComboBox->findData(selectId);
-    dbSearchComboBox->setCurrentIndex(i >= 0 ? i : (dbSearchComboBox->count() ? 0 : -1));
-    m_filling = false;
+    fillBox(dbSearchComboBox, reports(), selectId);
 }
 
 QString TFrm_DVXAnalysisDetails::currentReportId() const {
@@ -525,36 +590,18 @@ void TFrm_DVXAnalysisDetails::cbStandardClick() {
 }
 
 void TFrm_DVXAnalysisDetails::buImportClick() {
-    const QString file = ui().getOpenFileName(this, QString(), QString(), QString());
-    if (file.isEmpty())
+    // The report's open dialog has neither title nor filter.
+    const std::optional<QString> id = importTemplate(
+        reports(), QString(), QString(), tr("Importiere Bericht"), tr("Name des Berichtes (%1)"),
+        tr("Ein Bericht mit diesem Namen ist bereits vorhanden."));
+    if (!id)
         return;
-    QByteArray blob;
-    QString error;
-    if (!readFile(file, blob, &error)) {
-        ui().showMessage(error);
-        return;
-    }
-    const std::optional<QString> name = ui().askText(
-        this, tr("Importiere Bericht"), tr("Name des Berichtes (%1)").arg(QFileInfo(file).fileName()));
-    if (!name)
-        return;
-    if (reports().find(*name)) {
-        ui().showMessage(tr("Ein Bericht mit diesem Namen ist bereits vorhanden."));
-        return;
-    }
-    fillReportBox(reports().add(blob, *name));
+    fillReportBox(*id);
     OpenReport(false);
 }
 
 void TFrm_DVXAnalysisDetails::buExportClick() {
-    const std::optional<DvxTemplates::Row> row = reports().findId(currentReportId());
-    if (!row)
-        return;
-    const QString file = ui().getSaveFileName(this, tr("Exportiere Diagramm"), row->text,
-                                              QStringLiteral("Bericht (*.FRM)"), QStringLiteral("FRM"));
-    QString error;
-    if (!file.isEmpty() && !writeFile(file, row->blob, &error))
-        ui().showMessage(error);
+    exportTemplate(reports(), currentReportId(), QStringLiteral("Bericht (*.FRM)"));
 }
 
 void TFrm_DVXAnalysisDetails::buEditClick() {

@@ -49,6 +49,11 @@ public:
     void applyAddress(const PickedAddress& a);
 
     void buChartDeleteClick();
+    // Edits the current chart template in the chart editor and saves it under a name asked for (a system
+    // chart only under a new one).
+    void buChartEditClick();
+    // The chart editor; the program shows it modally, tests replace it. False when the user cancelled.
+    std::function<bool(ChartTemplate& chart, const QStringList& datasets)> editChart;
     void BuChartExpClick();
     void buChartImpClick();
     void buImportClick();
@@ -75,7 +80,7 @@ public:
     QWidget* paImage;
     QChartView* DBChart1;
     QComboBox* JvDBSearchComboBox1;
-    QPushButton *buChartDelete, *BuChartExp, *buChartImp;
+    QPushButton *buChartDelete, *buChartEdit, *BuChartExp, *buChartImp;
     QWidget *Panel4, *Panel1;
     QComboBox* dbSearchComboBox;
     QCheckBox* cbStandard;
@@ -93,7 +98,14 @@ protected:
 
 private:
     WindowUi& ui() const;
+    void fillBox(QComboBox* box, const DvxTemplates::Table& table, const QString& selectId);
     void fillChartBox(const QString& select = {});
+    void exportTemplate(const DvxTemplates::Table& table, const QString& id, const QString& filter);
+    // Reads a template file into a new row under a name asked for; the new row's ID, nothing when cancelled
+    // or refused (the name exists).
+    std::optional<QString> importTemplate(DvxTemplates::Table table, const QString& title,
+                                          const QString& filter, const QString& caption,
+                                          const QString& prompt, const QString& exists);
     void fillReportBox(const QString& selectId = {});
     QString currentChartId() const;
     QString currentReportId() const;

@@ -177,6 +177,11 @@ private slots:
         Stored s;
         auto* frame = new TFrm_DVXAnalysisDetails(*s.f.dm, s.id, nullptr, &s.ui);
         std::unique_ptr<QWidget> owner(frame);
+        frame->pickAddress = [] {
+            return std::optional<TFrm_DVXAnalysisDetails::PickedAddress>({"Musterfrau", "Erika", "Lindenweg",
+                                                                          "7", "a", "DE", "Hinterhaus",
+                                                                          "12345", "Neustadt", "Mitte"});
+        };
         QStringList frames;
         frame->InitFrame(nullptr, &frames);
         frame->resize(1000, 700);
@@ -263,6 +268,34 @@ private slots:
         s.ui.texts = {"Mein Verlauf"};
         frame->buChartImp->click();
         QCOMPARE(frame->JvDBSearchComboBox1->currentText(), QStringLiteral("Mein Verlauf"));
+        // Editing a system chart saves it under a new name; the system chart stays.
+        frame->JvDBSearchComboBox1->setCurrentText("SYS_VERLAUF");
+        QStringList offered;
+        frame->editChart = [&offered](ChartTemplate& chart, const QStringList& datasets) {
+            offered = datasets;
+            chart.title = "Eigener Verlauf";
+            chart.series = {ChartSeriesSpec{0, "Value2", "Zweiter Wert", "", "MeasData_Phase0_Channel1"}};
+            return true;
+        };
+        s.ui.answers = {true, true};
+        s.ui.texts = {"Zweiter Wert"};
+        frame->buChartEdit->click();
+        QCOMPARE(offered, QStringList({"MeasData_Phase0_Channel1"}));
+        QCOMPARE(
+            s.ui.questions.mid(s.ui.questions.size() - 2),
+            QStringList({"Änderungen speichern?", "Systemdiagramme können nicht geändert werden. Möchten "
+                                                  "Sie ein neues Diagramm anlegen?"}));
+        QCOMPARE(frame->JvDBSearchComboBox1->currentText(), QStringLiteral("Zweiter Wert"));
+        const DvxTemplates::Table charts(s.f.dm->connection(), DvxTemplates::Kind::Chart, 100, 1007);
+        const auto edited = ChartTemplate::fromBlob(charts.find("Zweiter Wert")->blob);
+        QVERIFY(edited);
+        QCOMPARE(edited->series.value(0).field, QStringLiteral("Value2"));
+        QCOMPARE(static_cast<QLineSeries*>(frame->DBChart1->chart()->series().value(0))->at(1).y(), 2.5);
+        QCOMPARE(ChartTemplate::fromBlob(charts.find("SYS_VERLAUF")->blob)->title,
+                 QStringLiteral("Messverlauf"));
+        s.ui.answers = {true};
+        frame->buChartDelete->click();
+        frame->JvDBSearchComboBox1->setCurrentText("Mein Verlauf");
         s.ui.answers = {true};
         frame->buChartDelete->click();
         QCOMPARE(
@@ -277,6 +310,14 @@ private slots:
         emit frame->edCity->editingFinished();
         QCOMPARE(s.f.sql(QString("SELECT City FROM Meas WHERE ID = '%1'").arg(s.id)),
                  QStringLiteral("Neustadt"));
+        // The address picked in the address book.
+        frame->buSearch->click();
+        QCOMPARE(
+            s.f.sql(QString("SELECT Name, ExtraInfo, Street, HouseNo, Country, Postcode, City, District FROM "
+                            "Meas WHERE ID = '%1'")
+                        .arg(s.id)),
+            QStringLiteral("Musterfrau, Erika|Hinterhaus|Lindenweg|7a|DE|12345|Neustadt|Mitte"));
+        QCOMPARE(frame->edHouseNo->text(), QStringLiteral("7a"));
     }
 
     void aDoubleClickInTheAnalysisFrameOpensTheDetails() {
