@@ -117,7 +117,8 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     }
     buSearch = new QPushButton(tr("Suchen"), address);
     form->addRow(QString(), buSearch);
-    connect(buSearch, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buSearchClick);
+    connect(buSearch, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buSearchClick); });
     auto* sign = new QGroupBox(tr("Unterschrift"));
     auto* scroll = new QScrollArea(sign);
     paImage = new QWidget;
@@ -151,10 +152,12 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     chartPage->addWidget(DBChart1, 1);
     connect(JvDBSearchComboBox1, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
-            LoadChart();
+            guarded(&TFrm_DVXAnalysisDetails::LoadChart);
     });
-    connect(buChartDelete, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartDeleteClick);
-    connect(buChartEdit, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartEditClick);
+    connect(buChartDelete, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartDeleteClick); });
+    connect(buChartEdit, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartEditClick); });
     editChart = [this](ChartTemplate& chart, const QStringList& datasets) {
         DvxChartEditor editor(chart, datasets, this);
         if (editor.exec() != QDialog::Accepted)
@@ -162,8 +165,10 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
         chart = editor.chart();
         return true;
     };
-    connect(BuChartExp, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::BuChartExpClick);
-    connect(buChartImp, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buChartImpClick);
+    connect(BuChartExp, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::BuChartExpClick); });
+    connect(buChartImp, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartImpClick); });
 
     // Berichte.
     auto* reportPage = new QVBoxLayout(tbsReports);
@@ -196,14 +201,18 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     reportPage->addWidget(Panel1, 1);
     connect(dbSearchComboBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
-            OpenReport(false);
+            guarded([this] { OpenReport(false); });
     });
-    connect(cbStandard, &QCheckBox::clicked, this, &TFrm_DVXAnalysisDetails::cbStandardClick);
-    connect(buImport, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buImportClick);
-    connect(buExport, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buExportClick);
-    connect(buEdit, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buEditClick);
-    connect(buNew, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buNewClick);
-    connect(buDelete, &QPushButton::clicked, this, &TFrm_DVXAnalysisDetails::buDeleteClick);
+    connect(cbStandard, &QCheckBox::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::cbStandardClick); });
+    connect(buImport, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buImportClick); });
+    connect(buExport, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buExportClick); });
+    connect(buEdit, &QPushButton::clicked, this, [this] { guarded(&TFrm_DVXAnalysisDetails::buEditClick); });
+    connect(buNew, &QPushButton::clicked, this, [this] { guarded(&TFrm_DVXAnalysisDetails::buNewClick); });
+    connect(buDelete, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buDeleteClick); });
 
     designReport = [this](const QString& name, const ReportTemplate& report,
                           const std::function<bool(const QByteArray&)>& save) {
@@ -359,17 +368,30 @@ void TFrm_DVXAnalysisDetails::buSearchClick() {
 
 // ---- pages ----
 
-void TFrm_DVXAnalysisDetails::pageChanged(int index) {
+void TFrm_DVXAnalysisDetails::guarded(const std::function<void()>& work) {
+    // Nothing a button or a list starts may leave through the event loop: it is shown instead.
     try {
+        work();
+    } catch (const DatabaseError& e) {
+        ui().showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        ui().showException(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrm_DVXAnalysisDetails::guarded(void (TFrm_DVXAnalysisDetails::*handler)()) {
+    guarded([this, handler] { (this->*handler)(); });
+}
+
+void TFrm_DVXAnalysisDetails::pageChanged(int index) {
+    guarded([this, index] {
         if (pcDetails->widget(index) == tbsDiagramm) {
             fillChartBox();
             LoadChart();
         } else if (pcDetails->widget(index) == tbsReports) {
             OpenReport(true);
         }
-    } catch (const DatabaseError& e) {
-        ui().showException(e.className(), e.message());
-    }
+    });
 }
 
 // ---- charts ----
@@ -395,9 +417,17 @@ QString TFrm_DVXAnalysisDetails::currentChartId() const {
 
 void TFrm_DVXAnalysisDetails::LoadChart() {
     auto* chart = new QChart;
+    chart->setTitle(m_meas.deviceMenu);
+    QFont f = chart->titleFont();
+    f.setPointSize(16);
+    chart->setTitleFont(f);
+    QChart* old = DBChart1->chart();
+    DBChart1->setChart(chart);
+    delete old;
     const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
     if (row && !row->blob.isEmpty()) {
         const std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
+        // The chart stays empty.
         if (!t)
             throw DatabaseError(tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."),
                                 QStringLiteral("EChartException"));
@@ -436,13 +466,6 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
             y->setRange(y0, y1 > y0 ? y1 : y0 + 1);
         }
     }
-    chart->setTitle(m_meas.deviceMenu);
-    QFont f = chart->titleFont();
-    f.setPointSize(16);
-    chart->setTitleFont(f);
-    QChart* old = DBChart1->chart();
-    DBChart1->setChart(chart);
-    delete old;
 }
 
 void TFrm_DVXAnalysisDetails::buChartDeleteClick() {

@@ -98,6 +98,8 @@ protected:
 
 private:
     WindowUi& ui() const;
+    void guarded(const std::function<void()>& work);
+    void guarded(void (TFrm_DVXAnalysisDetails::*handler)());
     void fillBox(QComboBox* box, const DvxTemplates::Table& table, const QString& selectId);
     void fillChartBox(const QString& select = {});
     void exportTemplate(const DvxTemplates::Table& table, const QString& id, const QString& filter);

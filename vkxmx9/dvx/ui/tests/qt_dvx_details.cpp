@@ -268,6 +268,16 @@ private slots:
         s.ui.texts = {"Mein Verlauf"};
         frame->buChartImp->click();
         QCOMPARE(frame->JvDBSearchComboBox1->currentText(), QStringLiteral("Mein Verlauf"));
+        // A chart the program cannot read is reported, not drawn.
+        s.ui.files = {file};
+        s.ui.texts = {"Kein Diagramm"};
+        frame->buChartImp->click();
+        QCOMPARE(s.ui.messages.last(),
+                 exceptionText("EChartException",
+                               "Das Diagramm hat kein Format, das dieses Programm lesen kann."));
+        QVERIFY(frame->DBChart1->chart()->series().isEmpty());
+        s.ui.answers = {true};
+        frame->buChartDelete->click();
         // Editing a system chart saves it under a new name; the system chart stays.
         frame->JvDBSearchComboBox1->setCurrentText("SYS_VERLAUF");
         QStringList offered;
