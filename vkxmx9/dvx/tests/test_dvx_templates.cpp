@@ -135,7 +135,8 @@ TEST(DvxReportDatasets, NamedAsTemplatesExpectAndLookedUp) {
     const ReportData data = sets.reportData();
     EXPECT_EQ(data.rowCount("MeasData_Phase0_Channel1"), 2);
     EXPECT_EQ(data.rowCount("dvxmeastexte"), 5);
-    EXPECT_EQ(data.value("Header", "Seriennummer", 0).toString().isEmpty(), false);
+    EXPECT_EQ(data.value("Header", "Seriennummer", 0).toString(), "100/00042");
+    EXPECT_EQ(data.value("Header", "MenueNr", 0).toInt(), 1007);
     // The rating's enumeration text by its result id; no row, no field or no dataset: "UNBEKANNT".
     const struct {
         QList<QVariant> args;
