@@ -367,17 +367,54 @@ private slots:
         auto* frame = new TFrm_DVXAnalysisDetails(*s.f.dm, s.id, nullptr, &s.ui);
         std::unique_ptr<QWidget> owner(frame);
         frame->pcDetails->setCurrentWidget(frame->tbsReports);
-        // A system name asks before saving as a new template; a name that is not stored saves nothing.
-        QString name = "SYS_PRUEFBERICHT";
+        // "Bericht bearbeiten" on a system report: saving asks, then stores it under a new name.
+        QString designed;
+        frame->designReport = [&designed](const QString& name, const ReportTemplate& report,
+                                          const std::function<bool(const QByteArray&)>& save) {
+            designed = name;
+            QVERIFY(save(report.toBlob()));
+        };
+        QCOMPARE(frame->dbSearchComboBox->currentText(), QStringLiteral("SYS_PRUEFBERICHT"));
         s.ui.answers = {true};
         s.ui.texts = {"Kopie"};
-        QVERIFY(frame->frxDVXDesignerSaveReport(name, "copy"));
-        QCOMPARE(name, QStringLiteral("Kopie"));
-        QCOMPARE(s.f.sql("SELECT CAST(Report AS TEXT), Info FROM DVX_Reports WHERE Text = 'Kopie'"),
-                 QStringLiteral("copy|1"));
-        QVERIFY(frame->frxDVXDesignerSaveReport(name, "changed"));
-        QCOMPARE(s.f.sql("SELECT CAST(Report AS TEXT) FROM DVX_Reports WHERE Text = 'Kopie'"),
-                 QStringLiteral("changed"));
+        frame->buEdit->click();
+        QCOMPARE(designed, QStringLiteral("SYS_PRUEFBERICHT"));
+        QCOMPARE(s.ui.questions.last(),
+                 QStringLiteral("Systemberichte können nicht überschrieben werden. Möchten "
+                                "Sie einen neuen Bericht anlegen?"));
+        QCOMPARE(frame->dbSearchComboBox->currentText(), QStringLiteral("Kopie"));
+        QVERIFY(frame->preview());
+        QCOMPARE(ReportTemplate::fromBlob(
+                     DvxTemplates::Table(s.f.dm->connection(), DvxTemplates::Kind::Report, 100, 1007)
+                         .find("Kopie")
+                         ->blob)
+                     ->title,
+                 QStringLiteral("Prüfbericht"));
+        QCOMPARE(s.f.sql("SELECT Info, MeasMenu_ID FROM DVX_Reports WHERE Text = 'Kopie'"),
+                 QStringLiteral("1|1007"));
+        // Its own report is saved in place without a question.
+        const int asked = s.ui.questions.size();
+        frame->buEdit->click();
+        QCOMPARE(designed, QStringLiteral("Kopie"));
+        QCOMPARE(s.ui.questions.size(), asked);
+        QCOMPARE(s.f.sql("SELECT count(*) FROM DVX_Reports WHERE Text = 'Kopie'"), QStringLiteral("1"));
+        // "Neuen Bericht anlegen" without the current one as its model: an empty report under a name asked
+        // for.
+        s.ui.answers = {false};
+        s.ui.texts = {"Leer"};
+        frame->buNew->click();
+        QCOMPARE(designed, QString());
+        const auto empty = ReportTemplate::fromBlob(
+            DvxTemplates::Table(s.f.dm->connection(), DvxTemplates::Kind::Report, 100, 1007)
+                .find("Leer")
+                ->blob);
+        QVERIFY(empty);
+        QCOMPARE(empty->pages.size(), 1);
+        QVERIFY(empty->pages[0].bands.isEmpty());
+        QCOMPARE(frame->dbSearchComboBox->currentText(), QStringLiteral("Leer"));
+
+        // A name that is not stored saves nothing; a system report's name is refused.
+        QString name;
         name = "Unbekannt";
         QVERIFY(!frame->frxDVXDesignerSaveReport(name, "x"));
         // Saving as a system report's name is refused.
