@@ -96,6 +96,25 @@ def measurement_files():
     files["undescribed_channel.kjw"] = blocks(
         [2, 0, 1700000000], [5, 0, {5: 1.5}], [6, 0, [0, {1: {0: 3}}]], [7, 10, {2: 1.0}]
     )
+    # For the reports and the details page: results of many kinds (runtime in ms, pressures, the rating, an
+    # integer, a time, a serial number), a phase with two samples of channel 1, a text, two check boxes and two
+    # signatures.
+    files["report.kjw"] = blocks(
+        [0, 0, 7],
+        [2, 0, 1700000000],
+        [3, 0, {0: 100, 1: 123, 2: 42, 3: 7}],
+        [5, 1000, {1: 1500, 3: 1013.25, 13: 3, 28: 4, 30: 1500, 31: "SN-77"}],
+        [6, 2000, [0, {1: {0: 3, 1: 2}}]],
+        [7, 2500, {1: [1.0, 2.0]}],
+        [7, 3500, {1: [1.5, 2.5]}],
+        [5, 4000, {5: 12.5}],
+        [9, 0, [1, 1, True, "Kunde", "Muster"]],
+        [9, 0, [2, 2, True, "Absperrung geprüft", True]],
+        [9, 0, [3, 2, True, "Leitung frei", False]],
+        [9, 0, [4, 3, True, "Prüfer", SIGNATURE]],
+        [9, 0, [5, 3, True, "Kunde", SIGNATURE]],
+        [1, 60000],
+    )
     # The measurement cut inside its last block.
     whole = blocks(*MEASUREMENT)
     files["truncated.kjw"] = whole[:-2]

@@ -107,6 +107,46 @@ ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
     return d;
 }
 
+void ReportData::addTable(const QString& userName, std::shared_ptr<const MemTable> table,
+                          const QString& name) {
+    m_named << Named{userName, name, std::move(table)};
+}
+
+const MemTable* ReportData::namedTable(const QString& dataset) const {
+    for (const Named& n : m_named)
+        if (n.userName.compare(dataset, Qt::CaseInsensitive) == 0 ||
+            (!n.name.isEmpty() && n.name.compare(dataset, Qt::CaseInsensitive) == 0))
+            return n.table.get();
+    return nullptr;
+}
+
+bool ReportData::hasDataset(const QString& dataset) const {
+    return namedTable(dataset) || sampleIndex(dataset) >= 0 || table(dataset);
+}
+
+QStringList ReportData::addedDatasets() const {
+    QStringList names;
+    for (const Named& n : m_named)
+        names << n.userName;
+    return names;
+}
+
+void ReportData::setVariable(const QString& name, const QVariant& value) {
+    for (auto& [n, v] : m_variables)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    m_variables.append({name, value});
+}
+
+std::optional<QVariant> ReportData::variable(const QString& name) const {
+    for (const auto& [n, v] : m_variables)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
 int ReportData::sampleIndex(const QString& dataset) const {
     static const QString prefix = QStringLiteral("MeasuredData");
     if (dataset.size() != prefix.size() + 1 || !dataset.startsWith(prefix, Qt::CaseInsensitive))
@@ -134,7 +174,10 @@ const ReportData::Table* ReportData::table(const QString& dataset) const {
 
 QStringList ReportData::fields(const QString& dataset) const {
     QStringList names;
-    if (const int s = sampleIndex(dataset); s >= 0) {
+    if (const MemTable* m = namedTable(dataset)) {
+        for (const FieldDef& f : m->fields())
+            names << f.name;
+    } else if (const int s = sampleIndex(dataset); s >= 0) {
         for (const FieldDef& f : m_samples[s]->fields())
             names << f.name;
     } else if (const Table* t = table(dataset)) {
@@ -145,6 +188,8 @@ QStringList ReportData::fields(const QString& dataset) const {
 }
 
 int ReportData::rowCount(const QString& dataset) const {
+    if (const MemTable* m = namedTable(dataset))
+        return m->recordCount();
     if (const int s = sampleIndex(dataset); s >= 0)
         return m_samples[s]->recordCount();
     const Table* t = table(dataset);
@@ -152,6 +197,10 @@ int ReportData::rowCount(const QString& dataset) const {
 }
 
 QVariant ReportData::value(const QString& dataset, const QString& field, int row) const {
+    if (const MemTable* m = namedTable(dataset)) {
+        const int i = m->fieldIndex(field);
+        return i < 0 || row < 0 || row >= m->recordCount() ? QVariant() : m->valueAt(row, i);
+    }
     if (const int s = sampleIndex(dataset); s >= 0) {
         const MemTable& m = *m_samples[s];
         return m.valueAt(row, m.fieldIndex(field));
@@ -184,6 +233,8 @@ QString reportText(const QVariant& v, const QLocale& locale, int decimals) {
         return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+        return {}; // binary data (an image, a pen stream) has no text
     default:
         return v.toString();
     }

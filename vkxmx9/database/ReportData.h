@@ -10,6 +10,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class MemTable;
 class TfrmDatenModul;
@@ -37,7 +39,36 @@ public:
         return index >= 0 && index < 5 ? m_samples[static_cast<std::size_t>(index)] : nullptr;
     }
 
+    // Further datasets over in-memory tables, found by their user name or by their component name (both
+    // compared without case); they come before the fixed names. The data shares the tables.
+    void addTable(const QString& userName, std::shared_ptr<const MemTable> table, const QString& name = {});
+    bool hasDataset(const QString& dataset) const;
+    // The in-memory table of a dataset added with addTable (null for any other name).
+    const MemTable* namedTable(const QString& dataset) const;
+    // The user names of the datasets added with addTable, in the order added.
+    QStringList addedDatasets() const;
+
+    // Report variables, read by name (without case) in expressions.
+    void setVariable(const QString& name, const QVariant& value);
+    std::optional<QVariant> variable(const QString& name) const;
+
+    // Functions of a script unit the data brings along, asked before the built-in report functions: a result,
+    // or nothing when the unit has no function of that name.
+    using ScriptFunctions = std::function<std::optional<QVariant>(const ReportData& data, const QString& name,
+                                                                  const QList<QVariant>& args)>;
+    void setScriptFunctions(ScriptFunctions functions) { m_functions = std::move(functions); }
+    const ScriptFunctions& scriptFunctions() const { return m_functions; }
+
 private:
+    struct Named {
+        QString userName;
+        QString name;
+        std::shared_ptr<const MemTable> table;
+    };
+    QList<Named> m_named;
+    QList<std::pair<QString, QVariant>> m_variables;
+    ScriptFunctions m_functions;
+
     struct Table {
         QList<TableField> fields;
         QList<QList<QVariant>> rows;
@@ -65,6 +96,9 @@ public:
         int page = 1;
         int totalPages = 1;
         QLocale locale;
+        // Optional: functions asked before the built-in report functions, and report variables.
+        std::function<std::optional<QVariant>(const QString& name, const QList<QVariant>& args)> function;
+        std::function<std::optional<QVariant>(const QString& name)> variable;
         int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
     };
     // The text with each expression replaced; an expression that cannot be read is shown as

@@ -172,7 +172,9 @@ private:
                 while (eat(u','));
                 expect(u')');
             }
-            const std::optional<QVariant> r = ReportFunctions::call(name, args, ctx.locale);
+            std::optional<QVariant> r = ctx.function ? ctx.function(name, args) : std::nullopt;
+            if (!r)
+                r = ReportFunctions::call(name, args, ctx.locale);
             if (!r)
                 fail(QStringLiteral("unknown function %1").arg(name));
             return *r;
@@ -190,6 +192,9 @@ private:
             return QDate::currentDate();
         if (up == u"TIME")
             return QTime::currentTime();
+        if (ctx.variable)
+            if (std::optional<QVariant> v = ctx.variable(name))
+                return *v;
         fail(QStringLiteral("unknown name %1").arg(name));
     }
 

@@ -80,6 +80,7 @@ std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
         spec.table = s.value(QStringLiteral("table")).toInt(0);
         if (spec.table < 0 || spec.table > 4)
             continue;
+        spec.dataset = s.value(QStringLiteral("dataset")).toString();
         spec.field = s.value(QStringLiteral("field")).toString(QStringLiteral("AD0"));
         spec.title = s.value(QStringLiteral("title")).toString();
         spec.color = s.value(QStringLiteral("color")).toString();
@@ -92,6 +93,8 @@ QByteArray ChartTemplate::toBlob() const {
     QJsonArray list;
     for (const ChartSeriesSpec& s : series) {
         QJsonObject o{{QStringLiteral("table"), s.table}, {QStringLiteral("field"), s.field}};
+        if (!s.dataset.isEmpty())
+            o.insert(QStringLiteral("dataset"), s.dataset);
         if (!s.title.isEmpty())
             o.insert(QStringLiteral("title"), s.title);
         if (!s.color.isEmpty())

@@ -36,7 +36,8 @@ struct ChartSeriesSpec {
     int table = 0;
     QString field = QStringLiteral("AD0");
     QString title;
-    QString color; // "#rrggbb"; empty: the chart's own colour order
+    QString color;   // "#rrggbb"; empty: the chart's own colour order
+    QString dataset; // when set: a named dataset of the measurement (x its Timestamp) instead of table
 };
 
 // A chart template: its title, axis titles and series, in series order.

@@ -94,6 +94,19 @@ QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& 
 void DvxReadoutArea::ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArray& file,
                                     const Device& device, bool storedAlready,
                                     TFrmDVX_Datenmodul& dataModule) {
+    append(readMeasFile(reader, file, device, storedAlready, dataModule.connection()));
+}
+
+void DvxReadoutArea::append(const MeasRows& rows) {
+    Meas.appendRecord(rows.meas);
+    MeasData.appendRecord(rows.file);
+    for (const MemTable::Row& r : rows.results)
+        Resultfields.appendRecord(r);
+}
+
+DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArray& file,
+                                                      const Device& device, bool storedAlready,
+                                                      const QSqlDatabase& db) const {
     reader.LoadFromBytes(file, true);
     const TVKX_DVX_MEAS* meas = reader.Meas();
     MemTable header;
@@ -104,7 +117,7 @@ void DvxReadoutArea::ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArr
     const QString menuName = header.value(u"Messfunktion").toString();
 
     // The database's menu and result names first: a failure there leaves the read-out area untouched.
-    dataModule.AddOrRenameDeviceMenu(menu.toInt(), menuName);
+    TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(db, menu.toInt(), menuName);
     const QString measId = TFrmDVX_Datenmodul::newGuid();
     QList<MemTable::Row> results;
     for (const MemTable* table : meas->GetVTResultData()) {
@@ -116,7 +129,8 @@ void DvxReadoutArea::ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArr
             const QVariant value = v("ErgValue");
             const QString unit = v("ErgUnit").toString();
             const QDateTime stamp = v("Timestamp").toDateTime();
-            dataModule.AddOrRenameMeasResult(v("ErgEnum").toInt(), v("BezErg").toString(), menu.toInt());
+            TFrmDVX_Datenmodul::AddOrRenameMeasResult(db, v("ErgEnum").toInt(), v("BezErg").toString(),
+                                                      menu.toInt());
             MemTable::Row row(Resultfields.fieldCount());
             auto set = [&](const char* field, const QVariant& x) {
                 row[Resultfields.fieldIndex(QString::fromLatin1(field))] = x;
@@ -183,8 +197,5 @@ void DvxReadoutArea::ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArr
         }
     }
     // The rows are appended only once everything was read, so a failure leaves no half measurement behind.
-    Meas.appendRecord(row);
-    MeasData.appendRecord({TFrmDVX_Datenmodul::newGuid(), file, measId});
-    for (const MemTable::Row& r : results)
-        Resultfields.appendRecord(r);
+    return {row, {TFrmDVX_Datenmodul::newGuid(), file, measId}, results};
 }

@@ -3,6 +3,7 @@
 #include "MemTable.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 
 class TFrmDVX_Datenmodul;
@@ -27,11 +28,23 @@ public:
         int deviceTyp = 0;
     };
 
+    // The rows of one read measurement: its measurement row, its file row and its result rows.
+    struct MeasRows {
+        MemTable::Row meas;
+        MemTable::Row file;
+        QList<MemTable::Row> results;
+    };
+
     // Reads the header, results and texts of one measurement file and appends its measurement row, its file
     // row (the file's bytes unchanged) and its result rows; the menu name and the result names of its menu
     // are added to the database or renamed there. A file that cannot be read leaves no row behind and throws.
     void ImportMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArray& file, const Device& device,
                         bool storedAlready, TFrmDVX_Datenmodul& dataModule);
+    // The same in two steps: the rows, built on any thread with the database connection of that thread (the
+    // menu and result names are written there), then appended here together.
+    MeasRows readMeasFile(TVKX_DVX_MEAS_Import& reader, const QByteArray& file, const Device& device,
+                          bool storedAlready, const QSqlDatabase& db) const;
+    void append(const MeasRows& rows);
 
     // A documentation text "Straße" as street and house number: the house number is the last word.
     static std::pair<QString, QString> splitStreet(const QString& value);

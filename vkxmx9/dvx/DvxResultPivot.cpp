@@ -1,6 +1,7 @@
 #include "DvxResultPivot.h"
 
 #include "DatabaseError.h"
+#include "MeasuredDataExport.h"
 #include "MemTable.h"
 #include "RecordCopy.h"
 
@@ -147,6 +148,26 @@ void build(const QSqlDatabase& db, int menuId, MemTable& table) {
     });
     for (const QList<QVariant>& values : out)
         table.appendRecord(values);
+}
+
+ExportSpecification exportSpecification() {
+    ExportSpecification spec;
+    spec.kind = ExportSpecification::Kind::Text;
+    spec.fieldSeparator = QStringLiteral("\t");
+    spec.recordSeparator = QStringLiteral("\r\n");
+    spec.captions = true;
+    spec.dateFormat = QStringLiteral("dd.MM.yyyy");
+    spec.timeFormat = QStringLiteral("HH:mm:ss");
+    spec.decimalSeparator = u',';
+    spec.trueText = QStringLiteral("True");
+    spec.falseText = QStringLiteral("False");
+    return spec;
+}
+
+bool writeExport(const MemTable& table, const QString& fileName, QString* error) {
+    ExportSpecification spec = exportSpecification();
+    spec.targetFile = fileName;
+    return MeasuredDataExport::write(table, spec, fileName, {}, error);
 }
 
 } // namespace DvxResultPivot

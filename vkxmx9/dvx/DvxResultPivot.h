@@ -7,6 +7,7 @@
 #include <utility>
 
 class MemTable;
+struct ExportSpecification;
 
 // The stored results of the DVX measurements of one measuring menu as one table: a row per measurement with
 // the fixed columns "ID", "Start Zeit", "Start Datum", "End Zeit", "End Datum", "Prüfung", "Gerätename",
@@ -28,5 +29,12 @@ QList<std::pair<int, QString>> menus(const QSqlDatabase& db);
 
 // Rebuilds the table (its fields and rows) for one menu. DatabaseError when the query fails.
 void build(const QSqlDatabase& db, int menuId, MemTable& table);
+
+// The export preset of the table: tab-separated text with CR LF, the column names as the first line, UTF-8
+// with byte-order mark, dates "dd.MM.yyyy", times "HH:mm:ss", decimal comma, Booleans "True"/"False".
+ExportSpecification exportSpecification();
+// Writes the table with that preset; the file is replaced only when the whole export succeeded. False with
+// *error on failure.
+bool writeExport(const MemTable& table, const QString& fileName, QString* error = nullptr);
 
 } // namespace DvxResultPivot

@@ -6,6 +6,7 @@
 #include "FieldCaptions.h"
 #include "IniFile.h"
 #include "MemTable.h"
+#include "RecordCopy.h"
 #include "SchemaSql.h"
 
 #include <QCoreApplication>
@@ -184,17 +185,23 @@ void TFrmDVX_Datenmodul::CreateDatabase() {
 
 void TFrmDVX_Datenmodul::openConnection() {
     CloseDBConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    openDatabaseFile(m_databaseName, m_connectionName);
+}
+
+QSqlDatabase TFrmDVX_Datenmodul::openDatabaseFile(const QString& path, const QString& connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     // mode=rw: a missing file is an error rather than a new empty database.
-    db.setDatabaseName(
-        QUrl::fromLocalFile(QFileInfo(m_databaseName).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-        QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                       QStringLiteral("?mode=rw"));
+    // A second connection waits for the other's write instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const QString error = sqlError(db.lastError());
-        CloseDBConnection();
-        throw DatabaseError(m_databaseName + QStringLiteral(": ") + error);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(path + QStringLiteral(": ") + error);
     }
+    return db;
 }
 
 void TFrmDVX_Datenmodul::CloseDBConnection() {
@@ -391,7 +398,12 @@ void TFrmDVX_Datenmodul::ApplyDisplaylabels(QSqlQueryModel& model, const QString
 
 void TFrmDVX_Datenmodul::AddDevice(const QString& deviceName, const QString& serial, const QString& btMac,
                                    int deviceTyp) {
-    QSqlQuery q(connection());
+    AddDevice(connection(), deviceName, serial, btMac, deviceTyp);
+}
+
+void TFrmDVX_Datenmodul::AddDevice(const QSqlDatabase& db, const QString& deviceName, const QString& serial,
+                                   const QString& btMac, int deviceTyp) {
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM Devices WHERE Serial = ?"));
     q.addBindValue(serial);
     if (!q.exec())
@@ -410,7 +422,11 @@ void TFrmDVX_Datenmodul::AddDevice(const QString& deviceName, const QString& ser
 }
 
 void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(int id, const QString& name) {
-    QSqlQuery q(connection());
+    AddOrRenameDeviceMenu(connection(), id, name);
+}
+
+void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(const QSqlDatabase& db, int id, const QString& name) {
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT Name FROM Device_Menu WHERE ID = ?"));
     q.addBindValue(id);
     if (!q.exec())
@@ -428,7 +444,12 @@ void TFrmDVX_Datenmodul::AddOrRenameDeviceMenu(int id, const QString& name) {
 }
 
 void TFrmDVX_Datenmodul::AddOrRenameMeasResult(int resultId, const QString& name, int menuId) {
-    QSqlQuery q(connection());
+    AddOrRenameMeasResult(connection(), resultId, name, menuId);
+}
+
+void TFrmDVX_Datenmodul::AddOrRenameMeasResult(const QSqlDatabase& db, int resultId, const QString& name,
+                                               int menuId) {
+    QSqlQuery q(db);
     // Result_ID is text in this table and a number in Resultfields: compared as numbers.
     q.prepare(QStringLiteral(
         "SELECT ID, Name FROM Meas_Result WHERE CAST(Result_ID AS INTEGER) = ? AND Menu_ID = ?"));
@@ -474,6 +495,39 @@ void TFrmDVX_Datenmodul::SetCurrentDeviceType(int value) {
     m_filterOn = true;
     if (isOpen())
         RefreshMeasList();
+}
+
+std::shared_ptr<MemTable> TFrmDVX_Datenmodul::measListRow(const QString& measId) const {
+    QSqlQuery q(connection());
+    q.prepare(MeasListSql + QStringLiteral(" WHERE Meas.ID = ?"));
+    q.addBindValue(measId);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q.lastError()));
+    auto table = std::make_shared<MemTable>(QStringLiteral("Messungen"));
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        // Dates and times are stored as texts; the report shows them in its own form.
+        table->addField(name, name.endsWith(QLatin1String("_Date"), Qt::CaseInsensitive) ? TFieldType::ftDate
+                              : name.endsWith(QLatin1String("_Time"), Qt::CaseInsensitive)
+                                  ? TFieldType::ftTime
+                                  : TFieldType::ftVariant);
+    }
+    table->open();
+    while (q.next()) {
+        MemTable::Row row;
+        for (int i = 0; i < rec.count(); ++i) {
+            const TFieldType type = table->field(i).type;
+            const QVariant v = q.value(i);
+            row << (v.isNull()                   ? QVariant()
+                    : type == TFieldType::ftDate ? QVariant(storedDate(v))
+                    : type == TFieldType::ftTime ? QVariant(storedTime(v))
+                                                 : v);
+        }
+        table->appendRecord(row);
+    }
+    ApplyDisplaylabels(*table, QString());
+    return table;
 }
 
 void TFrmDVX_Datenmodul::RefreshMeasList() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DvxReports.h"
 #include "OperationUi.h"
 #include "TVKX_DVX_Com.h"
 #include "TVKX_DVX_Config_Wrapper.h"
@@ -86,6 +87,9 @@ public:
     // missing or empty, brought to the current schema. DatabaseError on failure; the database is then closed.
     void OpenDatabaseFile(const QString& path);
     void CloseDBConnection();
+    // Opens a DVX database file under a connection name of the caller's (a worker thread's own connection to
+    // the module's file). DatabaseError when it cannot be opened; the name is then free again.
+    static QSqlDatabase openDatabaseFile(const QString& path, const QString& connectionName);
     bool isOpen() const;
     // Brings the open database step by step to version 1.3, each step with its version row in one
     // transaction. 2 when a step ran (the connection is then opened again by OpenDBConnection), else 1.
@@ -113,6 +117,11 @@ public:
     void AddOrRenameDeviceMenu(int id, const QString& name);
     // Adds the name of a result of a menu, or renames it when it differs.
     void AddOrRenameMeasResult(int resultId, const QString& name, int menuId);
+    // The same on a connection of the caller's.
+    static void AddDevice(const QSqlDatabase& db, const QString& deviceName, const QString& serial,
+                          const QString& btMac, int deviceTyp);
+    static void AddOrRenameDeviceMenu(const QSqlDatabase& db, int id, const QString& name);
+    static void AddOrRenameMeasResult(const QSqlDatabase& db, int resultId, const QString& name, int menuId);
     // "Lentaro quenda3" for 100, "KLV3" for 110, else empty.
     static QString GetDeviceName(int deviceType);
     // Shows the measurements of this type only; the short model name follows the type.
@@ -189,8 +198,36 @@ public:
     // A new key: a GUID in text form with braces, upper-case hexadecimal (38 characters).
     static QString newGuid();
 
+    // Report and chart templates.
+    // Start-up: loads the system templates of the program folder when the database is open and its table
+    // holds fewer than 5 templates (or the program runs with "IUD").
+    void LoadNewSystemReports();
+    void LoadNewSystemCharts();
+    // Loads the system templates when readAlways is set or the first command-line argument, upper-cased, is
+    // "IUD". Files with a bad name are skipped and named in a message; a database failure rolls the load back
+    // and is reported. Returns what was loaded (nothing when the load did not run or failed).
+    DvxTemplates::LoadResult CheckNewSystemReports(bool readAlways);
+    DvxTemplates::LoadResult CheckNewSystemCharts(bool readAlways);
+    // The folder of a kind's system template files below the program folder.
+    static QString systemTemplateFolder(DvxTemplates::Kind kind);
+    // SET.INI [DefaultPrint] "<type>_<menu>": the ID of the standard report (empty when none is set).
+    QString GetReportStandardID(int deviceType, int menuId) const;
+    void SetReportStandardID(int deviceType, int menuId, const QString& reportId);
+
+    // A stored measurement with its file; DatabaseError when there is none.
+    DvxStoredMeas storedMeas(const QString& measId) const;
+    // The measurement's row of the measurement list as a one-row table.
+    std::shared_ptr<MemTable> measListRow(const QString& measId) const;
+    // The report datasets of the measurement shown last (see DvxReportDatasets).
+    DvxReportDatasets MeasDatasets;
+    // Builds MeasDatasets from a stored measurement's file and list row; decoding failures throw.
+    void LoadMessTableDVX(const QString& measId);
+    void ClearMeasDatasets() { MeasDatasets.ClearMeasDatasets(); }
+
 private:
     void showMessage(const QString& text) const;
+    DvxTemplates::LoadResult checkNewSystemTemplates(DvxTemplates::Kind kind, bool readAlways);
+    void loadNewSystemTemplates(DvxTemplates::Kind kind);
     void openConnection();
     void createDatabaseFile(const QString& path);
     void runStep(const QStringList& statements, int major, int minor);

@@ -204,6 +204,10 @@ std::vector<MemTable*> TVKX_DVX_MEAS::GetVTEventData() const {
     return tables;
 }
 
+QList<FieldDef> TVKX_DVX_MEAS::ChannelDataFields() {
+    return channelFields();
+}
+
 std::vector<MemTable*> TVKX_DVX_MEAS::GetVTMeasData() const {
     std::vector<MemTable*> tables;
     for (const auto& phase : Phases)

@@ -100,6 +100,8 @@ public:
 
     // Adds the header columns to an empty, closed table and opens it.
     static void SetVTHeader(MemTable& vtHeader);
+    // The fixed columns every channel-data table begins with.
+    static QList<FieldDef> ChannelDataFields();
     // Appends the measurement's header row.
     void FillVTHeader(MemTable& vtHeader) const;
 

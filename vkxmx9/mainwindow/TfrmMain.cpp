@@ -14,13 +14,16 @@
 #include "MemTable.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
+#include "RecordCopy.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
+#include "TfrmAuswahlPanel.h"
 #include "TfrmDatenModul.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
+#include "TfrmTestDVX.h"
 #include "WindowUi.h"
 #include "WindowsText.h"
 
@@ -366,7 +369,8 @@ void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
     if (m_dvx)
         m_dvx->SetProgrammlanguage(languageNumber);
-    IniFile(m_dm.IniDateiFileName).writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
+    IniFile(m_dm.IniDateiFileName)
+        .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
 
 void TfrmMain::LeseProgrammeinstellungen() {
@@ -415,6 +419,8 @@ void TfrmMain::connectDvxDatabase() {
                                    ? m_dm.IniDateiPfad + QStringLiteral("/MX9.DVX")
                                    : TFrmDVX_Datenmodul::DvxDatabasePathFor(m_dm.DatabaseFileName));
         m_dvx->OpenDBConnection();
+        m_dvx->LoadNewSystemReports();
+        m_dvx->LoadNewSystemCharts();
     } catch (const DatabaseError& e) {
         m_dvxButton->setEnabled(false);
         showException(e.className(), e.message());
@@ -428,6 +434,21 @@ bool TfrmMain::IstDVXSeiteAktiv() const {
 void TfrmMain::ZeigeDVXGeraete() {
     m_dvx->SetCurrentDeviceType(100);
     auto* page = new TFrm_BasePageControl(*m_dvx, Panel2);
+    page->pickAddress = [this]() -> std::optional<TFrm_DVXAnalysisDetails::PickedAddress> {
+        TfrmAuswahlPanel picker(this);
+        auto* addresses = new TFrame_Adressen(m_dm, &m_ui, &picker);
+        picker.hostAddressFrame(m_dm, addresses);
+        picker.ShowMessage = [this](const QString& text) { m_ui.showMessage(text); };
+        if (picker.exec() != QDialog::Accepted || addresses->currentAddressId() == 0)
+            return std::nullopt;
+        SqlRow a(m_dm, TfrmDatenModul::tableOfComponent(QStringLiteral("Adressen")));
+        if (!a.load(QStringLiteral("ID"), addresses->currentAddressId()))
+            return std::nullopt;
+        const auto text = [&a](const char* field) { return a.value(QString::fromLatin1(field)).toString(); };
+        return TFrm_DVXAnalysisDetails::PickedAddress{
+            text("Name"),    text("FirstName"), text("Street"),   text("HouseNo"), text("HouseNoSuffix"),
+            text("Country"), text("ExtraInfo"), text("PostCode"), text("City"),    text("District")};
+    };
     Panel2->layout()->addWidget(page);
     page->setVisible(true);
     Label2->setText(FrameRules::DateinameOhneEndung(page->GetDataBaseName()));
@@ -699,6 +720,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::EditiereDaten() {
+    if (m_dvx && IstDVXSeiteAktiv()) {
+        // The window frees itself when it closes.
+        auto* view = new TfrmTestDVX(*m_dvx, &m_ui, this);
+        view->exec();
+        return;
+    }
     if (!m_dm.DBConnection_ok)
         return;
     TfrmTest view(m_dm, &m_ui, this);

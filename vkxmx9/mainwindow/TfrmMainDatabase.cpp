@@ -262,8 +262,13 @@ void TfrmMain::ErstelleDatenbestand(const QString& path) {
             m_dm.DB_is_ClientServer = false;
             SchreibeDatenbankPfad(path, false);
             SchreibeDatenbankPfadDVX(dvxPath, false);
-            if (m_ui.askYesNo(tr("Standard Berichte einlesen?")))
+            if (m_ui.askYesNo(tr("Standard Berichte einlesen?"))) {
                 SystemTemplates::CheckNewSystemReports(m_dm, true);
+                if (m_dvx) {
+                    m_dvx->CheckNewSystemReports(true);
+                    m_dvx->CheckNewSystemCharts(true);
+                }
+            }
             Label2->setText(FrameRules::DateinameOhneEndung(path));
         },
         &error);

@@ -42,8 +42,8 @@ private:
     static ChartTemplate twoSeries() {
         ChartTemplate t;
         t.title = "Verlauf";
-        t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000"},
-                    ChartSeriesSpec{1, "AD0", "Temp", "#0050c0"}};
+        t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000", {}},
+                    ChartSeriesSpec{1, "AD0", "Temp", "#0050c0", {}}};
         return t;
     }
     static int seriesPoints(TFrmAnsichtMessung& w, int index) {

@@ -20,7 +20,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 TEST(TemplateDocument, OwnDocumentsAreReadAndEverythingElseIsKeptAsForeign) {
     ChartTemplate chart;
     chart.title = "Druckverlauf";
-    chart.series = {ChartSeriesSpec{0, "AD0", "Druck", "#ff0000"}, ChartSeriesSpec{3, "AD2", "", ""}};
+    chart.series = {ChartSeriesSpec{0, "AD0", "Druck", "#ff0000", {}}, ChartSeriesSpec{3, "AD2", "", "", {}}};
     const std::optional<ChartTemplate> back = ChartTemplate::fromBlob(chart.toBlob());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title, "Druckverlauf");

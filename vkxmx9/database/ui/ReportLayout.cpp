@@ -122,6 +122,8 @@ std::optional<ReportTemplate> ReportTemplate::fromBlob(const QByteArray& blob, Q
                 o.decimals = qBound(-1, oo.value(u"decimals").toInt(-1), 15);
                 o.align = alignOf(oo.value(u"align").toString());
                 o.image = oo.value(u"image").toString();
+                o.name = oo.value(u"name").toString();
+                o.visible = oo.value(u"visible").toBool(true);
                 if (o.kind == Object::Kind::Chart) {
                     QJsonObject chartDoc = oo.value(u"chart").toObject();
                     if (const auto c = ChartTemplate::fromBlob(
@@ -176,6 +178,46 @@ QByteArray ReportTemplate::toBlob() const {
             {"bands", bands}};
     }
     return TemplateDocument::toBlob(TemplateDocument::Type::Report, {{"title", title}, {"pages", pageArray}});
+}
+
+ReportTemplate::Object* ReportTemplate::findObject(const QString& name) {
+    for (Page& p : pages)
+        for (Band& b : p.bands)
+            for (Object& o : b.objects)
+                if (!o.name.isEmpty() && o.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &o;
+    return nullptr;
+}
+
+QStringList ReportTemplate::datasetNames() const {
+    QStringList names;
+    const auto add = [&names](const QString& n) {
+        if (!n.isEmpty() && !names.contains(n, Qt::CaseInsensitive))
+            names << n;
+    };
+    // A field reference inside an expression: a name, a dot and a quoted or plain field name. Texts in single
+    // quotes are skipped, so that a dotted text is no reference.
+    static const QRegularExpression field(
+        QStringLiteral("'(?:[^']|'')*'|([A-Za-z_][A-Za-z0-9_#]*)\\s*\\.\\s*[\"A-Za-z_]"));
+    for (const Page& p : pages)
+        for (const Band& b : p.bands) {
+            add(b.dataset);
+            for (const Object& o : b.objects) {
+                if (o.kind != Object::Kind::Text)
+                    continue;
+                qsizetype from = 0;
+                while ((from = o.text.indexOf(u'[', from)) >= 0) {
+                    const qsizetype to = o.text.indexOf(u']', from);
+                    const QString expr = o.text.mid(from + 1, to < 0 ? -1 : to - from - 1);
+                    for (auto it = field.globalMatch(expr); it.hasNext();)
+                        add(it.next().captured(1));
+                    if (to < 0)
+                        break;
+                    from = to + 1;
+                }
+            }
+        }
+    return names;
 }
 
 QString ReportTemplate::bandKindName(Band::Kind kind) {
@@ -263,6 +305,8 @@ void ReportRenderer::paintPage(QPainter& p, int page, double dpi) const {
 
 void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm, double dpi, const Band& band,
                                  int row, int page) const {
+    if (!o.visible)
+        return;
     const double k = dpi / 25.4;
     const QRectF r(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
     switch (o.kind) {
@@ -275,6 +319,11 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
         ctx.field = [this, &band, row](const QString& ds, const QString& field) {
             return m_data.value(ds, field, ds.compare(band.dataset, Qt::CaseInsensitive) == 0 ? row : 0);
         };
+        if (m_data.scriptFunctions())
+            ctx.function = [this](const QString& name, const QList<QVariant>& args) {
+                return m_data.scriptFunctions()(m_data, name, args);
+            };
+        ctx.variable = [this](const QString& name) { return m_data.variable(name); };
         p.setFont(reportFont(o.fontSize, o.bold));
         p.setPen(Qt::black);
         p.drawText(r, int(o.align) | Qt::TextWordWrap, ReportExpression::expand(o.text, ctx));
@@ -285,10 +334,13 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
         p.drawLine(r.topLeft(), r.topRight());
         break;
     case Object::Kind::Image: {
-        if (o.image != u"companyLogo")
+        if (o.picture.isNull() && o.image != u"companyLogo")
             break;
-        const QImage img = QImage::fromData(
-            m_data.value(QStringLiteral("Company"), QStringLiteral("Logo"), 0).toByteArray());
+        const QImage img =
+            !o.picture.isNull()
+                ? o.picture
+                : QImage::fromData(
+                      m_data.value(QStringLiteral("Company"), QStringLiteral("Logo"), 0).toByteArray());
         if (img.isNull())
             break;
         QSizeF s = img.size().scaled(r.size().toSize(), Qt::KeepAspectRatio);

@@ -32,6 +32,9 @@ struct ReportTemplate {
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
         QString image;       // "companyLogo": the Logo of table Company
         ChartTemplate chart; // series drawn by a chart object
+        QString name;        // optional; lets the program find the object (e.g. a picture it fills)
+        bool visible = true;
+        QImage picture; // set by the program before printing (never stored): drawn by an image object
     };
     struct Band {
         enum class Kind { ReportTitle, PageHeader, MasterData, DetailData, PageFooter };
@@ -52,6 +55,12 @@ struct ReportTemplate {
     // Empty (with *error) when the blob is not an own report document or its layout cannot be read.
     static std::optional<ReportTemplate> fromBlob(const QByteArray& blob, QString* error = nullptr);
     QByteArray toBlob() const;
+
+    // The first object with this name (compared without case) on any page; null when there is none.
+    Object* findObject(const QString& name);
+    // The datasets the template names: those of its bands and those its texts read fields of, each once, in
+    // the order met (as written in the template).
+    QStringList datasetNames() const;
 
     static QString bandKindName(Band::Kind kind);
     static QString objectKindName(Object::Kind kind);

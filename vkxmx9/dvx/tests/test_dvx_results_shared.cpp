@@ -4,6 +4,7 @@
 #include "DvxTestSupport.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using dvxtest::DvxFixture;
 
@@ -60,6 +61,14 @@ TEST(DvxResultPivot, OneRowPerMeasurementAndAColumnPerResultOccurrence) {
     EXPECT_EQ(t.valueAt(0, 5).toString(), "Dichtheit");
     EXPECT_EQ(t.valueAt(0, 6).toString(), "Quenda3");
     EXPECT_EQ(t.valueAt(0, 7).toString(), "100/00042");
+
+    // Written as the export preset says, byte for byte.
+    QTemporaryDir out;
+    const QString file = out.filePath("Exportfile.txt");
+    QString error;
+    ASSERT_TRUE(DvxResultPivot::writeExport(t, file, &error)) << error.toStdString();
+    EXPECT_EQ(dbtest::fileBytes(file), dbtest::fileBytes(MX9_DVX_TEST_DIR "/data/result_export.txt"));
+    EXPECT_FALSE(DvxResultPivot::writeExport(t, out.filePath("missing/folder/file.txt"), &error));
 
     DvxResultPivot::build(f.dm->connection(), 1008, t);
     EXPECT_EQ(columns(t), DvxResultPivot::fixedColumns());

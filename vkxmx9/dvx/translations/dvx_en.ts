@@ -63,5 +63,88 @@
         <source>Es konnte kein LINK verbunden werden. Bitte überprüfen sie die Einstellungen.</source>
         <translation>Could not connect to a LINK. Please check the settings.</translation>
     </message>
+    <message>
+        <source>Fehler beim Laden des Berichtes: </source>
+        <translation>Error loading the report: </translation>
+    </message>
+</context>
+<context>
+    <name>TFrm_DVXAnalysisDetails</name>
+    <message>
+        <source>Systemdiagramme können nicht gelöscht werden!</source>
+        <translation>System charts cannot be deleted!</translation>
+    </message>
+    <message>
+        <source>Soll das Diagramm unwiderruflich gelöscht werden?</source>
+        <translation>Do you want to delete the diagram irreversible?</translation>
+    </message>
+    <message>
+        <source>Änderungen speichern?</source>
+        <translation>Save changes?</translation>
+    </message>
+    <message>
+        <source>Systemdiagramme können nicht geändert werden. Möchten Sie ein neues Diagramm anlegen?</source>
+        <translation>System charts cannot be changed. Would you like to create a new chart?</translation>
+    </message>
+    <message>
+        <source>Diagramm speichern?</source>
+        <translation>Save chart?</translation>
+    </message>
+    <message>
+        <source>Name des Berichtes:</source>
+        <translation>Name of the report:</translation>
+    </message>
+    <message>
+        <source>Exportiere Diagramm</source>
+        <translation>Export chart</translation>
+    </message>
+    <message>
+        <source>Importiere Diagramm</source>
+        <translation>Import chart</translation>
+    </message>
+    <message>
+        <source>Name des Diagramms (%1)</source>
+        <translation>Name of the chart (%1)</translation>
+    </message>
+    <message>
+        <source>Importiere Bericht</source>
+        <translation>Import report</translation>
+    </message>
+    <message>
+        <source>Name des Berichtes (%1)</source>
+        <translation>Name of the report (%1)</translation>
+    </message>
+    <message>
+        <source>Ein Bericht mit diesem Namen ist bereits vorhanden.</source>
+        <translation>A report with this name already exists.</translation>
+    </message>
+    <message>
+        <source>Soll der aktuelle Bericht als Vorlage verwendet werden?</source>
+        <translation>Do you want to use the current report as a template?</translation>
+    </message>
+    <message>
+        <source>Systemberichte können nicht gelöscht werden!</source>
+        <translation>System reports cannot be deleted!</translation>
+    </message>
+    <message>
+        <source>Möchten sie diesen Bericht wirklich Löschen?</source>
+        <translation>Do you really want to delete this report?</translation>
+    </message>
+    <message>
+        <source>Systemberichte können nicht überschrieben werden. Möchten Sie einen neuen Bericht anlegen?</source>
+        <translation>System reports cannot be overwritten. Would you like to create a new report?</translation>
+    </message>
+    <message>
+        <source>Bericht speichern?</source>
+        <translation>Save report?</translation>
+    </message>
+    <message>
+        <source>Systemberichte können nicht überschrieben werden!</source>
+        <translation>System reports cannot be overwritten!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Laden des Berichtes: </source>
+        <translation>Error loading the report: </translation>
+    </message>
 </context>
 </TS>

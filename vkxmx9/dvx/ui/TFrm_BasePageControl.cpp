@@ -1,6 +1,8 @@
 #include "TFrm_BasePageControl.h"
 
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_DVXAnalysis.h"
+#include "TFrm_DVXAnalysisDetails.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
 
@@ -28,6 +30,8 @@ const FrameKind FrameKinds[] = {
     {"Frm_DVXInfo", 1, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteinformationen"), true},
     {"Frm_DVXConfig", 2, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteeinstellungen"), true},
     {"Frm_DVXMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Mobile Datenerfassung"), true},
+    // Its caption is the measurement's menu name.
+    {"Frm_DVXAnalysisDetails", 0, "", false},
 };
 
 // The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three
@@ -132,8 +136,23 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
             continue;
         QWidget* tab = pcMain->widget(kind.tab);
         TVKX_DVXBaseFrame* frame = nullptr;
-        if (!CreateDeviceFrame(name, tr(kind.caption), tab, frame))
+        if (name == QLatin1String("Frm_DVXAnalysis")) {
+            auto* analysis = new TFrm_DVXAnalysis(m_dm, tr(kind.caption), tab);
+            connect(analysis, &TFrm_DVXAnalysis::OnMeasDblClick, this,
+                    &TFrm_BasePageControl::AnalysisMeasDblClick);
+            frame = analysis;
+        } else if (name == QLatin1String("Frm_DVXAnalysisDetails")) {
+            // The details of the measurement that is current in the analysis frame.
+            const auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(FActiveFrame.data());
+            const QString measId = analysis ? analysis->currentMeasId() : QString();
+            if (measId.isEmpty())
+                return nullptr;
+            auto* details = new TFrm_DVXAnalysisDetails(m_dm, measId, tab);
+            details->pickAddress = pickAddress;
+            frame = details;
+        } else if (!CreateDeviceFrame(name, tr(kind.caption), tab, frame)) {
             frame = new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, tab);
+        }
         if (frame == nullptr)
             return nullptr;
         frame->hide();
@@ -204,6 +223,27 @@ void TFrm_BasePageControl::BuBackClick(QObject*, int nextFrameIndex) {
     if (nextFrameIndex < 0 || nextFrameIndex >= FFrameList.size())
         return;
     SetActiveFrame(CreateFrameByName(FFrameList.at(nextFrameIndex).section(u'=', 0, 0)), false);
+}
+
+void TFrm_BasePageControl::AnalysisMeasDblClick() {
+    // The details of the measurement that is current in the analysis frame, as a new step after it.
+    // A measurement that cannot be read (no longer stored, a file that cannot be decoded) is reported; the
+    // analysis frame stays.
+    TVKX_DVXBaseFrame* details = nullptr;
+    try {
+        details = CreateFrameByName(QStringLiteral("Frm_DVXAnalysisDetails"));
+        if (details == nullptr)
+            return;
+        StartFrameListAtActive();
+        SetActiveFrame(details, true);
+    } catch (const std::exception& e) {
+        if (details && FActiveFrame != details) {
+            if (!FFrameList.isEmpty() && FFrameList.last().startsWith(details->objectName() + u'='))
+                FFrameList.removeLast();
+            delete details;
+        }
+        showMessage(QString::fromUtf8(e.what()));
+    }
 }
 
 void TFrm_BasePageControl::FrameConnectedWithDevice() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TFrm_DVXAnalysisDetails.h"
 #include "TVKX_DVXBaseFrame.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ public:
 
     void pcMainChange();
     void BuBackClick(QObject* sender, int nextFrameIndex);
+    void AnalysisMeasDblClick();
     void FrameConnectedWithDevice();
     void FrameDisconnectedWithDevice();
     void ConnectionIRClick();
@@ -41,6 +43,9 @@ public:
     void FillBTDeviceMenu(void (TFrm_BasePageControl::*handler)(const QString& serial, const QString& mac));
     void OnPopupDeviceItemClick(const QString& serial, const QString& mac);
     void OnPopupDeviceDeleteClick(const QString& serial, const QString& mac);
+
+    // The address picker of the address book, handed to the details frames.
+    std::function<std::optional<TFrm_DVXAnalysisDetails::PickedAddress>()> pickAddress;
 
     QTabWidget* pcMain;
     QWidget* tbsAnalysis;

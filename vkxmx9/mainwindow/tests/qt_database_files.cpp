@@ -144,6 +144,16 @@ void DatabaseFilesTest::createAndOpenPairs() {
         QVERIFY(prog.connected());
     }
 
+    // Agreeing to the standard reports loads the DVX ones into the new DVX database too.
+    prog.ui().saveFiles = {prog.dir.filePath("other/reports.s3db")};
+    prog.ui().answers = {true};
+    prog.w().neuenDatenbestandanlegen1->trigger();
+    QVERIFY2(prog.ui().messages.isEmpty(), qPrintable(prog.ui().messages.join('\n')));
+    QCOMPARE(uitest::sqlite3(prog.dir.filePath("other/reports.DVX"),
+                             "SELECT count(*) > 5 FROM DVX_Reports WHERE Text = 'SYS_PRUEFBERICHT'; SELECT "
+                             "count(*) > 5 FROM DVX_Charts WHERE Text = 'SYS_VERLAUF'"),
+             QStringLiteral("1\n1"));
+
     // Choosing an existing file opens it with its twin.
     prog.ui().saveFiles = {original};
     prog.w().neuenDatenbestandanlegen1->trigger();

@@ -14,6 +14,7 @@
 #include "TfrmAuswahlPanel.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
+#include "TfrmTestDVX.h"
 #include "UserColumns.h"
 
 #include <QAction>
@@ -74,9 +75,10 @@ private slots:
             G family;
             const char* key;
             int rows;
-        } cases[] = {{G::dtKLV, "KLV", 0},       {G::dtQUENDA, "Quenda", 0},       {G::dtTOLLEX, "Tollex", 2},
-                     {G::dtSORIK, "Sorik", 0},   {G::dtDRUCKLOGGER, "QV", 0},      {G::dtMIRVA_ETHAN_TEST, "Mirva", 0},
-                     {G::dtVORTAN, "Vortan", 1}, {G::dtPELKIN, "Pelkin", 0},       {G::dtZIMBA_handy, "ZimbaHANDY", 0}};
+        } cases[] = {
+            {G::dtKLV, "KLV", 0},       {G::dtQUENDA, "Quenda", 0},  {G::dtTOLLEX, "Tollex", 2},
+            {G::dtSORIK, "Sorik", 0},   {G::dtDRUCKLOGGER, "QV", 0}, {G::dtMIRVA_ETHAN_TEST, "Mirva", 0},
+            {G::dtVORTAN, "Vortan", 1}, {G::dtPELKIN, "Pelkin", 0},  {G::dtZIMBA_handy, "ZimbaHANDY", 0}};
         for (const auto& c : cases) {
             p.click(c.family);
             const TVkxDeviceType& typ = *p.dm->Geraet->AktGeraeteTyp;
@@ -84,11 +86,12 @@ private slots:
             QCOMPARE(p.window->Daten()->filter(),
                      QStringLiteral("Upper(Type)=UPPER('%1')").arg(QLatin1String(c.key)));
             QCOMPARE(p.window->Daten()->rowCount(), c.rows);
-            QCOMPARE(p.window->windowTitle(), QApplication::applicationDisplayName() + QStringLiteral(" - ") +
-                                                  typ.Name_public());
+            QCOMPARE(p.window->windowTitle(),
+                     QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
             QVERIFY(frame);
-            QCOMPARE(p.window->Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+            QCOMPARE(p.window->Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+                     1);
             QCOMPARE(frame->DBGrid1->model()->rowCount(), c.rows);
             QCOMPARE(frame->PageControl1->currentIndex(), 0);
         }
@@ -120,6 +123,23 @@ private slots:
         QCOMPARE(p.window->Label2->text(), FrameRules::DateinameOhneEndung(dvxFile));
         QCOMPARE(p.window->Daten()->filter(),
                  QStringLiteral("Upper(Type)=UPPER('%1')").arg(p.dvx->CurrentDeviceName()));
+        // The start-up loaded the shipped DVX report and chart templates into the new DVX database.
+        QCOMPARE(uitest::sqlite3(dvxFile,
+                                 "SELECT Text FROM DVX_Reports WHERE Device_Type = 100 AND MeasMenu_ID = "
+                                 "1007; SELECT Text FROM DVX_Charts WHERE Device_Type = 100 AND "
+                                 "MeasMenu_ID = 1007"),
+                 QStringLiteral("SYS_PRUEFBERICHT\nSYS_VERLAUF"));
+        // The raw table editor of the DVX page shows the DVX tables.
+        QStringList tables;
+        {
+            const uitest::OnModal<TfrmTestDVX> viewing([&tables](TfrmTestDVX& view) {
+                for (int i = 0; i < view.ComboBox1->count(); ++i)
+                    tables << view.ComboBox1->itemText(i);
+                view.close();
+            });
+            QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier);
+        }
+        QVERIFY2(tables.contains("Meas") && tables.contains("DVX_Reports"), qPrintable(tables.join(u',')));
         // Another family replaces the page.
         p.click(G::dtKLV);
         QVERIFY(!p.window->IstDVXSeiteAktiv());
@@ -135,8 +155,11 @@ private slots:
             G family;
             bool resultList;
             bool barcodes;
-        } cases[] = {{G::dtKLV, true, false},   {G::dtTOLLEX, true, true},  {G::dtSORIK, false, false},
-                     {G::dtVORTAN, true, false}, {G::dtZIMBA_handy, true, false}};
+        } cases[] = {{G::dtKLV, true, false},
+                     {G::dtTOLLEX, true, true},
+                     {G::dtSORIK, false, false},
+                     {G::dtVORTAN, true, false},
+                     {G::dtZIMBA_handy, true, false}};
         for (const auto& c : cases) {
             p.click(c.family);
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -163,7 +186,8 @@ private slots:
     void templateMenusFollowTheFamily() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("V1"));
-        TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart).add(QStringLiteral("Eigen"), {});
+        TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart)
+            .add(QStringLiteral("Eigen"), {});
         const QList<std::pair<G, QStringList>> cases = {{G::dtVORTAN, {"SYS_STANDARD"}},
                                                         {G::dtKLV, {"SYS_STANDARD", "Eigen"}}};
         for (const auto& [family, charts] : cases) {
@@ -193,11 +217,10 @@ private slots:
     // keeps the field name.
     void fieldCaptionsOfTheType() {
         ProgramUnderTest p(m_root->path());
-        FieldCaptions::writeRow(p.dm->UniConnection1(), QStringLiteral("Tollex_FIELDS"),
-                                FieldCaptions::encodeLines({QStringLiteral("SerialNo="),
-                                                            QStringLiteral("Name=Kunde"),
-                                                            QStringLiteral("Name=Zweiter"),
-                                                            QStringLiteral("Unknown=Nichts")}));
+        FieldCaptions::writeRow(
+            p.dm->UniConnection1(), QStringLiteral("Tollex_FIELDS"),
+            FieldCaptions::encodeLines({QStringLiteral("SerialNo="), QStringLiteral("Name=Kunde"),
+                                        QStringLiteral("Name=Zweiter"), QStringLiteral("Unknown=Nichts")}));
         p.click(G::dtTOLLEX);
         QCOMPARE(p.window->Daten()->displayLabel(QStringLiteral("SerialNo")), QStringLiteral("SerialNo"));
         QCOMPARE(p.window->Daten()->displayLabel(QStringLiteral("Name")), QStringLiteral("Kunde"));
@@ -209,7 +232,8 @@ private slots:
         {
             UserColumns cols(*p.dm);
             const int vortan = UserColumns::deviceTypeItems().indexOf(QStringLiteral("Vortan"));
-            QCOMPARE(cols.addColumn(QStringLiteral("Data"), vortan, QStringLiteral("Zahl"), UserColumns::Integer, QString()),
+            QCOMPARE(cols.addColumn(QStringLiteral("Data"), vortan, QStringLiteral("Zahl"),
+                                    UserColumns::Integer, QString()),
                      QString());
         }
         // The model sees the new column when the tables are opened (at start-up).
@@ -220,7 +244,8 @@ private slots:
         QCOMPARE(frame->ScrollBox1->widget()->findChildren<QLineEdit*>().size(), 1);
         q.click(G::dtZIMBA_handy);
         frame = qobject_cast<TFrame_all*>(q.window->currentFrame());
-        QVERIFY(!frame->ScrollBox1->widget() || frame->ScrollBox1->widget()->findChildren<QLineEdit*>().isEmpty());
+        QVERIFY(!frame->ScrollBox1->widget() ||
+                frame->ScrollBox1->widget()->findChildren<QLineEdit*>().isEmpty());
     }
 
     // The frame's user-fields button replaces the frame by the editor of user-defined fields for its kind; a
@@ -345,7 +370,8 @@ private slots:
         p.dm->CloseMX9_Database();
         p.dm->DBConnection_ok = false;
         p.click(G::dtVORTAN);
-        QCOMPARE(p.ui.messages, QStringList{QStringLiteral("Datenbank existiert nicht: ") + p.dm->DatabaseFileName});
+        QCOMPARE(p.ui.messages,
+                 QStringList{QStringLiteral("Datenbank existiert nicht: ") + p.dm->DatabaseFileName});
         QCOMPARE(p.window->currentFrame(), before);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtKLV);
     }
@@ -361,14 +387,18 @@ private slots:
             checked += a->isChecked() ? 1 : 0;
         QCOMPARE(checked, 1);
         QVERIFY(entries.at(2)->isChecked());
-        QCOMPARE(IniFile(p.dm->IniDateiFileName).readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0), 3);
+        QCOMPARE(IniFile(p.dm->IniDateiFileName)
+                     .readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0),
+                 3);
         QCOMPARE(p.dm->programLanguage(), 3);
         // English is shipped: the window follows at once.
         QTRY_COMPARE(p.window->Sprache1->title(), QStringLiteral("Language"));
         entries.at(0)->trigger();
         QTRY_COMPARE(p.window->Sprache1->title(), QStringLiteral("Sprache"));
         entries.at(9)->trigger();
-        QCOMPARE(IniFile(p.dm->IniDateiFileName).readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0), 10);
+        QCOMPARE(IniFile(p.dm->IniDateiFileName)
+                     .readInteger(QStringLiteral("Language"), QStringLiteral("LangID"), 0),
+                 10);
     }
 
     // Favourites: file beside the settings folder, one caption per line; duplicates give two buttons, and a
@@ -398,7 +428,8 @@ private slots:
         p.window->ZeigeAdressen();
         QVERIFY(qobject_cast<TFrame_Adressen*>(p.window->currentFrame()));
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
-        QCOMPARE(p.window->windowTitle(), QApplication::applicationDisplayName() + QStringLiteral(" - Adressen"));
+        QCOMPARE(p.window->windowTitle(),
+                 QApplication::applicationDisplayName() + QStringLiteral(" - Adressen"));
     }
 
     // The read-out button opens the family's registered window and starts its read; what the window stores is
@@ -407,16 +438,16 @@ private slots:
         ProgramUnderTest p(m_root->path());
         int created = 0;
         int reads = 0;
-        p.readouts.add(G::dtSORIK, ReadoutEntry{
-                                       [&created](TfrmDatenModul&, QWidget* parent) {
-                                           ++created;
-                                           return new QWidget(parent);
-                                       },
-                                       [&reads, &p](QWidget&) {
-                                           ++reads;
-                                           p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S-42"));
-                                       },
-                                       {}});
+        p.readouts.add(G::dtSORIK, ReadoutEntry{[&created](TfrmDatenModul&, QWidget* parent) {
+                                                    ++created;
+                                                    return new QWidget(parent);
+                                                },
+                                                [&reads, &p](QWidget&) {
+                                                    ++reads;
+                                                    p.addMeasurement(QStringLiteral("Sorik"),
+                                                                     QStringLiteral("S-42"));
+                                                },
+                                                {}});
         p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S-1"));
         p.click(G::dtSORIK);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -434,7 +465,8 @@ private slots:
         QTRY_VERIFY(window.isNull());
         QCOMPARE(frame->DBGrid1->model()->rowCount(), 2);
         const int last = frame->DBGrid1->currentSourceRow();
-        QCOMPARE(p.window->Daten()->record(last).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("S-42"));
+        QCOMPARE(p.window->Daten()->record(last).value(QStringLiteral("SerialNo")).toString(),
+                 QStringLiteral("S-42"));
 
         // In English the word comes first; the open frame follows the language at once.
         p.window->ChangeLanguage(3);
@@ -449,7 +481,8 @@ private slots:
         QVERIFY(frame->SpeedButton2->toolTip().contains(QStringLiteral("nicht")));
     }
 
-    // Device check: the borrowed window is closed whatever the outcome; only an accepted device runs the action.
+    // Device check: the borrowed window is closed whatever the outcome; only an accepted device runs the
+    // action.
     void deviceCheck() {
         ProgramUnderTest p(m_root->path());
         enum class Answer { Accept, Reject, Fail };
@@ -490,8 +523,9 @@ private slots:
         }
         // An action that throws still closes the window.
         answer = Answer::Accept;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 frame->withCheckedDevice([](QWidget&) { throw std::runtime_error("action"); }));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, frame->withCheckedDevice([](QWidget&) {
+            throw std::runtime_error("action");
+        }));
         QVERIFY(windows.last().isNull());
     }
 
@@ -501,11 +535,13 @@ private slots:
             p.addMeasurement(QStringLiteral("Tollex"), QLatin1String(s));
         {
             QSqlQuery q(p.dm->UniConnection1());
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO Documents (IncNo, Description) SELECT IntIncNo, 'doc' FROM Data "
-                                          "WHERE SerialNo = 'A'")));
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO Documents (IncNo, Description) SELECT IntIncNo, 'doc' FROM Data "
+                               "WHERE SerialNo = 'A'")));
             // Deleting B fails: nothing of the marked rows may go.
-            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER keepB BEFORE DELETE ON Data WHEN old.SerialNo = 'B' BEGIN "
-                                          "SELECT RAISE(ABORT, 'B is kept'); END")));
+            QVERIFY(q.exec(
+                QStringLiteral("CREATE TRIGGER keepB BEFORE DELETE ON Data WHEN old.SerialNo = 'B' BEGIN "
+                               "SELECT RAISE(ABORT, 'B is kept'); END")));
         }
         p.click(G::dtTOLLEX);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -513,7 +549,8 @@ private slots:
             frame->DBGrid1->clearSelection();
             for (int r = first; r <= last; ++r)
                 frame->DBGrid1->selectionModel()->select(frame->DBGrid1->model()->index(r, 0),
-                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                         QItemSelectionModel::Select |
+                                                             QItemSelectionModel::Rows);
         };
         const auto count = [&](const QString& sql) {
             QSqlQuery q(p.dm->UniConnection1());
@@ -558,7 +595,10 @@ private slots:
         {
             QSqlQuery q(p.dm->UniConnection1());
             for (int v : {5, 10, 15, 20, 25})
-                QVERIFY(q.exec(QStringLiteral("INSERT INTO Data (Type, MenuNumber, SerialNo) VALUES ('Mirva', %1, 'm%1')").arg(v)));
+                QVERIFY(
+                    q.exec(QStringLiteral(
+                               "INSERT INTO Data (Type, MenuNumber, SerialNo) VALUES ('Mirva', %1, 'm%1')")
+                               .arg(v)));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO Data (Type, MenuNumber) VALUES ('Vortan', 12)")));
         }
         p.click(G::dtMIRVA_ETHAN_TEST);
@@ -576,7 +616,8 @@ private slots:
             const char* menu;
             const char* serial;
             int rows;
-        } cases[] = {{"10--20", "", 3}, {"--20", "", 4}, {"abc--12", "", 2}, {"10--20", "m2", 1}, {"", "m1", 2}, {"", "", 5}};
+        } cases[] = {{"10--20", "", 3},   {"--20", "", 4}, {"abc--12", "", 2},
+                     {"10--20", "m2", 1}, {"", "m1", 2},   {"", "", 5}};
         for (const auto& c : cases) {
             menuFilter->setText(QLatin1String(c.menu));
             serialFilter->setText(QLatin1String(c.serial));
@@ -766,8 +807,10 @@ private slots:
         p.click(G::dtQUENDA);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         emit frame->DBGrid1->titleClicked(QStringLiteral("SerialNo"));
-        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("a"));
-        QCOMPARE(p.window->Daten()->record(2).value(QStringLiteral("SerialNo")).toString(), QStringLiteral("c"));
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("SerialNo")).toString(),
+                 QStringLiteral("a"));
+        QCOMPARE(p.window->Daten()->record(2).value(QStringLiteral("SerialNo")).toString(),
+                 QStringLiteral("c"));
         QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Quenda')"));
     }
 
@@ -821,8 +864,9 @@ private slots:
             p.click(G::dtPELKIN);
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
             frame->DBGrid1->selectRow(0);
-            p.window->Daten()->setData(p.window->Daten()->index(0, p.window->Daten()->fieldIndex(QStringLiteral("Memo"))),
-                                       QStringLiteral("kept"));
+            p.window->Daten()->setData(
+                p.window->Daten()->index(0, p.window->Daten()->fieldIndex(QStringLiteral("Memo"))),
+                QStringLiteral("kept"));
             p.window->close();
         }
         ProgramUnderTest p(m_root->path());
@@ -830,7 +874,8 @@ private slots:
         QCOMPARE(p.ui.messages.size(), 0); // no "database does not exist" this time
         p.click(G::dtPELKIN);
         QCOMPARE(p.window->Daten()->rowCount(), 1);
-        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("Memo")).toString(), QStringLiteral("kept"));
+        QCOMPARE(p.window->Daten()->record(0).value(QStringLiteral("Memo")).toString(),
+                 QStringLiteral("kept"));
     }
 
 private:

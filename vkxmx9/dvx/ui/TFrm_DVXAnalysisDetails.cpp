@@ -1,0 +1,704 @@
+#include "TFrm_DVXAnalysisDetails.h"
+
+#include "DatabaseError.h"
+#include "DvxChartEditor.h"
+#include "DvxReadoutArea.h"
+#include "TVKX_DVX_MEAS_Import.h"
+#include "TfrmReportDesigner.h"
+#include "TfrmReportPreview.h"
+#include "WindowUi.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+QTableWidget* valueList(QWidget* parent) {
+    auto* t = new QTableWidget(0, 2, parent);
+    t->setHorizontalHeaderLabels({QObject::tr("Bezeichnung"), QObject::tr("Wert")});
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return t;
+}
+
+void addValueRow(QTableWidget* t, const QString& name, const QString& value) {
+    const int row = t->rowCount();
+    t->insertRow(row);
+    t->setItem(row, 0, new QTableWidgetItem(name));
+    t->setItem(row, 1, new QTableWidgetItem(value));
+}
+
+bool readFile(const QString& fileName, QByteArray& out, QString* error) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    out = f.readAll();
+    return true;
+}
+
+bool writeFile(const QString& fileName, const QByteArray& data, QString* error) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Address fields of the measurement row the page edits.
+const QStringList AddressFields = {"Name",    "ExtraInfo", "Street", "HouseNo",
+                                   "Country", "Postcode",  "City",   "District"};
+
+} // namespace
+
+TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const QString& measId,
+                                                 QWidget* parent, WindowUi* ui)
+    : TVKX_DVXBaseFrame(dm, (dm.ClearMeasDatasets(), dm.storedMeas(measId).deviceMenu), false, parent),
+      m_ui(ui), m_meas(dm.storedMeas(measId)) {
+    pcDetails = new QTabWidget(this);
+    tbsDetails = new QWidget;
+    tbsDiagramm = new QWidget;
+    tbsReports = new QWidget;
+    tbsExport = new QWidget;
+    pcDetails->addTab(tbsDetails, tr("Details"));
+    pcDetails->addTab(tbsDiagramm, tr("Diagramm"));
+    pcDetails->addTab(tbsReports, tr("Berichte"));
+    pcDetails->addTab(tbsExport, tr("Export"));
+    pcDetails->setTabVisible(3, false);
+
+    // Details: results, texts, address and signatures.
+    auto* details = new QGridLayout(tbsDetails);
+    auto* results = new QGroupBox(tr("Ergebnisse"));
+    vleResults = valueList(results);
+    (new QVBoxLayout(results))->addWidget(vleResults);
+    auto* texts = new QGroupBox(tr("Texte"));
+    vleTexte = valueList(texts);
+    (new QVBoxLayout(texts))->addWidget(vleTexte);
+    auto* address = new QGroupBox(tr("Adressen"));
+    auto* form = new QFormLayout(address);
+    const QStringList captions = {tr("Name"), tr("Zusatz"), tr("Straße"), tr("Hausnummer"),
+                                  tr("Land"), tr("PLZ"),    tr("Ort"),    tr("Ortsteil")};
+    QList<QLineEdit**> edits = {&edName,    &edExtraInfo, &edStreet, &edHouseNo,
+                                &edCountry, &edPostcode,  &edCity,   &edDistrict};
+    for (int i = 0; i < edits.size(); ++i) {
+        auto* e = new QLineEdit(address);
+        *edits[i] = e;
+        form->addRow(captions[i], e);
+        const QString field = AddressFields[i];
+        connect(e, &QLineEdit::editingFinished, this, [this, e, field] {
+            if (e->isModified()) {
+                saveAddressField(field, e->text());
+                e->setModified(false);
+            }
+        });
+    }
+    buSearch = new QPushButton(tr("Suchen"), address);
+    form->addRow(QString(), buSearch);
+    connect(buSearch, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buSearchClick); });
+    auto* sign = new QGroupBox(tr("Unterschrift"));
+    auto* scroll = new QScrollArea(sign);
+    paImage = new QWidget;
+    auto* images = new QVBoxLayout(paImage);
+    images->setAlignment(Qt::AlignTop);
+    images->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(paImage);
+    scroll->setWidgetResizable(true);
+    (new QVBoxLayout(sign))->addWidget(scroll);
+    details->addWidget(results, 0, 0);
+    details->addWidget(texts, 1, 0);
+    details->addWidget(address, 0, 1);
+    details->addWidget(sign, 1, 1);
+
+    // Diagramm.
+    auto* chartPage = new QVBoxLayout(tbsDiagramm);
+    auto* chartBar = new QHBoxLayout;
+    chartBar->addWidget(new QLabel(tr("Diagramm:")));
+    JvDBSearchComboBox1 = new QComboBox;
+    JvDBSearchComboBox1->setMinimumWidth(200);
+    chartBar->addWidget(JvDBSearchComboBox1);
+    buChartDelete = new QPushButton(tr("Diagramm löschen"));
+    buChartEdit = new QPushButton(tr("Diagramm bearbeiten"));
+    BuChartExp = new QPushButton(tr("Diagramm exportieren"));
+    buChartImp = new QPushButton(tr("Diagramm importieren"));
+    for (QPushButton* b : {buChartDelete, buChartEdit, BuChartExp, buChartImp})
+        chartBar->addWidget(b);
+    chartBar->addStretch();
+    chartPage->addLayout(chartBar);
+    DBChart1 = new QChartView;
+    chartPage->addWidget(DBChart1, 1);
+    connect(JvDBSearchComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            guarded(&TFrm_DVXAnalysisDetails::LoadChart);
+    });
+    connect(buChartDelete, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartDeleteClick); });
+    connect(buChartEdit, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartEditClick); });
+    editChart = [this](ChartTemplate& chart, const QStringList& datasets) {
+        DvxChartEditor editor(chart, datasets, this);
+        if (editor.exec() != QDialog::Accepted)
+            return false;
+        chart = editor.chart();
+        return true;
+    };
+    connect(BuChartExp, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::BuChartExpClick); });
+    connect(buChartImp, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buChartImpClick); });
+
+    // Berichte.
+    auto* reportPage = new QVBoxLayout(tbsReports);
+    Panel4 = new QWidget;
+    auto* bar = new QHBoxLayout(Panel4);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(new QLabel(tr("Berichte:")));
+    dbSearchComboBox = new QComboBox;
+    dbSearchComboBox->setMinimumWidth(200);
+    bar->addWidget(dbSearchComboBox);
+    cbStandard = new QCheckBox(tr("Standard"));
+    bar->addWidget(cbStandard);
+    buImport = new QPushButton(tr("Importieren"));
+    buImport->setToolTip(tr("Bericht importieren"));
+    buExport = new QPushButton(tr("Exportieren"));
+    buExport->setToolTip(tr("Bericht exportieren"));
+    buEdit = new QPushButton(tr("Bearbeiten"));
+    buEdit->setToolTip(tr("Bericht bearbeiten"));
+    buNew = new QPushButton(tr("Neu"));
+    buNew->setToolTip(tr("Neuen Bericht anlegen"));
+    buDelete = new QPushButton(tr("Löschen"));
+    buDelete->setToolTip(tr("Bericht löschen"));
+    for (QPushButton* b : {buImport, buExport, buEdit, buNew, buDelete})
+        bar->addWidget(b);
+    bar->addStretch();
+    reportPage->addWidget(Panel4);
+    Panel1 = new QWidget;
+    auto* previewBox = new QVBoxLayout(Panel1);
+    previewBox->setContentsMargins(0, 0, 0, 0);
+    reportPage->addWidget(Panel1, 1);
+    connect(dbSearchComboBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            guarded([this] { OpenReport(false); });
+    });
+    connect(cbStandard, &QCheckBox::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::cbStandardClick); });
+    connect(buImport, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buImportClick); });
+    connect(buExport, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buExportClick); });
+    connect(buEdit, &QPushButton::clicked, this, [this] { guarded(&TFrm_DVXAnalysisDetails::buEditClick); });
+    connect(buNew, &QPushButton::clicked, this, [this] { guarded(&TFrm_DVXAnalysisDetails::buNewClick); });
+    connect(buDelete, &QPushButton::clicked, this,
+            [this] { guarded(&TFrm_DVXAnalysisDetails::buDeleteClick); });
+
+    designReport = [this](const QString& name, const ReportTemplate& report,
+                          const std::function<bool(const QByteArray&)>& save) {
+        TfrmReportDesigner designer(
+            name, report, m_report.data ? std::optional<ReportData>(*m_report.data) : std::nullopt, this);
+        designer.save = save;
+        designer.exec();
+    };
+    connect(pcDetails, &QTabWidget::currentChanged, this, &TFrm_DVXAnalysisDetails::pageChanged);
+    pcDetails->setCurrentWidget(tbsDetails);
+    showAddress();
+}
+
+TFrm_DVXAnalysisDetails::~TFrm_DVXAnalysisDetails() {
+    delete m_preview;
+}
+
+WindowUi& TFrm_DVXAnalysisDetails::ui() const {
+    return m_ui ? *m_ui : QtWindowUi::instance();
+}
+
+void TFrm_DVXAnalysisDetails::resizeEvent(QResizeEvent* event) {
+    TVKX_DVXBaseFrame::resizeEvent(event);
+    pcDetails->setGeometry(0, 41, width(), std::max(0, height() - 41));
+}
+
+void TFrm_DVXAnalysisDetails::EnableControls(bool enable) {
+    TVKX_DVXBaseFrame::EnableControls(enable);
+}
+
+void TFrm_DVXAnalysisDetails::InitFrame() {
+    dbSearchComboBox->setCurrentText(QString());
+    buSearch->setEnabled(bool(pickAddress));
+    TVKX_DVXBaseFrame::InitFrame();
+    LoadResults();
+    LoadDocs();
+}
+
+DvxTemplates::Table TFrm_DVXAnalysisDetails::reports() const {
+    return {m_dm.connection(), DvxTemplates::Kind::Report, m_meas.deviceType, m_meas.menuId};
+}
+
+DvxTemplates::Table TFrm_DVXAnalysisDetails::charts() const {
+    return {m_dm.connection(), DvxTemplates::Kind::Chart, m_meas.deviceType, m_meas.menuId};
+}
+
+void TFrm_DVXAnalysisDetails::LoadResults() {
+    vleResults->setRowCount(0);
+    QSqlQuery q = m_dm.measResults(m_meas.id, m_meas.menuId);
+    while (q.next()) {
+        const QString type = q.value(QStringLiteral("Result_type")).toString();
+        const QString name = q.value(QStringLiteral("Result")).toString();
+        if (type == u"ftString")
+            addValueRow(vleResults, name, q.value(QStringLiteral("String_Value")).toString());
+        else if (type == u"ftInteger")
+            addValueRow(vleResults, name, q.value(QStringLiteral("Integer_value")).toString());
+        else if (type == u"ftFloat")
+            addValueRow(vleResults, name,
+                        DvxReadoutArea::displayValue(type, q.value(QStringLiteral("Float_Value")),
+                                                     q.value(QStringLiteral("Result_Unit")).toString()));
+    }
+}
+
+void TFrm_DVXAnalysisDetails::LoadDocs() {
+    vleTexte->setRowCount(0);
+    m_dm.LoadMessTableDVX(m_meas.id);
+    const TVKX_DVX_MEAS* meas = m_dm.MeasDatasets.meas();
+    const MemTable* doc = meas ? meas->vtDoc() : nullptr;
+    if (doc) {
+        const int type = doc->fieldIndex(u"Doc_Type"), label = doc->fieldIndex(u"Doc_Label"),
+                  value = doc->fieldIndex(u"Doc_Value"), blob = doc->fieldIndex(u"Doc_Blob");
+        for (int r = 0; r < doc->recordCount(); ++r) {
+            const int t = doc->valueAt(r, type).toInt();
+            if (t == 3) {
+                AddSignImage(QImage::fromData(doc->valueAt(r, blob).toByteArray(), "PNG"));
+            } else if (t == 2) {
+                addValueRow(vleTexte, doc->valueAt(r, label).toString(),
+                            doc->valueAt(r, value).toBool() ? tr("OK") : tr("nicht OK"));
+            } else {
+                addValueRow(vleTexte, doc->valueAt(r, label).toString(), doc->valueAt(r, value).toString());
+            }
+        }
+    }
+    EnableControls(true);
+}
+
+void TFrm_DVXAnalysisDetails::AddSignImage(const QImage& image) {
+    m_signatures << image;
+    auto* label = new QLabel(paImage);
+    label->setFixedHeight(100);
+    label->setAlignment(Qt::AlignCenter);
+    if (!image.isNull())
+        label->setPixmap(QPixmap::fromImage(image.scaledToHeight(100, Qt::SmoothTransformation)));
+    paImage->layout()->addWidget(label);
+    paImage->setMinimumHeight(paImage->minimumHeight() + label->height());
+}
+
+// ---- address ----
+
+void TFrm_DVXAnalysisDetails::showAddress() {
+    QSqlQuery q(m_dm.connection());
+    q.prepare(QStringLiteral("SELECT %1 FROM Meas WHERE ID = ?").arg(AddressFields.join(u", ")));
+    q.addBindValue(m_meas.id);
+    if (!q.exec() || !q.next())
+        return;
+    const QList<QLineEdit*> edits = {edName,    edExtraInfo, edStreet, edHouseNo,
+                                     edCountry, edPostcode,  edCity,   edDistrict};
+    for (int i = 0; i < edits.size(); ++i) {
+        edits[i]->setText(q.value(i).toString());
+        edits[i]->setModified(false);
+    }
+    buSearch->setEnabled(bool(pickAddress));
+}
+
+void TFrm_DVXAnalysisDetails::saveAddressField(const QString& field, const QString& value) {
+    // field is one of AddressFields, never outside input.
+    QSqlQuery q(m_dm.connection());
+    q.prepare(QStringLiteral("UPDATE Meas SET %1 = ? WHERE ID = ?").arg(field));
+    q.addBindValue(value);
+    q.addBindValue(m_meas.id);
+    if (!q.exec())
+        ui().showException(QStringLiteral("EDatabaseError"), q.lastError().text());
+}
+
+void TFrm_DVXAnalysisDetails::applyAddress(const PickedAddress& a) {
+    const QStringList values = {a.name + QStringLiteral(", ") + a.firstName,
+                                a.extraInfo,
+                                a.street,
+                                a.houseNo + a.houseNoSuffix,
+                                a.country,
+                                a.postCode,
+                                a.city,
+                                a.district};
+    QSqlQuery q(m_dm.connection());
+    QStringList sets;
+    for (const QString& f : AddressFields)
+        sets << f + QStringLiteral(" = ?");
+    q.prepare(QStringLiteral("UPDATE Meas SET %1 WHERE ID = ?").arg(sets.join(u", ")));
+    for (const QString& v : values)
+        q.addBindValue(v);
+    q.addBindValue(m_meas.id);
+    if (!q.exec())
+        ui().showException(QStringLiteral("EDatabaseError"), q.lastError().text());
+    showAddress();
+}
+
+void TFrm_DVXAnalysisDetails::buSearchClick() {
+    if (!pickAddress)
+        return;
+    if (const std::optional<PickedAddress> a = pickAddress())
+        applyAddress(*a);
+}
+
+// ---- pages ----
+
+void TFrm_DVXAnalysisDetails::guarded(const std::function<void()>& work) {
+    // Nothing a button or a list starts may leave through the event loop: it is shown instead.
+    try {
+        work();
+    } catch (const DatabaseError& e) {
+        ui().showException(e.className(), e.message());
+    } catch (const std::exception& e) {
+        ui().showException(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrm_DVXAnalysisDetails::guarded(void (TFrm_DVXAnalysisDetails::*handler)()) {
+    guarded([this, handler] { (this->*handler)(); });
+}
+
+void TFrm_DVXAnalysisDetails::pageChanged(int index) {
+    guarded([this, index] {
+        if (pcDetails->widget(index) == tbsDiagramm) {
+            fillChartBox();
+            LoadChart();
+        } else if (pcDetails->widget(index) == tbsReports) {
+            OpenReport(true);
+        }
+    });
+}
+
+// ---- charts ----
+
+void TFrm_DVXAnalysisDetails::fillBox(QComboBox* box, const DvxTemplates::Table& table,
+                                      const QString& selectId) {
+    m_filling = true;
+    box->clear();
+    for (const DvxTemplates::Row& r : table.rows())
+        box->addItem(r.text, r.id);
+    const int i = box->findData(selectId);
+    box->setCurrentIndex(i >= 0 ? i : (box->count() ? 0 : -1));
+    m_filling = false;
+}
+
+void TFrm_DVXAnalysisDetails::fillChartBox(const QString& select) {
+    fillBox(JvDBSearchComboBox1, charts(), select.isEmpty() ? currentChartId() : select);
+}
+
+QString TFrm_DVXAnalysisDetails::currentChartId() const {
+    return JvDBSearchComboBox1->currentData().toString();
+}
+
+void TFrm_DVXAnalysisDetails::LoadChart() {
+    auto* chart = new QChart;
+    chart->setTitle(m_meas.deviceMenu);
+    QFont f = chart->titleFont();
+    f.setPointSize(16);
+    chart->setTitleFont(f);
+    QChart* old = DBChart1->chart();
+    DBChart1->setChart(chart);
+    delete old;
+    const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
+    if (row && !row->blob.isEmpty()) {
+        const std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
+        // The chart stays empty.
+        if (!t)
+            throw DatabaseError(tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."),
+                                QStringLiteral("EChartException"));
+        auto* x = new QDateTimeAxis;
+        x->setFormat(QStringLiteral("HH:mm:ss"));
+        auto* y = new QValueAxis;
+        y->setTitleText(t->valueAxisTitle);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        const ReportData data = m_dm.MeasDatasets.reportData();
+        double y0 = 0, y1 = 0, x0 = 0, x1 = 0;
+        bool any = false;
+        for (const ChartSeriesSpec& s : t->series) {
+            const MemTable* table = data.namedTable(s.dataset);
+            if (!table)
+                continue;
+            auto* series = new QLineSeries;
+            series->setName(s.title.isEmpty() ? s.dataset : s.title);
+            if (!s.color.isEmpty())
+                series->setColor(QColor(s.color));
+            for (const QPointF& p : dvxChannelPoints(*table, s.field)) {
+                series->append(p);
+                x0 = any ? std::min(x0, p.x()) : p.x();
+                x1 = any ? std::max(x1, p.x()) : p.x();
+                y0 = any ? std::min(y0, p.y()) : p.y();
+                y1 = any ? std::max(y1, p.y()) : p.y();
+                any = true;
+            }
+            chart->addSeries(series);
+            series->attachAxis(x);
+            series->attachAxis(y);
+        }
+        if (any) {
+            x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
+                        QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
+            y->setRange(y0, y1 > y0 ? y1 : y0 + 1);
+        }
+    }
+}
+
+void TFrm_DVXAnalysisDetails::buChartDeleteClick() {
+    const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
+    if (!row)
+        return;
+    if (DvxTemplates::isSystemName(row->text)) {
+        ui().showMessage(tr("Systemdiagramme können nicht gelöscht werden!"));
+        return;
+    }
+    if (!ui().askYesNo(tr("Soll das Diagramm unwiderruflich gelöscht werden?")))
+        return;
+    charts().remove(row->id);
+    fillChartBox();
+    LoadChart();
+}
+
+void TFrm_DVXAnalysisDetails::buChartEditClick() {
+    const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
+    ChartTemplate chart;
+    if (row)
+        chart = ChartTemplate::fromBlob(row->blob).value_or(ChartTemplate{});
+    QStringList datasets;
+    // The measurement's channel tables (not the empty stand-ins a report asked for).
+    for (const DvxReportDatasets::Dataset& d : m_dm.MeasDatasets.datasets())
+        if (d.name.startsWith(QLatin1String("frx_MeasData")))
+            datasets << d.userName;
+    if (!editChart(chart, datasets))
+        return;
+    if (!ui().askYesNo(tr("Änderungen speichern?")))
+        return;
+    QString name = row ? row->text : QString();
+    if (DvxTemplates::isSystemName(name)) {
+        name.clear();
+        if (!ui().askYesNo(
+                tr("Systemdiagramme können nicht geändert werden. Möchten Sie ein neues Diagramm anlegen?")))
+            return;
+    }
+    const std::optional<QString> chosen =
+        ui().askText(this, tr("Diagramm speichern?"), tr("Name des Berichtes:"), name);
+    if (!chosen || chosen->isEmpty())
+        return;
+    // The points are never stored: the template keeps only where they come from.
+    const QByteArray blob = chart.toBlob();
+    if (const std::optional<DvxTemplates::Row> existing = charts().find(*chosen)) {
+        if (DvxTemplates::isSystemName(existing->text)) {
+            ui().showMessage(tr("Systemdiagramme können nicht geändert werden."));
+            return;
+        }
+        charts().replace(existing->id, blob);
+        fillChartBox(existing->id);
+    } else {
+        fillChartBox(charts().add(blob, *chosen));
+    }
+    LoadChart();
+}
+
+void TFrm_DVXAnalysisDetails::exportTemplate(const DvxTemplates::Table& table, const QString& id,
+                                             const QString& filter) {
+    const std::optional<DvxTemplates::Row> row = table.findId(id);
+    if (!row)
+        return;
+    // Both kinds are offered under the chart's title.
+    const QString file = ui().getSaveFileName(this, tr("Exportiere Diagramm"), row->text, filter,
+                                              DvxTemplates::extension(table.kind()));
+    QString error;
+    if (!file.isEmpty() && !writeFile(file, row->blob, &error))
+        ui().showMessage(error);
+}
+
+std::optional<QString> TFrm_DVXAnalysisDetails::importTemplate(DvxTemplates::Table table,
+                                                               const QString& title, const QString& filter,
+                                                               const QString& caption, const QString& prompt,
+                                                               const QString& exists) {
+    const QString file = ui().getOpenFileName(this, title, QString(), filter);
+    if (file.isEmpty())
+        return std::nullopt;
+    QByteArray blob;
+    QString error;
+    if (!readFile(file, blob, &error)) {
+        ui().showMessage(error);
+        return std::nullopt;
+    }
+    const std::optional<QString> name = ui().askText(this, caption, prompt.arg(QFileInfo(file).fileName()));
+    if (!name)
+        return std::nullopt;
+    if (table.find(*name)) {
+        ui().showMessage(exists);
+        return std::nullopt;
+    }
+    return table.add(blob, *name);
+}
+
+void TFrm_DVXAnalysisDetails::BuChartExpClick() {
+    exportTemplate(charts(), currentChartId(), QStringLiteral("Chart (*.TEE)"));
+}
+
+void TFrm_DVXAnalysisDetails::buChartImpClick() {
+    const std::optional<QString> id = importTemplate(
+        charts(), tr("Importiere Diagramm"), QStringLiteral("Charts (*.TEE)"), tr("Importiere Diagramm"),
+        tr("Name des Diagramms (%1)"), tr("Ein Diagramm mit diesem Namen exitiert bereits!"));
+    if (!id)
+        return;
+    fillChartBox(*id);
+    LoadChart();
+}
+
+// ---- reports ----
+
+void TFrm_DVXAnalysisDetails::fillReportBox(const QString& selectId) {
+    fillBox(dbSearchComboBox, reports(), selectId);
+}
+
+QString TFrm_DVXAnalysisDetails::currentReportId() const {
+    return dbSearchComboBox->currentData().toString();
+}
+
+void TFrm_DVXAnalysisDetails::OpenReport(bool standard) {
+    try {
+        m_report = OpenFrxReport(m_dm, m_meas, m_signatures, standard, currentReportId());
+    } catch (const std::exception& e) {
+        m_report = {};
+        m_report.error = tr("Fehler beim Laden des Berichtes: ") + QString::fromUtf8(e.what());
+    }
+    if (!m_report.error.isEmpty())
+        ui().showMessage(m_report.error);
+    cbStandard->setChecked(m_report.isStandard);
+    fillReportBox(m_report.id);
+    ReportPreviewEmbed();
+}
+
+void TFrm_DVXAnalysisDetails::ReportPreviewEmbed() {
+    delete m_preview;
+    if (!m_report.report)
+        return;
+    m_preview = new TfrmReportPreview(m_report.name, *m_report.report, *m_report.data, Panel1);
+    m_preview->setWindowFlags(Qt::Widget);
+    Panel1->layout()->addWidget(m_preview);
+    m_preview->show();
+}
+
+void TFrm_DVXAnalysisDetails::cbStandardClick() {
+    m_dm.SetReportStandardID(m_meas.deviceType, m_meas.menuId,
+                             cbStandard->isChecked() ? currentReportId() : QString());
+}
+
+void TFrm_DVXAnalysisDetails::buImportClick() {
+    // The report's open dialog has neither title nor filter.
+    const std::optional<QString> id = importTemplate(
+        reports(), QString(), QString(), tr("Importiere Bericht"), tr("Name des Berichtes (%1)"),
+        tr("Ein Bericht mit diesem Namen ist bereits vorhanden."));
+    if (!id)
+        return;
+    fillReportBox(*id);
+    OpenReport(false);
+}
+
+void TFrm_DVXAnalysisDetails::buExportClick() {
+    exportTemplate(reports(), currentReportId(), QStringLiteral("Bericht (*.FRM)"));
+}
+
+void TFrm_DVXAnalysisDetails::buEditClick() {
+    if (!m_report.report)
+        return;
+    QString name = dbSearchComboBox->currentText();
+    designReport(name, *m_report.report,
+                 [this, &name](const QByteArray& blob) { return frxDVXDesignerSaveReport(name, blob); });
+    OpenReport(false);
+}
+
+void TFrm_DVXAnalysisDetails::buNewClick() {
+    ReportTemplate report;
+    if (ui().askYesNo(tr("Soll der aktuelle Bericht als Vorlage verwendet werden?")) && m_report.report)
+        report = *m_report.report;
+    else
+        report.pages << ReportTemplate::Page{};
+    QString name;
+    designReport(name, report,
+                 [this, &name](const QByteArray& blob) { return frxDVXDesignerSaveReport(name, blob); });
+    OpenReport(false);
+}
+
+void TFrm_DVXAnalysisDetails::buDeleteClick() {
+    const std::optional<DvxTemplates::Row> row = reports().findId(currentReportId());
+    if (!row)
+        return;
+    if (DvxTemplates::isSystemName(row->text)) {
+        ui().showMessage(tr("Systemberichte können nicht gelöscht werden!"));
+        return;
+    }
+    if (!ui().askYesNo(tr("Möchten sie diesen Bericht wirklich Löschen?")))
+        return;
+    reports().remove(row->id);
+    fillReportBox();
+    OpenReport(false);
+}
+
+bool TFrm_DVXAnalysisDetails::frxDVXDesignerSaveReport(QString& fileName, const QByteArray& blob) {
+    if (!fileName.isEmpty()) {
+        const std::optional<DvxTemplates::Row> row = reports().find(fileName);
+        if (!row)
+            return false;
+        if (!DvxTemplates::isSystemName(row->text)) {
+            reports().replace(row->id, blob);
+            fileName = row->text;
+            fillReportBox(row->id);
+            return true;
+        }
+        if (!ui().askYesNo(tr("Systemberichte können nicht überschrieben werden. Möchten Sie einen neuen "
+                              "Bericht anlegen?")))
+            return false;
+    }
+    return SaveReportAs(fileName, blob);
+}
+
+bool TFrm_DVXAnalysisDetails::SaveReportAs(QString& fileName, const QByteArray& blob) {
+    const std::optional<QString> name =
+        ui().askText(this, tr("Bericht speichern?"), tr("Name des Berichtes:"));
+    if (!name || name->isEmpty())
+        return false;
+    if (const std::optional<DvxTemplates::Row> row = reports().find(*name)) {
+        if (DvxTemplates::isSystemName(row->text)) {
+            ui().showMessage(tr("Systemberichte können nicht überschrieben werden!"));
+            return false;
+        }
+        if (!ui().askYesNo(tr("Ein Bericht mit diesem Namen ist bereits vorhanden.")))
+            return false;
+        reports().replace(row->id, blob);
+        fileName = row->text;
+        fillReportBox(row->id);
+        return true;
+    }
+    fillReportBox(reports().add(blob, *name));
+    fileName = *name;
+    return true;
+}

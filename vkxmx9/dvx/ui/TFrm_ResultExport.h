@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MemTable.h"
+
+#include <QDialog>
+
+class MemTableModel;
+class QComboBox;
+class QPushButton;
+class QTableView;
+class TFrmDVX_Datenmodul;
+class WindowUi;
+
+// The result export: the stored results of all DVX measurements of one measuring menu as a table (a row per
+// measurement, a column per result), shown in a grid and written as tab-separated text.
+class TFrm_ResultExport : public QDialog {
+    Q_OBJECT
+public:
+    TFrm_ResultExport(TFrmDVX_Datenmodul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
+    ~TFrm_ResultExport() override;
+
+    // Fills the menu list, chooses the first menu and builds its table.
+    void FormShow();
+    void ComboBox1Change();
+    void RefreshDateset();
+    // Asks for the file (proposed: "Exportfile" in the program folder) and writes the table.
+    void Button1Click();
+
+    QComboBox* ComboBox1;
+    QPushButton* Button1;
+    QTableView* SMDBGrid1;
+    MemTable VTResults;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    WindowUi& ui() const;
+
+    TFrmDVX_Datenmodul& m_dm;
+    WindowUi* m_ui;
+    MemTableModel* m_model;
+};
