@@ -28,6 +28,9 @@ const FrameKind FrameKinds[] = {
     {"Frm_DVXInfo", 1, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteinformationen"), true},
     {"Frm_DVXConfig", 2, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Geräteeinstellungen"), true},
     {"Frm_DVXMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Mobile Datenerfassung"), true},
+    {"Frm_EditDVXConfig", 2, "", true}, // captioned with its option's name
+    {"Frm_DVXAddMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Texte hinzufügen"), true},
+    {"Frm_DVXEditMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Texte bearbeiten"), true},
 };
 
 // The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three
