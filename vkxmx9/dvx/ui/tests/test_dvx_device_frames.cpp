@@ -3,13 +3,16 @@
 // parametrisation file of the user settings.
 #include "DvxSimulator.h"
 #include "DvxTestSupport.h"
+#include "TFrm_BasePageControl.h"
 #include "TFrm_DVXConfig.h"
 #include "TFrm_DVXInfo.h"
 #include "TFrm_DVXMeasText.h"
 #include "TFrm_EditDVXConfig.h"
+#include "TVKX_ConnectButton.h"
 #include "TVKX_DVX_ENUM_Trans.h"
 #include "TVKX_DVX_Param_Wrapper.h"
 #include "TVKX_OptionEntry_Panel.h"
+#include "TlsTestServer.h"
 #include "emulated_adapter.h"
 
 #include <QApplication>
@@ -22,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -733,6 +738,83 @@ TEST(DvxMeasTextFrames, AddAndEditEntries) {
     init(again);
     EXPECT_EQ(listed(again.LvMDE).at(2),
               QStringLiteral("2|Farbton|no|yes|\"grün, hell\",\"sehr \"\"blau\"\"\""));
+}
+
+TEST(DvxPageDeviceFrames, DisconnectWhileTheConfigurationEditorIsShownReturnsToTheAnalysisFrame) {
+    // The device connects through the page; the page's parametrisation download serves the settings file.
+    DvxFixture f;
+    linkemu::Bus bus;
+    auto adapter = bus.add({.proc_id = 0x2222000000000003ULL});
+    bus.use_real_time(true);
+    dvxsim::Simulator sim({"--cpu", "0x00C0FFEE12345678"});
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
+               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
+    const auto setFile = [&](const QByteArray& path, const QByteArray& content) {
+        EXPECT_EQ(sim.control("file " + path.toStdString() + ' ' + wrapped(content).toHex().toStdString()),
+                  "ok");
+    };
+    EXPECT_EQ(sim.control("set device_type 100"), "ok");
+    EXPECT_EQ(sim.control("set version 1"), "ok");
+    EXPECT_EQ(sim.control("file /dev_mode 01"), "ok");
+    setFile("/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token");
+    setFile("/sdcard/OPTIONS.CFG", allOptions(100));
+    setFile("/sdcard/DEVICE.CFG", QByteArray("\x80", 1));
+    const int fd = ::open(sim.port.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    adapter->set_flush_ms(8);
+    adapter->carry(linkemu::Ir, fd);
+    f.dm->SetCurrentDeviceType(100);
+    f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+    {
+        TFrm_BasePageControl page(
+            *f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+        page.resize(900, 650);
+        page.show();
+        for (QAction* a : page.buConnect->PopupMenu()->actions())
+            if (a->text() == QStringLiteral("Verbinden IR"))
+                a->trigger();
+        waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+        ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
+
+        // Settings tab, then the option's editor.
+        page.pcMain->setCurrentWidget(page.tbsConfig);
+        auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
+        ASSERT_NE(overview, nullptr);
+        ASSERT_EQ(overview->optionBars().size(), 1);
+        click(overview->optionBars().at(0));
+        QApplication::processEvents();
+        auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(page.frameList(),
+                  QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Anzeige"}));
+        EXPECT_EQ(editor->naviTexts(), QStringList({"Geräteeinstellungen -> ", "Anzeige -> "}));
+        const QPointer<TFrm_EditDVXConfig> shown = editor;
+        auto* contrast = editor->findChild<QLineEdit*>(
+            QStringLiteral("ED%1").arg(DeviceFixture::keyOf(QStringLiteral("contrast"))));
+        ASSERT_NE(contrast, nullptr);
+        contrast->setText(QStringLiteral("-5"));
+
+        // The device goes while the editor holds an edited value.
+        f.ui.messages.clear();
+        ASSERT_EQ(sim.control("vanish"), "ok");
+        waitFor([&] {
+            return f.ui.messages.contains(QStringLiteral("Die Verbindung zum Gerät wurde getrennt!"));
+        });
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_EQ(page.pcMain->currentWidget(), page.tbsAnalysis);
+        ASSERT_NE(page.activeFrame(), nullptr);
+        EXPECT_EQ(page.activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+        EXPECT_EQ(page.frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
+    }
+    adapter->carry(linkemu::Ir, -1);
+    ::close(fd);
 }
 
 int main(int argc, char** argv) {
