@@ -317,47 +317,39 @@ void TFrm_EditDVXConfig::ControlExit(QWidget* control) {
             taken(key);
         }
     } else if (auto* picker = qobject_cast<QDateTimeEdit*>(control)) {
-        const quint32 key = keyOf(control, "DTP");
-        const auto it = FConfigList.find(key);
-        if (it == FConfigList.end())
-            return;
-        if (config.SetConfigKeyTimeStamp(key, std::uint64_t(picker->dateTime().toSecsSinceEpoch())))
-            taken(key);
-        else
-            refused(control, *it->second);
+        apply(control, "DTP", [&](quint32 key) {
+            return config.SetConfigKeyTimeStamp(key, std::uint64_t(picker->dateTime().toSecsSinceEpoch()));
+        });
     } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
-        const quint32 key = keyOf(control, "ME");
-        const auto it = FConfigList.find(key);
-        if (it == FConfigList.end())
-            return;
-        if (config.SetConfigKeyString(key, box->toPlainText().trimmed()))
-            taken(key);
-        else
-            refused(control, *it->second);
+        apply(control, "ME",
+              [&](quint32 key) { return config.SetConfigKeyString(key, box->toPlainText().trimmed()); });
     }
 }
 
-void TFrm_EditDVXConfig::CheckBoxClick(QWidget* control) {
-    const quint32 key = keyOf(control, "CB");
+void TFrm_EditDVXConfig::apply(QWidget* control, const char* prefix,
+                               const std::function<bool(quint32)>& set) {
+    const quint32 key = keyOf(control, prefix);
     const auto it = FConfigList.find(key);
     if (it == FConfigList.end())
         return;
-    if (m_dm.VKX_DVX_Config->SetConfigKeyBool(key, qobject_cast<QCheckBox*>(control)->isChecked()))
+    if (set(key))
         taken(key);
     else
         refused(control, *it->second);
 }
 
+void TFrm_EditDVXConfig::CheckBoxClick(QWidget* control) {
+    apply(control, "CB", [&](quint32 key) {
+        return m_dm.VKX_DVX_Config->SetConfigKeyBool(key, qobject_cast<QCheckBox*>(control)->isChecked());
+    });
+}
+
 void TFrm_EditDVXConfig::ComboBoxChange(QWidget* control) {
-    const quint32 key = keyOf(control, "COB");
-    const auto it = FConfigList.find(key);
     auto* box = qobject_cast<QComboBox*>(control);
-    if (it == FConfigList.end() || box->currentIndex() < 0)
-        return;
-    if (m_dm.VKX_DVX_Config->SetConfigKeyEnum(key, box->currentData().toUInt()))
-        taken(key);
-    else
-        refused(control, *it->second);
+    if (box->currentIndex() >= 0)
+        apply(control, "COB", [&](quint32 key) {
+            return m_dm.VKX_DVX_Config->SetConfigKeyEnum(key, box->currentData().toUInt());
+        });
 }
 
 void TFrm_EditDVXConfig::taken(quint32 key) {

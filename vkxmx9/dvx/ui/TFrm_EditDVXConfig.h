@@ -3,6 +3,8 @@
 #include "TVKX_DVXBaseFrame.h"
 #include "TVKX_DVX_Config_Wrapper.h"
 
+#include <functional>
+
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -50,6 +52,8 @@ private:
     // After the configuration took a value: the entry's copy follows and the file is written.
     void taken(quint32 key);
     void refused(QWidget* control, const TVKX_DVX_ConfigEntry& entry);
+    // Stores a control's value through the setter: taken or refused.
+    void apply(QWidget* control, const char* prefix, const std::function<bool(quint32)>& set);
     void SaveConfigToDevice();
     void showMessage(const QString& text) const;
     static quint32 keyOf(const QWidget* control, const char* prefix);

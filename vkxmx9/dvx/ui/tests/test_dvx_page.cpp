@@ -268,9 +268,9 @@ TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
     EXPECT_EQ(page.buConnect->ConnectType, DefaultConnect);
 }
 
-// Disabled for now: over the emulated adapter the exchanges after the switch to data mode take seconds and the
-// Bluetooth address read often fails, so the device is registered without it. To be found and mended before
-// this runs again.
+// Disabled for now: over the emulated adapter the exchanges after the switch to data mode take seconds and
+// the Bluetooth address read often fails, so the device is registered without it. To be found and mended
+// before this runs again.
 TEST(DvxPage, DISABLED_InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
     PageFixture p(100);
     const QString tmp = p.f.root.root();
