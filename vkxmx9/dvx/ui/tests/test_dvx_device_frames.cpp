@@ -1,6 +1,9 @@
 // The information and settings frames of the DVX page, and the page with the settings editor shown when the
 // device goes, against the device simulator.
 #include "DeviceFrameFixture.h"
+#include "TFrm_DVXMeasText.h"
+
+#include <QTreeWidget>
 
 using namespace devicetest;
 
@@ -278,9 +281,15 @@ TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevic
     EXPECT_EQ(dev.f.ui.messages, QStringList{"Konfiguration konnte nicht gespeichert werden!"});
 }
 
-TEST(DvxPageDeviceFrames, DisconnectWhileTheConfigurationEditorIsShownReturnsToTheAnalysisFrame) {
+TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorReturnsToTheAnalysisFrame) {
     // The device connects through the page; the page's parametrisation download serves the settings file.
-    DeviceFixture dev(100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}}, false);
+    // Measurement texts: menu 6 with entry 1, [[1, text, kept, not printed, "A", nil]].
+    const QByteArray mde("\x81\x06\x91\x96\x01\x01\xc2\xc2\xa1"
+                         "A\xc0",
+                         11);
+    DeviceFixture dev(
+        100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", mde}},
+        false);
     EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
     tlstest::TlsServer web{true};
     ASSERT_TRUE(web.ok());
@@ -298,6 +307,37 @@ TEST(DvxPageDeviceFrames, DisconnectWhileTheConfigurationEditorIsShownReturnsToT
                 a->trigger();
         waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
         ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
+
+        // Measurement texts: editing needs an entry chosen that the list's model still holds.
+        page.pcMain->setCurrentWidget(page.tbsFreeText);
+        auto* list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LvMDE->topLevelItemCount(), 1);
+        const QString chooseFirst =
+            QStringLiteral("Sie müssen zuerst einen Eintrag aus der Liste auswählen!");
+        dev.f.ui.messages.clear();
+        list->BuEdit->click();
+        EXPECT_EQ(dev.f.ui.messages, QStringList{chooseFirst});
+        EXPECT_EQ(page.activeFrame(), list);
+        list->LvMDE->setCurrentItem(list->LvMDE->topLevelItem(0)->child(0));
+        list->BuEdit->click();
+        auto* edit = qobject_cast<TFrm_DVXAddMeasText*>(page.activeFrame());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->objectName(), QStringLiteral("Frm_DVXEditMeasTexte"));
+        EXPECT_EQ(edit->edName->text(), QStringLiteral("A"));
+        // Back in the list the entry is selected again; once gone from the model it cannot be edited.
+        edit->buBackClick();
+        list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
+        ASSERT_NE(list, nullptr);
+        quint32 menuId = 0;
+        quint32 entryId = 0;
+        list->GetSelectedMenuItem(menuId, entryId);
+        EXPECT_EQ(std::pair(menuId, entryId), std::pair(6u, 1u));
+        list->MDE()->config.MdeItemDic.at(6)->DicMdeEntry.clear();
+        dev.f.ui.messages.clear();
+        list->BuEdit->click();
+        EXPECT_EQ(dev.f.ui.messages, QStringList{chooseFirst});
+        EXPECT_EQ(page.activeFrame(), list);
 
         // Settings tab, then the option's editor.
         page.pcMain->setCurrentWidget(page.tbsConfig);
