@@ -326,6 +326,7 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(edit->objectName(), QStringLiteral("Frm_DVXEditMeasTexte"));
         EXPECT_EQ(edit->edName->text(), QStringLiteral("A"));
         // Back in the list the entry is selected again; once gone from the model it cannot be edited.
+        dev.settle(); // the list reads the file it read before
         edit->buBackClick();
         list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
         ASSERT_NE(list, nullptr);
@@ -340,6 +341,7 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(page.activeFrame(), list);
 
         // Settings tab, then the option's editor.
+        dev.settle();
         page.pcMain->setCurrentWidget(page.tbsConfig);
         auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
         ASSERT_NE(overview, nullptr);

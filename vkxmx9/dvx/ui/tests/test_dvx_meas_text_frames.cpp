@@ -135,6 +135,7 @@ TEST(DvxMeasTextFrames, ExportImportRoundTripAndUnreadableImportsRefused) {
     init(list);
     const QString folder = dev.f.root.root();
     dev.f.ui.saveName = folder + QStringLiteral("/Texte.MDE");
+    dev.settle(); // the export reads the file the list has just read
     list.btExMDE->click();
     EXPECT_EQ(dbtest::fileBytes(dev.f.ui.saveName), standardMde());
 
