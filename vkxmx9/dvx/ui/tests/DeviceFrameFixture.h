@@ -4,6 +4,7 @@
 
 #include "DvxSimulator.h"
 #include "DvxTestSupport.h"
+#include "LinkDevicePeer.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXConfig.h"
 #include "TFrm_DVXInfo.h"
@@ -36,10 +37,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <fcntl.h>
 #include <msgpack.hpp>
-#include <termios.h>
-#include <unistd.h>
 #include <zlib.h>
 
 using dvxtest::DvxFixture;
@@ -89,16 +87,14 @@ inline QByteArray allOptions(int deviceType) {
 struct DeviceFixture {
     DvxFixture f;
     linkemu::Bus bus;
-    std::shared_ptr<linkemu::Adapter> adapter;
-    dvxsim::Simulator sim;
-    int fd = -1;
+    std::shared_ptr<linkemu::Adapter> adapter = bus.add({.proc_id = 0x2222000000000003ULL});
+    dvxcomtest::LinkDevicePeer peer{adapter, 0x00C0FFEE12345678ULL};
+    dvxsim::Simulator& sim = peer.sim;
     int m_settles = 0;
 
     // Connected on the infrared channel unless `connect` is false (the page connects it then).
     explicit DeviceFixture(int deviceType, const QMap<QByteArray, QByteArray>& files = {},
-                           bool connect = true)
-        : sim({"--cpu", "0x00C0FFEE12345678"}) {
-        adapter = bus.add({.proc_id = 0x2222000000000003ULL});
+                           bool connect = true) {
         bus.use_real_time(true);
         EXPECT_EQ(sim.control("set device_type " + std::to_string(deviceType)), "ok");
         EXPECT_EQ(sim.control("set version 1"), "ok");
@@ -106,13 +102,6 @@ struct DeviceFixture {
         setFile("/sdcard/DEVICE.CFG", QByteArray("\x80", 1));
         for (auto it = files.begin(); it != files.end(); ++it)
             setFile(it.key(), it.value());
-        fd = ::open(sim.port.c_str(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(fd, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fd, TCSANOW, &raw);
-        adapter->set_flush_ms(8);
-        adapter->carry(linkemu::Ir, fd);
         f.dm->SetCurrentDeviceType(deviceType);
         f.dm->ParamFile = QFile::decodeName(SettingsParams);
         if (!connect)
@@ -126,11 +115,7 @@ struct DeviceFixture {
         waitFor([&] { return connected; });
         EXPECT_TRUE(f.dm->VKX_COM_IR->ConnectedWithDevice());
     }
-    ~DeviceFixture() {
-        f.dm->VKX_Link->CloseLink();
-        adapter->carry(linkemu::Ir, -1);
-        ::close(fd);
-    }
+    ~DeviceFixture() { f.dm->VKX_Link->CloseLink(); }
     // A device file, wrapped as the device keeps it below "/sdcard/".
     void setFile(const QByteArray& path, const QByteArray& content) {
         EXPECT_EQ(sim.control("file " + path.toStdString() + ' ' + wrapped(content).toHex().toStdString()),
