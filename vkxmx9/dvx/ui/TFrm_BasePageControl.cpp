@@ -32,6 +32,9 @@ const FrameKind FrameKinds[] = {
     {"Frm_DVXMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Mobile Datenerfassung"), true},
     // Its caption is the measurement's menu name.
     {"Frm_DVXAnalysisDetails", 0, "", false},
+    {"Frm_EditDVXConfig", 2, "", true}, // captioned with its option's name
+    {"Frm_DVXAddMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Texte hinzufügen"), true},
+    {"Frm_DVXEditMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Texte bearbeiten"), true},
 };
 
 // The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three

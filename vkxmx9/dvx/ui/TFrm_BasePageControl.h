@@ -31,6 +31,12 @@ public:
     void pcMainChange();
     void BuBackClick(QObject* sender, int nextFrameIndex);
     void AnalysisMeasDblClick();
+    // The configuration overview's option bar: its editor.
+    void ConfigImageButtonClick();
+    // The measurement-text list's add and edit buttons and its double-click.
+    void Frm_DVXMeasTextbuAddClick();
+    void Frm_DVXMeasTextbuEditClick();
+    void MdeTabeleDblClick();
     void FrameConnectedWithDevice();
     void FrameDisconnectedWithDevice();
     void ConnectionIRClick();

@@ -189,22 +189,26 @@ void TFrm_DVXInfo::LoadInfo() {
                 FLoadReady = true;
             },
             Qt::QueuedConnection);
-        QByteArray stream;
-        if (c->read_file_to_stream(AddInfoFile, stream) && !stream.isEmpty()) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, text = linesOfFile(stream)] {
-                    setLines(meAdditionInfo, text);
-                    buSave->setEnabled(true);
-                    buDelete->setEnabled(true);
-                },
-                Qt::QueuedConnection);
-        }
-        stream.clear();
-        if (c->read_file_to_stream(ServiceInfoFile, stream) && !stream.isEmpty()) {
-            QMetaObject::invokeMethod(
-                this, [this, text = linesOfFile(stream)] { setLines(meServiceInfo, text); },
-                Qt::QueuedConnection);
+        try {
+            QByteArray stream;
+            if (c->read_file_to_stream(AddInfoFile, stream) && !stream.isEmpty()) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, text = linesOfFile(stream)] {
+                        setLines(meAdditionInfo, text);
+                        buSave->setEnabled(true);
+                        buDelete->setEnabled(true);
+                    },
+                    Qt::QueuedConnection);
+            }
+            stream.clear();
+            if (c->read_file_to_stream(ServiceInfoFile, stream) && !stream.isEmpty()) {
+                QMetaObject::invokeMethod(
+                    this, [this, text = linesOfFile(stream)] { setLines(meServiceInfo, text); },
+                    Qt::QueuedConnection);
+            }
+        } catch (...) {
+            // Files that cannot be read leave their text boxes empty.
         }
     });
 }

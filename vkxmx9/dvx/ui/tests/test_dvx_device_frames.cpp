@@ -1,124 +1,11 @@
-// The device frames of the DVX page (information, settings, measurement texts) against the device simulator
-// behind an emulated adapter's infrared channel, with the real link and device libraries and a
-// parametrisation file of the user settings.
-#include "DvxSimulator.h"
-#include "DvxTestSupport.h"
-#include "TFrm_DVXInfo.h"
-#include "TVKX_DVX_Param_Wrapper.h"
-#include "emulated_adapter.h"
+// The information and settings frames of the DVX page, and the page with the settings editor shown when the
+// device goes, against the device simulator.
+#include "DeviceFrameFixture.h"
+#include "TFrm_DVXMeasText.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QThread>
+#include <QTreeWidget>
 
-#include <msgpack.hpp>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
-using dvxtest::DvxFixture;
-
-namespace {
-
-const QByteArray SettingsParams = MX9_PARAM_FILES "/params_settings.msgpack";
-
-void waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-// The page's entry into a frame, without page.
-void init(TVKX_DVXBaseFrame& frame) {
-    frame.InitFrame(nullptr, nullptr);
-}
-
-// MessagePack bin holding the bytes: how the device keeps its "/sdcard/" files.
-QByteArray wrapped(const QByteArray& content) {
-    msgpack::sbuffer buffer;
-    msgpack::packer<msgpack::sbuffer> packer(buffer);
-    packer.pack_bin(std::uint32_t(content.size()));
-    packer.pack_bin_body(content.constData(), std::uint32_t(content.size()));
-    return QByteArray(buffer.data(), qsizetype(buffer.size()));
-}
-
-// The option file of the device type with every software option enabled.
-QByteArray allOptions(int deviceType) {
-    TVKX_DVX_Param_Wrapper names;
-    EXPECT_TRUE(names.Open(SettingsParams, deviceType, 1));
-    dvx_param_handle_t* param = dvx_param_open(SettingsParams.constData(), deviceType, 1);
-    for (const auto& option : names.SoftOptionList())
-        EXPECT_TRUE(dvx_param_enabled(param, DVX_PARAM_OPTION_TYPE_SOFTWARE, option->Key, true));
-    dvx_data_t* data = dvx_param_save(param);
-    const QByteArray file(reinterpret_cast<const char*>(data->data), qsizetype(data->length));
-    dvx_data_close(data);
-    dvx_param_close(param);
-    return file;
-}
-
-// A device of the given type connected on the infrared channel, its files in the simulator.
-struct DeviceFixture {
-    DvxFixture f;
-    linkemu::Bus bus;
-    std::shared_ptr<linkemu::Adapter> adapter;
-    dvxsim::Simulator sim;
-    int fd = -1;
-
-    explicit DeviceFixture(int deviceType, const QMap<QByteArray, QByteArray>& files = {})
-        : sim({"--cpu", "0x00C0FFEE12345678"}) {
-        adapter = bus.add({.proc_id = 0x2222000000000003ULL});
-        bus.use_real_time(true);
-        EXPECT_EQ(sim.control("set device_type " + std::to_string(deviceType)), "ok");
-        EXPECT_EQ(sim.control("set version 1"), "ok");
-        setFile("/sdcard/OPTIONS.CFG", allOptions(deviceType));
-        setFile("/sdcard/DEVICE.CFG", QByteArray("\x80", 1));
-        for (auto it = files.begin(); it != files.end(); ++it)
-            setFile(it.key(), it.value());
-        fd = ::open(sim.port.c_str(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(fd, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fd, TCSANOW, &raw);
-        adapter->set_flush_ms(8);
-        adapter->carry(linkemu::Ir, fd);
-        f.dm->SetCurrentDeviceType(deviceType);
-        f.dm->ParamFile = QFile::decodeName(SettingsParams);
-        EXPECT_TRUE(f.dm->ConnectLink());
-        f.dm->VKX_Link->ConnectIR();
-        waitFor([&] { return f.dm->VKX_COM_IR->ConnectedWithDevice(); });
-        EXPECT_TRUE(f.dm->VKX_COM_IR->ConnectedWithDevice());
-    }
-    ~DeviceFixture() {
-        f.dm->VKX_Link->CloseLink();
-        adapter->carry(linkemu::Ir, -1);
-        ::close(fd);
-    }
-    // A device file, wrapped as the device keeps it below "/sdcard/".
-    void setFile(const QByteArray& path, const QByteArray& content) {
-        EXPECT_EQ(sim.control("file " + path.toStdString() + ' ' + wrapped(content).toHex().toStdString()),
-                  "ok");
-    }
-    // The content of a device file; empty when there is none.
-    QByteArray file(const QByteArray& path) {
-        const std::string answer = sim.control("get " + path.toStdString());
-        if (answer == "ok none")
-            return {};
-        const QByteArray stored = QByteArray::fromHex(QByteArray::fromStdString(answer.substr(3)));
-        const msgpack::object_handle h = msgpack::unpack(stored.constData(), std::size_t(stored.size()));
-        return QByteArray(h.get().via.bin.ptr, qsizetype(h.get().via.bin.size));
-    }
-};
-
-} // namespace
+using namespace devicetest;
 
 TEST(DvxInfoFrame, HeaderFilesAndServiceDateOfTwoDeviceTypes) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -181,6 +68,7 @@ TEST(DvxInfoFrame, AdditionalInformationIsWrittenWholeAndAFailedWriteIsShown) {
     EXPECT_TRUE(dev.f.ui.messages.isEmpty());
 
     // Removing the last line writes the rest.
+    dev.settle();
     frame.buDelete->click();
     waitFor([&] { return frame.buDelete->isEnabled(); });
     EXPECT_EQ(dev.file(TFrm_DVXInfo::AddInfoFile), bom + "Erste Zeile\r\n");
@@ -216,6 +104,275 @@ TEST(DvxInfoFrame, LoadEndsWithoutADeviceAndAFrameClosedMidLoadIsSafe) {
     init(frame);
     waitFor([&] { return frame.buSave->isEnabled(); });
     EXPECT_EQ(frame.meAdditionInfo->toPlainText(), QStringLiteral("Zeile"));
+}
+
+TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
+    {
+        DeviceFixture dev(100);
+        dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+        dev.f.dm->ConfigTexts.insert(QStringLiteral("Alarm"), QStringLiteral("Warnungen"));
+        const QString serial = dev.f.dm->VKX_COM_IR->GetDVXSeriealNo();
+        dev.f.dm->AddDevice(QStringLiteral("Quenda3"), serial, QString(), 100);
+        TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
+        init(frame);
+        EXPECT_FALSE(frame.ScrollBox1->isHidden());
+        // Ordered by the options' text ids, not by their texts; "Hidden" has no text, "Internal" no user
+        // entry.
+        QStringList bars;
+        for (const TVKX_OptionEntry_Panel* bar : frame.optionBars())
+            bars << bar->lbEntryName->text();
+        EXPECT_EQ(bars, QStringList({"Warnungen", "Anzeige"}));
+        EXPECT_EQ(frame.lbNoOptions, nullptr);
+
+        // A bar names its option to the page.
+        int opened = 0;
+        QObject::connect(&frame, &TFrm_DVXConfig::ConfigButtonClick, [&] { ++opened; });
+        click(frame.optionBars().at(1)->lbEntryName);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(frame.ActiveOptionName, QStringLiteral("Anzeige"));
+        EXPECT_EQ(frame.ActiveOptionID,
+                  dev.f.dm->VKX_DVX_Config->GetConfigByName(QStringLiteral("contrast"))->OptionId);
+
+        // Renaming the device.
+        EXPECT_EQ(frame.DBEdit1->text(), QStringLiteral("Quenda3"));
+        EXPECT_EQ(frame.name->text(), serial);
+        frame.DBEdit1->setText(QStringLiteral("Werkstatt 2"));
+        frame.buSet->click();
+        EXPECT_EQ(dev.f.sql(QStringLiteral("SELECT Name FROM Devices WHERE Serial = '%1'").arg(serial)),
+                  QStringLiteral("Werkstatt 2"));
+        EXPECT_EQ(dev.f.sql(QStringLiteral("SELECT Name FROM Devices WHERE Serial = '100/00042'")),
+                  QStringLiteral("Quenda3"));
+    }
+    // No option with a text: the message in place of the bars.
+    DeviceFixture dev(110);
+    TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
+    init(frame);
+    EXPECT_TRUE(frame.optionBars().isEmpty());
+    ASSERT_NE(frame.lbNoOptions, nullptr);
+    EXPECT_EQ(frame.lbNoOptions->text(),
+              QStringLiteral("Die Einstellungen konnten nicht geladen werden. Bitte wenden "
+                             "sie sich an unser Support-Team!"));
+}
+
+TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevice) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The device holds a voltage of 0.375, which the editor shows rounded.
+    msgpack::sbuffer cfg;
+    msgpack::packer<msgpack::sbuffer> packer(cfg);
+    packer.pack_map(1);
+    packer.pack_uint32(DeviceFixture::keyOf(QStringLiteral("voltage")));
+    packer.pack_float(0.375f);
+    DeviceFixture dev(100, {{"/sdcard/DEVICE.CFG", QByteArray(cfg.data(), qsizetype(cfg.size()))}});
+    dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+    dev.f.dm->ConfigTexts.insert(QStringLiteral("brightness"), QStringLiteral("Helligkeit"));
+    TFrm_DVXConfig overview(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
+    init(overview);
+    ASSERT_EQ(overview.optionBars().size(), 1);
+    TFrm_EditDVXConfig editor(*dev.f.dm, QStringLiteral("Anzeige"), nullptr);
+    editor.SetOptionId(overview.optionBars().at(0)->optionID);
+    init(editor);
+    EXPECT_EQ(editor.gbEntries->title(), QStringLiteral("Anzeige"));
+    const auto key = [](const char* name) { return DeviceFixture::keyOf(QLatin1String(name)); };
+    const auto control = [&](const char* prefix, const char* name) {
+        return editor.findChild<QWidget*>(QLatin1String(prefix) + QString::number(key(name)));
+    };
+    const auto rowTexts = [&](const char* name) {
+        QStringList texts;
+        for (const QLabel* label :
+             editor.findChild<QWidget*>(QStringLiteral("Row%1").arg(key(name)))->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    // Rows: the entry's text or its name, the unit ("none" shows none), default and limits.
+    EXPECT_EQ(rowTexts("brightness"),
+              QStringList({"Helligkeit: ", "", "Standard: 5 ", "Min: 0 ", "Max: 10 "}));
+    EXPECT_EQ(rowTexts("contrast"),
+              QStringList({"contrast: ", "%", "Standard: 0 %", "Min: -50 %", "Max: 50 %"}));
+    EXPECT_EQ(rowTexts("voltage"),
+              QStringList({"voltage: ", "V", "Standard: 0,13 V", "Min: 0,00 V", "Max: 10,00 V"}));
+    EXPECT_EQ(control("ED", "limit"), nullptr); // another option's entry
+    auto* brightness = qobject_cast<QLineEdit*>(control("ED", "brightness"));
+    auto* contrast = qobject_cast<QLineEdit*>(control("ED", "contrast"));
+    auto* voltage = qobject_cast<QLineEdit*>(control("ED", "voltage"));
+    auto* owner = qobject_cast<QPlainTextEdit*>(control("ME", "owner"));
+    auto* beeper = qobject_cast<QCheckBox*>(control("CB", "beeper"));
+    auto* unit = qobject_cast<QComboBox*>(control("COB", "unit"));
+    ASSERT_TRUE(brightness && contrast && voltage && owner && beeper && unit);
+    EXPECT_EQ(voltage->text(), QStringLiteral("0,38"));
+    EXPECT_TRUE(beeper->isChecked());
+    EXPECT_EQ(unit->currentData().toInt(), 2);
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* entry;
+        QVariant stored;
+        int writes;
+        QStringList messages;
+    } steps[] = {
+        {"a value within the limits",
+         [&] {
+             brightness->setText("7");
+             leave(brightness);
+         },
+         "brightness",
+         7,
+         1,
+         {}},
+        {"a value above the maximum",
+         [&] {
+             brightness->setText("11");
+             leave(brightness);
+         },
+         "brightness",
+         7,
+         0,
+         {"Der Wert ist nicht zulässig! Erlaubt: 0 bis 10"}},
+        {"a negative value",
+         [&] {
+             contrast->setText("-20");
+             leave(contrast);
+         },
+         "contrast",
+         -20,
+         1,
+         {}},
+        {"tabbing through a float", [&] { leave(voltage); }, "voltage", 0.375, 1, {}},
+        {"a float in the German form",
+         [&] {
+             voltage->setText("2,5");
+             leave(voltage);
+         },
+         "voltage",
+         2.5,
+         1,
+         {}},
+        {"a text with blanks and line breaks",
+         [&] {
+             owner->setPlainText("  Werkstatt\n\n");
+             leave(owner);
+         },
+         "owner",
+         QStringLiteral("Werkstatt"),
+         1,
+         {}},
+        {"a check box", [&] { beeper->click(); }, "beeper", false, 1, {}},
+        {"a combo box", [&] { unit->setCurrentIndex(unit->findData(3)); }, "unit", 3, 1, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        dev.f.ui.messages.clear();
+        dev.settle();
+        const int before = dev.writes("/sdcard/DEVICE.CFG");
+        step.act();
+        EXPECT_EQ(dev.writes("/sdcard/DEVICE.CFG") - before, step.writes);
+        EXPECT_EQ(dev.deviceValue(QLatin1String(step.entry)), step.stored);
+        EXPECT_EQ(dev.f.ui.messages, step.messages);
+    }
+    // The refused value is not shown either; the stored float shows with two decimals.
+    EXPECT_EQ(brightness->text(), QStringLiteral("7"));
+    EXPECT_EQ(voltage->text(), QStringLiteral("2,50"));
+    EXPECT_TRUE(contrast->hasAcceptableInput());
+
+    // The device refuses the write.
+    ASSERT_EQ(dev.sim.control("raw w c2"), "ok");
+    dev.f.ui.messages.clear();
+    beeper->click();
+    EXPECT_EQ(dev.f.ui.messages, QStringList{"Konfiguration konnte nicht gespeichert werden!"});
+}
+
+TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorReturnsToTheAnalysisFrame) {
+    // The device connects through the page; the page's parametrisation download serves the settings file.
+    // Measurement texts: menu 6 with entry 1, [[1, text, kept, not printed, "A", nil]].
+    const QByteArray mde("\x81\x06\x91\x96\x01\x01\xc2\xc2\xa1"
+                         "A\xc0",
+                         11);
+    DeviceFixture dev(
+        100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", mde}},
+        false);
+    EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
+               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
+    TFrmDVX_Datenmodul& dm = *dev.f.dm;
+    dm.ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+    {
+        TFrm_BasePageControl page(
+            dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+        page.resize(900, 650);
+        page.show();
+        for (QAction* a : page.buConnect->PopupMenu()->actions())
+            if (a->text() == QStringLiteral("Verbinden IR"))
+                a->trigger();
+        waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+        ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
+
+        // Measurement texts: editing needs an entry chosen that the list's model still holds.
+        page.pcMain->setCurrentWidget(page.tbsFreeText);
+        auto* list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LvMDE->topLevelItemCount(), 1);
+        const QString chooseFirst =
+            QStringLiteral("Sie müssen zuerst einen Eintrag aus der Liste auswählen!");
+        dev.f.ui.messages.clear();
+        list->BuEdit->click();
+        EXPECT_EQ(dev.f.ui.messages, QStringList{chooseFirst});
+        EXPECT_EQ(page.activeFrame(), list);
+        list->LvMDE->setCurrentItem(list->LvMDE->topLevelItem(0)->child(0));
+        list->BuEdit->click();
+        auto* edit = qobject_cast<TFrm_DVXAddMeasText*>(page.activeFrame());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->objectName(), QStringLiteral("Frm_DVXEditMeasTexte"));
+        EXPECT_EQ(edit->edName->text(), QStringLiteral("A"));
+        // Back in the list the entry is selected again; once gone from the model it cannot be edited.
+        dev.settle(); // the list reads the file it read before
+        edit->buBackClick();
+        list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
+        ASSERT_NE(list, nullptr);
+        quint32 menuId = 0;
+        quint32 entryId = 0;
+        list->GetSelectedMenuItem(menuId, entryId);
+        EXPECT_EQ(std::pair(menuId, entryId), std::pair(6u, 1u));
+        list->MDE()->config.MdeItemDic.at(6)->DicMdeEntry.clear();
+        dev.f.ui.messages.clear();
+        list->BuEdit->click();
+        EXPECT_EQ(dev.f.ui.messages, QStringList{chooseFirst});
+        EXPECT_EQ(page.activeFrame(), list);
+
+        // Settings tab, then the option's editor.
+        dev.settle();
+        page.pcMain->setCurrentWidget(page.tbsConfig);
+        auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
+        ASSERT_NE(overview, nullptr);
+        ASSERT_EQ(overview->optionBars().size(), 1);
+        click(overview->optionBars().at(0));
+        QApplication::processEvents();
+        auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(page.frameList(),
+                  QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Anzeige"}));
+        EXPECT_EQ(editor->naviTexts(), QStringList({"Geräteeinstellungen -> ", "Anzeige -> "}));
+        const QPointer<TFrm_EditDVXConfig> shown = editor;
+        auto* contrast = editor->findChild<QLineEdit*>(
+            QStringLiteral("ED%1").arg(DeviceFixture::keyOf(QStringLiteral("contrast"))));
+        ASSERT_NE(contrast, nullptr);
+        contrast->setText(QStringLiteral("-5"));
+
+        // The device goes while the editor holds an edited value.
+        dev.f.ui.messages.clear();
+        ASSERT_EQ(dev.sim.control("vanish"), "ok");
+        waitFor([&] {
+            return dev.f.ui.messages.contains(QStringLiteral("Die Verbindung zum Gerät wurde getrennt!"));
+        });
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_EQ(page.pcMain->currentWidget(), page.tbsAnalysis);
+        ASSERT_NE(page.activeFrame(), nullptr);
+        EXPECT_EQ(page.activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+        EXPECT_EQ(page.frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
+    }
 }
 
 int main(int argc, char** argv) {
