@@ -90,7 +90,6 @@ struct DeviceFixture {
     std::shared_ptr<linkemu::Adapter> adapter = bus.add({.proc_id = 0x2222000000000003ULL});
     dvxcomtest::LinkDevicePeer peer{adapter, 0x00C0FFEE12345678ULL};
     dvxsim::Simulator& sim = peer.sim;
-    int m_settles = 0;
 
     // Connected on the infrared channel unless `connect` is false (the page connects it then).
     explicit DeviceFixture(int deviceType, const QMap<QByteArray, QByteArray>& files = {},
@@ -129,18 +128,6 @@ struct DeviceFixture {
         const QByteArray stored = QByteArray::fromHex(QByteArray::fromStdString(answer.substr(3)));
         const msgpack::object_handle h = msgpack::unpack(stored.constData(), std::size_t(stored.size()));
         return QByteArray(h.get().via.bin.ptr, qsizetype(h.get().via.bin.size));
-    }
-    // Two exchanges in a row with the same answer (two writes, the same file read twice): the device library
-    // in this state drops an answer that arrives right behind its acknowledgement and then takes the device's
-    // repeat of the second answer for a copy of the first. A read with another answer between them keeps them
-    // apart; two settles in a row read different values.
-    void settle() {
-        QByteArray mac;
-        int mode = 0;
-        if ((m_settles++ % 2) == 0)
-            f.dm->VKX_COM_IR->GetDevMode(mode);
-        else
-            f.dm->VKX_COM_IR->GetMac(mac);
     }
     // How often the device was asked to write the file.
     int writes(const char* path) {

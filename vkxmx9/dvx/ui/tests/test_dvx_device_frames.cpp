@@ -68,7 +68,6 @@ TEST(DvxInfoFrame, AdditionalInformationIsWrittenWholeAndAFailedWriteIsShown) {
     EXPECT_TRUE(dev.f.ui.messages.isEmpty());
 
     // Removing the last line writes the rest.
-    dev.settle();
     frame.buDelete->click();
     waitFor([&] { return frame.buDelete->isEnabled(); });
     EXPECT_EQ(dev.file(TFrm_DVXInfo::AddInfoFile), bom + "Erste Zeile\r\n");
@@ -262,7 +261,6 @@ TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevic
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         dev.f.ui.messages.clear();
-        dev.settle();
         const int before = dev.writes("/sdcard/DEVICE.CFG");
         step.act();
         EXPECT_EQ(dev.writes("/sdcard/DEVICE.CFG") - before, step.writes);
@@ -326,7 +324,6 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(edit->objectName(), QStringLiteral("Frm_DVXEditMeasTexte"));
         EXPECT_EQ(edit->edName->text(), QStringLiteral("A"));
         // Back in the list the entry is selected again; once gone from the model it cannot be edited.
-        dev.settle(); // the list reads the file it read before
         edit->buBackClick();
         list = qobject_cast<TFrm_DVXMeasText*>(page.activeFrame());
         ASSERT_NE(list, nullptr);
@@ -341,7 +338,6 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(page.activeFrame(), list);
 
         // Settings tab, then the option's editor.
-        dev.settle();
         page.pcMain->setCurrentWidget(page.tbsConfig);
         auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
         ASSERT_NE(overview, nullptr);

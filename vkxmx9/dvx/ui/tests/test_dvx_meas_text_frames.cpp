@@ -109,7 +109,6 @@ TEST(DvxMeasTextFrames, ListGroupsByMenuOrdersByIdAndDeletesFromTheDevice) {
               {{1, 1, false, false, "A", {}}, {2, 1, false, false, "B", {}}, {7, 3, false, true, "C", {}}}},
              {45, {{3, 1, false, false, "Einzeln", {}}}}}));
     // The last entry of a menu: its group goes too.
-    dev.settle();
     select(list.LvMDE, 2, 0);
     dev.f.ui.answers = {true};
     list.buDelete->click();
@@ -117,7 +116,6 @@ TEST(DvxMeasTextFrames, ListGroupsByMenuOrdersByIdAndDeletesFromTheDevice) {
     EXPECT_FALSE(dev.file(MdeCfg).contains("Einzeln"));
 
     // A refused write: the message, and the list shows what the device holds.
-    dev.settle();
     const QByteArray held = dev.file(MdeCfg);
     ASSERT_EQ(dev.sim.control("raw w c2"), "ok");
     dev.f.ui.messages.clear();
@@ -135,7 +133,6 @@ TEST(DvxMeasTextFrames, ExportImportRoundTripAndUnreadableImportsRefused) {
     init(list);
     const QString folder = dev.f.root.root();
     dev.f.ui.saveName = folder + QStringLiteral("/Texte.MDE");
-    dev.settle(); // the export reads the file the list has just read
     list.btExMDE->click();
     EXPECT_EQ(dbtest::fileBytes(dev.f.ui.saveName), standardMde());
 
@@ -230,7 +227,6 @@ TEST(DvxMeasTextFrames, AddAndEditEntries) {
     QApplication::sendEvent(add.edDropDownValue, &enter);
     EXPECT_EQ(add.lboxDropDown->count(), 2);
     add.cbPrint->setChecked(true);
-    dev.settle();
     add.buSave->click();
     quint32 menuId = 0;
     quint32 entryId = 0;
@@ -261,7 +257,6 @@ TEST(DvxMeasTextFrames, AddAndEditEntries) {
     edit.edName->setText(QStringLiteral("Farbton"));
     edit.lboxDropDown->item(0)->setSelected(true);
     edit.buDelete->click();
-    dev.settle();
     edit.buSave->click();
     edit.GetMenuItemIds(menuId, entryId);
     EXPECT_EQ(entryId, 2u);
