@@ -100,8 +100,8 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
 
 TFrm_BasePageControl::~TFrm_BasePageControl() {
     hide();
-    if (FActiveFrame)
-        FActiveFrame->UnbindLinkEvents();
+    // The frame goes first: a read-out it runs is ended before the connections it uses are closed.
+    delete FActiveFrame.data();
     // Every connection and the adapter are closed when the page goes.
     m_dm.VKX_Link->CloseLink();
 }

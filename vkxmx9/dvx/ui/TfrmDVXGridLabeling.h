@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FieldCaptions.h"
+
+#include <QDialog>
+
+class MemTable;
+class QPushButton;
+class QSqlQueryModel;
+class QTableWidget;
+class TFrmDVX_Datenmodul;
+
+// The column titles of one DVX grid: one row per field of the grid's data set with its current title. OK
+// stores them in the Design row "<device type><Zusatz>_FIELDS" of the DVX database; the grid then applies
+// them. With Shift held, a click on the list offers to load a column-title file (*.CDT) instead.
+class TfrmDVXGridLabeling : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDVXGridLabeling(TFrmDVX_Datenmodul& dm, QWidget* parent = nullptr);
+
+    // The device type in decimal, set when the dialog is shown.
+    QString Device;
+    // The grid's name: empty, "Results", "MeasTemp", "Devices" or "ResultsTemp".
+    QString Zusatz;
+    // The data set whose titles are edited: its fields and their current titles.
+    void setLabelingDataSet(const MemTable& table);
+    void setLabelingDataSet(const QSqlQueryModel& model);
+
+    // Fills the list (called when the dialog is shown).
+    void FormShow();
+    // OK: stores the list and closes the dialog.
+    void BitBtn2Click();
+    // Loads a column-title file chosen by the user into the Design row named after the file, and fills the
+    // list from it.
+    void Bt_LoadFromFileClick();
+    void ValueListEditor1Click(Qt::KeyboardModifiers modifiers);
+    // The list as (field, title) in its order.
+    QList<FieldCaptions::Entry> listEntries() const;
+
+    QTableWidget* ValueListEditor1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn1;
+    QPushButton* Bt_LoadFromFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillList(const QList<FieldCaptions::Entry>& entries);
+    // Stores the blob in the Design row of that name, or appends one with a new key.
+    void storeRow(const QString& rowName, const QByteArray& data);
+
+    TFrmDVX_Datenmodul& m_dm;
+    QList<FieldCaptions::Entry> m_fields; // field name, current title
+};
