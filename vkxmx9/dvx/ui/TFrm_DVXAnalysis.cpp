@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "GridSetupDialog.h"
 #include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
@@ -9,6 +10,8 @@
 #include "TfrmDVXGridLabeling.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -189,6 +192,8 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     SMDBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SMDBGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     applyTitles();
+    for (int number : {1, 2, 3, 4})
+        InitGrid(number);
 
     connect(SMDBGrid1, &QAbstractItemView::doubleClicked, this, &TFrm_DVXAnalysis::measDblClick);
     connect(SMDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -221,6 +226,9 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid, i](const QPoint& at) {
             QMenu menu;
+            menu.addAction(tr("Tabelleneinstellungen ändern/speichern"), this,
+                           [this, i] { Tabelleneinstellungenspeichern(i + 1); });
+            menu.addSeparator();
             menu.addAction(tr("Feldbeschriftung ändern"), this,
                            [this, i] { FeldbeschriftungndernClick(i + 1); });
             menu.exec(grid->viewport()->mapToGlobal(at));
@@ -560,6 +568,7 @@ void TFrm_DVXAnalysis::buDetailsClick() {
     const bool show = spReadout->sizes().value(2) == 0;
     if (show) {
         m_dm.ApplyDisplaylabels(VQResults, QStringLiteral("ResultsTemp"));
+        InitGrid(5);
         setReadoutSizes(spMain->sizes().value(0) * 100 / std::max(1, spMain->width()),
                         devicesShown ? QList<int>{30, 40, -250} : QList<int>{0, 70, -250});
     } else {
@@ -637,4 +646,54 @@ void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
         m_dm.ApplyDisplaylabels(*stored, name);
     else
         m_dm.ApplyDisplaylabels(*table, name);
+    InitGrid(grid);
+}
+
+DataGrid* TFrm_DVXAnalysis::grid(int number) const {
+    const QList<DataGrid*> grids = {SMDBGrid1, SMDBGrid2, SMDBGrid3, SMDBGrid4, SMDBGrid5};
+    return number >= 1 && number <= grids.size() ? grids[number - 1] : nullptr;
+}
+
+QString TFrm_DVXAnalysis::GetIniGridPath(int grid) const {
+    static const char* const names[] = {"", "Results", "MeasTemp", "Devices", "ResultTemp"};
+    if (grid == 1)
+        return m_dm.GetIniGridPath();
+    if (grid < 2 || grid > 5)
+        return {};
+    return m_dm.GetIniDir() + QStringLiteral("Grids/%1_%2.grid")
+                                  .arg(m_dm.CurrentDeviceType())
+                                  .arg(QString::fromLatin1(names[grid - 1]));
+}
+
+void TFrm_DVXAnalysis::InitGrid(int number) {
+    DataGrid* g = grid(number);
+    const QString path = GetIniGridPath(number);
+    if (g && !path.isEmpty())
+        g->loadLayout(path); // a missing or unreadable file leaves the default columns
+}
+
+void TFrm_DVXAnalysis::Tabelleneinstellungenspeichern(int number) {
+    static const QStringList allowed[] = {
+        {"DeviceMenu", "Start_Time", "Start_Date", "End_Time", "End_Date", "Soft_version", "Serial",
+         "Device_Typ", "Name", "ExtraInfo", "Street", "HouseNo", "Postcode", "City", "Country", "District",
+         "Inspector"},
+        {"Result", "Time", "Display_Value"},
+        {"Save", "Menu_Name", "Start_time", "Start_date", "Soft_version", "End_date", "End_time", "Serial",
+         "Device_Name", "Name", "Street", "HouseNo", "Postcode", "City", "Inspector", "DeviceMenu"},
+        {"Selected", "Name", "Serial", "Device_Typ", "Status", "Statusinfo"},
+        {}};
+    DataGrid* g = grid(number);
+    if (g == nullptr)
+        return;
+    TVKXSetDBGridDialog dialog(this);
+    dialog.DBGrid = g;
+    dialog.AllowedFields = allowed[number - 1];
+    dialog.AllowEditTitles = false;
+    if (!dialog.Execute())
+        return;
+    const QString path = GetIniGridPath(number);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!g->saveLayout(path, &error) && m_dm.ui())
+        m_dm.ui()->showMessage(error);
 }

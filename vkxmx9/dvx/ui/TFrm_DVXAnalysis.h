@@ -71,6 +71,12 @@ public:
     // The column-title dialog for a grid (1 stored measurements, 2 their results, 3 read measurements,
     // 4 devices, 5 results of the read measurement).
     void FeldbeschriftungndernClick(int grid);
+    // The column set-up of a grid; on OK its columns are saved to its layout file.
+    void Tabelleneinstellungenspeichern(int grid);
+    // Layout file of a grid of the current device type (grid 1 the data module's).
+    QString GetIniGridPath(int grid) const;
+    // Loads a grid's layout file when it exists.
+    void InitGrid(int grid);
 
     // The read-out area's tables.
     DvxReadoutArea Area;
@@ -118,6 +124,7 @@ private:
     void setAll(MemTable& table, QStringView field, bool value);
     void setReadoutSizes(int leftPercent, const QList<int>& rows);
     void applyTitles();
+    DataGrid* grid(int number) const;
 
     TDVXReadType FReadType = DVX_Read_NotAssigned;
     std::unique_ptr<QSqlQueryModel> m_results;

@@ -272,8 +272,8 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
     ReadoutDevice device(77);
     QList<std::pair<qint64, QByteArray>> files =
         ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0);
-    // A file cut short: listed as failed and leaving no row behind.
-    files.append({1700000000 + 600, files[0].second.left(40)});
+    // A file that is no measurement: listed as failed and leaving no row behind.
+    files.append({1700000000 + 600, QByteArray("\xc1\xc1\xc1\xc1")});
     device.store(files);
     p.adapter->carry(linkemu::Ir, device.fd);
 
@@ -282,7 +282,7 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
     QList<int> bar;
     QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
     const QString done = p.finish();
-    ASSERT_GE(p.f.ui.messages.size(), 2);
+    ASSERT_GE(p.f.ui.messages.size(), 2) << p.f.ui.messages.join(u'|').toStdString();
     EXPECT_TRUE(
         p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
                                                      "14.11.23 22:23")))
