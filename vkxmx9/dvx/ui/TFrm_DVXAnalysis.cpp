@@ -101,8 +101,8 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
       buCloseGrid(new QPushButton(QStringLiteral("X"))), buDetails(new QPushButton(tr("Details"))),
       buStartBT(new QPushButton(tr("Auslesen"))), buDelete(new QPushButton(tr("Löschen"))),
       cbReadAllMeas(new QCheckBox(tr("Alle Messungen auslesen"))),
-      cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"))),
-      cbAllDevices(new QCheckBox(tr("Alle Geräte"))), pbIRRead(new QProgressBar),
+      cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"), this)),
+      cbAllDevices(new QCheckBox(tr("Alle Geräte"), this)), pbIRRead(new QProgressBar),
       lbDevices(new QLabel(tr("Geräte:"))), spMain(new QSplitter(Qt::Horizontal)),
       spReadout(new QSplitter(Qt::Vertical)), m_results(new QSqlQueryModel),
       m_devices(QStringLiteral("Devices")), m_vqResults(QStringLiteral("VQResults")) {
