@@ -6,43 +6,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 TfrmDVXGridLabeling::TfrmDVXGridLabeling(TFrmDVX_Datenmodul& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm) {
+    : CaptionListDialog(parent), m_dm(dm) {
     setObjectName(QStringLiteral("frmDVXGridLabeling"));
-    setWindowTitle(tr("Spaltenbeschriftung"));
-    ValueListEditor1 = new QTableWidget(0, 2, this);
-    ValueListEditor1->setHorizontalHeaderLabels({tr("Spalte"), tr("Überschrift")});
-    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
-    ValueListEditor1->verticalHeader()->hide();
-    ValueListEditor1->viewport()->installEventFilter(this);
-    BitBtn2 = new QPushButton(tr("OK"), this);
-    BitBtn1 = new QPushButton(tr("Abbrechen"), this);
-    Bt_LoadFromFile = new QPushButton(tr("Aus Datei laden"), this);
-    Bt_LoadFromFile->setFlat(true);
-    Bt_LoadFromFile->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Bt_LoadFromFile);
-    buttons->addStretch();
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ValueListEditor1);
-    layout->addLayout(buttons);
-    resize(420, 520);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Bt_LoadFromFile, &QPushButton::clicked, this, [this] { Bt_LoadFromFileClick(); });
 }
 
 void TfrmDVXGridLabeling::setLabelingDataSet(const MemTable& table) {
@@ -59,47 +32,10 @@ void TfrmDVXGridLabeling::setLabelingDataSet(const QSqlQueryModel& model) {
                                          model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()};
 }
 
-void TfrmDVXGridLabeling::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-bool TfrmDVXGridLabeling::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ValueListEditor1->viewport() && event->type() == QEvent::MouseButtonPress)
-        ValueListEditor1Click(static_cast<QMouseEvent*>(event)->modifiers());
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmDVXGridLabeling::ValueListEditor1Click(Qt::KeyboardModifiers modifiers) {
-    Bt_LoadFromFile->setVisible(modifiers.testFlag(Qt::ShiftModifier));
-}
-
 void TfrmDVXGridLabeling::FormShow() {
     Device = QString::number(m_dm.CurrentDeviceType());
     setWindowTitle(m_dm.CurrentDeviceName());
     fillList(m_fields);
-}
-
-void TfrmDVXGridLabeling::fillList(const QList<FieldCaptions::Entry>& entries) {
-    ValueListEditor1->setRowCount(0);
-    for (const auto& [field, caption] : entries) {
-        const int row = ValueListEditor1->rowCount();
-        ValueListEditor1->insertRow(row);
-        auto* name = new QTableWidgetItem(field);
-        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-        ValueListEditor1->setItem(row, 0, name);
-        ValueListEditor1->setItem(row, 1, new QTableWidgetItem(caption));
-    }
-}
-
-QList<FieldCaptions::Entry> TfrmDVXGridLabeling::listEntries() const {
-    QList<FieldCaptions::Entry> entries;
-    for (int row = 0; row < ValueListEditor1->rowCount(); ++row)
-        entries << FieldCaptions::Entry{
-            ValueListEditor1->item(row, 0)->text(),
-            ValueListEditor1->item(row, 1) ? ValueListEditor1->item(row, 1)->text() : QString()};
-    return entries;
 }
 
 void TfrmDVXGridLabeling::storeRow(const QString& rowName, const QByteArray& data) {

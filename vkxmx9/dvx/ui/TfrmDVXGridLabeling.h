@@ -1,19 +1,15 @@
 #pragma once
 
-#include "FieldCaptions.h"
-
-#include <QDialog>
+#include "CaptionListDialog.h"
 
 class MemTable;
-class QPushButton;
 class QSqlQueryModel;
-class QTableWidget;
 class TFrmDVX_Datenmodul;
 
 // The column titles of one DVX grid: one row per field of the grid's data set with its current title. OK
 // stores them in the Design row "<device type><Zusatz>_FIELDS" of the DVX database; the grid then applies
 // them. With Shift held, a click on the list offers to load a column-title file (*.CDT) instead.
-class TfrmDVXGridLabeling : public QDialog {
+class TfrmDVXGridLabeling : public CaptionListDialog {
     Q_OBJECT
 public:
     TfrmDVXGridLabeling(TFrmDVX_Datenmodul& dm, QWidget* parent = nullptr);
@@ -26,28 +22,13 @@ public:
     void setLabelingDataSet(const MemTable& table);
     void setLabelingDataSet(const QSqlQueryModel& model);
 
-    // Fills the list (called when the dialog is shown).
-    void FormShow();
-    // OK: stores the list and closes the dialog.
-    void BitBtn2Click();
+    void FormShow() override;
+    void BitBtn2Click() override;
     // Loads a column-title file chosen by the user into the Design row named after the file, and fills the
     // list from it.
-    void Bt_LoadFromFileClick();
-    void ValueListEditor1Click(Qt::KeyboardModifiers modifiers);
-    // The list as (field, title) in its order.
-    QList<FieldCaptions::Entry> listEntries() const;
-
-    QTableWidget* ValueListEditor1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn1;
-    QPushButton* Bt_LoadFromFile;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Bt_LoadFromFileClick() override;
 
 private:
-    void fillList(const QList<FieldCaptions::Entry>& entries);
     // Stores the blob in the Design row of that name, or appends one with a new key.
     void storeRow(const QString& rowName, const QByteArray& data);
 
