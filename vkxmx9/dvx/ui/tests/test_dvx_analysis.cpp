@@ -179,6 +179,10 @@ TEST(DvxAnalysis, DISABLED_BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgai
                       100);
     p.f.dm->AddDevice(QStringLiteral("Bad"), QStringLiteral("100/00078"), QStringLiteral("001A7D000078"),
                       100);
+    // A row whose address now reaches another device: nothing of that device is taken for this row's.
+    p.adapter->bt_peer("001A7D000079", a.fd);
+    p.f.dm->AddDevice(QStringLiteral("Alt"), QStringLiteral("100/00079"), QStringLiteral("001A7D000079"),
+                      100);
 
     // Before a kind is chosen, "Auslesen" says so.
     p.frame->buStartBT->click();
@@ -187,12 +191,12 @@ TEST(DvxAnalysis, DISABLED_BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgai
 
     p.popup(QStringLiteral("Messdaten lesen BT"));
     EXPECT_EQ(p.frame->ReadType(), DVX_Read_BT);
-    ASSERT_EQ(p.frame->Devices.recordCount(), 3);
+    ASSERT_EQ(p.frame->Devices.recordCount(), 4);
     // The title of the Selected column ticks every device and keeps the current row.
     p.frame->Devices.moveTo(1);
     emit p.frame->SMDBGrid4->titleClicked(QStringLiteral("Selected"));
     EXPECT_EQ(p.frame->Devices.recNo(), 1);
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < 4; ++row)
         EXPECT_EQ(p.frame->SMDBGrid4->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     p.frame->buStartBT->click();
     p.frame->buStartBT->click(); // a second click starts no second read-out
@@ -209,6 +213,8 @@ TEST(DvxAnalysis, DISABLED_BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgai
     EXPECT_EQ(p.progress.value(1), QList<int>({0, 33, 67, 100}));
     EXPECT_EQ(p.progress.value(2), QList<int>({0, 33, 67, 100}));
     EXPECT_EQ(p.cell(devices, 1, "Statusinfo"), QString());
+    EXPECT_EQ(p.cell(devices, 3, "Statusinfo"), QStringLiteral("Verbindung fehlgeschlagen!"));
+    EXPECT_EQ(p.progress.value(3), QList<int>({0}));
     // Six new measurements of the two devices, none stored yet.
     const MemTable& meas = p.frame->Meas;
     ASSERT_EQ(meas.recordCount(), 6);
