@@ -4,8 +4,13 @@
 #include "DvxReadoutArea.h"
 #include "TFrmDVX_Datenmodul.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <QSqlQuery>
+#include <functional>
 
 namespace dvxtest {
 
@@ -20,6 +25,16 @@ public:
     QString saveName;
     QString openName;
 };
+
+// Runs the event loop until `done` holds or `ms` have passed.
+inline void waitFor(const std::function<bool()>& done, int ms = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
 
 inline QString runSql(const QString& file, const QString& sql) {
     return dbtest::sqlite3(file, sql);

@@ -4,25 +4,11 @@
 #include "DvxTestSupport.h"
 #include "TVKX_MeasRead_Thread.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 using dvxtest::DvxFixture;
 using dvxtest::ReadoutDevice;
-
-namespace {
-
-void waitFor(const std::function<bool()>& done, int ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-} // namespace
+using dvxtest::waitFor;
 
 TEST(DvxReadoutThread, ProgressTextsAndAStopBetweenFiles) {
     // Per cent of k of n files, halves to the even neighbour.

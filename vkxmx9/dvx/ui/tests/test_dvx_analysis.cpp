@@ -12,29 +12,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 
 using dvxtest::DvxFixture;
 using dvxtest::ReadoutDevice;
+using dvxtest::waitFor;
 
 namespace {
-
-void waitFor(const std::function<bool()>& done, int ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
 
 // Stores the five generated measurements of device 100/00042.
 void storeFiveMeasurements(DvxFixture& f) {
