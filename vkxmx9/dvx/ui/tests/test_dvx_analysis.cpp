@@ -326,6 +326,9 @@ TEST(DvxAnalysis, LeavingThePageDuringAReadOutEndsItFirst) {
     waitFor([&] { return !bar.isEmpty(); });
     ASSERT_FALSE(bar.isEmpty());
     EXPECT_TRUE(p.frame->readThreadRunning());
+    // The frame is replaced (its deletion deferred), then the page goes at once.
+    p.page->ShowRootFrameOfPage();
+    EXPECT_NE(p.page->activeFrame(), p.frame);
     p.page.reset();
     // The read-out ended before the adapter was closed; nothing is reported afterwards.
     EXPECT_FALSE(p.adapter->claimed());
