@@ -24,7 +24,7 @@ Wire::Responder acknowledging(int commands = 1000) {
 }
 
 // Sends a frame of the peer and returns the net layer's next frame, its acknowledge, sending the frame again
-// while none comes, as a device does: the net layer drops a frame that arrives before it took the previous one.
+// while none comes, as a device does.
 std::optional<Sent> peerSendAcknowledged(PeerRig& rig, const NetFrame& frame) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         rig.peerSend(frame);

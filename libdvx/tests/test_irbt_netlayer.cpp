@@ -291,6 +291,37 @@ TEST(NetLayer, AnswerStandsForALostAcknowledgeOfTheRequest) {
     }
 }
 
+// A device acknowledges the request and begins its answer at once; the adapter hands both frames over in
+// one read, so they reach the net layer back to back on the channel's thread. Neither may be lost: every
+// answer arrives without the device having to repeat it, equal answers included.
+TEST(NetLayer, AcknowledgeAndAnswerArrivingTogetherAreBothTaken) {
+    PeerRig rig;
+    const std::vector<Bytes> answers{{0xC3}, {0xC3}, {0xAC, 'f', 'f'}, {0xC3}, {0xC2}};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE("exchange " + std::to_string(i + 1));
+        ASSERT_TRUE(rig.send({'R', static_cast<uint8_t>(i)}));
+        const auto request = rig.peer.nextNonAck();
+        ASSERT_TRUE(request);
+        Bytes ack = wireForm(makeFrame(NetFrame::ACK, request->frame.getSeqNumber(), {NetFrame::ACK_ACK}));
+        Bytes answer = wireForm(makeFrame(NetFrame::DAT, 0, answers[i]));
+        rig.net.onLinkReceived(&ack);
+        rig.net.onLinkReceived(&answer);
+        const auto got = rig.events.waitFor(Recorder::Received, static_cast<int>(i + 1));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->data, answers[i]);
+        ASSERT_TRUE(rig.events.waitFor(Recorder::Sended, static_cast<int>(i + 1)));
+        // Our acknowledge of the answer.
+        const auto acknowledged = rig.peer.next();
+        ASSERT_TRUE(acknowledged);
+        EXPECT_EQ(acknowledged->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
+    }
+    const auto sent = rig.wire.sent(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.frame.isTypeDat(); }),
+              static_cast<long>(answers.size()))
+        << "no request sent twice";
+    EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+}
+
 TEST(NetLayer, OrderErrorsRefuseWithSeqnumAndEndTheMessage) {
     struct Case {
         const char* name;

@@ -583,7 +583,8 @@ class Device:
 class Controller:
     """Control lines: set KEY VALUE (cpu, max_buffer, answer_delay, baud, drop, corrupt, frame_gap),
     vanish, appear, raw COMMAND HEX (empty HEX for no bytes), clear COMMAND, mute COMMAND, unmute COMMAND,
-    file PATH HEX, get PATH (answers the stored bytes in hex), stats, quit."""
+    file PATH HEX, get PATH (answers the stored bytes in hex), count COMMAND PATH (how often the host sent that
+    command for that path), stats, quit."""
 
     FLOATS = ("answer_delay", "drop", "corrupt", "frame_gap", "ack_timeout")
 
@@ -617,6 +618,8 @@ class Controller:
             elif cmd == "get" and len(words) == 2:
                 content = d.tree.entries.get(words[1])
                 return "ok " + (content.hex() if content is not None else "none")
+            elif cmd == "count" and len(words) == 3:
+                return "ok %d" % d.stats["commands"].count((words[1], words[2]))
             elif cmd == "stats":
                 s = d.stats
                 return "ok rx=%d tx=%d bad=%d messages=%d buffer=%d" % (

@@ -5,8 +5,9 @@
 
 params.msgpack: device types 100 (versions 1 to 3) and 110 (version 1), hardware and software options with rules,
 configuration entries of every type, translations, migration scripts into versions 2 and 3, and a measuring
-description. params_without_v2.msgpack: device 100 with versions 1 and 3 only. malformed/: files that every open
-refuses (open_*) and files whose migration into version 2 fails (migrate_*)."""
+description. params_without_v2.msgpack: device 100 with versions 1 and 3 only. params_settings.msgpack: the user
+settings of devices 100 and 110. malformed/: files that every open refuses (open_*) and files whose migration into
+version 2 fails (migrate_*)."""
 import os
 import sys
 import zlib
@@ -116,6 +117,38 @@ def params():
     }
 
 
+def settings():
+    """The user settings of devices 100 and 110: entries tagged "users" in options of their own, one option whose
+    entries are all internal, and the service date."""
+    users = ["users"]
+    return {
+        "devices": {
+            100: {"versions": {1: {
+                "hardwareOptions": HARDWARE,
+                "softwareOptions": options(
+                    option("Display", "result = true", [
+                        entry("brightness", "uint32", 5, min=0, max=10, unit="none", tags=users),
+                        entry("contrast", "int32", 0, min=-50, max=50, unit="%", tags=users),
+                        entry("voltage", "float", 0.125, min=0.0, max=10.0, unit="V", tags=users),
+                        entry("owner", "string", "MX", min=0, max=16, tags=users),
+                        entry("beeper", "bool", True, tags=users),
+                        entry("unit", "enum", 2, enum_name="pressure_unit", enum_version=1, tags=users),
+                        entry("service_date", "timestamp", 1700000000000, tags=["service"]),
+                    ]),
+                    option("Alarm", "result = true", [entry("limit", "uint32", 20, min=1, max=100, unit="ppm",
+                                                            tags=users)]),
+                    option("Hidden", "result = true", [entry("secret", "uint32", 1, min=0, max=9, tags=users)]),
+                    option("Internal", "result = true", [entry("factor", "float", 1.0, min=0.5, max=2.0)])),
+                "translations": {1: "de"}}}},
+            110: {"versions": {1: {
+                "softwareOptions": options(option("Simple", "result = true", [
+                    entry("beep", "bool", True, tags=users),
+                    entry("service_date", "timestamp", 1600000000000, tags=["service"])])),
+                "translations": {1: "de"}}}},
+        },
+    }
+
+
 def with_version1_options(*software):
     return {"devices": {100: {"versions": {1: {"hardwareOptions": HARDWARE, "softwareOptions": options(*software),
                                                "translations": {1: "de"}}}}}}
@@ -157,7 +190,8 @@ def main():
     main_file = msgpack.packb(params())
     without_v2 = params()
     del without_v2["devices"][100]["versions"][2]
-    files = {"params.msgpack": main_file, "params_without_v2.msgpack": msgpack.packb(without_v2)}
+    files = {"params.msgpack": main_file, "params_without_v2.msgpack": msgpack.packb(without_v2),
+             "params_settings.msgpack": msgpack.packb(settings())}
     files.update({os.path.join("malformed", name + ".msgpack"): data for name, data in malformed(main_file).items()})
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:

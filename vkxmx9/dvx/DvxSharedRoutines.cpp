@@ -4,9 +4,12 @@
 #include "ProgramVersion.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkInformation>
+#include <QRegularExpression>
 
 QString MD5HexOfText(const QString& text) {
     return QString::fromLatin1(
@@ -42,4 +45,16 @@ QString TempFolderPath() {
 
 bool IsCachedInTemp(const QString& text) {
     return QFileInfo::exists(TempFolderPath() + u'/' + MD5HexOfText(text) + QStringLiteral(".bin"));
+}
+
+QString DateTimeToStr(const QDateTime& time) {
+    const QLocale locale;
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    // Four digits of the year where the locale's short form has two.
+    if (!date.contains(QLatin1String("yyyy")))
+        date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    // The long time form without its time zone.
+    QString clock = locale.timeFormat(QLocale::LongFormat);
+    clock.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
+    return locale.toString(time, date + u' ' + clock.trimmed());
 }

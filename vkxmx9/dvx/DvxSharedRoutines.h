@@ -21,3 +21,8 @@ QString GetKnownFolderPath(KnownFolder folder);
 QString TempFolderPath();
 // True when "<temporary folder>/<MD5HexOfText(text)>.bin" exists.
 bool IsCachedInTemp(const QString& text);
+
+class QDateTime;
+// Date and time as the user's locale writes them in full: day, month, four-digit year, hours, minutes and
+// seconds ("03.03.2025 14:05:00" in German).
+QString DateTimeToStr(const QDateTime& time);

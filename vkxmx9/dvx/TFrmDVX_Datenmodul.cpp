@@ -8,6 +8,7 @@
 #include "MemTable.h"
 #include "SchemaSql.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     // connections it was given while they still exist.
     VKX_Link->SetIRCom(VKX_COM_IR);
     VKX_Link->SetBTCom(VKX_COM_BT);
+    ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
 }
@@ -596,6 +598,15 @@ bool TFrmDVX_Datenmodul::OpenConfig(const QString& allowedUser) {
     if (!com->GetOptions(options) || !com->GetDeviceConf(device))
         return false;
     return VKX_DVX_Config->open(options, device);
+}
+
+QString TFrmDVX_Datenmodul::ConfigText(const QString& textId) const {
+    const QString german = ConfigTexts.value(textId);
+    if (german.isEmpty())
+        return {};
+    const QByteArray source = german.toUtf8();
+    const QByteArray id = textId.toUtf8();
+    return QCoreApplication::translate("TFrmDVX_Datenmodul", source.constData(), id.constData());
 }
 
 bool TFrmDVX_Datenmodul::SaveConfig() {

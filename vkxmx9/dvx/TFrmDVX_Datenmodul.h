@@ -155,6 +155,12 @@ public:
     // Writes the configuration to the connected device. False when there is none or writing fails.
     bool SaveConfig();
 
+    // German texts of the text ids that the parametrisation file gives its options and configuration entries
+    // (the settings frames show them); ConfigText gives the text in the program's language, empty for an id
+    // without text.
+    QHash<QString, QString> ConfigTexts;
+    QString ConfigText(const QString& textId) const;
+
     // The one measurement-file reader.
     TVKX_DVX_MEAS_Import MEAS_Import;
 

@@ -64,7 +64,7 @@ public:
     using Filter = std::function<Decision(int from, const NetFrame& frame)>;
     // Frames the other side answers automatically to a frame sent by `from` (a device's fixed replies). A
     // reply other than an acknowledge is sent again while `from` does not acknowledge it, as a device's net
-    // layer does: the receiving net layer drops a frame that arrives before it took the previous one.
+    // layer does.
     using Responder = std::function<std::vector<NetFrame>(int from, const NetFrame& frame)>;
 
     Wire() : ends{End{*this, 0}, End{*this, 1}} {
@@ -103,8 +103,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         filter = std::move(f);
     }
-    // Keeps frames sent by `from` at least `ms` apart on the wire, as a peer's link layer does; the receiving
-    // net layer takes one frame at a time from the channel.
+    // Keeps frames sent by `from` at least `ms` apart on the wire, as a peer's link layer does.
     void setSpacing(int from, int ms) {
         std::lock_guard<std::mutex> lock(mutex);
         lanes[from].spacingMs = ms;
@@ -166,9 +165,9 @@ private:
             }
         }
         changed.notify_all();
-        // Replies leave one after another with some spacing, as a peer's link layer sends them; the receiving
-        // net layer takes one frame at a time. They are queued before the frame itself reaches the other
-        // side, so whatever a scripted peer sends once it has seen the frame comes behind them on the wire.
+        // Replies leave one after another with some spacing, as a peer's link layer sends them. They are
+        // queued before the frame itself reaches the other side, so whatever a scripted peer sends once it
+        // has seen the frame comes behind them on the wire.
         int delayMs = 0;
         for (const NetFrame& reply : replies) {
             const Clock::time_point due = enqueue(1 - from, wireForm(reply), false, delayMs);

@@ -141,9 +141,11 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
             connect(analysis, &TFrm_DVXAnalysis::OnMeasDblClick, this,
                     &TFrm_BasePageControl::AnalysisMeasDblClick);
             frame = analysis;
-        } else {
+        } else if (!CreateDeviceFrame(name, tr(kind.caption), tab, frame)) {
             frame = new TVKX_DVXBaseFrame(m_dm, tr(kind.caption), kind.deviceOnly, tab);
         }
+        if (frame == nullptr)
+            return nullptr;
         frame->hide();
         frame->restSettings = m_restSettings;
         frame->setObjectName(name);

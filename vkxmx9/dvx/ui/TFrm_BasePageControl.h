@@ -58,6 +58,10 @@ protected:
 
 private:
     QWidget* tabOf(const QString& frameName) const;
+    // The device frames (information, configuration, measurement texts): true when the name is one of
+    // theirs, with the new frame or null when it cannot be shown now.
+    bool CreateDeviceFrame(const QString& name, const QString& caption, QWidget* tab,
+                           TVKX_DVXBaseFrame*& frame);
     void showMessage(const QString& text) const;
 
     TFrmDVX_Datenmodul& m_dm;

@@ -234,7 +234,7 @@ void NetLayer::onLinkReceived(std::vector<uint8_t>* data) {
         DVX_LOG(logWARNING) << "[ net rx ] [ Unable to decode Frame ]";
         return;
     }
-    if (!receivedHolder.offer(frame)) {
+    if (!receivedFrames.offer(Arrival{frame, boost::chrono::steady_clock::now()})) {
         DVX_LOG(logWARNING) << " [ net rx ] [ Unable to receive, there is an unhandled received msg] "
                             << frame;
     }
@@ -265,12 +265,12 @@ void NetLayer::receiving() {
     std::size_t collected = 0;       // their payload bytes
     try {
         for (;;) {
-            NetFrame frame;
+            Arrival arrival;
             if (fragments.empty()) {
-                frame = receivedHolder.get();
+                arrival = receivedFrames.get();
             } else {
                 try {
-                    frame = receivedHolder.getTimed(FRAGMENT_TIMEOUT_MS);
+                    arrival = receivedFrames.getTimed(FRAGMENT_TIMEOUT_MS);
                 } catch (const TimeoutException&) {
                     DVX_LOG(logDEBUG3) << "[ net rx ] [ Timeout Receiving ]";
                     fragments.clear();
@@ -279,6 +279,7 @@ void NetLayer::receiving() {
                     continue;
                 }
             }
+            const NetFrame& frame = arrival.frame;
             DVX_LOG(logDEBUG3) << "[ net rx ] " << frame;
             if (frame.isInterrupt()) {
                 interruptReceived = true;
@@ -294,7 +295,7 @@ void NetLayer::receiving() {
                 sendAck(NetFrame::ACK_TYPE, frame.getSeqNumber());
                 break;
             case NetFrame::DAT:
-                receiveData(frame, fragments, collected);
+                receiveData(frame, arrival.at, fragments, collected);
                 break;
             }
         }
@@ -354,9 +355,8 @@ void NetLayer::answerStandsForAcknowledge() {
                        [&] { return messagesFinished != finished; });
 }
 
-void NetLayer::receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected) {
-    // Taken before anything here waits (an acknowledge waits for the link's spacing).
-    const Time arrived = boost::chrono::steady_clock::now();
+void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetFrame>& fragments,
+                           std::size_t& collected) {
     const std::size_t k = fragments.size();
     const uint8_t seq = frame.getSeqNumber();
     const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;

@@ -94,7 +94,8 @@ private:
 
     void sending();
     void receiving();
-    void receiveData(const NetFrame& frame, std::vector<NetFrame>& fragments, std::size_t& collected);
+    void receiveData(const NetFrame& frame, Time arrived, std::vector<NetFrame>& fragments,
+                     std::size_t& collected);
     // A frame equal to the last frame of the message delivered last, sent again by a peer that missed our
     // acknowledge; it must neither be delivered again nor be taken for the answer to a later request.
     // A frame equal to it but outside the peer's retry slots may still be such a copy (the peer or we ran
@@ -115,7 +116,15 @@ private:
     LinkSender* sender;
     std::atomic<uint8_t> bufferSize{NetFrame::BUFFER_128};
     std::atomic<bool> interruptReceived{false};
-    BlockingHolder<NetFrame> receivedHolder;
+    // Frames from the channel with the time they arrived. The channel's thread hands over every frame of one
+    // read back to back (a peer's acknowledge and the first frame of its answer often share one), and the
+    // receiving thread may be waiting out the link's spacing meanwhile: they wait here in order.
+    struct Arrival {
+        NetFrame frame;
+        Time at;
+    };
+    static constexpr std::size_t RECEIVED_FRAMES_HELD = 16;
+    BlockingQueue<Arrival> receivedFrames{RECEIVED_FRAMES_HELD};
 
     bool sendPending = false;
     Payload sendPayload;

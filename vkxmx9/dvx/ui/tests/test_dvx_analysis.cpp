@@ -148,11 +148,7 @@ TEST(DvxAnalysis, StoredMeasurementIsChosenForItsDetails) {
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 2);
 }
 
-// The two read-outs below are switched off for now: over the emulated adapter the device library drops a
-// device's answer that reaches it in the same transfer as the acknowledge before it, and takes the identity
-// answer after a connect for a repeat of the one before; the connect then outlasts its wait and the files are
-// not read. They run again once those exchanges are mended in the device library.
-TEST(DvxAnalysis, DISABLED_BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgain) {
+TEST(DvxAnalysis, BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgain) {
     QLocale::setDefault(QLocale(QLocale::German));
     ReadoutPage p;
     QTemporaryDir dir;
@@ -264,7 +260,7 @@ TEST(DvxAnalysis, DISABLED_BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgai
     EXPECT_FALSE(p.frame->cbReadAllMeas->isChecked());
 }
 
-TEST(DvxAnalysis, DISABLED_InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTypes) {
+TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTypes) {
     QLocale::setDefault(QLocale(QLocale::German));
     ReadoutPage p;
     QTemporaryDir dir;

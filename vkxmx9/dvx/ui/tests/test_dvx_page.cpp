@@ -4,6 +4,7 @@
 #include "DvxTestSupport.h"
 #include "IniFile.h"
 #include "TFrm_BasePageControl.h"
+#include "TFrm_DVXInfo.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
 #include "TlsTestServer.h"
@@ -13,10 +14,12 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QThread>
 
@@ -199,7 +202,10 @@ namespace {
 
 const QString Token = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.device.token");
 
-// A DVX page on device type 100 over an emulated adapter whose infrared channel carries the simulator.
+const QString Address = QStringLiteral("001A7DDA7113");
+
+// A DVX page on device type 100 over an emulated adapter whose infrared channel, or the connection of its
+// Bluetooth module, carries the simulator.
 struct PageFixture {
     DvxFixture f;
     linkemu::Bus bus;
@@ -208,7 +214,8 @@ struct PageFixture {
     tlstest::TlsServer web{true};
     std::unique_ptr<TFrm_BasePageControl> page;
 
-    explicit PageFixture(int deviceType) : sim({"--cpu", "0x00C0FFEE12345678"}) {
+    explicit PageFixture(int deviceType, linkemu::Channel channel = linkemu::Ir)
+        : sim({"--cpu", "0x00C0FFEE12345678"}) {
         adapter = bus.add({.proc_id = 0x2222000000000003ULL});
         bus.use_real_time(true);
         EXPECT_EQ(sim.control("set device_type " + std::to_string(deviceType)), "ok");
@@ -220,7 +227,9 @@ struct PageFixture {
         ::cfmakeraw(&raw);
         ::tcsetattr(fd, TCSANOW, &raw);
         adapter->set_flush_ms(8);
-        adapter->carry(linkemu::Ir, fd);
+        if (channel == linkemu::Bt)
+            adapter->set_bt_module({});
+        adapter->carry(channel, fd);
         EXPECT_TRUE(web.ok());
         web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, "PARAMETERS");
         f.dm->SetCurrentDeviceType(100);
@@ -229,11 +238,54 @@ struct PageFixture {
         page->resize(900, 650);
         page->show();
     }
+    // The connect button's entry as the user finds it when opening the popup.
     QAction* popupEntry(const QString& text) const {
+        page->buConnect->PopupOpening();
         for (QAction* a : page->buConnect->PopupMenu()->actions())
-            if (a->text() == text)
+            if (a->text() == text) {
+                EXPECT_TRUE(a->isEnabled()) << text.toStdString();
                 return a;
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
         return nullptr;
+    }
+    // Waits for the connect message and checks what the page shows and the device got: data mode, the
+    // parametrisation file asked for with the device's token.
+    void expectConnected(TConnectedStateType state, int image) {
+        waitFor([&] { return page->buConnect->ConnectedState() == state; });
+        ASSERT_EQ(page->buConnect->ConnectedState(), state);
+        EXPECT_FALSE(page->buConnect->Animate());
+        EXPECT_EQ(page->buConnect->ImageIndex(), image);
+        EXPECT_EQ(page->buConnect->Serial(), QStringLiteral("100/00077"));
+        EXPECT_EQ(visibleTabs(page->pcMain),
+                  QStringList({"Messungen", "Information", "Einstellungen", "Mobile Datenerfassung"}));
+        EXPECT_EQ(sim.control("get /dev_mode"), "ok 06");
+        const QList<QJsonObject> requests = web.requests();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0]["path"].toString(), QStringLiteral("/dvx/1.0/paramfiles/"));
+        const QByteArray digest =
+            QCryptographicHash::hash(("Bearer " + Token).toUtf8(), QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(requests[0]["headers"].toObject()["authorization"].toString(),
+                  QStringLiteral("sha256:") + QString::fromLatin1(digest));
+        EXPECT_EQ(f.dm->ParamFile, f.root.root() + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
+        EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), QByteArray("PARAMETERS"));
+    }
+    // The settings tab (a frame only for a connected device) is shown when the device goes away: the page
+    // returns to the overview and says so once.
+    void expectOverviewWhenTheDeviceGoes() {
+        page->pcMain->setCurrentWidget(page->tbsConfig);
+        ASSERT_EQ(page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
+        EXPECT_EQ(page->frameList(), QStringList{"Frm_DVXConfig=Geräteeinstellungen"});
+        f.ui.messages.clear();
+        ASSERT_EQ(sim.control("vanish"), "ok");
+        waitFor([&] { return !f.ui.messages.isEmpty(); });
+        EXPECT_EQ(f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+        QApplication::processEvents();
+        EXPECT_EQ(page->pcMain->currentWidget(), page->tbsAnalysis);
+        ASSERT_NE(page->activeFrame(), nullptr);
+        EXPECT_EQ(page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
+        EXPECT_EQ(page->frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
+        EXPECT_EQ(visibleTabs(page->pcMain), QStringList{"Messungen"});
     }
     QStringList devices() const {
         return f.sql(QStringLiteral("SELECT Name, Serial, Device_Typ FROM Devices")).split('\n');
@@ -268,59 +320,49 @@ TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
     EXPECT_EQ(page.buConnect->ConnectType, DefaultConnect);
 }
 
-// Disabled for now: over the emulated adapter the exchanges after the switch to data mode take seconds and the
-// Bluetooth address read often fails, so the device is registered without it. To be found and mended before
-// this runs again.
-TEST(DvxPage, DISABLED_InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
+TEST(DvxPage, InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
     PageFixture p(100);
     const QString tmp = p.f.root.root();
     p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
     EXPECT_TRUE(p.page->buConnect->Animate());
     EXPECT_EQ(p.page->buConnect->ConnectType, irConnect);
-    waitFor([&] { return p.page->buConnect->ConnectedState() == buCoIRConnect; });
-    ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
-    EXPECT_FALSE(p.page->buConnect->Animate());
-    EXPECT_EQ(p.page->buConnect->ImageIndex(), 1);
-    EXPECT_EQ(p.page->buConnect->Serial(), QStringLiteral("100/00077"));
-    EXPECT_EQ(visibleTabs(p.page->pcMain),
-              QStringList({"Messungen", "Information", "Einstellungen", "Mobile Datenerfassung"}));
-    // Data mode written to the device; the device registered once, beside the fixture's own.
-    EXPECT_EQ(p.sim.control("get /dev_mode"), "ok 06");
+    p.expectConnected(buCoIRConnect, 1);
+    // The device registered once, beside the fixture's own, with the address it reported.
     EXPECT_EQ(p.devices(), QStringList({"Quenda3|100/00042|100", "Quenda3|100/00077|100"}));
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Bt_mac FROM Devices WHERE Serial = '100/00077'")),
               QStringLiteral("ffffffffffff"));
-    // The parametrisation file was asked for with the device's token and stored where the data module looks.
-    const QList<QJsonObject> requests = p.web.requests();
-    ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0]["path"].toString(), QStringLiteral("/dvx/1.0/paramfiles/"));
-    const QByteArray digest =
-        QCryptographicHash::hash(("Bearer " + Token).toUtf8(), QCryptographicHash::Sha256).toHex();
-    EXPECT_EQ(requests[0]["headers"].toObject()["authorization"].toString(),
-              QStringLiteral("sha256:") + QString::fromLatin1(digest));
-    EXPECT_EQ(p.f.dm->ParamFile, tmp + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
-    EXPECT_EQ(dbtest::fileBytes(p.f.dm->ParamFile), QByteArray("PARAMETERS"));
 
-    // What the user sees after the connect.
-    const QString shot = tmp + QStringLiteral("/dvx_page_connected.png");
-    EXPECT_TRUE(p.page->grab().save(shot));
-    if (const char* keep = std::getenv("MX9_SCREENSHOT_DIR"))
-        p.page->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/dvx_page_connected.png"));
-    EXPECT_GT(QFileInfo(shot).size(), 0);
-
-    // The settings tab (a device-only frame) is shown when the device goes away.
-    p.page->pcMain->setCurrentWidget(p.page->tbsConfig);
-    ASSERT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXConfig"));
-    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXConfig=Geräteeinstellungen"});
-    p.f.ui.messages.clear();
-    ASSERT_EQ(p.sim.control("vanish"), "ok");
-    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+    // What the user sees after the connect on the information tab: the picture saved as PNG holds the
+    // device's name and type as the frame draws them.
+    p.page->pcMain->setCurrentWidget(p.page->tbsInfo);
+    auto* info = qobject_cast<TFrm_DVXInfo*>(p.page->activeFrame());
+    ASSERT_NE(info, nullptr);
+    waitFor([&] { return info->LoadReady(); });
     QApplication::processEvents();
-    EXPECT_EQ(p.page->pcMain->currentWidget(), p.page->tbsAnalysis);
-    ASSERT_NE(p.page->activeFrame(), nullptr);
-    EXPECT_EQ(p.page->activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
-    EXPECT_EQ(p.page->frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
-    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    EXPECT_EQ(info->lbDeviceName->text(), TFrmDVX_Datenmodul::GetDeviceName(100));
+    EXPECT_EQ(info->lbDeviceTyp->text(), QStringLiteral("100"));
+    const QString shot = tmp + QStringLiteral("/dvx_page_connected.png");
+    ASSERT_TRUE(p.page->grab().save(shot));
+    if (const char* keep = std::getenv("MX9_SCREENSHOT_DIR"))
+        QFile::copy(shot, QString::fromLocal8Bit(keep) + QStringLiteral("/dvx_page_connected.png"));
+    const QImage saved = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(saved.size(), p.page->size());
+    for (QLabel* label : {info->lbDeviceName, info->lbDeviceTyp}) {
+        SCOPED_TRACE(label->text().toStdString());
+        ASSERT_TRUE(label->isVisibleTo(p.page.get()));
+        const QRect area(label->mapTo(p.page.get(), QPoint(0, 0)), label->size());
+        ASSERT_TRUE(saved.rect().contains(area));
+        const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(saved.copy(area), drawn);
+        // And it is text on the background, not an empty field.
+        QSet<QRgb> colours;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                colours.insert(drawn.pixel(x, y));
+        EXPECT_GT(colours.size(), 2);
+    }
+
+    p.expectOverviewWhenTheDeviceGoes();
     // The infrared channel waits for the device again.
     EXPECT_TRUE(p.page->buConnect->Animate());
 
@@ -329,6 +371,54 @@ TEST(DvxPage, DISABLED_InfraredConnectRegistersTheDeviceAndFetchesItsParametrisa
     EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
     EXPECT_FALSE(p.page->buConnect->Animate());
     EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+}
+
+TEST(DvxPage, BluetoothConnectToAKnownDeviceThenDisconnectAndDeviceGone) {
+    PageFixture p(100, linkemu::Bt);
+    p.f.dm->AddDevice(QStringLiteral("Werkstatt"), QStringLiteral("100/00077"), Address, 100);
+    // The known devices to choose from; the chosen one is called by its address.
+    p.popupEntry(QStringLiteral("Verbinden BT"))->trigger();
+    const QList<QAction*> entries = p.page->PomBTDevice->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("Werkstatt (100/00077)"));
+    entries[1]->trigger();
+    EXPECT_TRUE(p.page->buConnect->Animate());
+    EXPECT_EQ(p.page->buConnect->ConnectType, btConnect);
+    p.expectConnected(buCoBTConnect, 2);
+    EXPECT_EQ(p.adapter->bt_commands(), std::vector<std::string>{"ATD " + Address.toStdString()});
+    EXPECT_EQ(p.f.dm->VKX_Link->GetActiveCom(), p.f.dm->VKX_COM_BT);
+    // Known already: no second row.
+    EXPECT_EQ(p.devices(), QStringList({"Quenda3|100/00042|100", "Werkstatt|100/00077|100"}));
+    EXPECT_TRUE(p.f.ui.messages.isEmpty());
+
+    // "Verbindung trennen": the device is put back into its normal mode, the adapter closed.
+    p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
+    EXPECT_EQ(p.sim.control("get /dev_mode"), "ok 02");
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_FALSE(p.page->buConnect->Animate());
+    EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+    EXPECT_FALSE(p.adapter->claimed());
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); }, 10000);
+    QApplication::processEvents();
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+    EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+
+    // Connected again, then the device goes away while its settings are shown: the page returns to the
+    // overview, the Bluetooth connection is dropped once and the button shows not connected.
+    p.popupEntry(QStringLiteral("Verbinden BT"))->trigger();
+    p.page->PomBTDevice->actions().at(1)->trigger();
+    waitFor([&] { return p.page->buConnect->ConnectedState() == buCoBTConnect; });
+    ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoBTConnect);
+    EXPECT_EQ(p.adapter->bt_commands().size(), 2u);
+    p.expectOverviewWhenTheDeviceGoes();
+    EXPECT_FALSE(p.f.dm->VKX_COM_BT->GetComState());
+    EXPECT_TRUE(p.f.dm->VKX_Link->Connected());
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_FALSE(p.page->buConnect->Animate());
+    // No second disconnect follows the drop.
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(p.f.ui.messages.size(), 1);
 }
 
 TEST(DvxPage, DeviceOfAnotherTypeIsRefused) {
