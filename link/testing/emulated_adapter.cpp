@@ -174,10 +174,18 @@ struct Adapter::Impl {
     int carry_fd[3] = {-1, -1, -1};
     std::atomic<bool> carrying[3] = {false, false, false};
     std::thread carriers[3];
+    // Devices in reach of the Bluetooth module by address, and the one it is connected to (-1: none).
+    std::map<std::string, int> bt_peers;
+    int bt_peer = -1;
+    std::atomic<bool> peers_running{true};
+    std::vector<std::thread> peer_readers;
 
     ~Impl() {
         for (int channel = 0; channel < 3; ++channel)
             stop_carrying(channel);
+        peers_running = false;
+        for (std::thread& t : peer_readers)
+            t.join();
     }
 
     bool module_connected() const { return bt_status == 1; }
@@ -185,8 +193,10 @@ struct Adapter::Impl {
     bool module_listens(int channel) const { return channel == Bt && module && !module_connected(); }
 
     void drop_bt() {
-        if (!(module && module->keeps_connected))
+        if (!(module && module->keeps_connected)) {
             bt_status = 0;
+            bt_peer = -1;
+        }
     }
 
     void module_input(const std::vector<uint8_t>& bytes) {
@@ -212,6 +222,15 @@ struct Adapter::Impl {
         } else if (line.rfind("ATD ", 0) == 0) {
             switch (module->connect) {
             case BtModuleConfig::Connects:
+                if (!bt_peers.empty()) {
+                    // Only a device in reach answers the call.
+                    const auto peer = bt_peers.find(line.substr(4));
+                    if (peer == bt_peers.end()) {
+                        answer = "\r\nNO CARRIER\r\n";
+                        break;
+                    }
+                    bt_peer = peer->second;
+                }
                 bt_status = 1;
                 answer = "\r\nCONNECT " + line.substr(4) + "\r\n";
                 break;
@@ -244,9 +263,9 @@ struct Adapter::Impl {
         }
     }
 
-    void carry_loop(int channel, int fd) {
+    void carry_loop(int channel, int fd, const std::atomic<bool>& running) {
         uint8_t buffer[4096];
-        while (carrying[channel]) {
+        while (running) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
@@ -258,8 +277,8 @@ struct Adapter::Impl {
                 continue;
             }
             std::lock_guard lock(mutex);
-            // A device is heard over Bluetooth only through the module's connection.
-            if (channel == Bt && module && !module_connected())
+            // A device is heard over Bluetooth only through the module's connection, to it.
+            if (channel == Bt && module && (!module_connected() || (!bt_peers.empty() && fd != bt_peer)))
                 continue;
             in[channel].insert(in[channel].end(), buffer, buffer + n);
             try_complete(channel, false);
@@ -276,7 +295,7 @@ struct Adapter::Impl {
         if (fd < 0)
             return;
         carrying[channel] = true;
-        carriers[channel] = std::thread([this, channel, fd] { carry_loop(channel, fd); });
+        carriers[channel] = std::thread([this, channel, fd] { carry_loop(channel, fd, carrying[channel]); });
     }
 
     void stop_carrying(int channel) {
@@ -447,6 +466,7 @@ public:
         std::function<void(const std::vector<uint8_t>&)> handler;
         std::vector<uint8_t> accepted;
         bool to_peer = false;
+        int bt_peer = -1;
         {
             std::lock_guard lock(a_->mutex);
             Event e = event(Event::BulkOut);
@@ -471,12 +491,14 @@ public:
                 a_->out[channel].insert(a_->out[channel].end(), accepted.begin(), accepted.end());
                 handler = a_->handlers[channel];
                 to_peer = true;
+                if (channel == Bt)
+                    bt_peer = a_->bt_peer;
             }
         }
         if (handler && !accepted.empty())
             handler(accepted);
         std::lock_guard peer_lock(a_->peer_mutex);
-        const int peer = to_peer ? a_->carry_fd[endpoint - 1] : -1;
+        const int peer = !to_peer ? -1 : bt_peer >= 0 ? bt_peer : a_->carry_fd[endpoint - 1];
         for (size_t at = 0; peer >= 0 && at < accepted.size();) {
             const ssize_t n = ::write(peer, accepted.data() + at, accepted.size() - at);
             if (n > 0)
@@ -683,6 +705,11 @@ void Adapter::set_bt_module(BtModuleConfig module) {
 }
 void Adapter::carry(Channel channel, int fd) {
     impl_->start_carrying(channel, fd);
+}
+void Adapter::bt_peer(const std::string& address, int fd) {
+    locked([&](Impl& a) { a.bt_peers[address] = fd; });
+    Impl* impl = impl_.get();
+    impl->peer_readers.emplace_back([impl, fd] { impl->carry_loop(Bt, fd, impl->peers_running); });
 }
 std::vector<std::string> Adapter::bt_commands() const {
     return locked([](Impl& a) { return a.bt_commands; });

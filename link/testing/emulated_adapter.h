@@ -103,6 +103,10 @@ public:
     // host sends are written to it, bytes read from it are held for the host; on the Bluetooth channel of an
     // adapter with a module only while the module is connected. -1 ends carrying. The caller keeps the descriptor.
     void carry(Channel channel, int fd);
+    // A device in reach of the Bluetooth module: "ATD <address>" connects the module to it, and the Bluetooth
+    // channel then carries to and from its descriptor. Once any device is named this way, a call to an
+    // address without one gets NO CARRIER. The caller keeps the descriptor open while the adapter lives.
+    void bt_peer(const std::string& address, int fd);
 
     // State the host set.
     uint8_t led_mode(int led) const;

@@ -1,19 +1,15 @@
 #pragma once
 
-#include "FieldCaptions.h"
-
-#include <QDialog>
+#include "CaptionListDialog.h"
 
 #include <memory>
 
-class QPushButton;
-class QTableWidget;
 class TfrmDatenModul;
 class WindowUi;
 
 // The field-caption editor: edits the captions of one table's fields (the Design row of the table and the
 // current device type). Tabelle is set before the dialog is shown: "Daten", "Dokumente" or "Adressen".
-class TfrmSpaltenbeschriftung : public QDialog {
+class TfrmSpaltenbeschriftung : public CaptionListDialog {
     Q_OBJECT
 public:
     TfrmSpaltenbeschriftung(TfrmDatenModul& dm, WindowUi* ui = nullptr, QWidget* parent = nullptr);
@@ -23,29 +19,11 @@ public:
     QString Device() const;
     QString Zusatz() const;
 
-    // Fills the list (called when the dialog is shown).
-    void FormShow();
-    // OK: stores the list in the row and closes the dialog.
-    void BitBtn2Click();
-    // Imports a caption file chosen by the user.
-    void Bt_LoadFromFileClick();
-    // A click on the list: with Shift held the import button appears, without it it disappears.
-    void ValueListEditor1Click(Qt::KeyboardModifiers modifiers);
-
-    // The list as (field, caption) in its order.
-    QList<FieldCaptions::Entry> listEntries() const;
-
-    QTableWidget* ValueListEditor1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn1;
-    QPushButton* Bt_LoadFromFile;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormShow() override;
+    void BitBtn2Click() override;
+    void Bt_LoadFromFileClick() override;
 
 private:
-    void fillList(const QList<FieldCaptions::Entry>& entries);
     WindowUi& ui() const;
 
     TfrmDatenModul& m_dm;

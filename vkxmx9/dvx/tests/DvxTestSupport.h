@@ -4,8 +4,13 @@
 #include "DvxReadoutArea.h"
 #include "TFrmDVX_Datenmodul.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <QSqlQuery>
+#include <functional>
 
 namespace dvxtest {
 
@@ -21,18 +26,33 @@ public:
     QString openName;
 };
 
+// Runs the event loop until `done` holds or `ms` have passed.
+inline void waitFor(const std::function<bool()>& done, int ms = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
 inline QString runSql(const QString& file, const QString& sql) {
     return dbtest::sqlite3(file, sql);
 }
 
-// The five read-out files written by the python3 generator, read from a temporary folder.
-inline QList<QByteArray> readoutFiles(const QString& folder) {
+// Read-out files written by the python3 generator, read from a temporary folder: by default the five of
+// device 42; else `count` files numbered from `first` of device `serial`, padded to at least `padding` bytes.
+// File n starts at 1700000000 + 60 n seconds since 1970 (UTC).
+inline QList<QByteArray> readoutFiles(const QString& folder, int serial = 42, int first = 0, int count = 5,
+                                      int padding = 0) {
     QProcess p;
-    p.start(QStringLiteral(MX9_PYTHON3), {QStringLiteral(MX9_DVX_TEST_DIR "/make_readout_files.py"), folder});
+    p.start(QStringLiteral(MX9_PYTHON3),
+            {QStringLiteral(MX9_DVX_TEST_DIR "/make_readout_files.py"), folder, QString::number(serial),
+             QString::number(first), QString::number(count), QString::number(padding)});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QList<QByteArray> files;
-    for (int n = 0; n < 5; ++n)
+    for (int n = first; n < first + count; ++n)
         files << dbtest::fileBytes(folder + QStringLiteral("/readout_%1.kjw").arg(n));
     return files;
 }

@@ -106,8 +106,11 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
 
 TFrm_BasePageControl::~TFrm_BasePageControl() {
     hide();
-    if (FActiveFrame)
-        FActiveFrame->UnbindLinkEvents();
+    // The frames go first (also one whose deferred deletion is still pending): a read-out one runs is ended
+    // before the connections it uses are closed.
+    const QList<TVKX_DVXBaseFrame*> frames = findChildren<TVKX_DVXBaseFrame*>();
+    for (TVKX_DVXBaseFrame* frame : frames)
+        delete frame;
     // Every connection and the adapter are closed when the page goes.
     m_dm.VKX_Link->CloseLink();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DvxReadoutArea.h"
 #include "TVKX_DVXBaseFrame.h"
 
 #include <QPointer>
@@ -7,19 +8,33 @@
 #include <memory>
 
 class DataGrid;
+class MemTable;
+class MemTableModel;
 class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
 class QSqlQueryModel;
+class TVKX_MeasRead_Thread;
+class TVKX_MeasRead_ThreadBT;
+class TVKX_MeasRead_ThreadIR;
 
 // Which read-out the frame has prepared.
 enum TDVXReadType { DVX_Read_IR = 0, DVX_Read_BT = 1, DVX_Read_NotAssigned = 2 };
 
-// The overview frame of the DVX page: on the left the stored measurements of the current device type with
-// the results of the current one; a double click on a measurement asks the page (OnMeasDblClick) to open its
-// details.
+// The overview frame of the DVX page. Left: the stored measurements of the current device type with the
+// results of the current one; a double click on a measurement asks the page (OnMeasDblClick) to open its
+// details. Right, shown on demand: the read-out area, where the technician reads out the device in front of
+// the infrared head or the ticked devices over Bluetooth (on a worker thread), watches the progress, ticks
+// the measurements to keep and stores them.
 class TFrm_DVXAnalysis : public TVKX_DVXBaseFrame {
     Q_OBJECT
 public:
     TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWidget* parent);
+    // A read-out still running is stopped and awaited first: it works on this frame's tables and the link.
     ~TFrm_DVXAnalysis() override;
 
     TDVXReadType ReadType() const { return FReadType; }
@@ -32,10 +47,64 @@ public:
     // What a double click on grid 1 does: OnMeasDblClick, when there is a current measurement.
     void measDblClick();
 
-    // Stored measurements (grid 1) and their results (grid 2).
+    // The read-out road.
+    void MeasReadBTClick();
+    void MeasReadIRClick();
+    void buStartBTClick();
+    void ReadMeasDataBT();
+    void ReadMeasDataIR();
+    // A read-out of this kind exists (running, or finished and not yet freed).
+    bool readThreadExists() const;
+    bool readThreadRunning() const;
+    // Empties the device list and fills it from the database's devices.
+    void FillDeviceListDataset();
+
+    // Other operations.
+    void buCloseGridClick();
+    void buDetailsClick();
+    void Button2Click();
+    // Title check boxes of the Save (read measurements) and Selected (devices) columns.
+    void cbAddAllMeasClick();
+    void cbAllDevicesClick();
+    // Deletes the marked stored measurements (the current one when none is marked), after asking.
+    void SMDBNavigator1DeleteRecord();
+    // The column-title dialog for a grid (1 stored measurements, 2 their results, 3 read measurements,
+    // 4 devices, 5 results of the read measurement).
+    void FeldbeschriftungndernClick(int grid);
+    // The column set-up of a grid; on OK its columns are saved to its layout file.
+    void Tabelleneinstellungenspeichern(int grid);
+    // Layout file of a grid of the current device type (grid 1 the data module's).
+    QString GetIniGridPath(int grid) const;
+    // Loads a grid's layout file when it exists.
+    void InitGrid(int grid);
+
+    // The read-out area's tables.
+    DvxReadoutArea Area;
+    MemTable& Meas;
+    MemTable& MeasData;
+    MemTable& Resultfields;
+    MemTable& Devices;
+    // Results of the current read measurement with their names.
+    MemTable& VQResults;
+
     DataGrid* SMDBGrid1;
     DataGrid* SMDBGrid2;
-    QAbstractButton* Button1;
+    DataGrid* SMDBGrid3;
+    DataGrid* SMDBGrid4;
+    DataGrid* SMDBGrid5;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* buCloseGrid;
+    QPushButton* buDetails;
+    QPushButton* buStartBT;
+    QPushButton* buDelete;
+    QCheckBox* cbReadAllMeas;
+    QCheckBox* cbAddAllMeas;
+    QCheckBox* cbAllDevices;
+    QProgressBar* pbIRRead;
+    QLabel* lbDevices;
+    QSplitter* spMain;
+    QSplitter* spReadout;
 
 signals:
     void OnMeasDblClick(QObject* sender);
@@ -46,7 +115,21 @@ protected:
 
 private:
     void showResultsOfCurrent();
+    void showReadResultsOfCurrent();
+    // Starts a read-out thread on the link with the frame's settings; false when the link cannot be opened.
+    bool prepareReadout();
+    void startThread(TVKX_MeasRead_Thread* thread);
+    void ReadMeasFinishedSync();
+    void WMFreeReadThread();
+    void setAll(MemTable& table, QStringView field, bool value);
+    void setReadoutSizes(int leftPercent, const QList<int>& rows);
+    void applyTitles();
+    DataGrid* grid(int number) const;
 
     TDVXReadType FReadType = DVX_Read_NotAssigned;
     std::unique_ptr<QSqlQueryModel> m_results;
+    MemTable m_devices;
+    MemTable m_vqResults;
+    std::unique_ptr<TVKX_MeasRead_ThreadBT> FMeasReadThreadBT;
+    std::unique_ptr<TVKX_MeasRead_ThreadIR> FMeasReadThreadIR;
 };

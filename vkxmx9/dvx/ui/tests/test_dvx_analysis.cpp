@@ -1,17 +1,27 @@
 // The analysis frame of the DVX page: stored measurements and their results, the read-out of DVX devices
-// with the real link and device libraries over an emulated adapter whose Bluetooth module reaches device
-// simulators, and the column-title dialog.
+// with the real link and device libraries over an emulated adapter (its Bluetooth module reaches device
+// simulators by address, its infrared channel one simulator), and the column-title dialog.
 #include "DataGrid.h"
+#include "DvxReadoutDevice.h"
 #include "DvxTestSupport.h"
+#include "MemTable.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
-#include "emulated_adapter.h"
+#include "TVKX_ConnectButton.h"
+#include "TfrmDVXGridLabeling.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using dvxtest::DvxFixture;
+using dvxtest::ReadoutDevice;
+using dvxtest::waitFor;
 
 namespace {
 
@@ -31,6 +41,63 @@ void storeFiveMeasurements(DvxFixture& f) {
     }
     f.dm->SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
 }
+
+const QString Finished = QStringLiteral("Vorgang abgeschlossen. ");
+
+// A DVX page of device type 100 over an emulated adapter with a Bluetooth module.
+struct ReadoutPage {
+    DvxFixture f;
+    linkemu::Bus bus;
+    std::shared_ptr<linkemu::Adapter> adapter;
+    std::unique_ptr<TFrm_BasePageControl> page;
+    TFrm_DVXAnalysis* frame = nullptr;
+    // Status values each device row showed, in order.
+    QMap<int, QList<int>> progress;
+
+    ReadoutPage() {
+        adapter = bus.add({.proc_id = 0x2222000000000003ULL});
+        adapter->set_bt_module({});
+        adapter->set_flush_ms(8);
+        bus.use_real_time(true);
+        f.dm->SetCurrentDeviceType(100);
+        page = std::make_unique<TFrm_BasePageControl>(*f.dm);
+        page->resize(1100, 700);
+        page->show();
+        frame = qobject_cast<TFrm_DVXAnalysis*>(page->activeFrame());
+        EXPECT_NE(frame, nullptr);
+        QObject::connect(&frame->Devices, &MemTable::rowChanged, [this](int row) {
+            const QVariant v = frame->Devices.valueAt(row, frame->Devices.fieldIndex(u"Status"));
+            if (!progress[row].isEmpty() && progress[row].last() == v.toInt())
+                return;
+            progress[row] << v.toInt();
+        });
+    }
+    void popup(const QString& text) const {
+        for (QAction* a : page->buConnect->PopupMenu()->actions())
+            if (a->text() == text) {
+                page->buConnect->PopupOpening();
+                ASSERT_TRUE(a->isEnabled()) << text.toStdString();
+                a->trigger();
+                return;
+            }
+        FAIL() << text.toStdString();
+    }
+    // Ticks a row's check box in a grid as a click does.
+    static void tick(DataGrid* grid, int row, bool on = true) {
+        QAbstractItemModel* m = grid->model();
+        ASSERT_TRUE(m->setData(m->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+    QString cell(const MemTable& t, int row, const char* field) const {
+        return t.valueAt(row, t.fieldIndex(QString::fromLatin1(field))).toString();
+    }
+    // Waits for the end of the read-out and gives its closing message.
+    QString finish() {
+        waitFor([&] { return !f.ui.messages.isEmpty() && f.ui.messages.last().startsWith(Finished); });
+        EXPECT_FALSE(f.ui.messages.isEmpty());
+        QApplication::processEvents(); // the posted freeing of the thread
+        return f.ui.messages.isEmpty() ? QString() : f.ui.messages.last();
+    }
+};
 
 } // namespace
 
@@ -59,6 +126,264 @@ TEST(DvxAnalysis, StoredMeasurementIsChosenForItsDetails) {
     frame->measDblClick();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0][0].value<QObject*>(), frame);
+
+    // Deleting: No keeps everything; Yes deletes the marked ones, or the current one when none is marked.
+    f.ui.answers = {false};
+    frame->buDelete->click();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
+    EXPECT_EQ(f.ui.questions.last(), QStringLiteral("Sollen die Messdaten unwiderruflich gelöscht werden?"));
+    f.ui.answers = {true};
+    frame->buDelete->click();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas WHERE ID = '%1'").arg(id)),
+              QStringLiteral("0"));
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Resultfields WHERE Meas_ID = '%1'").arg(id)),
+              QStringLiteral("0"));
+    frame->SMDBGrid1->selectRow(0);
+    frame->SMDBGrid1->selectionModel()->select(frame->SMDBGrid1->model()->index(2, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.ui.answers = {true};
+    frame->buDelete->click();
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("2"));
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas_Data")), QStringLiteral("2"));
+    EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 2);
+}
+
+TEST(DvxAnalysis, BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgain) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    // Two devices in reach with three files each; the fixture's device 100/00042 is out of reach.
+    ReadoutDevice a(77), b(78);
+    const QList<QByteArray> filesA = dvxtest::readoutFiles(dir.path() + "/a", 77, 0, 3);
+    const QList<QByteArray> filesB = dvxtest::readoutFiles(dir.path() + "/b", 78, 3, 3);
+    a.store(ReadoutDevice::numbered(filesA, 0));
+    b.store(ReadoutDevice::numbered(filesB, 3));
+    p.adapter->bt_peer("001A7D000077", a.fd);
+    p.adapter->bt_peer("001A7D000078", b.fd);
+    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"),
+                      100);
+    p.f.dm->AddDevice(QStringLiteral("Bad"), QStringLiteral("100/00078"), QStringLiteral("001A7D000078"),
+                      100);
+    // A row whose address now reaches another device: nothing of that device is taken for this row's.
+    p.adapter->bt_peer("001A7D000079", a.fd);
+    p.f.dm->AddDevice(QStringLiteral("Alt"), QStringLiteral("100/00079"), QStringLiteral("001A7D000079"),
+                      100);
+
+    // Before a kind is chosen, "Auslesen" says so.
+    p.frame->buStartBT->click();
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Es wurde keine Verbindungsart ausgewählt."});
+    p.f.ui.messages.clear();
+
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    EXPECT_EQ(p.frame->ReadType(), DVX_Read_BT);
+    ASSERT_EQ(p.frame->Devices.recordCount(), 4);
+    // The title of the Selected column ticks every device and keeps the current row.
+    p.frame->Devices.moveTo(1);
+    emit p.frame->SMDBGrid4->titleClicked(QStringLiteral("Selected"));
+    EXPECT_EQ(p.frame->Devices.recNo(), 1);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(p.frame->SMDBGrid4->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    p.frame->buStartBT->click();
+    p.frame->buStartBT->click(); // a second click starts no second read-out
+    EXPECT_FALSE(p.frame->buStartBT->isEnabled());
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Es wurden 6 Messungen ausgelesen."));
+    EXPECT_EQ(p.f.ui.messages.size(), 1);
+    EXPECT_TRUE(p.frame->buStartBT->isEnabled());
+    EXPECT_FALSE(p.frame->readThreadExists());
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+
+    // The unreachable device says so; each of the others went 33, 67, 100.
+    const MemTable& devices = p.frame->Devices;
+    EXPECT_EQ(p.cell(devices, 0, "Statusinfo"), QStringLiteral("Verbindung fehlgeschlagen!"));
+    EXPECT_EQ(p.progress.value(1), QList<int>({0, 33, 67, 100}));
+    EXPECT_EQ(p.progress.value(2), QList<int>({0, 33, 67, 100}));
+    EXPECT_EQ(p.cell(devices, 1, "Statusinfo"), QString());
+    EXPECT_EQ(p.cell(devices, 3, "Statusinfo"), QStringLiteral("Verbindung fehlgeschlagen!"));
+    EXPECT_EQ(p.progress.value(3), QList<int>({0}));
+    // Six new measurements of the two devices, none stored yet.
+    const MemTable& meas = p.frame->Meas;
+    ASSERT_EQ(meas.recordCount(), 6);
+    EXPECT_EQ(p.cell(meas, 0, "Serial"), QStringLiteral("100/00077"));
+    EXPECT_EQ(p.cell(meas, 0, "Device_Name"), QStringLiteral("Keller"));
+    EXPECT_EQ(p.cell(meas, 5, "Serial"), QStringLiteral("100/00078"));
+    EXPECT_EQ(p.cell(meas, 5, "Device_Name"), QStringLiteral("Bad"));
+    EXPECT_EQ(p.cell(meas, 0, "LocatedInDB"), QStringLiteral("F"));
+    EXPECT_FALSE(p.frame->SMDBGrid3->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(p.frame->MeasData.storedRowCount(), 6);
+    EXPECT_EQ(p.frame->Resultfields.storedRowCount(), 3 + 4 + 3 + 3 + 3 + 3);
+    // The current read measurement's results with their names.
+    p.frame->SMDBGrid3->setCurrentIndex(p.frame->SMDBGrid3->model()->index(2, 1));
+    EXPECT_EQ(p.frame->VQResults.recordCount(), 4);
+
+    // Ticking all and storing: the measurements land in the database with the device's files as they were.
+    emit p.frame->SMDBGrid3->titleClicked(QStringLiteral("Save"));
+    p.frame->Button2->click();
+    EXPECT_EQ(meas.recordCount(), 0);
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("6"));
+    for (int n = 0; n < 6; ++n) {
+        const QByteArray& file = n < 3 ? filesA[n] : filesB[n - 3];
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000 + 60 * n, QTimeZone::utc());
+        EXPECT_EQ(
+            p.f.sql(QStringLiteral("SELECT d.Serial || '|' || hex(md.Data) FROM Meas m JOIN Devices d ON "
+                                   "m.Device_ID = d.ID JOIN Meas_Data md ON md.Meas_ID = m.ID WHERE "
+                                   "m.Start_date = '%1' AND m.Start_time = '%2'")
+                        .arg(start.date().toString(Qt::ISODate), start.time().toString(Qt::ISODate))),
+            QStringLiteral("100/0007%1|").arg(n < 3 ? 7 : 8) + QString::fromLatin1(file.toHex().toUpper()))
+            << n;
+    }
+
+    // Read again: nothing new, each device's progress still ends at 100.
+    p.f.ui.messages.clear();
+    p.progress.clear();
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    p.tick(p.frame->SMDBGrid4, 1);
+    p.tick(p.frame->SMDBGrid4, 2);
+    p.frame->buStartBT->click();
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Es wurden keine neuen Messungen gefunden."));
+    EXPECT_EQ(p.progress.value(2), QList<int>({0, 33, 67, 100}));
+    EXPECT_EQ(p.cell(p.frame->Devices, 0, "Statusinfo"), QString()); // not ticked, not tried
+
+    // Read all: the stored ones again, marked and shown on lime.
+    p.f.ui.messages.clear();
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    p.tick(p.frame->SMDBGrid4, 2);
+    p.frame->cbReadAllMeas->setChecked(true);
+    p.frame->buStartBT->click();
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Es wurden 3 Messungen ausgelesen."));
+    ASSERT_EQ(meas.recordCount(), 3);
+    EXPECT_EQ(p.cell(meas, 0, "LocatedInDB"), QStringLiteral("T"));
+    EXPECT_EQ(p.frame->SMDBGrid3->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0, 255, 0));
+    // "X" closes the read-out area.
+    p.frame->buCloseGrid->click();
+    EXPECT_EQ(meas.recordCount(), 0);
+    EXPECT_FALSE(p.frame->cbReadAllMeas->isChecked());
+}
+
+TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTypes) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    ReadoutDevice device(77);
+    QList<std::pair<qint64, QByteArray>> files =
+        ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0);
+    // A file that is no measurement: listed as failed and leaving no row behind.
+    files.append({1700000000 + 600, QByteArray("\xc1\xc1\xc1\xc1")});
+    device.store(files);
+    p.adapter->carry(linkemu::Ir, device.fd);
+
+    p.popup(QStringLiteral("Messdaten lesen IR")); // starts at once
+    EXPECT_EQ(p.frame->ReadType(), DVX_Read_IR);
+    QList<int> bar;
+    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    const QString done = p.finish();
+    ASSERT_GE(p.f.ui.messages.size(), 2) << p.f.ui.messages.join(u'|').toStdString();
+    EXPECT_TRUE(
+        p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
+                                                     "14.11.23 22:23")))
+        << p.f.ui.messages[0].toStdString();
+    EXPECT_EQ(done, Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
+    EXPECT_EQ(bar, QList<int>({33, 67, 100, 0}));
+    // The device was new: registered, and its measurements refer to it.
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Name, Device_Typ FROM Devices WHERE Serial = '100/00077'")),
+              QStringLiteral("Quenda3|100"));
+    const QString id = p.f.sql(QStringLiteral("SELECT ID FROM Devices WHERE Serial = '100/00077'"));
+    const MemTable& meas = p.frame->Meas;
+    ASSERT_EQ(meas.recordCount(), 2);
+    EXPECT_EQ(p.cell(meas, 1, "Device_ID"), id);
+    EXPECT_EQ(p.frame->MeasData.storedRowCount(), 2);
+    EXPECT_EQ(p.frame->Resultfields.storedRowCount(), 6);
+
+    // A device of another type is refused with the page's message, nothing read.
+    p.f.ui.messages.clear();
+    device.sim.control("set device_type 110");
+    p.frame->buStartBT->click();
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Das Gerät ist kein Lentaro quenda3, die Verbindung wird "
+                                                    "wieder getrennt!"));
+    EXPECT_EQ(meas.recordCount(), 0);
+
+    // No device in front of the head: the time-out is said, not "nothing new".
+    p.adapter->carry(linkemu::Ir, -1);
+    p.f.ui.messages.clear();
+    p.frame->buStartBT->click();
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Verbindung fehlgeschlagen, Timeout abgelaufen!"));
+}
+
+TEST(DvxAnalysis, LeavingThePageDuringAReadOutEndsItFirst) {
+    ReadoutPage p;
+    QTemporaryDir dir;
+    // A slow device: its answers come late, so the page goes while files are being read.
+    ReadoutDevice device(77, {"--answer-delay", "0.2"});
+    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 5), 0));
+    p.adapter->carry(linkemu::Ir, device.fd);
+    QList<int> bar;
+    p.popup(QStringLiteral("Messdaten lesen IR"));
+    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    waitFor([&] { return !bar.isEmpty(); });
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_TRUE(p.frame->readThreadRunning());
+    // The frame is replaced (its deletion deferred), then the page goes at once.
+    p.page->ShowRootFrameOfPage();
+    EXPECT_NE(p.page->activeFrame(), p.frame);
+    p.page.reset();
+    // The read-out ended before the adapter was closed; nothing is reported afterwards.
+    EXPECT_FALSE(p.adapter->claimed());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(p.f.ui.messages.isEmpty());
+}
+
+TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
+    ReadoutPage p;
+    TfrmDVXGridLabeling dialog(*p.f.dm);
+    dialog.Zusatz = QStringLiteral("MeasTemp");
+    dialog.setLabelingDataSet(p.frame->Meas);
+    dialog.FormShow();
+    EXPECT_EQ(dialog.Device, QStringLiteral("100"));
+    ASSERT_EQ(dialog.ValueListEditor1->rowCount(), p.frame->Meas.fieldCount());
+    EXPECT_EQ(dialog.ValueListEditor1->item(3, 0)->text(), QStringLiteral("DeviceMenu"));
+    dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("Messprogramm"));
+    // Cancel keeps nothing; OK stores every line.
+    dialog.BitBtn1->click();
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
+              QStringLiteral("0"));
+    dialog.BitBtn2->click();
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT length(ID) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
+              QStringLiteral("38"));
+    p.f.dm->ApplyDisplaylabels(p.frame->Meas, QStringLiteral("MeasTemp"));
+    EXPECT_EQ(p.frame->Meas.field(3).displayName(), QStringLiteral("Messprogramm"));
+
+    // The load button shows only for a click with Shift held.
+    dialog.ValueListEditor1Click(Qt::ShiftModifier);
+    EXPECT_TRUE(dialog.Bt_LoadFromFile->isVisibleTo(&dialog));
+    dialog.ValueListEditor1Click(Qt::NoModifier);
+    EXPECT_FALSE(dialog.Bt_LoadFromFile->isVisibleTo(&dialog));
+    // A title file: stored whole in the row it names; the list takes its titles, and keeps the current title
+    // of a field the file leaves empty or does not name.
+    QTemporaryDir dir;
+    const QString cdt = dir.filePath(QStringLiteral("100.CDT"));
+    QFile file(cdt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFSerial=Seriennummer\r\nName=\r\nCity=Ort\n");
+    file.close();
+    p.f.ui.openName = cdt;
+    dialog.Bt_LoadFromFileClick();
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT hex(Data), length(ID) FROM Design WHERE Name = '100_FIELDS'")),
+              QString::fromLatin1(
+                  QByteArray("\xEF\xBB\xBFSerial=Seriennummer\r\nName=\r\nCity=Ort\r\n").toHex().toUpper()) +
+                  QStringLiteral("|38"));
+    const QList<FieldCaptions::Entry> entries = dialog.listEntries();
+    const auto title = [&](const QString& field) {
+        for (const auto& [f, caption] : entries)
+            if (f == field)
+                return caption;
+        return QStringLiteral("?");
+    };
+    EXPECT_EQ(title(QStringLiteral("Serial")), QStringLiteral("Seriennummer"));
+    EXPECT_EQ(title(QStringLiteral("City")), QStringLiteral("Ort"));
+    EXPECT_EQ(title(QStringLiteral("Name")),
+              p.frame->Meas.field(p.frame->Meas.fieldIndex(u"Name")).displayName());
+    EXPECT_EQ(title(QStringLiteral("DeviceMenu")), QStringLiteral("Messprogramm"));
 }
 
 int main(int argc, char** argv) {

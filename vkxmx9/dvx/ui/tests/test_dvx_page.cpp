@@ -306,7 +306,7 @@ TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
     EXPECT_EQ(page.activeFrame()->backImage(), 1);
     EXPECT_EQ(page.activeFrame()->forwardImage(), 3);
     EXPECT_EQ(page.buConnect->ImageIndex(), 0);
-    EXPECT_FALSE(page.buConnect->MeasReadActive);
+    EXPECT_TRUE(page.buConnect->MeasReadActive); // the overview offers the read-out
     // Back on the first and forward on the last step do nothing.
     QPointer<TVKX_DVXBaseFrame> frame = page.activeFrame();
     frame->buBackClick();
