@@ -67,6 +67,23 @@
         <source>Fehler beim Laden des Berichtes: </source>
         <translation>Error loading the report: </translation>
     </message>
+    <message>
+        <source>Diese Vorlagen wurden wegen ihres Dateinamens nicht eingelesen:</source>
+        <translation>These templates were not read because of their file names:</translation>
+    </message>
+    <message>
+        <source>Fehler beim Beschreiben der MX9-Tabelle. Änderungen wurden rückgängig gemacht!</source>
+        <translation>Error writing into MX9 table. The changes have been undone!</translation>
+    </message>
+    <message>
+        <source>Messung %1 nicht gefunden.</source>
+        <translation>Measurement %1 not found.</translation>
+    </message>
+    <message>
+        <source>Servicedatum</source>
+        <comment>service_date</comment>
+        <translation>Service date</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_DVXAnalysisDetails</name>
@@ -145,6 +162,191 @@
     <message>
         <source>Fehler beim Laden des Berichtes: </source>
         <translation>Error loading the report: </translation>
+    </message>
+    <message>
+        <source>Adressen</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Bericht bearbeiten</source>
+        <translation>Edit report</translation>
+    </message>
+    <message>
+        <source>Bericht exportieren</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>Bericht importieren</source>
+        <translation>Import report</translation>
+    </message>
+    <message>
+        <source>Bericht löschen</source>
+        <translation>Delete report</translation>
+    </message>
+    <message>
+        <source>Berichte</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>Berichte:</source>
+        <translation>Reports:</translation>
+    </message>
+    <message>
+        <source>Das Diagramm hat kein Format, das dieses Programm lesen kann.</source>
+        <translation>The chart is not in a format this program can read.</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Diagramm</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>Diagramm bearbeiten</source>
+        <translation>Edit chart</translation>
+    </message>
+    <message>
+        <source>Diagramm exportieren</source>
+        <translation>Export chart</translation>
+    </message>
+    <message>
+        <source>Diagramm importieren</source>
+        <translation>Import chart</translation>
+    </message>
+    <message>
+        <source>Diagramm löschen</source>
+        <translation>Delete chart</translation>
+    </message>
+    <message>
+        <source>Diagramm:</source>
+        <translation>Chart:</translation>
+    </message>
+    <message>
+        <source>Ein Diagramm mit diesem Namen exitiert bereits!</source>
+        <translation>A chart with this name already exists!</translation>
+    </message>
+    <message>
+        <source>Ergebnisse</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Hausnummer</source>
+        <translation>House number</translation>
+    </message>
+    <message>
+        <source>Importieren</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Land</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Neuen Bericht anlegen</source>
+        <translation>Create a new report</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Ort</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>Ortsteil</source>
+        <translation>District</translation>
+    </message>
+    <message>
+        <source>PLZ</source>
+        <translation>Postcode</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Straße</source>
+        <translation>Street</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Systemdiagramme können nicht geändert werden.</source>
+        <translation>System charts cannot be changed.</translation>
+    </message>
+    <message>
+        <source>Texte</source>
+        <translation>Texts</translation>
+    </message>
+    <message>
+        <source>Unterschrift</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <source>Zusatz</source>
+        <translation>Additional line</translation>
+    </message>
+    <message>
+        <source>nicht OK</source>
+        <translation>not OK</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Bezeichnung</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Wert</source>
+        <translation>Value</translation>
+    </message>
+</context>
+<context>
+    <name>TVKX_MeasRead_Thread</name>
+    <message>
+        <source>Verbindung fehlgeschlagen!</source>
+        <translation>Connection failed!</translation>
+    </message>
+    <message>
+        <source>Verbindung fehlgeschlagen, Timeout abgelaufen!</source>
+        <translation>Connection failed, timeout expired!</translation>
+    </message>
+</context>
+<context>
+    <name>TVKX_DVXBaseFrame</name>
+    <message>
+        <source>Das Gerät ist kein %1, die Verbindung wird wieder getrennt!</source>
+        <translation>The device is not a %1, the connection is closed again!</translation>
     </message>
 </context>
 </TS>

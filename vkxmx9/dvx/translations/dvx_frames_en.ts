@@ -15,6 +15,42 @@
         <source>Texte hinzufügen</source>
         <translation>Add entries</translation>
     </message>
+    <message>
+        <source>Übersicht</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>Geräteinformationen</source>
+        <translation>Device informations</translation>
+    </message>
+    <message>
+        <source>Geräteeinstellungen</source>
+        <translation>Device settings</translation>
+    </message>
+    <message>
+        <source>Mobile Datenerfassung</source>
+        <translation>Mobile data collection</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zum Gerät wurde getrennt!</source>
+        <translation>The connection to the device has been disconnected!</translation>
+    </message>
+    <message>
+        <source>Soll dieses Gerät wirklich gelöscht werden?</source>
+        <translation>Do you really want to delete this device?</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_DVXAddMeasText</name>
@@ -277,6 +313,185 @@
     <message>
         <source>Standard: %1 %2</source>
         <translation>Default: %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>TFrm_DVXAnalysis</name>
+    <message>
+        <source>Alle Geräte</source>
+        <translation>All devices</translation>
+    </message>
+    <message>
+        <source>Alle Messungen auslesen</source>
+        <translation>Read out all measurements</translation>
+    </message>
+    <message>
+        <source>Alle Messungen speichern</source>
+        <translation>Save all measurements</translation>
+    </message>
+    <message>
+        <source>Auslesen</source>
+        <translation>Read out</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Es sind folgende Fehler aufgetreten: </source>
+        <translation>The following errors occured: </translation>
+    </message>
+    <message>
+        <source>Es wurde keine Verbindungsart ausgewählt.</source>
+        <translation>No connection type was selected.</translation>
+    </message>
+    <message>
+        <source>Es wurden %1 Messungen ausgelesen.</source>
+        <translation>%1 measurements have been read out.</translation>
+    </message>
+    <message>
+        <source>Es wurden %1 neue Messungen ausgelesen.</source>
+        <translation>%1 new measurements have been read out.</translation>
+    </message>
+    <message>
+        <source>Es wurden keine neuen Messungen gefunden.</source>
+        <translation>Could not find new measurements.</translation>
+    </message>
+    <message>
+        <source>Feldbeschriftung ändern</source>
+        <translation>Change field captions</translation>
+    </message>
+    <message>
+        <source>Geräte:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Messungen:</source>
+        <translation>Measurements:</translation>
+    </message>
+    <message>
+        <source>Sollen die Messdaten unwiderruflich gelöscht werden?</source>
+        <translation>Do you really want to delete the measurement data permanently?</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Tabelleneinstellungen ändern/speichern</source>
+        <translation>Change / save table settings</translation>
+    </message>
+    <message>
+        <source>Vorgang abgeschlossen. </source>
+        <translation>Process completed. </translation>
+    </message>
+</context>
+<context>
+    <name>DvxChartEditor</name>
+    <message>
+        <source>Diagramm bearbeiten</source>
+        <translation>Edit chart</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Kanal</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Reihe entfernen</source>
+        <translation>Remove series</translation>
+    </message>
+    <message>
+        <source>Reihe hinzufügen</source>
+        <translation>Add series</translation>
+    </message>
+    <message>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Wert</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Werteachse</source>
+        <translation>Value axis</translation>
+    </message>
+</context>
+<context>
+    <name>TFrm_LinkSettings</name>
+    <message>
+        <source>LINK Einstellungen</source>
+        <translation>LINK settings</translation>
+    </message>
+    <message>
+        <source>akt. LINK:</source>
+        <translation>curr. LINK:</translation>
+    </message>
+    <message>
+        <source>akt. Firmware:</source>
+        <translation>curr. firmware:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Ändern</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Es ist kein LINK verbunden!</source>
+        <translation>No LINK is connected!</translation>
+    </message>
+    <message>
+        <source>Sie müssen zuerst einen Namen für das LINK eingeben!</source>
+        <translation>Please enter a name for the LINK first!</translation>
+    </message>
+    <message>
+        <source>Speichern des Namens für das LINK fehlgeschlagen!</source>
+        <translation>Saving the name for the LINK failed!</translation>
+    </message>
+</context>
+<context>
+    <name>TFrm_ResultExport</name>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation>Text (*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmTestDVX</name>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Tabellen</source>
+        <translation>Tables</translation>
+    </message>
+    <message>
+        <source>Export Results</source>
+        <translation>Export Results</translation>
     </message>
 </context>
 </TS>

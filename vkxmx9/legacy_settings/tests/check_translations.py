@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Every text that the settings windows translate has a finished English translation.
+"""Every text that a module's windows translate has a finished English translation.
 
-Runs lupdate over the sources of the settings windows and compares what it finds with the translation
-file. The window classes give their own context; the widget-free sources translate through small helper
-functions with a fixed context, which lupdate is told about one helper at a time.
+Runs lupdate over the sources of a module (its folder and its "ui" folder) and compares what it finds with
+the module's translation files. The window classes give their own context; the widget-free sources of the
+settings windows translate through small helper functions with a fixed context, which lupdate is told about
+one helper at a time.
 
-Usage: check_translations.py <lupdate> <source folder> <translation file>
+Usage: check_translations.py <lupdate> <source folder> <translation file>...
        (with --missing: print the texts that lack a translation as context<TAB>source lines)
 """
 import glob
@@ -57,13 +58,14 @@ def run_lupdate(lupdate, files, work, alias=None):
 
 def source_texts(lupdate, folder):
     texts = set()
-    helper_files = {h[0] for h in HELPERS}
+    helpers = [h for h in HELPERS if os.path.exists(os.path.join(folder, h[0]))]
+    helper_files = {h[0] for h in helpers}
     with tempfile.TemporaryDirectory() as work:
         windows = sorted(glob.glob(os.path.join(folder, "ui", "*.cpp")) + glob.glob(os.path.join(folder, "ui", "*.h")))
         windows += [f for f in sorted(glob.glob(os.path.join(folder, "*.cpp")))
                     if os.path.basename(f) not in helper_files]
         texts |= set(run_lupdate(lupdate, windows, work))
-        for name, helper, namespace, context in HELPERS:
+        for name, helper, namespace, context in helpers:
             found = run_lupdate(lupdate, [os.path.join(folder, name)], work, None if helper == "tr" else helper)
             for found_context, source in found:
                 guessed = found_context == namespace or found_context.startswith(namespace + "::")
@@ -72,9 +74,12 @@ def source_texts(lupdate, folder):
 
 
 def main():
-    lupdate, folder, ts_file = sys.argv[1:4]
+    args = [a for a in sys.argv[1:] if a != "--missing"]
+    lupdate, folder, ts_files = args[0], args[1], args[2:]
     needed = source_texts(lupdate, folder)
-    have = messages(ts_file)
+    have = {}
+    for ts_file in ts_files:
+        have.update({k: v for k, v in messages(ts_file).items() if v is not None or k not in have})
     missing = sorted(t for t in needed if have.get(t) is None)
     if "--missing" in sys.argv:
         for context, source in missing:
