@@ -403,6 +403,7 @@ void TfrmMain::setDvxDataModule(TFrmDVX_Datenmodul* dvx) {
     if (!dvx || m_dvxButton)
         return;
     m_dvxButton = addBarButton(m_devicePage, TFrmDVX_Datenmodul::GetDeviceName(100), DvxTag, true);
+    m_dvxButton->setIcon(Pictures::tile(QStringLiteral("DVX"), QColor(0xef6c00)));
     auto* layout = qobject_cast<QBoxLayout*>(m_devicePage->layout());
     layout->removeWidget(m_dvxButton);
     layout->insertWidget(3, m_dvxButton);

@@ -1,5 +1,5 @@
 // The program on a 1366×768 screen (offscreen platform with that screen): the main window with the Sorik
-// family and the Sorik read-out window after a read, in German and English. Each is saved as a PNG in the
+// family and the Sorik read-out window after a read, and the DVX page, in German and English. Each is saved as a PNG in the
 // build folder's "screenshots" folder, and no widget may lie outside the screen.
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
@@ -8,6 +8,8 @@
 #include "DataGrid.h"
 #include "GridSetupDialog.h"
 #include "TFrame_all.h"
+#include "TFrm_BasePageControl.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "Tfrm_Sorik_Auslesen.h"
 
 #include "device_commands.h"
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -42,7 +46,8 @@ QStringList outsideTheScreen(QWidget& window) {
     if (!screen.contains(window.frameGeometry()))
         outside << QStringLiteral("%1 %2x%3").arg(QLatin1String(window.metaObject()->className())).arg(window.width()).arg(window.height());
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || insideScrolledViewport(w, &window))
+        // A widget of no size (the content of a collapsed splitter pane) draws nothing anywhere.
+        if (!w->isVisible() || w->isWindow() || w->size().isEmpty() || insideScrolledViewport(w, &window))
             continue;
         const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
         if (!screen.contains(global))
@@ -133,6 +138,29 @@ private slots:
         QCOMPARE(settingsOutside, QStringList());
         readout->close();
         QTRY_VERIFY(readout.isNull());
+        p.window->ChangeLanguage(1);
+    }
+
+    void dvxPageFitsTheScreen_data() { mainAndReadoutWindowFitTheScreen_data(); }
+
+    void dvxPageFitsTheScreen() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, true);
+        p.window->ChangeLanguage(language);
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        p.window->deviceButtons().at(3)->click();
+        QVERIFY(p.window->IstDVXSeiteAktiv());
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        QCoreApplication::processEvents();
+        const auto pages = p.window->Panel2->findChildren<TFrm_BasePageControl*>();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages[0]->pcMain->tabText(pages[0]->pcMain->currentIndex()),
+                 language == 1 ? QStringLiteral("Messungen") : QStringLiteral("Measurements"));
+        QVERIFY(!save(*p.window, QStringLiteral("main_dvx_") + suffix).isEmpty());
+        QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
         p.window->ChangeLanguage(1);
     }
 };
