@@ -1,14 +1,20 @@
 #include "LegacyTables.h"
 
 #include "MemTableStream.h"
+#include "ReadoutTables.h"
 #include "WindowsText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 // Version-4 table files, as publicly reverse-engineered notes describe them (all numbers little-endian):
 // - data file: a 512-byte header (16-byte format signature at 8, live row count u32 at 41, row size u16 at
@@ -21,8 +27,9 @@
 //   each unit starts with previous unit (i32), next unit (i32, 0 at the end), data length (u16), id (u32) and
 //   total length (i32, in the first unit), followed by up to 494 data bytes.
 // Value forms: text of the column's length in the Windows code page (ended by a zero byte), date as i32 days
-// with 1 January 0001 as day 1, date-time as a double of milliseconds on the same day count, Booleans as one
-// byte, integers and doubles as themselves.
+// with 1 January 0001 as day 1, date-time as a double of milliseconds on the same day count, time of day as
+// the time part of that (u32 milliseconds since midnight), Booleans as one byte, integers and doubles as
+// themselves. The type codes are the field-type numbers of the platform's long-documented database API.
 
 namespace {
 
@@ -32,8 +39,7 @@ constexpr qsizetype kRowHeaderSize = 24;
 constexpr qsizetype kBlobUnit = 512;
 constexpr qsizetype kBlobUnitHeader = 18;
 constexpr int kMaxFields = 1024;
-// Bound on a table file read whole (data or blob file).
-constexpr qint64 kMaxFileSize = qint64(2) << 30;
+constexpr quint32 kMsPerDay = 86400000;
 
 constexpr unsigned char kSignature[16] = {0x06, 0x8A, 0xBE, 0x8E, 0x59, 0x23, 0x64, 0xCB,
                                           0x40, 0x3D, 0x71, 0xD2, 0xE3, 0xBC, 0x64, 0xD0};
@@ -46,6 +52,7 @@ enum LegacyType : quint16 {
     ltSmallint = 5,
     ltInteger = 6,
     ltFloat = 7,
+    ltTime = 10,
     ltDateTime = 11,
     ltCurrency = 0x1507,
     ltMemo = 0x1603,
@@ -77,7 +84,7 @@ constexpr TypeInfo kTypes[] = {
     {ltBoolean, TFieldType::ftBoolean, 1},   {ltSmallint, TFieldType::ftSmallint, 2},
     {ltInteger, TFieldType::ftInteger, 4},   {ltAutoInc, TFieldType::ftAutoInc, 4},
     {ltFloat, TFieldType::ftFloat, 8},       {ltCurrency, TFieldType::ftCurrency, 8},
-    {ltDateTime, TFieldType::ftDateTime, 8},
+    {ltDateTime, TFieldType::ftDateTime, 8}, {ltTime, TFieldType::ftTime, 4},
 };
 
 bool describe(Column& c) {
@@ -236,6 +243,16 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
             case ltCurrency:
                 row.append(le<double>(p));
                 break;
+            case ltTime: {
+                const quint32 ms = le<quint32>(p);
+                if (ms >= kMsPerDay)
+                    refuse(QStringLiteral("row %1, column \"%2\" holds %3, which is no time of day")
+                               .arg(rows.size() + 1)
+                               .arg(c.name)
+                               .arg(ms));
+                row.append(QTime::fromMSecsSinceStartOfDay(int(ms)));
+                break;
+            }
             case ltDateTime:
                 try {
                     row.append(streamMsToDateTime(le<double>(p)));
@@ -285,24 +302,103 @@ void LegacyTableFolder::openTable(const QString& name, MemTable& table) const {
         throw LegacyTableError(QStringLiteral("Table %1 not found in %2")
                                    .arg(name, QDir::toNativeSeparators(m_folder))
                                    .toStdString());
-    const auto readAll = [](const QString& path) {
-        QFile f(path);
+    // Mapped read-only: the pages are read as the rows are, and nothing is copied whole.
+    const auto map = [](QFile& f) -> QByteArrayView {
+        const QString path = f.fileName();
+        if (!QFileInfo(path).isFile())
+            throw LegacyTableError(QStringLiteral("%1: not a regular file").arg(path).toStdString());
         if (!f.open(QIODevice::ReadOnly))
             throw LegacyTableError(QStringLiteral("%1: %2").arg(path, f.errorString()).toStdString());
-        if (f.size() > kMaxFileSize)
-            throw LegacyTableError(QStringLiteral("%1: file too large").arg(path).toStdString());
-        return f.readAll();
+        if (f.size() > kMaxTableFileSize)
+            throw LegacyTableError(
+                QStringLiteral("%1: %2 bytes, more than a table of the legacy engine holds")
+                    .arg(path)
+                    .arg(f.size())
+                    .toStdString());
+        if (f.size() == 0)
+            return {};
+        const uchar* bytes = f.map(0, f.size());
+        if (!bytes)
+            throw LegacyTableError(QStringLiteral("%1: %2").arg(path, f.errorString()).toStdString());
+        return QByteArrayView(bytes, f.size());
     };
-    const QByteArray dat = readAll(datPath);
+    QFile datFile(datPath);
+    const QByteArrayView dat = map(datFile);
     const QString blbPath = fileOf(name, QStringLiteral(".blb"));
-    const QByteArray blb = blbPath.isEmpty() ? QByteArray() : readAll(blbPath);
+    QFile blbFile(blbPath);
+    const QByteArrayView blb = blbPath.isEmpty() ? QByteArrayView() : map(blbFile);
     readLegacyTable(dat, blb, datPath, table);
 }
 
-void UnknownLegacyStreams::loadFromStream(QByteArrayView stream, MemTable& table) const {
-    if (!stream.isEmpty())
-        throw LegacyTableError(
-            "A measured-data blob of the legacy engine (a table stream) cannot be read: its "
-            "layout is not known");
+QByteArray inflateIfCompressed(QByteArrayView bytes, qsizetype maxBytes) {
+    // Inflates `in` when it is one whole zlib stream and nothing else; none otherwise.
+    const auto inflateWhole = [maxBytes](QByteArrayView in) -> std::optional<QByteArray> {
+        if (in.size() < 2 || in.size() > qsizetype(std::numeric_limits<uInt>::max()))
+            return std::nullopt;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            throw LegacyTableError("zlib cannot be started");
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        QByteArray out;
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            const qsizetype done = out.size();
+            if (done > maxBytes)
+                break;
+            out.resize(std::min(maxBytes + 1, std::max<qsizetype>(done * 2, 64 * 1024)));
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
+            z.avail_out = static_cast<uInt>(out.size() - done);
+            rc = inflate(&z, Z_NO_FLUSH);
+            out.resize(out.size() - z.avail_out);
+            if (rc == Z_BUF_ERROR && z.avail_out != 0)
+                break; // the input ended before the stream did
+            if (rc == Z_BUF_ERROR)
+                rc = Z_OK;
+        }
+        const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+        inflateEnd(&z);
+        if (out.size() > maxBytes)
+            throw LegacyTableError(QStringLiteral("a compressed blob unpacks to more than %1 bytes")
+                                       .arg(maxBytes)
+                                       .toStdString());
+        return whole ? std::optional(out) : std::nullopt;
+    };
+    if (std::optional<QByteArray> whole = inflateWhole(bytes))
+        return *whole;
+    if (bytes.size() > 4) {
+        const quint32 prefix = le<quint32>(bytes.data());
+        if (qsizetype(prefix) <= maxBytes) {
+            const std::optional<QByteArray> after = inflateWhole(bytes.sliced(4));
+            if (after && after->size() == qsizetype(prefix))
+                return *after;
+        }
+    }
+    return bytes.toByteArray();
+}
+
+void LegacySampleStreams::loadFromStream(QByteArrayView stream, MemTable& table) const {
     table.emptyTable();
+    if (stream.isEmpty())
+        return;
+    const QByteArray image = inflateIfCompressed(stream, kMaxSampleBytes);
+    MemTable read(QStringLiteral("samples"));
+    readLegacyTable(image, {}, QStringLiteral("sample table"), read);
+    // The column names make a wrong reading of the image fail here rather than give wrong samples.
+    const QList<FieldDef> wanted = sampleTableFields();
+    const QList<FieldDef>& found = read.fields();
+    for (qsizetype i = 0; i < std::max(wanted.size(), found.size()); ++i) {
+        const bool same = i < wanted.size() && i < found.size() && found[i].name == wanted[i].name &&
+                          found[i].type == wanted[i].type;
+        if (!same)
+            throw LegacyTableError(
+                QStringLiteral("sample table: column %1 is %2, where the samples have %3")
+                    .arg(i + 1)
+                    .arg(i < found.size() ? u'"' + found[i].name + u'"' : QStringLiteral("missing"),
+                         i < wanted.size() ? u'"' + wanted[i].name + u'"' : QStringLiteral("no column"))
+                    .toStdString());
+    }
+    for (int r = 0; r < read.storedRowCount(); ++r)
+        table.appendRecord(read.storedRow(r));
+    table.first();
 }

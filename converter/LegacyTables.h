@@ -25,9 +25,12 @@ public:
 };
 
 // Tables as files of one folder: "<name>.dat" with its blob file "<name>.blb" (names found without regard to
-// case), in the engine's version-4 table format.
+// case), in the engine's version-4 table format. The files are mapped, not read into memory, and a file
+// larger than a legacy table can be is refused.
 class LegacyTableFolder : public LegacyTableSource {
 public:
+    static constexpr qint64 kMaxTableFileSize = qint64(256) << 20;
+
     explicit LegacyTableFolder(QString folder) : m_folder(std::move(folder)) {}
     bool hasTable(const QString& name) const override;
     void openTable(const QString& name, MemTable& table) const override;
@@ -48,8 +51,18 @@ public:
     virtual void loadFromStream(QByteArrayView stream, MemTable& table) const = 0;
 };
 
-// The layout of the legacy engine's table streams is not known, so a non-empty stream is refused.
-class UnknownLegacyStreams : public LegacyStreamReader {
+// The legacy program's measured-data blobs: its engine compresses the blob columns that hold them with zlib,
+// and the bytes are the image of a version-4 table of the 33 sample columns (DatumZeit as date and time,
+// AD0 ... AD15 and MARKER0 ... MARKER15 as floats, in this order). Anything else is refused with
+// LegacyTableError; an empty blob gives no rows.
+class LegacySampleStreams : public LegacyStreamReader {
 public:
+    // The most a blob unpacks to: what a device memory holds.
+    static constexpr qsizetype kMaxSampleBytes = qsizetype(16) << 20;
     void loadFromStream(QByteArrayView stream, MemTable& table) const override;
 };
+
+// The bytes inflated when they are exactly one complete zlib stream, or a 4-byte length (little-endian)
+// followed by one that inflates to that length; otherwise the bytes as they are. LegacyTableError when such a
+// stream unpacks to more than maxBytes.
+QByteArray inflateIfCompressed(QByteArrayView bytes, qsizetype maxBytes);

@@ -201,13 +201,24 @@ bool TableConverter::allCopied() const {
     return true;
 }
 
-QByteArray TableConverter::convertMeasuredData(const QVariant& legacyBlob) {
+QByteArray TableConverter::convertMeasuredData(const QVariant& legacyBlob, int index,
+                                               const MemTable& source) {
     if (!legacyBlob.isValid() || legacyBlob.isNull())
         return compressBlob({});
     // Each blob goes through its own emptied pair of tables: no samples of another blob or row remain.
     m_samples.emptyTable();
     m_legacySamples.emptyTable();
-    m_streams.loadFromStream(legacyBlob.toByteArray(), m_legacySamples);
+    try {
+        m_streams.loadFromStream(legacyBlob.toByteArray(), m_legacySamples);
+    } catch (const LegacyTableError& e) {
+        // The message names the legacy row and blob column that were refused.
+        const QString column =
+            index == 0 ? QStringLiteral("Messdaten") : QStringLiteral("Messdaten%1").arg(index);
+        throw LegacyTableError(QStringLiteral("Row %1, column \"%2\": %3")
+                                   .arg(source.recNo() + 1)
+                                   .arg(column, QString::fromUtf8(e.what()))
+                                   .toStdString());
+    }
     MemTableRecord from(m_legacySamples);
     MemTableRecord to(m_samples);
     for (m_legacySamples.first(); !m_legacySamples.eof(); m_legacySamples.next()) {
@@ -287,9 +298,9 @@ bool TableConverter::copyTable(MemTable& source, const QString& targetTable, con
             CopyFieldValues(from, row, &map);
             row.setValue(keyIndex, nextKey);
             if (measurements)
-                for (int i : blobIndex)
-                    if (i >= 0)
-                        row.setValue(i, convertMeasuredData(row.value(i)));
+                for (int k = 0; k < 5; ++k)
+                    if (blobIndex[k] >= 0)
+                        row.setValue(blobIndex[k], convertMeasuredData(row.value(blobIndex[k]), k, source));
             row.insert();
             ++nextKey;
         }

@@ -60,8 +60,9 @@ public:
     // Measurement rows into Data with their blobs re-encoded.
     bool CopyAndCompressData(MemTable& source);
 
-    // The measured-data blob for one legacy blob value: null gives the compression of zero bytes.
-    QByteArray convertMeasuredData(const QVariant& legacyBlob);
+    // The measured-data blob for the legacy blob value of column `index` (0 for Messdaten, 1 to 4 for
+    // Messdaten1 ...) of the source's current row: null gives the compression of zero bytes.
+    QByteArray convertMeasuredData(const QVariant& legacyBlob, int index, const MemTable& source);
 
     // missingLegacy/missingTarget get one line (name + CR LF) per absent column; false when either got one.
     static bool CheckFieldMapping(const MemTable& source, const QList<QString>& targetColumns,

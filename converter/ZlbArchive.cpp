@@ -224,12 +224,20 @@ void ZlbArchive::ExtractAll(const QString& destination) {
         if (r.status > ZlbFileRec::StoredEncrypted)
             fail(QString::fromLatin1(kCorrupted));
         const std::int64_t length = storedLength(r);
-        if (r.osize < 0 || r.osize > kMaxEntrySize || r.start < 0 || length < 0 || r.start > m_archiveSize ||
+        if (r.osize < 0 || r.start < 0 || length < 0 || r.start > m_archiveSize ||
             length > m_archiveSize - r.start || (r.status == ZlbFileRec::Stored && length < r.osize))
             fail(QString::fromLatin1(kCorrupted));
+        if (r.osize > kMaxEntrySize)
+            fail(QStringLiteral(
+                     "%1 unpacks to %2 bytes, more than a table file of the legacy engine holds (%3)")
+                     .arg(name)
+                     .arg(r.osize)
+                     .arg(kMaxEntrySize));
         total += r.osize;
         if (total > kMaxTotalSize)
-            fail(QString::fromLatin1(kCorrupted));
+            fail(
+                QStringLiteral("The archive unpacks to more than the %1 bytes of the files of a legacy table")
+                    .arg(kMaxTotalSize));
     }
 
     QByteArray in(64 * 1024, Qt::Uninitialized);

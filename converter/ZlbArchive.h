@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LegacyTables.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,10 +35,11 @@ struct ZlbFileRec {
 
 class ZlbArchive {
 public:
-    // Bounds on what a file may ask for; archives of legacy tables stay far below them.
+    // Bounds on what a file may ask for: an exchange archive holds the files of one legacy table (its data
+    // and blob file), and no entry unpacks to more than such a file can be.
     static constexpr std::uint32_t kMaxFileCount = 4096;
-    static constexpr std::int64_t kMaxEntrySize = std::int64_t(1) << 31;
-    static constexpr std::int64_t kMaxTotalSize = std::int64_t(4) << 30;
+    static constexpr std::int64_t kMaxEntrySize = LegacyTableFolder::kMaxTableFileSize;
+    static constexpr std::int64_t kMaxTotalSize = 2 * kMaxEntrySize;
 
     bool VerifyArchiveCRC = true;
     bool VerifyFileCRC = false;

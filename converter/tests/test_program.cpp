@@ -123,6 +123,7 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
         int exitCode;
         QStringList messageStarts;
         int rows;
+        QString alsoNamed = {}; // a text the first message holds further on
     };
     const QString tables = fixture(QStringLiteral("tables/"));
     const Case cases[] = {
@@ -155,6 +156,34 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
          {"Error: In transfer of \"Data\".",
           "The conversion is incomplete. Tables not converted:\r\nData (error)"},
          0},
+        {"time of day out of range",
+         tables + "TimeOutOfRange.VJK",
+         "80",
+         true,
+         ConverterExit::Failed,
+         {"Exception class name = LegacyTableError\r\nException message = "},
+         0,
+         "/ImpExp.dat: row 2, column \"StopzeitMessung\" holds 86400000, which is no time of day"},
+        {"sample column renamed",
+         tables + "RenamedColumn.VJK",
+         "80",
+         true,
+         ConverterExit::TablesNotCopied,
+         {"Error: In transfer of \"Data\".\r\r\nError class: LegacyTableError\r\nError message: Row 2, "
+          "column "
+          "\"Messdaten\": sample table: column 5 is \"AD3x\", where the samples have \"AD3\"",
+          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+         0},
+        {"blob that only looks like zlib",
+         tables + "FakeZlib.VJK",
+         "80",
+         true,
+         ConverterExit::TablesNotCopied,
+         {"Error: In transfer of \"Data\".\r\r\nError class: LegacyTableError\r\nError message: Row 2, "
+          "column "
+          "\"Messdaten1\": sample table: not a version-4 table file",
+          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+         0},
         {"missing columns declined",
          tables + "Export.VJK",
          "81",
@@ -181,8 +210,21 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
         ASSERT_EQ(run.messages.size(), c.messageStarts.size()) << run.messages.join(u'\n').toStdString();
         for (int i = 0; i < run.messages.size(); ++i)
             EXPECT_TRUE(run.messages[i].startsWith(c.messageStarts[i])) << run.messages[i].toStdString();
+        if (!c.alsoNamed.isEmpty() && !run.messages.isEmpty()) {
+            EXPECT_TRUE(run.messages[0].contains(c.alsoNamed)) << run.messages[0].toStdString();
+        }
         EXPECT_EQ(sql("SELECT COUNT(*) FROM Data"), QString::number(c.rows));
     }
+}
+
+// A legacy exchange file with time-of-day columns and compressed sample blobs converts whole.
+TEST_F(ProgramFixture, TimedMeasurementsWithSamplesConvert) {
+    const WindowRun run = runWindow({settings.path(), fixture(QStringLiteral("tables/Timed.VJK"))});
+    EXPECT_EQ(run.exitCode, ConverterExit::Success) << run.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(u'\n').toStdString();
+    EXPECT_EQ(sql("SELECT Name, StartTimeMeas, quote(StopTimeMeas), length(MeasuredData0) > 100 FROM Data "
+                  "ORDER BY IntIncNo"),
+              QStringLiteral("Erste|08:30:15|'23:59:59'|1\nZweite|00:00:00|NULL|1"));
 }
 
 TEST_F(ProgramFixture, MissingTargetIsNotCreated) {

@@ -49,7 +49,7 @@ struct Fixture : ::testing::Test {
         return a;
     }
     int convertBackup(const QString& tables, int pairs = 80,
-                      const LegacyStreamReader& streams = UnknownLegacyStreams()) {
+                      const LegacyStreamReader& streams = LegacySampleStreams()) {
         ConversionRun run(args(pairs), ui, streams);
         return run.convertTables(LegacyTableFolder(tables), target);
     }
@@ -144,9 +144,9 @@ TEST_F(Fixture, AFailingTableIsRolledBackAndTheOthersGoOn) {
                 tables + QStringLiteral("/Daten.blb"));
     EXPECT_EQ(convertBackup(tables), ConverterExit::TablesNotCopied);
     ASSERT_EQ(ui.errors.size(), 1);
-    EXPECT_TRUE(
-        ui.errors[0].startsWith(QStringLiteral("Error: In transfer of \"Data\".\r\r\nError class: "
-                                               "LegacyTableError\r\nError message: A measured-data blob")))
+    EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("Error: In transfer of \"Data\".\r\r\nError class: "
+                                                       "LegacyTableError\r\nError message: Row 1, column "
+                                                       "\"Messdaten\": sample table: too short")))
         << ui.errors[0].toStdString();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Data"), "0");
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Addresses"), "2");
@@ -169,7 +169,7 @@ TEST_F(Fixture, ResultPairsAndUserColumnsExtendTheMeasurementMap) {
     db.setDatabaseName(target);
     ASSERT_TRUE(db.open());
     {
-        TableConverter c(db, ui, UnknownLegacyStreams());
+        TableConverter c(db, ui, LegacySampleStreams());
         EXPECT_EQ(c.datenMap().size(), 153);
         EXPECT_EQ(c.datenMap()[26], "MeasuredData0=Messdaten");
         EXPECT_EQ(c.datenMap()[132], "Result50=Erg50");
@@ -260,4 +260,55 @@ TEST_F(Fixture, SampleBlobsAreReEncoded) {
             EXPECT_EQ(row[32].toDouble(), e.base + r + 31 / 4.0);
         }
     }
+}
+
+// A measurement table with time-of-day columns and sample blobs (one zlib stream, a length and a zlib stream,
+// stored, no rows) converts; each stored measured-data blob decodes with the program's reader to the samples
+// written.
+TEST_F(Fixture, TimedMeasurementsWithCompressedSamples) {
+    makeTarget(target, false);
+    const QString tables = dir.filePath(QStringLiteral("legacy"));
+    copyFolder(fixture(QStringLiteral("tables/backup")), tables);
+    for (const char* ext : {".dat", ".blb"})
+        ASSERT_TRUE(QFile::remove(tables + QStringLiteral("/Daten") + QLatin1String(ext)) &&
+                    QFile::copy(fixture(QStringLiteral("tables/timed/Daten")) + QLatin1String(ext),
+                                tables + QStringLiteral("/Daten") + QLatin1String(ext)));
+    EXPECT_EQ(convertBackup(tables), ConverterExit::Success) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(
+        sql("SELECT IntIncNo, Name, StartTimeMeas, StartDateMeas, quote(StopTimeMeas), StopDateMeas FROM "
+            "Data ORDER BY IntIncNo"),
+        QStringLiteral("1|Erste|08:30:15|2021-03-04|'23:59:59'|2021-03-04\n"
+                       "2|Zweite|00:00:00|2021-03-05|NULL|"));
+    const QDateTime start(QDate(2019, 6, 15), QTime(12, 0, 0), Qt::UTC);
+    struct Expect {
+        int key, blob, rows;
+        double base;
+    };
+    // Null legacy blobs hold an empty sample table too.
+    const Expect expected[] = {{1, 0, 3, 100}, {1, 1, 0, 0},    {1, 2, 2, 200}, {1, 3, 0, 0},
+                               {1, 4, 0, 0},   {2, 0, 40, 300}, {2, 1, 0, 0}};
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("timed"));
+    db.setDatabaseName(target);
+    ASSERT_TRUE(db.open());
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(QStringLiteral("row %1 blob %2").arg(e.key).arg(e.blob).toStdString());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT MeasuredData%1 FROM Data WHERE IntIncNo = %2")
+                               .arg(e.blob)
+                               .arg(e.key)) &&
+                    q.next());
+        MemTable samples;
+        blobToTable(q.value(0).toByteArray(), samples);
+        ASSERT_EQ(samples.recordCount(), e.rows);
+        for (int r = 0; r < e.rows; ++r) {
+            samples.moveTo(r);
+            EXPECT_EQ(samples.value(0).toDateTime(), start.addSecs(r));
+            EXPECT_EQ(samples.value(1).toDouble(), e.base + r);
+            EXPECT_TRUE(samples.isNull(8));
+            EXPECT_EQ(samples.value(32).toDouble(), e.base + r + 31 / 4.0);
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("timed"));
 }

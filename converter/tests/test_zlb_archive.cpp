@@ -109,7 +109,13 @@ TEST(ZlbArchive, RefusesDamagedAndHostileArchives) {
          "The archive holds an entry that is not a plain file name: ..\\escaped.txt"},
         {"absolute", false, "The archive holds an entry that is not a plain file name: /tmp/escaped.txt"},
         {"drive", false, "The archive holds an entry that is not a plain file name: C:escaped.txt"},
-        {"oversized", false, "The archive appears to be corrupted"},
+        {"oversized", false,
+         "big.dat unpacks to 1099511627776 bytes, more than a table file of the legacy engine holds "
+         "(268435456)"},
+        {"entry_above_cap", false,
+         "big.blb unpacks to 268435457 bytes, more than a table file of the legacy engine holds (268435456)"},
+        {"total_above_cap", false,
+         "The archive unpacks to more than the 536870912 bytes of the files of a legacy table"},
         {"start_outside", false, "The archive appears to be corrupted"},
         {"truncated_entry", false, "The archive appears to be corrupted"},
     };

@@ -58,7 +58,7 @@ void ConverterWindow::Timer1Timer() {
         close();
         return;
     }
-    UnknownLegacyStreams streams;
+    LegacySampleStreams streams;
     ConversionRun run(m_args, *this, streams);
     try {
         m_exitCode = run.run();

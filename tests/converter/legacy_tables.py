@@ -16,21 +16,29 @@ import datetime
 import os
 import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zlb_writer  # noqa: E402
 
 SIGNATURE = bytes([0x06, 0x8A, 0xBE, 0x8E, 0x59, 0x23, 0x64, 0xCB, 0x40, 0x3D, 0x71, 0xD2, 0xE3, 0xBC, 0x64, 0xD0])
-TYPES = {'string': 1, 'date': 2, 'blob': 3, 'bool': 4, 'smallint': 5, 'int': 6, 'float': 7, 'datetime': 11,
-         'currency': 0x1507, 'memo': 0x1603, 'autoinc': 0x1D06}
+TYPES = {'string': 1, 'date': 2, 'blob': 3, 'bool': 4, 'smallint': 5, 'int': 6, 'float': 7, 'time': 10,
+         'datetime': 11, 'currency': 0x1507, 'memo': 0x1603, 'autoinc': 0x1D06}
 SIZES = {'date': 4, 'blob': 8, 'memo': 8, 'bool': 1, 'smallint': 2, 'int': 4, 'autoinc': 4, 'float': 8,
-         'currency': 8, 'datetime': 8}
+         'currency': 8, 'datetime': 8, 'time': 4}
 UNIT = 512
 UNIT_DATA = UNIT - 18
 
 
 def day_number(d):
     return d.toordinal()  # 1 January 0001 is day 1
+
+
+def time_ms(t):
+    """Milliseconds since midnight; an int is written as it is (values out of range included)."""
+    if isinstance(t, int):
+        return t
+    return (t.hour * 3600 + t.minute * 60 + t.second) * 1000 + t.microsecond // 1000
 
 
 def datetime_ms(t):
@@ -60,10 +68,18 @@ class BlobFile:
         return b''.join(self.units)
 
 
-def write_table(folder, name, columns, rows, deleted=(), type_override=None, signature=SIGNATURE,
-                row_count=None, cut=0):
-    """columns: (name, kind[, length]); rows: lists of values (None = null); deleted: row indexes written as
-    deleted slots (left out of the live count)."""
+def write_table(folder, name, columns, rows, **options):
+    """columns: (name, kind[, length]); rows: lists of values (None = null); options as table_image()."""
+    data, blobs = table_image(columns, rows, **options)
+    with open(os.path.join(folder, name + '.dat'), 'wb') as f:
+        f.write(data)
+    with open(os.path.join(folder, name + '.blb'), 'wb') as f:
+        f.write(blobs)
+
+
+def table_image(columns, rows, deleted=(), type_override=None, signature=SIGNATURE, row_count=None, cut=0):
+    """The data file's and the blob file's bytes. deleted: row indexes written as deleted slots (left out of
+    the live count)."""
     blobs = BlobFile()
     defs = b''
     offset = 24
@@ -109,6 +125,8 @@ def write_table(folder, name, columns, rows, deleted=(), type_override=None, sig
                 struct.pack_into('<d', rec, off + 1, v)
             elif kind == 'datetime':
                 struct.pack_into('<d', rec, off + 1, datetime_ms(v))
+            elif kind == 'time':
+                struct.pack_into('<I', rec, off + 1, time_ms(v))
         body += bytes(rec)
     header = bytearray(512)
     header[8:24] = signature
@@ -117,14 +135,60 @@ def write_table(folder, name, columns, rows, deleted=(), type_override=None, sig
     data = bytes(header) + defs + body
     if cut:
         data = data[:-cut]
-    with open(os.path.join(folder, name + '.dat'), 'wb') as f:
-        f.write(data)
-    with open(os.path.join(folder, name + '.blb'), 'wb') as f:
-        f.write(blobs.bytes())
+    return data, blobs.bytes()
 
 
-# The measurement table as the exchange archive and the backup hold it (columns of every type the reader knows;
-# the time-of-day columns are left out: their type code is not in the notes).
+# The sample table of a measured-data blob: a table stream of the legacy engine is the image of a table file.
+SAMPLE_COLUMNS = [('DatumZeit', 'datetime')] + [('AD%d' % i, 'float') for i in range(16)] + \
+                 [('MARKER%d' % i, 'float') for i in range(16)]
+SAMPLE_START = datetime.datetime(2019, 6, 15, 12, 0, 0)
+
+
+def sample_rows(count, base):
+    """Row r: DatumZeit = SAMPLE_START + r s, column c (1 ... 32) = base + r + (c - 1) / 4, column 8 null."""
+    rows = []
+    for r in range(count):
+        values = [base + r + i / 4.0 for i in range(32)]
+        values[7] = None
+        rows.append([SAMPLE_START + datetime.timedelta(seconds=r)] + values)
+    return rows
+
+
+def sample_stream(count, base, columns=SAMPLE_COLUMNS, pack='zlib'):
+    """pack: 'zlib' one zlib stream, 'prefixed' the inflated length (u32) and one zlib stream, 'stored'."""
+    image, _ = table_image(columns, sample_rows(count, base))
+    if pack == 'zlib':
+        return zlib.compress(image, 6)
+    if pack == 'prefixed':
+        return struct.pack('<I', len(image)) + zlib.compress(image, 6)
+    return image
+
+
+# The measurement table with its time-of-day columns and five sample blobs, as the legacy program writes it.
+TIMED_COLUMNS = [('IntLfdNr', 'autoinc'), ('Name', 'string', 50), ('Typ', 'string', 20),
+                 ('StartzeitMessung', 'time'), ('StartdatumMessung', 'date'), ('StopzeitMessung', 'time'),
+                 ('StopdatumMessung', 'date'), ('Messdaten', 'blob'), ('Messdaten1', 'blob'),
+                 ('Messdaten2', 'blob'), ('Messdaten3', 'blob'), ('Messdaten4', 'blob')]
+
+
+def timed_rows():
+    return [
+        [1, 'Erste', 'Vortan', datetime.time(8, 30, 15), datetime.date(2021, 3, 4), datetime.time(23, 59, 59),
+         datetime.date(2021, 3, 4), sample_stream(3, 100), None, sample_stream(2, 200, pack='prefixed'), None,
+         sample_stream(0, 0)],
+        [2, 'Zweite', 'KLV', datetime.time(0, 0, 0), datetime.date(2021, 3, 5), None, None,
+         sample_stream(40, 300, pack='stored'), None, None, None, None],
+    ]
+
+
+def write_archive(path, folder, table):
+    entries = [{'name': table + ext, 'data': open(os.path.join(folder, table + ext), 'rb').read()}
+               for ext in ('.dat', '.blb')]
+    with open(path, 'wb') as f:
+        f.write(zlb_writer.archive(entries))
+
+
+# The measurement table as the exchange archive and the backup hold it (columns of most types the reader knows).
 DATEN_COLUMNS = [('IntLfdNr', 'autoinc'), ('AdressNr', 'string', 20), ('Name', 'string', 50),
                  ('Vorname', 'string', 50), ('HausNr', 'smallint'), ('Memo', 'memo'), ('Typ', 'string', 20),
                  ('LfdMessNr', 'int'), ('StartdatumMessung', 'date'), ('Messdaten', 'blob'),
@@ -192,7 +256,9 @@ def main():
     cols = [('Name', 'string', 10), ('Notiz', 'memo')]
     good = [['a', 'text']]
     write_table(bad, 'Signature', cols, good, signature=bytes(16))
-    write_table(bad, 'TimeColumn', [('StartzeitMessung', 'int')], [[1]], type_override={'StartzeitMessung': 10})
+    write_table(bad, 'TimeColumn', [('Name', 'string', 10), ('StartzeitMessung', 'time')],
+                [['a', datetime.time(23, 59, 59, 999000)], ['b', 86400000]])
+    write_table(bad, 'UnknownType', [('Dauer', 'int')], [[1]], type_override={'Dauer': 12})
     write_table(bad, 'Truncated', cols, [['a', None], ['b', None]], cut=10)
     write_table(bad, 'MoreRowsClaimed', cols, good, row_count=5)
     write_table(bad, 'BrokenChain', cols, good)
@@ -201,6 +267,35 @@ def main():
         f.write(struct.pack('<i', 1))  # next unit points back to itself
     write_table(bad, 'NoBlobFile', cols, good)
     os.remove(os.path.join(bad, 'NoBlobFile.blb'))
+
+    write_timed(out)
+
+
+def write_timed(out):
+    """The measurement table with time-of-day columns and compressed sample blobs, as the tables of a backup
+    (Daten) and as an exchange archive (ImpExp), and the archives the converter must refuse."""
+    timed = os.path.join(out, 'timed')
+    os.makedirs(timed, exist_ok=True)
+    write_table(timed, 'Daten', TIMED_COLUMNS, timed_rows())
+    write_table(timed, 'ImpExp', TIMED_COLUMNS, timed_rows())
+    write_archive(os.path.join(out, 'Timed.VJK'), timed, 'ImpExp')
+
+    cases = {
+        # A stop time one millisecond past the day.
+        'TimeOutOfRange': lambda rows: rows[1].__setitem__(5, 86400000),
+        # One sample column renamed.
+        'RenamedColumn': lambda rows: rows[1].__setitem__(
+            7, sample_stream(2, 0, [c if c[0] != 'AD3' else ('AD3x', 'float') for c in SAMPLE_COLUMNS])),
+        # A zlib header and a stream that ends early: taken as stored, and then no table image.
+        'FakeZlib': lambda rows: rows[1].__setitem__(8, sample_stream(5, 0)[:-9]),
+    }
+    for name, damage in cases.items():
+        folder = os.path.join(out, name)
+        os.makedirs(folder, exist_ok=True)
+        rows = timed_rows()
+        damage(rows)
+        write_table(folder, 'ImpExp', TIMED_COLUMNS, rows)
+        write_archive(os.path.join(out, name + '.VJK'), folder, 'ImpExp')
 
 
 if __name__ == '__main__':

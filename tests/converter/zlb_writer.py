@@ -77,6 +77,12 @@ CASES = {
     'absolute': lambda: archive([{'name': '/tmp/escaped.txt', 'data': b'x'}]),
     'drive': lambda: archive([{'name': 'C:escaped.txt', 'data': b'x'}]),
     'oversized': lambda: archive([{'name': 'big.dat', 'data': TEXT, 'osize': 1 << 40}]),
+    # Sizes that no legacy table reaches (256 MiB a file, two files): refused before anything is written.
+    'entry_above_cap': lambda: archive([{'name': 'ok.dat', 'data': TEXT},
+                                        {'name': 'big.blb', 'data': TEXT, 'osize': (256 << 20) + 1}]),
+    'total_above_cap': lambda: archive([{'name': 'a.dat', 'data': TEXT, 'osize': 200 << 20},
+                                        {'name': 'a.blb', 'data': TEXT, 'osize': 200 << 20},
+                                        {'name': 'b.dat', 'data': TEXT, 'osize': 200 << 20}]),
     'bomb_claim': lambda: archive([{'name': 'big.dat', 'data': TEXT, 'osize': len(TEXT) + 1}]),
     'truncated_entry': lambda: archive([{'name': 'a.bin', 'data': BINARY, 'status': 1, 'osize': len(BINARY) + 10}]),
     'start_outside': lambda: archive([{'name': 'a.txt', 'data': TEXT, 'start': 1 << 20}]),
