@@ -219,22 +219,13 @@ bool DatabaseFiles::RestoreMXK(const QString& fileName) {
 bool DatabaseFiles::RestoreMX9(const QString& fileName) {
     if (refusedOnServer())
         return false;
-    // The target is made while the working database is open, so it carries the current user-defined columns,
-    // which the converter fills from the backup.
-    const QString target = m_dm.IniDateiPfad + QStringLiteral("/Temp/MX9_Backup.mxk");
-    if (!ErstelleLeereDatenbankKopie(target, true, false, false))
-        return false;
-    {
-        SqliteFile file(target, SqliteFile::Mode::ReadWrite);
-        QSqlQuery q(file.db());
-        if (!file.open() || !q.exec(QStringLiteral("INSERT INTO \"Version_MX9\" VALUES (1, 4);"))) {
-            m_ui.showMessage(dmText("Datenbank kann nicht geöffnet werden!") + CrLf + target);
-            return false;
-        }
-    }
-    if (!runConverter(fileName))
-        return false;
-    return confirmAndReplace(target, fileName, QStringLiteral(" "));
+    // The older versions' backups are written by their database engine's own backup routine, whose layout is
+    // not known: the converter would refuse them, so the user is told before anything is prepared or run.
+    m_ui.showMessage(
+        dmText("Datensicherungen älterer Programmversionen (.MX9) können nicht wiederhergestellt "
+               "werden: ihr Format ist nicht bekannt. Es wurde nichts geändert.") +
+        CrLf + fileName);
+    return false;
 }
 
 bool DatabaseFiles::confirmAndReplace(const QString& backup, const QString& source,

@@ -38,8 +38,7 @@ public:
     // backup in one step. True when replaced (the working connection is then closed and the program is to be
     // restarted); otherwise the working database stays or is again open.
     bool RestoreMXK(const QString& fileName);
-    // Restore of a legacy backup through the converter, into a full empty copy in the Temp folder that
-    // carries the current user-defined columns; then as RestoreMXK with that copy.
+    // A legacy backup cannot be restored: says so at once, starts nothing and changes nothing; false.
     bool RestoreMX9(const QString& fileName);
 
     // Why a file cannot be a database of this program (empty when it can be): an SQLite file that passes its

@@ -418,82 +418,25 @@ TEST_P(SQLiteFilesTest, RestoreOfACurrentBackup) {
     EXPECT_TRUE(dm->OpenMX9_Database(false));
 }
 
-TEST_P(SQLiteFilesTest, LegacyBackupThroughTheConverter) {
-    UserColumns cols(*dm);
-    ASSERT_EQ(cols.addColumn("Data", 0, "Kunde", UserColumns::Text, "30"), "");
+// A legacy backup cannot be converted: the user is told at once, no converter is started, nothing is
+// prepared in the Temp folder and the database stays as it was.
+TEST_P(SQLiteFilesTest, LegacyBackupRefusedBeforeTheConverter) {
     addMeasurement(1, "Bisher");
     const QString source = settings() + "/Alt Sicherung.MX9";
     writeFile(source, "legacy backup");
-
-    // The real converter cannot read legacy backups; it is watched while it runs and then ended as the user
-    // ends it: its argument vector is exactly the four arguments, the window is disabled meanwhile and the
-    // event loop keeps running; nothing is replaced.
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    QStringList converterArgs;
-    ui.whileDisabled = [&] {
-        QTimer::singleShot(50, [&] {
-            QElapsedTimer t;
-            t.start();
-            pid_t pid = 0;
-            while (!(pid = childProcess("MX9_Converter")) && t.elapsed() < 10000)
-                QThread::msleep(20);
-            ASSERT_NE(pid, 0);
-            const QByteArray cmdline = fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            for (const QByteArray& a : cmdline.split('\0'))
-                converterArgs << QString::fromUtf8(a);
-            ::kill(pid, SIGTERM);
-        });
-    };
+    const QString started = settings() + "/started";
+    files->converterProgram = writeScript(settings() + "/converter.sh", "touch \"" + started + "\"\n");
     EXPECT_FALSE(files->RestoreMX9(source));
-    ui.whileDisabled = nullptr;
-    ASSERT_GE(converterArgs.size(), 5);
-    EXPECT_EQ(converterArgs.mid(1, 4), (QStringList{settings(), source, "1", "80"}));
-    EXPECT_GT(ticks, 0);
-    EXPECT_EQ(ui.enabledLog, (QList<bool>{false, true}));
-    EXPECT_EQ(ui.messages, QStringList{"MX9_Converter wurde abgebrochen. Es wurde nichts übernommen."});
+    EXPECT_EQ(ui.messages,
+              QStringList{"Datensicherungen älterer Programmversionen (.MX9) können nicht wiederhergestellt "
+                          "werden: ihr Format ist nicht bekannt. Es wurde nichts geändert.\r\n" +
+                          source});
     EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_TRUE(ui.enabledLog.isEmpty());
+    EXPECT_FALSE(QFile::exists(started));
+    EXPECT_FALSE(QFile::exists(settings() + "/Temp/MX9_Backup.mxk"));
     EXPECT_TRUE(dm->DBConnection_ok);
     EXPECT_EQ(rows("SELECT Name FROM Data"), "Bisher");
-
-    // A converter that fills the target: the target carries the current user-defined columns and the version
-    // row, and replaces the database after Yes. One that fails (exit code 3) replaces nothing.
-    const QString target = settings() + "/Temp/MX9_Backup.mxk";
-    for (const int exitCode : {3, 0}) {
-        SCOPED_TRACE(exitCode);
-        ui.messages.clear();
-        ui.questions.clear();
-        files->converterProgram = writeScript(
-            settings() + "/converter.sh",
-            QStringLiteral(
-                "sqlite3 \"$1/Temp/MX9_Backup.mxk\" \"INSERT INTO Data (IntIncNo, Name, _all_Kunde) "
-                "VALUES (1, 'Alt', 'K1')\" || exit 9\nexit %1\n")
-                .arg(exitCode));
-        ui.answers = {true};
-        EXPECT_EQ(files->RestoreMX9(source), exitCode == 0) << ui.messages.join('\n').toStdString();
-        if (exitCode != 0) {
-            EXPECT_EQ(ui.messages, QStringList{"Die Umwandlung durch MX9_Converter ist fehlgeschlagen "
-                                               "(Rückgabewert 3). Es wurde nichts übernommen."});
-            EXPECT_EQ(rows("SELECT Name FROM Data"), "Bisher");
-        } else {
-            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
-            ASSERT_EQ(ui.questions.size(), 1);
-            EXPECT_TRUE(QRegularExpression("^Warnung! Alle bestehenden Daten werden mit der Sicherung vom  "
-                                           "\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d  überschrieben!$")
-                            .match(ui.questions[0])
-                            .hasMatch())
-                << ui.questions[0].toStdString();
-            EXPECT_EQ(sqlite3(dm->DatabaseFileName, "SELECT Name || _all_Kunde FROM Data"), "AltK1");
-            EXPECT_EQ(
-                sqlite3(dm->DatabaseFileName, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"),
-                "1.4");
-            EXPECT_TRUE(dm->OpenMX9_Database(false));
-            EXPECT_EQ(rows("SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"), "1.5");
-        }
-    }
-    (void)target;
 }
 
 TEST_P(WholeDatabaseTest, LegacyExchangeArchiveThroughTheConverter) {
@@ -513,6 +456,37 @@ TEST_P(WholeDatabaseTest, LegacyExchangeArchiveThroughTheConverter) {
     EXPECT_EQ(rows("SELECT IntIncNo, Name, _all_Kunde FROM Data WHERE IntIncNo > 120 ORDER BY 1"),
               QStringLiteral("121|Müller|Stadtwerke\n122|Schmidt|\n123|%1|kunde3")
                   .arg(QStringLiteral("Größe").repeated(10).left(50)));
+
+    // The converter is watched while it runs and then ended as the user ends it: its argument vector is
+    // exactly the four arguments, the window is disabled meanwhile and the event loop keeps running; nothing
+    // is imported.
+    const QString recorded = settings() + "/arguments";
+    files->converterProgram = writeScript(settings() + "/converter.sh",
+                                          "printf '%s\\n' \"$@\" > \"" + recorded + "\"\nexec sleep 60\n");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ui.enabledLog.clear();
+    ui.messages.clear();
+    ui.whileDisabled = [&] {
+        QTimer::singleShot(50, [&] {
+            QElapsedTimer t;
+            t.start();
+            pid_t pid = 0;
+            while (!(pid = childProcess("sleep")) && t.elapsed() < 10000)
+                QThread::msleep(20);
+            ASSERT_NE(pid, 0);
+            ::kill(pid, SIGTERM);
+        });
+    };
+    EXPECT_FALSE(exchange->ImportiereMessungen(fixtures + "/Export.VJK", ExchangeFiles::LegacyArchive));
+    ui.whileDisabled = nullptr;
+    EXPECT_EQ(recordedArguments(recorded), (QStringList{settings(), fixtures + "/Export.VJK", "1", "80"}));
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(ui.enabledLog, (QList<bool>{false, true}));
+    EXPECT_EQ(ui.messages, QStringList{"MX9_Converter wurde abgebrochen. Es wurde nichts übernommen."});
+    EXPECT_EQ(scalar("SELECT count(*) FROM Data").toInt(), 4);
 
     // A failed conversion is reported, never as done, and imports nothing.
     files->converterProgram = writeScript(settings() + "/converter.sh", "exit 2\n");

@@ -24,6 +24,10 @@
         <translation>MX9_Converter was ended. Nothing was taken over.</translation>
     </message>
     <message>
+        <source>Datensicherungen älterer Programmversionen (.MX9) können nicht wiederhergestellt werden: ihr Format ist nicht bekannt. Es wurde nichts geändert.</source>
+        <translation>Backups of older program versions (.MX9) cannot be restored: their format is not known. Nothing was changed.</translation>
+    </message>
+    <message>
         <source>Die Datei ist keine SQLite-Datenbank.</source>
         <translation>The file is no SQLite database.</translation>
     </message>
