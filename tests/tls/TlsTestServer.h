@@ -99,13 +99,17 @@ public:
     }
     QString folder() const { return m_dir.path(); }
 
-    // Web-service mode: the answer to "METHOD /path?query".
+    // Web-service mode: the answer to "METHOD /path?query"; `misbehaviour` adds the keys of a broken answer
+    // ("zeros", "length", "no_length", "cut", "trickle": see tls_server.py).
     void answer(const QString& request, int status, const QByteArray& body = {},
-                const QJsonObject& headers = {}, bool gzip = false) {
-        m_answers.insert(request, QJsonObject{{"status", status},
-                                              {"body_b64", QString::fromLatin1(body.toBase64())},
-                                              {"headers", headers},
-                                              {"gzip", gzip}});
+                const QJsonObject& headers = {}, bool gzip = false, const QJsonObject& misbehaviour = {}) {
+        QJsonObject entry{{"status", status},
+                          {"body_b64", QString::fromLatin1(body.toBase64())},
+                          {"headers", headers},
+                          {"gzip", gzip}};
+        for (auto it = misbehaviour.begin(); it != misbehaviour.end(); ++it)
+            entry.insert(it.key(), it.value());
+        m_answers.insert(request, entry);
         writeBytes(answersFile(), QJsonDocument(m_answers).toJson());
     }
     void clearAnswers() {

@@ -8,18 +8,25 @@ JSON file, read at every request, that maps "METHOD /path?query" to an answer
 (a request without an entry gets a file of FOLDER for GET, else 404), and every request is appended to LOG as
 one JSON line {"method", "path", "headers", "body_b64"}, header names in lower case; an Authorization value is
 recorded only as its SHA-256 digest, so that no log holds a token.
+An answer can also misbehave as servers and networks do:
+  "zeros": N          the body is N zero bytes (made in pieces, compressed as they go with "gzip")
+  "length": N         the Content-Length announced, whatever the body holds
+  "no_length": true   no Content-Length: the body ends when the connection closes
+  "cut": N            the connection is closed after N bytes of the body
+  "trickle": S        one byte of the body every S seconds
 Prints the port on the first line of standard output, then serves until standard input closes or the process
 is ended. Only 127.0.0.1 is bound.
 """
 import base64
 import functools
-import gzip
 import hashlib
 import http.server
 import json
 import ssl
 import sys
 import threading
+import time
+import zlib
 
 LOCK = threading.Lock()
 
@@ -59,13 +66,68 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(answer.get("status", 200))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
+        pieces = self._pieces(answer, data)
         if answer.get("gzip"):
-            data = gzip.compress(data)
             self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(len(data)))
+        if "length" in answer:
+            self.send_header("Content-Length", str(answer["length"]))
+        elif answer.get("no_length"):
+            self.close_connection = True
+        else:
+            pieces = [b"".join(pieces)]
+            self.send_header("Content-Length", str(len(pieces[0])))
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(data)
+            self._send_body(answer, pieces)
+        return True
+
+    @staticmethod
+    def _pieces(answer, data):
+        """The body as a sequence of byte strings, compressed when asked."""
+        def raw():
+            if "zeros" in answer:
+                left = answer["zeros"]
+                block = bytes(1 << 20)
+                while left > 0:
+                    yield block[:min(left, len(block))]
+                    left -= len(block)
+            else:
+                yield data
+        if not answer.get("gzip"):
+            return raw()
+
+        def packed():
+            z = zlib.compressobj(9, zlib.DEFLATED, 31)
+            for piece in raw():
+                out = z.compress(piece)
+                if out:
+                    yield out
+            yield z.flush()
+        return packed()
+
+    def _send_body(self, answer, pieces):
+        cut = answer.get("cut")
+        trickle = answer.get("trickle")
+        sent = 0
+        try:
+            for piece in pieces:
+                if cut is not None:
+                    piece = piece[:max(0, cut - sent)]
+                if trickle:
+                    for i in range(len(piece)):
+                        self.wfile.write(piece[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(trickle)
+                else:
+                    self.wfile.write(piece)
+                sent += len(piece)
+                if cut is not None and sent >= cut:
+                    break
+            self.wfile.flush()
+        except OSError:
+            pass  # the client gave up
+        if cut is not None:
+            self.close_connection = True
         return True
 
     def do_GET(self):

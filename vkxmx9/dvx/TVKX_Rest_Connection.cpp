@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,6 +31,10 @@ namespace {
 constexpr int TransferTimeoutMs = 30000;
 
 const QString ETagSection = QStringLiteral("ETAGS");
+
+QString CancelledReason() {
+    return QStringLiteral("Cancelled by the user");
+}
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -71,7 +76,8 @@ QString ApiSegment(const QString& text) {
 
 TVKX_Rest_Connection::TVKX_Rest_Connection(QObject* owner, TVKX_RestSettings settings)
     : TVKX_DVX_Base(owner), FBaseUrl(std::move(settings.baseUrl)),
-      m_caCertificates(std::move(settings.caCertificates)) {
+      m_caCertificates(std::move(settings.caCertificates)),
+      m_deadlineMs(std::max(1, settings.requestDeadlineMs)) {
     QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     program.remove(QStringLiteral(".exe"));
     FUserAgent = program + u'/' + GetOwnFileVersion();
@@ -127,7 +133,8 @@ void TVKX_Rest_Connection::LogAnswer(int status, const QString& answer, bool ok)
 
 TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, const QString& url,
                                                         const QString& tok, const QByteArray& body,
-                                                        const QByteArray& contentType, const QString& etag) {
+                                                        const QByteArray& contentType, qint64 maxAnswer,
+                                                        const QString& etag) {
     const QUrl target(url);
     if (!target.isValid() || target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
         target.host().isEmpty())
@@ -146,7 +153,7 @@ TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, 
     if (!etag.isNull())
         request.setRawHeader("If-None-Match", ifNoneMatch(etag));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(TransferTimeoutMs);
+    request.setTransferTimeout(std::min(TransferTimeoutMs, m_deadlineMs));
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!m_caCertificates.isEmpty())
@@ -159,29 +166,97 @@ TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, 
     upload.setData(body);
     upload.open(QIODevice::ReadOnly);
     QNetworkReply* reply = network.sendCustomRequest(request, verb, verb == "GET" ? nullptr : &upload);
+    m_reply = reply;
+    m_abortReason.clear();
+    Answer answer;
+    // The answer is taken as it arrives, so that its size is known before it is all in memory.
+    const auto endWith = [this, reply](const QString& reason) {
+        if (m_abortReason.isEmpty())
+            m_abortReason = reason;
+        reply->abort();
+    };
+    const auto tooLarge = [maxAnswer](qint64 bytes) {
+        return QStringLiteral("The answer is larger than %1 bytes (%2 bytes)").arg(maxAnswer).arg(bytes);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxAnswer, endWith, tooLarge] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > maxAnswer)
+            endWith(tooLarge(announced));
+    });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [this, reply, &answer, maxAnswer, endWith, tooLarge] {
+            const QByteArray piece = reply->read(maxAnswer + 1 - answer.body.size());
+            answer.body += piece;
+            if (answer.body.size() > maxAnswer)
+                endWith(tooLarge(answer.body.size() + reply->bytesAvailable()));
+            else
+                emit TransferProgress(answer.body.size(),
+                                      reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [this, endWith] {
+        endWith(QStringLiteral("No complete answer within %1 s").arg(m_deadlineMs / 1000.0));
+    });
+    deadline.start(m_deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    Answer answer;
+    m_wait = &loop;
+    while (!reply->isFinished())
+        loop.exec(m_userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    m_wait = nullptr;
+    m_reply = nullptr;
+    deadline.stop();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString error = reply->errorString();
-    const bool failed = answer.status == 0;
-    answer.body = reply->readAll();
+    const QNetworkReply::NetworkError code = reply->error();
+    // Some of Qt's texts end in an empty detail ("Decompression failed: ").
+    static const QRegularExpression emptyDetail(QStringLiteral("[:\\s]+$"));
+    QString error = m_abortReason.isEmpty() ? reply->errorString().remove(emptyDetail) : m_abortReason;
+    if (m_abortReason.isEmpty() && code == QNetworkReply::NoError && reply->bytesAvailable() > 0) {
+        answer.body += reply->read(maxAnswer + 1 - answer.body.size());
+        if (answer.body.size() > maxAnswer)
+            error = m_abortReason = tooLarge(answer.body.size());
+    }
     answer.etag = reply->rawHeader("ETag");
     delete reply;
-    if (failed) {
+    // No status: nothing came. A status that is no HTTP error with a failed transfer: the body was cut off,
+    // could not be decoded, or the client ended it; what arrived is not the answer and is never used.
+    const bool broken = !m_abortReason.isEmpty() ||
+                        (code != QNetworkReply::NoError && (answer.status == 0 || answer.status < 400));
+    if (broken) {
+        const QString reason = answer.status == 0 || !m_abortReason.isEmpty()
+                                   ? error
+                                   : QStringLiteral("The answer (HTTP %1) did not arrive whole: %2")
+                                         .arg(answer.status)
+                                         .arg(error);
         LogMessage(
-            QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(verb), target.toDisplayString(), error),
+            QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(verb), target.toDisplayString(), reason),
             cslError);
-        throw ERestTransportError(error.toStdString());
+        if (m_abortReason == CancelledReason())
+            throw ERestCancelled(reason.toStdString());
+        throw ERestTransportError(reason.toStdString());
     }
     return answer;
 }
 
+void TVKX_Rest_Connection::Cancel() {
+    if (!m_reply)
+        return;
+    if (m_abortReason.isEmpty())
+        m_abortReason = CancelledReason();
+    m_reply->abort();
+}
+
+void TVKX_Rest_Connection::AllowUserInput(bool allow) {
+    m_userInput = allow;
+    // A wait under way takes the new setting at once.
+    if (m_wait)
+        m_wait->quit();
+}
+
 TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Get(const QString& url, const QString& tok,
-                                                       const QString& etag) {
-    Answer a = Send("GET", url, tok, {}, Contentype.toUtf8(), etag);
+                                                       qint64 maxAnswer, const QString& etag) {
+    Answer a = Send("GET", url, tok, {}, Contentype.toUtf8(), maxAnswer, etag);
     FResponseCode = a.status;
     const bool ok = a.status == 200 || a.status == 201 || a.status == 304;
     if (!ok)
@@ -198,7 +273,7 @@ bool TVKX_Rest_Connection::IDHTTP1GetRequest(const QString& url, const QString& 
         if (etag.isEmpty())
             etag = QString();
     }
-    const Answer a = Get(url, tok, etag);
+    const Answer a = Get(url, tok, MaxFileAnswer, etag);
     stream.write(a.body);
     if (useETag && a.status == 200)
         WriteETag(resource, QString::fromUtf8(a.etag));
@@ -209,7 +284,7 @@ bool TVKX_Rest_Connection::Exchange(const QByteArray& verb, const QString& url, 
                                     const QByteArray& body, const QByteArray& contentType, QString& answer,
                                     std::initializer_list<int> success, bool failuresGiveFalse) {
     try {
-        const Answer a = Send(verb, url, tok, body, contentType);
+        const Answer a = Send(verb, url, tok, body, contentType, MaxJsonAnswer);
         answer = QString::fromUtf8(a.body);
         const bool ok = std::find(success.begin(), success.end(), a.status) != success.end();
         LogAnswer(a.status, answer, ok);
@@ -243,7 +318,7 @@ bool TVKX_Rest_Connection::UpdateDataOnApi(const QString& url, const QString& to
 
 std::optional<QJsonDocument> TVKX_Rest_Connection::GetJson(const QString& url, const QString& tok,
                                                            bool array) {
-    const Answer a = Get(url, tok);
+    const Answer a = Get(url, tok, MaxJsonAnswer);
     if (a.status != 200 && a.status != 201 && a.status != 304)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(a.body);
@@ -278,7 +353,7 @@ bool TVKX_Rest_Connection::GetParamFile(const QString& tok, const TVKX_DVX_Param
         if (etag.isEmpty())
             etag = QString();
     }
-    const Answer a = Get(paramFile.FileUri, tok, etag);
+    const Answer a = Get(paramFile.FileUri, tok, MaxFileAnswer, etag);
     const bool ok = a.status == 200 || a.status == 201 || a.status == 304;
     if (ok && !a.body.isEmpty()) {
         if (!writeFileAtomically(paramFile.LocalPath, a.body))
@@ -295,7 +370,7 @@ void TVKX_Rest_Connection::GetParamFile(const QString& tok, const QString& local
 }
 
 bool TVKX_Rest_Connection::GetInto(const QString& url, const QString& tok, QIODevice& stream, bool rewind) {
-    const Answer a = Get(url, tok);
+    const Answer a = Get(url, tok, MaxFileAnswer);
     stream.write(a.body);
     if (rewind)
         stream.seek(0);
@@ -303,7 +378,7 @@ bool TVKX_Rest_Connection::GetInto(const QString& url, const QString& tok, QIODe
 }
 
 bool TVKX_Rest_Connection::GetToFile(const QString& url, const QString& tok, const QString& path) {
-    const Answer a = Get(url, tok);
+    const Answer a = Get(url, tok, MaxFileAnswer);
     const bool ok = a.status == 200 || a.status == 201 || a.status == 304;
     if (ok && a.status != 304 && !writeFileAtomically(path, a.body))
         throw ERestError("Could not write " + path.toStdString());

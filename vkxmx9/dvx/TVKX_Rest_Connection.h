@@ -13,7 +13,9 @@
 #include <optional>
 #include <stdexcept>
 
+class QEventLoop;
 class QIODevice;
+class QNetworkReply;
 
 // A failed web API operation, with the operation's own message.
 class ERestError : public std::runtime_error {
@@ -21,17 +23,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// No answer at all: no network, name resolution, a refused certificate, a time-out, an address that is not
-// https.
+// No complete answer: no network, name resolution, a refused certificate, a time-out, an address that is not
+// https, an answer cut off, one that cannot be decoded or is larger than the client takes. The message says
+// which.
 class ERestTransportError : public ERestError {
 public:
     using ERestError::ERestError;
+};
+
+// The user cancelled the request.
+class ERestCancelled : public ERestTransportError {
+public:
+    using ERestTransportError::ERestTransportError;
 };
 
 // Where the client finds the web API and which certificate authorities it trusts beside the system's own.
 struct TVKX_RestSettings {
     QString baseUrl = DefaultBaseUrl();
     QList<QSslCertificate> caCertificates;
+    // Longest time one request may take from its start to the last byte of its answer, whether or not
+    // bytes keep coming.
+    int requestDeadlineMs = 120000;
 
     // "https://<API host>/dvx/1.0"; the host is set by the build (MX9_API_HOST).
     static QString DefaultBaseUrl();
@@ -43,6 +55,11 @@ struct TVKX_RestSettings {
 class TVKX_Rest_Connection : public TVKX_DVX_Base {
     Q_OBJECT
 public:
+    // Largest answer taken: JSON records, and files (parametrisation, bootloader, firmware languages, device
+    // files). A larger answer, announced or counted while it arrives, ends the request.
+    static constexpr qint64 MaxJsonAnswer = qint64(16) << 20;
+    static constexpr qint64 MaxFileAnswer = qint64(64) << 20;
+
     // Without the probe request: never touches the network.
     explicit TVKX_Rest_Connection(QObject* owner = nullptr, TVKX_RestSettings settings = {});
     // With one probe request of the base address (transport failures raise); Accessible tells its outcome.
@@ -149,9 +166,20 @@ public:
     bool UpdateTask(const QString& tok, const TVKX_DVX_CalTask& task);
     bool UpdateTask(const QString& tok, const TVKX_DVX_Meas2MailTask& task);
 
+    // A request in flight, and its end at the user's wish: the request raises ERestCancelled.
+    bool IsBusy() const { return m_reply != nullptr; }
+    void Cancel();
+    // While a request waits, user input is held back unless the caller allows it (a modal window of the
+    // caller then keeps the rest of the program out of reach).
+    void AllowUserInput(bool allow);
+
     // Generic.
     bool GetStreamFromApi(const QString& url, const QString& tok, QIODevice& dataStream);
     bool GetFileFromApi(const QString& pathPC, const QString& res, const QString& tok);
+
+signals:
+    // Bytes of the answer received so far, and its announced size (-1 when not known).
+    void TransferProgress(qint64 received, qint64 total);
 
 private:
     struct Answer {
@@ -159,11 +187,12 @@ private:
         QByteArray body;
         QByteArray etag;
     };
-    // One request with its own network client; transport failures raise ERestTransportError.
+    // One request with its own network client, its answer at most maxAnswer bytes; transport failures, and
+    // answers that did not arrive whole and decoded, raise ERestTransportError.
     Answer Send(const QByteArray& verb, const QString& url, const QString& tok, const QByteArray& body,
-                const QByteArray& contentType, const QString& etag = {});
+                const QByteArray& contentType, qint64 maxAnswer, const QString& etag = {});
     // GET that keeps status and failure text; the ETag, when given, goes into If-None-Match.
-    Answer Get(const QString& url, const QString& tok, const QString& etag = {});
+    Answer Get(const QString& url, const QString& tok, qint64 maxAnswer, const QString& etag = {});
     // A request with a body; success on the given statuses; with failuresGiveFalse a transport failure too
     // gives false (logged) instead of raising.
     bool Exchange(const QByteArray& verb, const QString& url, const QString& tok, const QByteArray& body,
@@ -187,6 +216,11 @@ private:
     int FResponseCode = 0;
     QString FResponseText;
     QList<QSslCertificate> m_caCertificates;
+    int m_deadlineMs = 0;
+    QNetworkReply* m_reply = nullptr; // the request in flight
+    QEventLoop* m_wait = nullptr;     // its wait
+    QString m_abortReason;            // why the client ended it
+    bool m_userInput = false;
     QStringList m_secrets; // tokens seen, masked in logs
 };
 

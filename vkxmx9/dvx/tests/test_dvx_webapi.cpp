@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimeZone>
 
@@ -104,8 +105,8 @@ protected:
     static QString api(const QString& path) { return QStringLiteral("/dvx/1.0") + path; }
     QString url(const QString& path) const { return s_server->origin() + api(path); }
     void answer(const char* method, const QString& path, int status, const QByteArray& body = {},
-                const QJsonObject& headers = {}, bool gzip = false) {
-        s_server->answer(QLatin1String(method) + u' ' + api(path), status, body, headers, gzip);
+                const QJsonObject& headers = {}, bool gzip = false, const QJsonObject& misbehaviour = {}) {
+        s_server->answer(QLatin1String(method) + u' ' + api(path), status, body, headers, gzip, misbehaviour);
     }
     QList<QJsonObject> requests() const { return s_server->requests(); }
 
@@ -809,6 +810,91 @@ TEST_F(WebApi, AnswersAreUtf8AndGzipDecoded) {
     answer("GET", QStringLiteral("/devices/"), 200, R"({"a":1})");
     EXPECT_THROW(m_client->GetDataArrayFromApi(url("/devices/"), Token), EApiJsonError);
     EXPECT_TRUE(m_client->GetDataObjectFromApi(url("/devices/"), Token));
+}
+
+// Answers that do not arrive whole, or not decoded, or that would never end or never fit: each is a failure
+// with its reason, leaves the parametrisation file and its ETag as they were, and ends within the deadline.
+TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
+    TVKX_RestSettings s = settings();
+    s.requestDeadlineMs = 15000;
+    TVKX_Rest_Connection client(nullptr, s);
+    client.LogEnabled = true;
+    const TVKX_DVX_ParamFile param = client.DefaultParamFile();
+    const QString etags = m_root.root() + QStringLiteral("/ValmorGmbH/Api/SetIni.ini");
+    answer("GET", QStringLiteral("/paramfiles/"), 200, "PARAM-1", QJsonObject{{"ETag", "\"v1\""}});
+    ASSERT_TRUE(client.GetParamFile(Token, param));
+
+    struct Case {
+        const char* name;
+        bool gzip;
+        QJsonObject misbehaviour;
+        const char* reason; // part of the failure's message
+    };
+    const qint64 GiB = qint64(1) << 30;
+    const Case cases[] = {
+        {"cut off", false, {{"zeros", 100000}, {"length", 100000}, {"cut", 5000}}, "closed"},
+        {"gzip of 64 MiB refused",
+         true,
+         {{"zeros", 64 << 20}},
+         "(HTTP 200) did not arrive whole: Decompression failed"},
+        {"gzip of 1 GiB refused",
+         true,
+         {{"zeros", GiB}},
+         "(HTTP 200) did not arrive whole: Decompression failed"},
+        {"trickling", false, {{"zeros", 100}, {"trickle", 1}}, "within 15 s"},
+        {"announced too large", false, {{"zeros", GiB + GiB / 2}, {"length", GiB + GiB / 2}}, "larger than"},
+        {"counted too large",
+         false,
+         {{"zeros", TVKX_Rest_Connection::MaxFileAnswer + 1}, {"no_length", true}},
+         "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("GET", QStringLiteral("/paramfiles/"), 200, {}, QJsonObject{{"ETag", "\"v2\""}}, c.gzip,
+               c.misbehaviour);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            client.GetParamFile(Token, param);
+            ADD_FAILURE() << "no failure";
+        } catch (const ERestTransportError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.reason))) << e.what();
+        }
+        // The deadline, and the time the client takes to give up once it has passed.
+        EXPECT_LT(clock.elapsed(), s.requestDeadlineMs + 10000);
+        EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-1"));
+        EXPECT_EQ(IniFile(etags).readString(QStringLiteral("ETAGS"), QStringLiteral("paramfiles/")),
+                  QStringLiteral("\"v1\""));
+        EXPECT_EQ(QDir(QFileInfo(param.LocalPath).path()).entryList(QDir::Files).size(), 2);
+    }
+    // The client still works: a good answer replaces the copy.
+    answer("GET", QStringLiteral("/paramfiles/"), 200, "PARAM-2", QJsonObject{{"ETag", "\"v2\""}}, true);
+    EXPECT_TRUE(client.GetParamFile(Token, param));
+    EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-2"));
+}
+
+// A JSON answer larger than any record list is refused too, and the user can end a request that takes long.
+TEST_F(WebApi, LargeJsonRefusedAndCancel) {
+    answer("GET", QStringLiteral("/devices/"), 200, {}, {}, false,
+           QJsonObject{{"zeros", TVKX_Rest_Connection::MaxJsonAnswer + 1}});
+    EXPECT_THROW(m_client->GetDeviceList(Token), ERestTransportError);
+
+    answer("GET", QStringLiteral("/paramfiles/"), 200, {}, {}, false,
+           QJsonObject{{"zeros", 100}, {"trickle", 1}});
+    const TVKX_DVX_ParamFile param = m_client->DefaultParamFile();
+    qint64 received = 0;
+    QObject::connect(m_client.get(), &TVKX_Rest_Connection::TransferProgress, m_client.get(),
+                     [&](qint64 bytes, qint64 total) {
+                         received = bytes;
+                         EXPECT_EQ(total, 100);
+                         if (bytes >= 2)
+                             m_client->Cancel();
+                     });
+    EXPECT_FALSE(m_client->IsBusy());
+    EXPECT_THROW(m_client->GetParamFile(Token, param), ERestCancelled);
+    EXPECT_EQ(received, 2);
+    EXPECT_FALSE(m_client->IsBusy());
+    EXPECT_FALSE(QFile::exists(param.LocalPath));
 }
 
 // Tasks as whole JSON objects: keys, enumeration names, UTC dates; output and status only when given.

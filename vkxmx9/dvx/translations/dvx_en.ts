@@ -348,5 +348,9 @@
         <source>Das Gerät ist kein %1, die Verbindung wird wieder getrennt!</source>
         <translation>The device is not a %1, the connection is closed again!</translation>
     </message>
+    <message>
+        <source>Parametrierdatei wird geladen …</source>
+        <translation>Loading the parametrisation file …</translation>
+    </message>
 </context>
 </TS>

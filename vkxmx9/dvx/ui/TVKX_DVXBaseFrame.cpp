@@ -3,6 +3,7 @@
 #include "DvxSharedRoutines.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
+#include "TVKX_RestWaitDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,6 +202,8 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
     m_dm.ParamFile = record.LocalPath;
     if (!IsInternetConnected())
         return;
+    // A slow download can be cancelled by the user.
+    const TVKX_RestWaitDialog wait(rest, tr("Parametrierdatei wird geladen …"), this);
     try {
         rest.GetParamFile(QString::fromLatin1(token), record);
     } catch (...) {

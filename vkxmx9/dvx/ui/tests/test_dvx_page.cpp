@@ -18,10 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -371,6 +375,42 @@ TEST(DvxPage, InfraredConnectRegistersTheDeviceAndFetchesItsParametrisation) {
     EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
     EXPECT_FALSE(p.page->buConnect->Animate());
     EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+}
+
+// A parametrisation file that comes too slowly: after a moment a modal progress window offers to cancel it;
+// cancelled, the device stays connected and no file is written.
+TEST(DvxPage, SlowParametrisationDownloadCancelledByTheUser) {
+    PageFixture p(100);
+    p.web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, {}, {}, false,
+                 QJsonObject{{"zeros", 100}, {"trickle", 1}});
+    QPointer<QProgressDialog> shown;
+    bool found = false;
+    QString label;
+    // The window appears while the download still waits, so it is found by a timer.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || found)
+            return;
+        found = true;
+        shown = dialog;
+        label = dialog->labelText();
+        QPushButton* cancel = dialog->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start(50);
+    p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+    waitFor([&] { return found && !shown; });
+    watch.stop();
+    ASSERT_TRUE(found);
+    // The window went with the download.
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(label, QStringLiteral("Parametrierdatei wird geladen …"));
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
+    EXPECT_EQ(p.web.requests().size(), 1);
+    EXPECT_FALSE(QFile::exists(p.f.root.root() + QStringLiteral("/ValmorGmbH/Api/param.zvq")));
+    p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
 }
 
 TEST(DvxPage, BluetoothConnectToAKnownDeviceThenDisconnectAndDeviceGone) {
