@@ -497,6 +497,20 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
         QVERIFY2(prog.ui().questions.isEmpty(), c.name);
         QVERIFY2(prog.connected(), c.name);
     }
+    // A legacy backup: refused at once, before any converter runs.
+    const QString legacy = prog.dir.filePath("Alt.MX9");
+    writeFile(legacy, "legacy backup");
+    prog.ui().messages.clear();
+    prog.ui().files = {legacy};
+    prog.w().Wiederherstellung1->trigger();
+    QCOMPARE(prog.ui().messages,
+             QStringList{
+                 "Datensicherungen älterer Programmversionen (.MX9) können nicht wiederhergestellt werden: "
+                 "ihr Format ist nicht bekannt. Es wurde nichts geändert.\r\n" +
+                 legacy});
+    QVERIFY(prog.ui().questions.isEmpty());
+    QVERIFY(prog.connected());
+    QVERIFY(!QFileInfo::exists(prog.p->dm->IniDateiPfad + "/Temp/MX9_Backup.mxk"));
     // Not an archive at all, and a kind of file no restore takes.
     writeFile(prog.dir.filePath("text.ZDVX"), "plain text");
     writeFile(prog.dir.filePath("notes.txt"), "plain text");
