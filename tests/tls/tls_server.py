@@ -9,7 +9,7 @@ JSON file, read at every request, that maps "METHOD /path?query" to an answer
 one JSON line {"method", "path", "headers", "body_b64"}, header names in lower case; an Authorization value is
 recorded only as its SHA-256 digest, so that no log holds a token.
 An answer can also misbehave as servers and networks do:
-  "zeros": N          the body is N zero bytes (made in pieces, compressed as they go with "gzip")
+  "zeros": N          the body is N zero bytes (made in chunks, compressed as they go with "gzip")
   "length": N         the Content-Length announced, whatever the body holds
   "no_length": true   no Content-Length: the body ends when the connection closes
   "cut": N            the connection is closed after N bytes of the body
@@ -66,7 +66,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(answer.get("status", 200))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
-        pieces = self._pieces(answer, data)
+        chunks = self._chunks(answer, data)
         if answer.get("gzip"):
             self.send_header("Content-Encoding", "gzip")
         if "length" in answer:
@@ -74,15 +74,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif answer.get("no_length"):
             self.close_connection = True
         else:
-            pieces = [b"".join(pieces)]
-            self.send_header("Content-Length", str(len(pieces[0])))
+            chunks = [b"".join(chunks)]
+            self.send_header("Content-Length", str(len(chunks[0])))
         self.end_headers()
         if self.command != "HEAD":
-            self._send_body(answer, pieces)
+            self._send_body(answer, chunks)
         return True
 
     @staticmethod
-    def _pieces(answer, data):
+    def _chunks(answer, data):
         """The body as a sequence of byte strings, compressed when asked."""
         def raw():
             if "zeros" in answer:
@@ -98,29 +98,29 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
         def packed():
             z = zlib.compressobj(9, zlib.DEFLATED, 31)
-            for piece in raw():
-                out = z.compress(piece)
+            for chunk in raw():
+                out = z.compress(chunk)
                 if out:
                     yield out
             yield z.flush()
         return packed()
 
-    def _send_body(self, answer, pieces):
+    def _send_body(self, answer, chunks):
         cut = answer.get("cut")
         trickle = answer.get("trickle")
         sent = 0
         try:
-            for piece in pieces:
+            for chunk in chunks:
                 if cut is not None:
-                    piece = piece[:max(0, cut - sent)]
+                    chunk = chunk[:max(0, cut - sent)]
                 if trickle:
-                    for i in range(len(piece)):
-                        self.wfile.write(piece[i:i + 1])
+                    for i in range(len(chunk)):
+                        self.wfile.write(chunk[i:i + 1])
                         self.wfile.flush()
                         time.sleep(trickle)
                 else:
-                    self.wfile.write(piece)
-                sent += len(piece)
+                    self.wfile.write(chunk)
+                sent += len(chunk)
                 if cut is not None and sent >= cut:
                     break
             self.wfile.flush()

@@ -185,8 +185,8 @@ TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, 
     });
     QObject::connect(
         reply, &QNetworkReply::readyRead, reply, [this, reply, &answer, maxAnswer, endWith, tooLarge] {
-            const QByteArray piece = reply->read(maxAnswer + 1 - answer.body.size());
-            answer.body += piece;
+            const QByteArray chunk = reply->read(maxAnswer + 1 - answer.body.size());
+            answer.body += chunk;
             if (answer.body.size() > maxAnswer)
                 endWith(tooLarge(answer.body.size() + reply->bytesAvailable()));
             else
