@@ -33,11 +33,22 @@ bool ensureSettingsFolder() {
     return makePrivatePath(settingsFolder());
 }
 
-QString programFolder() {
+QString executableFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     // Before the application object exists (or without one): the link to the running executable.
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+QString programFolder() {
+    const QString exeFolder = executableFolder();
+    const QString marker = QStringLiteral("/SET.INI");
+    if (QFileInfo(exeFolder + marker).isFile())
+        return exeFolder;
+    const QString installed = QDir::cleanPath(exeFolder + QStringLiteral("/" MX9_PROGRAM_DATA_RELDIR));
+    if (QFileInfo(installed + marker).isFile())
+        return installed;
+    return exeFolder;
 }
 
 QString programFile(const QString& name) {

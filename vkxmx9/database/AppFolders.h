@@ -5,8 +5,10 @@
 // Where the program keeps its files.
 //  - Settings folder: $MX9_DATA_ROOT/ValmorGmbH/MX9_Version3 when MX9_DATA_ROOT is set, else
 //    ValmorGmbH/MX9_Version3 below the user's generic data folder (~/.local/share). Created with mode 0700.
-//  - Program folder: the folder of the running executable; the build puts the files the program expects
-//    beside it there (SET.INI template, *.CDT caption files, templates, translations).
+//  - Program folder: the folder of the files the program expects beside it (SET.INI template, *.CDT caption
+//    files, templates, translations). In a build tree (or a program unpacked into one folder) that is the
+//    folder of the running executable; an installed program keeps them in its data folder
+//    (<prefix>/share/vkxmx9 beside <prefix>/bin).
 namespace AppFolders {
 
 // The folder the maker's folders lie in (the settings folder's "ValmorGmbH" and its siblings):
@@ -23,8 +25,12 @@ bool ensureSettingsFolder();
 // Creates a folder and its missing parents with mode 0700 for every folder it makes.
 bool makePrivatePath(const QString& path);
 
-// Folder of the running executable.
+// The program folder: the executable's folder when the SET.INI template lies there, else the installed data
+// folder when that holds it, else the executable's folder.
 QString programFolder();
+
+// Folder of the running executable (where the other programs of the system, such as the converter, lie).
+QString executableFolder();
 
 // Full path of a file in the program folder.
 QString programFile(const QString& name);

@@ -47,7 +47,7 @@ void removeJournals(const QString& databaseFile) {
 } // namespace
 
 DatabaseFiles::DatabaseFiles(TfrmDatenModul& dataModule, OperationUi& ui)
-    : converterProgram(AppFolders::programFile(QStringLiteral("MX9_Converter"))), m_dm(dataModule), m_ui(ui) {
+    : converterProgram(AppFolders::executableFolder() + QStringLiteral("/MX9_Converter")), m_dm(dataModule), m_ui(ui) {
 }
 
 bool DatabaseFiles::ErstelleLeereDatenbankKopie(const QString& TempFileName, bool InDirTemp, bool InDirBackup,

@@ -26,9 +26,12 @@ namespace {
 
 const QString kSection = QStringLiteral("WertPosition");
 
+// Beside the program; an installed program's folder is not writable, then the settings folder keeps it.
 QString defaultPositionFile() {
-    return AppFolders::programFile(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                                   QStringLiteral(".ini"));
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+    const QString folder = QFileInfo(AppFolders::programFolder()).isWritable() ? AppFolders::programFolder()
+                                                                               : AppFolders::settingsFolder();
+    return folder + u'/' + name;
 }
 
 // Waits while the window's messages are processed; the time is measured, not counted in slices.
