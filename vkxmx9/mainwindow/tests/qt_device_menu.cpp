@@ -746,7 +746,8 @@ private slots:
         QCOMPARE(entries(), QStringList{QStringLiteral("SENSOR.DAT enthält keine Sensoren (disabled)")});
     }
 
-    // The details page lists the current measurement's results with the texts of coded values.
+    // The details page lists the current measurement's results with the texts of coded values, in the
+    // language shown.
     void resultListOnTheDetailsPage() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
@@ -762,13 +763,9 @@ private slots:
         QCOMPARE(list->item(2, 0)->text(), QStringLiteral("Rohr"));
         QCOMPARE(list->item(2, 1)->text(), QStringLiteral("PE 100 SDR 11"));
         QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Nicht durchgeführt"));
-    }
 
-    // Coded results of a KLV edition and of the Swiss Tollex show their texts, in English too.
-    void codedResultsOnTheDetailsPageInEnglish() {
-        QTemporaryDir root;
-        ProgramUnderTest p(root.path());
-        QSqlQuery q(p.dm->UniConnection1());
+        // Coded results of a KLV edition and of the Swiss Tollex, in English.
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Data")));
         QVERIFY(q.exec(
             QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName9, Result9, "
                            "ResultName10, Result10) VALUES ('KLV', 'XXG00001', '60030101', 117, 'A', 1, 'B', 1)")));
@@ -779,10 +776,9 @@ private slots:
         for (const auto& [family, texts] :
              {std::pair{G::dtKLV, QStringList{"Yes", "1.00"}}, {G::dtTOLLEX, QStringList{"external", "Yes"}}}) {
             p.click(family);
-            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
-            QTableWidget* list = frame->ValueListEditor1;
-            QTRY_COMPARE(list->rowCount(), 4);
-            QCOMPARE((QStringList{list->item(2, 1)->text(), list->item(3, 1)->text()}), texts);
+            QTableWidget* shown = qobject_cast<TFrame_all*>(p.window->currentFrame())->ValueListEditor1;
+            QTRY_COMPARE(shown->rowCount(), 4);
+            QCOMPARE((QStringList{shown->item(2, 1)->text(), shown->item(3, 1)->text()}), texts);
         }
         p.dm->SetProgrammlanguage(1);
     }
