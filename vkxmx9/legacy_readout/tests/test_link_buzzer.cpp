@@ -20,6 +20,7 @@
 #include "tests/ProviderFixture.h"
 
 #include <IniFile.h>
+#include <QPushButton>
 #include <MemTable.h>
 
 #include <link.h>
@@ -108,7 +109,7 @@ TEST_P(LinkBuzzerTest, EveryReadoutWindowSoundsConnectAndFinish) {
         ASSERT_TRUE(window);
         ASSERT_TRUE(window->IrPort1.Initialisieren());
         EXPECT_EQ(buzzer(*adapter), std::vector<int>{}); // opening the port sounds nothing
-        window->readButtonClick();
+        window->Button1->click(); // the window's read button
         EXPECT_EQ(ui.errors, QStringList());
         EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
         EXPECT_GT(dm->Readout.Messungen.recordCount(), 0);
@@ -121,7 +122,7 @@ TEST_P(LinkBuzzerTest, EveryReadoutWindowSoundsConnectAndFinish) {
             return std::string(r.payload.size() >= 4 ? static_cast<unsigned char>(r.payload[3]) : 0, '\0');
         });
         ui.messages.clear();
-        window->readButtonClick();
+        window->Button1->click(); // the window's read button
         EXPECT_EQ(buzzer(*adapter), std::vector<int>{LINK_BUZZER_CONNECT});
         EXPECT_FALSE(ui.messages.contains(QStringLiteral("Auslesen beendet!")));
         delete window.data();
