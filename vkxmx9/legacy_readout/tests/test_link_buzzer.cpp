@@ -20,8 +20,9 @@
 #include "tests/ProviderFixture.h"
 
 #include <IniFile.h>
-#include <QPushButton>
 #include <MemTable.h>
+
+#include <QPushButton>
 
 #include <link.h>
 
