@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
         legacy_sim::QvLogger logger;
         logger.serial = "QV2A0001";
         logger.version = "QV2a 1.2";
+        logger.typeText = "20" + logger.serial;
         logger.top = 0x1F800;
         logger.dataStart = 0x10000;
         legacy_sim::QvMeasurement first, second;

@@ -123,6 +123,10 @@ std::shared_ptr<CommandState> loadQvLogger(LegacyDevice& device, const QvLogger&
             return std::string();
         });
 
+    if (!logger.typeText.empty()) {
+        device.ram(0, 680) = static_cast<std::uint8_t>(logger.typeText.size());
+        device.fillRam(0, 681, logger.typeText);
+    }
     std::string serial = logger.serial, version = logger.version;
     serial.resize(8, ' ');
     version.resize(8, ' ');

@@ -33,6 +33,9 @@ struct QvLogger {
     std::uint32_t dataStart = 0x20000;
     std::vector<QvMeasurement> measurements; // header 1 first
     float battery = 87.0f;                   // measured value of channel 7, percent
+    // The type text of the earlier generation's identification (length-prefixed at EEPROM bank 0, address
+    // 680); a QV2a answers one beginning with "20", as a Sorik does. Empty: none.
+    std::string typeText;
 };
 
 // Flat-memory access of a QV2a or QV3 device.

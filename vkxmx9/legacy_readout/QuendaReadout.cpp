@@ -61,14 +61,10 @@ void readQuenda1Chain(MemorySource& memory, const std::string& serialNo, const Q
         messungen.setValue(u"MenuName", program.PruefungsTyp);
         // Newer versions of the regulator test keep the fourth result first.
         std::array<std::size_t, 6> from{0, 1, 2, 3, 4, 5};
+        // A version without a numeric sub-version is an older one: its results keep their order.
         if (header.Status == 5) {
             const std::optional<int> sub = subVersion(softwareVersion);
-            if (!sub)
-                throw EDamagedChain(
-                    QCoreApplication::translate("TfrmQuendaAuslesen", "Softwareversion %1 ohne Unterversion")
-                        .arg(softwareVersion)
-                        .toStdString());
-            if (*sub > 18)
+            if (sub && *sub > 18)
                 from = {3, 0, 1, 2, 4, 5};
         }
         for (std::size_t k = 0; k < 6; ++k) {

@@ -94,6 +94,7 @@ void TfrmKLV_ZimbaAuslesen::readButtonClick() {
     m_fromDevice = true;
     runDeviceOperation([&] {
         beginRead();
+        IrPort1.LINKCONNECT(true);
         try {
             IR_Geraete_Typ =
                 m_family == KlvZimbaFamily::KLV ? IrPort1.KLV_Typ2(true) : IrPort1.ZimbaHandy_Typ2(true);
@@ -133,10 +134,17 @@ void TfrmKLV_ZimbaAuslesen::readInstrumentFile(const TIrPort::TVkx_DeviceType& t
 void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile, DataModeScope* dataMode,
                                        const std::string& fileSerial, const std::string& fileVersion,
                                        std::uint32_t fileTop) {
+    // Only a walk that went to its end (a damaged header ends it too, after its message) says the read is
+    // finished: a device of another type or a transfer error leaves its own message alone.
+    bool walked = false;
     const auto finish = [&] {
         if (dataMode)
             dataMode->leave();
-        ui().showMessage(texts().readFinished);
+        if (walked) {
+            if (dataMode)
+                IrPort1.LINKCONNECT(false);
+            ui().showMessage(texts().readFinished);
+        }
         if (messungen().recordCount() == 0)
             DEL_A_R = false;
     };
@@ -161,6 +169,7 @@ void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile
                 ui().showMessage(QString::fromStdString(e.what()));
                 complete = false;
             }
+            walked = true;
             Sprache = readout.language();
             MenuBeschriftung = readout.menuNames();
             QPalette p = Gauge1->palette();

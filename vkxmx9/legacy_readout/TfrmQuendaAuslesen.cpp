@@ -63,6 +63,7 @@ void TfrmQuendaAuslesen::readButtonClick() {
     m_fromDevice = true;
     runDeviceOperation([&] {
         beginRead();
+        IrPort1.LINKCONNECT(true);
         std::uint8_t generation = 0;
         try {
             generation = IrPort1.Quenda_Typ(true);
@@ -82,6 +83,7 @@ void TfrmQuendaAuslesen::readButtonClick() {
             return;
         setReadState(ReadState::Complete);
         IrPort1.Datum_Uhrzeit_Setzen();
+        IrPort1.LINKCONNECT(false);
         ui().showMessage(texts().readFinished);
     });
 }

@@ -49,6 +49,7 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
     m_fromDevice = true;
     runDeviceOperation([&] {
         beginRead();
+        IrPort1.LINKCONNECT(true);
         std::uint8_t generation = 0;
         try {
             generation = IrPort1.Mirva_Typ(true);
@@ -67,6 +68,7 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
         if (!(generation == 1 ? lese_Mirva1() : lese_Mirva2()))
             return;
         setReadState(ReadState::Complete);
+        IrPort1.LINKCONNECT(false);
         ui().showMessage(texts().readFinished);
     });
 }

@@ -75,6 +75,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
     runDeviceOperation([&] {
         const Texts t = texts();
         beginRead();
+        IrPort1.LINKCONNECT(true);
         bool isSorik = false;
         try {
             isSorik = IrPort1.QV_CheckeGeraet("20");
@@ -103,6 +104,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
         }
         setReadState(ReadState::Complete);
         IrPort1.Datum_Uhrzeit_Setzen();
+        IrPort1.LINKCONNECT(false);
         ui().showMessage(t.readFinished);
     });
 }

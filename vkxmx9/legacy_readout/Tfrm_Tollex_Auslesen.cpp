@@ -67,6 +67,7 @@ void Tfrm_Tollex_Auslesen::readButtonClick() {
             ~TypeReset() { type = TTollexType::mmUnknown; }
         } reset{TollexType};
         beginRead();
+        IrPort1.LINKCONNECT(true);
         int answer = 0;
         try {
             answer = IrPort1.Tollex_Typ(true);
@@ -99,11 +100,15 @@ void Tfrm_Tollex_Auslesen::readButtonClick() {
                 return;
         }
         setReadState(ReadState::Complete);
-        try {
-            IrPort1.Datum_Uhrzeit_Setzen();
-        } catch (const std::exception& e) {
-            qWarning("Uhrzeit nicht gesetzt: %s", e.what());
+        // Only the second generation takes the clock command.
+        if (TollexType != TTollexType::mm1) {
+            try {
+                IrPort1.Datum_Uhrzeit_Setzen();
+            } catch (const std::exception& e) {
+                qWarning("Uhrzeit nicht gesetzt: %s", e.what());
+            }
         }
+        IrPort1.LINKCONNECT(false);
         ui().showMessage(texts().readFinished);
     });
 }

@@ -220,6 +220,7 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readButtonClick() {
         }
         beginRead();
         m_fromFile = false;
+        IrPort1.LINKCONNECT(true);
         switch (m_kind) {
         case R593Kind::QV4:
             readLoggers();
@@ -337,6 +338,7 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readLoggers() {
     if (!complete)
         return;
     setReadState(ReadState::Complete);
+    IrPort1.LINKCONNECT(false);
     ui().showMessage(texts().readFinished);
 }
 

@@ -549,7 +549,10 @@ bool writeQv4MenuTable(TIrPort& port, const std::vector<Qv4Menu>& menus, const L
         if (dialogs.pump)
             dialogs.pump();
     }
-    if (!port.Speicher_loeschen2(kQv4ClearWaitMs))
+    // A memory the logger did not clear is reported; reset and clock still follow, but the write is not
+    // reported as done.
+    const bool cleared = port.Speicher_loeschen2(kQv4ClearWaitMs);
+    if (!cleared)
         dialogs.say(menuText("Fehler beim Löschen des Speichers!"));
     const bool reset = port.R593_SoftReset();
     if (dialogs.sleep)
@@ -560,6 +563,8 @@ bool writeQv4MenuTable(TIrPort& port, const std::vector<Qv4Menu>& menus, const L
         dialogs.say(menuText("IR-Kommunikationsfehler!"));
         return false;
     }
+    if (!cleared)
+        return false;
     dialogs.say(menuText("Schreibvorgang abgeschlossen."));
     return true;
 }

@@ -59,9 +59,10 @@ QString sensorFilePath() {
 
 std::optional<IniFile> loadSensorFile(const QString& path) {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly) ||
+        quint64(f.size()) > sensorfile::kMaxFileBytes)
         return std::nullopt;
-    const QByteArray scrambled = f.readAll();
+    const QByteArray scrambled = f.read(qint64(sensorfile::kMaxFileBytes));
     const std::string plain = sensorfile::descramble(scrambled.toStdString());
     return IniFile::fromText(QByteArray::fromStdString(plain));
 }

@@ -25,6 +25,10 @@ bool carries(std::uint8_t sensorInfo, int threshold) {
     return (sensorInfo & kInfo[threshold].sensorBit) != 0;
 }
 
+bool isSorik(TIrPort& port) {
+    return port.QV_CheckeGeraet("20") && port.Sorik_LeseSeriennummer().size() == 6;
+}
+
 DeviceThresholds readThresholds(TIrPort& port) {
     DeviceThresholds t;
     t.sensorInfo = port.Sorik_leseSensorInfoByte();

@@ -583,7 +583,8 @@ void TIrPort::ToggleRTS(bool onOff) {
 }
 
 void TIrPort::LINKCONNECT(bool status) {
-    if (MyPort.rfind("LINK", 0) == 0 && FLINK_)
+    // The same letter-case rule as the port name's: "link_…" is a link port as much as "LINK_…".
+    if (startsWithUpper(MyPort, "LINK") && FLINK_)
         FLINK_->SetBuzzer(status ? LINK_BUZZER_CONNECT : LINK_BUZZER_FINISH);
 }
 

@@ -13,6 +13,8 @@ namespace sensorfile {
 inline constexpr std::uint32_t kKey = 0x5E4D0A7Bu;
 inline constexpr std::uint32_t kMultiplier = 0x41C64E6Du;
 inline constexpr std::uint32_t kAddend = 0x00003039u;
+// The largest SENSOR.DAT read: sensor definitions are a few kilobytes of INI text.
+inline constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
 // The plain bytes of scrambled bytes; the same length.
 std::string descramble(const std::string& scrambled, std::uint32_t key = kKey);

@@ -25,6 +25,15 @@ bool in(int v, int lo, int hi) {
     return v >= lo && v <= hi;
 }
 
+// The text of a code; a code the holder has no text for (the rules below also ask for results of menus that
+// carry no code there) shows the value itself rather than an empty cell.
+KeyText orPlain(const KeyText& keyText, double value) {
+    return [&keyText, value](const QString& k) {
+        const QString text = keyText(k);
+        return text.isEmpty() ? plain(value) : text;
+    };
+}
+
 } // namespace
 
 QString key(const QString& prefix, int menu, int nr, int value) {
@@ -34,8 +43,9 @@ QString key(const QString& prefix, int menu, int nr, int value) {
                         .arg(value, 2, 10, QLatin1Char('0'));
 }
 
-QString tollexText(int edition, int nr, const Row& row, const KeyText& keyText) {
+QString tollexText(int edition, int nr, const Row& row, const KeyText& holderText) {
     const double value = row.values[static_cast<std::size_t>(nr - 1)];
+    const KeyText keyText = orPlain(holderText, value);
     const int v = whole(value);
     int m = row.menuNumber;
     if (m >= 21 && m <= 50)
@@ -90,8 +100,9 @@ QString tollexText(int edition, int nr, const Row& row, const KeyText& keyText) 
     }
 }
 
-QString klvText(int subType, int nr, const Row& row, const KeyText& keyText) {
+QString klvText(int subType, int nr, const Row& row, const KeyText& holderText) {
     const double value = row.values[static_cast<std::size_t>(nr - 1)];
+    const KeyText keyText = orPlain(holderText, value);
     const int v = whole(value);
     const int m = row.menuNumber > 100 ? row.menuNumber - 100 : row.menuNumber;
     if (subType == 40 || subType == 41) {

@@ -39,7 +39,8 @@ using KeyText = std::function<QString(const QString& key)>;
 // The rows (name, value text) of results 1 to 80, in order.
 QList<QPair<QString, QString>> rows(const Row& row, const Texts& texts, const KeyText& keyText);
 
-// The value text of result nr (1..80) of a Tollex row of the edition, and of a KLV row of the sub type.
+// The value text of result nr (1..80) of a Tollex row of the edition, and of a KLV row of the sub type; a coded
+// value without a text shows as the value.
 QString tollexText(int edition, int nr, const Row& row, const KeyText& keyText);
 QString klvText(int subType, int nr, const Row& row, const KeyText& keyText);
 

@@ -80,16 +80,31 @@ void TFrame_all::buildDeviceMenu() {
             }
             action = PopupMenu1->addMenu(sub);
         } else if (name == QLatin1String("Justage")) {
-            // One item per sensor of the sensor definitions; each opens the adjustment for its sensor.
+            // One item per sensor of the sensor definitions; each opens the adjustment for its sensor. Without
+            // definitions one disabled item says why the menu is empty. The items follow the file as it is
+            // when the menu opens.
             auto* sub = new QMenu(tr(e.caption), PopupMenu1);
-            for (const QString& sensor : sorikadjust::sensorNames()) {
-                QAction* a = sub->addAction(sensor);
-                connect(a, &QAction::triggered, this, [this, sensor] {
-                    m_main.guarded([&] {
-                        openDialog(QStringLiteral("TFrm_Sorik_Sensorabgleich"), nullptr, 0, sensor);
+            const auto fill = [this, sub] {
+                sub->clear();
+                const QStringList sensors = sorikadjust::sensorNames();
+                if (sensors.isEmpty()) {
+                    QAction* none = sub->addAction(sorikadjust::sensorFilePath().isEmpty()
+                                                       ? tr("Keine Sensordatei SENSOR.DAT gefunden")
+                                                       : tr("SENSOR.DAT enthält keine Sensoren"));
+                    none->setObjectName(QStringLiteral("JustageKeineSensoren"));
+                    none->setEnabled(false);
+                }
+                for (const QString& sensor : sensors) {
+                    QAction* a = sub->addAction(sensor);
+                    connect(a, &QAction::triggered, this, [this, sensor] {
+                        m_main.guarded([&] {
+                            openDialog(QStringLiteral("TFrm_Sorik_Sensorabgleich"), nullptr, 0, sensor);
+                        });
                     });
-                });
-            }
+                }
+            };
+            fill();
+            connect(sub, &QMenu::aboutToShow, this, fill);
             action = PopupMenu1->addMenu(sub);
         } else {
             action = PopupMenu1->addAction(tr(e.caption));

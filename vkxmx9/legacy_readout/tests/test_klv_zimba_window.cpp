@@ -76,7 +76,7 @@ TEST_P(KlvZimbaWindowTest, KlvReadShowsTheRowsAndSavesThemWithTheAddress) {
     EXPECT_EQ(messungen().recordCount(), 0);
 }
 
-TEST_P(KlvZimbaWindowTest, EmptyMemoryAndUnreadableTypesEndWithTheReadFinished) {
+TEST_P(KlvZimbaWindowTest, EmptyMemoryEndsWithTheReadFinishedAndUnreadableTypesWithTheirMessageOnly) {
     if (isMySql())
         GTEST_SKIP() << "the read does not touch the database";
     legacy_sim::KlvDevice klv = legacy_sim::klvDevice(3);
@@ -91,7 +91,8 @@ TEST_P(KlvZimbaWindowTest, EmptyMemoryAndUnreadableTypesEndWithTheReadFinished) 
     EXPECT_EQ(messungen().recordCount(), 0);
     EXPECT_FALSE(w.DEL_A_R);
 
-    // Sub type 61 belongs to another window: this one says so and stays open.
+    // Sub type 61 belongs to another window: this one says so (and not that it read the device) and stays
+    // open.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
         for (int i = 0; i < 8; ++i)
             d.eeprom(255, static_cast<std::uint16_t>(2039 + i)) = static_cast<std::uint8_t>("27050101"[i]);
@@ -99,8 +100,7 @@ TEST_P(KlvZimbaWindowTest, EmptyMemoryAndUnreadableTypesEndWithTheReadFinished) 
     });
     ui.messages.clear();
     w.readButtonClick();
-    EXPECT_EQ(ui.messages,
-              (QStringList{QStringLiteral("Kein KLV gefunden!"), QStringLiteral("Auslesen beendet!")}));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Kein KLV gefunden!")});
     EXPECT_TRUE(w.isVisibleTo(nullptr) || !window.isNull());
     EXPECT_FALSE(window.isNull());
 
@@ -176,7 +176,8 @@ TEST_P(KlvZimbaWindowTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundr
     // 26 menu names; header, samples, results and two result names of measurement 1; header 2.
     silenceRamReadsAfter(26 + 5 + 1);
     w.readButtonClick();
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    // The transfer error alone: no word of a finished read.
+    EXPECT_EQ(ui.messages, QStringList());
     ASSERT_EQ(ui.errors.size(), 1);
     EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("EUebertragungsfehler: ")))
         << ui.errors[0].toStdString();

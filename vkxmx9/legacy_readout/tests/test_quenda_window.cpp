@@ -103,7 +103,9 @@ TEST_P(QuendaWindowTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrde
     struct Case {
         std::string version;
         double result1, result2, result4;
-    } cases[] = {{"Q1.07", 1, 2, 4}, {"Q1.18", 1, 2, 4}, {"Q1.19", 4, 1, 3}};
+    } cases[] = {{"Q1.07", 1, 2, 4}, {"Q1.18", 1, 2, 4}, {"Q1.19", 4, 1, 3},
+                 // A sub-version that is no number: read, in the order of the older versions.
+                 {"Q1.b9", 1, 2, 4}, {"Q1", 1, 2, 4}};
     TfrmQuendaAuslesen& w = open(Family::Quenda1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -242,6 +242,8 @@ TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
     EXPECT_EQ(cell(0, "Barcode2").toString(), QStringLiteral("Ringweg 2"));
     EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|1.5|2.5", "07:00:02|3.5|4.5"}));
     EXPECT_EQ(w.IrPort1.Baudrate(), "9600");
+    // The first generation has no clock command: none is sent.
+    EXPECT_TRUE(pty->withDevice([&](auto&) { return state->clock; }).empty());
 }
 
 TEST_P(TollexWindowTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
@@ -304,6 +306,7 @@ TEST_P(TollexWindowTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolde
                            QStringLiteral("Auslesen beendet!")}));
     ASSERT_EQ(messungen().recordCount(), 4);
     EXPECT_EQ(cell(0, "ResultName2").toString(), QStringLiteral("Durchmesser Rohr 1"));
+    EXPECT_EQ(cell(0, "ResultName1").toString(), QStringLiteral("Ergebnis 1"));
     EXPECT_EQ(cell(1, "ResultName1").toString(), QString()); // other menu points have no names here
 }
 

@@ -208,10 +208,6 @@
 <context>
     <name>TfrmQuendaAuslesen</name>
     <message>
-        <source>Softwareversion %1 ohne Unterversion</source>
-        <translation>Software version %1 without sub-version</translation>
-    </message>
-    <message>
         <source>Gerät auslesen</source>
         <translation>Read out device</translation>
     </message>
@@ -421,6 +417,54 @@
     <message>
         <source>extern</source>
         <translation>external</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Rohrwerkstoff Nr. %1</source>
+        <translation>Pipe material no. %1</translation>
+    </message>
+    <message>
+        <source>Auswahl Nr. %1</source>
+        <translation>Option no. %1</translation>
+    </message>
+    <message>
+        <source>Ergebnis %1</source>
+        <translation>Result %1</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>PE 100 SDR 11</source>
+        <translation>PE 100 SDR 11</translation>
+    </message>
+    <message>
+        <source>Nurevan Tollex</source>
+        <translation>Nurevan Tollex</translation>
+    </message>
+    <message>
+        <source>SIA 190 Luft</source>
+        <translation>SIA 190 air</translation>
+    </message>
+    <message>
+        <source>Durchmesser Rohr 1</source>
+        <translation>Diameter of pipe 1</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>Drucksensor</source>
+        <translation>Pressure sensor</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,20 @@ TEST(Qv4MenuWindow, ReadEditWrite) {
     w.Button2->click();
     EXPECT_EQ(state->memoryClears, 1);
     EXPECT_TRUE(w.Button2->isEnabled());
+
+    // A logger that refuses the memory clear: the error, and no word of a finished write.
+    logger.setHandler(9, [](legacy_sim::LegacyDevice&, const legacy_sim::Request&) {
+        return std::optional<std::string>();
+    });
+    ui.answers = {true};
+    ui.messages.clear();
+    w.Button2->click();
+    ASSERT_EQ(ui.errors, QStringList());
+    ASSERT_FALSE(ui.messages.isEmpty()); // the port's own text of the device's refusal comes first
+    EXPECT_EQ(ui.messages.last(), "Fehler beim Löschen des Speichers!");
+    EXPECT_FALSE(ui.messages.contains("Schreibvorgang abgeschlossen."));
+    EXPECT_EQ(state->softResets, 2);
+    EXPECT_TRUE(w.Button2->isEnabled());
 }
 
 TEST(Qv4ProgrammedWindow, ListAndProgrammingOfEveryLogger) {

@@ -83,6 +83,16 @@ TEST_F(SorikAdjustmentTest, DefinitionsFromTheScrambledFile) {
     EXPECT_EQ(readDefinition(*ini, "NURGAIN").settings[8], 200); // FLOW's default
     // No plain copy of the definitions is left anywhere in the settings folder.
     EXPECT_FALSE(QDir(root.settings()).entryList(QDir::Files).contains("SENSOR.INI", Qt::CaseInsensitive));
+    // A file beyond the size sensor definitions have is not read.
+    const QString large = QDir(root.settings()).filePath("LARGE.DAT");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string scrambled = sensorfile::scramble(
+            QByteArray(kDefinitions).toStdString() + std::string(sensorfile::kMaxFileBytes, ';'));
+        f.write(scrambled.data(), qint64(scrambled.size()));
+    }
+    EXPECT_FALSE(loadSensorFile(large));
 
     EXPECT_TRUE(fitted(0x0B, 0x09));
     EXPECT_FALSE(fitted(0x03, 0x09));

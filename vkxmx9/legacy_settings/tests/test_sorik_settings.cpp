@@ -1,6 +1,7 @@
 // Alarm thresholds and head lines of the Sorik: the threshold file, the bit-gated reads and writes, and the
 // head-line character set, against a simulated Sorik.
 #include "SettingsSimSupport.h"
+#include "qv_loggers.h"
 #include "SorikSettings.h"
 #include "Tfrm_Sorik_Alarmschwellen.h"
 
@@ -118,6 +119,22 @@ TEST(SorikThresholdWindow, ToxicKindFilesAndRefusals) {
     w.BitBtn2->click();
     EXPECT_EQ(sim.ui.messages.last(), "Gerät ist kein Lentaro Sorik!");
     EXPECT_EQ(sim.eeprom(0, 5410, 5411).at(5410), 30);
+}
+
+TEST(SorikThresholdWindow, RefusesAQv2aLoggerThatAnswersLikeASorik) {
+    legacy_sim::QvLogger logger;
+    logger.serial = "QV2A0007";
+    logger.typeText = "20" + logger.serial;
+    SimDevice sim([&](legacy_sim::LegacyDevice& d) { legacy_sim::loadQvLogger(d, logger); });
+    ASSERT_TRUE(sim.port.QV_CheckeGeraet("20"));
+    Tfrm_Sorik_Alarmschwellen w(sim.port, sim.host, sim.ui);
+    const int writesBefore = sim.requests(1);
+    w.BitBtn1->click();
+    EXPECT_EQ(sim.ui.messages, QStringList{"Gerät ist kein Lentaro Sorik!"});
+    sim.ui.messages.clear();
+    w.BitBtn2->click();
+    EXPECT_EQ(sim.ui.messages, QStringList{"Gerät ist kein Lentaro Sorik!"});
+    EXPECT_EQ(sim.requests(1), writesBefore); // nothing written into the logger
 }
 
 TEST(SorikHeadWindow, WritesLengthPrefixedLines) {

@@ -77,7 +77,7 @@ void Tfrm_Sorik_Alarmschwellen::showEvent(QShowEvent* event) {
 bool Tfrm_Sorik_Alarmschwellen::checkDevice() {
     bool sorik = false;
     try {
-        sorik = m_port.QV_CheckeGeraet("20");
+        sorik = isSorik(m_port);
     } catch (const std::exception& e) {
         showTransferError(e);
         return false;

@@ -109,6 +109,18 @@ TEST_F(LinkRoad, OpenSetsSpeedAndExchanges) {
     EXPECT_FALSE(linked.adapter->claimed());
 }
 
+TEST_F(LinkRoad, BuzzerOnALinkPortNamedInAnyLetterCase) {
+    LinkedDevice linked(bus);
+    port.set_Port("Link_" + std::to_string(kId));
+    port.set_Initialisieren(true);
+    ASSERT_TRUE(port.Initialisieren());
+    port.LINKCONNECT(true);
+    EXPECT_EQ(linked.adapter->buzzer_mode(), LINK_BUZZER_CONNECT);
+    port.LINKCONNECT(false);
+    EXPECT_EQ(linked.adapter->buzzer_mode(), LINK_BUZZER_FINISH);
+    port.set_Initialisieren(false);
+}
+
 TEST_F(LinkRoad, SpeedTable) {
     const std::pair<const char*, int> table[] = {
         {"9600", IR_BAUD_R593_9K6},   {"19200", IR_BAUD_19K2},        {"38400", IR_BAUD_R593_38K4},

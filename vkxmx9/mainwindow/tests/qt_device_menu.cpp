@@ -6,7 +6,9 @@
 #include "MemTable.h"
 #include "ReadoutSimSupport.h"
 #include "ReadoutTestSupport.h"
+#include "AppFolders.h"
 #include "TFrame_all.h"
+#include "TFrm_Sorik_Sensorabgleich.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "Tfrm_QV3_Auslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
@@ -21,7 +23,15 @@
 #include "stack_memories.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTableWidget>
@@ -614,7 +624,130 @@ private slots:
         QVERIFY(frame->Button2->isHidden() && frame->Button3->isHidden());
     }
 
-    // The details page lists the current measurement's results with the texts of coded values.
+    // The Sorik's adjustment menu: without a sensor file one disabled entry says so; with the file that
+    // mx9-sensorfile made from plain definitions it lists their sensors, and a sensor's entry adjusts the
+    // simulated Sorik through the adjustment window's buttons and stores the record.
+    void sorikAdjustmentWithASensorFileMadeByTheTool() {
+        Simulated sim(Family::Sorik, QStringLiteral("SORIK"), [](legacy_sim::LegacyDevice& d) {
+            legacy_sim::loadFamily(d, Family::Sorik);
+            d.eeprom(0, 68) = 0x0B; // the sensors the definition's KONFBYTE asks for
+        });
+        TFrame_all* frame = sim.frame(G::dtSORIK);
+        QMenu* justage = frame->PopupMenu1->findChild<QAction*>(QStringLiteral("Justage"))->menu();
+        QVERIFY(justage);
+        const auto entries = [justage] {
+            justage->popup(QPoint(0, 0)); // the menu fills itself as it opens
+            QStringList texts;
+            for (QAction* a : justage->actions())
+                texts << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            justage->hide();
+            return texts;
+        };
+        QCOMPARE(entries(), QStringList{QStringLiteral("Keine Sensordatei SENSOR.DAT gefunden (disabled)")});
+
+        QTemporaryDir plainDir;
+        const QString plain = plainDir.filePath(QStringLiteral("sensoren.ini"));
+        {
+            QFile f(plain);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("; test definitions\r\n"
+                    "[Testsensor EX]\r\n"
+                    "KANAL=9\r\nZERO=0\r\nGAIN=50\r\n"
+                    "ZEROMIN=100\r\nZEROMAX=300\r\nGAINMIN=1000\r\nGAINMAX=3000\r\n"
+                    "KONFBYTE=9\r\nHEIZ=5\r\nFLOW=150\r\n"
+                    "ZEROINFO=Frischluft anlegen\r\nGAININFO=Pr\xc3\xbc" "fgas anlegen\r\nEINHEIT=%\r\n");
+        }
+        const QString sensorDat = QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("SENSOR.DAT"));
+        // Runs the tool; its exit code and what it printed.
+        const auto sensorfile = [](const QString& mode, const QString& from, const QString& to) {
+            QProcess tool;
+            tool.start(QStringLiteral(MX9_SENSORFILE), {mode, from, to});
+            const bool finished = tool.waitForFinished(60000);
+            return std::pair{finished ? tool.exitCode() : -1, QString::fromUtf8(tool.readAllStandardOutput())};
+        };
+        QCOMPARE(sensorfile(QStringLiteral("scramble"), plain, sensorDat),
+                 std::pair(0, QStringLiteral("Testsensor EX\n")));
+        {
+            QFile dat(sensorDat);
+            QVERIFY(dat.open(QIODevice::ReadOnly));
+            QVERIFY(!dat.readAll().contains("KANAL")); // scrambled, no plain text on disk
+        }
+        QCOMPARE(entries(), QStringList{QStringLiteral("Testsensor EX")});
+        // And back: the plain definitions byte for byte.
+        const QString back = plainDir.filePath(QStringLiteral("back.ini"));
+        QCOMPARE(sensorfile(QStringLiteral("descramble"), sensorDat, back).first, 0);
+        {
+            QFile a(plain), b(back);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), a.readAll());
+        }
+
+        const auto device = [&sim](int ad, float value) {
+            sim.pty.withDevice([&](legacy_sim::LegacyDevice&) {
+                sim.state->adValues[9] = static_cast<std::uint16_t>(ad);
+                sim.state->measuredValues[9] = value;
+            });
+        };
+        QStringList steps;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            auto* w = qobject_cast<TFrm_Sorik_Sensorabgleich*>(&d);
+            if (!w)
+                return int(QDialog::Rejected);
+            const auto reached = [&](const QString& step, const std::function<bool()>& done) {
+                if (QTest::qWaitFor(done, 20000))
+                    steps << step;
+            };
+            device(200, 0.04f);
+            w->show();
+            reached(QStringLiteral("set up"), [&] {
+                return w->EditSerNr->text() == QLatin1String("20S001") && w->ButtonZero->isEnabled();
+            });
+            steps << w->EditSensor->text() + QLatin1Char('|') + w->Memo1->toPlainText();
+            w->ButtonZero->click();
+            reached(QStringLiteral("zero"), [&] { return w->CheckBox1->isChecked(); });
+            device(2000, 48.5f);
+            w->ButtonGain->click();
+            reached(QStringLiteral("gain"), [&] { return w->CheckBox2->isChecked() && w->ButtonSave->isEnabled(); });
+            w->ButtonSave->click();
+            reached(QStringLiteral("saved"), [&] { return !w->ButtonSave->isEnabled(); });
+            w->BitBtn1->click();
+            reached(QStringLiteral("closed"), [&] { return !w->isVisible(); });
+            return int(QDialog::Accepted);
+        };
+        justage->popup(QPoint(0, 0));
+        QAction* sensor = justage->actions().value(0);
+        QVERIFY(sensor);
+        sensor->trigger();
+        justage->hide();
+        QCOMPARE(steps, (QStringList{QStringLiteral("set up"), QStringLiteral("Testsensor EX|Frischluft anlegen"),
+                                     QStringLiteral("zero"), QStringLiteral("gain"), QStringLiteral("saved"),
+                                     QStringLiteral("closed")}));
+        QCOMPARE(sim.readoutUi.messages, QStringList());
+        QCOMPARE(sim.pty.withDevice([&](auto&) { return sim.state->adjustmentsStored[9]; }), 1);
+        QSqlQuery q(sim.program->dm->UniConnection1());
+        QVERIFY(q.exec(QStringLiteral("SELECT SerialNo, MenuName, Result2, Result4, Result5 FROM Data")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("20S001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("JustageTestsensor EX"));
+        QCOMPARE(q.value(2).toDouble(), 0.04);
+        QCOMPARE(q.value(3).toDouble(), 50.0);
+        QCOMPARE(q.value(4).toDouble(), 48.5);
+
+        // Definitions without any sensor: the tool refuses them; a file that holds none says so in the menu.
+        QFile empty(plain);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.write("KANAL=9\r\n");
+        empty.close();
+        QCOMPARE(sensorfile(QStringLiteral("scramble"), plain, sensorDat).first, 1);
+        QCOMPARE(entries(), QStringList{QStringLiteral("Testsensor EX")}); // the file is unchanged
+        QFile dat(sensorDat);
+        QVERIFY(dat.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dat.close();
+        QCOMPARE(entries(), QStringList{QStringLiteral("SENSOR.DAT enthält keine Sensoren (disabled)")});
+    }
+
+    // The details page lists the current measurement's results with the texts of coded values, in the
+    // language shown.
     void resultListOnTheDetailsPage() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
@@ -630,6 +763,24 @@ private slots:
         QCOMPARE(list->item(2, 0)->text(), QStringLiteral("Rohr"));
         QCOMPARE(list->item(2, 1)->text(), QStringLiteral("PE 100 SDR 11"));
         QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Nicht durchgeführt"));
+
+        // Coded results of a KLV edition and of the Swiss Tollex, in English.
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Data")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName9, Result9, "
+                           "ResultName10, Result10) VALUES ('KLV', 'XXG00001', '60030101', 117, 'A', 1, 'B', 1)")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName28, Result28, "
+                           "ResultName29, Result29) VALUES ('Tollex', 'CH220001', '60010101', 4, 'C', 2, 'D', 3)")));
+        p.dm->SetProgrammlanguage(3);
+        for (const auto& [family, texts] :
+             {std::pair{G::dtKLV, QStringList{"Yes", "1.00"}}, {G::dtTOLLEX, QStringList{"external", "Yes"}}}) {
+            p.click(family);
+            QTableWidget* shown = qobject_cast<TFrame_all*>(p.window->currentFrame())->ValueListEditor1;
+            QTRY_COMPARE(shown->rowCount(), 4);
+            QCOMPARE((QStringList{shown->item(2, 1)->text(), shown->item(3, 1)->text()}), texts);
+        }
+        p.dm->SetProgrammlanguage(1);
     }
 };
 

@@ -142,7 +142,10 @@ TEST(ResultListTexts, FamiliesAndEditions) {
         {tollex2, 9, 7, "Rohr", "PE 100 SDR 11"},
         {tollex2, 9, 34, "Rohr", "34.00"},
         {tollex2, 9, 6.6, "Rohr", "PE 100 SDR 11"}, // rounded to the code 7
-        {tollex2, 9, 8, "Rohr", ""},                // a code without a text in the holder
+        {tollex2, 9, 8, "Rohr", "Rohrwerkstoff Nr. 8"},
+        // Result 12 is a code in every menu of edition 8, but the holder knows it only where it is one.
+        {row(G::dtTOLLEX, "22GN0001", "60010101", 9), 12, 2, "Test", "extern"},
+        {row(G::dtTOLLEX, "22GN0001", "60010101", 3), 12, 2, "Test", "2.00"},
         {tollex2, 10, 7, "Druck", "7.00"},
         // Menu 30 counts as menu 21.
         {row(G::dtTOLLEX, "22XX0001", "60010105", 30), 15, 2, "Test", "extern"},
@@ -156,7 +159,7 @@ TEST(ResultListTexts, FamiliesAndEditions) {
         {row(G::dtTOLLEX, "CH220001", "60010101", 4), 29, 0, "Dicht", "Nein"},
         {row(G::dtTOLLEX, "20001", "T1.30", 6), 9, 7, "Rohr", "7.00"}, // edition 1: plain
         // KLV: "SIG…" is sub type 40; menu 121 counts as 21, where result 4 is coded.
-        {row(G::dtKLV, "SIG00123", "60030101", 121), 4, 1, "Gas", ""},
+        {row(G::dtKLV, "SIG00123", "60030101", 121), 4, 1, "Gas", "Ja"},
         {row(G::dtKLV, "SIG00123", "60030101", 122), 4, 1, "Gas", "1.00"},
         {row(G::dtKLV, "XXX00001", "27011401", 21), 4, 1, "Gas", "1.00"}, // sub type 1: plain
         // Zimba menu 2: result 3 yes/no, result 2 whole, others two decimals; "-" names stay.

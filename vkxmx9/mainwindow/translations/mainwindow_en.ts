@@ -151,6 +151,14 @@
         <translation>Adjustment</translation>
     </message>
     <message>
+        <source>Keine Sensordatei SENSOR.DAT gefunden</source>
+        <translation>No sensor file SENSOR.DAT found</translation>
+    </message>
+    <message>
+        <source>SENSOR.DAT enthält keine Sensoren</source>
+        <translation>SENSOR.DAT holds no sensors</translation>
+    </message>
+    <message>
         <source>Alarmschwellen</source>
         <translation>Alarm thresholds</translation>
     </message>
