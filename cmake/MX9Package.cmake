@@ -5,7 +5,7 @@ set(CPACK_PACKAGE_NAME vkxmx9)
 set(CPACK_PACKAGE_VENDOR "Valmor GmbH")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}.0)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Measurements of gas-measuring instruments")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "VKXMX9 reads out gas-measuring instruments, keeps their measurements in an SQLite or MySQL database and "
     "lets you review, chart, print and export them; with the device library libDVX, the link-adapter library "
     "and the converter of legacy data.")
