@@ -16,3 +16,7 @@ endfunction()
 
 # pkg-config files name the prefix relative to their own folder, so an installed tree can be moved.
 file(RELATIVE_PATH MX9_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+
+# The C headers go into a folder of their own: "link.h" would otherwise replace the C library's header of that
+# name. The pkg-config files add this folder to the include path.
+set(MX9_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/mx9")
