@@ -43,6 +43,8 @@ void TfrmMain::buildHelpMenus() {
     Firmendaten1 =
         m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
     Firmendaten1->setObjectName(QStringLiteral("Firmendaten1"));
+    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
+    RestTables1->setObjectName(QStringLiteral("RestTables1"));
 
     m_helpMenu = menuBar()->addMenu(QString());
     Hilfe2 = m_helpMenu->addAction(QString(), this, &TfrmMain::Hilfe2Click);
@@ -67,6 +69,7 @@ void TfrmMain::retranslateHelpMenus() {
     F->setText(tr("Programm"));
     m_designMenu->setTitle(tr("Entwurf"));
     Firmendaten1->setText(tr("Firmendaten"));
+    RestTables1->setText(tr("Tabellen"));
     m_helpMenu->setTitle(tr("Hilfe"));
     Hilfe2->setText(tr("Hilfe"));
     Onlinehilfe1->setText(tr("Onlinehilfe"));
