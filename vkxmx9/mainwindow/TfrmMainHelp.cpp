@@ -6,6 +6,7 @@
 #include "FrameRules.h"
 #include "ProgramUpdate.h"
 #include "TfrmDatenModul.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "TfrmFirmendaten.h"
 #include "TfrmInfo.h"
 #include "TfrmProgrammeinstellungen.h"
@@ -175,12 +176,20 @@ void TfrmMain::Firmendaten1Click() {
     const TVkxDeviceType* current = m_dm.Geraet->AktGeraeteTyp;
     if (!m_dm.DBConnection_ok)
         return;
-    if (!current || current->DeviceType() == TVkxDeviceType_general::dtUnknown) {
+    QString type;
+    QString caption;
+    if (current && current->DeviceType() != TVkxDeviceType_general::dtUnknown) {
+        type = current->Name_internal();
+        caption = current->Name_public();
+    } else if (m_dvx && m_dvx->CurrentDeviceType() >= 1) {
+        // The DVX devices keep their company data under the model name; the caption stays empty.
+        type = m_dvx->CurrentDeviceName();
+    } else {
         m_ui.showMessage(tr("Kein Gerät gewählt!"));
         return;
     }
-    const qint64 id = TfrmFirmendaten::companyRowFor(m_dm, current->Name_internal());
+    const qint64 id = TfrmFirmendaten::companyRowFor(m_dm, type);
     TfrmFirmendaten dialog(m_dm, m_ui, id, this);
-    dialog.setWindowTitle(current->Name_public());
+    dialog.setWindowTitle(caption);
     dialog.exec();
 }

@@ -220,6 +220,24 @@ void DatabaseFilesTest::openedOlderDatabaseIsMigrated() {
     QCOMPARE(uitest::sqlite3(
                  older, "SELECT COUNT(*) FROM Reports WHERE Text = 'SYS_DRUCKPRÜFUNG_BELASTUNGSPRÜFUNG'"),
              QStringLiteral("1"));
+
+    // A database of a later program's version opens as it is, its version row untouched.
+    for (const char* version : {"1.6", "2.0"}) {
+        const QString newer = prog.dir.filePath(QStringLiteral("newer%1.s3db").arg(QLatin1String(version)));
+        QVERIFY(QFile::copy(older, newer));
+        const QStringList parts = QString::fromLatin1(version).split(u'.');
+        uitest::sqlite3(newer, QStringLiteral("UPDATE Version_MX9 SET MajorVersion = %1, MinorVersion = %2")
+                                   .arg(parts[0], parts[1]));
+        prog.ui().messages.clear();
+        prog.ui().saveFiles = {newer};
+        prog.w().neuenDatenbestandanlegen1->trigger();
+        QCOMPARE(prog.mainFile(), newer);
+        QVERIFY(prog.connected());
+        QCOMPARE(uitest::sqlite3(newer, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"),
+                 QLatin1String(version));
+        QVERIFY2(!prog.ui().messages.join(u'\n').contains(QStringLiteral("nicht kennt")),
+                 qPrintable(prog.ui().messages.join(u'\n')));
+    }
 }
 
 void DatabaseFilesTest::compactFreesPagesAndReopensAfterFailure() {
