@@ -194,10 +194,8 @@ QString DatabaseFiles::checkDatabaseFile(const QString& fileName) {
         return dmText("Die Datenbank enthält keine Versionsangabe.");
     const int major = q.value(0).toInt();
     const int minor = q.value(1).toInt();
-    // Newer versions are databases of this program too; they are opened as they are.
     const bool known = (major == 0 && (minor == 0 || minor == 1)) ||
-                       (major == 1 && minor >= 0 && minor <= SchemaSql::CurrentMinorVersion) ||
-                       major >= 2 || (major == 1 && minor > SchemaSql::CurrentMinorVersion);
+                       (major == 1 && minor >= 0 && minor <= SchemaSql::CurrentMinorVersion);
     if (!known)
         return dmText("Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt.")
             .arg(major)

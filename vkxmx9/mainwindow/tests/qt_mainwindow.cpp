@@ -7,6 +7,7 @@
 #include "FieldCaptions.h"
 #include "FieldEditors.h"
 #include "FrameRules.h"
+#include "GridFilterBar.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
 #include "TFrame_Adressen.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
@@ -348,7 +350,7 @@ private slots:
                 const uitest::OnModal<QPrintDialog> printing([&](QPrintDialog& d) {
                     d.printer()->setOutputFormat(QPrinter::PdfFormat);
                     d.printer()->setOutputFileName(pdf);
-                    d.accept();
+                    d.QDialog::accept(); // the printer as set here, not as the dialog's fields say
                 });
                 w.Drucken->trigger();
                 QVERIFY(printing.ran());
@@ -754,6 +756,7 @@ private slots:
         frame->DokumentLoeschen->click();
         QVERIFY(p.ui.questions.isEmpty());
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(1, 0));
+        frame->DBGrid2->setCurrentIndex(frame->DBGrid2->model()->index(0, 0));
         p.ui.answers = {false};
         frame->DokumentLoeschen->click();
         QCOMPARE(uitest::sqlite3(db, "SELECT COUNT(*) FROM Documents"), QStringLiteral("1"));
@@ -795,6 +798,7 @@ private slots:
         QVERIFY(p.ui.textRequests.last().startsWith(QStringLiteral("Filtern|")));
         QCOMPARE(frame->filterEdits.at(serialColumn)->text(), QStringLiteral("B"));
         QCOMPARE(serials(), QStringLiteral("B-100,BX-7"));
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, serialColumn));
         p.ui.texts = {QString()};
         nav(TFrame_all::NavFilter);
         QCOMPARE(serials(), QStringLiteral("AX-7,B-100,BX-7,C-250")); // the Tollex row stays out
@@ -814,14 +818,15 @@ private slots:
         QCOMPARE(frame->DBGrid1->currentSourceRow(), 3);
 
         // Print: the list as the filter leaves it, through the print dialog (here into a PDF file).
-        p.ui.texts = {QStringLiteral("X")};
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(3, serialColumn));
+        p.ui.texts = {QStringLiteral("B")};
         nav(TFrame_all::NavFilter);
         const QString pdf = m_root->filePath(QStringLiteral("list.pdf"));
         {
             const uitest::OnModal<QPrintDialog> printing([&](QPrintDialog& d) {
                 d.printer()->setOutputFormat(QPrinter::PdfFormat);
                 d.printer()->setOutputFileName(pdf);
-                d.accept();
+                d.QDialog::accept(); // the printer as set here, not as the dialog's fields say
             });
             nav(TFrame_all::NavPrint);
             QVERIFY(printing.ran());
@@ -830,8 +835,8 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(printed.contains(QStringLiteral("AX-7")) && printed.contains(QStringLiteral("BX-7")) &&
-                     !printed.contains(QStringLiteral("B-100")) && !printed.contains(QStringLiteral("TX-7")),
+        QVERIFY2(printed.contains(QStringLiteral("B-100")) && printed.contains(QStringLiteral("BX-7")) &&
+                     !printed.contains(QStringLiteral("AX-7")) && !printed.contains(QStringLiteral("TX-7")),
                  qPrintable(printed));
 
         // Export: the list export; import: the exchange file of measurements.

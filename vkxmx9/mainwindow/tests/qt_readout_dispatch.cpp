@@ -16,6 +16,7 @@
 
 #include "device_commands.h"
 #include "families.h"
+#include "klv_memories.h"
 #include "pty_device.h"
 #include "r593_devices.h"
 
@@ -99,10 +100,14 @@ private slots:
         for (const auto& c : cases) {
             legacy_sim::LegacyDevice device;
             auto state = legacy_sim::installCommands(device);
-            if (c.subType61)
-                legacy_sim::loadR593(device, legacy_sim::r593Personality(legacy_sim::R593Family::KLV61));
+            if (c.subType61) {
+                // The identification tells sub type 61 by a software version beginning "2705".
+                legacy_sim::R593Personality klv61 = legacy_sim::r593Personality(legacy_sim::R593Family::KLV61);
+                klv61.version = "27050101";
+                legacy_sim::loadR593(device, klv61);
+            }
             else
-                legacy_sim::loadFamily(device, legacy_sim::Family::KLV);
+                legacy_sim::loadKlvDevice(device, legacy_sim::klvDevice(3));
             legacy_sim::PtyDevice pty(device, 115200);
             QTemporaryDir root;
             ProgramUnderTest p(root.path());
@@ -114,7 +119,7 @@ private slots:
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
             frame->SpeedButton2->click();
             QPointer<QWidget> window = frame->readoutWindow();
-            QVERIFY2(window, c.name);
+            QVERIFY2(window, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(" ui=[") + p.ui.messages.join(u'|') + QStringLiteral("] ro=[") + readoutUi.messages.join(u'|') + readoutUi.errors.join(u'|') + u']'));
             QCOMPARE(bool(qobject_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen*>(window.data())), c.subType61);
             QCOMPARE(bool(qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data())), !c.subType61);
             QVERIFY(window->isVisible());
