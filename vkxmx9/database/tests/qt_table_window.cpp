@@ -1,15 +1,15 @@
-#include "ReadoutTables.h"
 #include "ListExportDialog.h"
+#include "ReadoutTables.h"
 #include "TfrmTest.h"
 
 #include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QListWidget>
 #include <QtTest>
 
 class TableWindowTest : public QObject {

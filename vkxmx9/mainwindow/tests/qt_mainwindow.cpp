@@ -27,8 +27,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -270,11 +270,13 @@ private slots:
         frame->DBGrid1->selectAll();
         p.ui.folders = {folder};
         frame->SpeedButton3->click();
-        QCOMPARE(QDir(folder).entryList(QDir::Files),
-                 (QStringList{QStringLiteral("SYS_STANDARD T1 1.pdf"), QStringLiteral("SYS_STANDARD T_2 2.pdf")}));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files),
+            (QStringList{QStringLiteral("SYS_STANDARD T1 1.pdf"), QStringLiteral("SYS_STANDARD T_2 2.pdf")}));
         QCOMPARE(p.ui.messages.size(), 1);
 
-        ini.writeString(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex_0"), QStringLiteral("sys_standard"));
+        ini.writeString(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex_0"),
+                        QStringLiteral("sys_standard"));
         frame->BerichtDruckenButton->click();
         frame->SpeedButton3->click();
         QCOMPARE(p.ui.messages, QStringList(3, none));
@@ -310,8 +312,8 @@ private slots:
     }
 
     // The chart window opened from the device frame's chart menu: "aktuelles Diagramm" edits the chart in the
-    // chart editor and stores it after the question, "Drucken" prints it, a double click on the top panel shows
-    // the sample table in the table window.
+    // chart editor and stores it after the question, "Drucken" prints it, a double click on the top panel
+    // shows the sample table in the table window.
     void chartWindowEditPrintAndSampleTable() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
@@ -372,7 +374,8 @@ private slots:
         QCOMPARE(tableShown, QStringLiteral("Messdaten0"));
         QVERIFY(tableBoxHidden);
         const std::optional<TemplateStore::Row> stored =
-            TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart).find(QStringLiteral("Eigen"));
+            TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart)
+                .find(QStringLiteral("Eigen"));
         QVERIFY(stored);
         const std::optional<ChartTemplate> chart = ChartTemplate::fromBlob(stored->report);
         QVERIFY(chart);
@@ -722,8 +725,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             frame->DokumentNeu->click();
         QCOMPARE(p.ui.messages.size(), 2);
-        QVERIFY2(p.ui.messages.at(0).startsWith(
-                     QString::fromUtf8("Dokumente dieser Art werden aus Sicherheitsgründen nicht gespeichert: run.sh")),
+        QVERIFY2(p.ui.messages.at(0).startsWith(QString::fromUtf8(
+                     "Dokumente dieser Art werden aus Sicherheitsgründen nicht gespeichert: run.sh")),
                  qPrintable(p.ui.messages.at(0)));
         QCOMPARE(p.ui.messages.at(1), QStringLiteral("Keine Datei: ") + m_root->path());
         QCOMPARE(uitest::sqlite3(db, "SELECT COUNT(*) FROM Documents"), QStringLiteral("0"));
@@ -735,15 +738,16 @@ private slots:
                  QStringLiteral("1|Plan 3.pdf|1"));
         QCOMPARE(frame->DBGrid2->model()->rowCount(), 1);
         QCOMPARE(frame->DBGrid2->currentSourceRow(), 0);
-        const QByteArray blob = QByteArray::fromHex(
-            uitest::sqlite3(db, "SELECT hex(Document) FROM Documents").toLatin1());
+        const QByteArray blob =
+            QByteArray::fromHex(uitest::sqlite3(db, "SELECT hex(Document) FROM Documents").toLatin1());
         const StoredDocument stored = StoredDocument::fromBlob(blob);
         QCOMPARE(stored.fileName, QStringLiteral("Plan 3.pdf"));
         QCOMPARE(stored.content, QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n"));
 
         p.ui.texts = {QString::fromUtf8("Grundriss Erdgeschoß")};
         frame->DokumentBearbeiten->click();
-        QCOMPARE(uitest::sqlite3(db, "SELECT Info FROM Documents"), QString::fromUtf8("Grundriss Erdgeschoß"));
+        QCOMPARE(uitest::sqlite3(db, "SELECT Info FROM Documents"),
+                 QString::fromUtf8("Grundriss Erdgeschoß"));
         p.ui.texts = {QStringLiteral("zweite Fassung")};
         frame->DokumentBearbeiten->click();
         QCOMPARE(p.ui.offeredTexts.last(), QString::fromUtf8("Grundriss Erdgeschoß"));
@@ -856,7 +860,9 @@ private slots:
         p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
         auto* addresses = qobject_cast<TFrame_Adressen*>(p.window->currentFrame());
         QVERIFY(addresses);
-        const auto addressNav = [&](TFrame_Adressen::NavButton b) { addresses->SMDBNavigator1.at(b)->click(); };
+        const auto addressNav = [&](TFrame_Adressen::NavButton b) {
+            addresses->SMDBNavigator1.at(b)->click();
+        };
         int cityColumn = -1;
         for (int c = 0; c < addresses->DBGrid1->columns().size(); ++c)
             if (addresses->DBGrid1->columns().at(c).fieldName == QLatin1String("City"))
