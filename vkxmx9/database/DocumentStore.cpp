@@ -106,7 +106,59 @@ void DocumentRow::saveDocument(const QSqlDatabase& db) const {
         throw DatabaseError(sqlError(q));
 }
 
+qlonglong DocumentRow::insert(const QSqlDatabase& db, qlonglong incNo) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Documents (IncNo, Description, Info, Document) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(incNo);
+    q.addBindValue(description);
+    q.addBindValue(info);
+    q.addBindValue(document);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q));
+    id = q.lastInsertId().toLongLong();
+    return id;
+}
+
+void DocumentRow::remove(const QSqlDatabase& db, qlonglong id) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM Documents WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DatabaseError(sqlError(q));
+}
+
 namespace DocumentFiles {
+
+StoredDocument readFile(const QString& path, ReadRefusal* refusal, QString* detail) {
+    const auto refuse = [&](ReadRefusal why, const QString& text) {
+        *refusal = why;
+        if (detail)
+            *detail = text;
+        return StoredDocument();
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return refuse(ReadRefusal::NotAFile, path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(ReadRefusal::Unreadable, f.errorString());
+    // The size is taken from the open file, which a rename of the path no longer changes.
+    if (f.size() > MaxDocumentSize)
+        return refuse(ReadRefusal::TooLarge, path);
+    StoredDocument doc;
+    doc.content = f.read(MaxDocumentSize + 1);
+    if (doc.content.size() > MaxDocumentSize)
+        return refuse(ReadRefusal::TooLarge, path);
+    doc.fileName = safeFileName(info.fileName());
+    QString type;
+    if (!isOpenableType(doc.fileName, doc.content, &type))
+        return refuse(ReadRefusal::NotOpenable, type);
+    doc.kind = StoredDocument::Kind::File;
+    *refusal = ReadRefusal::None;
+    if (detail)
+        *detail = type;
+    return doc;
+}
 
 QString writePrivateCopy(const StoredDocument& doc, QString* error) {
     // One temporary folder per process (mode 0700), removed when the program ends; each copy in a folder of

@@ -4,6 +4,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+// Documents are held in memory and in one blob; larger files are not stored.
+inline constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
+
 // Documents stored in table Documents. A stored document is a file: its name and its bytes, kept in the
 // Document blob in a small format of our own. Blobs in any other form (embedded objects written by older
 // program versions) are kept untouched and reported as not openable.
@@ -30,6 +33,11 @@ struct DocumentRow {
     void saveTexts(const QSqlDatabase& db) const;
     // Writes Document only.
     void saveDocument(const QSqlDatabase& db) const;
+    // Appends a row for the measurement with key incNo from description, info and document; returns its ID.
+    // Failures throw DatabaseError.
+    qlonglong insert(const QSqlDatabase& db, qlonglong incNo);
+    // Deletes the row with this ID; failures throw DatabaseError.
+    static void remove(const QSqlDatabase& db, qlonglong id);
 };
 
 namespace DocumentFiles {
@@ -45,5 +53,12 @@ QString writePrivateCopy(const StoredDocument& doc, QString* error);
 // binary data, a ZIP or compound container) must be of an allowed kind too, so a program never passes under a
 // document's name. *mimeType receives the type the decision was made on.
 bool isOpenableType(const QString& fileName, const QByteArray& content, QString* mimeType = nullptr);
+
+// Why a file is not taken as a document.
+enum class ReadRefusal { None, NotAFile, TooLarge, Unreadable, NotOpenable };
+// Reads a file to be stored as a document: a regular file of at most MaxDocumentSize bytes, of a kind that
+// isOpenableType accepts. On refusal the document is empty, *refusal says why and *detail holds the error
+// text or the MIME type the decision was made on.
+StoredDocument readFile(const QString& path, ReadRefusal* refusal, QString* detail = nullptr);
 
 } // namespace DocumentFiles

@@ -67,8 +67,7 @@ QString ExchangeFiles::mailFileName() const {
     return m_dm.IniDateiPfad + QStringLiteral("/MX9_Maildata.MXE");
 }
 
-bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qint64>& intIncNos, bool ByMail,
-                                        TMAPIMail* mail) {
+bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qint64>& intIncNos, bool ByMail) {
     const QString file = ByMail ? mailFileName() : fileName;
     if (file.isEmpty())
         return false;
@@ -108,12 +107,14 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
     }
     if (rows <= 0)
         return false;
-    if (ByMail && mail) {
+    if (ByMail) {
+        // The mail program's compose window takes it from here; whether it started is not reported.
+        TMAPIMail mail;
         const QDateTime now = QDateTime::currentDateTime();
-        mail->Attachments = QStringList{file};
-        mail->Subject = QStringLiteral("MX9 Mail ") + now.toString(QStringLiteral("dd.MM.yyyy")) + u' ' +
-                        now.toString(QStringLiteral("HH:mm:ss"));
-        mail->Send();
+        mail.Attachments = QStringList{file};
+        mail.Subject = QStringLiteral("MX9 Mail ") + now.toString(QStringLiteral("dd.MM.yyyy")) + u' ' +
+                       now.toString(QStringLiteral("HH:mm:ss"));
+        mail.Send();
     }
     return true;
 }

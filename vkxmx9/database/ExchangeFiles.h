@@ -6,7 +6,6 @@
 
 class DatabaseFiles;
 class OperationUi;
-class TMAPIMail;
 class TfrmDatenModul;
 
 // Data-exchange files (".MXE"): SQLite files holding table Data with chosen measurements, their address
@@ -26,10 +25,9 @@ public:
     QString mailFileName() const;
 
     // Writes the measurements with these keys, in this order, to a new exchange file with the keys 1, 2, 3 …
-    // ByMail: to mailFileName() (fileName is not used), then hands it to the mail program. An existing file
-    // is replaced only after the user's Yes. True when the file was written.
-    bool ExportiereMessungen(const QString& fileName, const QList<qint64>& intIncNos, bool ByMail,
-                             TMAPIMail* mail = nullptr);
+    // ByMail: to mailFileName() (fileName is not used), then hands it to the desktop's mail program. An
+    // existing file is replaced only after the user's Yes. True when the file was written.
+    bool ExportiereMessungen(const QString& fileName, const QList<qint64>& intIncNos, bool ByMail);
 
     // Appends the measurements of a file (the kind chosen by the filter entry) to the working database with
     // new keys after the largest one there. True when rows were imported.

@@ -552,6 +552,9 @@ int TfrmDatenModul::CheckTabellenVersionen() {
     int minor = 0;
     readVersion(major, minor);
 
+    // A database of a newer version is opened as it is: no step of this program touches it.
+    if (major >= 2 || (major == 1 && minor > SchemaSql::CurrentMinorVersion))
+        return result;
     static const std::array<std::pair<int, int>, 8> known = {
         {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
     if (std::find(known.begin(), known.end(), std::pair{major, minor}) == known.end())

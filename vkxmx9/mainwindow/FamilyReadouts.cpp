@@ -11,6 +11,8 @@
 #include "Tfrm_Tollex_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"
 
+#include <memory>
+
 namespace {
 
 TIrPort& portOf(QWidget& window) {
@@ -163,22 +165,31 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               {},
                               [](QWidget& window) { return int(portOf(window).Quenda_Typ(true)); }});
     // KLV and Zimba share one window; the device check answers with the sub type.
-    const auto klvZimba = [&](TVkxDeviceType_general type, KlvZimbaFamily family) {
-        registry.add(type, ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
-                                            return createKlvZimbaReadoutWindow(dm, family, parent, ui);
-                                        },
-                                        startRead,
-                                        {},
-                                        [family](QWidget& window) {
-                                            TIrPort& port = portOf(window);
-                                            const TIrPort::TVkx_DeviceType t =
-                                                family == KlvZimbaFamily::KLV ? port.KLV_Typ2(true)
-                                                                              : port.ZimbaHandy_Typ2(true);
-                                            return t.MainType != 0 && t.Sub_Type != 0 ? int(t.Sub_Type) : 0;
-                                        }});
+    const auto klvZimba = [&](KlvZimbaFamily family) {
+        return ReadoutEntry{[ui, family](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+                                return createKlvZimbaReadoutWindow(dm, family, parent, ui);
+                            },
+                            startRead,
+                            {},
+                            [family](QWidget& window) {
+                                TIrPort& port = portOf(window);
+                                const TIrPort::TVkx_DeviceType t = family == KlvZimbaFamily::KLV
+                                                                       ? port.KLV_Typ2(true)
+                                                                       : port.ZimbaHandy_Typ2(true);
+                                return t.MainType != 0 && t.Sub_Type != 0 ? int(t.Sub_Type) : 0;
+                            }};
     };
-    klvZimba(TVkxDeviceType_general::dtKLV, KlvZimbaFamily::KLV);
-    klvZimba(TVkxDeviceType_general::dtZIMBA_handy, KlvZimbaFamily::Zimba);
+    ReadoutEntry klv = klvZimba(KlvZimbaFamily::KLV);
+    // The pressure testers of sub type 61 keep their measurements in the R593 layout: that window reads them
+    // on the KLV's port, which is opened for it.
+    klv.readElsewhere = [](int subType) { return subType == 61; };
+    klv.createElsewhere = [ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
+        std::unique_ptr<QWidget> window(createVortanReadoutWindow(dm, R593Kind::KLV, parent, ui));
+        portOf(*window).set_Initialisieren(true);
+        return window.release();
+    };
+    registry.add(TVkxDeviceType_general::dtKLV, std::move(klv));
+    registry.add(TVkxDeviceType_general::dtZIMBA_handy, klvZimba(KlvZimbaFamily::Zimba));
     registry.add(TVkxDeviceType_general::dtMIRVA_ETHAN_TEST,
                  ReadoutEntry{[ui](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {
                                   return createMirvaReadoutWindow(dm, parent, ui);

@@ -48,8 +48,8 @@ Surface surfaceFor(TVkxDeviceType_general family) {
         break;
     case G::dtTOLLEX:
         set(s,
-            {"programmierteMessungen1", "erstelleMen1", "N1", "SpeedButton1", "BarcodePC1", "BarcodePC2",
-             "LabelBarcodePC1", "LabelBarcodePC2", "ValueListEditor1"},
+            {"programmierteMessungen1", "erstelleMen1", "N1", "SpeedButton1", "SpeedButton3", "BarcodePC1",
+             "BarcodePC2", "LabelBarcodePC1", "LabelBarcodePC2", "ValueListEditor1"},
             true);
         set(s, {"Button2", "Button3"}, false);
         break;

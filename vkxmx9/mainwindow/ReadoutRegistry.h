@@ -29,6 +29,11 @@ struct ReadoutEntry {
     // and Zimba sub type, 1 for families whose query only says yes). Throws when the exchange fails. Takes
     // the place of deviceAccepted when given.
     std::function<int(QWidget& window)> deviceType = {};
+    // Devices of the family that another window reads (a KLV of sub type 61 is read by the R593 window):
+    // whether the device's answer to deviceType names one of them, and the creation of that window with its
+    // port open (not shown). Empty for families that their own window reads alone.
+    std::function<bool(int typeAnswer)> readElsewhere = {};
+    std::function<QWidget*(TfrmDatenModul& dm, QWidget* parent)> createElsewhere = {};
 };
 
 // What reading files needs of a read-out window: instrument files and memory-stick files. Each window that

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
+#include "DocumentStore.h"
 #include "DatabaseError.h"
 #include "FieldEditors.h"
 #include "FrameRules.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -87,6 +89,8 @@ void TFrame_all::retranslate() {
     BerichtDruckenButton->setText(tr("Drucken"));
     GrafikButton->setText(tr("Grafik"));
     ExportButton->setText(tr("Export"));
+    SpeedButton3->setText(tr("PDF"));
+    SpeedButton3->setToolTip(tr("Markierte Messungen als PDF speichern"));
     Messungenzusammenfhren1->setText(tr("Messungen zusammenführen"));
     TntBitBtn3->setText(tr("GPS"));
     SpeedButton1->setText(tr("Daten von Stick lesen"));
@@ -97,6 +101,9 @@ void TFrame_all::retranslate() {
     PageControl1->setTabText(3, tr("Benutzerdefinierte Felder"));
     PageControl1->setTabText(4, tr("Dokumente"));
     ValueListEditor1->setHorizontalHeaderLabels({tr("Bezeichnung"), tr("Wert")});
+    DokumentNeu->setToolTip(DbNavigator::caption(NavInsert));
+    DokumentLoeschen->setToolTip(DbNavigator::caption(NavDelete));
+    DokumentBearbeiten->setToolTip(DbNavigator::caption(NavEdit));
     SpeedButton4->setText(tr("Einstellungen"));
     Button3->setText(tr("Anzeigen"));
     retranslateDeviceMenu();
@@ -120,9 +127,8 @@ void TFrame_all::buildToolbar() {
         QString symbol;
         std::function<void()> action;
     };
-    // The navigator's buttons in their order (hints: their captions); an empty action marks a button this
-    // frame does not offer yet (the list filters through its filter bar; search, printing, export and import
-    // of the list are not built).
+    // The navigator's buttons in their order (hints: their captions). Export and import are those of the
+    // main window's menu: the list export and the exchange file of measurements.
     const std::array<Nav, NavButtonCount> navs = {{
         {QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
         {QStringLiteral("\u25c0"), [this] { goToRow(qMax(0, DBGrid1->currentSourceRow() - 1)); }},
@@ -132,11 +138,11 @@ void TFrame_all::buildToolbar() {
         {QStringLiteral("\u2750"), [this] { copyRecord(); }},
         {QStringLiteral("\u2212"), [this] { deleteMarkedRows(); }},
         {QStringLiteral("\u270e"), [this] { PageControl1->setCurrentWidget(TabSheet2); }},
-        {QStringLiteral("\u25bd"), {}},
-        {QStringLiteral("\u2315"), {}},
-        {QStringLiteral("\u25a4"), {}},
-        {QStringLiteral("\u21e5"), {}},
-        {QStringLiteral("\u21e4"), {}},
+        {QStringLiteral("\u25bd"), [this] { filterByDialog(); }},
+        {QStringLiteral("\u2315"), [this] { findInList(); }},
+        {QStringLiteral("\u25a4"), [this] { DBGrid1->printList(m_main.windowTitle()); }},
+        {QStringLiteral("\u21e5"), [this] { m_main.Listeexportieren1->trigger(); }},
+        {QStringLiteral("\u21e4"), [this] { m_main.Datenaustauschdateieinlesen1->trigger(); }},
         {QStringLiteral("\u2713"), [this] { post(); }},
         {QStringLiteral("\u2717"), [this] { cancel(); }},
         {QStringLiteral("\u21bb"), [this] { refreshList(); }},
@@ -223,10 +229,22 @@ void TFrame_all::buildTemplateButtons(QHBoxLayout* bar) {
         bar->addWidget(b);
         return b;
     };
-    BerichtDruckenButton =
-        button("BerichtDruckenButton", Templates->BerichtDrucken, QToolButton::InstantPopup);
-    GrafikButton = button("GrafikButton", Templates->Grafik, QToolButton::MenuButtonPopup);
-    ExportButton = button("ExportButton", Templates->PopupMenuExport, QToolButton::MenuButtonPopup);
+    // Chart, print, export in this order: a family without the chart button has its print button in the
+    // chart button's place.
+    GrafikButton = button("JvArrowButton2", Templates->Grafik, QToolButton::MenuButtonPopup);
+    BerichtDruckenButton = button("JvArrowButton1", Templates->BerichtDrucken, QToolButton::MenuButtonPopup);
+    ExportButton = button("JvArrowButton3", Templates->PopupMenuExport, QToolButton::MenuButtonPopup);
+    // The print button itself prints the current measurement through its kind's standard report; its arrow
+    // opens the report menu.
+    connect(BerichtDruckenButton, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { Templates->printDefault(); }); });
+    // Tollex: the marked measurements as PDF documents through the standard report.
+    SpeedButton3 = new QToolButton(Panel1);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setVisible(false);
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { Templates->exportDefaultPdf(); }); });
+    bar->addWidget(SpeedButton3);
     // The chart button itself opens the default chart; its arrow opens the chart menu.
     connect(GrafikButton, &QToolButton::clicked, this,
             [this] { runGuarded([this] { Templates->LadeDiagramm({}); }); });
@@ -394,6 +412,24 @@ void TFrame_all::buildPages() {
     // Documents of the current measurement.
     TabSheet4 = new QWidget;
     auto* docLayout = new QVBoxLayout(TabSheet4);
+    // The documents' navigator: add a document from a file, delete one, edit its remark.
+    DBNavigator1 = new QWidget(TabSheet4);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* docBar = new QHBoxLayout(DBNavigator1);
+    docBar->setContentsMargins(0, 0, 0, 0);
+    const auto docButton = [this, docBar](const QString& symbol, void (TFrame_all::*action)()) {
+        auto* b = new QToolButton(DBNavigator1);
+        b->setText(symbol);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, action] { m_main.guarded([this, action] { (this->*action)(); }); });
+        docBar->addWidget(b);
+        return b;
+    };
+    DokumentNeu = docButton(QStringLiteral("+"), &TFrame_all::addDocument);
+    DokumentLoeschen = docButton(QStringLiteral("\u2212"), &TFrame_all::deleteDocument);
+    DokumentBearbeiten = docButton(QStringLiteral("\u270e"), &TFrame_all::editDocumentRemark);
+    docBar->addStretch(1);
+    docLayout->addWidget(DBNavigator1);
     DBGrid2 = new DataGrid(TabSheet4);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setSourceModel(m_main.Dokumente());
@@ -633,6 +669,101 @@ void TFrame_all::DBGrid2DblClick() {
     docs->select();
 }
 
+void TFrame_all::filterByDialog() {
+    const QList<GridColumn> columns = DBGrid1->columns();
+    if (columns.isEmpty())
+        return;
+    const int column = qBound(0, DBGrid1->currentIndex().column(), int(columns.size()) - 1);
+    layoutFilterBar();
+    QLineEdit* edit = filterEdits.at(column);
+    const QString title = DBGrid1->model()->headerData(column, Qt::Horizontal).toString();
+    const std::optional<QString> text = m_main.ui().askText(
+        this, tr("Filtern"), tr("Filter für die Spalte \"%1\" (von--bis für Bereiche):").arg(title), edit->text());
+    if (!text)
+        return;
+    // The text stands in the filter bar, where the user sees and changes it.
+    edit->setText(*text);
+    m_filterTimer->stop();
+    applyFilterBar();
+}
+
+void TFrame_all::findInList() {
+    const int row = DBGrid1->askAndFind(m_main.ui());
+    if (row >= 0)
+        goToRow(row);
+}
+
+qlonglong TFrame_all::currentDocumentId() const {
+    const int row = DBGrid2->currentSourceRow();
+    return row < 0 ? 0 : m_main.Dokumente()->record(row).value(QStringLiteral("ID")).toLongLong();
+}
+
+void TFrame_all::showDocuments(qlonglong currentId) {
+    SqlGridModel* docs = m_main.Dokumente();
+    docs->select();
+    for (int row = 0; row < docs->rowCount(); ++row)
+        if (docs->record(row).value(QStringLiteral("ID")).toLongLong() == currentId)
+            DBGrid2->setCurrentIndex(DBGrid2->model()->index(row, 0));
+}
+
+void TFrame_all::addDocument() {
+    const QVariant key = frame_currentValue(QStringLiteral("IntIncNo"));
+    if (key.isNull())
+        return;
+    const QString path = m_main.ui().getOpenFileName(
+        this, tr("Dokument hinzufügen"), QString(),
+        tr("Dokumente (*.pdf *.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.txt *.csv *.rtf *.odt *.ods *.odp "
+           "*.docx *.xlsx *.pptx *.doc *.xls *.ppt *.eml *.msg);;Alle Dateien (*)"));
+    if (path.isEmpty())
+        return;
+    DocumentFiles::ReadRefusal refusal;
+    QString detail;
+    const StoredDocument doc = DocumentFiles::readFile(path, &refusal, &detail);
+    switch (refusal) {
+    case DocumentFiles::ReadRefusal::None:
+        break;
+    case DocumentFiles::ReadRefusal::NotAFile:
+        m_main.ui().showMessage(tr("Keine Datei: ") + path);
+        return;
+    case DocumentFiles::ReadRefusal::TooLarge:
+        m_main.ui().showMessage(tr("Die Datei ist zu groß: ") + path);
+        return;
+    case DocumentFiles::ReadRefusal::Unreadable:
+        m_main.ui().showException(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + detail);
+        return;
+    case DocumentFiles::ReadRefusal::NotOpenable:
+        m_main.ui().showMessage(tr("Dokumente dieser Art werden aus Sicherheitsgründen nicht gespeichert: ") +
+                                QFileInfo(path).fileName() + QStringLiteral(" (") + detail + u')');
+        return;
+    }
+    DocumentRow row;
+    row.description = doc.fileName.left(50); // the field's size
+    row.document = StoredDocument::toBlob(doc.fileName, doc.content);
+    showDocuments(row.insert(m_main.dataModule().UniConnection1(), key.toLongLong()));
+}
+
+void TFrame_all::deleteDocument() {
+    const qlonglong id = currentDocumentId();
+    if (id == 0 || !m_main.ui().askYesNo(tr("Aktuelles Dokument löschen?")))
+        return;
+    DocumentRow::remove(m_main.dataModule().UniConnection1(), id);
+    showDocuments(0);
+}
+
+void TFrame_all::editDocumentRemark() {
+    const qlonglong id = currentDocumentId();
+    if (id == 0)
+        return;
+    DocumentRow row = DocumentRow::load(m_main.dataModule().UniConnection1(), id);
+    const std::optional<QString> remark =
+        m_main.ui().askText(this, tr("Bemerkung"), tr("Bemerkung zum Dokument:"), row.info);
+    if (!remark || *remark == row.info)
+        return;
+    row.info = *remark;
+    row.saveTexts(m_main.dataModule().UniConnection1());
+    showDocuments(id);
+}
+
 void TFrame_all::layoutFilterBar() {
     const QList<GridColumn> columns = DBGrid1->columns();
     // One field per column, kept with its column's field name; texts survive a re-layout.
@@ -780,6 +911,28 @@ void TFrame_all::showReadoutWindow(bool startRead) {
         QWidget* window = entry->create(dm, &m_main);
         if (!window)
             return;
+        if (startRead && entry->readElsewhere) {
+            // The device's type, asked through the window's port, tells which window reads it.
+            int answer = 0;
+            try {
+                answer = entry->deviceType(*window);
+            } catch (const std::exception&) {
+                delete window;
+                m_main.ui().showMessage(tr("IR-Kommunikationsfehler!"));
+                return;
+            }
+            if (answer == 0) {
+                delete window;
+                m_main.ui().showMessage(tr("Unbekanntes Gerät."));
+                return;
+            }
+            if (entry->readElsewhere(answer)) {
+                delete window; // closes the port for the window that reads instead
+                window = entry->createElsewhere(dm, &m_main);
+                if (!window)
+                    return;
+            }
+        }
         window->setWindowFlag(Qt::Window, true);
         window->setAttribute(Qt::WA_DeleteOnClose, true);
         m_readoutWindow = window;

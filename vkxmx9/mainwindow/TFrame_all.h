@@ -42,6 +42,11 @@ public:
     void createUserFields();
     // Double click on a document: shows it in the document window.
     void DBGrid2DblClick();
+    // The documents' navigator: a file of a kind the document window opens becomes a document of the current
+    // measurement; the current document is deleted after a question; its remark (Info) is edited.
+    void addDocument();
+    void deleteDocument();
+    void editDocumentRemark();
 
     // "..." on the details page: copies a picked address into the current measurement.
     void Button1Click();
@@ -70,6 +75,10 @@ public:
     void applyFilterBar();
     // Places one filter field under each column title.
     void layoutFilterBar();
+    // Navigator "Filtern": asks for the filter of the current column, puts it into the filter bar and applies
+    // it. "Suchen": makes the next row that shows a text current.
+    void filterByDialog();
+    void findInList();
     // Title click: sorts the list by the column's field.
     void DBGrid1TitleClick(const QString& fieldName);
     // Navigator "Neu" and "Kopieren": a new measurement of the current kind (a copy of the current one) at
@@ -153,6 +162,10 @@ public:
     QWidget* TabSheet4;
     DataGrid* DBGrid1;
     DataGrid* DBGrid2;
+    QWidget* DBNavigator1;
+    QToolButton* DokumentNeu;
+    QToolButton* DokumentLoeschen;
+    QToolButton* DokumentBearbeiten;
     QLabel* MenuNameLabel;
     QLineEdit* BarcodePC1;
     QLineEdit* BarcodePC2;
@@ -171,6 +184,8 @@ public:
     QToolButton* BerichtDruckenButton;
     QToolButton* GrafikButton;
     QToolButton* ExportButton;
+    // Tollex: PDF documents of the marked measurements.
+    QToolButton* SpeedButton3;
     QAction* N5;
     QAction* Messungenzusammenfhren1;
 
@@ -191,6 +206,10 @@ private:
     // Makes a row current, carrying what was typed into the row it was typed for.
     void goToRow(int row);
     void applyFilterBarTexts();
+    // ID of the current document, 0 when there is none.
+    qlonglong currentDocumentId() const;
+    // Reads the documents of the current measurement again and makes the one with this ID current.
+    void showDocuments(qlonglong currentId);
     void readoutClosed();
     void showException(const QString& className, const QString& message) const;
     // Builds the device menu of the current family (entries whose dialogs do not exist stay out).

@@ -176,6 +176,7 @@ void TfrmMain::buildLayout() {
         m_deviceButtons << button;
     }
     m_addressButton = addBarButton(m_masterPage, QString(), -1, true);
+    m_addressButton->setObjectName(QStringLiteral("AdressenButton"));
     m_addressButton->setIcon(Pictures::tile(QStringLiteral("ADR"), QColor(0x37474f)));
     connect(m_addressButton, &QToolButton::clicked, this, &TfrmMain::ZeigeAdressen);
 
@@ -606,6 +607,7 @@ void TfrmMain::ZeigeAdressen() {
                 [this] { guarded([this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); }); });
         setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
         frame->loadGridLayout();
+        frame->createUserFields();
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
@@ -640,6 +642,17 @@ void TfrmMain::Pfusch_TimerTimer() {
         });
     }
     PfuschVariante = 0;
+}
+
+void TfrmMain::RestTables1Click() {
+    ClearOldFrame();
+    TfrmRestTables editor(m_dm, &m_ui, this);
+    bool changed = false;
+    connect(&editor, &TfrmRestTables::columnsChanged, this, [&changed] { changed = true; });
+    editor.exec();
+    // Views of the tables read their columns again; no frame is rebuilt.
+    if (changed)
+        openTables();
 }
 
 void TfrmMain::LadeFavoritenliste(const QStringList& captions) {

@@ -192,6 +192,8 @@ public:
     void FClick();
     // Company data of the current device type.
     void Firmendaten1Click();
+    // "Entwurf" > "Tabellen": the user-defined-columns dialog without restrictions (every table and device).
+    void RestTables1Click();
     // Opens an address in the desktop's browser (QDesktopServices by default); only https addresses reach it.
     std::function<bool(const QUrl&)> openUrl;
     // Starts a program of the program folder without arguments (detached by default).
@@ -202,6 +204,7 @@ public:
     QTimer* NWUTimer;
     QAction* F;
     QAction* Firmendaten1;
+    QAction* RestTables1;
     QAction* Hilfe2;
     QAction* Onlinehilfe1;
     QAction* Netzwerkupdate1;

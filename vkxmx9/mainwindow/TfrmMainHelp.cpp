@@ -6,6 +6,7 @@
 #include "FrameRules.h"
 #include "ProgramUpdate.h"
 #include "TfrmDatenModul.h"
+#include "TFrmDVX_Datenmodul.h"
 #include "TfrmFirmendaten.h"
 #include "TfrmInfo.h"
 #include "TfrmProgrammeinstellungen.h"
@@ -43,6 +44,8 @@ void TfrmMain::buildHelpMenus() {
     Firmendaten1 =
         m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
     Firmendaten1->setObjectName(QStringLiteral("Firmendaten1"));
+    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
+    RestTables1->setObjectName(QStringLiteral("RestTables1"));
 
     m_helpMenu = menuBar()->addMenu(QString());
     Hilfe2 = m_helpMenu->addAction(QString(), this, &TfrmMain::Hilfe2Click);
@@ -67,6 +70,7 @@ void TfrmMain::retranslateHelpMenus() {
     F->setText(tr("Programm"));
     m_designMenu->setTitle(tr("Entwurf"));
     Firmendaten1->setText(tr("Firmendaten"));
+    RestTables1->setText(tr("Tabellen"));
     m_helpMenu->setTitle(tr("Hilfe"));
     Hilfe2->setText(tr("Hilfe"));
     Onlinehilfe1->setText(tr("Onlinehilfe"));
@@ -172,12 +176,20 @@ void TfrmMain::Firmendaten1Click() {
     const TVkxDeviceType* current = m_dm.Geraet->AktGeraeteTyp;
     if (!m_dm.DBConnection_ok)
         return;
-    if (!current || current->DeviceType() == TVkxDeviceType_general::dtUnknown) {
+    QString type;
+    QString caption;
+    if (current && current->DeviceType() != TVkxDeviceType_general::dtUnknown) {
+        type = current->Name_internal();
+        caption = current->Name_public();
+    } else if (m_dvx && m_dvx->CurrentDeviceType() >= 1) {
+        // The DVX devices keep their company data under the model name; the caption stays empty.
+        type = m_dvx->CurrentDeviceName();
+    } else {
         m_ui.showMessage(tr("Kein Gerät gewählt!"));
         return;
     }
-    const qint64 id = TfrmFirmendaten::companyRowFor(m_dm, current->Name_internal());
+    const qint64 id = TfrmFirmendaten::companyRowFor(m_dm, type);
     TfrmFirmendaten dialog(m_dm, m_ui, id, this);
-    dialog.setWindowTitle(current->Name_public());
+    dialog.setWindowTitle(caption);
     dialog.exec();
 }

@@ -1,9 +1,11 @@
+#include "ListExportDialog.h"
 #include "ReadoutTables.h"
 #include "TfrmTest.h"
 
 #include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
@@ -120,11 +122,10 @@ private slots:
         QVERIFY(db.ui.messages.isEmpty());
     }
 
-    void rawEditsReachTheDatabaseAndExportNeedsAnExporter() {
+    void rawEditsReachTheDatabaseAndExportTheShownTable() {
         uitest::TestDatabase db;
         TfrmTest w(*db.dm, &db.ui);
         w.setTable("Firma");
-        QVERIFY(!w.Button1->isEnabled());
         QAbstractItemModel* m = w.tableModel();
         QVERIFY(m->insertRow(0));
         QVERIFY(m->setData(m->index(0, 1), "Valmor"));
@@ -132,14 +133,17 @@ private slots:
         QVERIFY(qobject_cast<QSqlTableModel*>(m)->submitAll());
         QCOMPARE(db.sql("SELECT Type, Company FROM Company"), QString("Valmor|Werk"));
 
-        QString exported;
-        w.ExportWizard = [&exported](QAbstractItemModel* table, const QString& name) {
-            exported = name + ":" + QString::number(table->rowCount());
-        };
-        w.setTable("Firma");
+        // "Export": the list export of the shown table, with its columns.
         QVERIFY(w.Button1->isEnabled());
+        QStringList columns;
+        const uitest::OnModal<ListExportDialog> exporting([&](ListExportDialog& d) {
+            for (int i = 0; i < d.columnList->count(); ++i)
+                columns << d.columnList->item(i)->text();
+            d.reject();
+        });
         w.Button1->click();
-        QCOMPARE(exported, QString("Firma:1"));
+        QVERIFY(exporting.ran());
+        QVERIFY2(columns.contains("Company") && columns.contains("Type"), qPrintable(columns.join(',')));
         QVERIFY(db.ui.messages.isEmpty());
     }
 };

@@ -160,17 +160,21 @@ TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndIsRetried) {
     }
 }
 
-TEST_F(MigrationTest, UnknownVersionsAreRefusedAndLeftUntouched) {
-    for (const auto& [major, minor] : {std::pair{0, 2}, std::pair{1, 6}, std::pair{2, 0}}) {
+TEST_F(MigrationTest, NewerVersionsOpenUntouchedAndUnknownOnesAreRefused) {
+    for (const auto& [major, minor] : {std::pair{1, 6}, std::pair{2, 0}}) {
         QFile::remove(file);
         makeFixture(major, minor);
-        const QByteArray before = dbtest::fileBytes(file);
-        EXPECT_FALSE(start());
-        ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_TRUE(ui.messages[0].contains(QString("%1.%2").arg(major).arg(minor)))
-            << ui.messages[0].toStdString();
-        EXPECT_EQ(dbtest::fileBytes(file), before);
+        EXPECT_TRUE(start()) << major << "." << minor;
+        EXPECT_EQ(ui.messages, QStringList());
+        EXPECT_EQ(version(), QString("%1.%2").arg(major).arg(minor));
     }
+    QFile::remove(file);
+    makeFixture(0, 2);
+    const QByteArray before = dbtest::fileBytes(file);
+    EXPECT_FALSE(start());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains("0.2")) << ui.messages[0].toStdString();
+    EXPECT_EQ(dbtest::fileBytes(file), before);
 }
 
 } // namespace

@@ -336,12 +336,10 @@ TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {
     QFile::copy(file, exchange->mailFileName());
     ui.questions.clear();
     ui.answers = {true};
-    TMAPIMail mail;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    EXPECT_TRUE(exchange->ExportiereMessungen({}, {1}, true, &mail));
+    EXPECT_TRUE(exchange->ExportiereMessungen({}, {1}, true));
     qputenv("PATH", oldPath);
     EXPECT_EQ(ui.questions.size(), 1); // only the user-column warning
-    EXPECT_EQ(mail.LastError, 0);
     QElapsedTimer wait;
     wait.start();
     while (!QFile::exists(record) && wait.elapsed() < 10000)

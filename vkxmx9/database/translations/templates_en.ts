@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>ChartEditor</name>
+    <message>
+        <source>Diagramm bearbeiten</source>
+        <translation>Edit chart</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Kanal</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Reihe entfernen</source>
+        <translation>Remove series</translation>
+    </message>
+    <message>
+        <source>Reihe hinzufügen</source>
+        <translation>Add series</translation>
+    </message>
+    <message>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Wert</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Werteachse</source>
+        <translation>Value axis</translation>
+    </message>
+</context>
+<context>
     <name>TFrmAnsichtMessung</name>
     <message>
         <source>Ansicht Messung</source>

@@ -2,15 +2,19 @@
 
 #include "MemTableModel.h"
 #include "RecordCopy.h"
+#include "WindowUi.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -353,6 +357,89 @@ QList<int> DataGrid::markedSourceRows() const {
 
 int DataGrid::currentSourceRow() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+namespace {
+
+// Visible columns of a grid in the order they are shown.
+QList<int> shownColumns(const QTableView& grid) {
+    QList<int> columns;
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+void fetchAll(QAbstractItemModel* model) {
+    while (model && model->canFetchMore({}))
+        model->fetchMore({});
+}
+
+// A cell's text as the grid shows it; check boxes as a cross.
+QString cellText(const QModelIndex& index) {
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid())
+        return check.toInt() == Qt::Checked ? QStringLiteral("x") : QString();
+    return index.data(Qt::DisplayRole).toString();
+}
+
+} // namespace
+
+int DataGrid::findRow(const QString& text, int fromRow) const {
+    fetchAll(sourceModel());
+    const QList<int> columns = shownColumns(*this);
+    for (int row = qMax(0, fromRow); row < model()->rowCount(); ++row)
+        for (int column : columns)
+            if (cellText(model()->index(row, column)).contains(text, Qt::CaseInsensitive))
+                return row;
+    return -1;
+}
+
+QString DataGrid::toHtml(const QString& heading) const {
+    fetchAll(sourceModel());
+    const QList<int> columns = shownColumns(*this);
+    QString html = QStringLiteral("<html><body><h3>") + heading.toHtmlEscaped() +
+                   QStringLiteral("</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    for (int column : columns)
+        html += QStringLiteral("<th>") +
+                model()->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        html += QStringLiteral("<tr>");
+        for (int column : columns)
+            html += QStringLiteral("<td>") + cellText(model()->index(row, column)).toHtmlEscaped() +
+                    QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+bool DataGrid::printList(const QString& heading) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(heading);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QTextDocument document;
+    document.setHtml(toHtml(heading));
+    document.print(&printer);
+    return true;
+}
+
+int DataGrid::askAndFind(WindowUi& ui) {
+    const std::optional<QString> text = ui.askText(this, tr("Suchen"), tr("Suchen nach:"), m_lastSearch);
+    if (!text || text->isEmpty())
+        return -1;
+    const int from = *text == m_lastSearch ? currentSourceRow() + 1 : 0;
+    m_lastSearch = *text;
+    const int row = findRow(*text, from);
+    if (row < 0)
+        ui.showMessage(tr("Kein weiterer Eintrag gefunden: ") + *text);
+    return row;
 }
 
 void SqlGridModel::setDisplayLabels(const QHash<QString, QString>& labels) {

@@ -8,6 +8,8 @@
 #include <QSqlTableModel>
 #include <QTableView>
 
+class WindowUi;
+
 // Colour of a GridColor on this desktop (system colours from the application palette) and back.
 QColor gridQColor(GridColor c);
 GridColor gridColorOf(const QColor& c);
@@ -82,6 +84,19 @@ public:
     // Source row of the current row; -1 when there is none.
     int currentSourceRow() const;
 
+    // The first row from fromRow on that shows text (regardless of case) in one of its visible columns; -1
+    // when none does. Rows not yet fetched are fetched first.
+    int findRow(const QString& text, int fromRow) const;
+    // The list as shown (visible columns in their order with their titles, every row) as an HTML document
+    // under a heading.
+    QString toHtml(const QString& heading) const;
+    // Prints the list as shown through the print dialog; false when the user cancelled it.
+    bool printList(const QString& heading);
+    // The navigator's search: asks for a text (the last one offered) and returns the first row that shows it,
+    // or, asked again for the same text, the next such row after the current one. -1 when cancelled or when
+    // no further row shows it (which the user is told).
+    int askAndFind(WindowUi& ui);
+
 signals:
     void titleClicked(const QString& fieldName);
 
@@ -90,6 +105,7 @@ private:
     void restoreRows(int current, const QList<int>& marked);
 
     GridColumnsProxy* m_proxy;
+    QString m_lastSearch;
 };
 
 // A table of the database as a grid source: field names, display labels, alignments (numbers right) and

@@ -1,15 +1,19 @@
 #include "TFrame_Adressen.h"
 
+#include "AddressImportDialog.h"
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FieldEditors.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "ListExportDialog.h"
 #include "TDBLabel.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "TfrmSpaltenbeschriftung.h"
+#include "UserColumns.h"
+#include "UserForm.h"
 #include "WindowUi.h"
 
 #include <QDataWidgetMapper>
@@ -81,10 +85,6 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     navScroll->setWidget(Panel1);
     navScroll->setFixedHeight(Panel1->sizeHint().height() +
                               navScroll->horizontalScrollBar()->sizeHint().height());
-    // The list filters through its filter bar; the navigator's filter dialog, search, printing, export and
-    // import of the list are not part of this frame yet.
-    for (const NavButton b : {NavFilter, NavFind, NavPrint, NavExport, NavImport})
-        SMDBNavigator1[b]->setEnabled(false);
 
     PageControl1 = new QTabWidget(this);
     TabSheet1 = new QWidget;
@@ -214,6 +214,26 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavDelete], &QToolButton::clicked, this, [this] { SMDBNavigator1DeleteRecord(); });
     connect(SMDBNavigator1[NavEdit], &QToolButton::clicked, this,
             [this] { PageControl1->setCurrentWidget(TabSheet2); });
+    connect(SMDBNavigator1[NavFilter], &QToolButton::clicked, this, [this] { filterByDialog(); });
+    connect(SMDBNavigator1[NavFind], &QToolButton::clicked, this, [this] {
+        const int row = DBGrid1->askAndFind(this->ui());
+        if (row >= 0)
+            setCurrentRow(row);
+    });
+    connect(SMDBNavigator1[NavPrint], &QToolButton::clicked, this, [this] { DBGrid1->printList(tr("Adressen")); });
+    connect(SMDBNavigator1[NavExport], &QToolButton::clicked, this, [this] {
+        if (!commitPending())
+            return;
+        ListExportDialog dialog(*DBGrid1, this->ui(), m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
+        dialog.exec();
+    });
+    connect(SMDBNavigator1[NavImport], &QToolButton::clicked, this, [this] {
+        if (!commitPending())
+            return;
+        AddressImportDialog dialog(m_dm, this->ui(), this);
+        dialog.exec();
+        Adressen->select();
+    });
     connect(SMDBNavigator1[NavPost], &QToolButton::clicked, this, [this] { post(); });
     connect(SMDBNavigator1[NavCancel], &QToolButton::clicked, this, [this] { cancel(); });
     connect(SMDBNavigator1[NavRefresh], &QToolButton::clicked, this, [this] { SMDBNavigator1RefreshData(); });
@@ -249,6 +269,18 @@ QString TFrame_Adressen::gridLayoutFile() const {
 
 void TFrame_Adressen::loadGridLayout() {
     DBGrid1->loadLayout(gridLayoutFile());
+}
+
+void TFrame_Adressen::createUserFields() {
+    auto* container = new QWidget;
+    // Address columns belong to every device ("_all_").
+    CreateUserForm(container, *AdressenFields, m_mapper, QString(), UserColumns(m_dm).dropListTexts());
+    const QRect used = container->childrenRect();
+    container->setMinimumSize(used.right() + 5, used.bottom() + 5);
+    ScrollBox1->setWidget(container);
+    const int row = DBGrid1->currentSourceRow();
+    if (row >= 0)
+        m_mapper->setCurrentIndex(row);
 }
 
 qlonglong TFrame_Adressen::currentAddressId() const {
@@ -295,6 +327,24 @@ void TFrame_Adressen::DBGrid1TitleClick(const QString& fieldName) {
     m_sortField = fieldName;
     Adressen->setSort(col, Qt::AscendingOrder);
     Adressen->select();
+}
+
+void TFrame_Adressen::filterByDialog() {
+    const QList<GridColumn> columns = DBGrid1->columns();
+    if (columns.isEmpty())
+        return;
+    const int column = qBound(0, DBGrid1->currentIndex().column(), int(columns.size()) - 1);
+    QLineEdit* edit = FilterBar->edit(columns.at(column).fieldName);
+    if (!edit)
+        return;
+    const QString title = DBGrid1->model()->headerData(column, Qt::Horizontal).toString();
+    const std::optional<QString> text =
+        ui().askText(this, tr("Filtern"), tr("Filter für die Spalte \"%1\":").arg(title), edit->text());
+    if (!text)
+        return;
+    // The text stands in the filter bar, where the user sees and changes it.
+    edit->setText(*text);
+    FilterBar->apply();
 }
 
 void TFrame_Adressen::Feldbeschriftungndern1Click() {

@@ -38,6 +38,9 @@ public:
     // Loads the grid's columns from the layout file when there is one (columns of missing fields dropped).
     void loadGridLayout();
 
+    // Puts the editors of the user-defined address fields into the page "Benutzerdefinierte Felder".
+    void createUserFields();
+
     // ID of the current address; 0 when there is none.
     qlonglong currentAddressId() const;
     // Tells the user that an address must be chosen.
@@ -46,6 +49,10 @@ public:
     // Handlers.
     void DBGrid1TitleClick(const QString& fieldName);
     void Feldbeschriftungndern1Click();
+    // Navigator "Filtern": asks for the filter of the current column, puts it into the filter bar and applies
+    // it. "Suchen" moves to the next row showing a text, "Drucken" prints the list as shown, "Export" is the
+    // list export, "Import" the address import.
+    void filterByDialog();
     void abellenEinstellungen1Click();
     void SMDBNavigator1AppendRecord();
     void SMDBNavigator1DeleteRecord();

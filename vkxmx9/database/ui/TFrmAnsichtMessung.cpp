@@ -1,6 +1,10 @@
 #include "TFrmAnsichtMessung.h"
 
+#include "ChartEditor.h"
+#include "DatabaseError.h"
+#include "MemTableModel.h"
 #include "ReadoutTables.h"
+#include "TfrmTest.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -8,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
@@ -20,6 +25,9 @@
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,10 +103,10 @@ TFrmAnsichtMessung::TFrmAnsichtMessung(TfrmDatenModul& dm, const QString& device
     QMenu* file = menuBar->addMenu(tr("Datei"));
     file->addAction(tr("Schließen"), this, &QDialog::close);
     Bearbeiten = menuBar->addMenu(tr("Bearbeiten"));
-    // The chart editor of the older program has no counterpart yet; the entry stays inactive.
-    Bearbeiten->addAction(tr("aktuelles Diagramm"))->setEnabled(false);
+    AktuellesDiagramm = Bearbeiten->addAction(tr("aktuelles Diagramm"), this, &TFrmAnsichtMessung::editChart);
     QMenu* view = menuBar->addMenu(tr("Ansicht"));
     view->addAction(tr("100%"), this, &TFrmAnsichtMessung::resetZoom);
+    Drucken = view->addAction(tr("Drucken"), this, &TFrmAnsichtMessung::printChart);
     view->addAction(tr("als Bild speichern"), this, [this] {
         const QString name = QFileDialog::getSaveFileName(this, tr("als Bild speichern"), {},
                                                           QStringLiteral("PNG|*.png;;Bitmap|*.bmp"));
@@ -109,6 +117,9 @@ TFrmAnsichtMessung::TFrmAnsichtMessung(TfrmDatenModul& dm, const QString& device
                     [this] { QApplication::clipboard()->setPixmap(DBChart1->grab()); });
 
     auto* top = new QWidget(this);
+    Panel1 = top;
+    // A double click on the top panel shows the sample values in the table window.
+    Panel1->installEventFilter(this);
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     SpeedButton2 = new QToolButton(top);
@@ -191,6 +202,7 @@ void TFrmAnsichtMessung::FormShow() {
     // System charts are not edited here, also when one is opened as the kind's first chart.
     Bearbeiten->menuAction()->setVisible(TemplateRules::chartEditable(row ? row->text : aktChart));
     if (row) {
+        m_chartName = row->text;
         m_template = ChartTemplate::fromBlob(row->report);
         if (m_template)
             setChart(buildMeasurementChart(*m_template, m_dm.Readout));
@@ -250,7 +262,63 @@ void TFrmAnsichtMessung::resetZoom() {
     chart()->zoomReset();
 }
 
+void TFrmAnsichtMessung::editChart() {
+    QStringList sources;
+    for (int n = 0; n < 5; ++n)
+        sources << ChartEditor::sampleTableName(n);
+    QStringList fields;
+    for (const FieldDef& f : m_dm.Readout.Messdaten(0).fields())
+        if (f.type != TFieldType::ftDateTime && f.type != TFieldType::ftDate && f.type != TFieldType::ftTime)
+            fields << f.name;
+    ChartEditor editor(m_template.value_or(ChartTemplate::designTime()), sources, fields, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    const ChartTemplate edited = editor.chart();
+    m_template = edited;
+    setChart(buildMeasurementChart(edited, m_dm.Readout));
+    DBChart1AfterDraw();
+    // Only a stored chart can keep the change.
+    if (m_chartName.isEmpty() || !ui().askYesNo(tr("Änderungen speichern?")))
+        return;
+    try {
+        TemplateStore(m_dm, m_key, TemplateStore::Kind::Chart).setReport(m_chartName, edited.toBlob());
+    } catch (const DatabaseError& e) {
+        ui().showException(e.className(), e.message());
+    }
+}
+
+void TFrmAnsichtMessung::printChart() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    const QRect page = painter.viewport();
+    QSize size = DBChart1->size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    DBChart1->render(&painter, QRectF(page.topLeft(), size));
+}
+
+void TFrmAnsichtMessung::showSampleTable() {
+    // The sample tables as the chart shows them: the window reads nothing again.
+    TfrmTest table(m_dm, m_ui, this);
+    QMap<QString, QAbstractItemModel*> models;
+    for (int n = 0; n < 5; ++n) {
+        MemTable& t = m_dm.Readout.Messdaten(n);
+        models.insert(t.name(), new MemTableModel(t, &table));
+    }
+    table.setMemoryTables(models);
+    table.setTable(ChartEditor::sampleTableName(0));
+    table.ComboBox1->hide();
+    table.exec();
+}
+
 bool TFrmAnsichtMessung::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
+        showSampleTable();
+        return true;
+    }
     if (ShowInfo && watched == DBChart1->viewport() && event->type() == QEvent::MouseMove) {
         const QPointF scenePos = DBChart1->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint());
         const QPointF chartPos = chart()->mapFromScene(scenePos);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 
+class QAction;
 class QChart;
 class QChartView;
 class QLabel;
@@ -47,12 +48,22 @@ public:
     bool saveImage(const QString& fileName) const;
     // "100%": resets the zoom.
     void resetZoom();
+    // "Bearbeiten" > "aktuelles Diagramm": the chart editor on the chart shown; the edited chart is shown and,
+    // after the user's Yes, stored into its template.
+    void editChart();
+    // "Ansicht" > "Drucken": the chart through the print dialog.
+    void printChart();
+    // Double click on the top panel: the sample tables in the table window, on Messdaten0.
+    void showSampleTable();
 
     QChartView* DBChart1;
     QChart* chart() const;
     // The loaded template; empty when the window kept its design-time chart (unknown or foreign template).
     const std::optional<ChartTemplate>& loadedTemplate() const { return m_template; }
     QMenu* Bearbeiten;
+    QAction* AktuellesDiagramm;
+    QAction* Drucken;
+    QWidget* Panel1;
     QScrollArea* ScrollBox1;
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
@@ -72,6 +83,8 @@ private:
     QString m_key;
     WindowUi* m_ui;
     std::optional<ChartTemplate> m_template;
+    // The stored chart shown; empty while the design-time chart is shown.
+    QString m_chartName;
     // The crosshair at the mouse, in the view's scene (yellow, solid).
     class QGraphicsLineItem* m_crossV = nullptr;
     class QGraphicsLineItem* m_crossH = nullptr;

@@ -416,6 +416,69 @@ void TemplateMenus::Drucken(const QString& name) {
     }
 }
 
+std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport() {
+    const QString name = IniFile(m_dm.IniDateiFileName)
+                             .readString(QStringLiteral("DefaultPrint"),
+                                         TemplateRules::defaultPrintKey(
+                                             deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
+                                         QStringLiteral("NOREPORT"));
+    const std::optional<TemplateStore::Row> row =
+        name == QLatin1String("NOREPORT")
+            ? std::nullopt
+            : TemplateStore(m_dm, deviceKey(), TemplateStore::Kind::Report).find(name);
+    if (!row) {
+        m_ui.showMessage(
+            QCoreApplication::translate("TFrame_all", "Kein Standardreport für diesen Messungstypen hinterlegt."));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    if (!report) {
+        m_ui.showMessage(error);
+        return std::nullopt;
+    }
+    return std::make_pair(name, std::move(*report));
+}
+
+void TemplateMenus::printDefault() {
+    const qint64 current = m_frame.currentKey();
+    if (current < 0)
+        return;
+    const auto report = defaultReport();
+    if (!report)
+        return;
+    TfrmReportPreview preview(report->first, report->second, ReportData::load(m_dm, current), m_parent);
+    showPreview(preview);
+}
+
+void TemplateMenus::exportDefaultPdf() {
+    QList<qint64> keys = m_frame.selectedKeys();
+    if (keys.isEmpty()) {
+        const qint64 current = m_frame.currentKey();
+        if (current < 0)
+            return;
+        keys = {current};
+    }
+    const auto report = defaultReport();
+    if (!report)
+        return;
+    const QString folder = m_ui.chooseFolder(m_parent, tr("PDF-Dateien speichern in"), m_dm.IniDateiPfad);
+    if (folder.isEmpty())
+        return;
+    QProgressDialog progress(tr("Exportiere..."), tr("Abbrechen"), 0, int(keys.size()), m_parent);
+    progress.setObjectName(QStringLiteral("PdfProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const ReportPrintResult result =
+        printMeasurementsToPdf(m_dm, report->first, report->second, keys, folder, [&progress](int done, int total) {
+            progress.setMaximum(std::max(total, 1));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    if (!result.error.isEmpty())
+        m_ui.showException(QStringLiteral("EFCreateError"), result.error);
+}
+
 void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     const int menuNumber = m_frame.currentValue(QStringLiteral("MenuNumber")).toInt();
     if (asDefault)

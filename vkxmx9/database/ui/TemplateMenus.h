@@ -6,10 +6,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QMenu;
 class QWidget;
+struct ReportTemplate;
 class TfrmDatenModul;
 class WindowUi;
 
@@ -47,6 +50,13 @@ public:
     void Drucken(const QString& name);
     // Opens the named template in the report designer; saving writes it back.
     void ReportEditieren(const QString& name);
+    // The print button: the preview of the current measurement through the standard report of its kind and
+    // menu number (SET.INI [DefaultPrint]); without one (or when the name set there is no template of the
+    // kind, compared exactly) the user is told so and nothing is printed.
+    void printDefault();
+    // The PDF button: the marked measurements (or the current one) through the standard report of the current
+    // row's menu number, one PDF document each, into a folder the user chooses.
+    void exportDefaultPdf();
 
     // Measured-data export: a saved specification run on the current measurement (asDefault: also made the
     // default of the current kind and menu number); the default one of the current row; a new specification.
@@ -99,6 +109,8 @@ private:
     // Opens the designer on a stored template; false when the template is gone or not of this program's
     // format.
     bool design(const QString& name);
+    // The standard report of the current row; after telling the user, nothing when none is usable.
+    std::optional<std::pair<QString, ReportTemplate>> defaultReport();
     // Checks a new name and shows why it cannot be used; true when it can.
     bool nameUsable(const class TemplateStore& store, const QString& name, bool emptyAllowed);
     void refill();

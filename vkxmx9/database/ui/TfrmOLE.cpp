@@ -16,13 +16,6 @@
 
 #include <climits>
 
-namespace {
-
-// Documents are held in memory and in one blob; larger files are refused.
-constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
-
-} // namespace
-
 TfrmOLE::TfrmOLE(TfrmDatenModul& dm, DocumentRow row, WindowUi* ui, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_row(std::move(row)), m_ui(ui),
       m_doc(StoredDocument::fromBlob(m_row.document)) {

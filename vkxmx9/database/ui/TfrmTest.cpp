@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "FieldTypes.h"
+#include "ListExportDialog.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "RecordCopy.h"
@@ -148,7 +149,7 @@ void TfrmTest::showModel(QAbstractItemModel* model) {
     DBGrid1->setModel(model);
     delete oldSelection;
     m_model = model;
-    Button1->setEnabled(model && ExportWizard);
+    Button1->setEnabled(model != nullptr);
 }
 
 void TfrmTest::ComboBox1Change() {
@@ -202,8 +203,13 @@ void TfrmTest::MeinDataChange() {
 }
 
 void TfrmTest::Button1Click() {
-    if (ExportWizard && m_model)
-        ExportWizard(m_model, m_table);
+    if (!m_model)
+        return;
+    while (m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
+    ListExportDialog dialog(*DBGrid1, answer, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
+    dialog.exec();
 }
 
 void TfrmTest::navigate(int action) {

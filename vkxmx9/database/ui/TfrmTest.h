@@ -30,8 +30,6 @@ public:
     void setReadoutTables(ReadoutTables& tables);
     // Reloads Messdaten0..Messdaten4 from the Data row with this IntIncNo.
     std::function<void(qlonglong intIncNo)> LoadMessTable;
-    // Runs the export on the shown table; the "Export" button is disabled while it is unset.
-    std::function<void(QAbstractItemModel* table, const QString& componentName)> ExportWizard;
     // The Data row the measured-data tables belong to (set by the caller, followed while Data is shown).
     qlonglong CurrentDataRow = 0;
 
@@ -42,6 +40,7 @@ public:
 
     void ComboBox1Change();
     void MeinDataChange();
+    // "Export": the shown table in the kind, columns and file the user chooses (the list export).
     void Button1Click();
 
     QComboBox* ComboBox1;

@@ -1,7 +1,7 @@
 #include "TFrm_DVXAnalysisDetails.h"
 
 #include "DatabaseError.h"
-#include "DvxChartEditor.h"
+#include "ChartEditor.h"
 #include "DvxReadoutArea.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
@@ -159,7 +159,7 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     connect(buChartEdit, &QPushButton::clicked, this,
             [this] { guarded(&TFrm_DVXAnalysisDetails::buChartEditClick); });
     editChart = [this](ChartTemplate& chart, const QStringList& datasets) {
-        DvxChartEditor editor(chart, datasets, this);
+        ChartEditor editor(chart, datasets, {QStringLiteral("Value1"), QStringLiteral("Value2")}, this);
         if (editor.exec() != QDialog::Accepted)
             return false;
         chart = editor.chart();

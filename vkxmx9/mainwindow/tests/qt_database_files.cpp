@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTableWidget>
 
@@ -102,6 +104,7 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
+    void exchangeFileByMail();
     void listExport();
     void addressImport();
     void backupWritesBothFilesInOrder();
@@ -217,6 +220,24 @@ void DatabaseFilesTest::openedOlderDatabaseIsMigrated() {
     QCOMPARE(uitest::sqlite3(
                  older, "SELECT COUNT(*) FROM Reports WHERE Text = 'SYS_DRUCKPRÜFUNG_BELASTUNGSPRÜFUNG'"),
              QStringLiteral("1"));
+
+    // A database of a later program's version opens as it is, its version row untouched.
+    for (const char* version : {"1.6", "2.0"}) {
+        const QString newer = prog.dir.filePath(QStringLiteral("newer%1.s3db").arg(QLatin1String(version)));
+        QVERIFY(QFile::copy(older, newer));
+        const QStringList parts = QString::fromLatin1(version).split(u'.');
+        uitest::sqlite3(newer, QStringLiteral("UPDATE Version_MX9 SET MajorVersion = %1, MinorVersion = %2")
+                                   .arg(parts[0], parts[1]));
+        prog.ui().messages.clear();
+        prog.ui().saveFiles = {newer};
+        prog.w().neuenDatenbestandanlegen1->trigger();
+        QCOMPARE(prog.mainFile(), newer);
+        QVERIFY(prog.connected());
+        QCOMPARE(uitest::sqlite3(newer, "SELECT MajorVersion || '.' || MinorVersion FROM Version_MX9"),
+                 QLatin1String(version));
+        QVERIFY2(!prog.ui().messages.join(u'\n').contains(QStringLiteral("nicht kennt")),
+                 qPrintable(prog.ui().messages.join(u'\n')));
+    }
 }
 
 void DatabaseFilesTest::compactFreesPagesAndReopensAfterFailure() {
@@ -291,6 +312,44 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QVERIFY(prog.ui().fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
     QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXEN)")));
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+}
+
+void DatabaseFilesTest::exchangeFileByMail() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("100"));
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("101"));
+    prog.p->click(TVkxDeviceType_general::dtKLV);
+
+    // A stand-in mail program on PATH records the arguments it was started with.
+    const QString bin = prog.dir.filePath("bin");
+    const QString record = prog.dir.filePath("mail-args");
+    QVERIFY(QDir().mkpath(bin));
+    writeFile(bin + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                      record.toUtf8() + ".tmp\"\nmv \"" + record.toUtf8() + ".tmp\" \"" +
+                                      record.toUtf8() + "\"\n");
+    QFile(bin + "/xdg-email").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    prog.w().DatenaustauschdateiperMailversenden1->trigger();
+    QVERIFY(prog.ui().saveRequests.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QString text = QString::fromUtf8(bytes(record));
+    text.chop(1);
+    const QStringList args = text.split(u'\n');
+    const QString mailFile = prog.p->dm->IniDateiPfad + QStringLiteral("/MX9_Maildata.MXE");
+    QCOMPARE(args.size(), 5);
+    QCOMPARE(args[0], QStringLiteral("--utf8"));
+    QCOMPARE(args[1], QStringLiteral("--subject"));
+    QVERIFY2(args[2].startsWith(QStringLiteral("MX9 Mail ")), qPrintable(args[2]));
+    const QDateTime sent = QDateTime::fromString(args[2].mid(9), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    QVERIFY2(sent >= before.addMSecs(-before.time().msec()) && sent <= QDateTime::currentDateTime(),
+             qPrintable(args[2]));
+    QCOMPARE(args.mid(3), (QStringList{QStringLiteral("--attach"), mailFile}));
+    QCOMPARE(uitest::sqlite3(mailFile, "SELECT group_concat(IntIncNo || ':' || SerialNo) FROM Data"),
+             QStringLiteral("1:100,2:101"));
 }
 
 void DatabaseFilesTest::listExport() {

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 using G = TVkxDeviceType_general;
 using uitest::sqlite3;
@@ -168,6 +169,26 @@ private slots:
                 p.ui.messages.first().startsWith(QStringLiteral("Exception class name = EInvalidGraphic")));
             QCOMPARE(sqlite3(file, "SELECT hex(Logo) FROM Company WHERE Type = 'Tollex'"), before);
         }
+    }
+
+    // With the DVX page shown the company data are the row of the DVX model name, under an empty caption.
+    void companyDataOfTheDvxPage() {
+        ProgramUnderTest p(m_root->path(), 13, {"VKXMX9"}, true);
+        p.ui.messages.clear();
+        p.window->deviceButtons().at(3)->click();
+        QVERIFY(p.window->IstDVXSeiteAktiv());
+        QString caption = QStringLiteral("<none>");
+        const uitest::OnModal<TfrmFirmendaten> dialog([&](TfrmFirmendaten& d) {
+            caption = d.windowTitle();
+            d.edits[0]->setText(QStringLiteral("Muster Gasmess GmbH"));
+            d.OK->click();
+        });
+        p.window->Firmendaten1->trigger();
+        QVERIFY(dialog.ran());
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
+        QCOMPARE(caption, QString());
+        QCOMPARE(sqlite3(p.dm->DatabaseFileName, "SELECT Type, Company FROM Company"),
+                 p.dvx->CurrentDeviceName() + QStringLiteral("|Muster Gasmess GmbH"));
     }
 
     void informationShowsTheVersion() {

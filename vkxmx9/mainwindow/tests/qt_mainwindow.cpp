@@ -1,10 +1,15 @@
 #include "MainWindowTestSupport.h"
 
+#include "AddressImportDialog.h"
+#include "ChartEditor.h"
 #include "DataGrid.h"
+#include "DocumentStore.h"
 #include "FieldCaptions.h"
 #include "FieldEditors.h"
 #include "FrameRules.h"
+#include "GridFilterBar.h"
 #include "IniFile.h"
+#include "ListExportDialog.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
@@ -12,6 +17,7 @@
 #include "TemplateMenus.h"
 #include "TemplateStore.h"
 #include "TfrmAuswahlPanel.h"
+#include "TfrmReportPreview.h"
 #include "TfrmRestTables.h"
 #include "TfrmTest.h"
 #include "TfrmTestDVX.h"
@@ -19,13 +25,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlRecord>
@@ -211,6 +224,163 @@ private slots:
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         frame->GrafikButton->click();
         QCOMPARE(shown, QStringList{"[noChart]"});
+    }
+
+    // The print button previews the current measurement through the standard report chosen in its menu; a
+    // name set for the kind that is no template of it (compared exactly) or none set is told instead. The
+    // Tollex frame's PDF button writes one document per marked measurement.
+    void printButtonAndPdfButtonUseTheStandardReport() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T/2"));
+        p.click(G::dtTOLLEX);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        p.ui.messages.clear();
+        const QString none = QString::fromUtf8("Kein Standardreport für diesen Messungstypen hinterlegt.");
+        frame->BerichtDruckenButton->click();
+        QCOMPARE(p.ui.messages, QStringList{none});
+
+        QAction* standard = nullptr;
+        for (QAction* a : frame->Templates->FEST4->actions())
+            if (a->text() == QLatin1String("SYS_STANDARD"))
+                standard = a;
+        QVERIFY(standard);
+        p.ui.answers = {true};
+        standard->trigger();
+        IniFile ini(p.dm->IniDateiFileName);
+        QCOMPARE(ini.readString(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex_0")),
+                 QStringLiteral("SYS_STANDARD"));
+        int pages = 0;
+        {
+            const uitest::OnModal<TfrmReportPreview> previewing([&pages](TfrmReportPreview& w) {
+                pages = w.pageCount();
+                w.reject();
+            });
+            frame->BerichtDruckenButton->click();
+            QVERIFY(previewing.ran());
+        }
+        QVERIFY(pages > 0);
+        QCOMPARE(p.ui.messages.size(), 1);
+
+        // PDF documents of the marked rows into the chosen folder, named by template, serial number and key.
+        QVERIFY(frame->SpeedButton3->isVisibleTo(frame));
+        const QString folder = m_root->filePath(QStringLiteral("pdf"));
+        QVERIFY(QDir().mkpath(folder));
+        frame->DBGrid1->selectAll();
+        p.ui.folders = {folder};
+        frame->SpeedButton3->click();
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files),
+            (QStringList{QStringLiteral("SYS_STANDARD T1 1.pdf"), QStringLiteral("SYS_STANDARD T_2 2.pdf")}));
+        QCOMPARE(p.ui.messages.size(), 1);
+
+        ini.writeString(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex_0"),
+                        QStringLiteral("sys_standard"));
+        frame->BerichtDruckenButton->click();
+        frame->SpeedButton3->click();
+        QCOMPARE(p.ui.messages, QStringList(3, none));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        p.click(G::dtKLV);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(!frame->SpeedButton3->isVisibleTo(frame));
+    }
+
+    // The Zimba frame shows no chart, export and user-fields buttons; its print button stands in the chart
+    // button's place, right after the settings button, where other families have their chart button.
+    void zimbaFrameButtons() {
+        ProgramUnderTest p(m_root->path());
+        p.window->resize(1400, 800);
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        const auto followsSettings = [](TFrame_all* frame, QToolButton* button) {
+            frame->Panel1->layout()->activate();
+            const int gap = button->geometry().left() - frame->SpeedButton4->geometry().right() - 1;
+            return button->isVisibleTo(frame) && gap >= 0 && gap < 16; // a spacing, no hidden button between
+        };
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(followsSettings(frame, frame->GrafikButton));
+        QVERIFY(frame->ExportButton->isVisibleTo(frame));
+        p.click(G::dtZIMBA_handy);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(!frame->GrafikButton->isVisibleTo(frame));
+        QVERIFY(!frame->ExportButton->isVisibleTo(frame));
+        QVERIFY(!frame->Bt_BenutzerdefinierteFelder_Menu->isVisibleTo(frame));
+        QVERIFY(followsSettings(frame, frame->BerichtDruckenButton));
+    }
+
+    // The chart window opened from the device frame's chart menu: "aktuelles Diagramm" edits the chart in the
+    // chart editor and stores it after the question, "Drucken" prints it, a double click on the top panel
+    // shows the sample table in the table window.
+    void chartWindowEditPrintAndSampleTable() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart)
+            .add(QStringLiteral("Eigen"), ChartTemplate::designTime().toBlob());
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        QAction* own = nullptr;
+        for (QAction* a : frame->Templates->Grafik->actions())
+            if (a->text() == QLatin1String("Eigen"))
+                own = a;
+        QVERIFY(own);
+        const QString pdf = m_root->filePath(QStringLiteral("chart.pdf"));
+        QString tableShown;
+        bool tableBoxHidden = false;
+        const uitest::OnModal<TFrmAnsichtMessung> viewing([&](TFrmAnsichtMessung& w) {
+            QVERIFY(w.Bearbeiten->menuAction()->isVisible());
+            QVERIFY(w.AktuellesDiagramm->isEnabled());
+            {
+                const uitest::OnModal<ChartEditor> editing([](ChartEditor& e) {
+                    e.Title->setText(QStringLiteral("Druckverlauf"));
+                    QCOMPARE(e.Series->rowCount(), 5);
+                    e.Series->setCurrentCell(4, 0);
+                    e.RemoveButton->click();
+                    e.accept();
+                });
+                p.ui.answers = {true};
+                w.AktuellesDiagramm->trigger();
+                QVERIFY(editing.ran());
+            }
+            QCOMPARE(p.ui.questions.last(), QString::fromUtf8("Änderungen speichern?"));
+            QCOMPARE(w.chart()->title(), QStringLiteral("Druckverlauf"));
+            QCOMPARE(w.chart()->series().size(), 4);
+            {
+                const uitest::OnModal<QPrintDialog> printing([&](QPrintDialog& d) {
+                    d.printer()->setOutputFormat(QPrinter::PdfFormat);
+                    d.printer()->setOutputFileName(pdf);
+                    d.QDialog::accept(); // the printer as set here, not as the dialog's fields say
+                });
+                w.Drucken->trigger();
+                QVERIFY(printing.ran());
+            }
+            {
+                const uitest::OnModal<TfrmTest> table([&](TfrmTest& t) {
+                    tableShown = t.table();
+                    tableBoxHidden = t.ComboBox1->isHidden();
+                    t.reject();
+                });
+                QTest::mouseDClick(w.Panel1, Qt::LeftButton);
+                QVERIFY(table.ran());
+            }
+            w.reject();
+        });
+        own->trigger();
+        QVERIFY(viewing.ran());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(tableShown, QStringLiteral("Messdaten0"));
+        QVERIFY(tableBoxHidden);
+        const std::optional<TemplateStore::Row> stored =
+            TemplateStore(*p.dm, QStringLiteral("KLV"), TemplateStore::Kind::Chart)
+                .find(QStringLiteral("Eigen"));
+        QVERIFY(stored);
+        const std::optional<ChartTemplate> chart = ChartTemplate::fromBlob(stored->report);
+        QVERIFY(chart);
+        QCOMPARE(chart->title, QStringLiteral("Druckverlauf"));
+        QCOMPARE(chart->series.size(), 4);
     }
 
     // Display labels come from the device type's Design row: the first line of a field wins, an empty caption
@@ -527,6 +697,259 @@ private slots:
             throw std::runtime_error("action");
         }));
         QVERIFY(windows.last().isNull());
+    }
+
+    // The documents page's navigator stores a file of an openable kind for the current measurement, refuses
+    // other files, edits a document's remark and deletes a document after a question.
+    void documentsNavigator() {
+        ProgramUnderTest p(m_root->path());
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K2"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(1, 0));
+        frame->PageControl1->setCurrentWidget(frame->TabSheet4);
+        p.ui.messages.clear();
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            const QString path = m_root->filePath(name);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return path;
+        };
+        const QString db = p.dm->DatabaseFileName;
+        const QString pdf = write(QStringLiteral("Plan 3.pdf"), "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
+
+        // Refused: a shell script, a folder, and nothing chosen.
+        p.ui.files = {write(QStringLiteral("run.sh"), "#!/bin/sh\nrm -rf ~\n"), m_root->path(), QString()};
+        for (int i = 0; i < 3; ++i)
+            frame->DokumentNeu->click();
+        QCOMPARE(p.ui.messages.size(), 2);
+        QVERIFY2(p.ui.messages.at(0).startsWith(QString::fromUtf8(
+                     "Dokumente dieser Art werden aus Sicherheitsgründen nicht gespeichert: run.sh")),
+                 qPrintable(p.ui.messages.at(0)));
+        QCOMPARE(p.ui.messages.at(1), QStringLiteral("Keine Datei: ") + m_root->path());
+        QCOMPARE(uitest::sqlite3(db, "SELECT COUNT(*) FROM Documents"), QStringLiteral("0"));
+
+        p.ui.files = {pdf};
+        frame->DokumentNeu->click();
+        QCOMPARE(uitest::sqlite3(db, "SELECT d.IncNo = a.IntIncNo, d.Description, length(d.Document) > 40 "
+                                     "FROM Documents d JOIN Data a ON a.SerialNo = 'K2'"),
+                 QStringLiteral("1|Plan 3.pdf|1"));
+        QCOMPARE(frame->DBGrid2->model()->rowCount(), 1);
+        QCOMPARE(frame->DBGrid2->currentSourceRow(), 0);
+        const QByteArray blob =
+            QByteArray::fromHex(uitest::sqlite3(db, "SELECT hex(Document) FROM Documents").toLatin1());
+        const StoredDocument stored = StoredDocument::fromBlob(blob);
+        QCOMPARE(stored.fileName, QStringLiteral("Plan 3.pdf"));
+        QCOMPARE(stored.content, QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n"));
+
+        p.ui.texts = {QString::fromUtf8("Grundriss Erdgeschoß")};
+        frame->DokumentBearbeiten->click();
+        QCOMPARE(uitest::sqlite3(db, "SELECT Info FROM Documents"),
+                 QString::fromUtf8("Grundriss Erdgeschoß"));
+        p.ui.texts = {QStringLiteral("zweite Fassung")};
+        frame->DokumentBearbeiten->click();
+        QCOMPARE(p.ui.offeredTexts.last(), QString::fromUtf8("Grundriss Erdgeschoß"));
+        QCOMPARE(uitest::sqlite3(db, "SELECT Info FROM Documents"), QStringLiteral("zweite Fassung"));
+
+        // The other measurement shows none of them.
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        QCOMPARE(frame->DBGrid2->model()->rowCount(), 0);
+        p.ui.questions.clear();
+        frame->DokumentLoeschen->click();
+        QVERIFY(p.ui.questions.isEmpty());
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(1, 0));
+        frame->DBGrid2->setCurrentIndex(frame->DBGrid2->model()->index(0, 0));
+        p.ui.answers = {false};
+        frame->DokumentLoeschen->click();
+        QCOMPARE(uitest::sqlite3(db, "SELECT COUNT(*) FROM Documents"), QStringLiteral("1"));
+        p.ui.answers = {true};
+        frame->DokumentLoeschen->click();
+        QCOMPARE(p.ui.questions, QStringList(2, QString::fromUtf8("Aktuelles Dokument löschen?")));
+        QCOMPARE(uitest::sqlite3(db, "SELECT COUNT(*) FROM Documents"), QStringLiteral("0"));
+        QCOMPARE(frame->DBGrid2->model()->rowCount(), 0);
+        QCOMPARE(p.ui.messages.size(), 2);
+    }
+
+    // The navigators of the device frame and of the address view: a filter asked for the current column
+    // (into the filter bar), a search that moves on from match to match, the list printed as shown, the list
+    // export and the import each view belongs to.
+    void navigatorFilterSearchPrintExportImport() {
+        ProgramUnderTest p(m_root->path());
+        for (const char* serial : {"AX-7", "B-100", "BX-7", "C-250"})
+            p.addMeasurement(QStringLiteral("KLV"), QLatin1String(serial));
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("TX-7"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        p.ui.messages.clear();
+        const auto serials = [&] {
+            QStringList shown;
+            for (int r = 0; r < frame->DBGrid1->model()->rowCount(); ++r)
+                shown << p.window->Daten()->record(r).value(QStringLiteral("SerialNo")).toString();
+            return shown.join(u',');
+        };
+        int serialColumn = -1;
+        for (int c = 0; c < frame->DBGrid1->columns().size(); ++c)
+            if (frame->DBGrid1->columns().at(c).fieldName == QLatin1String("SerialNo"))
+                serialColumn = c;
+        QVERIFY(serialColumn >= 0);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, serialColumn));
+        const auto nav = [&](TFrame_all::NavButton b) { frame->SMDBNavigator1.at(b)->click(); };
+
+        p.ui.texts = {QStringLiteral("B")};
+        nav(TFrame_all::NavFilter);
+        QVERIFY(p.ui.textRequests.last().startsWith(QStringLiteral("Filtern|")));
+        QCOMPARE(frame->filterEdits.at(serialColumn)->text(), QStringLiteral("B"));
+        QCOMPARE(serials(), QStringLiteral("B-100,BX-7"));
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, serialColumn));
+        p.ui.texts = {QString()};
+        nav(TFrame_all::NavFilter);
+        QCOMPARE(serials(), QStringLiteral("AX-7,B-100,BX-7,C-250")); // the Tollex row stays out
+
+        // Search: the first match, the next one, then the end is told.
+        p.ui.texts = {QStringLiteral("x-7"), QStringLiteral("x-7"), QStringLiteral("x-7")};
+        nav(TFrame_all::NavFind);
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 0);
+        nav(TFrame_all::NavFind);
+        QCOMPARE(p.ui.offeredTexts.last(), QStringLiteral("x-7"));
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 2);
+        nav(TFrame_all::NavFind);
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 2);
+        QCOMPARE(p.ui.messages, QStringList{QStringLiteral("Kein weiterer Eintrag gefunden: x-7")});
+        p.ui.texts = {QStringLiteral("C-2")};
+        nav(TFrame_all::NavFind);
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), 3);
+
+        // Print: the list as the filter leaves it, through the print dialog (here into a PDF file).
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(3, serialColumn));
+        p.ui.texts = {QStringLiteral("B")};
+        nav(TFrame_all::NavFilter);
+        const QString pdf = m_root->filePath(QStringLiteral("list.pdf"));
+        {
+            const uitest::OnModal<QPrintDialog> printing([&](QPrintDialog& d) {
+                d.printer()->setOutputFormat(QPrinter::PdfFormat);
+                d.printer()->setOutputFileName(pdf);
+                d.QDialog::accept(); // the printer as set here, not as the dialog's fields say
+            });
+            nav(TFrame_all::NavPrint);
+            QVERIFY(printing.ran());
+        }
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("B-100")) && printed.contains(QStringLiteral("BX-7")) &&
+                     !printed.contains(QStringLiteral("AX-7")) && !printed.contains(QStringLiteral("TX-7")),
+                 qPrintable(printed));
+
+        // Export: the list export; import: the exchange file of measurements.
+        {
+            const uitest::OnModal<ListExportDialog> exporting([](ListExportDialog& d) { d.reject(); });
+            nav(TFrame_all::NavExport);
+            QVERIFY(exporting.ran());
+        }
+        nav(TFrame_all::NavImport);
+        QVERIFY(p.ui.fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
+        QVERIFY(p.ui.fileRequests.last().contains(QStringLiteral("(*.MXE)")));
+
+        // The address view's navigator.
+        QVERIFY(QSqlQuery(p.dm->UniConnection1())
+                    .exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Zander', 'Kiel'), "
+                                         "('Adler', 'Bonn'), ('Specht', 'Kiel')")));
+        p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
+        auto* addresses = qobject_cast<TFrame_Adressen*>(p.window->currentFrame());
+        QVERIFY(addresses);
+        const auto addressNav = [&](TFrame_Adressen::NavButton b) {
+            addresses->SMDBNavigator1.at(b)->click();
+        };
+        int cityColumn = -1;
+        for (int c = 0; c < addresses->DBGrid1->columns().size(); ++c)
+            if (addresses->DBGrid1->columns().at(c).fieldName == QLatin1String("City"))
+                cityColumn = c;
+        QVERIFY(cityColumn >= 0);
+        addresses->DBGrid1->setCurrentIndex(addresses->DBGrid1->model()->index(0, cityColumn));
+        p.ui.texts = {QStringLiteral("Kiel")};
+        addressNav(TFrame_Adressen::NavFilter);
+        QCOMPARE(addresses->FilterBar->edit(QStringLiteral("City"))->text(), QStringLiteral("Kiel"));
+        QCOMPARE(addresses->DBGrid1->model()->rowCount(), 2);
+        p.ui.texts = {QStringLiteral("specht")};
+        addressNav(TFrame_Adressen::NavFind);
+        QCOMPARE(addresses->Adressen->record(addresses->DBGrid1->currentSourceRow()).value("Name").toString(),
+                 QStringLiteral("Specht"));
+        {
+            const uitest::OnModal<QPrintDialog> printing([](QPrintDialog& d) { d.reject(); });
+            addressNav(TFrame_Adressen::NavPrint);
+            QVERIFY(printing.ran());
+        }
+        {
+            const uitest::OnModal<ListExportDialog> exporting([&](ListExportDialog& d) {
+                QCOMPARE(d.fileEdit->text(), p.dm->IniDateiPfad + QStringLiteral("/Export.txt"));
+                d.reject();
+            });
+            addressNav(TFrame_Adressen::NavExport);
+            QVERIFY(exporting.ran());
+        }
+        {
+            const uitest::OnModal<AddressImportDialog> importing([](AddressImportDialog& d) { d.reject(); });
+            addressNav(TFrame_Adressen::NavImport);
+            QVERIFY(importing.ran());
+        }
+        for (QToolButton* b : addresses->SMDBNavigator1)
+            QVERIFY(b->isEnabled());
+    }
+
+    // "Entwurf" > "Tabellen" makes user columns of Addresses and of Data for all devices; the address view
+    // shows an editor for the address column, and what is typed there is stored.
+    void designTablesAndAddressUserFields() {
+        ProgramUnderTest p(m_root->path());
+        QVERIFY(QSqlQuery(p.dm->UniConnection1())
+                    .exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Zander', 'Kiel')")));
+        p.click(G::dtKLV);
+        p.ui.messages.clear();
+        const uitest::OnModal<TfrmRestTables> designing([&](TfrmRestTables& d) {
+            QVERIFY(d.ComboBox1->isEnabled() && d.ComboBox3->isEnabled());
+            const auto add = [&](const char* table, int device, const char* name) {
+                d.ComboBox1->setCurrentText(QLatin1String(table));
+                d.ComboBox3->setCurrentIndex(device);
+                d.ComboBox2->setCurrentIndex(UserColumns::Text);
+                d.EditName->setText(QLatin1String(name));
+                d.EditLength->setText(QStringLiteral("20"));
+                d.Bt_AddField->click();
+            };
+            add("Addresses", 0, "Etage");
+            add("Data", 0, "Pruefer");
+            d.BitBtn_OK->click();
+        });
+        QVERIFY(p.window->RestTables1->isVisible());
+        QCOMPARE(p.window->RestTables1->text(), QStringLiteral("Tabellen"));
+        p.window->RestTables1->trigger();
+        QVERIFY(designing.ran());
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
+        QVERIFY(p.window->currentFrame() == nullptr);
+        const QString db = p.dm->DatabaseFileName;
+        QCOMPARE(uitest::sqlite3(db, "SELECT group_concat(name) FROM pragma_table_info('Addresses') "
+                                     "WHERE name LIKE '\\_%' ESCAPE '\\'"),
+                 QStringLiteral("_all_Etage"));
+        QCOMPARE(uitest::sqlite3(db, "SELECT group_concat(name) FROM pragma_table_info('Data') "
+                                     "WHERE name LIKE '\\_%' ESCAPE '\\'"),
+                 QStringLiteral("_all_Pruefer"));
+
+        // The address view's page of user-defined fields holds the editor of the new column.
+        p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
+        auto* addresses = qobject_cast<TFrame_Adressen*>(p.window->currentFrame());
+        QVERIFY(addresses);
+        auto* etage = addresses->ScrollBox1->widget()->findChild<QLineEdit*>(QStringLiteral("_all_Etage"));
+        QVERIFY(etage);
+        QVERIFY(!addresses->ScrollBox1->widget()->findChild<QWidget*>(QStringLiteral("_all_Pruefer")));
+        etage->setText(QStringLiteral("3. OG"));
+        addresses->SMDBNavigator1.at(TFrame_Adressen::NavPost)->click();
+        QCOMPARE(uitest::sqlite3(db, "SELECT Name || ':' || _all_Etage FROM Addresses"),
+                 QStringLiteral("Zander:3. OG"));
+        // A device frame shows the column for all devices on its page.
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame->ScrollBox1->widget()->findChild<QWidget*>(QStringLiteral("_all_Pruefer")));
     }
 
     void deleteMarkedRowsInOneTransaction() {

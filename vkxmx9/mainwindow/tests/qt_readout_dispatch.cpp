@@ -11,12 +11,17 @@
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
 #include "Tfrm_Sorik_Auslesen.h"
+#include "Tfrm_Vortan_Auslesen.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 
 #include "device_commands.h"
 #include "families.h"
+#include "klv_memories.h"
 #include "pty_device.h"
+#include "r593_devices.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QSqlRecord>
 #include <QToolButton>
 
@@ -83,6 +88,47 @@ private slots:
         QVERIFY(frame->withCheckedDevice([&ran](QWidget&) { ran = true; }));
         QVERIFY(ran);
         QCOMPARE(p.ui.messages.size(), 1); // only the first-start message
+    }
+
+    // The KLV frame's read button asks the device's type through the KLV window's port: a pressure tester of
+    // sub type 61 is read by the R593 window on the same port, any other sub type by the KLV window.
+    void klvReadoutFollowsTheSubType() {
+        const struct {
+            const char* name;
+            bool subType61;
+        } cases[] = {{"sub type 61", true}, {"sub type 3", false}};
+        for (const auto& c : cases) {
+            legacy_sim::LegacyDevice device;
+            auto state = legacy_sim::installCommands(device);
+            if (c.subType61) {
+                // The identification tells sub type 61 by a software version beginning "2705".
+                legacy_sim::R593Personality klv61 = legacy_sim::r593Personality(legacy_sim::R593Family::KLV61);
+                klv61.version = "27050101";
+                legacy_sim::loadR593(device, klv61);
+            }
+            else
+                legacy_sim::loadKlvDevice(device, legacy_sim::klvDevice(3));
+            legacy_sim::PtyDevice pty(device, 115200);
+            QTemporaryDir root;
+            ProgramUnderTest p(root.path());
+            readouttest::FakeReadoutUi readoutUi;
+            registerFamilyReadouts(p.readouts, &readoutUi);
+            readouttest::writePortSection(p.dm->IniDateiFileName, QStringLiteral("KLV"), pty);
+
+            p.click(G::dtKLV);
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            frame->SpeedButton2->click();
+            QPointer<QWidget> window = frame->readoutWindow();
+            QVERIFY2(window, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(" ui=[") + p.ui.messages.join(u'|') + QStringLiteral("] ro=[") + readoutUi.messages.join(u'|') + readoutUi.errors.join(u'|') + u']'));
+            QCOMPARE(bool(qobject_cast<Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen*>(window.data())), c.subType61);
+            QCOMPARE(bool(qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data())), !c.subType61);
+            QVERIFY(window->isVisible());
+            QCOMPARE(readoutUi.errors, QStringList());
+            QCOMPARE(readoutUi.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+            QVERIFY2(p.dm->Readout.Messungen.recordCount() > 0, c.name);
+            window->close();
+            QTRY_VERIFY(window.isNull());
+        }
     }
 };
 

@@ -1,4 +1,4 @@
-#include "DvxChartEditor.h"
+#include "ChartEditor.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -14,8 +15,13 @@ namespace {
 enum Column { CDataset, CField, CTitle, CColor };
 }
 
-DvxChartEditor::DvxChartEditor(const ChartTemplate& chart, const QStringList& datasets, QWidget* parent)
-    : QDialog(parent), m_datasets(datasets) {
+QString ChartEditor::sampleTableName(int n) {
+    return QStringLiteral("Messdaten%1").arg(n);
+}
+
+ChartEditor::ChartEditor(const ChartTemplate& chart, const QStringList& sources, const QStringList& fields,
+                         QWidget* parent)
+    : QDialog(parent), m_sources(sources), m_fields(fields) {
     setWindowTitle(tr("Diagramm bearbeiten"));
     resize(640, 360);
     auto* form = new QFormLayout;
@@ -39,44 +45,54 @@ DvxChartEditor::DvxChartEditor(const ChartTemplate& chart, const QStringList& da
     layout->addLayout(rowButtons);
     layout->addWidget(buttons);
     connect(AddButton, &QPushButton::clicked, this, [this] { addSeries(); });
-    connect(RemoveButton, &QPushButton::clicked, this, &DvxChartEditor::removeSeries);
+    connect(RemoveButton, &QPushButton::clicked, this, &ChartEditor::removeSeries);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (const ChartSeriesSpec& s : chart.series)
         addSeries(s);
 }
 
-void DvxChartEditor::addSeries(const ChartSeriesSpec& spec) {
+void ChartEditor::addSeries(const ChartSeriesSpec& spec) {
     const int row = Series->rowCount();
     Series->insertRow(row);
-    auto* dataset = new QComboBox;
-    dataset->setEditable(true);
-    dataset->addItems(m_datasets);
-    dataset->setCurrentText(spec.dataset.isEmpty() && !m_datasets.isEmpty() ? m_datasets.first()
-                                                                            : spec.dataset);
-    Series->setCellWidget(row, CDataset, dataset);
+    auto* source = new QComboBox;
+    source->setEditable(true);
+    source->addItems(m_sources);
+    // A dataset stays as named; a sample table that is not offered becomes the first source.
+    const QString table = sampleTableName(spec.table);
+    source->setCurrentText(!spec.dataset.isEmpty()                          ? spec.dataset
+                           : m_sources.contains(table) || m_sources.isEmpty() ? table
+                                                                              : m_sources.first());
+    Series->setCellWidget(row, CDataset, source);
     auto* field = new QComboBox;
-    field->addItems({QStringLiteral("Value1"), QStringLiteral("Value2")});
-    field->setCurrentText(spec.field == u"Value2" ? spec.field : QStringLiteral("Value1"));
+    field->addItems(m_fields);
+    field->setCurrentText(m_fields.contains(spec.field) ? spec.field : m_fields.value(0));
     Series->setCellWidget(row, CField, field);
     Series->setItem(row, CTitle, new QTableWidgetItem(spec.title));
     Series->setItem(row, CColor, new QTableWidgetItem(spec.color));
 }
 
-void DvxChartEditor::removeSeries() {
+void ChartEditor::removeSeries() {
     if (Series->currentRow() >= 0)
         Series->removeRow(Series->currentRow());
 }
 
-ChartTemplate DvxChartEditor::chart() const {
+ChartTemplate ChartEditor::chart() const {
+    static const QRegularExpression sampleTable(QStringLiteral("^Messdaten([0-4])$"));
     ChartTemplate t;
     t.title = Title->text();
     t.valueAxisTitle = AxisTitle->text();
     for (int r = 0; r < Series->rowCount(); ++r) {
         ChartSeriesSpec s;
-        s.dataset = static_cast<QComboBox*>(Series->cellWidget(r, CDataset))->currentText().trimmed();
-        if (s.dataset.isEmpty())
+        const QString source = static_cast<QComboBox*>(Series->cellWidget(r, CDataset))->currentText().trimmed();
+        if (source.isEmpty())
             continue;
+        // A sample table when the sources are the sample tables; otherwise a dataset of that name.
+        const QRegularExpressionMatch table = sampleTable.match(source);
+        if (table.hasMatch() && m_sources.contains(source))
+            s.table = table.captured(1).toInt();
+        else
+            s.dataset = source;
         s.field = static_cast<QComboBox*>(Series->cellWidget(r, CField))->currentText();
         s.title = Series->item(r, CTitle)->text();
         s.color = Series->item(r, CColor)->text().trimmed();
