@@ -798,6 +798,36 @@ void TfrmMain::dropFiles(const QList<QUrl>& urls) {
     });
 }
 
+void TfrmMain::OeffneDateiArgumente(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.isFile())
+            continue;
+        const QString suffix = info.suffix().toUpper();
+        const QString fileName = info.absoluteFilePath();
+        if (suffix == QLatin1String("KAVT")) {
+            dropFiles({QUrl::fromLocalFile(fileName)});
+        } else if (suffix == QLatin1String("MXE")) {
+            guarded([this, &fileName] { ImportiereAustauschdatei(fileName, 1); });
+        } else if (suffix == QLatin1String("ZDVX")) {
+            if (m_dm.DB_is_ClientServer) {
+                m_ui.showMessage(tr("Wiederherstellung kann nur am Server durchgeführt werden."));
+                return;
+            }
+            guarded([this, &fileName] {
+                ClearOldFrame();
+                if (StelleZipSicherungWiederHer(fileName)) {
+                    m_ui.showMessage(tr("Bitte Programm neu starten."));
+                    close();
+                }
+            });
+        } else {
+            continue;
+        }
+        return;
+    }
+}
+
 void TfrmMain::HandyFileEinlesen(const QString& fileName) {
     TKAVTFile file;
     try {

@@ -89,6 +89,10 @@ public:
     void Handydateieinlesen1Click();
     // Files dropped on the window: exactly one file whose name ends in "KAVT" (any case) is read.
     void dropFiles(const QList<QUrl>& urls);
+    // Files the desktop hands over when the user opens one with the program (the start's arguments): the first
+    // existing file that is an instrument file (".kavt"), an exchange file (".MXE") or a backup (".zdvx") is read,
+    // imported or restored as through its menu entry; other arguments are left alone.
+    void OeffneDateiArgumente(const QStringList& arguments);
     // The last instrument file read, and whether the window started for it is open.
     TKAVTFile HandyFile;
     bool DatenVomHandy_KAVT = false;
@@ -121,6 +125,9 @@ public:
     // Exchange entries, dispatched to the DVX data module when the DVX page is shown.
     void Datenaustauschdateierstellen(bool byMail);
     void Datenaustauschdateieinlesen1Click();
+    // Imports an exchange file of the kind of the import dialog's filter entry (1 for the first; 0: by the file's
+    // extension).
+    void ImportiereAustauschdatei(const QString& fileName, int filterEntry);
     void Listeexportieren1Click();
     void Adressimport1Click();
     // Backup of both database files into one archive, and restore from it or from older backups.

@@ -350,16 +350,24 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
         }
         return;
     }
+    // The kind of file is the filter entry the user chose.
+    int entry = 0;
     const QString fileName =
-        m_ui.getOpenFileName(this, Datenaustauschdateieinlesen1->text(), m_dm.IniDateiPfad,
-                             MainOperationUi::qtFilter(ExchangeFiles::importFilter()));
+        m_ui.getOpenFileNameInFilter(this, Datenaustauschdateieinlesen1->text(), m_dm.IniDateiPfad,
+                                     MainOperationUi::qtFilter(ExchangeFiles::importFilter()), entry);
     if (fileName.isEmpty())
         return;
+    ImportiereAustauschdatei(fileName, entry);
+}
+
+void TfrmMain::ImportiereAustauschdatei(const QString& fileName, int filterEntry) {
     ClearOldFrame();
-    // The kind of file is told by its extension, in the order of the dialog's filter.
+    // Without a chosen entry the file's extension tells its kind, in the order of the dialog's filter.
     static const QStringList suffixes = {QStringLiteral("MXE"), QStringLiteral("VJK"), QStringLiteral("TQX"),
                                          QStringLiteral("QDX"), QStringLiteral("QVY")};
-    const int entry = static_cast<int>(suffixes.indexOf(QFileInfo(fileName).suffix().toUpper())) + 1;
+    int entry = filterEntry;
+    if (entry < 1 || entry > suffixes.size())
+        entry = static_cast<int>(suffixes.indexOf(QFileInfo(fileName).suffix().toUpper())) + 1;
     DatabaseFiles files(m_dm, *m_opUi);
     ExchangeFiles exchange(m_dm, *m_opUi, files);
     exchange.ImportiereMessungen(fileName, entry > 0 ? entry : int(ExchangeFiles::ExchangeFile));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -78,5 +79,9 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
+    // A file the program was started with (opened from the desktop) is taken once the window is up.
+    QTimer::singleShot(0, &mainWindow, [&mainWindow] {
+        mainWindow.OeffneDateiArgumente(QApplication::arguments().mid(1));
+    });
     return QApplication::exec();
 }

@@ -33,6 +33,16 @@ public:
         files.pop_front();
         return f;
     }
+    // The filter entry the user chooses with the next file (0, not known, when none is queued).
+    QString getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter, int& filterEntry) override {
+        filterEntry = 0;
+        if (!filterEntries.empty()) {
+            filterEntry = filterEntries.front();
+            filterEntries.pop_front();
+        }
+        return getOpenFileName(parent, title, folder, filter);
+    }
     QString chooseFolder(QWidget*, const QString& title, const QString& startFolder) override {
         folderRequests << title + u'|' + startFolder;
         if (folders.empty())
@@ -77,6 +87,7 @@ public:
     QStringList& questions = m_dialogue.questions;
     std::deque<bool>& answers = m_dialogue.answers;
     std::deque<QString> files;
+    std::deque<int> filterEntries;
     std::deque<QString> texts;
     QStringList textRequests;
     QStringList offeredTexts; // the text each question offered at first

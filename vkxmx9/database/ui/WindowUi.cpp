@@ -44,6 +44,20 @@ QString QtWindowUi::getOpenFileName(QWidget* parent, const QString& title, const
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
+QString WindowUi::getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,
+                                          const QString& filter, int& filterEntry) {
+    filterEntry = 0;
+    return getOpenFileName(parent, title, folder, filter);
+}
+
+QString QtWindowUi::getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,
+                                            const QString& filter, int& filterEntry) {
+    QString chosen;
+    const QString file = QFileDialog::getOpenFileName(parent, title, folder, filter, &chosen);
+    filterEntry = static_cast<int>(filter.split(QStringLiteral(";;")).indexOf(chosen)) + 1;
+    return file;
+}
+
 std::optional<QFont> QtWindowUi::chooseFont(QWidget* parent, const QFont& initial) {
     bool ok = false;
     const QFont f = QFontDialog::getFont(&ok, initial, parent);

@@ -18,6 +18,10 @@ public:
     // A file to open; an empty text when the user cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) = 0;
+    // The same, also telling which entry of the filter the user chose (1 for the first; 0 when not known).
+    // Without an override: getOpenFileName, entry 0.
+    virtual QString getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,
+                                            const QString& filter, int& filterEntry);
     // A folder, the dialog opened at startFolder; an empty text when the user cancelled. The standard folder
     // dialog unless overridden.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder);
@@ -48,6 +52,8 @@ public:
     bool askYesNo(const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                             const QString& filter) override;
+    QString getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter, int& filterEntry) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt,

@@ -105,6 +105,7 @@ private slots:
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
     void exchangeFileByMail();
+    void importKindFollowsTheChosenFilterEntry();
     void listExport();
     void addressImport();
     void backupWritesBothFilesInOrder();
@@ -312,6 +313,37 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QVERIFY(prog.ui().fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
     QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXEN)")));
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+}
+
+void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
+    Program prog;
+    for (int i = 0; i < 3; ++i)
+        prog.p->addMeasurement(QStringLiteral("KLV"), QString::number(200 + i));
+    prog.p->click(TVkxDeviceType_general::dtKLV);
+    const QString exported = prog.dir.filePath("out.MXE");
+    prog.ui().saveFiles = {exported};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QVERIFY(QFile::exists(exported));
+    const auto clearData = [&] {
+        prog.w().ClearOldFrame();
+        uitest::sqlite3(prog.mainFile(), "DELETE FROM Data");
+        QCOMPARE(prog.rows(prog.mainFile(), "Data"), 0);
+    };
+
+    // An exchange file under a legacy archive's name, chosen with the first filter entry: imported as an
+    // exchange file (by its name it would have gone to the converter).
+    clearData();
+    const QString renamed = prog.dir.filePath("copy.VJK");
+    QVERIFY(QFile::copy(exported, renamed));
+    prog.ui().files = {renamed};
+    prog.ui().filterEntries = {1};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 3);
+
+    // The file the program was started with (opened from the desktop): other arguments are passed over.
+    clearData();
+    prog.w().OeffneDateiArgumente({QStringLiteral("IUD"), prog.dir.filePath("missing.MXE"), exported});
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 3);
 }
 
 void DatabaseFilesTest::exchangeFileByMail() {
