@@ -70,6 +70,30 @@ QList<QIcon> connectImages() {
     return images;
 }
 
+// The popup entries' images (20 x 20): 0 infrared, 1 Bluetooth, 2 disconnect, 3 link settings.
+QList<QIcon> popupImages() {
+    const auto image = [](const QColor& colour, const QString& text) {
+        QPixmap pixmap(20, 20);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(1, 1, 18, 18), 4, 4);
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(text.size() > 1 ? 9 : 13);
+        p.setFont(font);
+        p.drawText(QRectF(1, 1, 18, 18), Qt::AlignCenter, text);
+        return QIcon(pixmap);
+    };
+    return {image(QColor(0xc6, 0x28, 0x28), QStringLiteral("IR")),
+            image(QColor(0x15, 0x65, 0xc0), QStringLiteral("BT")),
+            image(QColor(0x60, 0x60, 0x60), QStringLiteral("\u00d7")),
+            image(QColor(0x2e, 0x7d, 0x32), QStringLiteral("L"))};
+}
+
 } // namespace
 
 TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* parent,
@@ -90,6 +114,7 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
         tabLayout->setContentsMargins(0, 0, 0, 0);
     }
     buConnect->SetImageList(connectImages());
+    buConnect->SetPopupImageList(popupImages());
     buConnect->raise();
     connect(buConnect, &TVKX_ConnectButton::OnIRConnectClick, this, &TFrm_BasePageControl::ConnectionIRClick);
     connect(buConnect, &TVKX_ConnectButton::OnBTConnectClick, this, &TFrm_BasePageControl::ConnectionBTClick);
@@ -321,7 +346,7 @@ void TFrm_BasePageControl::buConnectBTDeviceDeleteClick() {
 }
 
 void TFrm_BasePageControl::OnPopupDeviceDeleteClick(const QString& serial, const QString&) {
-    if (!m_dm.ui() || !m_dm.ui()->askYesNo(tr("Soll dieses Gerät wirklich gelöscht werden?")))
+    if (!m_dm.ui() || !m_dm.ui()->askYesNoCancel(tr("Soll dieses Gerät wirklich gelöscht werden?")))
         return;
     // The device's stored measurements stay.
     QSqlQuery q(m_dm.connection());

@@ -115,12 +115,12 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
         TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
         init(frame);
         EXPECT_FALSE(frame.ScrollBox1->isHidden());
-        // Ordered by the options' text ids, not by their texts; "Hidden" has no text, "Internal" no user
-        // entry.
+        // Ordered by the options' text ids, not by their texts; "Hidden" has no text and shows by its id,
+        // "Internal" has no user entry.
         QStringList bars;
         for (const TVKX_OptionEntry_Panel* bar : frame.optionBars())
             bars << bar->lbEntryName->text();
-        EXPECT_EQ(bars, QStringList({"Warnungen", "Anzeige"}));
+        EXPECT_EQ(bars, QStringList({"Warnungen", "Anzeige", "Hidden"}));
         EXPECT_EQ(frame.lbNoOptions, nullptr);
 
         // A bar names its option to the page.
@@ -166,9 +166,9 @@ TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevic
     dev.f.dm->ConfigTexts.insert(QStringLiteral("brightness"), QStringLiteral("Helligkeit"));
     TFrm_DVXConfig overview(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
     init(overview);
-    ASSERT_EQ(overview.optionBars().size(), 1);
+    ASSERT_EQ(overview.optionBars().size(), 3);
     TFrm_EditDVXConfig editor(*dev.f.dm, QStringLiteral("Anzeige"), nullptr);
-    editor.SetOptionId(overview.optionBars().at(0)->optionID);
+    editor.SetOptionId(overview.optionBars().at(1)->optionID);
     init(editor);
     EXPECT_EQ(editor.gbEntries->title(), QStringLiteral("Anzeige"));
     const auto key = [](const char* name) { return DeviceFixture::keyOf(QLatin1String(name)); };
@@ -341,8 +341,8 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         page.pcMain->setCurrentWidget(page.tbsConfig);
         auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
         ASSERT_NE(overview, nullptr);
-        ASSERT_EQ(overview->optionBars().size(), 1);
-        click(overview->optionBars().at(0));
+        ASSERT_EQ(overview->optionBars().size(), 3);
+        click(overview->optionBars().at(1)->lbEntryName);
         QApplication::processEvents();
         auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
         ASSERT_NE(editor, nullptr);
@@ -369,6 +369,51 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(page.activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
         EXPECT_EQ(page.frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
     }
+}
+
+TEST(DvxPageDeviceFrames, OptionsWithoutKnownTextsAreShownByTheirIdsAndTheirEditorWritesOnce) {
+    // No text is known for any option: the settings tab still lists the options with entries for the users,
+    // by their ids, and leads to their editor.
+    DeviceFixture dev(100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}}, false);
+    EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
+               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
+    TFrmDVX_Datenmodul& dm = *dev.f.dm;
+    dm.ConfigTexts.clear();
+    TFrm_BasePageControl page(dm, nullptr,
+                              TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+    page.resize(900, 650);
+    page.show();
+    for (QAction* a : page.buConnect->PopupMenu()->actions())
+        if (a->text() == QStringLiteral("Verbinden IR"))
+            a->trigger();
+    waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+    ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
+    page.pcMain->setCurrentWidget(page.tbsConfig);
+    auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
+    ASSERT_NE(overview, nullptr);
+    QStringList bars;
+    for (const TVKX_OptionEntry_Panel* bar : overview->optionBars())
+        bars << bar->lbEntryName->text();
+    EXPECT_EQ(bars, QStringList({"Alarm", "Display", "Hidden"}));
+    EXPECT_EQ(overview->lbNoOptions, nullptr);
+
+    click(overview->optionBars().at(1)->lbEntryName);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->gbEntries->title(), QStringLiteral("Display"));
+    EXPECT_EQ(page.frameList(), QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Display"}));
+    auto* brightness = editor->findChild<QLineEdit*>(
+        QStringLiteral("ED%1").arg(DeviceFixture::keyOf(QStringLiteral("brightness"))));
+    ASSERT_NE(brightness, nullptr);
+    const int before = dev.writes("/sdcard/DEVICE.CFG");
+    brightness->setText(QStringLiteral("7"));
+    leave(brightness);
+    EXPECT_EQ(dev.writes("/sdcard/DEVICE.CFG") - before, 1);
+    EXPECT_EQ(dev.deviceValue(QStringLiteral("brightness")), QVariant(qlonglong(7)));
 }
 
 int main(int argc, char** argv) {
