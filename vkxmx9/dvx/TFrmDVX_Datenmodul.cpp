@@ -45,8 +45,8 @@ const QString MeasListSql = QStringLiteral(
     "Devices.Name AS DeviceName, Meas.City FROM Meas LEFT JOIN Devices ON Meas.Device_ID = Devices.ID "
     "LEFT JOIN Device_Menu ON Meas.Menu_ID = Device_Menu.ID");
 
-// The list's columns by their names in the list, with the expression that gives each (read from the list's
-// own statement).
+// The list's columns by their names in the list (lower case: the database names them as the table declares
+// them), with the expression that gives each (read from the list's own statement).
 const QHash<QString, QString>& measListColumns() {
     static const QHash<QString, QString> columns = [] {
         QHash<QString, QString> map;
@@ -54,7 +54,7 @@ const QHash<QString, QString>& measListColumns() {
         for (const QString& item : MeasListSql.mid(7, from - 7).split(u',')) {
             const QStringList parts = item.trimmed().split(QStringLiteral(" AS "));
             const QString expression = parts.first();
-            map.insert(parts.size() > 1 ? parts.last() : expression.section(u'.', 1), expression);
+            map.insert((parts.size() > 1 ? parts.last() : expression.section(u'.', 1)).toLower(), expression);
         }
         return map;
     }();
@@ -578,7 +578,7 @@ void TFrmDVX_Datenmodul::RefreshMeasList() {
     fields.sort();
     for (const QString& field : std::as_const(fields)) {
         const QString text = m_measListFilters.value(field);
-        const QString expression = measListColumns().value(field);
+        const QString expression = measListColumns().value(field.toLower());
         if (text.isEmpty() || expression.isEmpty())
             continue;
         const bool date = field.endsWith(QLatin1String("_Date"), Qt::CaseInsensitive);

@@ -122,6 +122,7 @@ protected:
         title.rect = rect;
         title.section = logicalIndex;
         style()->drawControl(QStyle::CE_Header, &title, painter, this);
+        painter->setClipRect(rect); // the title's drawing may leave a clip behind
         QStyleOptionButton box;
         box.initFrom(this);
         const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, this);
@@ -276,22 +277,37 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
             cbAllDevices->click();
     });
     // The filter bar filters the data module's list, which the exchange export takes as it is shown; the
-    // filters the list has already are shown.
+    // filters the list has already are shown. The grid knows the list's columns by their titles.
+    const auto fieldOfTitle = [this](const QString& title, bool toField) {
+        QSqlQueryModel* list = m_dm.UQMeas();
+        const QSqlRecord fields = list->record();
+        for (int c = 0; c < fields.count(); ++c) {
+            const QString shown = list->headerData(c, Qt::Horizontal).toString();
+            if (toField ? shown == title : fields.fieldName(c) == title)
+                return toField ? fields.fieldName(c) : shown;
+        }
+        return QString();
+    };
     for (auto it = m_dm.MeasListFilters().cbegin(); it != m_dm.MeasListFilters().cend(); ++it)
-        if (QLineEdit* edit = FilterBar->edit(it.key())) {
+        if (QLineEdit* edit = FilterBar->edit(fieldOfTitle(it.key(), false))) {
             const QSignalBlocker quiet(edit);
             edit->setText(it.value());
         }
-    connect(FilterBar, &GridFilterBar::filterChanged, this, [this](const QHash<QString, QString>& filters) {
-        if (filters == m_dm.MeasListFilters())
-            return;
-        try {
-            m_dm.SetMeasListFilters(filters);
-        } catch (const DatabaseError& e) {
-            if (m_dm.ui())
-                m_dm.ui()->showMessage(e.message());
-        }
-    });
+    connect(FilterBar, &GridFilterBar::filterChanged, this,
+            [this, fieldOfTitle](const QHash<QString, QString>& shown) {
+                QHash<QString, QString> filters;
+                for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                    if (const QString field = fieldOfTitle(it.key(), true); !field.isEmpty())
+                        filters.insert(field, it.value());
+                if (filters == m_dm.MeasListFilters())
+                    return;
+                try {
+                    m_dm.SetMeasListFilters(filters);
+                } catch (const DatabaseError& e) {
+                    if (m_dm.ui())
+                        m_dm.ui()->showMessage(e.message());
+                }
+            });
     connect(m_dm.UQMeas(), &QAbstractItemModel::modelReset, this, &TFrm_DVXAnalysis::updateNavigator);
     connect(SMDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFrm_DVXAnalysis::updateNavigator);

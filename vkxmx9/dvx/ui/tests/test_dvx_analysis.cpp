@@ -165,18 +165,19 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     ASSERT_NE(frame, nullptr);
     QAbstractItemModel* list = frame->SMDBGrid1->model();
     ASSERT_EQ(list->rowCount(), 5);
-    const QStringList times = f.sql(QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_Time")).split('\n');
+    const QStringList times = f.sql(QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")).split('\n');
     ASSERT_EQ(times.size(), 5);
 
     // A range of start times, typed: it applies on its own shortly after.
-    QLineEdit* time = frame->FilterBar->edit(QStringLiteral("Start_Time"));
+    // The bar's fields stand under the columns, named by their titles.
+    QLineEdit* time = frame->FilterBar->edit(QStringLiteral("Startzeit"));
     ASSERT_NE(time, nullptr);
     time->setText(times[1] + QStringLiteral("--") + times[3]);
     waitFor([&] { return list->rowCount() == 3; }, 20000);
     EXPECT_EQ(list->rowCount(), 3);
     // A text keeps the values that begin with it, its pattern characters taken as they stand; filters
     // combine.
-    QLineEdit* serial = frame->FilterBar->edit(QStringLiteral("Serial"));
+    QLineEdit* serial = frame->FilterBar->edit(QStringLiteral("Seriennummer"));
     ASSERT_NE(serial, nullptr);
     const struct {
         const char* text;
@@ -191,7 +192,7 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     // The exchange export takes the list as it is filtered.
     f.ui.saveName = f.root.root() + QStringLiteral("/Auswahl.MXEN");
     ASSERT_TRUE(f.dm->ExportMeas(QStringLiteral("Datenaustauschdatei erstellen"), false));
-    EXPECT_EQ(dvxtest::runSql(f.ui.saveName, QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_Time")),
+    EXPECT_EQ(dvxtest::runSql(f.ui.saveName, QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")),
               times.mid(1, 3).join('\n'));
 
     // The navigator: post and cancel have nothing to do on the read-only list.
@@ -230,8 +231,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 3);
-    EXPECT_EQ(frame->FilterBar->edit(QStringLiteral("Start_Time"))->text(), times[1] + QStringLiteral("--") + times[3]);
-    frame->FilterBar->edit(QStringLiteral("Start_Time"))->clear();
+    EXPECT_EQ(frame->FilterBar->edit(QStringLiteral("Startzeit"))->text(), times[1] + QStringLiteral("--") + times[3]);
+    frame->FilterBar->edit(QStringLiteral("Startzeit"))->clear();
     frame->FilterBar->apply();
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 4);
 }
