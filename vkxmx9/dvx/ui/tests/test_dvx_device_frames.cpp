@@ -142,8 +142,17 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
         EXPECT_EQ(dev.f.sql(QStringLiteral("SELECT Name FROM Devices WHERE Serial = '100/00042'")),
                   QStringLiteral("Quenda3"));
     }
-    // No option with a text: the message in place of the bars.
+    // Another type: its one option, without a text, by its id.
     DeviceFixture dev(110);
+    {
+        TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
+        init(frame);
+        ASSERT_EQ(frame.optionBars().size(), 1);
+        EXPECT_EQ(frame.optionBars().at(0)->lbEntryName->text(), QStringLiteral("Simple"));
+        EXPECT_EQ(frame.lbNoOptions, nullptr);
+    }
+    // Without a parametrisation file the options cannot be read: the message in place of the bars.
+    dev.f.dm->ParamFile = dev.f.root.root() + QStringLiteral("/missing.zvq");
     TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
     init(frame);
     EXPECT_TRUE(frame.optionBars().isEmpty());
