@@ -3,8 +3,8 @@
 // simulators by address, its infrared channel one simulator), and the column-title dialog.
 #include "DataGrid.h"
 #include "DvxReadoutDevice.h"
-#include "GridFilterBar.h"
 #include "DvxTestSupport.h"
+#include "GridFilterBar.h"
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
@@ -94,6 +94,22 @@ struct ReadoutPage {
     }
     QString cell(const MemTable& t, int row, const char* field) const {
         return t.valueAt(row, t.fieldIndex(QString::fromLatin1(field))).toString();
+    }
+    // Starts an infrared read-out of five files from a slow device (its answers come late) and returns once
+    // the first file has been read, with the read-out still running.
+    std::unique_ptr<ReadoutDevice> slowInfraredReadOut(const QString& folder) {
+        auto device = std::make_unique<ReadoutDevice>(77, std::vector<std::string>{"--answer-delay", "0.2"});
+        device->store(ReadoutDevice::numbered(dvxtest::readoutFiles(folder, 77, 0, 5), 0));
+        adapter->carry(linkemu::Ir, device->fd);
+        bool read = false;
+        popup(QStringLiteral("Messdaten lesen IR"));
+        const QMetaObject::Connection progress =
+            QObject::connect(frame->pbIRRead, &QProgressBar::valueChanged, [&read] { read = true; });
+        waitFor([&] { return read; });
+        QObject::disconnect(progress);
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(frame->readThreadRunning());
+        return device;
     }
     // Waits for the end of the read-out and gives its closing message.
     QString finish() {
@@ -431,16 +447,8 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
 TEST(DvxAnalysis, LeavingThePageDuringAReadOutEndsItFirst) {
     ReadoutPage p;
     QTemporaryDir dir;
-    // A slow device: its answers come late, so the page goes while files are being read.
-    ReadoutDevice device(77, {"--answer-delay", "0.2"});
-    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 5), 0));
-    p.adapter->carry(linkemu::Ir, device.fd);
-    QList<int> bar;
-    p.popup(QStringLiteral("Messdaten lesen IR"));
-    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
-    waitFor([&] { return !bar.isEmpty(); });
-    ASSERT_FALSE(bar.isEmpty());
-    EXPECT_TRUE(p.frame->readThreadRunning());
+    // A slow device, so the page goes while files are being read.
+    const auto device = p.slowInfraredReadOut(dir.path());
     // The frame is replaced (its deletion deferred), then the page goes at once.
     p.page->ShowRootFrameOfPage();
     EXPECT_NE(p.page->activeFrame(), p.frame);
@@ -463,14 +471,7 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
         ASSERT_TRUE(other.dm->writeExchangeFile(exchange));
     }
     ReadoutPage p;
-    ReadoutDevice device(77, {"--answer-delay", "0.2"});
-    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 5), 0));
-    p.adapter->carry(linkemu::Ir, device.fd);
-    QList<int> bar;
-    p.popup(QStringLiteral("Messdaten lesen IR"));
-    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
-    waitFor([&] { return !bar.isEmpty(); });
-    ASSERT_TRUE(p.frame->readThreadRunning());
+    const auto device = p.slowInfraredReadOut(dir.path());
 
     p.f.ui.openName = exchange;
     bool cleared = false;

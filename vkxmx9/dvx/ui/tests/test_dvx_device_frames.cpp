@@ -297,22 +297,10 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
     DeviceFixture dev(
         100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", mde}},
         false);
-    EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
-    tlstest::TlsServer web{true};
-    ASSERT_TRUE(web.ok());
-    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
-               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
-    TFrmDVX_Datenmodul& dm = *dev.f.dm;
-    dm.ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+    dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
     {
-        TFrm_BasePageControl page(
-            dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
-        page.resize(900, 650);
-        page.show();
-        for (QAction* a : page.buConnect->PopupMenu()->actions())
-            if (a->text() == QStringLiteral("Verbinden IR"))
-                a->trigger();
-        waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+        ConnectedPage connected(dev);
+        TFrm_BasePageControl& page = *connected.page;
         ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
 
         // Measurement texts: editing needs an entry chosen that the list's model still holds.
@@ -384,21 +372,9 @@ TEST(DvxPageDeviceFrames, OptionsWithoutKnownTextsAreShownByTheirIdsAndTheirEdit
     // No text is known for any option: the settings tab still lists the options with entries for the users,
     // by their ids, and leads to their editor.
     DeviceFixture dev(100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}}, false);
-    EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
-    tlstest::TlsServer web{true};
-    ASSERT_TRUE(web.ok());
-    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
-               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
-    TFrmDVX_Datenmodul& dm = *dev.f.dm;
-    dm.ConfigTexts.clear();
-    TFrm_BasePageControl page(dm, nullptr,
-                              TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
-    page.resize(900, 650);
-    page.show();
-    for (QAction* a : page.buConnect->PopupMenu()->actions())
-        if (a->text() == QStringLiteral("Verbinden IR"))
-            a->trigger();
-    waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+    dev.f.dm->ConfigTexts.clear();
+    ConnectedPage connected(dev);
+    TFrm_BasePageControl& page = *connected.page;
     ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
     page.pcMain->setCurrentWidget(page.tbsConfig);
     auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
