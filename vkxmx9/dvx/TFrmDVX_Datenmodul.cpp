@@ -590,13 +590,16 @@ void TFrmDVX_Datenmodul::RefreshMeasList() {
             continue;
         }
         QString pattern = text;
-        pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+        pattern.replace(u'!', QStringLiteral("!!"))
+            .replace(u'%', QStringLiteral("!%"))
+            .replace(u'_', QStringLiteral("!_"));
         conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '!'").arg(expression);
         values << pattern + u'%';
     }
     QSqlQuery q(connection());
-    q.prepare(MeasListSql +
-              (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));
+    q.prepare(MeasListSql + (conditions.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));
     for (const QVariant& v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())

@@ -139,7 +139,8 @@ public:
     // The texts of the list's filter bar by column name; the list (and so the exchange export of the list)
     // keeps only the rows that pass every one, and the filters stay until they are changed. A text keeps the
     // values that begin with it; on a date or time column "from--to" keeps the values between both bounds
-    // (dates as dd.MM.yyyy or yyyy-MM-dd, times as HH:mm[:ss]), both included. Unknown columns are passed over.
+    // (dates as dd.MM.yyyy or yyyy-MM-dd, times as HH:mm[:ss]), both included. Unknown columns are passed
+    // over.
     void SetMeasListFilters(const QHash<QString, QString>& filters);
     const QHash<QString, QString>& MeasListFilters() const { return m_measListFilters; }
     // IDs of the list's measurements in list order.

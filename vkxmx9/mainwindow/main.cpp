@@ -23,8 +23,8 @@ public:
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
     bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
     bool askYesNoCancel(const QString& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
+        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                     text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
                QMessageBox::Yes;
     }
     QString saveFileName(const QString& caption, const QString& filter,

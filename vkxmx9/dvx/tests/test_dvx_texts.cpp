@@ -17,8 +17,11 @@ TEST(DvxTexts, OptionTextFollowsTheProgramLanguageByItsTextId) {
     const struct {
         const char* id;
         const char* shown;
-    } cases[] = {{"service_date", "Service date"}, {"alarm_limit", "Alarm limit"}, {"Display", "Display"},
-                 {"__gas__type_", "Gas type"},     {"", ""}};
+    } cases[] = {{"service_date", "Service date"},
+                 {"alarm_limit", "Alarm limit"},
+                 {"Display", "Display"},
+                 {"__gas__type_", "Gas type"},
+                 {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(dm.ConfigDisplayText(QString::fromLatin1(c.id)), QString::fromLatin1(c.shown)) << c.id;
     QCoreApplication::removeTranslator(&english);

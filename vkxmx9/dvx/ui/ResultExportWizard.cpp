@@ -196,9 +196,9 @@ bool ResultExportWizard::saveSpecification() {
 
 void ResultExportWizard::chooseFile() {
     const QString suffix = suffixOf(Kind(cobKind->currentData().toInt()));
-    const QString file = m_ui.getSaveFileName(this, windowTitle(), edFile->text(),
-                                              cobKind->currentText() + QStringLiteral(" (*.") + suffix + u')',
-                                              suffix);
+    const QString file =
+        m_ui.getSaveFileName(this, windowTitle(), edFile->text(),
+                             cobKind->currentText() + QStringLiteral(" (*.") + suffix + u')', suffix);
     if (!file.isEmpty())
         edFile->setText(file);
 }

@@ -20,8 +20,9 @@ class WindowUi;
 class ResultExportWizard : public QDialog {
     Q_OBJECT
 public:
-    ResultExportWizard(const MemTable& table, WindowUi& ui, QString specificationFolder, QString specificationKey,
-                       const ExportSpecification& preset, QWidget* parent = nullptr);
+    ResultExportWizard(const MemTable& table, WindowUi& ui, QString specificationFolder,
+                       QString specificationKey, const ExportSpecification& preset,
+                       QWidget* parent = nullptr);
 
     QComboBox* cobSpecification; // first entry: none; then the saved specifications by name
     QComboBox* cobKind;

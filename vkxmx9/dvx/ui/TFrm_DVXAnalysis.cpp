@@ -111,8 +111,8 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        if (!model() || model()->headerData(logicalIndex, Qt::Horizontal, GridRoles::FieldName).toString() !=
-                            m_field) {
+        if (!model() ||
+            model()->headerData(logicalIndex, Qt::Horizontal, GridRoles::FieldName).toString() != m_field) {
             QHeaderView::paintSection(painter, rect, logicalIndex);
             return;
         }
@@ -736,13 +736,15 @@ void TFrm_DVXAnalysis::buildNavigator(QHBoxLayout* bar) {
          [this] { goToRow(SMDBGrid1->currentIndex().row() - 1); }},
         {NavNext, DbNavigator::NavNext, QStringLiteral("\u25b6"),
          [this] { goToRow(SMDBGrid1->currentIndex().row() + 1); }},
-        {NavLast, DbNavigator::NavLast, QStringLiteral("\u25b6|"), [this] {
+        {NavLast, DbNavigator::NavLast, QStringLiteral("\u25b6|"),
+         [this] {
              QSqlQueryModel* list = m_dm.UQMeas();
              while (list->canFetchMore())
                  list->fetchMore();
              goToRow(SMDBGrid1->model()->rowCount() - 1);
          }},
-        {NavDelete, DbNavigator::NavDelete, QStringLiteral("\u2212"), [this] { SMDBNavigator1DeleteRecord(); }},
+        {NavDelete, DbNavigator::NavDelete, QStringLiteral("\u2212"),
+         [this] { SMDBNavigator1DeleteRecord(); }},
         // The list is read only: there is never a change to post or cancel.
         {NavPost, DbNavigator::NavPost, QStringLiteral("\u2713"), {}},
         {NavCancel, DbNavigator::NavCancel, QStringLiteral("\u2715"), {}},

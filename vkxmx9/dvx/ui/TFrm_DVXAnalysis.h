@@ -74,7 +74,17 @@ public:
     void SMDBNavigator1DeleteRecord();
     // The navigator of the stored measurements: its buttons in their order, and the move to a row of the
     // list as it is shown (clamped to the list).
-    enum NavButton { NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavPost, NavCancel, NavRefresh, NavCount };
+    enum NavButton {
+        NavFirst,
+        NavPrior,
+        NavNext,
+        NavLast,
+        NavDelete,
+        NavPost,
+        NavCancel,
+        NavRefresh,
+        NavCount
+    };
     QToolButton* navButton(NavButton button) const { return m_navigator[button]; }
     void goToRow(int row);
     // Runs the list again; the current measurement stays current when the list still has it.

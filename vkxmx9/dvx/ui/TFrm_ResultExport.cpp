@@ -90,6 +90,7 @@ void TFrm_ResultExport::RefreshDateset() {
 void TFrm_ResultExport::Button1Click() {
     ExportSpecification preset = DvxResultPivot::exportSpecification();
     preset.targetFile = QDir(AppFolders::programFolder()).filePath(QStringLiteral("Exportfile"));
-    ResultExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
+    ResultExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset,
+                              this);
     wizard.exec();
 }

@@ -182,7 +182,8 @@ struct ConnectedPage {
         web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
                    dbtest::fileBytes(QFile::decodeName(SettingsParams)));
         page = std::make_unique<TFrm_BasePageControl>(
-            *dev.f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+            *dev.f.dm, nullptr,
+            TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
         page->resize(900, 650);
         page->show();
         for (QAction* a : page->buConnect->PopupMenu()->actions())

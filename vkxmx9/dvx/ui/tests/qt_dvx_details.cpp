@@ -1,15 +1,15 @@
 // A stored DVX measurement printed through its report templates, shown on the details frame, and the raw
 // table window with the result export.
+#include "AppFolders.h"
 #include "DvxReadoutArea.h"
 #include "DvxReportOpen.h"
 #include "DvxTestSupport.h"
 #include "ImageCompare.h"
+#include "MeasuredDataExport.h"
+#include "ResultExportWizard.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
-#include "AppFolders.h"
-#include "MeasuredDataExport.h"
-#include "ResultExportWizard.h"
 #include "TFrm_ResultExport.h"
 #include "TfrmReportPreview.h"
 #include "TfrmTestDVX.h"
@@ -428,8 +428,8 @@ private slots:
         QCOMPARE(s.ui.messages.last(), QStringLiteral("Systemberichte können nicht überschrieben werden!"));
     }
 
-    // The result export's wizard: first with its preset (tab-separated text), then as CSV of two columns saved
-    // as a specification, which a second run reads back and exports again.
+    // The result export's wizard: first with its preset (tab-separated text), then as CSV of two columns
+    // saved as a specification, which a second run reads back and exports again.
     static void exportThroughTheWizard(Stored& s, TFrm_ResultExport& e) {
         const QString text = s.f.root.root() + "/Exportfile.txt";
         const QString csv = s.f.root.root() + "/Ergebnisse.csv";

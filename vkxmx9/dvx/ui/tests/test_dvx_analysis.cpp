@@ -181,7 +181,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     ASSERT_NE(frame, nullptr);
     QAbstractItemModel* list = frame->SMDBGrid1->model();
     ASSERT_EQ(list->rowCount(), 5);
-    const QStringList times = f.sql(QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")).split('\n');
+    const QStringList times =
+        f.sql(QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")).split('\n');
     ASSERT_EQ(times.size(), 5);
 
     // A range of start times, typed: it applies on its own shortly after.
@@ -208,8 +209,9 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     // The exchange export takes the list as it is filtered.
     f.ui.saveName = f.root.root() + QStringLiteral("/Auswahl.MXEN");
     ASSERT_TRUE(f.dm->ExportMeas(QStringLiteral("Datenaustauschdatei erstellen"), false));
-    EXPECT_EQ(dvxtest::runSql(f.ui.saveName, QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")),
-              times.mid(1, 3).join('\n'));
+    EXPECT_EQ(
+        dvxtest::runSql(f.ui.saveName, QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")),
+        times.mid(1, 3).join('\n'));
 
     // The navigator: post and cancel have nothing to do on the read-only list.
     using A = TFrm_DVXAnalysis;
@@ -231,7 +233,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     frame->navButton(A::NavPrior)->click();
     // Refresh shows a measurement stored meanwhile and keeps the current one.
     const QString current = frame->currentMeasId();
-    f.sql(QStringLiteral("UPDATE Meas SET Start_Time = '%1' WHERE Start_Time = '%2'").arg(times[2], times[4]));
+    f.sql(
+        QStringLiteral("UPDATE Meas SET Start_Time = '%1' WHERE Start_Time = '%2'").arg(times[2], times[4]));
     frame->navButton(A::NavRefresh)->click();
     EXPECT_EQ(list->rowCount(), 4);
     EXPECT_EQ(frame->currentMeasId(), current);
@@ -239,7 +242,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     f.ui.answers = {true};
     frame->navButton(A::NavDelete)->click();
     EXPECT_EQ(f.ui.questions.last(), QStringLiteral("Sollen die Messdaten unwiderruflich gelöscht werden?"));
-    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas WHERE ID = '%1'").arg(current)), QStringLiteral("0"));
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas WHERE ID = '%1'").arg(current)),
+              QStringLiteral("0"));
     EXPECT_EQ(list->rowCount(), 3);
 
     // The next overview of the page shows the filter the list still has; clearing it shows all.
@@ -247,7 +251,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
     frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 3);
-    EXPECT_EQ(frame->FilterBar->edit(QStringLiteral("Startzeit"))->text(), times[1] + QStringLiteral("--") + times[3]);
+    EXPECT_EQ(frame->FilterBar->edit(QStringLiteral("Startzeit"))->text(),
+              times[1] + QStringLiteral("--") + times[3]);
     frame->FilterBar->edit(QStringLiteral("Startzeit"))->clear();
     frame->FilterBar->apply();
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 4);
@@ -255,7 +260,8 @@ TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalk
 
 TEST(DvxAnalysis, TitleCheckBoxesAreDrawnAndTickEveryRow) {
     ReadoutPage p;
-    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"), 100);
+    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"),
+                      100);
     p.popup(QStringLiteral("Messdaten lesen BT"));
     ASSERT_EQ(p.frame->Devices.recordCount(), 2);
     QApplication::processEvents();
@@ -268,17 +274,20 @@ TEST(DvxAnalysis, TitleCheckBoxesAreDrawnAndTickEveryRow) {
         ASSERT_GT(header->width(), 0);
         const QRect box(header->sectionViewportPosition(0) + 3, 3, 10, 10);
         const QImage empty = header->grab().toImage().copy(box);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 20, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(box.left() + 20, header->height() / 2));
         EXPECT_TRUE(t.box->isChecked());
         const QImage ticked = header->grab().toImage().copy(box);
         EXPECT_NE(empty, ticked);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 20, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(box.left() + 20, header->height() / 2));
         EXPECT_FALSE(t.box->isChecked());
         EXPECT_EQ(header->grab().toImage().copy(box), empty);
     }
     // Ticked through the title: every device row.
     QHeaderView* header = p.frame->SMDBGrid4->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 20, 5));
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(p.frame->SMDBGrid4->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }

@@ -390,7 +390,8 @@ TEST(DvxPageDeviceFrames, OptionsWithoutKnownTextsAreShownByTheirIdsAndTheirEdit
     auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->gbEntries->title(), QStringLiteral("Display"));
-    EXPECT_EQ(page.frameList(), QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Display"}));
+    EXPECT_EQ(page.frameList(),
+              QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Display"}));
     auto* brightness = editor->findChild<QLineEdit*>(
         QStringLiteral("ED%1").arg(DeviceFixture::keyOf(QStringLiteral("brightness"))));
     ASSERT_NE(brightness, nullptr);

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QIcon>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,8 +360,10 @@ TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
     for (const char* entry : {"LINK Einstellungen", "Verbinden IR", "Verbinden BT", "Verbindung trennen"})
         EXPECT_FALSE(icons.value(QLatin1String(entry)).isNull()) << entry;
     EXPECT_TRUE(icons.value(QStringLiteral("BT-Gerät entfernen")).isNull());
-    EXPECT_TRUE(same(icons.value(QStringLiteral("Messdaten lesen IR")), icons.value(QStringLiteral("Verbinden IR"))));
-    EXPECT_FALSE(same(icons.value(QStringLiteral("Verbinden BT")), icons.value(QStringLiteral("Verbinden IR"))));
+    EXPECT_TRUE(
+        same(icons.value(QStringLiteral("Messdaten lesen IR")), icons.value(QStringLiteral("Verbinden IR"))));
+    EXPECT_FALSE(
+        same(icons.value(QStringLiteral("Verbinden BT")), icons.value(QStringLiteral("Verbinden IR"))));
     EXPECT_EQ(page.buConnect->ImageIndex(), 0);
     EXPECT_TRUE(page.buConnect->MeasReadActive); // the overview offers the read-out
     // Back on the first and forward on the last step do nothing.
@@ -492,7 +494,8 @@ TEST(DvxPage, AFailedParametrisationDownloadIsShownWithItsReason) {
     // No service at the API's address: the transport's failure is named.
     PageFixture p(100);
     p.page = std::make_unique<TFrm_BasePageControl>(
-        *p.f.dm, nullptr, TVKX_RestSettings{QStringLiteral("https://127.0.0.1:1/dvx/1.0"), p.web.authority()});
+        *p.f.dm, nullptr,
+        TVKX_RestSettings{QStringLiteral("https://127.0.0.1:1/dvx/1.0"), p.web.authority()});
     p.page->show();
     p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
     waitFor([&] { return !p.f.ui.messages.isEmpty(); });
