@@ -34,7 +34,15 @@ QString cell(const QVariant& v, const ExportSpecification& s) {
     case QMetaType::Double:
     case QMetaType::Float: {
         QString t = QString::number(v.toDouble(), 'g', 15);
-        return t.replace(u'.', s.decimalSeparator);
+        if (t.contains(u'e'))
+            return t.replace(u'.', s.decimalSeparator);
+        const qsizetype point = t.indexOf(u'.');
+        QString whole = point < 0 ? t : t.left(point);
+        // The digits before the point, after a sign, grouped by three from the right.
+        if (!s.thousandsSeparator.isEmpty())
+            for (qsizetype at = whole.size() - 3; at > (whole.startsWith(u'-') ? 1 : 0); at -= 3)
+                whole.insert(at, s.thousandsSeparator);
+        return point < 0 ? whole : whole + s.decimalSeparator + t.mid(point + 1);
     }
     case QMetaType::QDate:
         return v.toDate().toString(s.dateFormat);
@@ -113,6 +121,8 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
     const QString dec = o.value(u"decimalSeparator").toString();
     if (dec.size() == 1)
         s.decimalSeparator = dec[0];
+    s.thousandsSeparator = o.value(u"thousandsSeparator").toString();
+    s.currencySymbol = o.value(u"currencySymbol").toString();
     s.trueText = o.value(u"trueText").toString(s.trueText);
     s.falseText = o.value(u"falseText").toString(s.falseText);
     return s;
@@ -130,6 +140,8 @@ bool ExportSpecification::save(const QString& fileName, QString* error) const {
                         {"dateFormat", dateFormat},
                         {"timeFormat", timeFormat},
                         {"decimalSeparator", QString(decimalSeparator)},
+                        {"thousandsSeparator", thousandsSeparator},
+                        {"currencySymbol", currencySymbol},
                         {"trueText", trueText},
                         {"falseText", falseText}};
     return writeSpecificationDocument(fileName, o, error);
@@ -170,9 +182,25 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     if (!f.open(QIODevice::WriteOnly))
         return failed(f.errorString());
     const int rows = table.recordCount();
+    // A value as text; a currency field's value followed by the currency.
+    const auto value = [&](int row, int field) {
+        const QVariant v = table.valueAt(row, field);
+        QString t = cell(v, spec);
+        if (table.field(field).type == TFieldType::ftCurrency && !spec.currencySymbol.isEmpty() && !t.isEmpty())
+            t += u' ' + spec.currencySymbol;
+        return t;
+    };
     const auto step = [&](int r) { return !progress || r % 500 != 0 || progress(r, rows); };
 
     if (spec.kind == ExportSpecification::Kind::Xml) {
+        // Element names: letters, digits, "_", "-", "."; not starting with a digit.
+        for (QString& name : names) {
+            for (QChar& c : name)
+                if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
+                    c = u'_';
+            if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_'))
+                name.prepend(u'_');
+        }
         QXmlStreamWriter x(&f);
         x.setAutoFormatting(true);
         x.writeStartDocument();
@@ -184,7 +212,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             }
             x.writeStartElement(QStringLiteral("Row"));
             for (int k = 0; k < fields.size(); ++k)
-                x.writeTextElement(names[k], cell(table.valueAt(r, fields[k]), spec));
+                x.writeTextElement(names[k], value(r, fields[k]));
             x.writeEndElement();
         }
         x.writeEndDocument();
@@ -218,7 +246,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             }
             QStringList values;
             for (int i : fields)
-                values << cell(table.valueAt(r, i), spec);
+                values << value(r, i);
             out += line(values).toUtf8();
             if (out.size() > (1 << 16)) {
                 f.write(out);

@@ -25,6 +25,10 @@ struct ExportSpecification {
     QString dateFormat = QStringLiteral("dd.MM.yyyy");
     QString timeFormat = QStringLiteral("HH:mm:ss");
     QChar decimalSeparator = u',';
+    // Groups the digits of numbers before the decimal separator by three; empty: no grouping.
+    QString thousandsSeparator;
+    // Follows the values of currency fields after a blank; empty: none.
+    QString currencySymbol;
     QString trueText = QStringLiteral("Wahr");
     QString falseText = QStringLiteral("Falsch");
 

@@ -159,6 +159,8 @@ ExportSpecification exportSpecification() {
     spec.dateFormat = QStringLiteral("dd.MM.yyyy");
     spec.timeFormat = QStringLiteral("HH:mm:ss");
     spec.decimalSeparator = u',';
+    spec.thousandsSeparator = QStringLiteral(".");
+    spec.currencySymbol = QStringLiteral("\u20ac");
     spec.trueText = QStringLiteral("True");
     spec.falseText = QStringLiteral("False");
     return spec;

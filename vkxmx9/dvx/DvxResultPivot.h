@@ -31,7 +31,8 @@ QList<std::pair<int, QString>> menus(const QSqlDatabase& db);
 void build(const QSqlDatabase& db, int menuId, MemTable& table);
 
 // The export preset of the table: tab-separated text with CR LF, the column names as the first line, UTF-8
-// with byte-order mark, dates "dd.MM.yyyy", times "HH:mm:ss", decimal comma, Booleans "True"/"False".
+// with byte-order mark, dates "dd.MM.yyyy", times "HH:mm:ss", "." between thousands, decimal comma, currency
+// "€", Booleans "True"/"False".
 ExportSpecification exportSpecification();
 // Writes the table with that preset; the file is replaced only when the whole export succeeded. False with
 // *error on failure.

@@ -45,6 +45,37 @@ const QString MeasListSql = QStringLiteral(
     "Devices.Name AS DeviceName, Meas.City FROM Meas LEFT JOIN Devices ON Meas.Device_ID = Devices.ID "
     "LEFT JOIN Device_Menu ON Meas.Menu_ID = Device_Menu.ID");
 
+// The list's columns by their names in the list (lower case: the database names them as the table declares
+// them), with the expression that gives each (read from the list's own statement).
+const QHash<QString, QString>& measListColumns() {
+    static const QHash<QString, QString> columns = [] {
+        QHash<QString, QString> map;
+        const qsizetype from = MeasListSql.indexOf(QStringLiteral(" FROM "));
+        for (const QString& item : MeasListSql.mid(7, from - 7).split(u',')) {
+            const QStringList parts = item.trimmed().split(QStringLiteral(" AS "));
+            const QString expression = parts.first();
+            map.insert((parts.size() > 1 ? parts.last() : expression.section(u'.', 1)).toLower(), expression);
+        }
+        return map;
+    }();
+    return columns;
+}
+
+// A bound of a date or time range in its stored form; empty (below every value) when it is none.
+QString storedBound(const QString& text, bool date) {
+    const QString t = text.trimmed();
+    if (date) {
+        for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd"})
+            if (const QDate d = QDate::fromString(t, QLatin1String(format)); d.isValid())
+                return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return {};
+    }
+    for (const char* format : {"HH:mm:ss", "H:mm:ss", "HH:mm", "H:mm"})
+        if (const QTime v = QTime::fromString(t, QLatin1String(format)); v.isValid())
+            return v.toString(QStringLiteral("HH:mm:ss"));
+    return {};
+}
+
 } // namespace
 
 TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
@@ -530,11 +561,47 @@ std::shared_ptr<MemTable> TFrmDVX_Datenmodul::measListRow(const QString& measId)
     return table;
 }
 
+void TFrmDVX_Datenmodul::SetMeasListFilters(const QHash<QString, QString>& filters) {
+    m_measListFilters = filters;
+    RefreshMeasList();
+}
+
 void TFrmDVX_Datenmodul::RefreshMeasList() {
+    QStringList conditions;
+    QVariantList values;
+    if (m_filterOn) {
+        conditions << QStringLiteral("Meas.Device_Typ = ?");
+        values << m_currentDeviceType;
+    }
+    // Column names come from the list itself, the texts only as bound values.
+    QStringList fields = m_measListFilters.keys();
+    fields.sort();
+    for (const QString& field : std::as_const(fields)) {
+        const QString text = m_measListFilters.value(field);
+        const QString expression = measListColumns().value(field.toLower());
+        if (text.isEmpty() || expression.isEmpty())
+            continue;
+        const bool date = field.endsWith(QLatin1String("_Date"), Qt::CaseInsensitive);
+        const bool time = field.endsWith(QLatin1String("_Time"), Qt::CaseInsensitive);
+        const qsizetype dash = text.indexOf(QStringLiteral("--"));
+        if (dash >= 0 && (date || time)) {
+            conditions << expression + QStringLiteral(" BETWEEN ? AND ?");
+            values << storedBound(text.left(dash), date) << storedBound(text.mid(dash + 2), date);
+            continue;
+        }
+        QString pattern = text;
+        pattern.replace(u'!', QStringLiteral("!!"))
+            .replace(u'%', QStringLiteral("!%"))
+            .replace(u'_', QStringLiteral("!_"));
+        conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '!'").arg(expression);
+        values << pattern + u'%';
+    }
     QSqlQuery q(connection());
-    q.prepare(MeasListSql + (m_filterOn ? QStringLiteral(" WHERE Meas.Device_Typ = ?") : QString()));
-    if (m_filterOn)
-        q.addBindValue(m_currentDeviceType);
+    q.prepare(MeasListSql + (conditions.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));
+    for (const QVariant& v : std::as_const(values))
+        q.addBindValue(v);
     if (!q.exec())
         throw DatabaseError(sqlError(q.lastError()));
     m_uqMeas->setQuery(std::move(q));
@@ -641,6 +708,16 @@ QString TFrmDVX_Datenmodul::ConfigText(const QString& textId) const {
     const QByteArray source = german.toUtf8();
     const QByteArray id = textId.toUtf8();
     return QCoreApplication::translate("TFrmDVX_Datenmodul", source.constData(), id.constData());
+}
+
+QString TFrmDVX_Datenmodul::ConfigDisplayText(const QString& textId) const {
+    const QString text = ConfigText(textId);
+    if (!text.isEmpty())
+        return text;
+    QString readable = QString(textId).replace(u'_', u' ').simplified();
+    if (!readable.isEmpty())
+        readable[0] = readable[0].toUpper();
+    return readable;
 }
 
 bool TFrmDVX_Datenmodul::SaveConfig() {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class MemTable;
@@ -31,6 +32,8 @@ public:
     }
     // The file chosen in an open dialog; empty when cancelled.
     virtual QString openFileName(const QString& /*caption*/, const QString& /*filter*/) { return {}; }
+    // A confirmation with Yes, No and Cancel; true for Yes only.
+    virtual bool askYesNoCancel(const QString& text) { return askYesNo(text); }
 };
 
 // The DVX data module: the DVX database (an SQLite file beside the main database, "MX9.DVX" beside
@@ -133,6 +136,13 @@ public:
     QSqlQueryModel* UQMeas() const { return m_uqMeas.get(); }
     // Runs the list again and applies its column titles.
     void RefreshMeasList();
+    // The texts of the list's filter bar by column name; the list (and so the exchange export of the list)
+    // keeps only the rows that pass every one, and the filters stay until they are changed. A text keeps the
+    // values that begin with it; on a date or time column "from--to" keeps the values between both bounds
+    // (dates as dd.MM.yyyy or yyyy-MM-dd, times as HH:mm[:ss]), both included. Unknown columns are passed
+    // over.
+    void SetMeasListFilters(const QHash<QString, QString>& filters);
+    const QHash<QString, QString>& MeasListFilters() const { return m_measListFilters; }
     // IDs of the list's measurements in list order.
     QStringList measListIds() const;
     // The results of one measurement (result names of its menu), with the list's columns.
@@ -161,6 +171,9 @@ public:
     // without text.
     QHash<QString, QString> ConfigTexts;
     QString ConfigText(const QString& textId) const;
+    // What the settings show for a text id: its text, else a readable form of the id itself ("alarm_limit"
+    // becomes "Alarm limit"), as the enumerations show their constant names when they have no text.
+    QString ConfigDisplayText(const QString& textId) const;
 
     // The one measurement-file reader.
     TVKX_DVX_MEAS_Import MEAS_Import;
@@ -184,8 +197,10 @@ public:
     // exchange file; an existing file is replaced only when the new one is complete. False (reported) on
     // failure.
     bool writeExchangeFile(const QString& fileName);
-    // Asks for an exchange file and reads it in.
-    bool ImportMeas(const QString& impCaption);
+    // Asks for an exchange file and reads it in. clearWorkArea runs once a file was chosen and before
+    // anything is imported: the program's work area (the DVX page, with a read-out it may run, which is
+    // stopped and awaited) goes first.
+    bool ImportMeas(const QString& impCaption, const std::function<void()>& clearWorkArea = {});
     // Copies the rows of the exchange file that the database lacks (by ID), all tables in one transaction,
     // then fills the menu names of the measurements. False (reported, nothing changed) on failure.
     bool importExchangeFile(const QString& fileName);
@@ -239,6 +254,7 @@ private:
     int m_language = 1;
     int m_currentDeviceType = 0;
     bool m_filterOn = false;
+    QHash<QString, QString> m_measListFilters;
     QString m_currentDeviceName;
     std::unique_ptr<QSqlQueryModel> m_uqMeas;
 };

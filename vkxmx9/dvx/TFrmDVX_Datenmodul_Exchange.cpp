@@ -400,10 +400,12 @@ bool TFrmDVX_Datenmodul::writeExchangeFile(const QString& fileName) {
     return true;
 }
 
-bool TFrmDVX_Datenmodul::ImportMeas(const QString& impCaption) {
+bool TFrmDVX_Datenmodul::ImportMeas(const QString& impCaption, const std::function<void()>& clearWorkArea) {
     const QString fileName = m_ui ? m_ui->openFileName(impCaption, importFilter()) : QString();
     if (fileName.isEmpty())
         return false;
+    if (clearWorkArea)
+        clearWorkArea();
     return importExchangeFile(fileName);
 }
 

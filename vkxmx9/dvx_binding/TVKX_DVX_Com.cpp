@@ -1087,6 +1087,17 @@ bool TVKX_DVX_COM::SetDeviceToken(const QByteArray& token) {
     return write_stream_to_DVX(stream, "/sdcard/EXT/TOKEN.JWT");
 }
 
+std::optional<QByteArray> TVKX_DVX_COM::GetBatteryInfoStream() {
+    using Result = std::optional<QByteArray>;
+    return Guarded<Result>(std::nullopt, [&] {
+        return WithValue<Result>("/battery", QByteArray(), [&](const msgpack::object& value) -> Result {
+            msgpack::sbuffer buffer;
+            msgpack::pack(buffer, value);
+            return QByteArray(buffer.data(), qsizetype(buffer.size()));
+        });
+    });
+}
+
 std::unique_ptr<TVKX_DVX_Battery> TVKX_DVX_COM::GetBatteryInfo() {
     using Result = std::unique_ptr<TVKX_DVX_Battery>;
     return Guarded<Result>(nullptr, [&] {

@@ -32,6 +32,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <stdexcept>
 #include <thread>
@@ -256,6 +257,8 @@ public:
     bool GetDeviceToken(QByteArray& token);
     bool SetDeviceToken(const QByteArray& token);
     std::unique_ptr<TVKX_DVX_Battery> GetBatteryInfo();
+    // The battery values as one MessagePack value, packed anew; empty when the read fails, none on an error.
+    std::optional<QByteArray> GetBatteryInfoStream();
     bool GetDVXAd(QMap<double, double>& values);
     bool GetDVXAd(QStringList& channels);
     bool GetDVXAd(QMap<double, double>& values, QStringList& channels);

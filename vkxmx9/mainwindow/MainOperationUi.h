@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 
 // What the whole-database operations of both data modules ask of the main window: messages and questions
@@ -17,6 +18,11 @@ public:
 
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
     bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
+    bool askYesNoCancel(const QString& text) override {
+        return QMessageBox::question(&m_window, QApplication::applicationDisplayName(), text,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
+               QMessageBox::Yes;
+    }
     void setMainWindowEnabled(bool enabled) override { m_window.setEnabled(enabled); }
     void setBusy(bool busy) override {
         if (busy)

@@ -345,8 +345,8 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
             const auto restore = qScopeGuard([this] { m_opUi->setBusy(false); });
             QString caption = Datenaustauschdateieinlesen1->text();
             caption.remove(u'&');
-            if (m_dvx->ImportMeas(caption))
-                ClearOldFrame();
+            // The DVX page (and a read-out it runs) goes before the import writes into the DVX database.
+            m_dvx->ImportMeas(caption, [this] { ClearOldFrame(); });
         }
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -22,6 +23,11 @@ public:
     explicit DvxWindowUi(WindowUi& ui) : m_ui(ui) {}
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
     bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
+    bool askYesNoCancel(const QString& text) override {
+        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                     text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
+               QMessageBox::Yes;
+    }
     QString saveFileName(const QString& caption, const QString& filter,
                          const QString& defaultSuffix) override {
         QFileDialog dialog(nullptr, caption, QString(), filter);

@@ -128,6 +128,37 @@ TEST_P(MeasuredDataExportTest, CsvHtmlXmlAndCancel) {
     EXPECT_FALSE(ExportSpecification::load(junk.fileName(), &error));
 }
 
+// Thousands grouped, a currency after currency values, column names that are no XML names made into ones;
+// the settings survive a saved specification.
+TEST(MeasuredDataExport, ThousandsCurrencyAndXmlNames) {
+    dbtest::SettingsRoot root;
+    MemTable t("Ergebnisse");
+    t.addField("Start Zeit", TFieldType::ftString, 20);
+    t.addField("Wert", TFieldType::ftFloat);
+    t.addField("Preis", TFieldType::ftCurrency);
+    t.open();
+    t.appendRecord({"08:00", 1234567.5, 1999.0});
+    t.appendRecord({"08:01", -1234.25, QVariant()});
+    t.appendRecord({"08:02", 999.0, -12.5});
+    ExportSpecification s;
+    s.thousandsSeparator = ".";
+    s.currencySymbol = "€";
+    const QString file = root.root() + "/out";
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
+    EXPECT_EQ(QString::fromUtf8(readFile(file)), QString::fromUtf8("\xEF\xBB\xBFStart Zeit\tWert\tPreis\r\n"
+                                                                   "08:00\t1.234.567,5\t1.999 €\r\n"
+                                                                   "08:01\t-1.234,25\t\r\n"
+                                                                   "08:02\t999\t-12,5 €\r\n"));
+    s.kind = ExportSpecification::Kind::Xml;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
+    EXPECT_TRUE(readFile(file).contains("<Start_Zeit>08:00</Start_Zeit>")) << readFile(file).toStdString();
+    ASSERT_TRUE(s.save(root.root() + "/spec"));
+    const std::optional<ExportSpecification> back = ExportSpecification::load(root.root() + "/spec");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->thousandsSeparator, ".");
+    EXPECT_EQ(back->currencySymbol, "€");
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, MeasuredDataExportTest, ::testing::Values(QString("SQLite")),
                          dbtest::providerName);
 

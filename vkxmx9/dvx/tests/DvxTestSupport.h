@@ -20,10 +20,16 @@ public:
     void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return saveName; }
     QString openFileName(const QString&, const QString&) override { return openName; }
+    // Three-button questions are recorded apart; they take their answers from the same queue.
+    bool askYesNoCancel(const QString& text) override {
+        yesNoCancel << text;
+        return askYesNo(text);
+    }
 
     QList<std::pair<int, int>> progress;
     QString saveName;
     QString openName;
+    QStringList yesNoCancel;
 };
 
 // Runs the event loop until `done` holds or `ms` have passed.

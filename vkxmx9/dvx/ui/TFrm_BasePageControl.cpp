@@ -37,37 +37,62 @@ const FrameKind FrameKinds[] = {
     {"Frm_DVXEditMeasTexte", 3, QT_TRANSLATE_NOOP("TFrm_BasePageControl", "Texte bearbeiten"), true},
 };
 
+// A coloured shape (a circle, or a square with rounded corners) with a short white bold text in it, on a
+// transparent image of that size.
+QIcon badge(QSize size, const QRectF& area, const QColor& colour, const QString& text, int pixelSize,
+            bool circle) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    if (circle)
+        p.drawEllipse(area);
+    else
+        p.drawRoundedRect(area, 4, 4);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    p.setFont(font);
+    p.drawText(area, Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
 // The connect button's images (40 x 37): 0 not connected, 1 infrared, 2 Bluetooth connected, then three
 // animation steps each of the default, infrared and Bluetooth connect.
 QList<QIcon> connectImages() {
     const QColor grey(0x90, 0x90, 0x90), ir(0xc6, 0x28, 0x28), bt(0x15, 0x65, 0xc0);
-    const auto image = [](const QColor& colour, const QString& text, int dots) {
-        QPixmap pixmap(40, 37);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        if (dots == 0) {
-            p.drawEllipse(QRectF(4, 2, 32, 32));
-            p.setPen(Qt::white);
-            QFont font = p.font();
-            font.setBold(true);
-            font.setPixelSize(12);
-            p.setFont(font);
-            p.drawText(QRectF(4, 2, 32, 32), Qt::AlignCenter, text);
-        } else {
+    const auto state = [](const QColor& colour, const QString& text) {
+        return badge(QSize(40, 37), QRectF(4, 2, 32, 32), colour, text, 12, true);
+    };
+    QList<QIcon> images = {state(grey, QStringLiteral("—")), state(ir, QStringLiteral("IR")),
+                           state(bt, QStringLiteral("BT"))};
+    for (const QColor& colour : {grey, ir, bt})
+        for (int dots = 1; dots <= 3; ++dots) {
+            QPixmap pixmap(40, 37);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
             for (int i = 0; i < dots; ++i)
                 p.drawEllipse(QRectF(6 + i * 11, 14, 8, 8));
+            images << QIcon(pixmap);
         }
-        return QIcon(pixmap);
-    };
-    QList<QIcon> images = {image(grey, QStringLiteral("—"), 0), image(ir, QStringLiteral("IR"), 0),
-                           image(bt, QStringLiteral("BT"), 0)};
-    for (const QColor& colour : {grey, ir, bt})
-        for (int dots = 1; dots <= 3; ++dots)
-            images << image(colour, QString(), dots);
     return images;
+}
+
+// The popup entries' images (20 x 20): 0 infrared, 1 Bluetooth, 2 disconnect, 3 link settings.
+QList<QIcon> popupImages() {
+    const auto image = [](const QColor& colour, const QString& text) {
+        return badge(QSize(20, 20), QRectF(1, 1, 18, 18), colour, text, text.size() > 1 ? 9 : 13, false);
+    };
+    return {image(QColor(0xc6, 0x28, 0x28), QStringLiteral("IR")),
+            image(QColor(0x15, 0x65, 0xc0), QStringLiteral("BT")),
+            image(QColor(0x60, 0x60, 0x60), QStringLiteral("\u00d7")),
+            image(QColor(0x2e, 0x7d, 0x32), QStringLiteral("L"))};
 }
 
 } // namespace
@@ -90,6 +115,7 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
         tabLayout->setContentsMargins(0, 0, 0, 0);
     }
     buConnect->SetImageList(connectImages());
+    buConnect->SetPopupImageList(popupImages());
     buConnect->raise();
     connect(buConnect, &TVKX_ConnectButton::OnIRConnectClick, this, &TFrm_BasePageControl::ConnectionIRClick);
     connect(buConnect, &TVKX_ConnectButton::OnBTConnectClick, this, &TFrm_BasePageControl::ConnectionBTClick);
@@ -321,7 +347,7 @@ void TFrm_BasePageControl::buConnectBTDeviceDeleteClick() {
 }
 
 void TFrm_BasePageControl::OnPopupDeviceDeleteClick(const QString& serial, const QString&) {
-    if (!m_dm.ui() || !m_dm.ui()->askYesNo(tr("Soll dieses Gerät wirklich gelöscht werden?")))
+    if (!m_dm.ui() || !m_dm.ui()->askYesNoCancel(tr("Soll dieses Gerät wirklich gelöscht werden?")))
         return;
     // The device's stored measurements stay.
     QSqlQuery q(m_dm.connection());

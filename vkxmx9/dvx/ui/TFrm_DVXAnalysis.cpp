@@ -2,6 +2,8 @@
 
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "DbNavigator.h"
+#include "GridFilterBar.h"
 #include "GridSetupDialog.h"
 #include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
@@ -16,16 +18,23 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -91,6 +100,45 @@ public:
     }
 };
 
+// The title row of a read-out grid whose column of one Boolean field has a check box for its title, drawn
+// 3 pixels inside the title cell, empty or ticked as the frame's check box for that column is.
+class CheckTitleHeader : public QHeaderView {
+public:
+    CheckTitleHeader(QString field, const QCheckBox* state, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), m_field(std::move(field)), m_state(state) {
+        setSectionsClickable(true);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!model() ||
+            model()->headerData(logicalIndex, Qt::Horizontal, GridRoles::FieldName).toString() != m_field) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        painter->save();
+        QStyleOptionHeader title;
+        initStyleOption(&title);
+        title.rect = rect;
+        title.section = logicalIndex;
+        style()->drawControl(QStyle::CE_Header, &title, painter, this);
+        painter->setClipRect(rect); // the title's drawing may leave a clip behind
+        QStyleOptionButton box;
+        box.initFrom(this);
+        const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, this);
+        const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, &box, this);
+        box.rect = QRect(rect.left() + 3, rect.top() + 3, std::min(w, rect.width() - 6),
+                         std::min(h, rect.height() - 6));
+        box.state = QStyle::State_Enabled | (m_state->isChecked() ? QStyle::State_On : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+        painter->restore();
+    }
+
+private:
+    QString m_field;
+    const QCheckBox* m_state;
+};
+
 } // namespace
 
 TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWidget* parent)
@@ -99,7 +147,7 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
       SMDBGrid2(new DataGrid), SMDBGrid3(new DataGrid), SMDBGrid4(new DataGrid), SMDBGrid5(new DataGrid),
       Button1(new QPushButton(tr("Details"))), Button2(new QPushButton(tr("Speichern"))),
       buCloseGrid(new QPushButton(QStringLiteral("X"))), buDetails(new QPushButton(tr("Details"))),
-      buStartBT(new QPushButton(tr("Auslesen"))), buDelete(new QPushButton(tr("Löschen"))),
+      buStartBT(new QPushButton(tr("Auslesen"))), buDelete(new QToolButton),
       cbReadAllMeas(new QCheckBox(tr("Alle Messungen auslesen"))),
       cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"), this)),
       cbAllDevices(new QCheckBox(tr("Alle Geräte"), this)), pbIRRead(new QProgressBar),
@@ -130,9 +178,10 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new QHBoxLayout;
-    navigator->addWidget(buDelete);
-    navigator->addStretch();
+    buildNavigator(navigator);
     leftLayout->addLayout(navigator);
+    FilterBar = new GridFilterBar(SMDBGrid1, left);
+    leftLayout->addWidget(FilterBar);
     leftLayout->addWidget(SMDBGrid1, 1);
     auto* leftButtons = new QHBoxLayout;
     leftButtons->addStretch();
@@ -184,6 +233,9 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     SMDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SMDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     SMDBGrid2->setSourceModel(m_results.get());
+    // The title of the first column of grids 3 and 4 is a check box that ticks or clears every row.
+    SMDBGrid3->setHorizontalHeader(new CheckTitleHeader(QStringLiteral("Save"), cbAddAllMeas, SMDBGrid3));
+    SMDBGrid4->setHorizontalHeader(new CheckTitleHeader(QStringLiteral("Selected"), cbAllDevices, SMDBGrid4));
     SMDBGrid3->setSourceModel(new ReadoutModel(Meas, this));
     SMDBGrid4->setSourceModel(new ReadoutModel(Devices, this));
     SMDBGrid4->setItemDelegate(new StatusDelegate(SMDBGrid4));
@@ -207,10 +259,15 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     connect(buCloseGrid, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::buCloseGridClick);
     connect(buDetails, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::buDetailsClick);
     connect(buStartBT, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::buStartBTClick);
-    connect(buDelete, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::SMDBNavigator1DeleteRecord);
     connect(cbAddAllMeas, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::cbAddAllMeasClick);
     connect(cbAllDevices, &QAbstractButton::clicked, this, &TFrm_DVXAnalysis::cbAllDevicesClick);
-    // A click on the title of the first column ticks or clears every row.
+    // A click on the title of the first column ticks or clears every row. The grids' own title rows were
+    // replaced: their clicks are the grids' title clicks.
+    for (DataGrid* grid : {SMDBGrid3, SMDBGrid4})
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [grid](int section) {
+            emit grid->titleClicked(
+                grid->model()->headerData(section, Qt::Horizontal, GridRoles::FieldName).toString());
+        });
     connect(SMDBGrid3, &DataGrid::titleClicked, this, [this](const QString& field) {
         if (field == QLatin1String("Save"))
             cbAddAllMeas->click();
@@ -219,6 +276,42 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
         if (field == QLatin1String("Selected"))
             cbAllDevices->click();
     });
+    // The filter bar filters the data module's list, which the exchange export takes as it is shown; the
+    // filters the list has already are shown. The grid knows the list's columns by their titles.
+    const auto fieldOfTitle = [this](const QString& title, bool toField) {
+        QSqlQueryModel* list = m_dm.UQMeas();
+        const QSqlRecord fields = list->record();
+        for (int c = 0; c < fields.count(); ++c) {
+            const QString shown = list->headerData(c, Qt::Horizontal).toString();
+            if (toField ? shown == title : fields.fieldName(c) == title)
+                return toField ? fields.fieldName(c) : shown;
+        }
+        return QString();
+    };
+    for (auto it = m_dm.MeasListFilters().cbegin(); it != m_dm.MeasListFilters().cend(); ++it)
+        if (QLineEdit* edit = FilterBar->edit(fieldOfTitle(it.key(), false))) {
+            const QSignalBlocker quiet(edit);
+            edit->setText(it.value());
+        }
+    connect(FilterBar, &GridFilterBar::filterChanged, this,
+            [this, fieldOfTitle](const QHash<QString, QString>& shown) {
+                QHash<QString, QString> filters;
+                for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                    if (const QString field = fieldOfTitle(it.key(), true); !field.isEmpty())
+                        filters.insert(field, it.value());
+                if (filters == m_dm.MeasListFilters())
+                    return;
+                try {
+                    m_dm.SetMeasListFilters(filters);
+                } catch (const DatabaseError& e) {
+                    if (m_dm.ui())
+                        m_dm.ui()->showMessage(e.message());
+                }
+            });
+    connect(m_dm.UQMeas(), &QAbstractItemModel::modelReset, this, &TFrm_DVXAnalysis::updateNavigator);
+    connect(SMDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFrm_DVXAnalysis::updateNavigator);
+    updateNavigator();
     // The column-title dialog from each grid's popup.
     const QList<DataGrid*> grids = {SMDBGrid1, SMDBGrid2, SMDBGrid3, SMDBGrid4, SMDBGrid5};
     for (int i = 0; i < grids.size(); ++i) {
@@ -602,11 +695,13 @@ void TFrm_DVXAnalysis::setAll(MemTable& table, QStringView field, bool value) {
 void TFrm_DVXAnalysis::cbAddAllMeasClick() {
     setAll(Meas, u"Save", cbAddAllMeas->isChecked());
     SMDBGrid3->viewport()->update();
+    SMDBGrid3->horizontalHeader()->viewport()->update();
 }
 
 void TFrm_DVXAnalysis::cbAllDevicesClick() {
     setAll(Devices, u"Selected", cbAllDevices->isChecked());
     SMDBGrid4->viewport()->update();
+    SMDBGrid4->horizontalHeader()->viewport()->update();
 }
 
 void TFrm_DVXAnalysis::SMDBNavigator1DeleteRecord() {
@@ -626,6 +721,85 @@ void TFrm_DVXAnalysis::SMDBNavigator1DeleteRecord() {
         ui->showMessage(e.message());
     }
     m_dm.RefreshMeasList();
+}
+
+void TFrm_DVXAnalysis::buildNavigator(QHBoxLayout* bar) {
+    using DbNavigator::caption;
+    const struct {
+        NavButton button;
+        DbNavigator::NavButton kind;
+        QString symbol;
+        std::function<void()> action;
+    } buttons[] = {
+        {NavFirst, DbNavigator::NavFirst, QStringLiteral("|\u25c0"), [this] { goToRow(0); }},
+        {NavPrior, DbNavigator::NavPrior, QStringLiteral("\u25c0"),
+         [this] { goToRow(SMDBGrid1->currentIndex().row() - 1); }},
+        {NavNext, DbNavigator::NavNext, QStringLiteral("\u25b6"),
+         [this] { goToRow(SMDBGrid1->currentIndex().row() + 1); }},
+        {NavLast, DbNavigator::NavLast, QStringLiteral("\u25b6|"),
+         [this] {
+             QSqlQueryModel* list = m_dm.UQMeas();
+             while (list->canFetchMore())
+                 list->fetchMore();
+             goToRow(SMDBGrid1->model()->rowCount() - 1);
+         }},
+        {NavDelete, DbNavigator::NavDelete, QStringLiteral("\u2212"),
+         [this] { SMDBNavigator1DeleteRecord(); }},
+        // The list is read only: there is never a change to post or cancel.
+        {NavPost, DbNavigator::NavPost, QStringLiteral("\u2713"), {}},
+        {NavCancel, DbNavigator::NavCancel, QStringLiteral("\u2715"), {}},
+        {NavRefresh, DbNavigator::NavRefresh, QStringLiteral("\u21bb"), [this] { SMDBNavigator1Refresh(); }},
+    };
+    for (const auto& b : buttons) {
+        QToolButton* button = b.button == NavDelete ? buDelete : new QToolButton;
+        button->setText(b.symbol);
+        button->setToolTip(caption(b.kind));
+        button->setAutoRaise(true);
+        m_navigator[b.button] = button;
+        if (b.action)
+            connect(button, &QToolButton::clicked, this, b.action);
+        bar->addWidget(button);
+    }
+    bar->addStretch();
+}
+
+void TFrm_DVXAnalysis::updateNavigator() {
+    const int rows = SMDBGrid1->model()->rowCount();
+    const int row = SMDBGrid1->currentIndex().row();
+    const bool more = m_dm.UQMeas()->canFetchMore();
+    m_navigator[NavFirst]->setEnabled(rows > 0 && row != 0);
+    m_navigator[NavPrior]->setEnabled(rows > 0 && row != 0);
+    m_navigator[NavNext]->setEnabled(row < rows - 1 || more);
+    m_navigator[NavLast]->setEnabled(row < rows - 1 || more);
+    m_navigator[NavDelete]->setEnabled(rows > 0);
+    m_navigator[NavPost]->setEnabled(false);
+    m_navigator[NavCancel]->setEnabled(false);
+    m_navigator[NavRefresh]->setEnabled(true);
+}
+
+void TFrm_DVXAnalysis::goToRow(int row) {
+    QAbstractItemModel* model = SMDBGrid1->model();
+    if (row >= model->rowCount() && m_dm.UQMeas()->canFetchMore())
+        m_dm.UQMeas()->fetchMore();
+    if (model->rowCount() == 0)
+        return;
+    row = std::clamp(row, 0, model->rowCount() - 1);
+    const int column = std::max(0, SMDBGrid1->currentIndex().column());
+    SMDBGrid1->setCurrentIndex(model->index(row, column));
+    SMDBGrid1->scrollTo(model->index(row, column));
+}
+
+void TFrm_DVXAnalysis::SMDBNavigator1Refresh() {
+    const QString current = currentMeasId();
+    try {
+        m_dm.RefreshMeasList();
+    } catch (const DatabaseError& e) {
+        if (m_dm.ui())
+            m_dm.ui()->showMessage(e.message());
+        return;
+    }
+    if (current.isEmpty() || !selectMeas(current))
+        goToRow(0);
 }
 
 void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {

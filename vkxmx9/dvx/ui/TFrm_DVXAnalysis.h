@@ -5,19 +5,23 @@
 
 #include <QPointer>
 
+#include <array>
 #include <memory>
 
 class DataGrid;
+class GridFilterBar;
 class MemTable;
 class MemTableModel;
 class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QSqlQueryModel;
+class QToolButton;
 class TVKX_MeasRead_Thread;
 class TVKX_MeasRead_ThreadBT;
 class TVKX_MeasRead_ThreadIR;
@@ -68,6 +72,23 @@ public:
     void cbAllDevicesClick();
     // Deletes the marked stored measurements (the current one when none is marked), after asking.
     void SMDBNavigator1DeleteRecord();
+    // The navigator of the stored measurements: its buttons in their order, and the move to a row of the
+    // list as it is shown (clamped to the list).
+    enum NavButton {
+        NavFirst,
+        NavPrior,
+        NavNext,
+        NavLast,
+        NavDelete,
+        NavPost,
+        NavCancel,
+        NavRefresh,
+        NavCount
+    };
+    QToolButton* navButton(NavButton button) const { return m_navigator[button]; }
+    void goToRow(int row);
+    // Runs the list again; the current measurement stays current when the list still has it.
+    void SMDBNavigator1Refresh();
     // The column-title dialog for a grid (1 stored measurements, 2 their results, 3 read measurements,
     // 4 devices, 5 results of the read measurement).
     void FeldbeschriftungndernClick(int grid);
@@ -97,7 +118,9 @@ public:
     QPushButton* buCloseGrid;
     QPushButton* buDetails;
     QPushButton* buStartBT;
-    QPushButton* buDelete;
+    QToolButton* buDelete;
+    // The filter bar above the stored measurements.
+    GridFilterBar* FilterBar;
     QCheckBox* cbReadAllMeas;
     QCheckBox* cbAddAllMeas;
     QCheckBox* cbAllDevices;
@@ -127,6 +150,10 @@ private:
     DataGrid* grid(int number) const;
 
     TDVXReadType FReadType = DVX_Read_NotAssigned;
+    void buildNavigator(QHBoxLayout* bar);
+    void updateNavigator();
+
+    std::array<QToolButton*, NavCount> m_navigator{};
     std::unique_ptr<QSqlQueryModel> m_results;
     MemTable m_devices;
     MemTable m_vqResults;

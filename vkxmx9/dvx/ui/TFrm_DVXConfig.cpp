@@ -88,8 +88,8 @@ void TFrm_DVXConfig::LoadOptions() {
         }
     }
 
-    // One bar per option text id, in ascending order of the ids without regard to case; an option without a
-    // display text gets none.
+    // One bar per option text id that has entries for the users, in ascending order of the ids without
+    // regard to case; an option without a known text is shown by its text id.
     QMap<QString, TVKX_OptionEntry_Panel*> bars;
     const QIcon icon = editIcon();
     if (m_dm.OpenConfig(QStringLiteral("users"))) {
@@ -97,7 +97,7 @@ void TFrm_DVXConfig::LoadOptions() {
             const QString id = entry->OptionName.toLower();
             if (bars.contains(id))
                 continue;
-            const QString text = m_dm.ConfigText(entry->OptionName);
+            const QString text = m_dm.ConfigDisplayText(entry->OptionName);
             if (text.isEmpty())
                 continue;
             auto* bar = new TVKX_OptionEntry_Panel(gbMenuEntry, icon);

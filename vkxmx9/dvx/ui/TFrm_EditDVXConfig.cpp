@@ -81,7 +81,7 @@ void TFrm_EditDVXConfig::SetOptionId(quint32 value) {
     for (const auto& [key, entry] : FConfigList) {
         if (entry->OptionId != value)
             continue;
-        const QString title = m_dm.ConfigText(entry->OptionName);
+        const QString title = m_dm.ConfigDisplayText(entry->OptionName);
         if (!title.isEmpty())
             gbEntries->setTitle(title);
         if (const auto* e = dynamic_cast<const TVKX_DVX_ConfigEntry_Bool*>(entry.get()))

@@ -42,16 +42,19 @@ void TFrm_LinkSettings::FillLinks(bool keepIndex) {
     const std::uint64_t chosen = m_dm.GetLinkIDFromIni();
     if (keepIndex) {
         cobLinks->setCurrentIndex(FItemIndex < cobLinks->count() ? FItemIndex : -1);
-    } else if (chosen != 0) {
-        cobLinks->setCurrentIndex(-1);
-        for (std::size_t i = 0; i < m_links.size(); ++i) {
-            if (m_links[i].CpuNumber == chosen) {
-                cobLinks->setCurrentIndex(int(i));
-                Edit1->setText(m_links[i].Name);
-                break;
-            }
+        return;
+    }
+    cobLinks->setCurrentIndex(-1);
+    for (std::size_t i = 0; chosen != 0 && i < m_links.size(); ++i) {
+        if (m_links[i].CpuNumber == chosen) {
+            cobLinks->setCurrentIndex(int(i));
+            Edit1->setText(m_links[i].Name);
+            return;
         }
-    } else if (!m_links.empty()) {
+    }
+    // Nothing stored, or the stored adapter is not connected (replaced, unplugged): the first present one is
+    // offered, so that the user can choose among those there are.
+    if (!m_links.empty()) {
         cobLinks->setCurrentIndex(0);
         lbFirm->setText(QString::number(m_links.front().FirmwareVersion));
     }

@@ -20,8 +20,8 @@ class TFrm_LinkSettings : public QDialog {
 public:
     explicit TFrm_LinkSettings(TFrmDVX_Datenmodul& dm, QWidget* parent = nullptr);
 
-    // Fills the list; false (after the message) when no adapter can be selected, and then the dialog is not
-    // to be shown.
+    // Fills the list (the stored adapter selected, else the first connected one); false (after the message)
+    // when no adapter is connected, and then the dialog is not to be shown.
     bool FormShow();
     // Shows the dialog modally when an adapter can be selected.
     static void ShowModal(TFrmDVX_Datenmodul& dm, QWidget* parent);

@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "DvxResultPivot.h"
 #include "MemTableModel.h"
+#include "ResultExportWizard.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "WindowUi.h"
 
@@ -87,12 +88,9 @@ void TFrm_ResultExport::RefreshDateset() {
 }
 
 void TFrm_ResultExport::Button1Click() {
-    const QString file = ui().getSaveFileName(
-        this, tr("Export"), QDir(AppFolders::programFolder()).filePath(QStringLiteral("Exportfile")),
-        tr("Text (*.txt)"), QStringLiteral("txt"));
-    if (file.isEmpty())
-        return;
-    QString error;
-    if (!DvxResultPivot::writeExport(VTResults, file, &error))
-        ui().showMessage(error);
+    ExportSpecification preset = DvxResultPivot::exportSpecification();
+    preset.targetFile = QDir(AppFolders::programFolder()).filePath(QStringLiteral("Exportfile"));
+    ResultExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset,
+                              this);
+    wizard.exec();
 }

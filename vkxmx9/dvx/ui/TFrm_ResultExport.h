@@ -12,7 +12,7 @@ class TFrmDVX_Datenmodul;
 class WindowUi;
 
 // The result export: the stored results of all DVX measurements of one measuring menu as a table (a row per
-// measurement, a column per result), shown in a grid and written as tab-separated text.
+// measurement, a column per result), shown in a grid and exported through the export wizard.
 class TFrm_ResultExport : public QDialog {
     Q_OBJECT
 public:
@@ -23,7 +23,8 @@ public:
     void FormShow();
     void ComboBox1Change();
     void RefreshDateset();
-    // Asks for the file (proposed: "Exportfile" in the program folder) and writes the table.
+    // Runs the export wizard on the table (proposed file: "Exportfile" in the program folder; saved
+    // specifications of the key "DVX" in the settings folder).
     void Button1Click();
 
     QComboBox* ComboBox1;

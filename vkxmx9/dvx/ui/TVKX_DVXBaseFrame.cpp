@@ -7,9 +7,38 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QToolButton>
+
+namespace {
+
+// The breadcrumb buttons' images (28 x 28): 0 back usable, 1 back unusable, 2 forward usable, 3 forward
+// unusable; an arrow in a circle, blue when a step exists, light grey when not.
+const QList<QIcon>& naviImages() {
+    static const QList<QIcon> images = [] {
+        QList<QIcon> list;
+        for (const bool forward : {false, true})
+            for (const bool usable : {true, false}) {
+                QPixmap pixmap(28, 28);
+                pixmap.fill(Qt::transparent);
+                QPainter p(&pixmap);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(usable ? QColor(0x15, 0x65, 0xc0) : QColor(0xc8, 0xc8, 0xc8));
+                p.drawEllipse(QRectF(1, 1, 26, 26));
+                p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                const qreal tip = forward ? 18 : 10, tail = forward ? 11 : 17;
+                p.drawPolyline(QList<QPointF>{{tail, 7}, {tip, 14}, {tail, 21}});
+                list << QIcon(pixmap);
+            }
+        return list;
+    }();
+    return images;
+}
+
+} // namespace
 
 TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bool deviceOnly,
                                      QWidget* parent)
@@ -20,10 +49,13 @@ TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bo
     paNaviBar->setAutoFillBackground(true);
     paNaviBar->setStyleSheet(QStringLiteral("background: white"));
     paNaviBar->setGeometry(0, 0, width(), 41);
+    for (QToolButton* button : {buBack, buForward}) {
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(28, 28));
+    }
     buBack->setGeometry(8, 7, 28, 28);
-    buBack->setText(QStringLiteral("<"));
     buForward->setGeometry(38, 7, 28, 28);
-    buForward->setText(QStringLiteral(">"));
+    showNaviImages();
     fltopBar->move(72, 14);
     auto* flow = new QHBoxLayout(fltopBar);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +130,18 @@ void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
     fltopBar->adjustSize();
     m_backImage = k > 0 ? 0 : 1;
     m_forwardImage = list && k == list->size() - 1 ? 3 : 2;
+    showNaviImages();
     buBack->setEnabled(true);
     buForward->setEnabled(true);
+}
+
+void TVKX_DVXBaseFrame::showNaviImages() {
+    buBack->setIcon(naviImages().at(m_backImage));
+    buForward->setIcon(naviImages().at(m_forwardImage));
+}
+
+QIcon TVKX_DVXBaseFrame::naviImage(int index) {
+    return naviImages().value(index);
 }
 
 QStringList TVKX_DVXBaseFrame::naviTexts() const {
@@ -204,9 +246,19 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
         return;
     // A slow download can be cancelled by the user.
     const TVKX_RestWaitDialog wait(rest, tr("Parametrierdatei wird geladen …"), this);
+    // A failed download keeps the earlier copy, if any, in use; the user learns why the device's settings
+    // may be missing or out of date.
+    QString reason;
     try {
-        rest.GetParamFile(QString::fromLatin1(token), record);
+        if (!rest.GetParamFile(QString::fromLatin1(token), record))
+            reason = rest.responseText().trimmed().isEmpty()
+                         ? QStringLiteral("HTTP %1").arg(rest.responseCode())
+                         : rest.responseText().trimmed();
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        // The earlier copy, if any, stays in use.
+        reason = tr("unbekannter Fehler");
     }
+    if (!reason.isEmpty())
+        showMessage(tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(reason.left(500)));
 }

@@ -41,6 +41,10 @@ public:
     QStringList naviTexts() const;
     int backImage() const { return m_backImage; }
     int forwardImage() const { return m_forwardImage; }
+    // The image of that index, and the buttons that show them.
+    static QIcon naviImage(int index);
+    QToolButton* backButton() const { return buBack; }
+    QToolButton* forwardButton() const { return buForward; }
     void buBackClick();
     void buForwardClick();
 
@@ -70,6 +74,7 @@ protected:
 
 private:
     void BuildNaviBar(QStringList* list);
+    void showNaviImages();
     int indexInList() const;
     void showMessage(const QString& text) const;
 

@@ -276,6 +276,14 @@ TEST_F(SerialDevice, DeviceValues) {
     EXPECT_EQ(battery->Voltage, 3900u);
     EXPECT_EQ(battery->FullCap, 0u);
     EXPECT_EQ(battery->ChgState, "charging");
+    // The same values as one packed value, read back by an independent unpacker.
+    const std::optional<QByteArray> stream = com->GetBatteryInfoStream();
+    ASSERT_TRUE(stream.has_value());
+    const msgpack::object_handle unpacked = msgpack::unpack(stream->constData(), std::size_t(stream->size()));
+    const auto values = unpacked.get().as<std::map<std::string, msgpack::object>>();
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values.at("current").as<int>(), -120);
+    EXPECT_EQ(values.at("chg_state").as<std::string>(), "charging");
 
     // Sensor values: a NaN channel is left out of the values but listed.
     setFile(sim, "/sense/ad", pack(std::map<int, double>{{10, 1.5}, {2, std::nan("")}, {1, 7.0}}));

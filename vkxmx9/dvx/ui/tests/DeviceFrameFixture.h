@@ -170,6 +170,30 @@ struct DeviceFixture {
     }
 };
 
+// A DVX page over the device fixture's adapter, its parametrisation file served by a local web service;
+// connected through the connect button's "Verbinden IR" (the device tabs then show).
+struct ConnectedPage {
+    tlstest::TlsServer web{true};
+    std::unique_ptr<TFrm_BasePageControl> page;
+
+    explicit ConnectedPage(DeviceFixture& dev) {
+        EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
+        EXPECT_TRUE(web.ok());
+        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
+                   dbtest::fileBytes(QFile::decodeName(SettingsParams)));
+        page = std::make_unique<TFrm_BasePageControl>(
+            *dev.f.dm, nullptr,
+            TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+        page->resize(900, 650);
+        page->show();
+        for (QAction* a : page->buConnect->PopupMenu()->actions())
+            if (a->text() == QStringLiteral("Verbinden IR"))
+                a->trigger();
+        waitFor([&] { return page->pcMain->isTabVisible(page->pcMain->indexOf(page->tbsConfig)); });
+        EXPECT_TRUE(page->pcMain->isTabVisible(page->pcMain->indexOf(page->tbsConfig)));
+    }
+};
+
 inline void leave(QWidget* control) {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(control, &out);

@@ -1,9 +1,12 @@
 // A stored DVX measurement printed through its report templates, shown on the details frame, and the raw
 // table window with the result export.
+#include "AppFolders.h"
 #include "DvxReadoutArea.h"
 #include "DvxReportOpen.h"
 #include "DvxTestSupport.h"
 #include "ImageCompare.h"
+#include "MeasuredDataExport.h"
+#include "ResultExportWizard.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTabWidget>
@@ -424,6 +428,81 @@ private slots:
         QCOMPARE(s.ui.messages.last(), QStringLiteral("Systemberichte können nicht überschrieben werden!"));
     }
 
+    // The result export's wizard: first with its preset (tab-separated text), then as CSV of two columns
+    // saved as a specification, which a second run reads back and exports again.
+    static void exportThroughTheWizard(Stored& s, TFrm_ResultExport& e) {
+        const QString text = s.f.root.root() + "/Exportfile.txt";
+        const QString csv = s.f.root.root() + "/Ergebnisse.csv";
+        {
+            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+                // The preset: text, every column, the value settings of the result export.
+                QCOMPARE(w.cobKind->currentText(), QStringLiteral("Text"));
+                QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Start Zeit"));
+                QCOMPARE(w.edThousands->text(), QStringLiteral("."));
+                QCOMPARE(w.edDecimal->text(), QStringLiteral(","));
+                QCOMPARE(w.edCurrency->text(), QStringLiteral("€"));
+                QCOMPARE(w.edFile->text(), QDir(AppFolders::programFolder()).filePath("Exportfile"));
+                QCOMPARE(w.cobSpecification->count(), 1); // none saved yet
+                s.ui.saveFiles = {text};
+                w.buChooseFile->click();
+                QCOMPARE(w.edFile->text(), text);
+                w.buExport->click();
+                QVERIFY(!w.isVisible());
+            });
+            e.Button1->click();
+            QVERIFY(wizard.ran());
+        }
+        const QByteArray written = fileBytes(text);
+        QVERIFY(written.startsWith("\xEF\xBB\xBFID\tStart Zeit\t"));
+        QVERIFY(written.contains("\t1013,25 mbar"));
+        QVERIFY(written.endsWith("\r\n"));
+        {
+            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
+                for (int i = 0; i < w.lwColumns->count(); ++i) {
+                    const QString c = w.lwColumns->item(i)->text();
+                    w.lwColumns->item(i)->setCheckState(c == "Serienummer" || c == "Prüfung" ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+                }
+                w.edFile->setText(csv);
+                w.edSpecificationName->setText("Monatsliste");
+                w.buSaveSpecification->click();
+                QCOMPARE(w.cobSpecification->currentText(), QStringLiteral("Monatsliste"));
+                w.buExport->click();
+            });
+            e.Button1->click();
+            QVERIFY(wizard.ran());
+        }
+        // The measured-data export's specification file, in the settings folder under the key DVX.
+        const QString specFile = AppFolders::settingsFolder() + "/Monatsliste.EXP-DVX";
+        const std::optional<ExportSpecification> saved = ExportSpecification::load(specFile);
+        QVERIFY(saved);
+        QCOMPARE(saved->kind, ExportSpecification::Kind::Csv);
+        QCOMPARE(saved->columns, QStringList({"Prüfung", "Serienummer"}));
+        QCOMPARE(saved->thousandsSeparator, QStringLiteral("."));
+        QCOMPARE(saved->currencySymbol, QStringLiteral("€"));
+        QCOMPARE(saved->targetFile, csv);
+        const QByteArray firstCsv = fileBytes(csv);
+        QVERIFY2(firstCsv.startsWith("\xEF\xBB\xBFPrüfung;Serienummer\r\n"), firstCsv.constData());
+        QCOMPARE(firstCsv.count("\r\n"), 2);
+        QVERIFY(QFile::remove(csv));
+        {
+            // Read back: choosing it shows it, and exporting writes the same file again.
+            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+                QCOMPARE(w.cobSpecification->count(), 2);
+                w.cobSpecification->setCurrentIndex(1);
+                w.specificationChosen();
+                QCOMPARE(w.cobKind->currentText(), QStringLiteral("CSV"));
+                QCOMPARE(w.edFile->text(), csv);
+                QCOMPARE(w.lwColumns->item(0)->checkState(), Qt::Unchecked);
+                w.buExport->click();
+            });
+            e.Button1->click();
+            QVERIFY(wizard.ran());
+        }
+        QCOMPARE(fileBytes(csv), firstCsv);
+    }
+
     void testWindowShowsTablesAndOpensTheResultExport() {
         Stored s;
         auto* window = new TfrmTestDVX(*s.f.dm, &s.ui);
@@ -436,13 +515,7 @@ private slots:
             QCOMPARE(e.ComboBox1->currentText(), QStringLiteral("Gebrauchsfähigkeit Express"));
             QCOMPARE(e.SMDBGrid1->model()->rowCount(), 1);
             QVERIFY(e.SMDBGrid1->model()->columnCount() > 8);
-            const QString file = s.f.root.root() + "/Exportfile.txt";
-            s.ui.saveFiles = {file};
-            e.Button1->click();
-            const QByteArray written = fileBytes(file);
-            QVERIFY(written.startsWith("\xEF\xBB\xBFID\tStart Zeit\t"));
-            QVERIFY(written.contains("\t1013,25 mbar"));
-            QVERIFY(written.endsWith("\r\n"));
+            exportThroughTheWizard(s, e);
             shown = true;
             e.close();
         });

@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "DvxReadoutDevice.h"
 #include "DvxTestSupport.h"
+#include "GridFilterBar.h"
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
@@ -12,12 +13,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 using dvxtest::DvxFixture;
 using dvxtest::ReadoutDevice;
@@ -90,6 +95,22 @@ struct ReadoutPage {
     QString cell(const MemTable& t, int row, const char* field) const {
         return t.valueAt(row, t.fieldIndex(QString::fromLatin1(field))).toString();
     }
+    // Starts an infrared read-out of five files from a slow device (its answers come late) and returns once
+    // the first file has been read, with the read-out still running.
+    std::unique_ptr<ReadoutDevice> slowInfraredReadOut(const QString& folder) {
+        auto device = std::make_unique<ReadoutDevice>(77, std::vector<std::string>{"--answer-delay", "0.2"});
+        device->store(ReadoutDevice::numbered(dvxtest::readoutFiles(folder, 77, 0, 5), 0));
+        adapter->carry(linkemu::Ir, device->fd);
+        bool read = false;
+        popup(QStringLiteral("Messdaten lesen IR"));
+        const QMetaObject::Connection progress =
+            QObject::connect(frame->pbIRRead, &QProgressBar::valueChanged, [&read] { read = true; });
+        waitFor([&] { return read; });
+        QObject::disconnect(progress);
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(frame->readThreadRunning());
+        return device;
+    }
     // Waits for the end of the read-out and gives its closing message.
     QString finish() {
         waitFor([&] { return !f.ui.messages.isEmpty() && f.ui.messages.last().startsWith(Finished); });
@@ -146,6 +167,129 @@ TEST(DvxAnalysis, StoredMeasurementIsChosenForItsDetails) {
     EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("2"));
     EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas_Data")), QStringLiteral("2"));
     EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 2);
+}
+
+TEST(DvxAnalysis, FilterBarNarrowsTheListAndItsExchangeExportAndTheNavigatorWalksIt) {
+    DvxFixture f;
+    linkemu::Bus bus;
+    storeFiveMeasurements(f);
+    f.dm->SetCurrentDeviceType(100);
+    TFrm_BasePageControl page(*f.dm);
+    page.resize(1100, 700);
+    page.show();
+    auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+    ASSERT_NE(frame, nullptr);
+    QAbstractItemModel* list = frame->SMDBGrid1->model();
+    ASSERT_EQ(list->rowCount(), 5);
+    const QStringList times =
+        f.sql(QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")).split('\n');
+    ASSERT_EQ(times.size(), 5);
+
+    // A range of start times, typed: it applies on its own shortly after.
+    // The bar's fields stand under the columns, named by their titles.
+    QLineEdit* time = frame->FilterBar->edit(QStringLiteral("Startzeit"));
+    ASSERT_NE(time, nullptr);
+    time->setText(times[1] + QStringLiteral("--") + times[3]);
+    waitFor([&] { return list->rowCount() == 3; }, 20000);
+    EXPECT_EQ(list->rowCount(), 3);
+    // A text keeps the values that begin with it, its pattern characters taken as they stand; filters
+    // combine.
+    QLineEdit* serial = frame->FilterBar->edit(QStringLiteral("Seriennummer"));
+    ASSERT_NE(serial, nullptr);
+    const struct {
+        const char* text;
+        int rows;
+    } cases[] = {{"100/0004", 3}, {"00042", 0}, {"100/0009", 0}, {"%", 0}, {"_00/00042", 0}, {"", 3}};
+    for (const auto& c : cases) {
+        serial->setText(QString::fromUtf8(c.text));
+        frame->FilterBar->apply();
+        EXPECT_EQ(list->rowCount(), c.rows) << c.text;
+    }
+
+    // The exchange export takes the list as it is filtered.
+    f.ui.saveName = f.root.root() + QStringLiteral("/Auswahl.MXEN");
+    ASSERT_TRUE(f.dm->ExportMeas(QStringLiteral("Datenaustauschdatei erstellen"), false));
+    EXPECT_EQ(
+        dvxtest::runSql(f.ui.saveName, QStringLiteral("SELECT Start_Time FROM Meas ORDER BY Start_time")),
+        times.mid(1, 3).join('\n'));
+
+    // The navigator: post and cancel have nothing to do on the read-only list.
+    using A = TFrm_DVXAnalysis;
+    const auto row = [&] { return frame->SMDBGrid1->currentIndex().row(); };
+    EXPECT_FALSE(frame->navButton(A::NavPost)->isEnabled());
+    EXPECT_FALSE(frame->navButton(A::NavCancel)->isEnabled());
+    const struct {
+        A::NavButton button;
+        int row;
+    } steps[] = {{A::NavFirst, 0}, {A::NavNext, 1}, {A::NavLast, 2}, {A::NavPrior, 1}, {A::NavPrior, 0}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(frame->navButton(step.button)->isEnabled()) << step.button;
+        frame->navButton(step.button)->click();
+        EXPECT_EQ(row(), step.row) << step.button;
+    }
+    EXPECT_FALSE(frame->navButton(A::NavPrior)->isEnabled());
+    frame->navButton(A::NavLast)->click();
+    EXPECT_FALSE(frame->navButton(A::NavNext)->isEnabled());
+    frame->navButton(A::NavPrior)->click();
+    // Refresh shows a measurement stored meanwhile and keeps the current one.
+    const QString current = frame->currentMeasId();
+    f.sql(
+        QStringLiteral("UPDATE Meas SET Start_Time = '%1' WHERE Start_Time = '%2'").arg(times[2], times[4]));
+    frame->navButton(A::NavRefresh)->click();
+    EXPECT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(frame->currentMeasId(), current);
+    // Delete: the current one after the question.
+    f.ui.answers = {true};
+    frame->navButton(A::NavDelete)->click();
+    EXPECT_EQ(f.ui.questions.last(), QStringLiteral("Sollen die Messdaten unwiderruflich gelöscht werden?"));
+    EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Meas WHERE ID = '%1'").arg(current)),
+              QStringLiteral("0"));
+    EXPECT_EQ(list->rowCount(), 3);
+
+    // The next overview of the page shows the filter the list still has; clearing it shows all.
+    page.ShowRootFrameOfPage();
+    frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(frame->FilterBar->edit(QStringLiteral("Startzeit"))->text(),
+              times[1] + QStringLiteral("--") + times[3]);
+    frame->FilterBar->edit(QStringLiteral("Startzeit"))->clear();
+    frame->FilterBar->apply();
+    EXPECT_EQ(frame->SMDBGrid1->model()->rowCount(), 4);
+}
+
+TEST(DvxAnalysis, TitleCheckBoxesAreDrawnAndTickEveryRow) {
+    ReadoutPage p;
+    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"),
+                      100);
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    ASSERT_EQ(p.frame->Devices.recordCount(), 2);
+    QApplication::processEvents();
+    const struct {
+        DataGrid* grid;
+        QCheckBox* box;
+    } titles[] = {{p.frame->SMDBGrid4, p.frame->cbAllDevices}, {p.frame->SMDBGrid3, p.frame->cbAddAllMeas}};
+    for (const auto& t : titles) {
+        QHeaderView* header = t.grid->horizontalHeader();
+        ASSERT_GT(header->width(), 0);
+        const QRect box(header->sectionViewportPosition(0) + 3, 3, 10, 10);
+        const QImage empty = header->grab().toImage().copy(box);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(box.left() + 20, header->height() / 2));
+        EXPECT_TRUE(t.box->isChecked());
+        const QImage ticked = header->grab().toImage().copy(box);
+        EXPECT_NE(empty, ticked);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(box.left() + 20, header->height() / 2));
+        EXPECT_FALSE(t.box->isChecked());
+        EXPECT_EQ(header->grab().toImage().copy(box), empty);
+    }
+    // Ticked through the title: every device row.
+    QHeaderView* header = p.frame->SMDBGrid4->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 20, 5));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(p.frame->SMDBGrid4->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 TEST(DvxAnalysis, BluetoothReadOutOfTwoDevicesThenStoringAndReadingAgain) {
@@ -312,16 +456,8 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
 TEST(DvxAnalysis, LeavingThePageDuringAReadOutEndsItFirst) {
     ReadoutPage p;
     QTemporaryDir dir;
-    // A slow device: its answers come late, so the page goes while files are being read.
-    ReadoutDevice device(77, {"--answer-delay", "0.2"});
-    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 5), 0));
-    p.adapter->carry(linkemu::Ir, device.fd);
-    QList<int> bar;
-    p.popup(QStringLiteral("Messdaten lesen IR"));
-    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
-    waitFor([&] { return !bar.isEmpty(); });
-    ASSERT_FALSE(bar.isEmpty());
-    EXPECT_TRUE(p.frame->readThreadRunning());
+    // A slow device, so the page goes while files are being read.
+    const auto device = p.slowInfraredReadOut(dir.path());
     // The frame is replaced (its deletion deferred), then the page goes at once.
     p.page->ShowRootFrameOfPage();
     EXPECT_NE(p.page->activeFrame(), p.frame);
@@ -331,6 +467,37 @@ TEST(DvxAnalysis, LeavingThePageDuringAReadOutEndsItFirst) {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(p.f.ui.messages.isEmpty());
+}
+
+TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst) {
+    QTemporaryDir dir;
+    const QString exchange = dir.path() + QStringLiteral("/five.MXEN");
+    {
+        // The five measurements of another database.
+        DvxFixture other(QStringLiteral("Other.DVX"));
+        storeFiveMeasurements(other);
+        other.dm->SetCurrentDeviceType(100);
+        ASSERT_TRUE(other.dm->writeExchangeFile(exchange));
+    }
+    ReadoutPage p;
+    const auto device = p.slowInfraredReadOut(dir.path());
+
+    p.f.ui.openName = exchange;
+    bool cleared = false;
+    const bool imported = p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] {
+        // The work area goes before anything is imported; the read-out has ended with it.
+        EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("0"));
+        p.page.reset();
+        EXPECT_FALSE(p.adapter->claimed());
+        cleared = true;
+    });
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!"});
+    // A cancelled choice of file leaves the work area alone.
+    p.f.ui.openName.clear();
+    EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
 }
 
 TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {

@@ -115,12 +115,12 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
         TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
         init(frame);
         EXPECT_FALSE(frame.ScrollBox1->isHidden());
-        // Ordered by the options' text ids, not by their texts; "Hidden" has no text, "Internal" no user
-        // entry.
+        // Ordered by the options' text ids, not by their texts; "Hidden" has no text and shows by its id,
+        // "Internal" has no user entry.
         QStringList bars;
         for (const TVKX_OptionEntry_Panel* bar : frame.optionBars())
             bars << bar->lbEntryName->text();
-        EXPECT_EQ(bars, QStringList({"Warnungen", "Anzeige"}));
+        EXPECT_EQ(bars, QStringList({"Warnungen", "Anzeige", "Hidden"}));
         EXPECT_EQ(frame.lbNoOptions, nullptr);
 
         // A bar names its option to the page.
@@ -142,8 +142,17 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
         EXPECT_EQ(dev.f.sql(QStringLiteral("SELECT Name FROM Devices WHERE Serial = '100/00042'")),
                   QStringLiteral("Quenda3"));
     }
-    // No option with a text: the message in place of the bars.
+    // Another type: its one option, without a text, by its id.
     DeviceFixture dev(110);
+    {
+        TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
+        init(frame);
+        ASSERT_EQ(frame.optionBars().size(), 1);
+        EXPECT_EQ(frame.optionBars().at(0)->lbEntryName->text(), QStringLiteral("Simple"));
+        EXPECT_EQ(frame.lbNoOptions, nullptr);
+    }
+    // Without a parametrisation file the options cannot be read: the message in place of the bars.
+    dev.f.dm->ParamFile = dev.f.root.root() + QStringLiteral("/missing.zvq");
     TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
     init(frame);
     EXPECT_TRUE(frame.optionBars().isEmpty());
@@ -166,9 +175,9 @@ TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevic
     dev.f.dm->ConfigTexts.insert(QStringLiteral("brightness"), QStringLiteral("Helligkeit"));
     TFrm_DVXConfig overview(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
     init(overview);
-    ASSERT_EQ(overview.optionBars().size(), 1);
+    ASSERT_EQ(overview.optionBars().size(), 3);
     TFrm_EditDVXConfig editor(*dev.f.dm, QStringLiteral("Anzeige"), nullptr);
-    editor.SetOptionId(overview.optionBars().at(0)->optionID);
+    editor.SetOptionId(overview.optionBars().at(1)->optionID);
     init(editor);
     EXPECT_EQ(editor.gbEntries->title(), QStringLiteral("Anzeige"));
     const auto key = [](const char* name) { return DeviceFixture::keyOf(QLatin1String(name)); };
@@ -288,22 +297,10 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
     DeviceFixture dev(
         100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", mde}},
         false);
-    EXPECT_EQ(dev.sim.control("file /dev_mode 01"), "ok");
-    tlstest::TlsServer web{true};
-    ASSERT_TRUE(web.ok());
-    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200,
-               dbtest::fileBytes(QFile::decodeName(SettingsParams)));
-    TFrmDVX_Datenmodul& dm = *dev.f.dm;
-    dm.ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
+    dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
     {
-        TFrm_BasePageControl page(
-            dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
-        page.resize(900, 650);
-        page.show();
-        for (QAction* a : page.buConnect->PopupMenu()->actions())
-            if (a->text() == QStringLiteral("Verbinden IR"))
-                a->trigger();
-        waitFor([&] { return page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)); });
+        ConnectedPage connected(dev);
+        TFrm_BasePageControl& page = *connected.page;
         ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
 
         // Measurement texts: editing needs an entry chosen that the list's model still holds.
@@ -341,8 +338,8 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         page.pcMain->setCurrentWidget(page.tbsConfig);
         auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
         ASSERT_NE(overview, nullptr);
-        ASSERT_EQ(overview->optionBars().size(), 1);
-        click(overview->optionBars().at(0));
+        ASSERT_EQ(overview->optionBars().size(), 3);
+        click(overview->optionBars().at(1)->lbEntryName);
         QApplication::processEvents();
         auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
         ASSERT_NE(editor, nullptr);
@@ -369,6 +366,40 @@ TEST(DvxPageDeviceFrames, EditFramesOpenFromTheirListsAndADisconnectInTheEditorR
         EXPECT_EQ(page.activeFrame()->objectName(), QStringLiteral("Frm_DVXAnalysis"));
         EXPECT_EQ(page.frameList(), QStringList{"Frm_DVXAnalysis=Übersicht"});
     }
+}
+
+TEST(DvxPageDeviceFrames, OptionsWithoutKnownTextsAreShownByTheirIdsAndTheirEditorWritesOnce) {
+    // No text is known for any option: the settings tab still lists the options with entries for the users,
+    // by their ids, and leads to their editor.
+    DeviceFixture dev(100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}}, false);
+    dev.f.dm->ConfigTexts.clear();
+    ConnectedPage connected(dev);
+    TFrm_BasePageControl& page = *connected.page;
+    ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
+    page.pcMain->setCurrentWidget(page.tbsConfig);
+    auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
+    ASSERT_NE(overview, nullptr);
+    QStringList bars;
+    for (const TVKX_OptionEntry_Panel* bar : overview->optionBars())
+        bars << bar->lbEntryName->text();
+    EXPECT_EQ(bars, QStringList({"Alarm", "Display", "Hidden"}));
+    EXPECT_EQ(overview->lbNoOptions, nullptr);
+
+    click(overview->optionBars().at(1)->lbEntryName);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->gbEntries->title(), QStringLiteral("Display"));
+    EXPECT_EQ(page.frameList(),
+              QStringList({"Frm_DVXConfig=Geräteeinstellungen", "Frm_EditDVXConfig=Display"}));
+    auto* brightness = editor->findChild<QLineEdit*>(
+        QStringLiteral("ED%1").arg(DeviceFixture::keyOf(QStringLiteral("brightness"))));
+    ASSERT_NE(brightness, nullptr);
+    const int before = dev.writes("/sdcard/DEVICE.CFG");
+    brightness->setText(QStringLiteral("7"));
+    leave(brightness);
+    EXPECT_EQ(dev.writes("/sdcard/DEVICE.CFG") - before, 1);
+    EXPECT_EQ(dev.deviceValue(QStringLiteral("brightness")), QVariant(qlonglong(7)));
 }
 
 int main(int argc, char** argv) {

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -194,12 +197,48 @@ TEST(LinkSettings, ChooseAndRenameTheAdapter) {
         EXPECT_EQ(dialog.Edit1->text(), QStringLiteral("Werkstatt"));
         EXPECT_EQ(dialog.lbFirm->text(), QStringLiteral("17"));
     }
-    // A stored adapter that is not connected.
+}
+
+TEST(LinkSettings, AStoredAdapterThatIsAbsentLetsTheUserChooseAPresentOne) {
+    DvxFixture f;
+    linkemu::Bus bus;
+    bus.add({.proc_id = 0x1111000000000001ULL, .fw_version = 12});
+    const auto second = bus.add({.proc_id = 0x2222000000000002ULL, .fw_version = 17});
+    IniFile ini(f.dm->GetIniPath());
+    // The adapter chosen once was replaced.
     ini.writeString(QStringLiteral("Link"), QStringLiteral("current"), QStringLiteral("4711"));
+    EXPECT_FALSE(f.dm->ConnectLink());
     f.ui.messages.clear();
-    TFrm_LinkSettings dialog(*f.dm);
-    EXPECT_FALSE(dialog.FormShow());
-    EXPECT_EQ(f.ui.messages, QStringList{"Es ist kein LINK verbunden!"});
+    TFrm_BasePageControl page(*f.dm);
+    // The connect button's "LINK Einstellungen": the dialog opens with the first present adapter; the user
+    // chooses the second and closes.
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFrm_LinkSettings*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        watch.stop();
+        shown = true;
+        EXPECT_EQ(dialog->cobLinks->count(), 2);
+        EXPECT_EQ(dialog->cobLinks->currentIndex(), 0);
+        EXPECT_EQ(dialog->lbFirm->text(), QStringLiteral("12"));
+        dialog->cobLinks->setCurrentIndex(1);
+        emit dialog->cobLinks->activated(1);
+        EXPECT_EQ(dialog->lbFirm->text(), QStringLiteral("17"));
+        dialog->buClose->click();
+    });
+    watch.start();
+    for (QAction* a : page.buConnect->PopupMenu()->actions())
+        if (a->text() == QStringLiteral("LINK Einstellungen"))
+            a->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(f.ui.messages.isEmpty()) << f.ui.messages.join(u'|').toStdString();
+    EXPECT_EQ(f.dm->GetLinkIDFromIni(), 0x2222000000000002ULL);
+    // The chosen adapter is the one opened now.
+    EXPECT_TRUE(f.dm->ConnectLink());
+    EXPECT_TRUE(second->claimed());
 }
 
 namespace {
@@ -309,6 +348,25 @@ TEST(DvxPage, NewPageShowsTheMeasurementsTabWithItsOverview) {
     EXPECT_EQ(page.activeFrame()->naviTexts(), QStringList{"Übersicht -> "});
     EXPECT_EQ(page.activeFrame()->backImage(), 1);
     EXPECT_EQ(page.activeFrame()->forwardImage(), 3);
+    // The buttons show those images, not texts.
+    const auto same = [](const QIcon& a, const QIcon& b) {
+        return !a.isNull() && a.pixmap(28, 28).toImage() == b.pixmap(28, 28).toImage();
+    };
+    EXPECT_TRUE(page.activeFrame()->backButton()->text().isEmpty());
+    EXPECT_TRUE(same(page.activeFrame()->backButton()->icon(), TVKX_DVXBaseFrame::naviImage(1)));
+    EXPECT_TRUE(same(page.activeFrame()->forwardButton()->icon(), TVKX_DVXBaseFrame::naviImage(3)));
+    EXPECT_FALSE(same(TVKX_DVXBaseFrame::naviImage(0), TVKX_DVXBaseFrame::naviImage(1)));
+    // The connect button's popup entries have their images: infrared, Bluetooth, disconnect, link settings.
+    QMap<QString, QIcon> icons;
+    for (const QAction* a : page.buConnect->PopupMenu()->actions())
+        icons.insert(a->text(), a->icon());
+    for (const char* entry : {"LINK Einstellungen", "Verbinden IR", "Verbinden BT", "Verbindung trennen"})
+        EXPECT_FALSE(icons.value(QLatin1String(entry)).isNull()) << entry;
+    EXPECT_TRUE(icons.value(QStringLiteral("BT-Gerät entfernen")).isNull());
+    EXPECT_TRUE(
+        same(icons.value(QStringLiteral("Messdaten lesen IR")), icons.value(QStringLiteral("Verbinden IR"))));
+    EXPECT_FALSE(
+        same(icons.value(QStringLiteral("Verbinden BT")), icons.value(QStringLiteral("Verbinden IR"))));
     EXPECT_EQ(page.buConnect->ImageIndex(), 0);
     EXPECT_TRUE(page.buConnect->MeasReadActive); // the overview offers the read-out
     // Back on the first and forward on the last step do nothing.
@@ -461,6 +519,30 @@ TEST(DvxPage, BluetoothConnectToAKnownDeviceThenDisconnectAndDeviceGone) {
     EXPECT_EQ(p.f.ui.messages.size(), 1);
 }
 
+TEST(DvxPage, AFailedParametrisationDownloadIsShownWithItsReason) {
+    const QString failed = QStringLiteral("Die Parametrierdatei konnte nicht geladen werden: ");
+    {
+        // The service refuses: its answer is the reason.
+        PageFixture p(100);
+        p.web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 503, "Wartungsarbeiten");
+        p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+        waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+        EXPECT_EQ(p.f.ui.messages, QStringList{failed + QStringLiteral("Wartungsarbeiten")});
+        EXPECT_FALSE(QFileInfo::exists(p.f.dm->ParamFile));
+    }
+    // No service at the API's address: the transport's failure is named.
+    PageFixture p(100);
+    p.page = std::make_unique<TFrm_BasePageControl>(
+        *p.f.dm, nullptr,
+        TVKX_RestSettings{QStringLiteral("https://127.0.0.1:1/dvx/1.0"), p.web.authority()});
+    p.page->show();
+    p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    ASSERT_EQ(p.f.ui.messages.size(), 1);
+    EXPECT_TRUE(p.f.ui.messages[0].startsWith(failed)) << p.f.ui.messages[0].toStdString();
+    EXPECT_GT(p.f.ui.messages[0].size(), failed.size());
+}
+
 TEST(DvxPage, DeviceOfAnotherTypeIsRefused) {
     PageFixture p(110);
     p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
@@ -488,9 +570,10 @@ TEST(DvxPage, RemovingAKnownDeviceDeletesExactlyItsRow) {
     QList<QAction*> entries = page.PomBTDevice->actions();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[1]->text(), QStringLiteral("Quenda3 (100/00043)"));
-    // No keeps every row; Yes deletes the chosen one only.
+    // No (or Cancel) keeps every row; Yes deletes the chosen one only.
     f.ui.answers = {false};
     entries[1]->trigger();
+    EXPECT_EQ(f.ui.yesNoCancel, QStringList{"Soll dieses Gerät wirklich gelöscht werden?"});
     EXPECT_EQ(f.sql(QStringLiteral("SELECT count(*) FROM Devices")), QStringLiteral("3"));
     f.ui.answers = {true};
     entries[1]->trigger();
