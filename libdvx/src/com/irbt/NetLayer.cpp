@@ -313,6 +313,15 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         deliveredWatch.isCopy(frame, arrived);
         return COPY_CERTAIN;
     }
+    if (deliveredWatch.copyCertain()) {
+        // Our acknowledge came too late for the peer, so it sends a copy before any new message: this is it,
+        // however late the peer ran.
+        deliveredWatch.countCopy(frame, arrived);
+        return COPY_CERTAIN;
+    }
+    // Where a copy may arrive, a new message with the same bytes may arrive too: the timing alone never drops
+    // it.
+    deliveredWatch.isCopy(frame, arrived);
     bool sameConstant = false;
     {
         // When the same request with a constant answer (the identity) was sent again since, these bytes are
@@ -321,12 +330,7 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
                        request == deliveredFor;
     }
-    const bool certain = deliveredWatch.copyCertain();
-    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
-        return COPY_CERTAIN;
-    }
-    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
-    // a copy out of them: the layer above learns that it may be one.
+    // Otherwise the layer above learns that it may be a copy and decides.
     return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
