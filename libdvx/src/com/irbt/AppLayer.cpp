@@ -104,7 +104,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
-    payload.constantAnswer = frame.hasConstantAnswer();
     if (!sender->netSend(std::move(payload))) {
         exchangeState = FAILED;
     } else {
@@ -179,7 +178,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
     NetSender::Payload payload = sender->createPayload();
     AppFrame("id").unload(*payload.data);
-    payload.constantAnswer = true;
     if (!sender->netSend(std::move(payload))) {
         return nullptr;
     }

@@ -181,8 +181,6 @@ void NetLayer::sending() {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 ++messagesTaken;
                 lastFrameAt = Time();
-                request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
-                requestConstant = payload.constantAnswer;
             }
             payload.data.reset();
             bytesSent = 0;
@@ -322,16 +320,10 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
     // Where a copy may arrive, a new message with the same bytes may arrive too: the timing alone never drops
     // it.
     deliveredWatch.isCopy(frame, arrived);
-    bool sameConstant = false;
-    {
-        // When the same request with a constant answer (the identity) was sent again since, these bytes are
-        // its answer, whether the peer repeats them or answers anew.
-        boost::lock_guard<boost::mutex> lock(finalMutex);
-        sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
-                       request == deliveredFor;
-    }
-    // Otherwise the layer above learns that it may be a copy and decides.
-    return sameConstant ? COPY_NONE : COPY_POSSIBLE;
+    // The layer above learns that it may be a copy and decides: an identity answers a request for the
+    // identity whichever request it answered, other bytes need proof. (Which request was under way when the
+    // bytes were delivered first proves nothing: a peer answers its requests in turn, not at once.)
+    return COPY_POSSIBLE;
 }
 
 void NetLayer::answerStandsForAcknowledge() {
@@ -439,12 +431,6 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     }
     deliveredWatch.taken(fragments.back(), arrived);
     deliveredWatch.acknowledged();
-    {
-        boost::lock_guard<boost::mutex> lock(finalMutex);
-        deliveredDuring = messagesTaken;
-        deliveredFor = request;
-        deliveredForConstant = requestConstant;
-    }
     fragments.clear();
     collected = 0;
     upper().onNetReceived(std::move(message));
