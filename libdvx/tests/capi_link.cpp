@@ -437,6 +437,22 @@ TEST_F(LinkFixture, UnpluggingMidTransferReportsTheDisconnect) {
     EXPECT_FALSE(adapter->claimed());
 }
 
+// A channel failing at once, while the connection is still being opened: the failure reaches the caller.
+TEST_F(LinkFixture, ChannelFailingWhileOpeningReachesTheCaller) {
+    auto adapter = bus.add();
+    adapter->set_bt_module({});
+    dvx_link_handle_t* link = open(adapter);
+    bus.use_real_time(true);
+    adapter->set_unplugged(true);
+    Events events;
+    Connection com(events, link, DVX_LINK_TYPE_BT);
+    ASSERT_NE(com.handle, nullptr);
+    EXPECT_TRUE(events.waitFor("error 1", 10s));
+    EXPECT_EQ(events.count("error 1"), 1u);
+    com.close();
+    dvx_link_close(link);
+}
+
 TEST_F(LinkFixture, OpenOverAnUnknownChannelType) {
     auto adapter = bus.add();
     dvx_link_handle_t* link = open(adapter);
