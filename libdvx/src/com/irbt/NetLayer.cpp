@@ -311,14 +311,9 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         deliveredWatch.isCopy(frame, arrived);
         return COPY_CERTAIN;
     }
-    if (deliveredWatch.copyCertain()) {
-        // Our acknowledge came too late for the peer, so it sends a copy before any new message: this is it,
-        // however late the peer ran.
-        deliveredWatch.countCopy(frame, arrived);
-        return COPY_CERTAIN;
-    }
-    // Where a copy may arrive, a new message with the same bytes may arrive too: the timing alone never drops
-    // it.
+    // Where a copy may arrive, a new message with the same bytes may arrive too, and when our acknowledge
+    // seems late for the peer's wait, the peer may still have taken it: neither the timing nor the
+    // acknowledge ever drops it.
     deliveredWatch.isCopy(frame, arrived);
     // The layer above learns that it may be a copy and decides: an identity answers a request for the
     // identity whichever request it answered, other bytes need proof. (Which request was under way when the
@@ -358,7 +353,6 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;
     if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
-        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
@@ -366,7 +360,6 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
         // It proves nothing about our request either, so it does not stand for a lost acknowledge.
         sendAck(NetFrame::ACK_ACK, seq);
-        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
         ++framesMoved;
         upper().onNetPossibleRepeat();
@@ -430,7 +423,6 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
     deliveredWatch.taken(fragments.back(), arrived);
-    deliveredWatch.acknowledged();
     fragments.clear();
     collected = 0;
     upper().onNetReceived(std::move(message));

@@ -2,7 +2,6 @@
 
 #include "NetFrame.h"
 
-#include <algorithm>
 #include <boost/chrono.hpp>
 
 namespace dvx::com::irbt {
@@ -29,14 +28,6 @@ public:
         last = frame;
         seenAt = arrived;
         copies = 1;
-    }
-    // Our acknowledge of the latest copy has just been sent: notes whether it left after the peer's wait for
-    // it had ended. The peer's wait began before the frame arrived here, so the peer then sends a copy for
-    // certain, and before any new message (it sends one message at a time).
-    void acknowledged() {
-        const auto waited =
-            boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
-        ackLate = waited > ackTimeout(last.getPayload().size() + 2);
     }
     // Whether `frame` equals the frame taken last.
     bool holds(const NetFrame& frame) const { return active && frame == last; }
@@ -65,23 +56,11 @@ public:
         }
         return false;
     }
-    // `frame`, arrived at `arrived`, is taken for a copy of the frame taken last, wherever it arrived.
-    void countCopy(const NetFrame& frame, Clock::time_point arrived) {
-        if (!isCopy(frame, arrived)) {
-            copies = std::min(copies + 1, PEER_ATTEMPTS);
-            seenAt = arrived;
-        }
-    }
-    // A copy follows for certain (our acknowledge of the latest one came too late), rather than only when the
-    // acknowledge was lost on the way.
-    bool copyCertain() const { return ackLate; }
-
 private:
     bool active = false;
     NetFrame last;
     Clock::time_point seenAt;
     int copies = 0;
-    bool ackLate = false;
 };
 
 } // namespace dvx::com::irbt
