@@ -7,28 +7,14 @@
 #include "TlsTestServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTabWidget>
-#include <QThread>
 
 #include <cstdlib>
 
 using dvxtest::DvxFixture;
-
-namespace {
-
-void waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-} // namespace
+using dvxtest::waitFor;
 
 TEST(DvxPageOverTheLinkStandIn, InfraredConnectAndTheSettingsTab) {
     ASSERT_NE(std::getenv("MX9_LINK_STANDIN_IR"), nullptr) << "run through with_standin.py";
