@@ -166,10 +166,15 @@ TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
         EXPECT_EQ(f.events.count("error 2"), dataErrors);
         f.sim.control(std::string("clear ") + c.command);
     }
-    // The identity with a 40-bit CPU number.
+    // The identity with a 40-bit CPU number. (A copy of the identity the supervisor's ping got just before may
+    // still answer the first request: an identity answers a request for one, and a real device's never
+    // changes.)
     f.sim.control("raw id 9464034dcf0000010000000000");
     dvx_com_id_t id{};
-    ASSERT_TRUE(dvx_com_id(f.handle, &id));
+    for (int i = 0; i < 3 && id.cpunumber != uint64_t{1} << 40; ++i) {
+        ASSERT_TRUE(dvx_com_id(f.handle, &id));
+        EXPECT_TRUE(id.cpunumber == uint64_t{1} << 40 || id.cpunumber == SIM_CPU);
+    }
     EXPECT_EQ(id.cpunumber, uint64_t{1} << 40);
     f.sim.control("clear id");
 }
