@@ -319,8 +319,7 @@ typedef struct dvx_measur_des_t {
     dvx_measur_des_type_t* types; /* NULL when empty */
 } dvx_measur_des_t;
 
-/* Functions are declared here as they are built; the records above describe the whole interface. Any thread
- * may call the functions below. */
+/* Any thread may call the functions below. */
 
 /* ---- version family ---- */
 

@@ -67,6 +67,19 @@ TEST(ModbusDiscover, ThreeDevicesGetTenElevenTwelveInTheOrderTheyAnswer) {
     EXPECT_EQ(ModbusAppLayer::readInfo(f.transmitter.get(), 12).cpunumber, 0xC3u);
 }
 
+// Devices fresh from the factory report addresses above the assignable range, up to the scan address itself.
+TEST(ModbusDiscover, DevicesReportingAddressesUpToTheScanAddressAreNumbered) {
+    ModbusBusFixture f({pooledDevice(5, 0xA5, 0), pooledDevice(247, 0xA7, 1), pooledDevice(251, 0xAB, 2)});
+    const auto found = ModbusDiscover(f.transmitter.get()).discover(8);
+    EXPECT_EQ(addressesAndCpus(found),
+              (std::vector<std::pair<unsigned, std::uint64_t>>{{10, 0xA5}, {11, 0xA7}, {12, 0xAB}}));
+    EXPECT_EQ(f.lastRequest(251, 8), (Bytes{8, 0, 0, 0, 0, 0, 0, 0, 0xAB, 12}));
+    for (const auto& [address, cpu] : addressesAndCpus(found)) {
+        EXPECT_EQ(ModbusAppLayer::readInfo(f.transmitter.get(), static_cast<std::uint8_t>(address)).cpunumber,
+                  cpu);
+    }
+}
+
 TEST(ModbusDiscover, CapacityLimitsTheScan) {
     ModbusBusFixture f({pooledDevice(1, 0xA, 0), pooledDevice(2, 0xB, 1)});
     const auto found = ModbusDiscover(f.transmitter.get()).discover(1);

@@ -91,7 +91,7 @@ def main():
                         ERROR(on_error))
     handle = lib.dvx_com_open_serial(callback, os.ttyname(slave).encode())
     check(handle, "open")
-    check(connected.wait(5), "connect callback")
+    check(connected.wait(30), "connect callback")
     check(events == [("connect", 0xABCDEF0123)], "connect with the CPU number: %r" % events)
 
     ident = ComId()

@@ -29,7 +29,11 @@ const Case hostile[] = {
     {"growing table", "local t = {} for i = 1, 1e12 do t[i] = i end", ""},
     {"growing text", "local s = 'x' while true do s = s .. s end", "not enough memory"},
     {"huge repetition", "local s = string.rep('x', 2^30)", "not enough memory"},
-    {"process", "os.execute('touch /tmp/mx9-sandbox')", "attempt to index global 'os'"},
+    {"process", "os.execute('touch /tmp/mx9-sandbox')", "attempt to call field 'execute'"},
+    {"removing a file", "os.remove('/tmp/mx9-sandbox')", "attempt to call field 'remove'"},
+    {"environment", "os.getenv('HOME')", "attempt to call field 'getenv'"},
+    {"exit", "os.exit(1)", "attempt to call field 'exit'"},
+    {"date of a time out of range", "os.date('%Y', 2^63)", "time out of range"},
     {"file", "io.open('/etc/passwd')", "attempt to index global 'io'"},
     {"module", "require('os')", "attempt to call global 'require'"},
     {"file chunk", "dofile('/etc/passwd')", "attempt to call global 'dofile'"},
@@ -113,4 +117,23 @@ TEST(ScriptSandbox, BaseLibraryKeepsTextLoading) {
         set.get(), set.get(), error))
         << error;
     EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 6u);
+}
+
+// Migration scripts written for devices in the field use bit32 and the time functions of os.
+TEST(ScriptSandbox, MigrationScriptsHaveBit32AndTheTimeFunctions) {
+    auto set =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 1000)}}}});
+    std::string error;
+    EXPECT_TRUE(runMigrationEnvironment(
+        "local flags = bit32.bor(bit32.lshift(1, 4), bit32.band(0xFF, 0x0F))\n" // 31
+        "assert(bit32.extract(flags, 4) == 1 and bit32.bxor(flags, 31) == 0 and bit32.bnot(0) == 0xFFFFFFFF)\n"
+        "local t = os.time({year = 2020, month = 1, day = 2, hour = 12})\n"
+        "assert(os.date('!%Y-%m-%d', 0) == '1970-01-01')\n"
+        "assert(os.date('*t', t).day == 2)\n"
+        "assert(os.difftime(t + 60, t) == 60)\n"
+        "assert(type(os.clock()) == 'number' and type(os.time()) == 'number')\n"
+        "confifTo:getEntry('n'):setValue(flags + os.date('*t', t).month)",
+        set.get(), set.get(), error))
+        << error;
+    EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 32u);
 }

@@ -29,6 +29,8 @@
 
 #include "link.h"
 
+#include <libDVX.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -342,8 +344,12 @@ void TfrmMain::PruefeLinkVersion() {
 }
 
 void TfrmMain::PruefeDebugParameter() {
-    if (!DiagnosticLog::isRequested(m_arguments))
+    if (!DiagnosticLog::isRequested(m_arguments)) {
+        // Without the diagnostic log the device library keeps its protocol trace to itself: only its warnings
+        // and errors reach the standard error output.
+        dvx_log_level("WARNING");
         return;
+    }
     // The log goes beside the program; an installed program folder is not writable, then the settings
     // folder takes it.
     if (!DiagnosticLog::start(AppFolders::programFolder()))

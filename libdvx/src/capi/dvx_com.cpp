@@ -14,11 +14,13 @@
 #include <msgpack.hpp>
 
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 using namespace dvx::capi;
 using dvx::com::DeviceComInterface;
@@ -169,12 +171,17 @@ extern "C" {
 
 dvx_com_handle_t* dvx_com_open_link(dvx_com_callback_t callback, dvx_link_handle_t* link, dvx_link_type_t type) {
     DVX_CHECK(link != nullptr, "dvx_com_open_link: link is null");
+    // A C caller may pass any integer here. It is copied out as an integer and checked by the channel, never
+    // read as the enumeration (a value outside it would be undefined behaviour).
+    std::underlying_type_t<dvx_link_type_t> rawType = 0;
+    static_assert(sizeof rawType == sizeof type);
+    std::memcpy(&rawType, &type, sizeof rawType);
     return guard("dvx_com_open_link", static_cast<dvx_com_handle_t*>(nullptr), [&] {
         return openFramed(
             callback,
             [&]() -> std::shared_ptr<PhysLayer> {
                 return std::make_shared<dvx::com::irbt::PhysLinkLayer>(static_cast<LinkDevice*>(link->device),
-                                                                       static_cast<unsigned>(type));
+                                                                       static_cast<unsigned>(rawType));
             },
             false);
     });

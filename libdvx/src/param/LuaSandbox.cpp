@@ -46,6 +46,21 @@ void wrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
     lua_setglobal(state, name);
 }
 
+// os.date with its time checked first: a number that does not fit the system's time type would be converted
+// with undefined behaviour. Times beyond about 285 million years either way are refused.
+int checkedDate(lua_State* state) {
+    if (!lua_isnoneornil(state, 2)) {
+        const lua_Number when = luaL_checknumber(state, 2);
+        constexpr lua_Number limit = 9.0e15;
+        if (!(when >= -limit && when <= limit))
+            return luaL_argerror(state, 2, "time out of range");
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
 } // namespace
 
 LuaSandbox::LuaSandbox(bool withLibraries) {
@@ -97,11 +112,24 @@ void LuaSandbox::openLibraries() {
         {LUA_TABLIBNAME, luaopen_table},
         {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_BITLIBNAME, luaopen_bit32},
     };
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(state_, library.name, library.func, 1);
         lua_pop(state_, 1);
     }
+    // Of the operating-system library only the time functions: no files, programs, environment or exit.
+    luaL_requiref(state_, LUA_OSLIBNAME, luaopen_os, 0);
+    lua_createtable(state_, 0, 4);
+    for (const char* name : {"time", "clock", "difftime"}) {
+        lua_getfield(state_, -2, name);
+        lua_setfield(state_, -2, name);
+    }
+    lua_getfield(state_, -2, "date");
+    lua_pushcclosure(state_, checkedDate, 1);
+    lua_setfield(state_, -2, "date");
+    lua_setglobal(state_, LUA_OSLIBNAME);
+    lua_pop(state_, 1);
     for (const char* name : {"dofile", "loadfile", "loadstring"}) {
         lua_pushnil(state_);
         lua_setglobal(state_, name);

@@ -1,6 +1,6 @@
 // A Lua 5.2 interpreter for scripts from parametrisation files: text chunks only, a memory cap and an
 // instruction budget, and at most the base library (without file access, bytecode or finalizers), table,
-// string and math.
+// string, math, bit32 and the time functions of os (time, date, clock, difftime).
 #pragma once
 
 #include <cstddef>

@@ -541,7 +541,7 @@ void Tfrm_Vortan_Geraetesetup::buildEditors() {
         se->setDataField(QStringLiteral("Test_OK1"));
         Arr_Se[size_t(e)] = se;
         QWidget* placeholder = form->itemAt(e < AdMin ? 2 + e : e - AdMin, QFormLayout::FieldRole)->widget();
-        form->replaceWidget(placeholder, se);
+        delete form->replaceWidget(placeholder, se); // the placeholder's layout item
         delete placeholder;
         connect(se, &QAbstractSpinBox::editingFinished, this,
                 [this] { Button4->setEnabled(session.imagesValid()); });

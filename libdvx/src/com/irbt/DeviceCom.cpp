@@ -74,7 +74,7 @@ bool DeviceCom::readFileStatus(const msgpack::object& root, dvx_com_fs_t* fs) {
 DeviceCom::DeviceCom(boost::shared_ptr<DeviceComCallback> callback_, std::shared_ptr<PhysLayer> physLayer_)
     : DeviceComInterface(std::move(callback_)) {
     assert(callback && "DeviceComCallback is null");
-    if (!physLayer_ || !physLayer_->connect()) {
+    if (!physLayer_) {
         throw devicecom_error("unable to connect physlayer");
     }
     physLayer = std::move(physLayer_);
@@ -84,7 +84,11 @@ DeviceCom::DeviceCom(boost::shared_ptr<DeviceComCallback> callback_, std::shared
         appLayer = std::make_unique<AppLayer>(callback.get(), netLayer.get());
         netLayer->start(appLayer.get(), appLayer.get());
         linkLayer->start(netLayer.get());
+        // Wired before the channel starts receiving: an error it reports at once reaches the caller.
         physLayer->setReceiver(linkLayer.get());
+        if (!physLayer->connect()) {
+            throw devicecom_error("unable to connect physlayer");
+        }
         appLayer->start();
     } catch (...) {
         // No thread may outlive a connection that was never handed out.

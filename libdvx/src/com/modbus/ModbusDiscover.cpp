@@ -20,9 +20,10 @@ std::vector<dvx_link_modbus_device_t> ModbusDiscover::discover(unsigned int maxi
         }
         try {
             const auto info = ModbusAppLayer::readInfo(transmitter, ModbusFrame::scanAddress);
-            // A device reporting the broadcast address or one outside the assignable range cannot be
-            // addressed; its answer is treated like a garbled one.
-            if (info.address == 0 || info.address > lastAddress) {
+            // INIT ALT and ADDRESS WRITE name the device's CPU, so only that device reacts on whatever
+            // address it reports (a device fresh from the factory may report 247 or the scan address).
+            // Only the broadcast address cannot carry them: that answer is treated like a garbled one.
+            if (info.address == 0) {
                 throw modbus_frame_error("reported address out of range");
             }
             ModbusAppLayer::writeInit(transmitter, info.address, info.cpunumber);
