@@ -145,6 +145,13 @@ void TFrmDVX_Datenmodul::createDatabaseFile(const QString& path) {
     const QString name = m_connectionName + QStringLiteral("_create");
     bool ok = false;
     QString error;
+    // The file holds measured data with addresses: owner-only access, as the main database has. SQLite keeps
+    // the mode of an existing file (and gives its journal the same), so the empty file is made first.
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw DatabaseError(path + QStringLiteral(": ") + file.errorString());
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);

@@ -13,6 +13,7 @@
 #include "InstrumentDispatch.h"
 #include "MemTable.h"
 #include "Pictures.h"
+#include "ProgramVersion.h"
 #include "ReadoutRegistry.h"
 #include "RecordCopy.h"
 #include "TFrame_Adressen.h"
@@ -78,7 +79,8 @@ const std::array<DeviceButton, 9> DeviceButtons = {{
     {"Nurevan Tollex/GT", 2, G::dtTOLLEX, "TOL", 0x2e7d32},
     {"Lentaro Sorik", 3, G::dtSORIK, "SOR", 0x6d4c41},
     {"Drucklogger", 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
-    {"Mirva-EthanTest", 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
+    // Named as its frame, window titles and messages name the device.
+    {nullptr, 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
     {"Vortan", 6, G::dtVORTAN, "VOR", 0x558b2f},
     {"Pelkin", 10, G::dtPELKIN, "PEL", 0x6a1b9a},
     {nullptr, 7, G::dtZIMBA_handy, "ZIM", 0xef6c00},
@@ -318,7 +320,7 @@ void TfrmMain::FormCreate() {
         PruefeDebugParameter();
         JvOutlookBar1->setCurrentIndex(0);
         ErstelleSprachmenue();
-        setWindowTitle(QApplication::applicationDisplayName());
+        setWindowTitle(ProgramVersion::applicationTitle());
         LeseProgrammeinstellungen();
         PruefeNetzwerkupdate();
         Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
@@ -453,7 +455,7 @@ void TfrmMain::ZeigeDVXGeraete() {
     Panel2->layout()->addWidget(page);
     page->setVisible(true);
     Label2->setText(FrameRules::DateinameOhneEndung(page->GetDataBaseName()));
-    setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") +
+    setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") +
                    m_dvx->CurrentDeviceName());
     m_daten->setFilter(FrameRules::typeFilter(m_dvx->CurrentDeviceName()));
     m_daten->select();
@@ -489,7 +491,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->setParent(Panel2);
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);
-        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
+        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + typ.Name_public());
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
         if (!QFileInfo::exists(layoutFile) || !frame->DBGrid1->loadLayout(layoutFile)) {
             QStringList fields;
@@ -532,7 +534,7 @@ void TfrmMain::ClearOldFrame() {
         delete frame;
     m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
     m_columnFilter.clear();
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(ProgramVersion::applicationTitle());
 }
 
 void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
@@ -604,7 +606,7 @@ void TfrmMain::ZeigeAdressen() {
         frame->setVisible(true);
         connect(frame, &TFrame_Adressen::refreshRequested, this,
                 [this] { guarded([this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); }); });
-        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
+        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + tr("Adressen"));
         frame->loadGridLayout();
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());

@@ -41,7 +41,6 @@ private:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VKXMX9"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Valmor GmbH MX9"));
 
     // Only one program per settings folder: checked before any database is opened, so a second start never
     // touches (or migrates) the database of the running one. It hands over and ends quietly.
