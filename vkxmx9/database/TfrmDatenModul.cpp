@@ -187,6 +187,9 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
             shown = languageCode(SprachNr);
         }
     }
+    FieldCaptions::setLanguage(shown);
+    // Dates and numbers are written as in the language shown ("01.06.20" in German, never "1 Jun 2020").
+    QLocale::setDefault(shown == u"en" ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale(shown));
     // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.
     auto qtTexts = std::make_unique<QTranslator>();
     if (qtTexts->load(QLocale(shown), QStringLiteral("qtbase"), QStringLiteral("_"),

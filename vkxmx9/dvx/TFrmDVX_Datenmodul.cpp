@@ -368,10 +368,11 @@ QString TFrmDVX_Datenmodul::displayLabelRow(const QString& gridName) const {
 QHash<QString, QString> TFrmDVX_Datenmodul::DisplayLabels(const QStringList& fields,
                                                           const QString& gridName) const {
     QHash<QString, QString> labels;
-    const auto lines = FieldCaptions::readLines(connection(), displayLabelRow(gridName));
+    const QString row = displayLabelRow(gridName);
+    const auto lines = FieldCaptions::readLines(connection(), row);
     if (!lines)
         return labels;
-    for (const auto& [field, caption] : *lines) {
+    for (const auto& [field, caption] : FieldCaptions::shownInLanguage(row, *lines)) {
         if (caption.isEmpty())
             continue;
         for (const QString& f : fields)

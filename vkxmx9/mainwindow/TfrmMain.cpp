@@ -78,7 +78,7 @@ const std::array<DeviceButton, 9> DeviceButtons = {{
     {"Lentaro Quenda", 1, G::dtQUENDA, "QUE", 0x00838f},
     {"Nurevan Tollex/GT", 2, G::dtTOLLEX, "TOL", 0x2e7d32},
     {"Lentaro Sorik", 3, G::dtSORIK, "SOR", 0x6d4c41},
-    {"Drucklogger", 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
+    {QT_TRANSLATE_NOOP("TfrmMain", "Drucklogger"), 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
     // Named as its frame, window titles and messages name the device.
     {nullptr, 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
     {"Vortan", 6, G::dtVORTAN, "VOR", 0x558b2f},
@@ -86,7 +86,8 @@ const std::array<DeviceButton, 9> DeviceButtons = {{
     {nullptr, 7, G::dtZIMBA_handy, "ZIM", 0xef6c00},
 }};
 
-// The languages of the language menu, in their numbering (1..10).
+// The languages of the language menu, in their numbering (1..10); each name stays German or in its own
+// language, as the menu has always shown them.
 const std::array<const char*, 10> LanguageNames = {"Deutsch",  "Dutch",  "English", "Cesky",   "中文",
                                                    "Italiano", "Polski", "türkce",  "Spanish", "Österreich"};
 
@@ -265,6 +266,10 @@ void TfrmMain::retranslate() {
     JvOutlookBar1->setItemText(1, tr("Stammdaten"));
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
     m_addressButton->setText(tr("Adressen"));
+    for (QToolButton* button : std::as_const(m_deviceButtons))
+        for (const DeviceButton& b : DeviceButtons)
+            if (b.caption && button->property(qPrintable(TagProperty)).toInt() == b.tag)
+                button->setText(tr(b.caption));
     m_editFavourites->setText(tr("Favoriten bearbeiten"));
     retranslateHelpMenus();
 }
@@ -371,6 +376,12 @@ void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
     if (m_dvx)
         m_dvx->SetProgrammlanguage(languageNumber);
+    // Captions the user has not changed follow the language at once.
+    if (m_dm.DBConnection_ok && m_dm.Geraet->AktGeraeteTyp->DeviceType() != TVkxDeviceType_general::dtUnknown)
+        guarded([this] {
+            LadeFeldbeschriftungen(QStringLiteral("Daten"));
+            LadeFeldbeschriftungen(QStringLiteral("Dokumente"));
+        });
     IniFile(m_dm.IniDateiFileName)
         .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
@@ -491,7 +502,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->setParent(Panel2);
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);
-        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + typ.Name_public());
+        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + tr(qPrintable(typ.Name_public())));
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
         if (!QFileInfo::exists(layoutFile) || !frame->DBGrid1->loadLayout(layoutFile)) {
             QStringList fields;
@@ -575,8 +586,8 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
         fields << record.fieldName(i);
     const std::optional<QList<FieldCaptions::Entry>> lines =
         FieldCaptions::readLines(m_dm.UniConnection1(), key);
-    model->setDisplayLabels(
-        FieldCaptions::displayLabels(lines.value_or(QList<FieldCaptions::Entry>()), fields));
+    model->setDisplayLabels(FieldCaptions::displayLabels(
+        FieldCaptions::shownInLanguage(key, lines.value_or(QList<FieldCaptions::Entry>())), fields));
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions) {
