@@ -51,8 +51,8 @@ int FlowLayout::heightForWidth(int width) const {
 QSize FlowLayout::minimumSize() const {
     // As narrow as the widest item: everything else wraps.
     QSize size;
-    for (const QLayoutItem* item : m_items)
-        if (!item->isEmpty() || item->spacerItem() == nullptr)
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
             size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -62,7 +62,7 @@ QSize FlowLayout::sizeHint() const {
     // One row with every item.
     int width = 0;
     int height = 0;
-    for (const QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : m_items) {
         if (item->isEmpty() && item->spacerItem() == nullptr)
             continue;
         const QSize hint = item->sizeHint();
