@@ -146,6 +146,11 @@ private slots:
             QVERIFY2(p.window->width() <= kScreen.width(), qPrintable(name));
             QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
             QVERIFY(frame->SpeedButton2->isVisible());
+            // The list's captions as shipped, in the language shown.
+            QCOMPARE(p.window->Daten()->headerData(p.window->Daten()->fieldIndex(QStringLiteral("SerialNo")),
+                                                   Qt::Horizontal)
+                         .toString(),
+                     language == 1 ? QStringLiteral("Seriennummer") : QStringLiteral("Serial number"));
             QVERIFY(!save(*p.window, QStringLiteral("main_") + name.toLower() + u'_' + suffix).isEmpty());
         }
         p.window->ChangeLanguage(1);
