@@ -70,11 +70,11 @@ LITERAL = re.compile(r'(?:u8|u|L)?"((?:[^"\\\n]|\\.)*)"')
 HELPER = re.compile(r'QString\s+(\w+)\s*\(\s*const\s+char\s*\*\s*(\w+)\s*\)\s*\{\s*return\s+'
                     r'QCoreApplication::translate\(\s*"(\w+)"\s*,\s*\2\s*\)\s*;')
 TRANSLATING = ["tr", "translate", "QT_TR_NOOP", "QT_TRANSLATE_NOOP", "QT_TR_N_NOOP", "QT_TRANSLATE_N_NOOP"]
-GERMAN = re.compile(r"[äöüÄÖÜß]|\b(der|die|das|den|dem|des|nicht|kein|keine|ist|sind|wird|wurde|wurden|bitte|Bitte|"
-                    r"Fehler|Gerät|Datei|Messung|Messungen|speichern|Speichern|löschen|Einstellungen|Drucken|"
-                    r"Abbrechen|Liste|Spalte|Adresse|Vorlage|Bericht|auslesen|Auslesen|Schreiben|Lesen|und|"
-                    r"oder|mit|von|bei|zum|zur|kann|konnte|Sie|lesen|Verbinden|Verbindung|trennen|entfernen|Alle|"
-                    r"Neue|Neuer|Neues)\b")
+GERMAN = re.compile(r"[äöüÄÖÜß]|\b(?i:der|die|das|den|dem|nicht|kein|keine|ist|sind|wird|wurde|wurden|hat|statt|"
+                    r"bitte|und|oder|mit|von|bei|zum|zur|kann|konnte|auf|aus|nach|noch|nur|alle|neue|neuer|neues)\b|"
+                    r"\b(Fehler|Gerät|Datei|Messung|Messungen|speichern|Speichern|löschen|Einstellungen|Drucken|"
+                    r"Abbrechen|Liste|Spalte|Adresse|Vorlage|Bericht|auslesen|Auslesen|Schreiben|Lesen|lesen|Sie|"
+                    r"Verbinden|Verbindung|trennen|entfernen)\b")
 NOT_SHOWN = re.compile(r"\b(LogMessage|qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|qCCritical|"
                        r"DiagnosticLog|frameLog|log|Log|logLine|writeLog|CodeSite\w*)\s*\(")
 # The fault descriptions of the device layers travel as exception texts into the exception box, as they
