@@ -176,7 +176,7 @@ TEST_F(FieldCaptionTest, ShippedCaptionsFollowTheLanguageEditedOnesStay) {
                 return f.displayName();
         return QString();
     };
-    TableFieldSource addresses(dm, QStringLiteral("Adressen"));
+    TableFieldSource addresses(dm, QStringLiteral("Addresses"));
     FieldCaptions::writeRow(dm.UniConnection1(), QStringLiteral("Adressen_FIELDS"),
                             FieldCaptions::encode({{"Street", "Straße"}, {"City", "Wohnort"}, {"PostCode", "PLZ"}}));
     const auto language = qScopeGuard([this] { dm.SetProgrammlanguage(1); });

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QSize>
 #include <QTemporaryFile>
@@ -40,8 +41,8 @@ inline bool cutOffByParent(const QWidget* w) {
     return false;
 }
 
-// What of a window lies outside the screen, and the buttons that lie outside their window or are cut off by
-// a parent, by class, object name, text and place (empty when everything is in reach).
+// What of a window lies outside the screen, and the buttons and labels that lie outside their window or are
+// cut off by a parent, by class, object name, text and place (empty when everything is in reach).
 inline QStringList outsideTheScreen(QWidget& window) {
     QStringList outside;
     const QRect screen = window.screen()->geometry();
@@ -56,7 +57,11 @@ inline QStringList outsideTheScreen(QWidget& window) {
             continue;
         const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
         const auto* button = qobject_cast<const QAbstractButton*>(w);
-        if (!screen.contains(global) || (button && cutOffByParent(w)))
+        const auto* label = qobject_cast<const QLabel*>(w);
+        // A label lower than its font's line cuts its text off at the top and bottom.
+        const bool lowLabel = label && !label->text().isEmpty() && label->pixmap().isNull() &&
+                              label->contentsRect().height() < label->fontMetrics().height();
+        if (!screen.contains(global) || ((button || label) && cutOffByParent(w)) || lowLabel)
             outside << QStringLiteral("%1 %2 \"%3\" at %4,%5 %6x%7")
                            .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
                                 button ? button->text() : QString())
