@@ -7,6 +7,7 @@
 #include "MemTableStream.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
+#include "ShownLanguage.h"
 #include "TemplateStore.h"
 
 #include <QCoreApplication>
@@ -188,8 +189,7 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
         }
     }
     FieldCaptions::setLanguage(shown);
-    // Dates and numbers are written as in the language shown ("01.06.20" in German, never "1 Jun 2020").
-    QLocale::setDefault(shown == u"en" ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale(shown));
+    setShownLanguage(shown);
     // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.
     auto qtTexts = std::make_unique<QTranslator>();
     if (qtTexts->load(QLocale(shown), QStringLiteral("qtbase"), QStringLiteral("_"),

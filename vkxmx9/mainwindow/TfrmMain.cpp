@@ -15,6 +15,7 @@
 #include "Pictures.h"
 #include "ProgramVersion.h"
 #include "ReadoutRegistry.h"
+#include "ShownLanguage.h"
 #include "RecordCopy.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
@@ -376,6 +377,7 @@ void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
     if (m_dvx)
         m_dvx->SetProgrammlanguage(languageNumber);
+    QLocale::setDefault(shownLocale());
     // Captions the user has not changed follow the language at once.
     if (m_dm.DBConnection_ok && m_dm.Geraet->AktGeraeteTyp->DeviceType() != TVkxDeviceType_general::dtUnknown)
         guarded([this] {

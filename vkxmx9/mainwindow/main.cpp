@@ -2,6 +2,7 @@
 #include "AppFolders.h"
 #include "FamilyReadouts.h"
 #include "ReadoutRegistry.h"
+#include "ShownLanguage.h"
 #include "SingleInstance.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     QtWindowUi& ui = QtWindowUi::instance();
     TfrmDatenModul dataModule(&ui);
     dataModule.DataModuleCreate();
+    // Dates and numbers as the language shown writes them.
+    QLocale::setDefault(shownLocale());
     if (dataModule.TerminateRequested)
         return 1;
 

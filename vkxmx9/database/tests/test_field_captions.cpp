@@ -5,9 +5,7 @@
 
 #include "tests/DatabaseTestSupport.h"
 
-#include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -168,7 +166,7 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
 }
 
 // In English the address captions the user left as shipped come from the English caption file, one the user
-// changed stays as written; German shows the stored captions. Dates follow the language shown.
+// changed stays as written; German shows the stored captions.
 TEST_F(FieldCaptionTest, ShippedCaptionsFollowTheLanguageEditedOnesStay) {
     const auto caption = [](const TableFieldSource& source, const QString& field) {
         for (const FieldDef& f : source.fields())
@@ -186,12 +184,9 @@ TEST_F(FieldCaptionTest, ShippedCaptionsFollowTheLanguageEditedOnesStay) {
     EXPECT_EQ(caption(addresses, "Street"), "Street");
     EXPECT_EQ(caption(addresses, "PostCode"), "Postcode");
     EXPECT_EQ(caption(addresses, "City"), "Wohnort");
-    EXPECT_EQ(QLocale().toString(QDate(2020, 6, 1), "d MMMM yyyy"), "1 June 2020");
 
     dm.SetProgrammlanguage(1);
     addresses.AdressenAfterOpen();
     EXPECT_EQ(caption(addresses, "Street"), "Straße");
     EXPECT_EQ(caption(addresses, "City"), "Wohnort");
-    EXPECT_EQ(QLocale().toString(QDate(2020, 6, 1), QLocale::ShortFormat), "01.06.20");
-    EXPECT_EQ(QLocale().toString(QDate(2020, 6, 1), "d MMMM yyyy"), "1 Juni 2020");
 }

@@ -23,7 +23,9 @@
 #include "families.h"
 
 #include <QAbstractScrollArea>
+#include <QDate>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -131,6 +133,11 @@ private slots:
         ProgramUnderTest p(root.path());
         registerFamilyReadouts(p.readouts);
         p.window->ChangeLanguage(language);
+        // Dates as the language shown writes them.
+        QCOMPARE(QLocale().toString(QDate(2020, 6, 1), QStringLiteral("d MMMM yyyy")),
+                 language == 1 ? QStringLiteral("1 Juni 2020") : QStringLiteral("1 June 2020"));
+        if (language == 1)
+            QCOMPARE(QLocale().toString(QDate(2020, 6, 1), QLocale::ShortFormat), QStringLiteral("01.06.20"));
         p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         p.window->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
