@@ -57,3 +57,17 @@ function(mx9_add_fuzzer)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# mx9_add_translation_check(NAME <module> TS <translation files...>)
+# Test <module>_translations: every text the module in the calling folder shows has an English translation
+# in the given files (vkxmx9/legacy_settings/tests/check_translations.py). Only with Qt's lupdate and the tests.
+function(mx9_add_translation_check)
+    cmake_parse_arguments(ARG "" "NAME" "TS" ${ARGN})
+    if(NOT MX9_BUILD_TESTS OR NOT Qt6LinguistTools_FOUND)
+        return()
+    endif()
+    add_test(NAME ${ARG_NAME}_translations
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/vkxmx9/legacy_settings/tests/check_translations.py
+                     $<TARGET_FILE:Qt6::lupdate> ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_TS})
+    set_tests_properties(${ARG_NAME}_translations PROPERTIES LABELS vkxmx9)
+endfunction()

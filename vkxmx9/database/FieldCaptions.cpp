@@ -1,5 +1,6 @@
 #include "FieldCaptions.h"
 
+#include "AppFolders.h"
 #include "DatabaseError.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
@@ -40,7 +41,55 @@ QList<Entry> lastNonEmptyFirst(const QList<Entry>& lines) {
     return result;
 }
 
+QString& captionLanguage() {
+    static QString language = QStringLiteral("de");
+    return language;
+}
+
+// The captions of a shipped caption file by field name (the first line of a field decides); empty when the
+// file is missing, no regular file or too large for one.
+QHash<QString, QString> shippedCaptions(const QString& path) {
+    QHash<QString, QString> captions;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxCaptionFileSize)
+        return captions;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return captions;
+    for (const auto& [name, caption] : parseLines(decodeCaptionText(f.read(MaxCaptionFileSize))))
+        if (!captions.contains(name))
+            captions.insert(name, caption);
+    return captions;
+}
+
 } // namespace
+
+void setLanguage(const QString& code) {
+    captionLanguage() = code;
+}
+
+QList<Entry> shownInLanguage(const QString& rowName, QList<Entry> lines) {
+    const QString language = captionLanguage();
+    const QString suffix = QStringLiteral("_FIELDS");
+    if (language == u"de" || !rowName.endsWith(suffix))
+        return lines;
+    // Rows are named after the caption file they were made from: "Vortan_FIELDS" from "Vortan.CDT".
+    const QString file = rowName.left(rowName.size() - suffix.size()) + QStringLiteral(".CDT");
+    if (file.contains(u'/') || file.contains(u'\\'))
+        return lines;
+    QHash<QString, QString> german = shippedCaptions(AppFolders::programFile(file));
+    if (german.isEmpty())
+        german = shippedCaptions(AppFolders::programFile(QStringLiteral("DVXCDT/") + file));
+    const QHash<QString, QString> translated = shippedCaptions(
+        AppFolders::programFile(QStringLiteral("translations/captions_") + language + u'/' + file));
+    for (Entry& line : lines) {
+        const auto g = german.constFind(line.first);
+        const auto t = translated.constFind(line.first);
+        if (g != german.cend() && t != translated.cend() && *g == line.second && !t->isEmpty())
+            line.second = *t;
+    }
+    return lines;
+}
 
 QList<Entry> parseLines(const QString& text) {
     QList<Entry> lines;

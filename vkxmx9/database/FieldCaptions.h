@@ -33,6 +33,14 @@ QList<Entry> parseLines(const QString& text);
 // caption becomes its label, an empty one (or none) leaves the field name. Lines of other names are ignored.
 QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields);
 
+// The language captions are shown in: "de" (the captions as stored) or the code of a language whose caption
+// files the program ships in its folder "translations/captions_<code>".
+void setLanguage(const QString& code);
+// The stored caption lines of a Design row as they are shown in the current language: a caption the user
+// left as the program's German caption file of the row gives it is shown as that language's file gives it;
+// a caption the user changed stays as written.
+QList<Entry> shownInLanguage(const QString& rowName, QList<Entry> lines);
+
 // Data blob of the Design row with exactly this name (the first when several have it; MySQL's comparison
 // without case is not relied on); no value when there is none. Failures throw DatabaseError.
 std::optional<QByteArray> readRow(const QSqlDatabase& db, const QString& rowName);

@@ -102,7 +102,7 @@ bool writeSpecificationDocument(const QString& fileName, const QJsonObject& docu
 
 std::optional<ExportSpecification> ExportSpecification::load(const QString& fileName, QString* error) {
     const std::optional<QJsonObject> document = readSpecificationDocument(
-        fileName, Format, QStringLiteral("%1 ist keine Exportvorgabe dieses Programms.").arg(fileName), error);
+        fileName, Format, text("%1 ist keine Exportvorgabe dieses Programms.").arg(fileName), error);
     if (!document)
         return std::nullopt;
     const QJsonObject& o = *document;
@@ -171,7 +171,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         for (const QString& c : spec.columns) {
             const int i = table.fieldIndex(c);
             if (i < 0)
-                return failed(QStringLiteral("Feld %1 nicht gefunden.").arg(c));
+                return failed(text("Feld %1 nicht gefunden.").arg(c));
             fields << i;
         }
     }

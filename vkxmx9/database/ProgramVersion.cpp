@@ -12,6 +12,10 @@
 
 namespace ProgramVersion {
 
+QString applicationTitle() {
+    return QStringLiteral("Valmor GmbH MX9");
+}
+
 Version programVersion() {
     return {MX9_VERSION_MAJOR, MX9_VERSION_MINOR, MX9_VERSION_RELEASE, MX9_VERSION_BUILD, MX9_VERSION_FLAGS};
 }

@@ -15,6 +15,10 @@ struct Version {
     int build = 0;
     unsigned flags = 0; // 1 debug, 2 pre-release, 8 private build, 32 special build
 };
+// The program's title, "Valmor GmbH MX9": the main window's caption begins with it and message boxes carry
+// it. The desktop is not told it as the application's display name, which it would append to the caption of
+// every window (the main window's among them, which then named the program twice).
+QString applicationTitle();
 // The program's version as the build set it.
 Version programVersion();
 // "3.2.0.17", followed by " debug", " beta", " private", " special" for the flags set, in that order.

@@ -5,6 +5,7 @@
 #include "RecordCopy.h"
 #include "TfrmDatenModul.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,7 +91,7 @@ ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
     readRows(dm, QStringLiteral("Daten"), d.m_data, QStringLiteral("IntIncNo"), intIncNo);
     if (d.m_data.rows.isEmpty())
         throw DatabaseError(QStringLiteral("EDatabaseError"),
-                            QStringLiteral("Messung %1 nicht gefunden.").arg(intIncNo));
+                            QCoreApplication::translate("ReportData", "Messung %1 nicht gefunden.").arg(intIncNo));
     const int addressNo = fieldIndex(d.m_data.fields, QStringLiteral("AddressNo"));
     const QVariant address = addressNo < 0 ? QVariant() : d.m_data.rows[0][addressNo];
     if (!address.isNull() && !address.toString().isEmpty())

@@ -1,5 +1,7 @@
 #include "ReportFunctions.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace ReportFunctions {
@@ -7,6 +9,11 @@ namespace ReportFunctions {
 namespace {
 
 const QString Invalid = QStringLiteral("---");
+
+// Percent of the lower explosion limit, in the language shown.
+QString lelUnit() {
+    return QCoreApplication::translate("ReportFunctions", " % UEG");
+}
 
 bool invalid(double value, bool n1000) {
     return n1000 && value == -1000.0;
@@ -86,14 +93,14 @@ QString VolP_ToStr2(double value, int decimals, bool n1000, const QLocale& local
 }
 
 QString UEG_ToStr1(double value, bool n1000, const QLocale& locale) {
-    return invalid(value, n1000) ? Invalid : number(value, 1, QStringLiteral(" % UEG"), locale);
+    return invalid(value, n1000) ? Invalid : number(value, 1, lelUnit(), locale);
 }
 
 QString UEG_ToStr2(double value, int decimals, bool n1000, const QLocale& locale) {
     if (invalid(value, n1000))
         return Invalid;
     return number(value, decimals == 0 || (decimals >= 2 && decimals <= 4) ? decimals : 1,
-                  QStringLiteral(" % UEG"), locale);
+                  lelUnit(), locale);
 }
 
 QString TemperatureToStr1(double c, bool n1000, const QLocale& locale) {

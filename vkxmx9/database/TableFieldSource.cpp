@@ -47,7 +47,7 @@ void TableFieldSource::setCaptions(const QList<FieldCaptions::Entry>& lines) {
 bool TableFieldSource::applyCaptionRow(const QString& designName) {
     const std::optional<QList<FieldCaptions::Entry>> lines =
         FieldCaptions::readLines(m_dm.UniConnection1(), designName);
-    setCaptions(lines.value_or(QList<FieldCaptions::Entry>()));
+    setCaptions(FieldCaptions::shownInLanguage(designName, lines.value_or(QList<FieldCaptions::Entry>())));
     return lines.has_value();
 }
 

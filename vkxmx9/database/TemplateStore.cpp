@@ -359,7 +359,7 @@ FileName FileName::parse(const QString& fileName) {
     bool ok = false;
     f.info = number.toInt(&ok);
     if (twoHashes < 0 || hash < 0 || !ok)
-        throw DatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(number),
+        throw DatabaseError(QCoreApplication::translate("TemplateStore", "'%1' ist kein gültiger Integerwert").arg(number),
                             QStringLiteral("EConvertError"));
     return f;
 }

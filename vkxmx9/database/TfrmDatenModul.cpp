@@ -7,6 +7,7 @@
 #include "MemTableStream.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
+#include "ShownLanguage.h"
 #include "TemplateStore.h"
 
 #include <QCoreApplication>
@@ -187,6 +188,8 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
             shown = languageCode(SprachNr);
         }
     }
+    FieldCaptions::setLanguage(shown);
+    setShownLanguage(shown);
     // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.
     auto qtTexts = std::make_unique<QTranslator>();
     if (qtTexts->load(QLocale(shown), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -192,6 +192,7 @@ DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& read
             const auto [postcode, city] = splitPlace(value);
             set("Postcode", postcode);
             set("City", city);
+            // The labels are the device's own, which stays German in every language.
         } else if (label == QStringLiteral("Prüfer-Name")) {
             set("Inspector", value);
         }

@@ -5,6 +5,7 @@
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -60,21 +61,21 @@ std::optional<FileName> FileName::parse(const QString& fileName, QString* error)
     const qsizetype h3 = fileName.indexOf(QLatin1String("###"));
     const qsizetype dot = fileName.indexOf(u'.');
     if (h1 < 0 || h2 < 0 || h3 < 0 || dot < 0 || !(h1 <= h2 && h2 <= h3 && h3 < dot))
-        return failed(QStringLiteral("kein Name der Form Typ#Name##Version###Menü.Endung"));
+        return failed(QCoreApplication::translate("TFrmDVX_Datenmodul", "kein Name der Form Typ#Name##Version###Menü.Endung"));
     FileName f;
     bool ok = false;
     f.deviceType = number(fileName.left(h1), &ok);
     if (!ok)
-        return failed(QStringLiteral("der Gerätetyp ist keine Zahl"));
+        return failed(QCoreApplication::translate("TFrmDVX_Datenmodul", "der Gerätetyp ist keine Zahl"));
     f.name = fileName.mid(h1 + 1, h2 - h1 - 1).toUpper();
     if (f.name.isEmpty())
-        return failed(QStringLiteral("der Name ist leer"));
+        return failed(QCoreApplication::translate("TFrmDVX_Datenmodul", "der Name ist leer"));
     f.version = number(fileName.mid(h2 + 2, h3 - h2 - 2), &ok);
     if (!ok)
-        return failed(QStringLiteral("die Version ist keine Zahl"));
+        return failed(QCoreApplication::translate("TFrmDVX_Datenmodul", "die Version ist keine Zahl"));
     f.menuId = number(fileName.mid(h3 + 3, dot - h3 - 3), &ok);
     if (!ok)
-        return failed(QStringLiteral("die Menünummer ist keine Zahl"));
+        return failed(QCoreApplication::translate("TFrmDVX_Datenmodul", "die Menünummer ist keine Zahl"));
     return f;
 }
 

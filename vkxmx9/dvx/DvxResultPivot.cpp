@@ -42,6 +42,8 @@ const QString& NotAssigned() {
     return text;
 }
 
+// The export's own column names: each stays German in every language, as programs reading the
+// export expect them.
 const QStringList& fixedColumns() {
     static const QStringList columns = {QStringLiteral("ID"),          QStringLiteral("Start Zeit"),
                                         QStringLiteral("Start Datum"), QStringLiteral("End Zeit"),

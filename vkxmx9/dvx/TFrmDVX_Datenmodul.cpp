@@ -176,6 +176,13 @@ void TFrmDVX_Datenmodul::createDatabaseFile(const QString& path) {
     const QString name = m_connectionName + QStringLiteral("_create");
     bool ok = false;
     QString error;
+    // The file holds measured data with addresses: owner-only access, as the main database has. SQLite keeps
+    // the mode of an existing file (and gives its journal the same), so the empty file is made first.
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw DatabaseError(path + QStringLiteral(": ") + file.errorString());
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -392,10 +399,11 @@ QString TFrmDVX_Datenmodul::displayLabelRow(const QString& gridName) const {
 QHash<QString, QString> TFrmDVX_Datenmodul::DisplayLabels(const QStringList& fields,
                                                           const QString& gridName) const {
     QHash<QString, QString> labels;
-    const auto lines = FieldCaptions::readLines(connection(), displayLabelRow(gridName));
+    const QString row = displayLabelRow(gridName);
+    const auto lines = FieldCaptions::readLines(connection(), row);
     if (!lines)
         return labels;
-    for (const auto& [field, caption] : *lines) {
+    for (const auto& [field, caption] : FieldCaptions::shownInLanguage(row, *lines)) {
         if (caption.isEmpty())
             continue;
         for (const QString& f : fields)

@@ -162,7 +162,7 @@ bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX
         const QString message = QString::fromUtf8(e.what());
         if (m_errorsWithDate) {
             const QLocale locale;
-            m_errors << QStringLiteral("Messung vom: ") +
+            m_errors << QCoreApplication::translate("TVKX_MeasRead_Thread", "Messung vom: ") +
                             locale.toString(entry.StartDate(), QLocale::ShortFormat) + u' ' +
                             locale.toString(entry.StartTime(), QLocale::ShortFormat) +
                             QStringLiteral("\r\n") + message;

@@ -1,5 +1,7 @@
 #include "ReadoutUi.h"
 
+#include "ProgramVersion.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -59,7 +61,7 @@ ReadoutUi& ReadoutUi::standard() {
 }
 
 void QtReadoutUi::showMessage(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    QMessageBox::information(QApplication::activeWindow(), ProgramVersion::applicationTitle(), text);
 }
 
 void QtReadoutUi::showError(const QString& className, const QString& message) {
@@ -68,7 +70,7 @@ void QtReadoutUi::showError(const QString& className, const QString& message) {
 
 bool QtReadoutUi::askYesNo(const QString& text, Icon icon) {
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Question,
-                    QApplication::applicationDisplayName(), text, QMessageBox::Yes | QMessageBox::No,
+                    ProgramVersion::applicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

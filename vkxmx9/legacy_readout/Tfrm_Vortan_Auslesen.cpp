@@ -27,7 +27,8 @@ struct MenuResults {
     std::vector<const char*> names;
 };
 
-// Result names of the gas detectors by menu number (trailing blanks belong to the names).
+// Result names of the gas detectors by menu number (trailing blanks belong to the names). Stored with the
+// measurements, each name stays German, as the devices name their results.
 const std::vector<MenuResults>& vortanResults() {
     static const std::vector<MenuResults> table = {
         {1, {"Maximum CH4"}},
@@ -121,8 +122,8 @@ QStringList r593NameListItems(R593Kind kind) {
         items << QStringLiteral("MP2=Aansluitleidingen") << QStringLiteral("MP4=Binneninstall. G4/G6")
               << QStringLiteral("MP5=Binnen. G10/G16/G25");
         std::vector<const char*> names = kPressureResults;
-        names.push_back("Beruhigungszeit in Sek.");
-        names.push_back("Prüfzeit in Sek.");
+        // Stored result names: each stays German, as the ones above.
+        names.insert(names.end(), {"Beruhigungszeit in Sek.", "Prüfzeit in Sek."});
         items << indexed(QStringLiteral("MP_Ergebnisfeld"), names);
         break;
     }

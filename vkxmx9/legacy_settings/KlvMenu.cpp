@@ -2,6 +2,8 @@
 
 #include "vkx_tools.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace klvmenu {
@@ -121,7 +123,7 @@ WriteOutcome writeMenu(TIrPort& port, const Read& read, std::vector<Row>& rows, 
     const std::uint32_t block = languageBlock(language);
     for (const Row& r : rows) {
         const std::uint32_t address = block + kItemBytes * (r.nr - 1);
-        writes.run("Menüpunkt " + std::to_string(r.nr), [&] {
+        writes.run(QCoreApplication::translate("SettingsWindow", "Menüpunkt ").toStdString() + std::to_string(r.nr), [&] {
             return port.Schreibe_in_RAM(TIrPort::Adr_To_IRAdresse(address), TIrPort::Adr_To_IRBank(address),
                                         std::string(1, r.visible ? '\1' : '\0'));
         });

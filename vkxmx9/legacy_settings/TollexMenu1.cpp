@@ -197,7 +197,7 @@ void writeMenu(TIrPort& port, const Menu& menu, const SettingsProgress& progress
     for (int k = 0; k < kEntries; ++k) {
         const TMenueEintrag& e = menu.entries[k];
         const std::uint16_t a = entryAddress(k);
-        const std::string where = "Menüpunkt " + std::to_string(k + 1);
+        const std::string where = QCoreApplication::translate("SettingsWindow", "Menüpunkt ").toStdString() + std::to_string(k + 1);
         const auto byte = [&](int offset, std::uint8_t v) {
             writes.run(where, [&] { return port.SchreibeByteInEPROM(0, std::uint16_t(a + offset), v); });
         };

@@ -167,16 +167,16 @@ void MakeMemoryTables(MemTable& aktMenu) {
 QString checkMenuTable(const MemTable& t) {
     const QList<FieldDef>& fields = t.fields();
     if (fields.size() != int(std::size(kFields)))
-        return QStringLiteral("Die Tabelle hat %1 statt %2 Felder.")
+        return QCoreApplication::translate("Tfrm_Tollex_Menu2", "Die Tabelle hat %1 statt %2 Felder.")
             .arg(fields.size())
             .arg(std::size(kFields));
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSpec& f = kFields[i];
         if (fields[i].name.compare(QLatin1String(f.name), Qt::CaseInsensitive) != 0 ||
             fields[i].type != f.type)
-            return QStringLiteral("Feld %1 ist nicht \"%2\".").arg(i + 1).arg(QLatin1String(f.name));
+            return QCoreApplication::translate("Tfrm_Tollex_Menu2", "Feld %1 ist nicht \"%2\".").arg(i + 1).arg(QLatin1String(f.name));
         if (f.type == TFieldType::ftString && fields[i].size > f.size)
-            return QStringLiteral("Feld \"%1\" ist zu lang.").arg(QLatin1String(f.name));
+            return QCoreApplication::translate("Tfrm_Tollex_Menu2", "Feld \"%1\" ist zu lang.").arg(QLatin1String(f.name));
     }
     for (int row = 0; row < t.recordCount(); ++row) {
         const int number = t.valueAt(row, 0).toInt();
@@ -334,7 +334,7 @@ int writeMenus(TIrPort& port, MemTable& aktMenu, TransportHost& host, const Sett
         const int rows = aktMenu.recordCount();
         for (int row = 0; row < rows; ++row) {
             const int n = aktMenu.valueAt(row, 0).toInt();
-            const std::string where = "Menüpunkt " + std::to_string(n);
+            const std::string where = QCoreApplication::translate("SettingsWindow", "Menüpunkt ").toStdString() + std::to_string(n);
             aktMenu.moveTo(row);
             const std::string permissionByte = port.Lese_aus_RAM(recordAddress(n) + kPermissionOffset, 0, 1);
             if (permissionByte.empty())

@@ -59,7 +59,7 @@ SensorParameters calibrationSensor(int position, TVortanSetting setting, int div
     CalibrationSensor s;
     if (row.channel < 0) {
         if (setting == TVortanSetting::glUnknown) {
-            out.refusal = QStringLiteral("Die Gaseinstellung des Geräts ist unbekannt.");
+            out.refusal = QCoreApplication::translate("Tfrm_Vortan_Geraetesetup", "Die Gaseinstellung des Geräts ist unbekannt.");
             return out;
         }
         s.channel = setting == TVortanSetting::glPropan ? 9 : 10;
@@ -68,7 +68,9 @@ SensorParameters calibrationSensor(int position, TVortanSetting setting, int div
     }
     if (position == 2) {
         if (divisor <= 0) {
-            out.refusal = QStringLiteral("Der Umrechnungswert des Geräts ist ungültig: %1").arg(divisor);
+            out.refusal =
+                QCoreApplication::translate("Tfrm_Vortan_Geraetesetup", "Der Umrechnungswert des Geräts ist ungültig: %1")
+                    .arg(divisor);
             return out;
         }
         s.factor = 10000.0 / divisor;

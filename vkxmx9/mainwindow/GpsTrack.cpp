@@ -72,6 +72,8 @@ QString coordinateText(double value) {
 }
 
 QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm) {
+    // The name and description of the track are file content: their text stays German, as the program has
+    // always written it.
     QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
         QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\"> "),

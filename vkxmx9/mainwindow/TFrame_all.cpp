@@ -5,6 +5,7 @@
 #include "DocumentStore.h"
 #include "DatabaseError.h"
 #include "FieldEditors.h"
+#include "FlowLayout.h"
 #include "FrameRules.h"
 #include "GridLayout.h"
 #include "GridSetupDialog.h"
@@ -121,7 +122,9 @@ void TFrame_all::changeEvent(QEvent* event) {
 void TFrame_all::buildToolbar() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* bar = new QHBoxLayout(Panel1);
+    // Wraps into a second row where the window is too narrow for every button (the Vortan's set-up button,
+    // German captions) rather than widening the main window past the screen.
+    auto* bar = new FlowLayout(Panel1);
     bar->setContentsMargins(4, 4, 4, 4);
     struct Nav {
         QString symbol;
@@ -201,10 +204,9 @@ void TFrame_all::buildToolbar() {
     connect(Button3, &QToolButton::clicked, this, &TFrame_all::Button3Click);
     bar->addWidget(Button3);
     buildTemplateButtons(bar);
-    bar->addStretch(1);
 }
 
-void TFrame_all::buildTemplateButtons(QHBoxLayout* bar) {
+void TFrame_all::buildTemplateButtons(FlowLayout* bar) {
     TemplateMenus::Frame frame;
     frame.selectedKeys = [this] {
         QList<qint64> keys;

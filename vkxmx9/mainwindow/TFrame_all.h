@@ -196,7 +196,7 @@ private:
     void retranslate();
     void updateReadoutButton();
     void buildToolbar();
-    void buildTemplateButtons(class QHBoxLayout* bar);
+    void buildTemplateButtons(class FlowLayout* bar);
     QVariant frame_currentValue(const QString& column) const;
     // Runs work and shows a database failure the way unhandled errors are shown.
     void runGuarded(const std::function<void()>& work);

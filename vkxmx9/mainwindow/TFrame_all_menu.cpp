@@ -6,6 +6,7 @@
 #include "DataModeScope.h"
 #include "DatabaseError.h"
 #include "DeviceMenu.h"
+#include "FlowLayout.h"
 #include "FrameRules.h"
 #include "MemTable.h"
 #include "ReadoutRegistry.h"
@@ -141,7 +142,7 @@ void TFrame_all::buildDeviceMenu() {
         connect(Alarmschwellen2, &QToolButton::clicked, this, [this] {
             m_main.guarded([this] { openDialogEntry(QStringLiteral("Alarmschwellen_Vortan")); });
         });
-        if (auto* bar = qobject_cast<QHBoxLayout*>(Panel1->layout()))
+        if (auto* bar = dynamic_cast<FlowLayout*>(Panel1->layout()))
             bar->insertWidget(bar->indexOf(SpeedButton2) + 1, Alarmschwellen2);
     }
 }
@@ -489,7 +490,7 @@ void TFrame_all::N45KPrfgasKonfigurationinVortanschreiben1Click() {
     // The table goes only into a device that says it is a Vortan.
     withCheckedDevice([this](QWidget& window) {
         const QString question =
-            QStringLiteral("Die Valmor GmbH hat die Prüfgas Konzentrationen des 4-Komponenten und \r\n"
+            tr("Die Valmor GmbH hat die Prüfgas Konzentrationen des 4-Komponenten und \r\n"
                            "des 5-Komponenten Prüfgases vereinheitlicht.\r\n"
                            "Die vereinheitlichten Konzentrationen lauten:\r\n"
                            "CH4 2,2Vol%\r\n"
@@ -510,7 +511,7 @@ void TFrame_all::N45KPrfgasKonfigurationinVortanschreiben1Click() {
             JvProgressDialog1->setAutoReset(false);
             JvProgressDialog1->setMinimumDuration(0);
         }
-        JvProgressDialog1->setWindowTitle(QStringLiteral("Datenübertragung"));
+        JvProgressDialog1->setWindowTitle(tr("Datenübertragung"));
         JvProgressDialog1->setRange(0, 100);
         JvProgressDialog1->setValue(0);
         JvProgressDialog1->show();
@@ -522,9 +523,9 @@ void TFrame_all::N45KPrfgasKonfigurationinVortanschreiben1Click() {
         }
         JvProgressDialog1->hide();
         m_main.ui().showMessage(written
-                                    ? QStringLiteral("Konzentrationen erfolgreich im Gerät hinterlegt.")
-                                    : QStringLiteral("Fehler beim übertragen der Daten!!! Bitte den Vorgang "
-                                                     "wiederholen."));
+                                    ? tr("Konzentrationen erfolgreich im Gerät hinterlegt.")
+                                    : tr("Fehler beim übertragen der Daten!!! Bitte den Vorgang "
+                                         "wiederholen."));
     });
 }
 

@@ -132,8 +132,8 @@ bool TfrmFirmendaten::OKClick() {
 void TfrmFirmendaten::Button1Click() {
     const QString file = m_ui.getOpenFileName(
         this, QString(), QString(),
-        QStringLiteral("Alle (*.jpg *.jpeg *.bmp);;JPEG-Grafikdatei (*.jpg);;JPEG-Grafikdatei (*.jpeg);;"
-                       "Bitmaps (*.bmp)"));
+        tr("Alle (*.jpg *.jpeg *.bmp);;JPEG-Grafikdatei (*.jpg);;JPEG-Grafikdatei (*.jpeg);;"
+           "Bitmaps (*.bmp)"));
     if (file.isEmpty())
         return;
     // The picture is converted to a bitmap in memory; no scratch file is written.

@@ -13,7 +13,9 @@
 #include "InstrumentDispatch.h"
 #include "MemTable.h"
 #include "Pictures.h"
+#include "ProgramVersion.h"
 #include "ReadoutRegistry.h"
+#include "ShownLanguage.h"
 #include "RecordCopy.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
@@ -79,14 +81,16 @@ const std::array<DeviceButton, 9> DeviceButtons = {{
     {"Lentaro Quenda", 1, G::dtQUENDA, "QUE", 0x00838f},
     {"Nurevan Tollex/GT", 2, G::dtTOLLEX, "TOL", 0x2e7d32},
     {"Lentaro Sorik", 3, G::dtSORIK, "SOR", 0x6d4c41},
-    {"Drucklogger", 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
-    {"Mirva-EthanTest", 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
+    {QT_TRANSLATE_NOOP("TfrmMain", "Drucklogger"), 4, G::dtDRUCKLOGGER, "QV", 0x455a64},
+    // Named as its frame, window titles and messages name the device.
+    {nullptr, 5, G::dtMIRVA_ETHAN_TEST, "MIR", 0xad1457},
     {"Vortan", 6, G::dtVORTAN, "VOR", 0x558b2f},
     {"Pelkin", 10, G::dtPELKIN, "PEL", 0x6a1b9a},
     {nullptr, 7, G::dtZIMBA_handy, "ZIM", 0xef6c00},
 }};
 
-// The languages of the language menu, in their numbering (1..10).
+// The languages of the language menu, in their numbering (1..10); each name stays German or in its own
+// language, as the menu has always shown them.
 const std::array<const char*, 10> LanguageNames = {"Deutsch",  "Dutch",  "English", "Cesky",   "中文",
                                                    "Italiano", "Polski", "türkce",  "Spanish", "Österreich"};
 
@@ -266,6 +270,10 @@ void TfrmMain::retranslate() {
     JvOutlookBar1->setItemText(1, tr("Stammdaten"));
     JvOutlookBar1->setItemText(2, tr("Favoriten"));
     m_addressButton->setText(tr("Adressen"));
+    for (QToolButton* button : std::as_const(m_deviceButtons))
+        for (const DeviceButton& b : DeviceButtons)
+            if (b.caption && button->property(qPrintable(TagProperty)).toInt() == b.tag)
+                button->setText(tr(b.caption));
     m_editFavourites->setText(tr("Favoriten bearbeiten"));
     retranslateHelpMenus();
 }
@@ -321,7 +329,7 @@ void TfrmMain::FormCreate() {
         PruefeDebugParameter();
         JvOutlookBar1->setCurrentIndex(0);
         ErstelleSprachmenue();
-        setWindowTitle(QApplication::applicationDisplayName());
+        setWindowTitle(ProgramVersion::applicationTitle());
         LeseProgrammeinstellungen();
         PruefeNetzwerkupdate();
         Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
@@ -376,6 +384,13 @@ void TfrmMain::ChangeLanguage(int languageNumber) {
     m_dm.SetProgrammlanguage(languageNumber);
     if (m_dvx)
         m_dvx->SetProgrammlanguage(languageNumber);
+    QLocale::setDefault(shownLocale());
+    // Captions the user has not changed follow the language at once.
+    if (m_dm.DBConnection_ok && m_dm.Geraet->AktGeraeteTyp->DeviceType() != TVkxDeviceType_general::dtUnknown)
+        guarded([this] {
+            LadeFeldbeschriftungen(QStringLiteral("Daten"));
+            LadeFeldbeschriftungen(QStringLiteral("Dokumente"));
+        });
     IniFile(m_dm.IniDateiFileName)
         .writeInteger(QStringLiteral("Language"), QStringLiteral("LangID"), languageNumber);
 }
@@ -460,7 +475,7 @@ void TfrmMain::ZeigeDVXGeraete() {
     Panel2->layout()->addWidget(page);
     page->setVisible(true);
     Label2->setText(FrameRules::DateinameOhneEndung(page->GetDataBaseName()));
-    setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") +
+    setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") +
                    m_dvx->CurrentDeviceName());
     m_daten->setFilter(FrameRules::typeFilter(m_dvx->CurrentDeviceName()));
     m_daten->select();
@@ -496,7 +511,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->setParent(Panel2);
         Panel2->layout()->addWidget(frame);
         frame->setVisible(true);
-        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
+        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + tr(qPrintable(typ.Name_public())));
         const QString layoutFile = m_dm.IniGridPfad + u'/' + typ.Name_internal() + QStringLiteral(".grid");
         if (!QFileInfo::exists(layoutFile) || !frame->DBGrid1->loadLayout(layoutFile)) {
             QStringList fields;
@@ -539,7 +554,7 @@ void TfrmMain::ClearOldFrame() {
         delete frame;
     m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
     m_columnFilter.clear();
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(ProgramVersion::applicationTitle());
 }
 
 void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
@@ -580,8 +595,8 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
         fields << record.fieldName(i);
     const std::optional<QList<FieldCaptions::Entry>> lines =
         FieldCaptions::readLines(m_dm.UniConnection1(), key);
-    model->setDisplayLabels(
-        FieldCaptions::displayLabels(lines.value_or(QList<FieldCaptions::Entry>()), fields));
+    model->setDisplayLabels(FieldCaptions::displayLabels(
+        FieldCaptions::shownInLanguage(key, lines.value_or(QList<FieldCaptions::Entry>())), fields));
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions) {
@@ -611,7 +626,7 @@ void TfrmMain::ZeigeAdressen() {
         frame->setVisible(true);
         connect(frame, &TFrame_Adressen::refreshRequested, this,
                 [this] { guarded([this] { SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp); }); });
-        setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + tr("Adressen"));
+        setWindowTitle(ProgramVersion::applicationTitle() + QStringLiteral(" - ") + tr("Adressen"));
         frame->loadGridLayout();
         frame->createUserFields();
     } catch (const DatabaseError& e) {

@@ -485,8 +485,8 @@ bool TfrmMain::StelleDatensicherungWiederHer() {
     AppFolders::makePrivatePath(folder);
     const QString fileName = m_ui.getOpenFileName(
         this, Wiederherstellung1->text(), folder,
-        QStringLiteral("Alle (.mxk .MX9 .zdvx) (*.mxk *MX9 *.zdvx);;MX9 backup (.mxk) (*.mxk);;"
-                       "MX9 Backup Old (.MX9) (*MX9);;MX9 Backup New (.zdvx) (*.zdvx)"));
+        tr("Alle (.mxk .MX9 .zdvx) (*.mxk *MX9 *.zdvx);;MX9 backup (.mxk) (*.mxk);;"
+           "MX9 Backup Old (.MX9) (*MX9);;MX9 Backup New (.zdvx) (*.zdvx)"));
     if (fileName.isEmpty())
         return false;
     const auto restoreCopy = [this, &fileName](bool legacy) {

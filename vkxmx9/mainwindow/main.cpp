@@ -2,6 +2,7 @@
 #include "AppFolders.h"
 #include "FamilyReadouts.h"
 #include "ReadoutRegistry.h"
+#include "ShownLanguage.h"
 #include "SingleInstance.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
@@ -48,7 +49,6 @@ private:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VKXMX9"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Valmor GmbH MX9"));
 
     // Only one program per settings folder: checked before any database is opened, so a second start never
     // touches (or migrates) the database of the running one. It hands over and ends quietly.
@@ -60,6 +60,8 @@ int main(int argc, char* argv[]) {
     QtWindowUi& ui = QtWindowUi::instance();
     TfrmDatenModul dataModule(&ui);
     dataModule.DataModuleCreate();
+    // Dates and numbers as the language shown writes them.
+    QLocale::setDefault(shownLocale());
     if (dataModule.TerminateRequested)
         return 1;
 

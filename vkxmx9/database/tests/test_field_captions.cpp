@@ -1,10 +1,12 @@
 #include "DatabaseError.h"
 #include "FieldCaptions.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
 #include "tests/DatabaseTestSupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using dbtest::sqlite3;
@@ -161,4 +163,30 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(DISTINCT ID) = count(*) FROM Design"), "1");
 
     EXPECT_THROW(editor.importFile(files.path() + "/missing.CDT"), DatabaseError);
+}
+
+// In English the address captions the user left as shipped come from the English caption file, one the user
+// changed stays as written; German shows the stored captions.
+TEST_F(FieldCaptionTest, ShippedCaptionsFollowTheLanguageEditedOnesStay) {
+    const auto caption = [](const TableFieldSource& source, const QString& field) {
+        for (const FieldDef& f : source.fields())
+            if (f.name == field)
+                return f.displayName();
+        return QString();
+    };
+    TableFieldSource addresses(dm, QStringLiteral("Addresses"));
+    FieldCaptions::writeRow(dm.UniConnection1(), QStringLiteral("Adressen_FIELDS"),
+                            FieldCaptions::encode({{"Street", "Straße"}, {"City", "Wohnort"}, {"PostCode", "PLZ"}}));
+    const auto language = qScopeGuard([this] { dm.SetProgrammlanguage(1); });
+
+    dm.SetProgrammlanguage(3);
+    addresses.AdressenAfterOpen();
+    EXPECT_EQ(caption(addresses, "Street"), "Street");
+    EXPECT_EQ(caption(addresses, "PostCode"), "Postcode");
+    EXPECT_EQ(caption(addresses, "City"), "Wohnort");
+
+    dm.SetProgrammlanguage(1);
+    addresses.AdressenAfterOpen();
+    EXPECT_EQ(caption(addresses, "Street"), "Straße");
+    EXPECT_EQ(caption(addresses, "City"), "Wohnort");
 }

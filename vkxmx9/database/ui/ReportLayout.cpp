@@ -7,6 +7,7 @@
 #include "ReportData.h"
 #include "TfrmDatenModul.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ std::optional<ReportTemplate> ReportTemplate::fromBlob(const QByteArray& blob, Q
     };
     const TemplateDocument doc = TemplateDocument::fromBlob(blob);
     if (!doc.isOwn() || doc.type != TemplateDocument::Type::Report)
-        return failed(QStringLiteral("Die Vorlage hat kein Format, das dieses Programm lesen kann."));
+        return failed(QCoreApplication::translate("ReportLayout", "Die Vorlage hat kein Format, das dieses Programm lesen kann."));
     ReportTemplate r;
     r.title = doc.body.value(u"title").toString();
     for (const QJsonValue& pv : doc.body.value(u"pages").toArray()) {
@@ -137,7 +138,7 @@ std::optional<ReportTemplate> ReportTemplate::fromBlob(const QByteArray& blob, Q
         r.pages << page;
     }
     if (r.pages.isEmpty())
-        return failed(QStringLiteral("Die Vorlage hat keine Seite."));
+        return failed(QCoreApplication::translate("ReportLayout", "Die Vorlage hat keine Seite."));
     return r;
 }
 
@@ -479,7 +480,7 @@ bool writeReportPdf(const ReportRenderer& renderer, const QString& fileName, con
         QPainter p;
         if (!p.begin(&w)) {
             if (error)
-                *error = QStringLiteral("%1 kann nicht geschrieben werden.").arg(fileName);
+                *error = QCoreApplication::translate("ReportLayout", "%1 kann nicht geschrieben werden.").arg(fileName);
             return false;
         }
         for (int i = 0; i < renderer.pageCount(); ++i) {

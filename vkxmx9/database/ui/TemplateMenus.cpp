@@ -358,7 +358,7 @@ void TemplateMenus::TEEKopieren(const QString& source) {
 
 void TemplateMenus::TEELoeschen(const QString& name) {
     if (!TemplateRules::chartDeletable(name)) {
-        m_ui.showMessage(QStringLiteral("Systemdiagramme können nicht gelöscht werden!"));
+        m_ui.showMessage(text("Systemdiagramme können nicht gelöscht werden!"));
         return;
     }
     TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);

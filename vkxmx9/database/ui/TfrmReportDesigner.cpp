@@ -1,6 +1,7 @@
 #include "TfrmReportDesigner.h"
 
 #include "ReportFunctions.h"
+#include "ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +51,7 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     : QDialog(parent), m_report(std::move(report)), m_data(std::move(data)) {
     setObjectName(QStringLiteral("TfrmReportDesigner"));
     setWindowTitle(tr("Report bearbeiten") + QStringLiteral(" [") + name + u']');
-    resize(1300, 850);
+    resizeWithinScreen(*this, QSize(1300, 850));
     if (m_report.pages.isEmpty())
         m_report.pages << ReportTemplate::Page{};
 
@@ -134,7 +135,12 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     objectForm->addRow(tr("Funktion"), functionRow);
     objectForm->addRow(QString(), FunctionHelp);
     Properties->addWidget(objectPage);
-    leftLayout->addWidget(Properties);
+    // The object's properties scroll where the screen is lower than they are high.
+    auto* propertiesArea = new QScrollArea(left);
+    propertiesArea->setWidget(Properties);
+    propertiesArea->setWidgetResizable(true);
+    propertiesArea->setFrameShape(QFrame::NoFrame);
+    leftLayout->addWidget(propertiesArea, 1);
 
     auto* right = new QScrollArea(split);
     Preview = new QLabel(right);

@@ -1,5 +1,7 @@
 #include "TfrmReportPreview.h"
 
+#include "ScreenFit.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@ TfrmReportPreview::TfrmReportPreview(const QString& templateName, ReportTemplate
     m_renderer = std::make_unique<ReportRenderer>(m_report, m_data);
     const QString serial = m_data.value(QStringLiteral("Data"), QStringLiteral("SerialNo"), 0).toString();
     setWindowTitle(QStringLiteral("%1 – %2").arg(templateName, serial));
-    resize(900, 1000);
+    resizeWithinScreen(*this, QSize(900, 1000));
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "WindowUi.h"
 
+#include "ProgramVersion.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -12,7 +14,7 @@
 
 void QtWindowUi::showMessage(const QString& text) {
     // Messages carry texts from files and devices: shown as they stand, never as markup.
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Information, ProgramVersion::applicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -35,7 +37,7 @@ QString WindowUi::getSaveFileName(QWidget* parent, const QString& title, const Q
 }
 
 bool QtWindowUi::askYesNo(const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
+    return QMessageBox::question(QApplication::activeWindow(), ProgramVersion::applicationTitle(), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

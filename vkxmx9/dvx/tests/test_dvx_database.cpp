@@ -64,6 +64,8 @@ TEST(DvxDatabase, IniKeyWinsAndAMissingFileItNamesIsCreatedWithItsSchema) {
     EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "4");
     // No stray file where the key's file is not used.
     EXPECT_FALSE(QFileInfo::exists(computed));
+    // Only its owner reads and writes it, as the main database.
+    EXPECT_EQ(int(QFileInfo(other).permissions() & 0x7077), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     // An empty file (left by a failed copy) is given its schema too.
     dm.CloseDBConnection();

@@ -5,7 +5,7 @@
     <name>TFrm_BasePageControl</name>
     <message>
         <source>Sie müssen zuerst einen Eintrag aus der Liste auswählen!</source>
-        <translation>Please select an entrie from the list first!</translation>
+        <translation>Please select an entry from the list first!</translation>
     </message>
     <message>
         <source>Texte bearbeiten</source>
@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Geräteinformationen</source>
-        <translation>Device informations</translation>
+        <translation>Device information</translation>
     </message>
     <message>
         <source>Geräteeinstellungen</source>
@@ -154,7 +154,7 @@
     </message>
     <message>
         <source>Hauptinformationen</source>
-        <translation>Main informations</translation>
+        <translation>Main information</translation>
     </message>
     <message>
         <source>Löschen</source>
@@ -178,7 +178,7 @@
     </message>
     <message>
         <source>Valmor-Service-Informationen</source>
-        <translation>Valmor service informations</translation>
+        <translation>Valmor service information</translation>
     </message>
     <message>
         <source>Vorgang fehlgeschlagen!</source>
@@ -186,7 +186,7 @@
     </message>
     <message>
         <source>Zusatz-Informationen</source>
-        <translation>Additional informations</translation>
+        <translation>Additional information</translation>
     </message>
 </context>
 <context>

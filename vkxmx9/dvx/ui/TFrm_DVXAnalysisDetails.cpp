@@ -624,7 +624,7 @@ void TFrm_DVXAnalysisDetails::buImportClick() {
 }
 
 void TFrm_DVXAnalysisDetails::buExportClick() {
-    exportTemplate(reports(), currentReportId(), QStringLiteral("Bericht (*.FRM)"));
+    exportTemplate(reports(), currentReportId(), tr("Bericht (*.FRM)"));
 }
 
 void TFrm_DVXAnalysisDetails::buEditClick() {

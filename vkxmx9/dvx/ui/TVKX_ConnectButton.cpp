@@ -1,5 +1,6 @@
 #include "TVKX_ConnectButton.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -27,9 +28,10 @@ TVKX_ConnectButton::TVKX_ConnectButton(QWidget* parent)
     CreatePopup();
 }
 
-QAction* TVKX_ConnectButton::addEntry(const QString& caption, int image,
+QAction* TVKX_ConnectButton::addEntry(const char* caption, int image,
                                       void (TVKX_ConnectButton::*event)(QObject*), bool entryIsSender) {
-    QAction* entry = m_popupMenu->addAction(caption);
+    QAction* entry = m_popupMenu->addAction(tr(caption));
+    m_captions << std::pair{entry, caption};
     if (image >= 0)
         m_popupImages << std::pair{entry, image};
     connect(entry, &QAction::triggered, this, [this, entry, event, entryIsSender] {
@@ -39,17 +41,27 @@ QAction* TVKX_ConnectButton::addEntry(const QString& caption, int image,
 }
 
 void TVKX_ConnectButton::CreatePopup() {
-    // Fixed German captions: the entries are not translated.
-    addEntry(QStringLiteral("LINK Einstellungen"), 3, &TVKX_ConnectButton::OnLinkSettingsClick, true);
-    addEntry(QStringLiteral("BT-Gerät entfernen"), -1, &TVKX_ConnectButton::OnBTDeviceDeleteClick);
+    addEntry(QT_TR_NOOP("LINK Einstellungen"), 3, &TVKX_ConnectButton::OnLinkSettingsClick, true);
+    addEntry(QT_TR_NOOP("BT-Gerät entfernen"), -1, &TVKX_ConnectButton::OnBTDeviceDeleteClick);
     m_popupMenu->addSeparator();
-    addEntry(QStringLiteral("Verbinden IR"), 0, &TVKX_ConnectButton::OnIRConnectClick);
-    addEntry(QStringLiteral("Verbinden BT"), 1, &TVKX_ConnectButton::OnBTConnectClick);
+    addEntry(QT_TR_NOOP("Verbinden IR"), 0, &TVKX_ConnectButton::OnIRConnectClick);
+    addEntry(QT_TR_NOOP("Verbinden BT"), 1, &TVKX_ConnectButton::OnBTConnectClick);
     m_popupMenu->addSeparator();
-    addEntry(QStringLiteral("Verbindung trennen"), 2, &TVKX_ConnectButton::OnCloseClick);
+    addEntry(QT_TR_NOOP("Verbindung trennen"), 2, &TVKX_ConnectButton::OnCloseClick);
     m_popupMenu->addSeparator();
-    addEntry(QStringLiteral("Messdaten lesen IR"), 0, &TVKX_ConnectButton::OnIRMeasReadClick);
-    addEntry(QStringLiteral("Messdaten lesen BT"), 1, &TVKX_ConnectButton::OnBTMeasReadClick);
+    addEntry(QT_TR_NOOP("Messdaten lesen IR"), 0, &TVKX_ConnectButton::OnIRMeasReadClick);
+    addEntry(QT_TR_NOOP("Messdaten lesen BT"), 1, &TVKX_ConnectButton::OnBTMeasReadClick);
+}
+
+void TVKX_ConnectButton::retranslate() {
+    for (const auto& [entry, caption] : std::as_const(m_captions))
+        entry->setText(tr(caption));
+}
+
+void TVKX_ConnectButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void TVKX_ConnectButton::SetAnimate(bool value) {

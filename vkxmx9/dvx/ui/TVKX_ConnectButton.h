@@ -54,10 +54,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreatePopup();
-    QAction* addEntry(const QString& caption, int image, void (TVKX_ConnectButton::*event)(QObject*),
+    // The entries' captions in the language shown.
+    void retranslate();
+    QAction* addEntry(const char* caption, int image, void (TVKX_ConnectButton::*event)(QObject*),
                       bool entryIsSender = false);
 
     bool m_animate = false;
@@ -71,4 +74,5 @@ private:
     QList<QIcon> m_imageList;
     QList<QIcon> m_popupImageList;
     QList<std::pair<QAction*, int>> m_popupImages;
+    QList<std::pair<QAction*, const char*>> m_captions; // each entry with its German caption
 };

@@ -56,7 +56,7 @@ TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bo
     buBack->setGeometry(8, 7, 28, 28);
     buForward->setGeometry(38, 7, 28, 28);
     showNaviImages();
-    fltopBar->move(72, 14);
+    fltopBar->setGeometry(72, 0, 0, 41);
     auto* flow = new QHBoxLayout(fltopBar);
     flow->setContentsMargins(0, 0, 0, 0);
     ActivityIndicator->hide();
@@ -127,7 +127,10 @@ void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
                 break;
         }
     }
+    // The whole height of the bar, the captions centred in it: a bar just as high as the captions' size hint
+    // cut off the tops of capital umlauts ("Übersicht").
     fltopBar->adjustSize();
+    fltopBar->setGeometry(72, 0, fltopBar->width(), paNaviBar->height());
     m_backImage = k > 0 ? 0 : 1;
     m_forwardImage = list && k == list->size() - 1 ? 3 : 2;
     showNaviImages();

@@ -1,16 +1,22 @@
 #!/usr/bin/python3
-"""Every text that a module's windows translate has a finished English translation.
+"""Every text that a module shows has a finished English translation.
 
 Runs lupdate over the sources of a module (its folder and its "ui" folder) and compares what it finds with
-the module's translation files. The window classes give their own context; the widget-free sources of the
-settings windows translate through small helper functions with a fixed context, which lupdate is told about
-one helper at a time.
+the module's translation files. The window classes give their own context; sources that translate through a
+small helper function with a fixed context ("QString text(const char* source) { return
+QCoreApplication::translate("Context", source); }") are read for the helper's calls, so their texts count in
+the helper's context. Then every German text written into the sources outside a translation (a string
+literal with an umlaut or a German word and a space, not a log line, an exception's fault description, SQL
+or a file name) must have an English
+translation in one of the module's files, as texts that are looked up from tables at run time do, unless a
+comment before it says why it "stays German" (the devices' own texts, data written into files).
 
 Usage: check_translations.py <lupdate> <source folder> <translation file>...
        (with --missing: print the texts that lack a translation as context<TAB>source lines)
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -38,10 +44,14 @@ def messages(ts_file):
         name = context.findtext("name")
         for message in context.iter("message"):
             translation = message.find("translation")
+            # A text with plural forms is translated in its forms.
+            text = (translation.text or "") if translation is not None else ""
+            if translation is not None and message.get("numerus") == "yes":
+                text = "".join(form.text or "" for form in translation.iter("numerusform"))
             done = (translation is not None and translation.get("type") not in ("unfinished", "vanished",
                                                                                   "obsolete")
-                    and (translation.text or "") != "")
-            found[(name, message.findtext("source"))] = translation.text if done else None
+                    and text != "")
+            found[(name, message.findtext("source"))] = text if done else None
     return found
 
 
@@ -54,6 +64,115 @@ def run_lupdate(lupdate, files, work, alias=None):
         args += ["-tr-function-alias", "tr=" + alias]
     subprocess.run(args + files + ["-ts", ts], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return messages(ts)
+
+
+LITERAL = re.compile(r'(?:u8|u|L)?"((?:[^"\\\n]|\\.)*)"')
+HELPER = re.compile(r'QString\s+(\w+)\s*\(\s*const\s+char\s*\*\s*(\w+)\s*\)\s*\{\s*return\s+'
+                    r'QCoreApplication::translate\(\s*"(\w+)"\s*,\s*\2\s*\)\s*;')
+TRANSLATING = ["tr", "translate", "QT_TR_NOOP", "QT_TRANSLATE_NOOP", "QT_TR_N_NOOP", "QT_TRANSLATE_N_NOOP"]
+GERMAN = re.compile(r"[äöüÄÖÜß]|\b(?i:der|die|das|den|dem|nicht|kein|keine|ist|sind|wird|wurde|wurden|hat|statt|"
+                    r"bitte|und|oder|mit|von|bei|zum|zur|kann|konnte|auf|aus|nach|noch|nur|alle|neue|neuer|neues)\b|"
+                    r"\b(Fehler|Gerät|Datei|Messung|Messungen|speichern|Speichern|löschen|Einstellungen|Drucken|"
+                    r"Abbrechen|Liste|Spalte|Adresse|Vorlage|Bericht|auslesen|Auslesen|Schreiben|Lesen|lesen|Sie|"
+                    r"Verbinden|Verbindung|trennen|entfernen)\b")
+NOT_SHOWN = re.compile(r"\b(LogMessage|qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|qCCritical|"
+                       r"DiagnosticLog|frameLog|log|Log|logLine|writeLog|CodeSite\w*)\s*\(")
+# The fault descriptions of the device layers travel as exception texts into the exception box, as they
+# stand: not looked at here.
+THROWN = re.compile(r"\bthrow\s+[\w:]+\s*\(")
+# A comment with this between the previous statement and a text says why the text is not translated (data
+# the devices or files hold, names of languages in their own language).
+KEPT = "stays German"
+SQL = re.compile(r"^\W*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP)\b|\[\w+\]")
+SQL_BEFORE = re.compile(r'"\W*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP)\b')
+
+
+def without_comments(text):
+    """The source with its comments blanked (string and character literals kept, line numbers kept)."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+        elif text[i] in "\"'":
+            j = i + 1
+            while j < n and text[j] != text[i] and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j += 1
+            out.append(text[i:j])
+        else:
+            j = i + 1
+            out.append(text[i])
+        i = j
+    return "".join(out)
+
+
+def unescape(literal):
+    escapes = {"n": "\n", "t": "\t", "r": "\r", "\"": "\"", "'": "'", "\\": "\\"}
+    return re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(0)), literal)
+
+
+def open_call(prefix, pattern):
+    """The last call of pattern in prefix whose parenthesis is still open at its end, or None."""
+    for match in reversed(list(pattern.finditer(prefix))):
+        depth = 0
+        for ch in prefix[match.end():]:
+            depth += 1 if ch == "(" else -1 if ch == ")" else 0
+            if depth < 0:
+                break
+        if depth >= 0:
+            return match
+    return None
+
+
+def helper_texts(files):
+    """(context, source) of every call of a fixed-context helper function in these files."""
+    texts = set()
+    for name in files:
+        text = without_comments(open(name, encoding="utf-8").read())
+        for helper in HELPER.finditer(text):
+            call = re.compile(r"\b" + helper.group(1) + r"\s*\(\s*((?:" + LITERAL.pattern + r"\s*)+)\)")
+            for match in call.finditer(text):
+                source = "".join(unescape(m.group(1)) for m in LITERAL.finditer(match.group(1)))
+                texts.add((helper.group(3), source))
+    return texts
+
+
+def loose_texts(files):
+    """(file:line, text) of the German texts written outside any translation call."""
+    found = []
+    for name in files:
+        raw = open(name, encoding="utf-8").read()
+        text = without_comments(raw)
+        helpers = [h.group(1) for h in HELPER.finditer(text)]
+        translating = re.compile(r"\b(" + "|".join(TRANSLATING + helpers) + r")\s*\(")
+        # Statement ends and parentheses are looked for outside literals.
+        skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
+        for match in LITERAL.finditer(text):
+            literal = unescape(match.group(1))
+            if not GERMAN.search(literal) or (" " not in literal.strip() and not re.search("[äöüÄÖÜß]", literal)):
+                continue
+            if SQL.search(literal) or re.fullmatch(r"[\w.\-/ ]*\.\w{2,4}", literal):
+                continue
+            start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
+                        skeleton.rfind("}", 0, match.start())) + 1
+            prefix = skeleton[start:match.start()]
+            if open_call(prefix, translating) or open_call(prefix, NOT_SHOWN) or open_call(prefix, THROWN) or SQL_BEFORE.search(text[start:match.start()]):
+                continue
+            if KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]:
+                continue
+            found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
+    return found
+
+
+def module_sources(folder):
+    return sorted(glob.glob(os.path.join(folder, "*.cpp")) + glob.glob(os.path.join(folder, "ui", "*.cpp")))
 
 
 def source_texts(lupdate, folder):
@@ -70,7 +189,7 @@ def source_texts(lupdate, folder):
             for found_context, source in found:
                 guessed = found_context == namespace or found_context.startswith(namespace + "::")
                 texts.add((context if guessed else found_context, source))
-    return texts
+    return texts | helper_texts(module_sources(folder))
 
 
 def main():
@@ -81,14 +200,21 @@ def main():
     for ts_file in ts_files:
         have.update({k: v for k, v in messages(ts_file).items() if v is not None or k not in have})
     missing = sorted(t for t in needed if have.get(t) is None)
+    translated = {source for (_, source), text in have.items() if text is not None}
+    loose = [(where, text) for where, text in loose_texts(module_sources(folder)) if text not in translated]
     if "--missing" in sys.argv:
         for context, source in missing:
             print(context + "\t" + source.replace("\n", "\\n"))
+        for where, text in loose:
+            print(where + "\t" + text.replace("\n", "\\n"))
         return 0
     for context, source in missing:
         print("no English translation: %s: %r" % (context, source))
-    print("%d texts, %d without translation" % (len(needed), len(missing)))
-    return 1 if missing else 0
+    for where, text in loose:
+        print("German text outside a translation, with no English one: %s: %r" % (where, text))
+    print("%d texts, %d without translation, %d German texts outside a translation" % (len(needed), len(missing),
+                                                                                      len(loose)))
+    return 1 if missing or loose else 0
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -346,7 +347,8 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 100);
     right->addWidget(ProgressBar1);
-    auto* buttons = new QHBoxLayout;
+    // Two rows of buttons: in one row their captions make the window wider than small screens.
+    auto* buttons = new QGridLayout;
     Button3 = new QPushButton(tr("Einstellungen lesen"), this);
     Button3->hide();
     Button4 = new QPushButton(tr("Einstellungen in Vortan schreiben"), this);
@@ -357,10 +359,10 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     Bt_KonfigurationsTransfer->setEnabled(false);
     BitBtn2_KalJust = new QPushButton(tr("Kalibrierung / Justage"), this);
     BitBtn2_KalJust->setEnabled(false);
-    buttons->addWidget(Button3);
-    buttons->addWidget(Button4);
-    buttons->addWidget(BitBtn2_KalJust);
-    buttons->addWidget(Bt_KonfigurationsTransfer);
+    buttons->addWidget(Button3, 0, 0);
+    buttons->addWidget(Button4, 0, 1);
+    buttons->addWidget(BitBtn2_KalJust, 1, 0);
+    buttons->addWidget(Bt_KonfigurationsTransfer, 1, 1);
     right->addLayout(buttons);
     top->addLayout(right, 2);
 

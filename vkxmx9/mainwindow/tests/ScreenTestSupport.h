@@ -2,8 +2,12 @@
 // Window tests on a screen of the smallest size the program supports: an offscreen screen of 1366×768 pixels
 // at 96 dpi, and pictures of the windows in the build folder's "screenshots" folder.
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QScreen>
 #include <QSize>
 #include <QTemporaryFile>
 #include <QTest>
@@ -19,6 +23,54 @@ inline QString save(QWidget& window, const QString& name) {
     dir.mkpath(QStringLiteral("."));
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     return window.grab().save(path) ? path : QString();
+}
+
+// Whether w is shown inside a scrolled viewport of top (where lying beyond the visible part is normal).
+inline bool insideScrolledViewport(const QWidget* w, const QWidget* top) {
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+// Whether a part of w is cut off by one of its parents up to its window.
+inline bool cutOffByParent(const QWidget* w) {
+    for (const QWidget* c = w; c && !c->isWindow() && c->parentWidget(); c = c->parentWidget())
+        if (!c->parentWidget()->rect().contains(c->geometry()))
+            return true;
+    return false;
+}
+
+// What of a window lies outside the screen, and the buttons and labels that lie outside their window or are
+// cut off by a parent, by class, object name, text and place (empty when everything is in reach).
+inline QStringList outsideTheScreen(QWidget& window) {
+    QStringList outside;
+    const QRect screen = window.screen()->geometry();
+    if (!screen.contains(window.frameGeometry()))
+        outside << QStringLiteral("%1 %2x%3")
+                       .arg(QLatin1String(window.metaObject()->className()))
+                       .arg(window.width())
+                       .arg(window.height());
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        // A widget of no size (the content of a collapsed splitter pane) draws nothing anywhere.
+        if (!w->isVisible() || w->window() != &window || w->size().isEmpty() || insideScrolledViewport(w, &window))
+            continue;
+        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        const auto* label = qobject_cast<const QLabel*>(w);
+        // A label lower than its font's line cuts its text off at the top and bottom.
+        const bool lowLabel = label && !label->text().isEmpty() && label->pixmap().isNull() &&
+                              label->contentsRect().height() < label->fontMetrics().height();
+        if (!screen.contains(global) || ((button || label) && cutOffByParent(w)) || lowLabel)
+            outside << QStringLiteral("%1 %2 \"%3\" at %4,%5 %6x%7")
+                           .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                                button ? button->text() : QString())
+                           .arg(global.x())
+                           .arg(global.y())
+                           .arg(global.width())
+                           .arg(global.height());
+    }
+    return outside;
 }
 
 // The main function of such a test: runs the test object of type T on the offscreen screen.

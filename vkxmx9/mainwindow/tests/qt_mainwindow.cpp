@@ -10,6 +10,7 @@
 #include "GridFilterBar.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
+#include "ProgramVersion.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
@@ -73,7 +74,7 @@ private slots:
         QVERIFY(p.dm->DBConnection_ok);
         QCOMPARE(p.window->Label2->text(), p.dm->IniDateiPfad + QStringLiteral("/MX9"));
         QCOMPARE(p.window->JvOutlookBar1->currentIndex(), 0);
-        QCOMPARE(p.window->windowTitle(), QApplication::applicationDisplayName());
+        QCOMPARE(p.window->windowTitle(), ProgramVersion::applicationTitle());
         QVERIFY(p.window->currentFrame() == nullptr);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
     }
@@ -100,7 +101,7 @@ private slots:
                      QStringLiteral("Upper(Type)=UPPER('%1')").arg(QLatin1String(c.key)));
             QCOMPARE(p.window->Daten()->rowCount(), c.rows);
             QCOMPARE(p.window->windowTitle(),
-                     QApplication::applicationDisplayName() + QStringLiteral(" - ") + typ.Name_public());
+                     ProgramVersion::applicationTitle() + QStringLiteral(" - ") + typ.Name_public());
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
             QVERIFY(frame);
             QCOMPARE(p.window->Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
@@ -111,7 +112,7 @@ private slots:
         p.window->ClearOldFrame();
         QVERIFY(p.window->currentFrame() == nullptr);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
-        QCOMPARE(p.window->windowTitle(), QApplication::applicationDisplayName());
+        QCOMPARE(p.window->windowTitle(), ProgramVersion::applicationTitle());
     }
 
     // The DVX button, fourth on the device page, shows the DVX page over the DVX database beside the main
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(p.dvx->CurrentDeviceType(), 100);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
         QCOMPARE(p.window->windowTitle(),
-                 QApplication::applicationDisplayName() + QStringLiteral(" - ") + p.dvx->CurrentDeviceName());
+                 ProgramVersion::applicationTitle() + QStringLiteral(" - ") + p.dvx->CurrentDeviceName());
         QCOMPARE(p.window->Label2->text(), FrameRules::DateinameOhneEndung(dvxFile));
         QCOMPARE(p.window->Daten()->filter(),
                  QStringLiteral("Upper(Type)=UPPER('%1')").arg(p.dvx->CurrentDeviceName()));
@@ -599,7 +600,7 @@ private slots:
         QVERIFY(qobject_cast<TFrame_Adressen*>(p.window->currentFrame()));
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtUnknown);
         QCOMPARE(p.window->windowTitle(),
-                 QApplication::applicationDisplayName() + QStringLiteral(" - Adressen"));
+                 ProgramVersion::applicationTitle() + QStringLiteral(" - Adressen"));
     }
 
     // The read-out button opens the family's registered window and starts its read; what the window stores is

@@ -1,22 +1,32 @@
-// The program on a 1366×768 screen (offscreen platform with that screen): the main window with the Sorik
-// family and the Sorik read-out window after a read, and the DVX page, in German and English. Each is saved as a PNG in the
-// build folder's "screenshots" folder, and no widget may lie outside the screen.
+// The program on a 1366×768 screen (offscreen platform with that screen): the main window with every family
+// (the Vortan's set-up button among the toolbar's buttons, and back to a family without it), the Sorik
+// read-out window after a read, the print preview, the report designer and the chart window, and the DVX
+// page, in German and English. Each is saved as a PNG in the build folder's "screenshots" folder, and no
+// widget may lie outside the screen, no button outside its window.
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
+#include "FamilyReadouts.h"
 #include "GridSetupDialog.h"
 #include "TFrame_all.h"
 #include "TFrm_BasePageControl.h"
+#include "TFrmAnsichtMessung.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TemplateMenus.h"
+#include "TfrmReportDesigner.h"
+#include "TfrmReportPreview.h"
 #include "Tfrm_Sorik_Auslesen.h"
 
 #include "device_commands.h"
 #include "families.h"
 
 #include <QAbstractScrollArea>
+#include <QDate>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -29,37 +39,8 @@ using G = TVkxDeviceType_general;
 namespace {
 
 using screentest::kScreen;
+using screentest::outsideTheScreen;
 using screentest::save;
-
-// Whether w is shown inside a scrolled viewport of top (where lying beyond the visible part is normal).
-bool insideScrolledViewport(const QWidget* w, const QWidget* top) {
-    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
-            return true;
-    return false;
-}
-
-// The widgets of a window that reach outside the screen, by class and object name.
-QStringList outsideTheScreen(QWidget& window) {
-    QStringList outside;
-    const QRect screen = window.screen()->geometry();
-    if (!screen.contains(window.frameGeometry()))
-        outside << QStringLiteral("%1 %2x%3").arg(QLatin1String(window.metaObject()->className())).arg(window.width()).arg(window.height());
-    for (const QWidget* w : window.findChildren<QWidget*>()) {
-        // A widget of no size (the content of a collapsed splitter pane) draws nothing anywhere.
-        if (!w->isVisible() || w->isWindow() || w->size().isEmpty() || insideScrolledViewport(w, &window))
-            continue;
-        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
-        if (!screen.contains(global))
-            outside << QStringLiteral("%1 %2 at %3,%4 %5x%6")
-                           .arg(QLatin1String(w->metaObject()->className()), w->objectName())
-                           .arg(global.x())
-                           .arg(global.y())
-                           .arg(global.width())
-                           .arg(global.height());
-    }
-    return outside;
-}
 
 } // namespace
 
@@ -138,6 +119,116 @@ private slots:
         QCOMPARE(settingsOutside, QStringList());
         readout->close();
         QTRY_VERIFY(readout.isNull());
+        p.window->ChangeLanguage(1);
+    }
+
+    // Every family's frame, Vortan first: its set-up button lengthens the toolbar, which wraps instead of
+    // widening the window; the window stays on the screen for the families shown after it.
+    void everyFamilyFitsTheScreen_data() { mainAndReadoutWindowFitTheScreen_data(); }
+
+    void everyFamilyFitsTheScreen() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        p.window->ChangeLanguage(language);
+        // Dates as the language shown writes them.
+        QCOMPARE(QLocale().toString(QDate(2020, 6, 1), QStringLiteral("d MMMM yyyy")),
+                 language == 1 ? QStringLiteral("1 Juni 2020") : QStringLiteral("1 June 2020"));
+        if (language == 1)
+            QCOMPARE(QLocale().toString(QDate(2020, 6, 1), QLocale::ShortFormat), QStringLiteral("01.06.20"));
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        const G families[] = {G::dtVORTAN, G::dtKLV,  G::dtQUENDA, G::dtTOLLEX,      G::dtSORIK,
+                              G::dtDRUCKLOGGER, G::dtMIRVA_ETHAN_TEST, G::dtPELKIN, G::dtZIMBA_handy};
+        for (const G family : families) {
+            p.click(family);
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            QVERIFY(frame);
+            QCoreApplication::processEvents();
+            const QString name = p.dm->Geraet->entry(family).Name_internal();
+            QVERIFY2(p.window->minimumSizeHint().width() <= kScreen.width(), qPrintable(name));
+            QVERIFY2(p.window->width() <= kScreen.width(), qPrintable(name));
+            QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
+            QVERIFY(frame->SpeedButton2->isVisible());
+            // The list's captions as shipped, in the language shown.
+            QCOMPARE(p.window->Daten()->headerData(p.window->Daten()->fieldIndex(QStringLiteral("SerialNo")),
+                                                   Qt::Horizontal)
+                         .toString(),
+                     language == 1 ? QStringLiteral("Seriennummer") : QStringLiteral("Serial number"));
+            QVERIFY(!save(*p.window, QStringLiteral("main_") + name.toLower() + u'_' + suffix).isEmpty());
+        }
+        p.window->ChangeLanguage(1);
+    }
+
+    // The print preview, the report designer and the chart window of a stored measurement, opened through
+    // the frame's print and chart buttons.
+    void reportWindowsFitTheScreen_data() { mainAndReadoutWindowFitTheScreen_data(); }
+
+    void reportWindowsFitTheScreen() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        p.window->ChangeLanguage(language);
+        p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("4711"));
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+
+        const auto check = [&](QDialog& window, const QString& name) {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            QCOMPARE(outsideTheScreen(window).join(u'\n'), QString());
+            QVERIFY(!save(window, name + u'_' + suffix).isEmpty());
+        };
+
+        // The print button's first template.
+        QAction* print = nullptr;
+        for (QAction* a : frame->Templates->BerichtDrucken->actions())
+            if (a->property("mx9FilledEntry").toBool() && !a->menu())
+                print = a;
+        QVERIFY(print);
+        bool previewShown = false;
+        {
+            const uitest::OnModal<TfrmReportPreview> watch([&](TfrmReportPreview& preview) {
+                check(preview, QStringLiteral("preview"));
+                previewShown = true;
+                preview.reject();
+            });
+            print->trigger();
+        }
+        QVERIFY(previewShown);
+
+        // "Neuer Report" opens the designer on the new template.
+        p.ui.texts.push_back(QStringLiteral("Eigener"));
+        bool designerShown = false;
+        {
+            const uitest::OnModal<TfrmReportDesigner> watch([&](TfrmReportDesigner& designer) {
+                check(designer, QStringLiteral("designer"));
+                designerShown = true;
+                designer.reject();
+            });
+            frame->Templates->FEST2->trigger();
+        }
+        QVERIFY(designerShown);
+
+        bool chartShown = false;
+        {
+            const uitest::OnModal<TFrmAnsichtMessung> watch([&](TFrmAnsichtMessung& chart) {
+                check(chart, QStringLiteral("chart"));
+                chartShown = true;
+                chart.reject();
+            });
+            frame->GrafikButton->click();
+        }
+        QVERIFY(chartShown);
         p.window->ChangeLanguage(1);
     }
 

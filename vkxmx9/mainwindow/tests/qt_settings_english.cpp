@@ -1,6 +1,6 @@
-// The settings windows of the older device families in English on a 1366×768 screen: the caption and key
-// texts translated, every label and button wide enough for its text, the window on the screen (PNG files
-// in the build folder's "screenshots" folder).
+// The settings windows of the older device families on a 1366×768 screen: in English the caption and key
+// texts translated, every label and button wide enough for its text; in German and English the window on
+// the screen with every button inside it (PNG files in the build folder's "screenshots" folder).
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
 
@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <functional>
@@ -142,6 +143,34 @@ private slots:
             QVERIFY2(shown.contains(t), qPrintable(t));
         QCOMPARE(cutTexts(*window), QStringList());
         QVERIFY(window->screen()->geometry().contains(window->frameGeometry()));
+        window->close();
+    }
+
+    void windowFitsTheScreen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("language");
+        for (const char* name : {"Tfrm_Tollex_Menue", "Tfrm_Tollex_Menu2", "Tfrm_Tollex_Kopfdaten",
+                                 "Tfrm_Tollex_ProgrammierteMessungen", "TfrmKLVMenu", "TfrmQuendaKopfdaten",
+                                 "Tfrm_Sorik_Alarmschwellen", "Tfrm_Sorik_Kopfdaten", "TFrm_Sorik_Sensorabgleich",
+                                 "Tfrm_Vortan_Geraetesetup", "TfrmTestgase", "TfrmVortanInfo", "Tfrm_QV3_Auslesen",
+                                 "Tfrm_QV3_Programmieren", "Tfrm_QV4_Menu", "Tfrm_QV4_ProgrammierteMessungen"}) {
+            QTest::newRow(qPrintable(QLatin1String(name) + QStringLiteral("_de"))) << QString::fromLatin1(name) << 1;
+            QTest::newRow(qPrintable(QLatin1String(name) + QStringLiteral("_en"))) << QString::fromLatin1(name) << 3;
+        }
+    }
+
+    void windowFitsTheScreen() {
+        QFETCH(QString, name);
+        QFETCH(int, language);
+        m_program->dm->SetProgrammlanguage(language);
+        const auto english = qScopeGuard([this] { m_program->dm->SetProgrammlanguage(3); });
+        std::unique_ptr<QWidget> window = create(name);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(screentest::outsideTheScreen(*window).join(u'\n'), QString());
+        QVERIFY(!screentest::save(*window, QString::fromLatin1(QTest::currentDataTag())).isEmpty());
         window->close();
     }
 

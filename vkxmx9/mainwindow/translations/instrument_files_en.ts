@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Handydatei einlesen</source>
-        <translation>Read phone file</translation>
+        <translation>Read instrument file</translation>
     </message>
     <message>
         <source>Gerät/Dateityp wird nicht unterstützt.</source>

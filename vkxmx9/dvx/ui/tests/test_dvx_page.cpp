@@ -7,6 +7,7 @@
 #include "TFrm_DVXInfo.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
+#include "TfrmDatenModul.h"
 #include "TlsTestServer.h"
 #include "emulated_adapter.h"
 
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTranslator>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -150,6 +152,33 @@ TEST(ConnectButton, StatesAnimationAndPopup) {
     button.PopupOpening();
     entries[6]->trigger();
     EXPECT_EQ(sender, &button);
+}
+
+// The connect menu speaks the language shown: English when the program starts in English, German again after
+// a switch back.
+TEST(ConnectButton, PopupFollowsTheLanguage) {
+    std::vector<std::unique_ptr<QTranslator>> english;
+    for (const QString& file : TfrmDatenModul::translationFiles(3)) {
+        english.push_back(std::make_unique<QTranslator>());
+        ASSERT_TRUE(english.back()->load(file)) << file.toStdString();
+        QCoreApplication::installTranslator(english.back().get());
+    }
+    ASSERT_FALSE(english.empty());
+    TVKX_ConnectButton button;
+    const auto captions = [&] {
+        QStringList texts;
+        for (QAction* a : button.PopupMenu()->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        return texts;
+    };
+    EXPECT_EQ(captions(), QStringList({"LINK settings", "Remove BT device", "Connect IR", "Connect BT", "Disconnect",
+                                       "Read measurements IR", "Read measurements BT"}));
+    for (const auto& t : english)
+        QCoreApplication::removeTranslator(t.get());
+    // The language change reaches the window as a posted event.
+    waitFor([&] { return captions().at(2) == QStringLiteral("Verbinden IR"); }, 5000);
+    EXPECT_EQ(captions().at(2), QStringLiteral("Verbinden IR"));
 }
 
 TEST(LinkSettings, ChooseAndRenameTheAdapter) {

@@ -1,0 +1,410 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>AddressImport</name>
+    <message>
+        <source>%1 ist keine Importvorgabe dieses Programms.</source>
+        <translation>%1 is not an import specification of this program.</translation>
+    </message>
+    <message>
+        <source>Binärfelder werden nicht eingelesen</source>
+        <translation>binary fields are not imported</translation>
+    </message>
+    <message>
+        <source>Das Feld &quot;%1&quot; gibt es in der Adresstabelle nicht.</source>
+        <translation>The address table has no field &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Datensatz %1, Spalte %2%3 (Feld %4): &quot;%5&quot; ist %6. Es wurde nichts eingelesen.</source>
+        <translation>Record %1, column %2%3 (field %4): &quot;%5&quot; is %6. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>Fehler beim Einlesen der Adressen, es wurde nichts eingelesen:</source>
+        <translation>Error while importing the addresses, nothing was imported:</translation>
+    </message>
+    <message>
+        <source>Keiner Spalte ist ein Feld zugeordnet.</source>
+        <translation>No column is assigned to a field.</translation>
+    </message>
+    <message>
+        <source>kein Datum (TT.MM.JJJJ)</source>
+        <translation>not a date (DD.MM.YYYY)</translation>
+    </message>
+    <message>
+        <source>kein Zeitpunkt (TT.MM.JJJJ hh:mm:ss)</source>
+        <translation>not a point in time (DD.MM.YYYY hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>keine Uhrzeit (hh:mm:ss)</source>
+        <translation>not a time (hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>keine Zahl</source>
+        <translation>not a number</translation>
+    </message>
+    <message>
+        <source>keine ganze Zahl</source>
+        <translation>not a whole number</translation>
+    </message>
+    <message>
+        <source>länger als %1 Zeichen</source>
+        <translation>longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>weder &quot;Wahr (True)&quot; noch &quot;Falsch (False)&quot;</source>
+        <translation>neither &quot;Wahr (True)&quot; nor &quot;Falsch (False)&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>AddressImportDialog</name>
+    <message numerus="yes">
+        <source>%n Adresse(n) eingelesen.</source>
+        <translation>
+            <numerusform>%n address imported.</numerusform>
+            <numerusform>%n addresses imported.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Adressimport</source>
+        <translation>Address import</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Einlesen</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Erste Zeile enthält Spaltennamen</source>
+        <translation>First line holds column names</translation>
+    </message>
+    <message>
+        <source>Erster Wert</source>
+        <translation>First value</translation>
+    </message>
+    <message>
+        <source>Feld</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Spalte</source>
+        <translation>Column</translation>
+    </message>
+    <message>
+        <source>Textbegrenzer</source>
+        <translation>Text delimiter</translation>
+    </message>
+    <message>
+        <source>Trennzeichen</source>
+        <translation>Separator</translation>
+    </message>
+    <message>
+        <source>Vorgabe %1 löschen?</source>
+        <translation>Delete specification %1?</translation>
+    </message>
+    <message>
+        <source>Vorgabe laden</source>
+        <translation>Load specification</translation>
+    </message>
+    <message>
+        <source>Vorgabe löschen</source>
+        <translation>Delete specification</translation>
+    </message>
+    <message>
+        <source>Vorgabe speichern</source>
+        <translation>Save specification</translation>
+    </message>
+</context>
+<context>
+    <name>ListExportDialog</name>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Keine Datei gewählt.</source>
+        <translation>No file chosen.</translation>
+    </message>
+    <message>
+        <source>Keine Spalte gewählt.</source>
+        <translation>No column chosen.</translation>
+    </message>
+    <message>
+        <source>Liste exportieren</source>
+        <translation>Export list</translation>
+    </message>
+    <message>
+        <source>Spalten</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>Spaltenüberschriften</source>
+        <translation>Column headings</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>ReportData</name>
+    <message>
+        <source>Messung %1 nicht gefunden.</source>
+        <translation>Measurement %1 not found.</translation>
+    </message>
+</context>
+<context>
+    <name>ReportFunctions</name>
+    <message>
+        <source> % UEG</source>
+        <translation> % LEL</translation>
+    </message>
+</context>
+<context>
+    <name>ReportLayout</name>
+    <message>
+        <source>%1 kann nicht geschrieben werden.</source>
+        <translation>%1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>Die Vorlage hat kein Format, das dieses Programm lesen kann.</source>
+        <translation>The template has no format this program can read.</translation>
+    </message>
+    <message>
+        <source>Die Vorlage hat keine Seite.</source>
+        <translation>The template has no page.</translation>
+    </message>
+</context>
+<context>
+    <name>TemplateMenus</name>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Drucken...</source>
+        <translation>Printing...</translation>
+    </message>
+    <message>
+        <source>Exportdatei</source>
+        <translation>Export file</translation>
+    </message>
+    <message>
+        <source>Exportiere...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>Name des Exports:</source>
+        <translation>Name of the export:</translation>
+    </message>
+</context>
+<context>
+    <name>TemplateStore</name>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDatenModul</name>
+    <message>
+        <source>&quot; nicht gefunden.</source>
+        <translation>&quot; not found.</translation>
+    </message>
+    <message>
+        <source>%1 ist keine Exportvorgabe dieses Programms.</source>
+        <translation>%1 is not an export specification of this program.</translation>
+    </message>
+    <message>
+        <source>Bericht &quot;</source>
+        <translation>Report &quot;</translation>
+    </message>
+    <message>
+        <source>Datenexport wurde vom Benutzer abgebrochen.</source>
+        <translation>Data export was cancelled by the user.</translation>
+    </message>
+    <message>
+        <source>Feld %1 nicht gefunden.</source>
+        <translation>Field %1 not found.</translation>
+    </message>
+    <message>
+        <source>Für diesen Messungstyp ist kein Export hinterlegt.</source>
+        <translation>No export is set up for this kind of measurement.</translation>
+    </message>
+    <message>
+        <source>Systemdiagramme können nicht gelöscht werden!</source>
+        <translation>System charts cannot be deleted!</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmReportDesigner</name>
+    <message>
+        <source>Art</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Ausrichtung</source>
+        <translation>Alignment</translation>
+    </message>
+    <message>
+        <source>Bereich +</source>
+        <translation>Band +</translation>
+    </message>
+    <message>
+        <source>Bereiche und Objekte</source>
+        <translation>Bands and objects</translation>
+    </message>
+    <message>
+        <source>Breite</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Datenquelle</source>
+        <translation>Data source</translation>
+    </message>
+    <message>
+        <source>Der Report konnte nicht gespeichert werden.</source>
+        <translation>The report could not be saved.</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Feld</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Feld einfügen</source>
+        <translation>Insert field</translation>
+    </message>
+    <message>
+        <source>Funktion</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Funktion einfügen</source>
+        <translation>Insert function</translation>
+    </message>
+    <message>
+        <source>Höhe</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Keine Messung gewählt: keine Vorschau.</source>
+        <translation>No measurement chosen: no preview.</translation>
+    </message>
+    <message>
+        <source>Nachkommastellen</source>
+        <translation>Decimals</translation>
+    </message>
+    <message>
+        <source>Objekt +</source>
+        <translation>Object +</translation>
+    </message>
+    <message>
+        <source>Report bearbeiten</source>
+        <translation>Edit report</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Schriftgröße</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>allgemein</source>
+        <translation>general</translation>
+    </message>
+    <message>
+        <source>fett</source>
+        <translation>bold</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>zentriert</source>
+        <translation>centred</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmReportPreview</name>
+    <message numerus="yes">
+        <source>%n Seite(n)</source>
+        <translation>
+            <numerusform>%n page</numerusform>
+            <numerusform>%n pages</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>PDF speichern</source>
+        <translation>Save PDF</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmRestTables</name>
+    <message>
+        <source>Bitte Feldnamen eintragen.</source>
+        <translation>Please enter a field name.</translation>
+    </message>
+    <message>
+        <source>Bitte Feldtyp auswählen.</source>
+        <translation>Please choose a field type.</translation>
+    </message>
+    <message>
+        <source>Bitte Gerätetyp wählen.</source>
+        <translation>Please choose a device type.</translation>
+    </message>
+    <message>
+        <source>Bitte Tabelle auswählen.</source>
+        <translation>Please choose a table.</translation>
+    </message>
+    <message>
+        <source>Bitte einen einzigartigen Feldnamen vergeben.</source>
+        <translation>Please give a unique field name.</translation>
+    </message>
+    <message>
+        <source>Sonderzeichen in Feldnamen nicht erlaubt!</source>
+        <translation>Special characters are not allowed in field names!</translation>
+    </message>
+    <message>
+        <source>Spalte umbenennen</source>
+        <translation>Rename column</translation>
+    </message>
+    <message>
+        <source>wird in allen Modulen mit allen Daten gelöscht!</source>
+        <translation>is deleted in all modules with all its data!</translation>
+    </message>
+</context>
+</TS>
