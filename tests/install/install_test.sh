@@ -22,7 +22,7 @@ libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$(find "$prefix" -name libdvx.pc | 
 
 # What a user and a C caller find in the prefix.
 for f in bin/VKXMX9 bin/MX9_Converter bin/mx9-sensorfile "$libdir/libDVX.so" "$libdir/liblink.so" include/mx9/libDVX.h include/mx9/link.h \
-         "$libdir/pkgconfig/libdvx.pc" "$libdir/pkgconfig/link.pc" share/vkxmx9/SET.INI share/vkxmx9/Adressen.CDT \
+         "$libdir/pkgconfig/libdvx.pc" "$libdir/pkgconfig/link.pc" share/vkxmx9/SET.INI share/vkxmx9/Adressen.CDT share/vkxmx9/translations/captions_en/Adressen.CDT \
          share/applications/example.valmor.VKXMX9.desktop share/metainfo/example.valmor.VKXMX9.metainfo.xml \
          share/icons/hicolor/scalable/apps/example.valmor.VKXMX9.svg share/mime/packages/example.valmor.VKXMX9.xml \
          lib/udev/rules.d/70-mx9-link-adapter.rules lib/udev/mx9-link-adapter-id; do
