@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,16 @@ QVariant sqliteStoredForm(const QVariant& value);
 QDateTime storedDateTime(const QVariant& value);
 QDate storedDate(const QVariant& value);
 QTime storedTime(const QVariant& value);
+
+// Why a value read from a foreign SQLite file (an exchange file) does not fit the column it is to go to, in
+// words for the user ("keine ganze Zahl", "länger als 50 Zeichen" …); empty when it fits. Nulls always fit;
+// numbers must be numbers (or texts that read as one), dates and times in a stored form storedDateTime()
+// reads, texts no longer than the column's size, binary data only in binary columns.
+QString storedValueProblem(const QVariant& value, const TableField& column);
+// "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values shortened and binary data
+// described by its size: the refusal of an exchange file that holds a value its column cannot take.
+QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
+                         const QString& problem);
 
 // A current row with named fields: what the record copy reads and writes.
 class RecordAccess {
@@ -67,6 +78,10 @@ public:
 
     // Loads the row whose keyColumn equals key; false when there is none.
     bool load(const QString& keyColumn, const QVariant& key);
+    // "SELECT <the row's columns> FROM <table> " followed by tail, for reading many rows in one query.
+    QString selectSql(const QString& tail) const;
+    // Takes the current row of a query made from selectSql() as the loaded row.
+    void take(const QSqlQuery& query);
     // Inserts the set fields as a new row and returns the key the database gave it (or the key column's
     // value).
     QVariant insert();
