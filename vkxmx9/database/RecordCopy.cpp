@@ -198,16 +198,23 @@ QVariant SqlRow::insert() {
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoted(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QSqlQuery q(m_db);
-    if (!q.prepare(m_mysql && columns.isEmpty()
-                       ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                       : sql))
-        sqlFailure(q, sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
+    if (!m_prepared->query || m_prepared->sql != sql) {
+        m_prepared->query.reset();
+        QSqlQuery q(m_db);
+        if (!q.prepare(m_mysql && columns.isEmpty()
+                           ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                           : sql))
+            sqlFailure(q, sql);
+        m_prepared->query.emplace(std::move(q));
+        m_prepared->sql = sql;
+    }
+    QSqlQuery& q = *m_prepared->query;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
     if (!q.exec())
         sqlFailure(q, sql);
     const QVariant id = q.lastInsertId();
+    q.finish();
     return key.isValid() ? key : id;
 }
 
@@ -379,6 +386,9 @@ bool isNumber(const QVariant& v) {
 
 QString storedValueProblem(const QVariant& v, const TableField& column) {
     if (!v.isValid() || v.isNull())
+        return {};
+    // An empty text stands for no value in every column (files written from in-memory tables hold them).
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
         return {};
     using T = TFieldType;
     switch (column.type) {

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+#include <optional>
+
 class TfrmDatenModul;
 
 // Typed values in the form SQLite files keep them: dates as "YYYY-MM-DD", times as "HH:MM:SS", date-times as
@@ -109,6 +112,13 @@ private:
     QList<bool> m_auto;
     QList<QVariant> m_values;
     QList<bool> m_set;
+    // The last INSERT prepared, shared by the copies of a row: many rows of one table are inserted through a
+    // single prepared statement.
+    struct PreparedInsert {
+        QString sql;
+        std::optional<QSqlQuery> query;
+    };
+    std::shared_ptr<PreparedInsert> m_prepared = std::make_shared<PreparedInsert>();
 };
 
 // Columns of a table of an SQLite connection, in table order. DatabaseError when the schema cannot be read.

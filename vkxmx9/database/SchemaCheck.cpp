@@ -110,7 +110,12 @@ QString compare(const QSqlDatabase& file, const Shape& reference, const QSet<QSt
                 return dmText("Die Datenbank enthält den Index %1, den dieses Programm nicht anlegt.").arg(name);
         } else {
             // Triggers and views run or are read with the program's rights; the program makes none.
-            return dmText("Die Datenbank enthält %1 %2, die dieses Programm nicht anlegt.").arg(type, name);
+            if (type == u"trigger")
+                return dmText("Die Datenbank enthält den Trigger %1, den dieses Programm nicht anlegt.").arg(name);
+            if (type == u"view")
+                return dmText("Die Datenbank enthält die Sicht %1, die dieses Programm nicht anlegt.").arg(name);
+            return dmText("Die Datenbank enthält das Element %1 (%2), das dieses Programm nicht anlegt.")
+                .arg(name, type);
         }
     }
     q.finish();

@@ -330,7 +330,9 @@ TEST_P(SQLiteFilesTest, HostileExchangeFilesAreRefusedWhole) {
         const char* sql;
         const char* message;
     } cases[] = {
-        {"key twice", "UPDATE Data SET IntIncNo = 1", "Die Datei enthält die Messung 1 mehrfach. Es wurde nichts eingelesen."},
+        {"key twice",
+         "CREATE TABLE Copy AS SELECT * FROM Data; DROP TABLE Data; ALTER TABLE Copy RENAME TO Data; UPDATE Data "
+         "SET IntIncNo = 1", "Die Datei enthält die Messung 1 mehrfach. Es wurde nichts eingelesen."},
         {"long name", "UPDATE Data SET Name = printf('%.1000000c', 'N') WHERE IntIncNo = 2",
          "Datensatz 2, Spalte Name: \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN… (1000000 Zeichen)\" ist länger als 50 "
          "Zeichen."},

@@ -530,15 +530,15 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
     };
     const Case cases[] = {
         {"trigger in main", "CREATE TRIGGER wipe AFTER INSERT ON Data BEGIN DELETE FROM Data; END", nullptr,
-         "trigger wipe"},
-        {"view in main", "CREATE VIEW v AS SELECT * FROM Data", nullptr, "view v"},
+         "den Trigger wipe"},
+        {"view in main", "CREATE VIEW v AS SELECT * FROM Data", nullptr, "die Sicht v"},
         {"foreign table in main", "CREATE TABLE Extra (a)", nullptr, "Tabelle Extra"},
         {"table missing in main", "DROP TABLE Company", nullptr, "Die Tabelle Company fehlt."},
         {"column missing in main", "ALTER TABLE Company DROP COLUMN Phone", nullptr,
          "In der Tabelle Company fehlt die Spalte Phone."},
         {"foreign column in main", "ALTER TABLE Reports ADD COLUMN Evil TEXT", nullptr, "Spalte Evil"},
         {"trigger in DVX", nullptr,
-         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "trigger wipe"},
+         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "den Trigger wipe"},
         {"table missing in DVX", nullptr, "DROP TABLE Resultfields", "Die Tabelle Resultfields fehlt."},
     };
     const QByteArray mainBefore = bytes(prog.mainFile());
