@@ -384,7 +384,7 @@ bool isNumber(const QVariant& v) {
 }
 } // namespace
 
-QString storedValueProblem(const QVariant& v, const TableField& column) {
+QString storedValueProblem(const QVariant& v, const TableField& column, int minimumTextSize) {
     if (!v.isValid() || v.isNull())
         return {};
     // An empty text stands for no value in every column (files written from in-memory tables hold them).
@@ -445,8 +445,9 @@ QString storedValueProblem(const QVariant& v, const TableField& column) {
     default:
         if (isBinary(v))
             return checkText("kein Text");
-        if (column.size > 0 && v.toString().size() > column.size)
-            return checkText("länger als %1 Zeichen").arg(column.size);
+        const int size = column.size > 0 ? qMax(column.size, minimumTextSize) : 0;
+        if (size > 0 && v.toString().size() > size)
+            return checkText("länger als %1 Zeichen").arg(size);
         return {};
     }
 }

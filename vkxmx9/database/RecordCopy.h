@@ -27,8 +27,9 @@ QTime storedTime(const QVariant& value);
 // Why a value read from a foreign SQLite file (an exchange file) does not fit the column it is to go to, in
 // words for the user ("keine ganze Zahl", "länger als 50 Zeichen" …); empty when it fits. Nulls always fit;
 // numbers must be numbers (or texts that read as one), dates and times in a stored form storedDateTime()
-// reads, texts no longer than the column's size, binary data only in binary columns.
-QString storedValueProblem(const QVariant& value, const TableField& column);
+// reads, texts no longer than the column's size (or than minimumTextSize where the declared sizes are not
+// limits the program keeps itself), binary data only in binary columns.
+QString storedValueProblem(const QVariant& value, const TableField& column, int minimumTextSize = 0);
 // "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values shortened and binary data
 // described by its size: the refusal of an exchange file that holds a value its column cannot take.
 QString refusedValueText(const QString& record, const QString& column, const QVariant& value,

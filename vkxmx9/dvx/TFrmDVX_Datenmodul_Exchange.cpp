@@ -172,6 +172,10 @@ QHash<QString, QList<int>> rowsByField(const MemTable& table, const QString& fie
     return rows;
 }
 
+// The declared text sizes of the DVX tables are not limits the stored device data keeps (a Bluetooth address
+// has 17 characters in a column of 15): a text of an exchange file is refused only above this length.
+constexpr int MinimumTextSize = 255;
+
 // A value of an exchange file that its column cannot take: the import is refused whole.
 struct ValueRefused {
     QString text;
@@ -494,7 +498,7 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
                            where(name));
             while (rows.next())
                 for (int i = 0; i < checked.size(); ++i) {
-                    const QString problem = storedValueProblem(rows.value(i + 1), checked[i]);
+                    const QString problem = storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
                     if (!problem.isEmpty())
                         throw ValueRefused{
                             refusedValueText(name + u' ' + rows.value(0).toString(), checked[i].name,

@@ -247,7 +247,7 @@ TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotF
     const QString out = f.root.root() + QStringLiteral("/out.MXEN");
     ASSERT_TRUE(f.dm->writeExchangeFile(out));
     DvxFixture other(QStringLiteral("other.DVX"));
-    ASSERT_TRUE(other.dm->importExchangeFile(out));
+    ASSERT_TRUE(other.dm->importExchangeFile(out)) << other.ui.messages.join('\n').toStdString();
     const QString stored = other.sql("SELECT ID FROM Meas ORDER BY ID LIMIT 1");
     const QString before = counts(other.file);
     const auto integrity = [&] { return other.sql("PRAGMA integrity_check"); };
@@ -290,17 +290,17 @@ TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotF
     } bad[] = {
         {"long name", "UPDATE Meas SET ID = 'bad', Name = printf('%.1000000c', 'x') WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Name: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… (1000000 Zeichen)\" ist "
-         "länger als 50 Zeichen."},
+         "länger als 255 Zeichen."},
         {"not a date", "UPDATE Meas SET ID = 'bad', Start_Date = 'not a date' WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Start_Date: \"not a date\" ist kein Datum (JJJJ-MM-TT)."},
         {"text for a number",
-         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET Meas_ID = 'bad', "
-         "Integer_Value = 'zehn' WHERE ID = 'new-r'",
-         "Datensatz Resultfields new-r, Spalte Integer_Value: \"zehn\" ist keine ganze Zahl."},
+         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET ID = 'bad-r', "
+         "Meas_ID = 'bad', Integer_Value = 'zehn' WHERE ID = 'new-r'",
+         "Datensatz Resultfields bad-r, Spalte Integer_Value: \"zehn\" ist keine ganze Zahl."},
         {"blob for a text",
-         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET Meas_ID = 'bad', "
-         "Display_Value = x'0001' WHERE ID = 'new-r'",
-         "Datensatz Resultfields new-r, Spalte Display_Value: Binärdaten, 2 Bytes ist kein Text."},
+         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET ID = 'bad-r', "
+         "Meas_ID = 'bad', Display_Value = x'0001' WHERE ID = 'new-r'",
+         "Datensatz Resultfields bad-r, Spalte Display_Value: Binärdaten, 2 Bytes ist kein Text."},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.what);
