@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <initializer_list>
 #include <utility>
 
 namespace SchemaCheck {
@@ -146,24 +147,31 @@ QString compare(const QSqlDatabase& file, const Shape& reference, const QSet<QSt
     return {};
 }
 
+using Step = void (*)(const QString&, QStringList&);
+
+// The columns that the steps after version minor add: a file of that version may still lack them.
+QSet<QString> addedAfter(std::initializer_list<std::pair<int, Step>> steps, int minor) {
+    QSet<QString> optional;
+    for (const auto& [target, step] : steps)
+        if (minor < target) {
+            QStringList sql;
+            step(SchemaSql::ProviderSQLite, sql);
+            addedColumns(sql, optional);
+        }
+    return optional;
+}
+
 } // namespace
 
 QString mainDatabase(const QSqlDatabase& file, int major, int minor) {
     static const Shape reference = referenceShape(SchemaSql::baseStatements());
     // Steps after the file's version add columns it may still lack; they are added when it is opened.
-    using Step = void (*)(const QString&, QStringList&);
-    const std::pair<int, Step> steps[] = {{2, SchemaSql::GetUpdateSQL_V1_2},
-                                          {3, SchemaSql::GetUpdateSQL_V1_3},
-                                          {4, SchemaSql::GetUpdateSQL_V1_4},
-                                          {5, SchemaSql::GetUpdateSQL_V1_5}};
     const int at = major == 0 ? 0 : minor;
-    QSet<QString> optional;
-    for (const auto& [target, step] : steps)
-        if (at < target) {
-            QStringList sql;
-            step(SchemaSql::ProviderSQLite, sql);
-            addedColumns(sql, optional);
-        }
+    QSet<QString> optional = addedAfter({{2, SchemaSql::GetUpdateSQL_V1_2},
+                                         {3, SchemaSql::GetUpdateSQL_V1_3},
+                                         {4, SchemaSql::GetUpdateSQL_V1_4},
+                                         {5, SchemaSql::GetUpdateSQL_V1_5}},
+                                        at);
     // Before 1.4 the documents had no key of their own; that step rebuilds the table with one.
     if (at < 4)
         optional.insert(QStringLiteral("documents.id"));
@@ -187,17 +195,10 @@ QString dvxDatabase(const QSqlDatabase& file) {
             minor = q.value(1).toInt();
         }
     }
-    using Step = void (*)(const QString&, QStringList&);
-    const std::pair<int, Step> steps[] = {{1, SchemaSql::GetUpdateSQL_DVX_V1_1},
-                                          {2, SchemaSql::GetUpdateSQL_DVX_V1_2},
-                                          {3, SchemaSql::GetUpdateSQL_DVX_V1_3}};
-    QSet<QString> optional;
-    for (const auto& [target, step] : steps)
-        if (minor < target) {
-            QStringList sql;
-            step(SchemaSql::ProviderSQLite, sql);
-            addedColumns(sql, optional);
-        }
+    const QSet<QString> optional = addedAfter({{1, SchemaSql::GetUpdateSQL_DVX_V1_1},
+                                               {2, SchemaSql::GetUpdateSQL_DVX_V1_2},
+                                               {3, SchemaSql::GetUpdateSQL_DVX_V1_3}},
+                                              minor);
     return compare(file, reference, {QStringLiteral("version_mx9")}, optional, {});
 }
 

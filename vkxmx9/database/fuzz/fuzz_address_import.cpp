@@ -3,21 +3,15 @@
 // path must end in records or a refusal, and a loaded specification names only columns within the range.
 #include "AddressImport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("in.csv"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
+    const QString file = fuzzInputFile(QStringLiteral("in.csv"), data, size);
+    if (file.isEmpty())
+        return 0;
     ImportSpecification spec;
     for (const auto& [separator, quote] : {std::pair{QStringLiteral(";"), QChar(u'"')},
                                            std::pair{QStringLiteral("\t"), QChar()},

@@ -7,6 +7,8 @@
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
 
+#include "fuzz_input_file.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
@@ -66,16 +68,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString file = program->root.filePath(QStringLiteral("in.sqlite"));
-    QFile::remove(file);
+    const QString file = fuzzInputFile(QStringLiteral("in.sqlite"), data, size);
+    if (file.isEmpty())
+        return 0;
+    // Journals of an earlier input would be taken for this one's.
     QFile::remove(file + QStringLiteral("-journal"));
     QFile::remove(file + QStringLiteral("-wal"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
     DatabaseFiles::checkDatabaseFile(file);
     DatabaseFiles::checkDvxDatabaseFile(file);
     program->files->RestoreMXK(file);

@@ -49,6 +49,15 @@ QString counts(const QString& file) {
                   "(SELECT count(*) FROM Meas_Result) || '/' || (SELECT count(*) FROM Resultfields)");
 }
 
+// Three read measurements stored and written to an exchange file; its path.
+QString storedAndExported(DvxFixture& f) {
+    ReadOut r(f, {0, 1, 2});
+    f.dm->SaveMeasAtDB(r.area.Meas, r.area.MeasData, r.area.Resultfields);
+    const QString out = f.root.root() + QStringLiteral("/out.MXEN");
+    EXPECT_TRUE(f.dm->writeExchangeFile(out));
+    return out;
+}
+
 } // namespace
 
 TEST(DvxStore, ReadOutAreaHoldsHeaderTextsAndResultsOfEachFile) {
@@ -209,10 +218,7 @@ TEST(DvxExchange, ExportedMeasurementsImportIntoAnotherDatabaseOnce) {
 
 TEST(DvxExchange, ImportIsTakenWholeOrNotAtAll) {
     DvxFixture f;
-    ReadOut r(f, {0, 1, 2});
-    f.dm->SaveMeasAtDB(r.area.Meas, r.area.MeasData, r.area.Resultfields);
-    const QString out = f.root.root() + QStringLiteral("/out.MXEN");
-    ASSERT_TRUE(f.dm->writeExchangeFile(out));
+    const QString out = storedAndExported(f);
 
     DvxFixture other(QStringLiteral("other.DVX"));
     other.sql(
@@ -242,10 +248,7 @@ TEST(DvxExchange, ImportIsTakenWholeOrNotAtAll) {
 
 TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotFit) {
     DvxFixture f;
-    ReadOut r(f, {0, 1, 2});
-    f.dm->SaveMeasAtDB(r.area.Meas, r.area.MeasData, r.area.Resultfields);
-    const QString out = f.root.root() + QStringLiteral("/out.MXEN");
-    ASSERT_TRUE(f.dm->writeExchangeFile(out));
+    const QString out = storedAndExported(f);
     DvxFixture other(QStringLiteral("other.DVX"));
     ASSERT_TRUE(other.dm->importExchangeFile(out)) << other.ui.messages.join('\n').toStdString();
     const QString stored = other.sql("SELECT ID FROM Meas ORDER BY ID LIMIT 1");

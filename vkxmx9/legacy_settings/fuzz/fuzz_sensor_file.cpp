@@ -5,24 +5,18 @@
 
 #include "sensor_file.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("SENSOR.DAT"));
-    {
-        const std::string scrambled =
-            sensorfile::scramble(std::string(reinterpret_cast<const char*>(data), size));
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(scrambled.data(), static_cast<qint64>(scrambled.size()));
-    }
+    const std::string scrambled = sensorfile::scramble(std::string(reinterpret_cast<const char*>(data), size));
+    const QString file = fuzzInputFile(QStringLiteral("SENSOR.DAT"),
+                                       reinterpret_cast<const std::uint8_t*>(scrambled.data()), scrambled.size());
+    if (file.isEmpty())
+        return 0;
     const std::optional<IniFile> ini = sorikadjust::loadSensorFile(file);
     if (!ini)
         return 0;

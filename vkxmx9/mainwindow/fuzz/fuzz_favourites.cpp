@@ -2,21 +2,15 @@
 // every path must end in a list of captions, none of them holding a line break.
 #include "FrameRules.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir;
-    const QString file = FrameRules::favouritesFile(dir.path() + u'/');
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
+    const QString file = fuzzInputFile(FrameRules::favouritesFile(QString()), data, size);
+    if (file.isEmpty())
+        return 0;
     for (const QString& caption : FrameRules::readFavourites(file))
         if (caption.contains(u'\n') || caption.contains(u'\r'))
             __builtin_trap();
