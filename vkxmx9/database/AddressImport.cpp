@@ -225,6 +225,7 @@ bool SourceReader::next(QStringList& out) {
     bool any = false;    // the record has content
     int quoteLine = 0;
     qsizetype i = 0;
+    qsizetype recordStart = 0; // empty lines before the record do not count to its length
     const auto available = [&](qsizetype n) {
         while (m_buffer.size() < i + n && !m_eof)
             fill();
@@ -248,7 +249,7 @@ bool SourceReader::next(QStringList& out) {
             out = record;
             return true;
         }
-        if (i > MaxRecordChars)
+        if (i - recordStart > MaxRecordChars)
             return malformed(quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
                                     : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
                                           .arg(m_line)
@@ -292,6 +293,7 @@ bool SourceReader::next(QStringList& out) {
                 return true;
             }
             closed = false; // an empty line is skipped
+            recordStart = i;
             continue;
         }
         if (closed)
