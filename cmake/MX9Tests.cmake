@@ -56,6 +56,8 @@ function(mx9_add_fuzzer)
     endif()
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    # fuzz_input_file.h, for targets whose parser reads a file.
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 endfunction()
 
 # mx9_add_translation_check(NAME <module> TS <translation files...>)

@@ -3,6 +3,8 @@
 #include "DatabaseError.h"
 #include "MeasuredDataExport.h"
 #include "RecordCopy.h"
+#include "RegularFile.h"
+#include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,15 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,8 +127,24 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
     const QString quote = o.value(u"quote").toString(QString(s.quote));
     s.quote = quote.size() == 1 ? quote[0] : QChar();
     s.captions = o.value(u"captions").toBool(true);
-    for (const QJsonValue& m : o.value(u"mapping").toArray())
-        s.mapping.append({m[u"sourceColumn"].toInt(), m[u"field"].toString()});
+    for (const QJsonValue& m : o.value(u"mapping").toArray()) {
+        // A column number is taken only as a whole number within the range; anything else would silently
+        // become another column.
+        const QJsonValue column = m[u"sourceColumn"];
+        const double c = column.toDouble(-1);
+        if (!column.isDouble() || c != std::floor(c) || c < 0 || c >= AddressImport::MaxSourceColumns ||
+            !m[u"field"].isString()) {
+            if (error)
+                *error = text("%1: Die Spaltennummer %2 liegt nicht zwischen 1 und %3.")
+                             .arg(fileName,
+                                  column.isDouble() ? QString::number(c + 1, 'g', 17)
+                                                    : QString::fromUtf8(QJsonDocument(QJsonArray{column})
+                                                                            .toJson(QJsonDocument::Compact)),
+                                  QString::number(AddressImport::MaxSourceColumns));
+            return std::nullopt;
+        }
+        s.mapping.append({static_cast<int>(c), m[u"field"].toString()});
+    }
     return s;
 }
 
@@ -137,69 +164,190 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
 
 namespace AddressImport {
 
-std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
-                                             QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return std::nullopt;
+namespace {
+
+// A record longer than this is no address: the text is malformed (most often a quote never closed).
+constexpr qsizetype MaxRecordChars = qsizetype(1) << 20;
+constexpr qint64 ChunkBytes = 1 << 16;
+
+} // namespace
+
+SourceReader::SourceReader(const ImportSpecification& spec)
+    : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote) {}
+
+SourceReader::~SourceReader() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SourceReader::open(const QString& fileName, QString* error) {
+    m_fd = RegularFile::openForReading(fileName, error);
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    ::fstat(m_fd, &st);
+    m_size = st.st_size;
+    return true;
+}
+
+bool SourceReader::fill() {
+    char chunk[ChunkBytes];
+    ssize_t n = 0;
+    do
+        n = ::read(m_fd, chunk, sizeof chunk);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        m_eof = true;
+        if (n < 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
-    QString all = QString::fromUtf8(f.readAll());
-    if (all.startsWith(QChar(0xFEFF)))
-        all.remove(0, 1);
-    const QString sep = spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator;
-    QList<QStringList> records;
+    m_bytesRead += n;
+    QString t = m_decoder.decode(QByteArrayView(chunk, n));
+    if (m_first && !t.isEmpty()) {
+        if (t.startsWith(QChar(0xFEFF)))
+            t.remove(0, 1);
+        m_first = false;
+    }
+    m_buffer += t;
+    return true;
+}
+
+bool SourceReader::next(QStringList& out) {
+    if (m_fd < 0 || !m_error.isEmpty())
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
     QStringList record;
     QString field;
     bool quoted = false;
-    bool any = false; // the record has content
-    const auto endRecord = [&] {
-        if (any || !field.isEmpty()) {
-            record << field;
-            records << record;
-        }
-        record.clear();
-        field.clear();
-        any = false;
+    bool closed = false; // a quoted field just ended
+    bool any = false;    // the record has content
+    int quoteLine = 0;
+    qsizetype i = 0;
+    qsizetype recordStart = 0; // empty lines before the record do not count to its length
+    const auto available = [&](qsizetype n) {
+        while (m_buffer.size() < i + n && !m_eof)
+            fill();
+        return m_buffer.size() >= i + n;
     };
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all[i];
+    const auto malformed = [&](const QString& what) {
+        m_error = what;
+        return false;
+    };
+    for (;;) {
+        if (!available(1)) {
+            m_pos = i;
+            if (!m_error.isEmpty())
+                return false;
+            if (quoted)
+                return malformed(
+                    text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine));
+            if (!any && field.isEmpty())
+                return false;
+            record << field;
+            out = record;
+            return true;
+        }
+        if (i - recordStart > MaxRecordChars)
+            return malformed(quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
+                                    : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
+                                          .arg(m_line)
+                                          .arg(MaxRecordChars));
+        const QChar c = m_buffer[i];
         if (quoted) {
-            if (c == spec.quote && i + 1 < all.size() && all[i + 1] == spec.quote) {
-                field += c;
-                ++i;
-            } else if (c == spec.quote) {
-                quoted = false;
-            } else {
-                field += c;
+            if (c == m_quote) {
+                if (available(2) && m_buffer[i + 1] == m_quote) {
+                    field += c;
+                    i += 2;
+                } else {
+                    quoted = false;
+                    closed = true;
+                    ++i;
+                }
+                continue;
             }
-        } else if (!spec.quote.isNull() && c == spec.quote && field.isEmpty()) {
-            quoted = true;
-            any = true;
-        } else if (QStringView(all).sliced(i).startsWith(sep)) {
+            if (c == u'\n')
+                ++m_line;
+            field += c;
+            ++i;
+            continue;
+        }
+        if (c == m_sep[0] && available(m_sep.size()) && QStringView(m_buffer).sliced(i, m_sep.size()) == m_sep) {
             record << field;
             field.clear();
             any = true;
-            i += sep.size() - 1;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-                ++i;
-            endRecord();
-        } else {
-            field += c;
+            closed = false;
+            i += m_sep.size();
+            continue;
         }
+        if (c == u'\n' || c == u'\r') {
+            ++i;
+            if (c == u'\r' && available(1) && m_buffer[i] == u'\n')
+                ++i;
+            ++m_line;
+            if (any || !field.isEmpty()) {
+                record << field;
+                m_pos = i;
+                out = record;
+                return true;
+            }
+            closed = false; // an empty line is skipped
+            recordStart = i;
+            continue;
+        }
+        if (closed)
+            return malformed(
+                text("Zeile %1: Nach einem schließenden Anführungszeichen folgt weder Trennzeichen noch "
+                     "Zeilenende.")
+                    .arg(m_line));
+        if (!m_quote.isNull() && c == m_quote && field.isEmpty()) {
+            quoted = true;
+            any = true;
+            quoteLine = m_line;
+            ++i;
+            continue;
+        }
+        field += c;
+        ++i;
     }
-    endRecord();
+}
+
+std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
+                                             QString* error, qsizetype maxRecords) {
+    SourceReader reader(spec);
+    if (!reader.open(fileName, error))
+        return std::nullopt;
+    QList<QStringList> records;
+    QStringList record;
+    while ((maxRecords < 0 || records.size() < maxRecords) && reader.next(record))
+        records << record;
+    if (!reader.error().isEmpty()) {
+        if (error)
+            *error = reader.error();
+        return std::nullopt;
+    }
     return records;
 }
 
-Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStringList>& records) {
+namespace {
+
+QString quotedName(const QString& name, bool mysql) {
+    return mysql ? u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`'
+                 : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// Imports records as next() gives them; readError() tells why next() stopped early, goOn() whether to go on.
+Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
+                     const std::function<bool(QStringList&)>& next, const std::function<QString()>& readError,
+                     const std::function<bool()>& goOn) {
     Result result;
     QSqlDatabase db = dm.UniConnection1();
+    const bool mysql = dm.providerName() == SchemaSql::ProviderMySQL;
     try {
-        SqlRow row(dm, Table);
+        const SqlRow row(dm, Table);
         QList<int> fields;
+        QStringList columns;
         for (const ImportSpecification::Mapping& m : spec.mapping) {
             const int i = row.fieldIndex(m.field);
             if (i < 0 || m.sourceColumn < 0) {
@@ -207,6 +355,7 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStr
                 return result;
             }
             fields << i;
+            columns << quotedName(row.fieldName(i), mysql);
         }
         if (fields.isEmpty()) {
             result.message = text("Keiner Spalte ist ein Feld zugeordnet.");
@@ -214,31 +363,56 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStr
         }
         if (!db.transaction())
             throw DatabaseError(db.lastError().text());
-        const int first = spec.captions ? 1 : 0;
-        const QStringList captions = spec.captions ? records.value(0) : QStringList();
-        for (int r = first; r < records.size(); ++r) {
-            SqlRow target(dm, Table);
+        // One statement for all records, prepared once.
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
+                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))))
+            throw DatabaseError(insert.lastError().text());
+        QStringList captions;
+        QStringList record;
+        int r = 0;
+        const auto refuse = [&](const QString& message) {
+            insert.finish();
+            db.rollback();
+            result.imported = 0;
+            result.message = message;
+            return result;
+        };
+        while (next(record)) {
+            if (spec.captions && r == 0) {
+                captions = record;
+                r = 1;
+                continue;
+            }
+            ++r;
+            const int number = spec.captions ? r - 1 : r;
             for (int k = 0; k < fields.size(); ++k) {
                 const int column = spec.mapping[k].sourceColumn;
                 QString problem;
-                const QVariant v = convert(records[r].value(column), row.fields()[fields[k]], &problem);
+                QVariant v = convert(record.value(column), row.fields()[fields[k]], &problem);
                 if (!problem.isEmpty()) {
-                    db.rollback();
                     const QString name = captions.value(column);
-                    result.message =
-                        text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
-                             "nichts eingelesen.")
-                            .arg(r - first + 1)
-                            .arg(column + 1)
-                            .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
-                            .arg(row.fieldName(fields[k]), records[r].value(column), problem);
-                    return result;
+                    return refuse(text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
+                                       "nichts eingelesen.")
+                                      .arg(number)
+                                      .arg(column + 1)
+                                      .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
+                                      .arg(row.fieldName(fields[k]), record.value(column), problem));
                 }
-                target.setValue(fields[k], v);
+                insert.bindValue(k, mysql ? v : sqliteStoredForm(v));
             }
-            target.insert();
+            if (!insert.exec())
+                throw DatabaseError(insert.lastError().text());
             ++result.imported;
+            if (goOn && (r % 256) == 0 && !goOn())
+                return refuse(text("Abgebrochen, es wurde nichts eingelesen."));
         }
+        if (!readError().isEmpty())
+            return refuse(readError() + u' ' + text("Es wurde nichts eingelesen."));
+        if (goOn && !goOn())
+            return refuse(text("Abgebrochen, es wurde nichts eingelesen."));
+        insert.finish();
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
     } catch (const DatabaseError& e) {
@@ -250,6 +424,35 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStr
     }
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
+           const Progress& progress) {
+    SourceReader reader(spec);
+    QString error;
+    if (!reader.open(sourceFile, &error))
+        return {false, 0, error};
+    if (progress && !progress(0, reader.fileSize()))
+        return {false, 0, text("Abgebrochen, es wurde nichts eingelesen.")};
+    return importRecords(
+        dm, spec, [&](QStringList& r) { return reader.next(r); }, [&] { return reader.error(); },
+        progress ? std::function<bool()>([&] { return progress(reader.bytesRead(), reader.fileSize()); })
+                 : std::function<bool()>());
+}
+
+Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStringList>& records) {
+    qsizetype at = 0;
+    return importRecords(
+        dm, spec,
+        [&](QStringList& r) {
+            if (at >= records.size())
+                return false;
+            r = records[at++];
+            return true;
+        },
+        [] { return QString(); }, {});
 }
 
 } // namespace AddressImport

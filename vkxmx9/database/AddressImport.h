@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TfrmDatenModul;
@@ -22,7 +24,8 @@ struct ImportSpecification {
     bool captions = true; // the first record holds column captions
     QList<Mapping> mapping;
 
-    // Empty (with *error) when the file cannot be read or is not an import specification.
+    // Empty (with *error) when the file cannot be read or is not an import specification, or when it names a
+    // column outside 0 .. AddressImport::MaxSourceColumns - 1 or a field that is no text.
     static std::optional<ImportSpecification> load(const QString& fileName, QString* error = nullptr);
     bool save(const QString& fileName, QString* error = nullptr) const;
 };
@@ -32,22 +35,67 @@ namespace AddressImport {
 // The import settings file offered first, in the settings folder.
 inline const QString DefaultSpecificationFile = QStringLiteral("SMImport.SMI");
 
-// The records of a separated text file (UTF-8, an optional byte-order mark; a quoted field may hold the
-// separator, doubled quotes and line breaks). Empty lines are skipped. Empty with *error when unreadable.
+// Column numbers a specification may name (0-based): more columns than any address file has.
+inline constexpr int MaxSourceColumns = 1000;
+
+// Reads the records of a separated text file one at a time (UTF-8, an optional byte-order mark; a quoted
+// field may hold the separator, doubled quotes and line breaks; empty lines are skipped), so a file of any
+// size is read in little memory. Only a regular file is read. Malformed text (a quote that is never closed,
+// text after a closing quote) ends the reading with the line named in error().
+class SourceReader {
+public:
+    explicit SourceReader(const ImportSpecification& spec);
+    ~SourceReader();
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    // False with *error when the file cannot be opened or is no regular file.
+    bool open(const QString& fileName, QString* error = nullptr);
+    // The next record; false at the end of the file or on malformed text (error() then says why).
+    bool next(QStringList& record);
+    QString error() const { return m_error; }
+    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 fileSize() const { return m_size; }
+
+private:
+    bool fill();
+
+    QString m_sep;
+    QChar m_quote;
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_bytesRead = 0;
+    bool m_eof = false;
+    bool m_first = true;
+    QString m_buffer;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    QString m_error;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+// The records of a source file, at most maxRecords of them (for showing its columns). Empty with *error when
+// unreadable or malformed.
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
-                                             QString* error = nullptr);
+                                             QString* error = nullptr, qsizetype maxRecords = -1);
 
 struct Result {
     bool ok = false;
     int imported = 0;
-    QString message; // the first problem, naming record and column
+    QString message; // the first problem, naming record and column (or the line of malformed text)
 };
 
-// Imports the records (the caption record skipped when its settings say so) into the address table in
-// one transaction. Stops at the first problem and then imports nothing. Values are read with fixed German
-// settings: dates "dd.MM.yyyy", times "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an
-// optional "€", Booleans "Wahr (True)" and "Falsch (False)"; an empty cell is null. Only fields the address
-// table has are accepted.
+// Told the bytes read so far and the file's size; returns false to cancel the import.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Imports the records of the source file (the caption record skipped when its settings say so) into the
+// address table in one transaction, read as a stream. Stops at the first problem or when progress cancels
+// and then imports nothing. Values are read with fixed German settings: dates "dd.MM.yyyy", times
+// "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr (True)" and
+// "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted.
+Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
+           const Progress& progress = {});
+// The same for records already read.
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStringList>& records);
 
 } // namespace AddressImport

@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "OperationUi.h"
+#include "SchemaCheck.h"
 #include "SchemaSql.h"
 #include "SqliteFile.h"
 #include "TfrmDatenModul.h"
@@ -200,7 +201,18 @@ QString DatabaseFiles::checkDatabaseFile(const QString& fileName) {
         return dmText("Die Datenbank hat die Version %1.%2, die dieses Programm nicht kennt.")
             .arg(major)
             .arg(minor);
-    return {};
+    q.finish();
+    return SchemaCheck::mainDatabase(file.db(), major, minor);
+}
+
+QString DatabaseFiles::checkDvxDatabaseFile(const QString& fileName) {
+    const QString problem = checkSqliteFile(fileName, {QStringLiteral("Meas"), QStringLiteral("Devices")});
+    if (!problem.isEmpty())
+        return problem;
+    SqliteFile file(fileName, SqliteFile::Mode::ReadOnly);
+    if (!file.open())
+        return file.error();
+    return SchemaCheck::dvxDatabase(file.db());
 }
 
 bool DatabaseFiles::refusedOnServer() {

@@ -42,8 +42,11 @@ public:
     bool RestoreMX9(const QString& fileName);
 
     // Why a file cannot be a database of this program (empty when it can be): an SQLite file that passes its
-    // integrity check and holds Data and Version_MX9 with a version this program knows.
+    // integrity check, holds Data and Version_MX9 with a version this program knows, and has the schema the
+    // program makes for that version and nothing more (no trigger, view or foreign table).
     static QString checkDatabaseFile(const QString& fileName);
+    // The same for the DVX database file.
+    static QString checkDvxDatabaseFile(const QString& fileName);
     // Why a file cannot be an intact SQLite database holding these tables (empty when it can be).
     static QString checkSqliteFile(const QString& fileName, const QStringList& tables);
     // A file's date as the restore question shows it.

@@ -37,21 +37,6 @@ bool hasTable(const QSqlDatabase& db, const QString& table) {
     return false;
 }
 
-QList<qint64> keysOf(const QSqlDatabase& db, const QString& sql, const QVariant& bind = {}) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q);
-    if (bind.isValid())
-        q.addBindValue(bind);
-    if (!q.exec())
-        fail(q);
-    QList<qint64> keys;
-    while (q.next())
-        keys << q.value(0).toLongLong();
-    return keys;
-}
-
 } // namespace
 
 QString ExchangeFiles::importFilter() {
@@ -156,6 +141,22 @@ bool ExchangeFiles::importFile(const QString& fileName) {
     return rows > 0;
 }
 
+namespace {
+// A value of a file that its column in the working database cannot take: the import is refused whole.
+struct ValueRefused {
+    QString text;
+};
+
+// Checks the set values of a row read from a file against the destination's columns.
+void checkValues(const SqlRow& row, const QString& record) {
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        const QString problem = storedValueProblem(row.value(i), row.fields()[i]);
+        if (!problem.isEmpty())
+            throw ValueRefused{refusedValueText(record, row.fieldName(i), row.value(i), problem)};
+    }
+}
+} // namespace
+
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
                             const End& dest) {
     if (!hasTable(source.db, QStringLiteral("Data"))) {
@@ -165,6 +166,19 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
     const auto tableRow = [this](const End& end, const QString& table) {
         return end.working ? SqlRow(m_dm, table) : SqlRow(end.db, table);
     };
+    // A file from outside is checked: its keys link documents to measurements, so each must be unique, and
+    // every value must fit its column here.
+    const bool fromFile = !source.working;
+    if (fromFile) {
+        QSqlQuery dup(source.db);
+        if (dup.exec(QStringLiteral(
+                "SELECT IntIncNo FROM Data GROUP BY IntIncNo HAVING COUNT(*) > 1 ORDER BY IntIncNo LIMIT 1")) &&
+            dup.next()) {
+            m_ui.showMessage(dmText("Die Datei enthält die Messung %1 mehrfach. Es wurde nichts eingelesen.")
+                                 .arg(dup.value(0).toString()));
+            return -1;
+        }
+    }
     QSqlDatabase db = dest.db;
     if (!db.transaction()) {
         m_ui.showMessage(TfrmDatenModul::writeFailedMessage(
@@ -174,8 +188,6 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
     QString table = QStringLiteral("Data");
     int count = 0;
     try {
-        const QList<qint64> rows =
-            keys ? *keys : keysOf(source.db, QStringLiteral("SELECT IntIncNo FROM Data ORDER BY IntIncNo"));
         // Keys are given here, never by the database: one more than the largest key, whatever order the rows
         // are shown in.
         QSqlQuery q(db);
@@ -191,22 +203,57 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         std::optional<SqlRow> docFrom;
         std::optional<SqlRow> docBlank;
         const int keyIndex = blank.fieldIndex(u"IntIncNo");
-        for (int i = 0; i < rows.size(); ++i) {
-            m_ui.showProgress(i, static_cast<int>(rows.size()) - 1);
+        const int fromKeyIndex = from.fieldIndex(u"IntIncNo");
+
+        // The rows: those of the given keys one by one, or all of the file in key order in one query.
+        qsizetype total = 0;
+        QSqlQuery all(source.db);
+        all.setForwardOnly(true);
+        if (keys) {
+            total = keys->size();
+        } else {
+            if (!all.exec(QStringLiteral("SELECT COUNT(*) FROM Data")) || !all.next())
+                fail(all);
+            total = all.value(0).toLongLong();
+            if (!all.exec(from.selectSql(QStringLiteral("ORDER BY IntIncNo"))))
+                fail(all);
+        }
+        QSqlQuery documentKeys(source.db);
+        documentKeys.setForwardOnly(true);
+        if (sourceDocuments &&
+            !documentKeys.prepare(QStringLiteral("SELECT ID FROM Documents WHERE IncNo = ? ORDER BY ID")))
+            fail(documentKeys);
+        for (qsizetype i = 0;; ++i) {
             table = QStringLiteral("Data");
-            if (!from.load(QStringLiteral("IntIncNo"), rows[i]))
-                continue; // deleted meanwhile
+            if (keys) {
+                if (i >= keys->size())
+                    break;
+                if (!from.load(QStringLiteral("IntIncNo"), (*keys)[i]))
+                    continue; // deleted meanwhile
+            } else {
+                if (!all.next())
+                    break;
+                from.take(all);
+            }
+            m_ui.showProgress(static_cast<int>(qMin(i, total - 1)), static_cast<int>(total) - 1);
+            const QVariant sourceKey = from.value(fromKeyIndex);
             SqlRow row = blank;
             CopyFieldValues(from, row);
+            if (fromFile)
+                checkValues(row, sourceKey.toString());
             row.setValue(keyIndex, nextKey);
             row.insert();
             ++count;
 
-            if (sourceDocuments) {
+            if (sourceDocuments && !sourceKey.isNull()) {
                 table = QStringLiteral("Documents");
-                const QList<qint64> documents =
-                    keysOf(source.db, QStringLiteral("SELECT ID FROM Documents WHERE IncNo = ? ORDER BY ID"),
-                           rows[i]);
+                documentKeys.addBindValue(sourceKey);
+                if (!documentKeys.exec())
+                    fail(documentKeys);
+                QList<qint64> documents;
+                while (documentKeys.next())
+                    documents << documentKeys.value(0).toLongLong();
+                documentKeys.finish();
                 if (!documents.isEmpty() && !destDocuments) {
                     // An exchange file gets the documents table only when a measurement brings documents.
                     for (const QString& sql : SchemaSql::baseStatements())
@@ -223,6 +270,8 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
                         continue;
                     SqlRow doc = *docBlank;
                     CopyFieldValues(*docFrom, doc); // a new ID from the database
+                    if (fromFile)
+                        checkValues(doc, sourceKey.toString());
                     doc.setValue(u"IncNo", nextKey);
                     doc.insert();
                 }
@@ -231,6 +280,12 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         }
         if (!db.commit())
             throw DatabaseError(db.lastError().text().trimmed());
+    } catch (const ValueRefused& e) {
+        db.rollback();
+        m_ui.hideProgress();
+        m_ui.showMessage(dmText("Die Datei enthält einen Wert, der nicht in seine Spalte passt:") + CrLf + e.text +
+                         CrLf + dmText("Es wurde nichts eingelesen."));
+        return -1;
     } catch (const DatabaseError& e) {
         db.rollback();
         m_ui.hideProgress();

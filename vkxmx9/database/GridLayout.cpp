@@ -2,6 +2,8 @@
 
 #include "AppFolders.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -255,14 +257,12 @@ bool save(const QString& path, const QList<GridColumn>& columns, QString* error)
 }
 
 std::optional<QList<GridColumn>> load(const QString& path, const QStringList& fieldNames) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Layout files are small; anything far larger is not one of ours.
-    if (f.size() > 4 * 1024 * 1024)
+    // Layout files are small; anything far larger, or no regular file, is not one of ours.
+    const std::optional<QByteArray> bytes = RegularFile::read(path, 4 * 1024 * 1024);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject root = doc.object();

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "MemTable.h"
+#include "RegularFile.h"
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
@@ -75,13 +76,10 @@ QString ExportSpecification::kindName(Kind kind) {
 
 std::optional<QJsonObject> readSpecificationDocument(const QString& fileName, const QString& format,
                                                      const QString& notOurs, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    const std::optional<QByteArray> bytes = RegularFile::read(fileName, 1 << 20, error);
+    if (!bytes)
         return std::nullopt;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(f.read(1 << 20)).object();
+    const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
     if (o.value(u"format").toString() != format || o.value(u"version").toInt() != 1) {
         if (error)
             *error = notOurs;

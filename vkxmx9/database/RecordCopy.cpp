@@ -4,12 +4,15 @@
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+
+#include <cmath>
 
 namespace {
 
@@ -150,12 +153,22 @@ QVariant sqliteStoredForm(const QVariant& v) {
     }
 }
 
-bool SqlRow::load(const QString& keyColumn, const QVariant& key) {
+QString SqlRow::selectSql(const QString& tail) const {
     QStringList columns;
     for (const TableField& f : m_fields)
         columns << quoted(f.name);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                            .arg(columns.join(QStringLiteral(", ")), quoted(m_table), quoted(keyColumn));
+    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns.join(QStringLiteral(", ")), quoted(m_table)) + tail;
+}
+
+void SqlRow::take(const QSqlQuery& q) {
+    for (int i = 0; i < m_fields.size(); ++i) {
+        m_values[i] = q.value(i);
+        m_set[i] = false;
+    }
+}
+
+bool SqlRow::load(const QString& keyColumn, const QVariant& key) {
+    const QString sql = selectSql(QStringLiteral("WHERE %1 = ?").arg(quoted(keyColumn)));
     QSqlQuery q(m_db);
     q.prepare(sql);
     q.addBindValue(key);
@@ -163,10 +176,7 @@ bool SqlRow::load(const QString& keyColumn, const QVariant& key) {
         sqlFailure(q, sql);
     if (!q.next())
         return false;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        m_values[i] = q.value(i);
-        m_set[i] = false;
-    }
+    take(q);
     return true;
 }
 
@@ -188,16 +198,23 @@ QVariant SqlRow::insert() {
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoted(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QSqlQuery q(m_db);
-    if (!q.prepare(m_mysql && columns.isEmpty()
-                       ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                       : sql))
-        sqlFailure(q, sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
+    if (!m_prepared->query || m_prepared->sql != sql) {
+        m_prepared->query.reset();
+        QSqlQuery q(m_db);
+        if (!q.prepare(m_mysql && columns.isEmpty()
+                           ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                           : sql))
+            sqlFailure(q, sql);
+        m_prepared->query.emplace(std::move(q));
+        m_prepared->sql = sql;
+    }
+    QSqlQuery& q = *m_prepared->query;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
     if (!q.exec())
         sqlFailure(q, sql);
     const QVariant id = q.lastInsertId();
+    q.finish();
     return key.isValid() ? key : id;
 }
 
@@ -342,6 +359,112 @@ QDateTime storedDateTime(const QVariant& v) {
             return QDateTime(QDate(1899, 12, 30), t, Qt::UTC);
     }
     return {};
+}
+
+namespace {
+QString checkText(const char* source) {
+    return QCoreApplication::translate("RecordCopy", source);
+}
+bool isBinary(const QVariant& v) {
+    return v.typeId() == QMetaType::QByteArray;
+}
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+QString storedValueProblem(const QVariant& v, const TableField& column, int minimumTextSize) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    // An empty text stands for no value in every column (files written from in-memory tables hold them).
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return {};
+    using T = TFieldType;
+    switch (column.type) {
+    case T::ftSmallint:
+    case T::ftInteger:
+    case T::ftWord:
+    case T::ftAutoInc:
+    case T::ftLargeint:
+    case T::ftLongWord:
+    case T::ftShortint:
+    case T::ftByte:
+    case T::ftBoolean: {
+        if (isBinary(v))
+            return checkText("keine ganze Zahl");
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            const double d = v.toDouble();
+            return d == std::floor(d) && std::abs(d) < 9.2e18 ? QString() : checkText("keine ganze Zahl");
+        }
+        if (isNumber(v))
+            return {};
+        bool ok = false;
+        v.toString().trimmed().toLongLong(&ok);
+        return ok ? QString() : checkText("keine ganze Zahl");
+    }
+    case T::ftFloat:
+    case T::ftCurrency:
+    case T::ftBCD:
+    case T::ftFMTBcd:
+    case T::ftExtended:
+    case T::ftSingle: {
+        if (isNumber(v))
+            return {};
+        bool ok = false;
+        if (!isBinary(v))
+            v.toString().trimmed().toDouble(&ok);
+        return ok ? QString() : checkText("keine Zahl");
+    }
+    case T::ftDate:
+    case T::ftTime:
+    case T::ftDateTime:
+    case T::ftTimeStamp:
+        if (isBinary(v) || !storedDateTime(v).isValid())
+            return column.type == T::ftDate   ? checkText("kein Datum (JJJJ-MM-TT)")
+                   : column.type == T::ftTime ? checkText("keine Uhrzeit (hh:mm:ss)")
+                                              : checkText("kein Zeitpunkt (JJJJ-MM-TT hh:mm:ss)");
+        return {};
+    case T::ftBlob:
+    case T::ftGraphic:
+    case T::ftBytes:
+    case T::ftVarBytes:
+    case T::ftTypedBinary:
+    case T::ftOraBlob:
+        return {};
+    default:
+        if (isBinary(v))
+            return checkText("kein Text");
+        const int size = column.size > 0 ? qMax(column.size, minimumTextSize) : 0;
+        if (size > 0 && v.toString().size() > size)
+            return checkText("länger als %1 Zeichen").arg(size);
+        return {};
+    }
+}
+
+QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
+                         const QString& problem) {
+    constexpr int Shown = 40;
+    QString shown;
+    if (isBinary(value)) {
+        shown = checkText("Binärdaten, %1 Bytes").arg(value.toByteArray().size());
+    } else {
+        shown = value.toString();
+        if (shown.size() > Shown)
+            shown = shown.left(Shown) + checkText("… (%1 Zeichen)").arg(shown.size());
+        shown = u'"' + shown + u'"';
+    }
+    return checkText("Datensatz %1, Spalte %2: %3 ist %4.").arg(record, column, shown, problem);
 }
 
 QTime storedTime(const QVariant& v) {

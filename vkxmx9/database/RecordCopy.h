@@ -5,9 +5,13 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
 
 class TfrmDatenModul;
 
@@ -19,6 +23,17 @@ QVariant sqliteStoredForm(const QVariant& value);
 QDateTime storedDateTime(const QVariant& value);
 QDate storedDate(const QVariant& value);
 QTime storedTime(const QVariant& value);
+
+// Why a value read from a foreign SQLite file (an exchange file) does not fit the column it is to go to, in
+// words for the user ("keine ganze Zahl", "länger als 50 Zeichen" …); empty when it fits. Nulls always fit;
+// numbers must be numbers (or texts that read as one), dates and times in a stored form storedDateTime()
+// reads, texts no longer than the column's size (or than minimumTextSize where the declared sizes are not
+// limits the program keeps itself), binary data only in binary columns.
+QString storedValueProblem(const QVariant& value, const TableField& column, int minimumTextSize = 0);
+// "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values shortened and binary data
+// described by its size: the refusal of an exchange file that holds a value its column cannot take.
+QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
+                         const QString& problem);
 
 // A current row with named fields: what the record copy reads and writes.
 class RecordAccess {
@@ -67,6 +82,10 @@ public:
 
     // Loads the row whose keyColumn equals key; false when there is none.
     bool load(const QString& keyColumn, const QVariant& key);
+    // "SELECT <the row's columns> FROM <table> " followed by tail, for reading many rows in one query.
+    QString selectSql(const QString& tail) const;
+    // Takes the current row of a query made from selectSql() as the loaded row.
+    void take(const QSqlQuery& query);
     // Inserts the set fields as a new row and returns the key the database gave it (or the key column's
     // value).
     QVariant insert();
@@ -94,6 +113,13 @@ private:
     QList<bool> m_auto;
     QList<QVariant> m_values;
     QList<bool> m_set;
+    // The last INSERT prepared, shared by the copies of a row: many rows of one table are inserted through a
+    // single prepared statement.
+    struct PreparedInsert {
+        QString sql;
+        std::optional<QSqlQuery> query;
+    };
+    std::shared_ptr<PreparedInsert> m_prepared = std::make_shared<PreparedInsert>();
 };
 
 // Columns of a table of an SQLite connection, in table order. DatabaseError when the schema cannot be read.

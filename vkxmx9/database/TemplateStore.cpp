@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -270,13 +272,12 @@ bool TemplateStore::exportTo(const QString& name, const QString& fileName, QStri
 }
 
 bool TemplateStore::importFrom(const QString& fileName, const QString& name, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = fileName + QStringLiteral(": ") + f.errorString();
+    // Templates with their pictures stay far below this; a device or pipe named by the user is refused.
+    constexpr qint64 MaxTemplateFile = qint64(64) << 20;
+    const std::optional<QByteArray> bytes = RegularFile::read(fileName, MaxTemplateFile, error);
+    if (!bytes)
         return false;
-    }
-    add(name, f.readAll());
+    add(name, *bytes);
     return true;
 }
 

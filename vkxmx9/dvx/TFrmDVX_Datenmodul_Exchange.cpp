@@ -172,6 +172,20 @@ QHash<QString, QList<int>> rowsByField(const MemTable& table, const QString& fie
     return rows;
 }
 
+// The declared text sizes of the DVX tables are not limits the stored device data keeps (a Bluetooth address
+// has 17 characters in a column of 15): a text of an exchange file is refused only above this length.
+constexpr int MinimumTextSize = 255;
+
+// A value of an exchange file that its column cannot take: the import is refused whole.
+struct ValueRefused {
+    QString text;
+};
+
+void dropImportTable(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.import_meas"));
+}
+
 } // namespace
 
 // ---- storing and deleting ----
@@ -432,6 +446,7 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
         }
     }
     QSqlDatabase db = connection();
+    int leftOut = 0;
     try {
         std::unique_ptr<Attachment> attachment;
         try {
@@ -444,24 +459,88 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
         // All tables and the menu names in one transaction: an import is taken whole or not at all.
         Transaction transaction(db);
         QSqlQuery q(db);
+        // Only measurements the file brings that are not here yet are taken, and of the other tables only the
+        // rows that belong to them: a file can neither add results or files to a stored measurement nor
+        // change what is already here.
+        exec(q, QStringLiteral("DROP TABLE IF EXISTS temp.import_meas"));
+        exec(q, QStringLiteral("CREATE TEMP TABLE import_meas (ID PRIMARY KEY) WITHOUT ROWID"));
+        exec(q, QStringLiteral("INSERT OR IGNORE INTO temp.import_meas SELECT s.ID FROM %1.Meas s WHERE s.ID IS "
+                               "NOT NULL AND NOT EXISTS (SELECT 1 FROM main.Meas d WHERE d.ID = s.ID)")
+                    .arg(Attached));
+        const QString ofNew = QStringLiteral("(SELECT ID FROM temp.import_meas)");
+        const QString newMeas = QStringLiteral("(SELECT %2 FROM %1.Meas WHERE ID IN %3)").arg(Attached);
+        const QHash<QString, QString> belongs = {
+            {QStringLiteral("Meas"), QStringLiteral("s.ID IN ") + ofNew},
+            {QStringLiteral("Devices"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Device_ID"), ofNew)},
+            {QStringLiteral("Meas_Data"), QStringLiteral("s.Meas_ID IN ") + ofNew},
+            {QStringLiteral("Device_Menu"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+            {QStringLiteral("Meas_Result"),
+             QStringLiteral("s.Menu_ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+            {QStringLiteral("Resultfields"), QStringLiteral("s.Meas_ID IN ") + ofNew}};
+        const auto where = [&](const QString& name) {
+            return QStringLiteral(" WHERE ") + belongs.value(name) +
+                   QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM main.[%1] d WHERE d.ID = s.ID)").arg(name);
+        };
+        // Every value is checked against its column here before anything is written.
+        for (const char* table : ExchangeTables) {
+            const QString name = QLatin1String(table);
+            const QList<TableField> fields = sqliteTableFields(db, name);
+            QStringList names;
+            QList<TableField> checked;
+            const QStringList fileColumns = columnsOf(db, Attached, name);
+            for (const TableField& f : fields)
+                if (fileColumns.contains(f.name, Qt::CaseInsensitive)) {
+                    names << db.driver()->escapeIdentifier(f.name, QSqlDriver::FieldName);
+                    checked << f;
+                }
+            QSqlQuery rows(db);
+            rows.setForwardOnly(true);
+            exec(rows, QStringLiteral("SELECT s.ID, %1 FROM %2.[%3] s").arg(names.join(QStringLiteral(", ")),
+                                                                                 Attached, name) +
+                           where(name));
+            while (rows.next())
+                for (int i = 0; i < checked.size(); ++i) {
+                    const QString problem = storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
+                    if (!problem.isEmpty())
+                        throw ValueRefused{
+                            refusedValueText(name + u' ' + rows.value(0).toString(), checked[i].name,
+                                             rows.value(i + 1), problem)};
+                }
+        }
         for (const char* table : ExchangeTables) {
             const QString name = QLatin1String(table);
             const QString columns = commonColumns(db, name);
-            exec(q, QStringLiteral("INSERT INTO main.[%1] (%2) SELECT %2 FROM %3.[%1] s WHERE NOT EXISTS "
-                                   "(SELECT 1 FROM main.[%1] d WHERE d.ID = s.ID)")
-                        .arg(name, columns, Attached));
+            exec(q, QStringLiteral("SELECT COUNT(*) FROM %1.[%2]").arg(Attached, name));
+            const int inFile = q.next() ? q.value(0).toInt() : 0;
+            exec(q, QStringLiteral("INSERT INTO main.[%1] (%2) SELECT %2 FROM %3.[%1] s").arg(name, columns, Attached) +
+                        where(name));
+            leftOut += inFile - q.numRowsAffected();
         }
+        exec(q, QStringLiteral("DROP TABLE temp.import_meas"));
         QStringList sql;
         SchemaSql::GetUpdateSQL_DVX_V1_3(SchemaSql::ProviderSQLite, sql);
         for (const QString& statement : sql)
             exec(q, statement);
         transaction.commit();
+    } catch (const ValueRefused& e) {
+        showMessage(tr("Es ist ein Fehler beim Importieren der Daten aufgetreten!") + QStringLiteral("\r\n") +
+                    e.text + QStringLiteral("\r\n") + tr("Es wurde nichts eingelesen."));
+        dropImportTable(db);
+        RefreshMeasList();
+        return false;
     } catch (const DatabaseError& e) {
         showMessage(tr("Fehler beim Beschreiben der MX9-Tabelle!") + QStringLiteral("\r\n") + e.message());
+        dropImportTable(db);
         RefreshMeasList();
         return false;
     }
     RefreshMeasList();
-    showMessage(tr("Import erfolgreich abgeschlossen!"));
+    QString message = tr("Import erfolgreich abgeschlossen!");
+    if (leftOut > 0)
+        message += QStringLiteral("\r\n") +
+                   tr("%1 Zeilen der Datei gehören zu keiner neuen Messung oder sind schon vorhanden; sie wurden "
+                      "nicht übernommen.")
+                       .arg(leftOut);
+    showMessage(message);
     return true;
 }

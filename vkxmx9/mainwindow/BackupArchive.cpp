@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <archive.h>
@@ -39,6 +40,11 @@ QString archiveError(archive* a) {
 }
 
 constexpr qint64 ChunkSize = 1 << 16;
+
+// Database files pack into 7z at a modest ratio (measured data is stored compressed already); an archive whose
+// entries would unpack to far more than this is built to fill the disk, not a backup.
+constexpr qint64 MaxPackingRatio = 200;
+constexpr qint64 UnpackAllowance = qint64(64) << 20;
 
 } // namespace
 
@@ -141,6 +147,13 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
     if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), ChunkSize) !=
         ARCHIVE_OK)
         return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
+    // What all wanted entries together may unpack to, by the archive's size; checked against each entry's
+    // stated size before it is written and against the bytes as they come, since the stated size can lie.
+    qint64 budget = QFileInfo(archivePath).size() * MaxPackingRatio + UnpackAllowance;
+    const auto tooLarge = [&](const QString& name) {
+        return fail(error, name + QStringLiteral(": ") +
+                               QStringLiteral("entry larger than a database in an archive of this size can be"));
+    };
     QHash<QString, qint64> written;
     archive_entry* entry = nullptr;
     for (;;) {
@@ -162,6 +175,12 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
             return fail(error, name + QStringLiteral(": ") + QStringLiteral("entry repeated"));
         if (archive_entry_filetype(entry) != AE_IFREG)
             return fail(error, name + QStringLiteral(": ") + QStringLiteral("not a file"));
+        const qint64 stated = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+        if (stated > budget)
+            return tooLarge(name);
+        const qint64 free = QStorageInfo(QFileInfo(target->file).absolutePath()).bytesAvailable();
+        if (stated > 0 && free >= 0 && stated > free)
+            return fail(error, target->file + QStringLiteral(": ") + QStringLiteral("not enough disk space"));
         QFile out(target->file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(error, target->file + QStringLiteral(": ") + out.errorString());
@@ -174,6 +193,9 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
                 return fail(error, name + QStringLiteral(": ") + archiveError(a.get()));
             if (n == 0)
                 break;
+            if (n > budget || (stated >= 0 && size + n > stated))
+                return tooLarge(name);
+            budget -= n;
             if (out.write(buffer.constData(), n) != n)
                 return fail(error, target->file + QStringLiteral(": ") + out.errorString());
             size += n;

@@ -33,8 +33,11 @@ bool write(const QString& target, const QList<Entry>& entries,
 
 // Extracts the entries of these names (compared exactly) from a 7z archive into the given files, which are
 // written anew. Every wanted entry must be present once, as a regular file and not empty; other entries are
-// skipped. False with *error when the archive cannot be read or an entry is missing, empty or repeated; the
-// output files may then hold partial data and are the caller's to remove.
+// skipped. The entries are streamed to disk; together they may not unpack to more than 200 times the archive's
+// size plus 64 MiB, nor an entry to more than its stated size or the free disk space: an entry that states
+// more is refused before anything of it is written, one that brings more is cut off and refused. False with
+// *error when the archive cannot be read or an entry is missing, empty, repeated or too large; the output
+// files may then hold partial data and are the caller's to remove.
 bool extract(const QString& archive, const QList<Entry>& wanted, QString* error = nullptr);
 
 } // namespace BackupArchive

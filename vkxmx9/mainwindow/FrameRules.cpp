@@ -1,10 +1,13 @@
 #include "FrameRules.h"
 
+#include "RegularFile.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
+#include "WindowsText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <array>
 #include <initializer_list>
@@ -245,6 +248,20 @@ QString filterCondition(const QString& quotedField, TFieldType type, const QStri
 
 QString favouritesFile(const QString& settingsFolder) {
     return settingsFolder + QStringLiteral("Fav.dat");
+}
+
+QStringList parseFavourites(const QByteArray& bytes) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = decodeUtf8OrAnsi(bytes).split(lineEnd);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList readFavourites(const QString& fileName) {
+    constexpr qint64 MaxFavouritesFile = 64 * 1024;
+    const std::optional<QByteArray> bytes = RegularFile::read(fileName, MaxFavouritesFile);
+    return bytes ? parseFavourites(*bytes) : QStringList();
 }
 
 QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& tableFields,

@@ -67,5 +67,9 @@ QStringList defaultListFields(TVkxDeviceType_general family, const QStringList& 
 
 // Favourites file: the settings folder path immediately followed by "Fav.dat" (no separator in between).
 QString favouritesFile(const QString& settingsFolder);
+// The captions of a favourites file, one a line (UTF-8 or the system's 8-bit code page; a last empty line
+// dropped); none when the file is missing, no regular file or larger than any list of captions can be.
+QStringList readFavourites(const QString& fileName);
+QStringList parseFavourites(const QByteArray& bytes);
 
 } // namespace FrameRules

@@ -1,4 +1,5 @@
 #include "InstrumentFiles.h"
+#include "RegularFile.h"
 
 #include "WindowsText.h"
 
@@ -131,14 +132,11 @@ TKAVTFile parseKavtPayload(const std::string& payload) {
 }
 
 TKAVTFile LeseKAVTDatei(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        unknownError();
-    const QByteArray bytes = file.read(static_cast<qint64>(kavt::kMaxFile) + 1);
-    if (static_cast<std::size_t>(bytes.size()) > kavt::kMaxFile)
+    const std::optional<QByteArray> bytes = RegularFile::read(fileName, static_cast<qint64>(kavt::kMaxFile));
+    if (!bytes)
         unknownError();
     const std::optional<std::string> payload =
-        extractKavtPayload(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        extractKavtPayload(std::string(bytes->constData(), static_cast<std::size_t>(bytes->size())));
     if (!payload)
         unknownError();
     return parseKavtPayload(*payload);

@@ -692,13 +692,7 @@ void TfrmMain::LadeFavoritenliste(const QStringList& captions) {
 }
 
 void TfrmMain::LadeFavoriten() {
-    QFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QStringList lines =
-        decodeUtf8OrAnsi(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QStringList lines = FrameRules::readFavourites(FrameRules::favouritesFile(m_dm.IniDateiPfad));
     if (lines.isEmpty())
         return;
     LadeFavoritenliste(lines);

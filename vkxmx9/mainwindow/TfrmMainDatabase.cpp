@@ -536,8 +536,7 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     }
     problem = DatabaseFiles::checkDatabaseFile(mainPart.fileName());
     if (problem.isEmpty())
-        problem = DatabaseFiles::checkSqliteFile(dvxPart.fileName(),
-                                                 {QStringLiteral("Meas"), QStringLiteral("Devices")});
+        problem = DatabaseFiles::checkDvxDatabaseFile(dvxPart.fileName());
     if (!problem.isEmpty()) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;

@@ -4,6 +4,11 @@
 #include "tests/ProviderFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -113,6 +118,104 @@ TEST_P(AddressImportTest, SpecificationSaveLoadDelete) {
     ExportSpecification().save(file);
     EXPECT_FALSE(ImportSpecification::load(file, &error).has_value());
     EXPECT_TRUE(error.contains("keine Importvorgabe"));
+}
+
+// Malformed text is refused with its line named, and nothing of the file is kept.
+TEST_P(AddressImportTest, MalformedTextIsRefusedWithItsLine) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"Name;Ort\nA;B\n\"C;D\nE;F\n",
+         "Zeile 3: Ein Anführungszeichen wird nicht geschlossen. Es wurde nichts eingelesen."},
+        {"Name;Ort\n\"A\nB\";X\n\"C\"D;E\n",
+         "Zeile 4: Nach einem schließenden Anführungszeichen folgt weder Trennzeichen noch Zeilenende. Es "
+         "wurde nichts eingelesen."},
+    };
+    for (const auto& c : cases) {
+        const AddressImport::Result r = AddressImport::run(*dm, spec(), source(c.content));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        QString error;
+        EXPECT_FALSE(AddressImport::readSource(source(c.content), spec(), &error).has_value());
+        EXPECT_EQ(error + " Es wurde nichts eingelesen.", QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+}
+
+// A saved specification whose column number is out of range, no whole number or no number is refused.
+TEST_P(AddressImportTest, SpecificationWithOutOfRangeColumnIsRefused) {
+    const QString file = root.settings() + "/bad.SMI";
+    for (const char* column : {"1e30", "-1", "1000", "2.5", "\"3\"", "null"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(R"({"format":"MX9-ImportSpecification","version":1,"mapping":[{"sourceColumn":)") +
+                column + R"(,"field":"Name"}]})");
+        f.close();
+        QString error;
+        EXPECT_FALSE(ImportSpecification::load(file, &error).has_value()) << column;
+        EXPECT_TRUE(error.startsWith(file + ": Die Spaltennummer ")) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(" liegt nicht zwischen 1 und 1000.")) << error.toStdString();
+    }
+}
+
+long maxResidentKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A large file is read as a stream: little memory, progress reported up to its size, and Cancel keeps
+// nothing.
+TEST_P(AddressImportTest, LargeFileIsStreamedWithProgressAndCancel) {
+    const QString file = root.root() + "/gross.csv";
+    constexpr int Records = 400000;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Name;Ort;Besuch;Saldo;Aktiv;Nr\n");
+        QByteArray chunk;
+        for (int i = 0; i < Records; ++i) {
+            chunk += "Kunde " + QByteArray::number(i) +
+                     ";\"Musterstadt; an der langen Stra\xC3\x9F" "e\";01.03.2024;1.234,50;Wahr (True);" +
+                     QByteArray::number(i % 100) + "\n";
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 30 << 20);
+
+    // Cancelled once a part is read: nothing kept.
+    qint64 seen = 0;
+    AddressImport::Result r = AddressImport::run(*dm, spec(), file, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, size);
+        seen = done;
+        return done < size / 4;
+    });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Abgebrochen, es wurde nichts eingelesen.");
+    EXPECT_GE(seen, size / 4);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    const long before = maxResidentKb();
+    QList<qint64> reported;
+    r = AddressImport::run(*dm, spec(), file, [&](qint64 done, qint64) {
+        reported << done;
+        return true;
+    });
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, Records);
+    EXPECT_GT(reported.size(), 100);
+    EXPECT_EQ(reported.last(), size);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    // The whole file as text would take twice its size; the stream keeps a few chunks.
+    EXPECT_LT(maxResidentKb() - before, 24 * 1024);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*), max(HouseNo), min(City) FROM Addresses"),
+              "400000|99|Musterstadt; an der langen Straße");
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),

@@ -307,6 +307,69 @@ TEST_P(WholeDatabaseTest, FailedImportsChangeNothing) {
     EXPECT_FALSE(QFile::exists(settings() + "/none.MXE"));
 }
 
+TEST_P(SQLiteFilesTest, HostileExchangeFilesAreRefusedWhole) {
+    addMeasurement(120, "Hoch");
+    addDocument(120, "Alt", "a");
+    const QString good = settings() + "/good.MXE";
+    addMeasurement(1, "Eins");
+    addMeasurement(2, "Zwei");
+    addDocument(1, "Doc", "d");
+    ASSERT_TRUE(exchange->ExportiereMessungen(good, {1, 2}, false));
+    sql("DELETE FROM Data WHERE IntIncNo < 100");
+    sql("DELETE FROM Documents WHERE IncNo < 100");
+    const auto state = [&] {
+        return sqlite3(dm->DatabaseFileName, "SELECT (SELECT count(*) FROM Data) || '/' || (SELECT count(*) FROM "
+                                             "Documents) || '/' || (SELECT group_concat(Name) FROM Data)") +
+               " " + sqlite3(dm->DatabaseFileName, "PRAGMA integrity_check");
+    };
+    const QString before = state();
+    EXPECT_EQ(before, "1/1/Hoch ok");
+
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"key twice",
+         "CREATE TABLE Copy AS SELECT * FROM Data; DROP TABLE Data; ALTER TABLE Copy RENAME TO Data; UPDATE Data "
+         "SET IntIncNo = 1", "Die Datei enthält die Messung 1 mehrfach. Es wurde nichts eingelesen."},
+        {"long name", "UPDATE Data SET Name = printf('%.1000000c', 'N') WHERE IntIncNo = 2",
+         "Datensatz 2, Spalte Name: \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN… (1000000 Zeichen)\" ist länger als 50 "
+         "Zeichen."},
+        {"not a date", "UPDATE Data SET StartDateMeas = 'not a date' WHERE IntIncNo = 2",
+         "Datensatz 2, Spalte StartDateMeas: \"not a date\" ist kein Datum (JJJJ-MM-TT)."},
+        {"text for a number", "UPDATE Data SET Result1 = 'viel' WHERE IntIncNo = 2",
+         "Datensatz 2, Spalte Result1: \"viel\" ist keine Zahl."},
+        {"blob for a number", "UPDATE Data SET Result1 = x'00ff' WHERE IntIncNo = 2",
+         "Datensatz 2, Spalte Result1: Binärdaten, 2 Bytes ist keine Zahl."},
+        {"document description too long", "UPDATE Documents SET Description = printf('%.300c', 'D')",
+         "Datensatz 1, Spalte Description:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = settings() + "/bad.MXE";
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(good, file));
+        sqlite3(file, QString::fromUtf8(c.sql));
+        ui.messages.clear();
+        EXPECT_FALSE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile));
+        ASSERT_EQ(ui.messages.size(), 1);
+        const QString expected = QString::fromUtf8(c.message);
+        if (expected.startsWith("Datensatz"))
+            EXPECT_TRUE(ui.messages[0].startsWith("Die Datei enthält einen Wert, der nicht in seine Spalte passt:\r\n" +
+                                                  expected) &&
+                        ui.messages[0].endsWith("\r\nEs wurde nichts eingelesen."))
+                << ui.messages[0].toStdString();
+        else
+            EXPECT_EQ(ui.messages[0], expected);
+        EXPECT_EQ(state(), before);
+    }
+    // The good file still comes in whole, each row once.
+    ui.messages.clear();
+    ASSERT_TRUE(exchange->ImportiereMessungen(good, ExchangeFiles::ExchangeFile));
+    EXPECT_EQ(rows("SELECT IntIncNo, Name FROM Data ORDER BY 1"), "120|Hoch\n121|Eins\n122|Zwei");
+}
+
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {
     addMeasurement(1, "Eins");
     const QString file = settings() + "/x.MXE";
@@ -387,7 +450,14 @@ TEST_P(SQLiteFilesTest, RestoreOfACurrentBackup) {
     sqlite3(future, "UPDATE Version_MX9 SET MajorVersion = 2");
     const QString text = settings() + "/text.mxk";
     writeFile(text, QByteArray(200, 'x'));
-    for (const QString& bad : {other, future, text}) {
+    // The program's schema and more or less: a trigger that empties Data at the next insert, a missing table.
+    const QString trigger = settings() + "/trigger.mxk";
+    QFile::copy(backup, trigger);
+    sqlite3(trigger, "CREATE TRIGGER wipe AFTER INSERT ON Data BEGIN DELETE FROM Data; END");
+    const QString lacking = settings() + "/lacking.mxk";
+    QFile::copy(backup, lacking);
+    sqlite3(lacking, "DROP TABLE TestGases");
+    for (const QString& bad : {other, future, text, trigger, lacking}) {
         SCOPED_TRACE(bad.toStdString());
         ui.messages.clear();
         EXPECT_FALSE(files->RestoreMXK(bad));

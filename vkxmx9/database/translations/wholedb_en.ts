@@ -36,6 +36,50 @@
         <translation>The file is damaged: </translation>
     </message>
     <message>
+        <source>Die Datenbank enthält die Tabelle %1, die dieses Programm nicht anlegt.</source>
+        <translation>The database holds the table %1, which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank enthält den Index %1, den dieses Programm nicht anlegt.</source>
+        <translation>The database holds the index %1, which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank enthält den Trigger %1, den dieses Programm nicht anlegt.</source>
+        <translation>The database holds the trigger %1, which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank enthält die Sicht %1, die dieses Programm nicht anlegt.</source>
+        <translation>The database holds the view %1, which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank enthält das Element %1 (%2), das dieses Programm nicht anlegt.</source>
+        <translation>The database holds the element %1 (%2), which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 kann nicht gelesen werden.</source>
+        <translation>The table %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>In der Tabelle %1 fehlt die Spalte %2.</source>
+        <translation>The table %1 lacks the column %2.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 enthält die Spalte %2, die dieses Programm nicht anlegt.</source>
+        <translation>The table %1 holds the column %2, which this program does not create.</translation>
+    </message>
+    <message>
+        <source>Die Datei enthält die Messung %1 mehrfach. Es wurde nichts eingelesen.</source>
+        <translation>The file holds the measurement %1 more than once. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>Die Datei enthält einen Wert, der nicht in seine Spalte passt:</source>
+        <translation>The file holds a value that does not fit its column:</translation>
+    </message>
+    <message>
+        <source>Es wurde nichts eingelesen.</source>
+        <translation>Nothing was imported.</translation>
+    </message>
+    <message>
         <source>Die Tabelle %1 fehlt.</source>
         <translation>The table %1 is missing.</translation>
     </message>
@@ -97,6 +141,60 @@
     <message>
         <source> überschrieben!</source>
         <translation> !</translation>
+    </message>
+</context>
+<context>
+    <name>RecordCopy</name>
+    <message>
+        <source>keine ganze Zahl</source>
+        <translation>not a whole number</translation>
+    </message>
+    <message>
+        <source>keine Zahl</source>
+        <translation>not a number</translation>
+    </message>
+    <message>
+        <source>kein Datum (JJJJ-MM-TT)</source>
+        <translation>not a date (YYYY-MM-DD)</translation>
+    </message>
+    <message>
+        <source>keine Uhrzeit (hh:mm:ss)</source>
+        <translation>not a time (hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>kein Zeitpunkt (JJJJ-MM-TT hh:mm:ss)</source>
+        <translation>not a point in time (YYYY-MM-DD hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>kein Text</source>
+        <translation>not a text</translation>
+    </message>
+    <message>
+        <source>länger als %1 Zeichen</source>
+        <translation>longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>Binärdaten, %1 Bytes</source>
+        <translation>binary data, %1 bytes</translation>
+    </message>
+    <message>
+        <source>… (%1 Zeichen)</source>
+        <translation>… (%1 characters)</translation>
+    </message>
+    <message>
+        <source>Datensatz %1, Spalte %2: %3 ist %4.</source>
+        <translation>Record %1, column %2: %3 is %4.</translation>
+    </message>
+</context>
+<context>
+    <name>RegularFile</name>
+    <message>
+        <source>keine gewöhnliche Datei</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>größer als %1 Bytes</source>
+        <translation>larger than %1 bytes</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "WindowUi.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,11 +14,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+// Records read to show the source's columns.
+constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
 }
 
@@ -112,7 +116,8 @@ void AddressImportDialog::readColumns() {
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
         return;
     const ImportSpecification s = previous;
-    const auto records = AddressImport::readSource(s.sourceFile, s);
+    // The first records show the columns; a large file is not read whole for that.
+    const auto records = AddressImport::readSource(s.sourceFile, s, nullptr, PreviewRecords);
     if (!records || records->isEmpty())
         return;
     qsizetype count = 0;
@@ -186,13 +191,17 @@ void AddressImportDialog::deleteSpecification() {
 
 void AddressImportDialog::runImport() {
     const ImportSpecification s = specification();
-    QString error;
-    const auto records = AddressImport::readSource(s.sourceFile, s, &error);
-    if (!records) {
-        m_ui.showMessage(s.sourceFile + QStringLiteral(": ") + error);
-        return;
-    }
-    const AddressImport::Result r = AddressImport::run(m_dm, s, *records);
+    // Read as a stream with its progress shown; Cancel takes nothing of the file.
+    QProgressDialog progress(tr("Adressen werden eingelesen …"), tr("Abbrechen"), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const AddressImport::Result r =
+        AddressImport::run(m_dm, s, s.sourceFile, [&progress](qint64 done, qint64 total) {
+            progress.setValue(total > 0 ? int(qMin<qint64>(999, done * 1000 / total)) : 0);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.reset();
     m_ui.showMessage(r.ok ? tr("%n Adresse(n) eingelesen.", nullptr, r.imported) : r.message);
     if (r.ok)
         accept();

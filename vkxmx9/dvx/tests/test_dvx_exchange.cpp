@@ -49,6 +49,15 @@ QString counts(const QString& file) {
                   "(SELECT count(*) FROM Meas_Result) || '/' || (SELECT count(*) FROM Resultfields)");
 }
 
+// Three read measurements stored and written to an exchange file; its path.
+QString storedAndExported(DvxFixture& f) {
+    ReadOut r(f, {0, 1, 2});
+    f.dm->SaveMeasAtDB(r.area.Meas, r.area.MeasData, r.area.Resultfields);
+    const QString out = f.root.root() + QStringLiteral("/out.MXEN");
+    EXPECT_TRUE(f.dm->writeExchangeFile(out));
+    return out;
+}
+
 } // namespace
 
 TEST(DvxStore, ReadOutAreaHoldsHeaderTextsAndResultsOfEachFile) {
@@ -209,10 +218,7 @@ TEST(DvxExchange, ExportedMeasurementsImportIntoAnotherDatabaseOnce) {
 
 TEST(DvxExchange, ImportIsTakenWholeOrNotAtAll) {
     DvxFixture f;
-    ReadOut r(f, {0, 1, 2});
-    f.dm->SaveMeasAtDB(r.area.Meas, r.area.MeasData, r.area.Resultfields);
-    const QString out = f.root.root() + QStringLiteral("/out.MXEN");
-    ASSERT_TRUE(f.dm->writeExchangeFile(out));
+    const QString out = storedAndExported(f);
 
     DvxFixture other(QStringLiteral("other.DVX"));
     other.sql(
@@ -238,6 +244,82 @@ TEST(DvxExchange, ImportIsTakenWholeOrNotAtAll) {
         EXPECT_EQ(counts(other.file), before);
     }
     EXPECT_FALSE(QFileInfo::exists(f.root.root() + QStringLiteral("/missing.MXEN")));
+}
+
+TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotFit) {
+    DvxFixture f;
+    const QString out = storedAndExported(f);
+    DvxFixture other(QStringLiteral("other.DVX"));
+    ASSERT_TRUE(other.dm->importExchangeFile(out)) << other.ui.messages.join('\n').toStdString();
+    const QString stored = other.sql("SELECT ID FROM Meas ORDER BY ID LIMIT 1");
+    const QString before = counts(other.file);
+    const auto integrity = [&] { return other.sql("PRAGMA integrity_check"); };
+
+    // Forged rows for a stored measurement beside one new measurement with its own result: only the new
+    // measurement and what belongs to it come in; the rest is counted.
+    const QString forged = f.root.root() + QStringLiteral("/forged.MXEN");
+    ASSERT_TRUE(QFile::copy(out, forged));
+    runSql(forged, "INSERT INTO Resultfields (ID, Meas_ID, Result_ID, Float_Value) VALUES ('forged-r', '" + stored +
+                       "', 1, 99.5);"
+                       "INSERT INTO Meas_Data (ID, Data, Meas_ID) VALUES ('forged-d', x'00', '" +
+                       stored +
+                       "');"
+                       "INSERT INTO Meas (ID, Name, Menu_ID, Device_ID) SELECT 'new-meas', 'Neu', Menu_ID, "
+                       "Device_ID FROM Meas LIMIT 1;"
+                       "INSERT INTO Resultfields (ID, Meas_ID, Result_ID, Float_Value) VALUES ('new-r', "
+                       "'new-meas', 1, 1.5);");
+    const int inFile = runSql(forged, "SELECT (SELECT count(*) FROM Devices) + (SELECT count(*) FROM Device_Menu) + "
+                                      "(SELECT count(*) FROM Meas) + (SELECT count(*) FROM Meas_Data) + (SELECT "
+                                      "count(*) FROM Meas_Result) + (SELECT count(*) FROM Resultfields)")
+                           .toInt();
+    other.ui.messages.clear();
+    ASSERT_TRUE(other.dm->importExchangeFile(forged));
+    EXPECT_EQ(other.ui.messages,
+              QStringList{QStringLiteral("Import erfolgreich abgeschlossen!\r\n%1 Zeilen der Datei gehören zu keiner "
+                                         "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen.")
+                              .arg(inFile - 2)});
+    EXPECT_EQ(other.sql("SELECT count(*) FROM Resultfields WHERE Meas_ID = '" + stored + "' AND ID LIKE 'forged%'"),
+              "0");
+    EXPECT_EQ(other.sql("SELECT count(*) FROM Meas_Data WHERE ID = 'forged-d'"), "0");
+    EXPECT_EQ(other.sql("SELECT Meas_ID || '|' || Float_Value FROM Resultfields WHERE ID = 'new-r'"), "new-meas|1.5");
+    EXPECT_EQ(integrity(), "ok");
+
+    // A value its column cannot take refuses the whole file, naming record, column and value.
+    const QString afterForged = counts(other.file);
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } bad[] = {
+        {"long name", "UPDATE Meas SET ID = 'bad', Name = printf('%.1000000c', 'x') WHERE ID = 'new-meas'",
+         "Datensatz Meas bad, Spalte Name: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… (1000000 Zeichen)\" ist "
+         "länger als 255 Zeichen."},
+        {"not a date", "UPDATE Meas SET ID = 'bad', Start_Date = 'not a date' WHERE ID = 'new-meas'",
+         "Datensatz Meas bad, Spalte Start_Date: \"not a date\" ist kein Datum (JJJJ-MM-TT)."},
+        {"text for a number",
+         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET ID = 'bad-r', "
+         "Meas_ID = 'bad', Integer_Value = 'zehn' WHERE ID = 'new-r'",
+         "Datensatz Resultfields bad-r, Spalte Integer_Value: \"zehn\" ist keine ganze Zahl."},
+        {"blob for a text",
+         "UPDATE Meas SET ID = 'bad' WHERE ID = 'new-meas'; UPDATE Resultfields SET ID = 'bad-r', "
+         "Meas_ID = 'bad', Display_Value = x'0001' WHERE ID = 'new-r'",
+         "Datensatz Resultfields bad-r, Spalte Display_Value: Binärdaten, 2 Bytes ist kein Text."},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        const QString file = f.root.root() + QStringLiteral("/bad.MXEN");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(forged, file));
+        runSql(file, QString::fromUtf8(c.sql));
+        other.ui.messages.clear();
+        EXPECT_FALSE(other.dm->importExchangeFile(file));
+        ASSERT_EQ(other.ui.messages.size(), 1);
+        EXPECT_EQ(other.ui.messages[0], "Es ist ein Fehler beim Importieren der Daten aufgetreten!\r\n" +
+                                            QString::fromUtf8(c.message) + "\r\nEs wurde nichts eingelesen.");
+        EXPECT_EQ(counts(other.file), afterForged);
+        EXPECT_EQ(integrity(), "ok");
+    }
+    EXPECT_NE(before, afterForged);
 }
 
 TEST(DvxExchange, AFailedExportLeavesNoFileAndKeepsTheOldOne) {

@@ -44,6 +44,14 @@
         <translation>Error writing into MX9 table!</translation>
     </message>
     <message>
+        <source>Es wurde nichts eingelesen.</source>
+        <translation>Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen der Datei gehören zu keiner neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen.</source>
+        <translation>%1 rows of the file belong to no new measurement or are already present; they were not taken over.</translation>
+    </message>
+    <message>
         <source>Import erfolgreich abgeschlossen!</source>
         <translation>Report successfully imported!</translation>
     </message>

@@ -2,6 +2,8 @@
 
 #include "irport.h"
 
+#include "RegularFile.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -148,10 +150,10 @@ void Tfrm_Sorik_Alarmschwellen::Button2Click() {
     const QString name = chooseOpenFile(tr("Tollex Menü") + QStringLiteral(" (*.men)"));
     if (name.isEmpty())
         return;
-    QFile f(name);
-    // A threshold file has exactly 13 bytes; a menu file with the same tag is larger.
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.read(kThresholdFileSize + 1) : QByteArray();
-    const auto values = parseThresholdFile(bytes.toStdString());
+    // A threshold file has exactly 13 bytes; a menu file with the same tag is larger. Only a regular file is
+    // read, so a pipe or device named here neither blocks nor floods the window.
+    const std::optional<QByteArray> bytes = RegularFile::read(name, kThresholdFileSize);
+    const auto values = parseThresholdFile(bytes ? bytes->toStdString() : std::string());
     if (!values) {
         m_ui.showMessage(tr("Menüversion ungültig!"));
         return;

@@ -111,6 +111,7 @@ private slots:
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
+    void restoreRefusesForeignSchemasAndOversizedEntries();
     void restoreReplacesBothFiles();
     void serverDatabase();
 };
@@ -619,6 +620,79 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
     QCOMPARE(uitest::sqlite3(prog.dvxFile(), "pragma integrity_check"), QStringLiteral("ok"));
     QVERIFY(!QFileInfo::exists(prog.mainFile() + ".before-restore"));
     // Nothing left behind beside the databases.
+    QCOMPARE(QDir(QFileInfo(prog.mainFile()).path()).entryList({"MX9.*.*"}, QDir::Files), QStringList());
+}
+
+void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    const QString src = prog.dir.filePath("src");
+    struct Case {
+        const char* name;
+        const char* mainSql; // changes the copy of the main database
+        const char* dvxSql;  // changes the copy of the DVX database
+        const char* problem; // in the message
+    };
+    const Case cases[] = {
+        {"trigger in main", "CREATE TRIGGER wipe AFTER INSERT ON Data BEGIN DELETE FROM Data; END", nullptr,
+         "den Trigger wipe"},
+        {"view in main", "CREATE VIEW v AS SELECT * FROM Data", nullptr, "die Sicht v"},
+        {"foreign table in main", "CREATE TABLE Extra (a)", nullptr, "Tabelle Extra"},
+        {"table missing in main", "DROP TABLE Company", nullptr, "Die Tabelle Company fehlt."},
+        {"column missing in main", "ALTER TABLE Company DROP COLUMN Phone", nullptr,
+         "In der Tabelle Company fehlt die Spalte Phone."},
+        {"foreign column in main", "ALTER TABLE Reports ADD COLUMN Evil TEXT", nullptr, "Spalte Evil"},
+        {"trigger in DVX", nullptr,
+         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "den Trigger wipe"},
+        {"table missing in DVX", nullptr, "DROP TABLE Resultfields", "Die Tabelle Resultfields fehlt."},
+    };
+    const QByteArray mainBefore = bytes(prog.mainFile());
+    const QByteArray dvxBefore = bytes(prog.dvxFile());
+    int n = 0;
+    const auto restore = [&](const QString& folder) {
+        const QString archive = prog.dir.filePath(QStringLiteral("foreign%1.zdvx").arg(n++));
+        if (!make7z(archive, folder, {"MX9_DVX.mxk", "MX9.mxk"}))
+            return QStringLiteral("no archive");
+        prog.ui().messages.clear();
+        prog.ui().files = {archive};
+        prog.w().Wiederherstellung1->trigger();
+        return prog.ui().messages.join(u'\n');
+    };
+    for (const Case& c : cases) {
+        const QString folder = src + QStringLiteral("/%1").arg(n);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(prog.mainFile(), folder + "/MX9.mxk"));
+        QVERIFY(QFile::copy(prog.dvxFile(), folder + "/MX9_DVX.mxk"));
+        if (c.mainSql)
+            uitest::sqlite3(folder + "/MX9.mxk", QString::fromUtf8(c.mainSql));
+        if (c.dvxSql)
+            uitest::sqlite3(folder + "/MX9_DVX.mxk", QString::fromUtf8(c.dvxSql));
+        const QString message = restore(folder);
+        QVERIFY2(message.startsWith(NotABackup) && message.contains(QString::fromUtf8(c.problem)),
+                 qPrintable(QString::fromUtf8(c.name) + ": " + message));
+        QVERIFY2(prog.ui().questions.isEmpty(), c.name);
+        QVERIFY2(prog.connected(), c.name);
+    }
+
+    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by its stated size before anything of it
+    // is written beside the database.
+    const QString bomb = src + "/bomb";
+    QVERIFY(QDir().mkpath(bomb));
+    QVERIFY(QFile::copy(prog.dvxFile(), bomb + "/MX9_DVX.mxk"));
+    {
+        QFile f(bomb + "/MX9.mxk");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(256) << 20));
+    }
+    const QString message = restore(bomb);
+    QVERIFY2(message.startsWith(NotABackup) && message.contains("MX9.mxk: entry larger than"), qPrintable(message));
+    QVERIFY(QFileInfo(prog.dir.filePath(QStringLiteral("foreign%1.zdvx").arg(n - 1))).size() < (1 << 20));
+
+    QCOMPARE(bytes(prog.mainFile()), mainBefore);
+    QCOMPARE(bytes(prog.dvxFile()), dvxBefore);
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "pragma integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 1);
+    QVERIFY(!QFileInfo::exists(prog.mainFile() + ".before-restore"));
     QCOMPARE(QDir(QFileInfo(prog.mainFile()).path()).entryList({"MX9.*.*"}, QDir::Files), QStringList());
 }
 

@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using G = TVkxDeviceType_general;
 
 class InstrumentFilesTest : public QObject {
@@ -225,6 +227,15 @@ private slots:
         QCOMPARE(t.p.ui.messages.value(1), QStringLiteral("EVKXInstrument : UNKNOWN ERROR IN KAVT"));
         QCOMPARE(t.p.window->HandyFile.KAVT_Seriennummer, QStringLiteral("22GT0001"));
         QVERIFY(!frm_Tollex_Auslesen);
+        // A named pipe and a link to a device are no files: refused at once, without waiting or reading.
+        QVERIFY(::mkfifo(QFile::encodeName(t.path("pipe.kavt")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), t.path("zero.kavt")));
+        for (const char* name : {"pipe.kavt", "zero.kavt"}) {
+            t.p.ui.messages.clear();
+            t.drop({t.path(QString::fromLatin1(name))});
+            QCOMPARE(t.p.ui.messages, QStringList{QStringLiteral("EVKXInstrument : UNKNOWN ERROR IN KAVT")});
+        }
+        QCOMPARE(t.p.window->HandyFile.KAVT_Seriennummer, QStringLiteral("22GT0001"));
     }
 
     void menuReadsTheChosenFileAndAnUnsupportedTollexEditionStaysUnread() {
