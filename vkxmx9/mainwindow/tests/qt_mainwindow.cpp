@@ -210,7 +210,7 @@ private slots:
         frame->Templates->showChartWindow = [&shown](TFrmAnsichtMessung& w) { shown << w.windowTitle(); };
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         frame->GrafikButton->click();
-        QCOMPARE(shown, QStringList{"[noChart]"});
+        QCOMPARE(shown, QStringList{"[SYS_STANDARD]"});
     }
 
     // Display labels come from the device type's Design row: the first line of a field wins, an empty caption
