@@ -345,8 +345,10 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
             const auto restore = qScopeGuard([this] { m_opUi->setBusy(false); });
             QString caption = Datenaustauschdateieinlesen1->text();
             caption.remove(u'&');
-            if (m_dvx->ImportMeas(caption))
+            if (m_dvx->ImportMeas(caption)) {
                 ClearOldFrame();
+                releaseDeviceBar();
+            }
         }
         return;
     }
@@ -356,6 +358,7 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
     if (fileName.isEmpty())
         return;
     ClearOldFrame();
+    releaseDeviceBar();
     // The kind of file is told by its extension, in the order of the dialog's filter.
     static const QStringList suffixes = {QStringLiteral("MXE"), QStringLiteral("VJK"), QStringLiteral("TQX"),
                                          QStringLiteral("QDX"), QStringLiteral("QVY")};

@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -102,6 +103,7 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
+    void importAsksBeforeStoringMeasurementsTwice();
     void listExport();
     void addressImport();
     void backupWritesBothFilesInOrder();
@@ -277,6 +279,7 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
         uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
         QStringLiteral("100,101,102"));
     prog.ui().files = {file};
+    prog.ui().answers = {true}; // the rows are in the database already: store them again
     prog.w().Datenaustauschdateieinlesen1->trigger();
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
     QVERIFY(prog.w().currentFrame() == nullptr);
@@ -291,6 +294,51 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QVERIFY(prog.ui().fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
     QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXEN)")));
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+}
+
+// An exchange file read in closes the frame and leaves no family chosen in the device bar. Measurements the
+// database holds already (same serial number, start date, start time and number) are stored again only after
+// a Yes; No stores the others.
+void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
+    Program prog;
+    QSqlQuery q(prog.p->dm->UniConnection1());
+    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
+                   "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
+    QToolButton* sorik = prog.w().buttonOf(TVkxDeviceType_general::dtSORIK);
+    sorik->click();
+    QVERIFY(sorik->isChecked());
+    const QString file = prog.dir.filePath("sorik.MXE");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(prog.rows(file, "Data"), 2);
+    // A third measurement of the same day that the database does not hold, and one whose number differs.
+    uitest::sqlite3(file, "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
+                          "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
+                          "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
+
+    prog.ui().files = {file};
+    prog.ui().answers = {false};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(prog.w().currentFrame() == nullptr);
+    QVERIFY(!sorik->isChecked());
+    for (QToolButton* b : prog.w().findChildren<QToolButton*>())
+        QVERIFY2(!b->isChecked(), qPrintable(b->text()));
+    QCOMPARE(prog.ui().questions,
+             QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
+                         "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT group_concat(SerNoMeas) FROM "
+                                              "(SELECT SerNoMeas FROM Data ORDER BY IntIncNo)"),
+             QStringLiteral("1,2,3,7"));
+
+    // The same file again: all four are stored now; Yes stores them a second time.
+    prog.ui().files = {file};
+    prog.ui().answers = {true};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(prog.ui().questions.last().startsWith("4 von 4 Messungen"));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 8);
+    sorik->click();
+    QVERIFY(sorik->isChecked());
+    QVERIFY(prog.w().currentFrame() != nullptr);
 }
 
 void DatabaseFilesTest::listExport() {
