@@ -422,10 +422,16 @@ void DatabaseFilesTest::addressImport() {
         QCOMPARE(d.columns->rowCount(), 3);
         QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Ort"));
         QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+        // The targets are the address fields' captions, never the key; a column titled with a caption
+        // chooses its field.
+        QStringList offered;
+        for (int i = 0; i < field(d, 0)->count(); ++i)
+            offered << field(d, 0)->itemText(i);
+        QVERIFY(offered.contains("Straße") && offered.contains("Vorname"));
+        QVERIFY(!offered.contains("Street") && !offered.contains("ID") && !offered.contains("Nr."));
         QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
-        QCOMPARE(field(d, 1)->currentText(), QString());
-        field(d, 1)->setCurrentText("City");
-        field(d, 2)->setCurrentText("HouseNo");
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("Hausnummer"));
         d.saveButton->click();
         d.runButton->click();
     });
@@ -441,8 +447,8 @@ void DatabaseFilesTest::addressImport() {
     const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
         d.loadButton->click();
         QCOMPARE(d.fileEdit->text(), source);
-        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("City"));
-        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("HouseNo"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("Hausnummer"));
         d.deleteButton->click();
         d.reject();
     });
