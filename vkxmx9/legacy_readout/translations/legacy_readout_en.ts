@@ -197,6 +197,10 @@
         <source>Messung 1: Kopfdatensatz unvollständig. Das Auslesen endet hier.</source>
         <translation>Measurement 1: header record incomplete. The readout ends here.</translation>
     </message>
+    <message>
+        <source>Schnittstelle: %1</source>
+        <translation>Port: %1</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAuswahlPanel</name>
