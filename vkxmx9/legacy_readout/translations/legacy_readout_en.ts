@@ -536,6 +536,10 @@
         <source>Der Fußtext ist zu lang: höchstens %1 Zeichen mit den Zeilenenden.</source>
         <translation>The footer text is too long: at most %1 characters including the line ends.</translation>
     </message>
+    <message>
+        <source>Fußtext in das Gerät geschrieben.</source>
+        <translation>Footer text written to the device.</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Mirva_Auslesen</name>
