@@ -1698,6 +1698,10 @@
         <source>Menü aus dem Gerät gelesen.</source>
         <translation>Menu read from the device.</translation>
     </message>
+    <message>
+        <source>Menü in das Gerät geschrieben.</source>
+        <translation>Menu written to the device.</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Tollex_MenuePunkt</name>
