@@ -281,4 +281,28 @@ void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv) {
     placeKlvDevice(device, klv);
 }
 
+void placeKlvMenu(LegacyDevice& d) {
+    constexpr std::uint16_t kReleaseMarks = 9472, kItemBytes = 27, kNameOffset = 2;
+    constexpr std::uint8_t kSettingsBank = 255;
+    constexpr std::uint16_t kAutostart = 1981;
+    const struct {
+        int nr, mark, visibility;
+        const char* name;
+    } items[] = {{1, 255, 1, "Messen"},
+                 {2, 255, 0, "Versteckt"},
+                 {3, 1, 0,
+                  "Gr\x92"
+                  "sse   "},
+                 {4, 1, 1, "Speicher"},
+                 {5, 0, 1, "Service"}};
+    for (const auto& it : items) {
+        d.ram(0, std::uint16_t(kReleaseMarks + it.nr - 1)) = std::uint8_t(it.mark);
+        const int a = kKlvMenuBlock + kItemBytes * (it.nr - 1);
+        d.ram(0, std::uint16_t(a)) = std::uint8_t(it.visibility);
+        d.fillRam(0, std::uint16_t(a + kNameOffset), it.name);
+        d.ram(0, std::uint16_t(a + 1)) = 0x77;
+    }
+    d.eeprom(kSettingsBank, kAutostart) = 4;
+}
+
 } // namespace legacy_sim

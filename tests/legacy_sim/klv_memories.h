@@ -62,4 +62,12 @@ KlvDevice zimbaDevice(int mainType);
 KlvDevice klvTemperatureTestDevice();
 void loadKlvDevice(LegacyDevice& device, const KlvDevice& klv);
 
+// The device menu of a KLV of language 1: five items in the language's item block (visibility byte, a byte
+// the menu never touches, 24 name bytes), their release marks and item 4 as the autostart item. Items: 1
+// "Messen" (visible, always released), 2 "Versteckt" (hidden and only released while visible, so not
+// offered), 3 "Grösse" (hidden, with a device umlaut and trailing blanks), 4 "Speicher" (visible) and 5
+// "Service" (not released).
+inline constexpr int kKlvMenuBlock = 2075;
+void placeKlvMenu(LegacyDevice& device);
+
 } // namespace legacy_sim

@@ -1,7 +1,8 @@
 // A simulated older device on a pseudo-terminal, for trying the program or other tools by hand:
 //   legacy_sim_pty [--family NAME] [baud] [software version text]
 // prints the device path to open, then serves until its input closes. With --family the device plays that
-// family: its identification, its command set and a memory holding a few measurements. Without it the device
+// family: its identification, its command set and a memory holding a few measurements (the Tollex editions and
+// the KLV also their device menus and settings). Without it the device
 // knows only the basic memory and version commands. "--family QV2a" plays a QV2a pressure logger with two
 // measurements in its flat memory. "--family QV2" plays a QV2 logger on its byte-echo protocol (9600 baud)
 // with two measurement headers, one of them with samples; it keeps what it is programmed with.
@@ -17,6 +18,7 @@
 #include "qv2_logger.h"
 #include "qv_loggers.h"
 #include "stack_memories.h"
+#include "tollex_settings.h"
 #include "vortan_setup.h"
 
 #include <algorithm>
@@ -125,14 +127,17 @@ int main(int argc, char** argv) {
         legacy_sim::loadFamily(device, *family);
         // The families with their own read-out memories (menu-point names, barcodes, codes in the samples).
         const std::string name = legacy_sim::familyName(*family);
+        // The Tollex and KLV devices also hold their device menus, so that the settings windows find them.
         if (name.rfind("Tollex", 0) == 0)
-            legacy_sim::loadTollexDevice(device, *family);
+            legacy_sim::loadTollexSettingsDevice(device, *family);
         else if (name.rfind("Quenda", 0) == 0)
             legacy_sim::loadQuendaDevice(device, *family);
         else if (name.rfind("Mirva", 0) == 0)
             legacy_sim::loadMirvaDevice(device, *family);
-        else if (*family == legacy_sim::Family::KLV)
+        else if (*family == legacy_sim::Family::KLV) {
             legacy_sim::loadKlvDevice(device, legacy_sim::klvDevice(3));
+            legacy_sim::placeKlvMenu(device);
+        }
         else if (*family == legacy_sim::Family::Zimba)
             legacy_sim::loadKlvDevice(device, legacy_sim::zimbaDevice(1));
     }

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +37,60 @@ bool hasTable(const QSqlDatabase& db, const QString& table) {
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// Keys (in key order) of the source's Data rows and, apart, those of them that the destination already holds:
+// a row with the same serial number, start date, start time and measurement number. Dates and times are
+// compared as values, whatever form either file stores them in. Rows without a serial number are never
+// counted as stored. Throws DatabaseError when either table cannot be read.
+struct StoredRows {
+    QList<qint64> all;
+    QList<qint64> stored;
+};
+StoredRows rowsAlreadyStored(const QSqlDatabase& source, const QSqlDatabase& dest) {
+    QSqlQuery q(source);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data ORDER BY IntIncNo")))
+        fail(q);
+    StoredRows rows;
+    struct Start {
+        QDate date;
+        QTime time;
+        QVariant number;
+    };
+    QHash<QString, QList<Start>> destBySerial;
+    QSqlQuery d(dest);
+    d.setForwardOnly(true);
+    if (!d.prepare(QStringLiteral(
+            "SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data WHERE SerialNo = ?")))
+        fail(d);
+    const auto number = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toLongLong()); };
+    while (q.next()) {
+        const qint64 key = q.value(0).toLongLong();
+        rows.all << key;
+        if (q.value(1).isNull())
+            continue;
+        const QString serial = q.value(1).toString();
+        auto it = destBySerial.find(serial);
+        if (it == destBySerial.end()) {
+            d.addBindValue(serial);
+            if (!d.exec())
+                fail(d);
+            QList<Start> starts;
+            while (d.next())
+                if (d.value(0).toString() == serial) // exact, also where the server compares without case
+                    starts.append({storedDate(d.value(1)), storedTime(d.value(2)), number(d.value(3))});
+            it = destBySerial.insert(serial, starts);
+        }
+        const Start s{storedDate(q.value(2)), storedTime(q.value(3)), number(q.value(4))};
+        for (const Start& t : *it)
+            if (t.date == s.date && t.time == s.time && t.number == s.number) {
+                rows.stored << key;
+                break;
+            }
+    }
+    return rows;
 }
 
 } // namespace
@@ -135,7 +191,27 @@ bool ExchangeFiles::importFile(const QString& fileName) {
         return false;
     }
     test.finish();
-    const int rows = Transfer({source.db(), false}, QStringLiteral("UniConnection_ImpExp"), nullptr,
+    // Measurements the database already holds are imported again only when the user says so, as a read-out
+    // asks before it stores a measurement a second time.
+    std::optional<QList<qint64>> keys;
+    try {
+        StoredRows rows = rowsAlreadyStored(source.db(), m_dm.UniConnection1());
+        if (!rows.stored.isEmpty() &&
+            !m_ui.askYesNo(dmText("%1 von %2 Messungen dieser Datei wurden bereits gespeichert (gleiche "
+                                  "Seriennummer, Datum, Uhrzeit und Nummer). Möchten Sie diese Messungen noch "
+                                  "einmal speichern?")
+                               .arg(rows.stored.size())
+                               .arg(rows.all.size()))) {
+            const QSet<qint64> stored(rows.stored.cbegin(), rows.stored.cend());
+            keys.emplace();
+            for (const qint64 key : std::as_const(rows.all))
+                if (!stored.contains(key))
+                    keys->append(key);
+        }
+    } catch (const DatabaseError&) {
+        // a file whose rows cannot be compared is left to the transfer, which reports what it cannot read
+    }
+    const int rows = Transfer({source.db(), false}, QStringLiteral("UniConnection_ImpExp"), keys ? &*keys : nullptr,
                               {m_dm.UniConnection1(), true});
     m_ui.setBusy(false);
     return rows > 0;

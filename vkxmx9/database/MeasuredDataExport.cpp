@@ -274,7 +274,7 @@ void setDefaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menu
 }
 
 Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
-                        const Run& run, QString* error) {
+                        Run& run, QString* error) {
     if (name == u"NOEXPORT") {
         dm.showMessage(text("Für diesen Messungstyp ist kein Export hinterlegt."));
         return Outcome::NoExport;
@@ -292,8 +292,10 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
           run.confirmOverwrite(text("Exportdatei ist bereits vorhanden!") + QStringLiteral("\r\n") +
                                text("Soll die Datei überschrieben werden?"))))
         return Outcome::Declined;
-    return write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error) ? Outcome::Written
-                                                                                        : Outcome::Failed;
+    if (!write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error))
+        return Outcome::Failed;
+    run.written = spec->targetFile;
+    return Outcome::Written;
 }
 
 } // namespace MeasuredDataExport

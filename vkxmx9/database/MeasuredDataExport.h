@@ -69,8 +69,9 @@ enum class Outcome { NoExport, MissingSpecification, Declined, Written, Failed }
 struct Run {
     std::function<bool(const QString& question)> confirmOverwrite;
     std::function<bool(int done, int total)> progress;
+    QString written; // after Outcome::Written: the file written
 };
 Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
-                        const Run& run, QString* error = nullptr);
+                        Run& run, QString* error = nullptr);
 
 } // namespace MeasuredDataExport

@@ -44,6 +44,19 @@ QVariant formatDisplayNumber(const QVariant& value, const QString& format) {
     return locale.toString(v, 'f', dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
 }
 
+bool isNoValueResult(QStringView fieldName, const QVariant& value) {
+    constexpr QLatin1StringView prefix("Result");
+    if (!fieldName.startsWith(prefix, Qt::CaseInsensitive) || fieldName.size() == prefix.size() ||
+        value.isNull())
+        return false;
+    for (const QChar c : fieldName.mid(prefix.size()))
+        if (!c.isDigit())
+            return false;
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok && v == -1000.0;
+}
+
 MemTableModel::MemTableModel(MemTable& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(&table) {
     // The table reports changes after making them; a reset tells the views to read it again.
@@ -81,8 +94,10 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
     const QVariant v = m_table->valueAt(index.row(), index.column());
     if (role == Qt::EditRole)
         return v;
-    if (role == Qt::DisplayRole)
-        return formatDisplayNumber(v, m_table->field(index.column()).displayFormat);
+    if (role == Qt::DisplayRole) {
+        const FieldDef& f = m_table->field(index.column());
+        return isNoValueResult(f.name, v) ? QVariant() : formatDisplayNumber(v, f.displayFormat);
+    }
     return {};
 }
 

@@ -9,6 +9,9 @@
 // separator. Values that are no numbers, and other formats, are returned unchanged.
 QVariant formatDisplayNumber(const QVariant& value, const QString& format);
 
+// A result field (Result1, Result2, ...) holding -1000, the devices' "no value": lists show it empty.
+bool isNoValueResult(QStringView fieldName, const QVariant& value);
+
 // An in-memory table as an item model for grids: one column per field, the visible rows of the open table,
 // titles from the display labels, values shown with the fields' display formats. Edits go through the table's
 // edit and post.

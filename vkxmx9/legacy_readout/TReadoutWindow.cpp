@@ -199,7 +199,18 @@ void TReadoutWindow::showTransportError(const std::exception& e) {
     qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
                          << e.what();
     DEL_A_R = false;
-    ui().showMessage(texts().transportError);
+    showTransportMessage();
+}
+
+void TReadoutWindow::showTransportMessage() {
+    ui().showMessage(texts().transportError + u'\n' +
+                     tr("Schnittstelle: %1").arg(QString::fromStdString(IrPort1.Port())));
+    // The message box hands the focus back to whichever window was active when it opened, often the main
+    // window while this one was still opening: this window comes to the front again, where the user goes on.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TReadoutWindow::updateSaveButton() {
@@ -396,7 +407,7 @@ void TReadoutWindow::BtnRescueClick() {
                 throw;
             qWarning().noquote() << texts().transportError << "Port" << QString::fromStdString(IrPort1.Port())
                                  << e.what();
-            ui().showMessage(texts().transportError);
+            showTransportMessage();
             return;
         }
         found = LeseHeader_RAMdaten(block);
@@ -421,16 +432,30 @@ bool TReadoutWindow::clearDeviceMemory() {
     return IrPort1.Speicher_loeschen();
 }
 
-QString TReadoutWindow::unsavedRowsText() const {
+QString TReadoutWindow::unsavedRowsText() {
     const MemTable& m = messungen();
-    const int unsaved = m.isOpen() ? m.recordCount() : 0;
-    if (unsaved == 0)
-        return {};
+    const int rows = m.isOpen() ? m.recordCount() : 0;
     constexpr int kNamed = 10;
     const int field = m.fieldIndex(u"SerNoMeas");
+    // Rows whose measurement the database holds already (stored in an earlier run, shown in the stored
+    // colour) are not "not saved".
+    m_stored.refresh();
     QStringList numbers;
-    for (int r = 0; r < std::min(unsaved, kNamed); ++r)
-        numbers << m.valueAt(r, field).toString();
+    int unsaved = 0;
+    for (int r = 0; r < rows; ++r) {
+        bool stored = false;
+        try {
+            stored = m_stored.contains(storedMeasurementKey(m, m.storedIndex(r)));
+        } catch (const std::exception&) {
+            // without a readable Data table every row counts as not saved
+        }
+        if (stored)
+            continue;
+        if (++unsaved <= kNamed)
+            numbers << m.valueAt(r, field).toString();
+    }
+    if (unsaved == 0)
+        return {};
     if (unsaved > kNamed)
         numbers << QStringLiteral("…");
     return tr("Achtung: %n ausgelesene Messung(en) wurde(n) noch nicht gespeichert: Nr. %1", nullptr, unsaved)

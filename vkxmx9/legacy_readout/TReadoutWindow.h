@@ -138,6 +138,8 @@ protected:
     }
     // A transfer error of the identification: logged with the port, shown, no clearing offered.
     void showTransportError(const std::exception& e);
+    // The transfer error's message with the port's name; the window comes to the front afterwards.
+    void showTransportMessage();
 
     // The family's texts.
     virtual Texts texts() const = 0;
@@ -175,8 +177,9 @@ protected:
     ReadoutSectionDefaults m_defaults;
 
 private:
-    // The measurement numbers of the rows still in the list, for the questions on close; empty when none.
-    QString unsavedRowsText() const;
+    // The measurement numbers of the rows still in the list that the database does not hold yet, for the
+    // questions on close; empty when none.
+    QString unsavedRowsText();
     // The memory-clear dialogue (only after a complete read), then the window closes.
     void offerClearAndClose(bool nameUnsavedRows);
     // A close was asked for during a device operation that has now ended.

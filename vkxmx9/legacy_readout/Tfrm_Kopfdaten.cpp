@@ -90,5 +90,7 @@ void Tfrm_Kopfdaten::Button2Click() {
                              .arg(footerMaxLength(m_family)));
     else if (result == FooterWrite::Failed)
         m_ui.showMessage(tr("IR-Kommunikationsfehler!"));
+    else
+        m_ui.showMessage(tr("Fußtext in das Gerät geschrieben."));
     setButtonsEnabled(true);
 }

@@ -187,7 +187,7 @@ Outcome SetupSession::write(bool& resetDone, const std::function<void(int)>& pro
     resetDone = true;
     if (progress)
         progress(100);
-    return {true, {}};
+    return {true, tr("Die Einstellungen wurden in das Gerät geschrieben.")};
 }
 
 } // namespace vortan

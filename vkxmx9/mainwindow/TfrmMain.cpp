@@ -408,9 +408,12 @@ QWidget* TfrmMain::currentFrame() const {
 }
 
 QToolButton* TfrmMain::buttonOf(TVkxDeviceType_general family) const {
-    for (int i = 0; i < static_cast<int>(DeviceButtons.size()); ++i)
-        if (DeviceButtons[static_cast<std::size_t>(i)].family == family)
-            return m_deviceButtons.value(i);
+    // Found by its tag: the DVX button stands among the device buttons and moves those after it.
+    for (const DeviceButton& b : DeviceButtons)
+        if (b.family == family)
+            for (QToolButton* button : m_deviceButtons)
+                if (button->property(TagProperty.toLatin1().constData()).toInt() == b.tag)
+                    return button;
     return nullptr;
 }
 
@@ -555,6 +558,19 @@ void TfrmMain::ClearOldFrame() {
     m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
     m_columnFilter.clear();
     setWindowTitle(ProgramVersion::applicationTitle());
+}
+
+void TfrmMain::releaseDeviceBar() {
+    // Auto-exclusive buttons cannot be unchecked directly: each is released from its group for a moment.
+    const QList<QToolButton*> favourites = favouriteButtons();
+    for (QToolButton* b : m_deviceButtons + favourites) {
+        if (!b->isChecked())
+            continue;
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(exclusive);
+    }
 }
 
 void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {

@@ -52,6 +52,9 @@ public:
     void JvOutlookBar1Pages0ButtonsClick(QToolButton* button);
     // Empties the work area.
     void ClearOldFrame();
+    // No button of the device bar (device page and favourites) shows a family as chosen, as after a
+    // closed frame whose family is no longer the current one.
+    void releaseDeviceBar();
     // The DVX side (none: the device bar has no DVX button). Set before FormCreate, which connects the DVX
     // database beside the main one; the DVX button (fourth on the device page) shows the DVX page.
     void setDvxDataModule(TFrmDVX_Datenmodul* dvx);

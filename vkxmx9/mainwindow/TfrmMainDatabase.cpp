@@ -345,8 +345,12 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
             const auto restore = qScopeGuard([this] { m_opUi->setBusy(false); });
             QString caption = Datenaustauschdateieinlesen1->text();
             caption.remove(u'&');
-            // The DVX page (and a read-out it runs) goes before the import writes into the DVX database.
-            m_dvx->ImportMeas(caption, [this] { ClearOldFrame(); });
+            // The DVX page (and a read-out it runs) goes before the import writes into the DVX database; no
+            // family stays marked in the device bar.
+            m_dvx->ImportMeas(caption, [this] {
+                ClearOldFrame();
+                releaseDeviceBar();
+            });
         }
         return;
     }
@@ -362,6 +366,7 @@ void TfrmMain::Datenaustauschdateieinlesen1Click() {
 
 void TfrmMain::ImportiereAustauschdatei(const QString& fileName, int filterEntry) {
     ClearOldFrame();
+    releaseDeviceBar();
     // Without a chosen entry the file's extension tells its kind, in the order of the dialog's filter.
     static const QStringList suffixes = {QStringLiteral("MXE"), QStringLiteral("VJK"), QStringLiteral("TQX"),
                                          QStringLiteral("QDX"), QStringLiteral("QVY")};

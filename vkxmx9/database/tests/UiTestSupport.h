@@ -22,7 +22,11 @@ namespace uitest {
 // Answers the windows' questions and dialogs from queues (No, cancel when empty) and records what they asked.
 class FakeWindowUi : public WindowUi {
 public:
-    void showMessage(const QString& text) override { m_dialogue.showMessage(text); }
+    void showMessage(const QString& text) override {
+        m_dialogue.showMessage(text);
+        if (onMessage)
+            onMessage(text);
+    }
     bool askYesNo(const QString& text) override { return m_dialogue.askYesNo(text); }
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
@@ -101,6 +105,7 @@ public:
     QStringList opened;
     bool openResult = true;
     std::function<void(const QString&)> onOpen;
+    std::function<void(const QString&)> onMessage; // runs while a message is shown
 };
 
 // Output of the sqlite3 tool for a statement on a database file (rows on lines, fields joined by "|").

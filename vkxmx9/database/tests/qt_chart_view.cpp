@@ -126,7 +126,7 @@ private slots:
         TFrmAnsichtMessung first(*db.dm, "Vortan", &db.ui);
         first.aktChart = "noChart";
         first.FormShow();
-        QCOMPARE(first.windowTitle(), QString("[noChart]"));
+        QCOMPARE(first.windowTitle(), QString("[SYS_STANDARD]"));
         QVERIFY(first.loadedTemplate());
         QCOMPARE(first.loadedTemplate()->title, QString("Messverlauf"));
         QVERIFY(!first.Bearbeiten->menuAction()->isVisible());

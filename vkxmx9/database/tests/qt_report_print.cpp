@@ -89,9 +89,15 @@ private slots:
             const QString text = run("pdftotext", {"-layout", r.files[0], "-"});
             for (const char* want :
                  {"Erika Musterfrau", "Lindenweg 7", "12345 Neustadt", "Dichtheit", "Temperatur", "21,50",
-                  "Druck (Ergebnis 1): 0,150 bar", "01.03.2024 08:00:00", "Seite 1 von"})
+                  "01.03.2024 08:00:00", "Seite 1 von"})
                 QVERIFY2(text.contains(QString::fromUtf8(want)),
                          qPrintable(family + ": " + want + "\n" + text));
+            // The pressure line belongs to the pressure families; the Sorik's gas test shows its two results
+            // with their names as the device gave them and the time to the threshold in seconds.
+            const bool sorik = family == "Sorik";
+            QVERIFY2(text.contains("Druck (Ergebnis 1): 0,150 bar") != sorik, qPrintable(family + "\n" + text));
+            if (sorik)
+                QVERIFY2(text.contains("Dichtheit [mbar]") && text.contains("21,50 s"), qPrintable(text));
             QVERIFY2(!text.contains("error"), qPrintable(text));
             const QString info = run("pdfinfo", {r.files[0]});
             QVERIFY2(info.contains(QRegularExpression("Author:\\s+Valmor GmbH")), qPrintable(info));

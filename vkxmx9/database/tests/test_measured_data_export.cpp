@@ -77,11 +77,12 @@ TEST_P(MeasuredDataExportTest, DefaultSpecificationWritesGermanText) {
 // NOEXPORT tells the user; a missing specification does nothing; names that are no file names are refused.
 TEST_P(MeasuredDataExportTest, NoExportAndMissingSpecification) {
     const qint64 id = measurement();
-    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "NOEXPORT", id, {}),
+    MeasuredDataExport::Run none;
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "NOEXPORT", id, none),
               MeasuredDataExport::Outcome::NoExport);
     EXPECT_EQ(ui.messages.last(), "Für diesen Messungstyp ist kein Export hinterlegt.");
     const qsizetype shown = ui.messages.size();
-    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "Gibtsnicht", id, {}),
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "Gibtsnicht", id, none),
               MeasuredDataExport::Outcome::MissingSpecification);
     EXPECT_EQ(ui.messages.size(), shown);
     for (const char* bad : {"", "../x", "a/b", "a\\b", ".hidden"})

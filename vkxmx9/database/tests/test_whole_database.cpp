@@ -239,8 +239,10 @@ TEST_P(WholeDatabaseTest, ExchangeRoundTripGivesNewKeysAndKeepsDocuments) {
               "5|Alt\n121|Foto\n123|Plan\n123|Notiz");
     EXPECT_EQ(scalar("SELECT count(DISTINCT ID) FROM Documents").toInt(), 4);
 
-    // Imported twice, the measurements are there twice.
+    // Imported twice, the measurements are there twice: without serial numbers nothing tells them as stored
+    // already, so nothing is asked.
     ASSERT_TRUE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile));
+    EXPECT_EQ(ui.questions, QStringList());
     EXPECT_EQ(rows("SELECT Name FROM Data WHERE IntIncNo > 123 ORDER BY IntIncNo"), "Meier\nAdler\nZander");
 }
 

@@ -67,5 +67,13 @@
         <source>Update nicht möglich. Zu viele Nutzer online.</source>
         <translation>Update not possible. Too many users online.</translation>
     </message>
+    <message>
+        <source>%1 von %2 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?</source>
+        <translation>%1 of %2 measurements of this file have already been saved (same serial number, date, time and number). Do you want to save these measurements again?</translation>
+    </message>
+    <message>
+        <source>Der Datenexport in die Datei %1 wurde erfolgreich beendet.</source>
+        <translation>The data export to the file %1 finished successfully.</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "AddressImportDialog.h"
 
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -29,8 +30,13 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     : QDialog(parent), m_dm(dm), m_ui(ui) {
     setObjectName(QStringLiteral("AdressImport"));
     setWindowTitle(tr("Adressimport"));
-    for (const TableField& f : m_dm.tableFields(QStringLiteral("Addresses")))
-        m_fields << f.name;
+    // The targets are offered by their captions, as the address list shows them; the key is the database's
+    // and never a target.
+    TableFieldSource fields(m_dm, QStringLiteral("Addresses"));
+    fields.AdressenAfterOpen();
+    for (const FieldDef& f : fields.fields())
+        if (f.name.compare(u"ID", Qt::CaseInsensitive) != 0)
+            m_fields.append({f.name, f.displayName()});
 
     fileEdit = new QLineEdit(this);
     chooseFileButton = new QPushButton(QStringLiteral("…"), this);
@@ -89,8 +95,8 @@ ImportSpecification AddressImportDialog::specification() const {
     s.captions = captionsBox->isChecked();
     for (int r = 0; r < columns->rowCount(); ++r) {
         const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
-        if (box && !box->currentText().isEmpty())
-            s.mapping.append({r, box->currentText()});
+        if (box && !box->currentData().toString().isEmpty())
+            s.mapping.append({r, box->currentData().toString()});
     }
     return s;
 }
@@ -106,7 +112,7 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
     readColumns();
     for (const ImportSpecification::Mapping& m : spec.mapping)
         if (auto* box = qobject_cast<QComboBox*>(columns->cellWidget(m.sourceColumn, 2)))
-            box->setCurrentIndex(box->findText(m.field, Qt::MatchFixedString));
+            box->setCurrentIndex(box->findData(m.field, Qt::UserRole, Qt::MatchFixedString));
 }
 
 // The source's columns with their captions and first values; field choices of unchanged rows are kept.
@@ -130,13 +136,17 @@ void AddressImportDialog::readColumns() {
         columns->setItem(c, 0, new QTableWidgetItem(captions.value(c, QString::number(c + 1))));
         columns->setItem(c, 1, new QTableWidgetItem(first.value(c)));
         auto* box = new QComboBox(columns);
-        box->addItem(QString());
-        box->addItems(m_fields);
-        // A caption that names a field chooses it at first.
-        box->setCurrentIndex(qMax(0, box->findText(captions.value(c), Qt::MatchFixedString)));
+        box->addItem(QString(), QString());
+        for (const auto& [name, caption] : std::as_const(m_fields))
+            box->addItem(caption, name);
+        // A column caption that is a field's caption or name chooses that field at first.
+        int chosen = box->findText(captions.value(c), Qt::MatchFixedString);
+        if (chosen < 0)
+            chosen = box->findData(captions.value(c), Qt::UserRole, Qt::MatchFixedString);
+        box->setCurrentIndex(qMax(0, chosen));
         for (const ImportSpecification::Mapping& m : previous.mapping)
             if (m.sourceColumn == c)
-                box->setCurrentIndex(qMax(0, box->findText(m.field, Qt::MatchFixedString)));
+                box->setCurrentIndex(qMax(0, box->findData(m.field, Qt::UserRole, Qt::MatchFixedString)));
         columns->setCellWidget(c, 2, box);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -45,5 +47,5 @@ private:
 
     TfrmDatenModul& m_dm;
     WindowUi& m_ui;
-    QStringList m_fields;
+    QList<std::pair<QString, QString>> m_fields; // target fields: name, caption
 };

@@ -487,8 +487,8 @@ QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::DisplayRole && index.isValid() && index.column() < m_columnTypes.size()) {
         const QVariant v = QSqlTableModel::data(index, role);
-        if (v.isNull())
-            return v;
+        if (v.isNull() || isNoValueResult(record().fieldName(index.column()), v))
+            return v.isNull() ? v : QVariant();
         switch (m_columnTypes[index.column()]) {
         case TFieldType::ftFloat:
             return formatDisplayNumber(v, QStringLiteral("0.00"));

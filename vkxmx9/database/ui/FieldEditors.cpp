@@ -1,5 +1,6 @@
 #include "FieldEditors.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDataWidgetMapper>
@@ -22,6 +23,20 @@ DateFieldEdit::DateFieldEdit(QWidget* parent) : QDateEdit(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     clearDate();
+    // The calendar of an empty field opens at today, not at the earliest date that stands for "no date".
+    calendarWidget()->window()->installEventFilter(this);
+}
+
+bool DateFieldEdit::eventFilter(QObject* watched, QEvent* event) {
+    QCalendarWidget* calendar = calendarWidget();
+    if (event->type() == QEvent::Show && watched == calendar->window() && isEmpty()) {
+        // Only what the calendar shows: selecting without its signals leaves the field empty until the user
+        // picks a day.
+        const QSignalBlocker block(calendar);
+        calendar->setSelectedDate(QDate::currentDate());
+        calendar->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 QVariant DateFieldEdit::value() const {

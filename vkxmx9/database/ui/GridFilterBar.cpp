@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -40,6 +41,7 @@ void GridFilterBar::rebuild() {
         e->setText(old.value(c.fieldName));
         e->setClearButtonEnabled(true);
         connect(e, &QLineEdit::textChanged, &m_pause, qOverload<>(&QTimer::start));
+        e->installEventFilter(this);
         e->show();
         m_edits << e;
     }
@@ -68,6 +70,19 @@ QLineEdit* GridFilterBar::edit(const QString& fieldName) const {
         if (e->objectName() == fieldName)
             return e;
     return nullptr;
+}
+
+bool GridFilterBar::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a filter edit applies the filter at once and goes no further: in a dialog it would otherwise
+    // press the default button (in the address picker: pick the highlighted address).
+    if (event->type() == QEvent::KeyPress && m_edits.contains(qobject_cast<QLineEdit*>(watched))) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            apply();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GridFilterBar::apply() {

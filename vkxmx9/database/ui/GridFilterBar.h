@@ -21,6 +21,9 @@ public:
     // Reports the filters now (the automatic report does this after a pause in typing).
     void apply();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void filterChanged(const QHash<QString, QString>& filters);
 

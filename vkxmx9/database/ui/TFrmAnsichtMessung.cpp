@@ -194,9 +194,11 @@ void TFrmAnsichtMessung::FormShow() {
             setWindowTitle(u'[' + aktChart + u']');
     } else {
         const QStringList names = charts.names();
+        // No default chart chosen: the kind's first chart, named in the title as any other chart.
         if (!names.isEmpty()) {
-            setWindowTitle(QStringLiteral("[noChart]"));
             row = charts.find(names.first());
+            if (row)
+                setWindowTitle(u'[' + row->text + u']');
         }
     }
     // System charts are not edited here, also when one is opened as the kind's first chart.

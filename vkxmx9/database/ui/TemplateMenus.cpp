@@ -15,10 +15,13 @@
 #include "WindowUi.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
+
+#include <memory>
 
 namespace {
 
@@ -486,22 +489,31 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     const qint64 current = m_frame.currentKey();
     if (current < 0)
         return;
-    QProgressDialog progress(tr("Exportiere..."), tr("Abbrechen"), 0, 100, m_parent);
-    progress.setObjectName(QStringLiteral("ExportProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    // The progress box exists only while rows are written: made earlier, it would show itself on its own
+    // timer during a message or question and stay open after them.
+    std::unique_ptr<QProgressDialog> progress;
     MeasuredDataExport::Run run;
     run.confirmOverwrite = [this](const QString& q) { return m_ui.askYesNo(q); };
-    run.progress = [&progress](int done, int total) {
-        progress.setMaximum(std::max(total, 1));
-        progress.setValue(done);
-        return !progress.wasCanceled();
+    run.progress = [this, &progress](int done, int total) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(tr("Exportiere..."), tr("Abbrechen"), 0, 100, m_parent);
+            progress->setObjectName(QStringLiteral("ExportProgress"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(500);
+        }
+        progress->setMaximum(std::max(total, 1));
+        progress->setValue(done);
+        return !progress->wasCanceled();
     };
     QString error;
-    if (MeasuredDataExport::ExportMessdaten(m_dm, deviceKey(), name, current, run, &error) ==
-            MeasuredDataExport::Outcome::Failed &&
-        !error.isEmpty())
+    const MeasuredDataExport::Outcome outcome =
+        MeasuredDataExport::ExportMessdaten(m_dm, deviceKey(), name, current, run, &error);
+    progress.reset();
+    if (outcome == MeasuredDataExport::Outcome::Failed && !error.isEmpty())
         m_ui.showMessage(error);
+    else if (outcome == MeasuredDataExport::Outcome::Written)
+        m_ui.showMessage(text("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
+                             .arg(QDir::toNativeSeparators(run.written)));
 }
 
 void TemplateMenus::runDefaultExport() {

@@ -32,7 +32,11 @@ public:
 
 class FakeReadoutUi : public ReadoutUi {
 public:
-    void showMessage(const QString& text) override { messages << text; }
+    void showMessage(const QString& text) override {
+        messages << text;
+        if (afterMessage)
+            afterMessage(text);
+    }
     void showError(const QString& className, const QString& message) override {
         errors << className + QStringLiteral(": ") + message;
     }
@@ -52,6 +56,8 @@ public:
     std::deque<bool>& answers = m_dialogue.answers;
     int dialogs = 0;
     std::function<int(QDialog&)> dialogAction;
+    // Runs when a message was shown, as the closing message box would (for example activating a window).
+    std::function<void(const QString&)> afterMessage;
 };
 
 } // namespace readouttest

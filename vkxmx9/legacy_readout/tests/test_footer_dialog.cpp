@@ -63,7 +63,7 @@ TEST_P(FooterDialogTest, TollexStoresCutLinesAndReadsThemBack) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fußdaten Tollex"));
     dialog->Memo1->setPlainText(QStringLiteral("A\nB"));
     dialog->Button2->click();
-    EXPECT_EQ(ui.messages, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Fußtext in das Gerät geschrieben.")});
     EXPECT_EQ(eeprom(128, 3072, 9), std::string("\x07\x00"
                                                 "A\rB\r\r\r\r",
                                                 9));
@@ -128,7 +128,7 @@ TEST_P(FooterDialogTest, KlvKeepsWholeLinesAndBoundsItsReads) {
     auto dialog = openKlv();
     dialog->Memo1->setPlainText(QString(50, QLatin1Char('y')) + QStringLiteral("\nB"));
     dialog->Button2->click();
-    EXPECT_EQ(ui.messages, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Fußtext in das Gerät geschrieben.")});
     EXPECT_EQ(eeprom(255, 0x6800, 2), std::string("\x3B\x00", 2));
     EXPECT_EQ(eeprom(255, 0x6802, 59), std::string(50, 'y') + "\r\nB\r\n\r\r\r\r");
     dialog->Button1->click();

@@ -5,7 +5,11 @@
 
 #include "klv_memories.h"
 
+#include <GridFilterBar.h>
 #include <UserColumns.h>
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,6 +240,52 @@ TEST_P(KlvZimbaWindowTest, OnlyTheKlvPickerShowsTheUserDefinedAddressFields) {
         pty.reset();
         device = legacy_sim::LegacyDevice{};
     }
+}
+
+// Presses Enter in a widget as the keyboard does: a key the widget ignores goes on to its parents.
+void pressEnter(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &release);
+}
+
+// Enter in the picker's filter field filters the list and leaves the picker open; Enter on the list picks the
+// highlighted address.
+TEST_P(KlvZimbaWindowTest, EnterInThePickersFilterFiltersAndEnterOnTheListPicks) {
+    if (isMySql())
+        GTEST_SKIP() << "the picker is the same on both databases";
+    sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Anders', 'Köln')"));
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
+    bool openAfterFilterEnter = false;
+    int rowsAfterFilter = -1;
+    ui.dialogAction = [&](QDialog& d) {
+        auto& picker = static_cast<TfrmAuswahlPanel&>(d);
+        picker.show();
+        DataGrid* grid = picker.frame()->DBGrid1;
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QLineEdit* filter = picker.frame()->FilterBar->edit(QStringLiteral("Name"));
+        if (!filter)
+            return int(QDialog::Rejected);
+        filter->setFocus();
+        filter->setText(QStringLiteral("Anders"));
+        pressEnter(filter);
+        openAfterFilterEnter = picker.isVisible() && picker.result() != QDialog::Accepted;
+        rowsAfterFilter = grid->model()->rowCount();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        pressEnter(grid);
+        return picker.result();
+    };
+    w.readButtonClick();
+    ASSERT_EQ(messungen().recordCount(), 3);
+    w.CheckBox1->setChecked(true);
+    w.CheckBox1Click();
+    w.BitBtn1Click();
+    EXPECT_TRUE(openAfterFilterEnter);
+    EXPECT_EQ(rowsAfterFilter, 1);
+    EXPECT_EQ(dbtest::sqlite3(dm->DatabaseFileName, QStringLiteral("SELECT DISTINCT Name FROM Data")),
+              QStringLiteral("Anders"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowTest,

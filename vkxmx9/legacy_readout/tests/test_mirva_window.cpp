@@ -135,7 +135,8 @@ TEST_P(MirvaWindowTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
     silenceRamReadsAfter(3);
     w.BtnRescue->click();
     EXPECT_EQ(ui.errors, QStringList());
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!\nSchnittstelle: ") +
+                                       QString::fromStdString(pty->slavePath())});
     EXPECT_EQ(messungen().recordCount(), 0);
     EXPECT_TRUE(w.BtnRescue->isVisibleTo(&w));
 }

@@ -274,9 +274,12 @@ TEST_P(SorikWindowTest, ClicksDuringTheReadStartNothingTwiceAndCloseWaitsForTheE
     EXPECT_TRUE(toldFinishing);
     EXPECT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
-    // After the read the unsaved rows are named; then the usual clear question (answered No).
+    // After the read the unsaved rows are named, not measurement 2 that an earlier run stored; then the usual
+    // clear question (answered No).
     ASSERT_EQ(ui.questions.size(), 2);
-    EXPECT_TRUE(ui.questions[0].contains(QStringLiteral("Nr. 1, 2, 3"))) << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[0].startsWith(QStringLiteral("Achtung: 2 ausgelesene Messung(en)")))
+        << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[0].contains(QStringLiteral("Nr. 1, 3\n"))) << ui.questions[0].toStdString();
     EXPECT_TRUE(ui.questions[1].startsWith(QStringLiteral("Alle Messungen im Gerät jetzt löschen?")));
     flushDeletes();
     EXPECT_TRUE(window.isNull()); // closed once the read had ended
@@ -311,7 +314,7 @@ TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
              for (int attempt = 0; attempt < readouttest::kAttempts; ++attempt)
                  d.queueFault({legacy_sim::Fault::Silence});
          },
-         QStringLiteral("IR-Kommunikationsfehler!")},
+         QStringLiteral("IR-Kommunikationsfehler!\nSchnittstelle: ") + QString::fromStdString(pty->slavePath())},
         {"another family",
          [](legacy_sim::LegacyDevice& d) { legacy_sim::loadFamily(d, legacy_sim::Family::Quenda1); },
          QStringLiteral("Gerät ist kein Lentaro Sorik!")},
@@ -375,7 +378,8 @@ TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
     Tfrm_Sorik_Auslesen& w = read();
     qInstallMessageHandler(previous);
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
+    // The message names the port, as the log does.
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("IR-Kommunikationsfehler!\nSchnittstelle: ") + wrong});
     EXPECT_TRUE(log.filter(QStringLiteral("IR-Kommunikationsfehler!")).join(QString()).contains(wrong))
         << log.join(u'\n').toStdString();
     ASSERT_FALSE(window.isNull());
@@ -414,8 +418,8 @@ TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
     w.BitBtn2Click();
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(
-        ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?\nAttention: 3 "
-                                                  "measurements read have not been saved yet: No. 1, 2, 3")))
+        ui.questions[0].startsWith(QStringLiteral("Delete all measurements in the device now?\nAttention: 2 "
+                                                  "measurements read have not been saved yet: No. 1, 3")))
         << ui.questions[0].toStdString();
     // The transport's own messages, as it hands them to the window's host: known lines translated, the rest kept.
     w.Host.showWarning("Pc Time out.\r\nnicht alle Zeichen angekommen\r\n");

@@ -197,6 +197,10 @@
         <source>Messung 1: Kopfdatensatz unvollständig. Das Auslesen endet hier.</source>
         <translation>Measurement 1: header record incomplete. The readout ends here.</translation>
     </message>
+    <message>
+        <source>Schnittstelle: %1</source>
+        <translation>Port: %1</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAuswahlPanel</name>
@@ -575,6 +579,10 @@
     <message>
         <source>Der Fußtext ist zu lang: höchstens %1 Zeichen mit den Zeilenenden.</source>
         <translation>The footer text is too long: at most %1 characters including the line ends.</translation>
+    </message>
+    <message>
+        <source>Fußtext in das Gerät geschrieben.</source>
+        <translation>Footer text written to the device.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,8 @@
 #include "SettingsSimSupport.h"
 #include "TfrmKLVMenu.h"
 
+#include "klv_memories.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -53,28 +55,9 @@ TEST(KlvMenuRules, ListingAndAutostart) {
 // A KLV (main type 1, sub type 40) with items in the block of language 1.
 class KlvMenuWindow : public ::testing::Test {
 protected:
-    static constexpr int kBlock = 2075;
+    static constexpr int kBlock = legacy_sim::kKlvMenuBlock;
     void SetUp() override {
-        sim.withDevice([](legacy_sim::LegacyDevice& d) {
-            const struct {
-                int nr, mark, visibility;
-                const char* name;
-            } items[] = {{1, 255, 1, "Messen"},
-                         {2, 255, 0, "Versteckt"},
-                         {3, 1, 0,
-                          "Gr\x92"
-                          "sse   "}, // a device umlaut, trailing blanks
-                         {4, 1, 1, "Speicher"},
-                         {5, 0, 1, "Service"}};
-            for (const auto& it : items) {
-                d.ram(0, std::uint16_t(kReleaseMarks + it.nr - 1)) = std::uint8_t(it.mark);
-                const int a = kBlock + kItemBytes * (it.nr - 1);
-                d.ram(0, std::uint16_t(a)) = std::uint8_t(it.visibility);
-                d.fillRam(0, std::uint16_t(a + kNameOffset), it.name);
-                d.ram(0, std::uint16_t(a + 1)) = 0x77; // never touched
-            }
-            d.eeprom(kBank, kAutostartAddress) = 4;
-        });
+        sim.withDevice([](legacy_sim::LegacyDevice& d) { legacy_sim::placeKlvMenu(d); });
     }
     QStringList texts() const {
         QStringList t;
@@ -92,8 +75,9 @@ protected:
 };
 
 TEST_F(KlvMenuWindow, ReadsTheReleasedItemsAndWritesThemBack) {
+    EXPECT_FALSE(w.Button2->isEnabled()); // nothing read, nothing to write
     w.Button1->click();
-    EXPECT_EQ(sim.ui.messages, QStringList());
+    EXPECT_EQ(sim.ui.messages, QStringList{"Menüpunkte aus dem Gerät gelesen: 3"});
     EXPECT_EQ(texts(), (QStringList{"Messen+", "Grösse-", "Speicher+A"}));
     EXPECT_TRUE(w.Button2->isEnabled());
     EXPECT_EQ(w.ProgressBar1->value(), 100);
@@ -102,8 +86,10 @@ TEST_F(KlvMenuWindow, ReadsTheReleasedItemsAndWritesThemBack) {
     check(1, 1, true); // item 3 visible
     check(1, 2, true); // and autostart, beside item 4: two marks
     check(0, 2, true); // item 1 can never be the autostart item
+    sim.ui.messages.clear();
     w.Button2->click();
-    EXPECT_EQ(sim.ui.messages, QStringList{"Es darf nur ein Menüpunkt als Autostart festgelegt werden."});
+    EXPECT_EQ(sim.ui.messages, (QStringList{"Es darf nur ein Menüpunkt als Autostart festgelegt werden.",
+                                            "Menü in das Gerät geschrieben."}));
     EXPECT_EQ(sim.eeprom(kBank, kAutostartAddress, kAutostartAddress + 1).at(kAutostartAddress), 255);
     // Only the visibility bytes of the listed items changed; names and the bytes beside them stay.
     EXPECT_EQ(changed(names, sim.ram(kBlock, kBlock + 27 * 26)), std::vector<int>{kBlock + 2 * 27});
@@ -121,6 +107,7 @@ TEST_F(KlvMenuWindow, ReadsTheReleasedItemsAndWritesThemBack) {
 
 TEST_F(KlvMenuWindow, RefusesWithoutVisibleItemsAndIntoAnotherDevice) {
     w.Button1->click();
+    sim.ui.messages.clear();
     for (int i = 0; i < w.JvDBGrid1->rowCount(); ++i)
         check(i, 1, false);
     sim.withDevice([](legacy_sim::LegacyDevice& d) { d.clearRequests(); });
@@ -141,6 +128,7 @@ TEST_F(KlvMenuWindow, RefusesWithoutVisibleItemsAndIntoAnotherDevice) {
 
 TEST_F(KlvMenuWindow, ABrokenReadKeepsThePreviousState) {
     w.Button1->click();
+    sim.ui.messages.clear();
     const QStringList shown = texts();
     // The device stops answering RAM reads in the middle of the items.
     sim.silenceAfter(20, 4);
@@ -150,6 +138,17 @@ TEST_F(KlvMenuWindow, ABrokenReadKeepsThePreviousState) {
     EXPECT_EQ(texts(), shown);
     EXPECT_TRUE(w.Button1->isEnabled());
     EXPECT_TRUE(w.Button2->isEnabled());
+}
+
+// A device whose menu offers no item for editing: the read says so, and writing stays off.
+TEST(KlvMenuWindowEmpty, AnEmptyMenuIsSaidAndNeverWritten) {
+    SimDevice sim{Family::KLV};
+    TfrmKLVMenu w(sim.port, sim.host, sim.ui);
+    w.Button1->click();
+    EXPECT_EQ(sim.ui.messages, QStringList{"Das Gerät bietet keine Menüpunkte zum Bearbeiten an."});
+    EXPECT_EQ(w.JvDBGrid1->rowCount(), 0);
+    EXPECT_FALSE(w.Button2->isEnabled());
+    EXPECT_TRUE(w.Button1->isEnabled());
 }
 
 TEST(KlvMenuWindowTypes, TypeAndVersionRefusals) {

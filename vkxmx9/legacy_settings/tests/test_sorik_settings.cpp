@@ -61,8 +61,10 @@ struct SimSorik : SimDevice {
 TEST(SorikThresholdWindow, OnlyTheFittedSensors) {
     SimSorik sim(0x10);
     Tfrm_Sorik_Alarmschwellen w(sim.port, sim.host, sim.ui);
+    EXPECT_FALSE(w.BitBtn2->isEnabled());
     w.BitBtn1->click();
-    EXPECT_EQ(sim.ui.messages, QStringList());
+    const QString read = QStringLiteral("Alarmschwellen aus dem Gerät gelesen.");
+    EXPECT_EQ(sim.ui.messages, QStringList{read});
     EXPECT_EQ(w.LMDSpinEdit[O2Lower]->value(), 18);
     EXPECT_EQ(w.LMDSpinEdit[O2Upper]->value(), 22);
     for (int k : {Combustible, Toxic, Semiconductor})
@@ -72,7 +74,7 @@ TEST(SorikThresholdWindow, OnlyTheFittedSensors) {
     w.LMDSpinEdit[O2Upper]->setValue(24);
     const Bank before = sim.eeprom(0, 5380, 5710);
     w.BitBtn2->click();
-    EXPECT_EQ(sim.ui.messages, QStringList());
+    EXPECT_EQ(sim.ui.messages, (QStringList{read, QStringLiteral("Alarmschwellen in das Gerät geschrieben.")}));
     EXPECT_EQ(changed(before, sim.eeprom(0, 5380, 5710)), (std::vector<int>{5390, 5406}));
     EXPECT_EQ(sim.eeprom(0, 5406, 5407).at(5406), 24);
 }
@@ -101,7 +103,7 @@ TEST(SorikThresholdWindow, ToxicKindFilesAndRefusals) {
     w.LMDSpinEdit[Toxic]->setValue(200);
     w.LMDSpinEdit[O2Lower]->setValue(20);
     w.Button2->click();
-    EXPECT_EQ(sim.ui.messages, QStringList());
+    EXPECT_EQ(sim.ui.messages, QStringList{"Alarmschwellen aus dem Gerät gelesen."});
     EXPECT_EQ(w.LMDSpinEdit[Toxic]->value(), 30);
     EXPECT_EQ(w.LMDSpinEdit[O2Lower]->value(), 18);
     sim.withDevice([](legacy_sim::LegacyDevice& d) { d.eeprom(0, 5410) = 99; });
@@ -114,11 +116,17 @@ TEST(SorikThresholdWindow, ToxicKindFilesAndRefusals) {
     menu.write(QByteArray("001") + QByteArray(720, '\0'));
     menu.close();
     w.Button2->click();
-    EXPECT_EQ(sim.ui.messages, QStringList{"Menüversion ungültig!"});
+    EXPECT_EQ(sim.ui.messages.last(), "Menüversion ungültig!");
     sim.withDevice([](legacy_sim::LegacyDevice& d) { d.eeprom(0, 681) = '7'; });
     w.BitBtn2->click();
     EXPECT_EQ(sim.ui.messages.last(), "Gerät ist kein Lentaro Sorik!");
     EXPECT_EQ(sim.eeprom(0, 5410, 5411).at(5410), 30);
+
+    // A window that read nothing offers no write.
+    Tfrm_Sorik_Alarmschwellen fresh(sim.port, sim.host, sim.ui);
+    fresh.BitBtn1->click();
+    EXPECT_EQ(sim.ui.messages.last(), "Gerät ist kein Lentaro Sorik!");
+    EXPECT_FALSE(fresh.BitBtn2->isEnabled());
 }
 
 TEST(SorikThresholdWindow, RefusesAQv2aLoggerThatAnswersLikeASorik) {

@@ -128,7 +128,8 @@ protected:
 
     void read() {
         w.BitBtn1Click();
-        ASSERT_EQ(sim.ui.messages, QStringList());
+        ASSERT_EQ(sim.ui.messages, QStringList{"Menü aus dem Gerät gelesen."});
+        sim.ui.messages.clear();
     }
     void open(int item) {
         w.ListBox1->setCurrentRow(item - 1);
@@ -180,7 +181,7 @@ TEST_F(Tollex1Window, EditedItemIsWrittenAndOnlyItsBytesChange) {
     const Bank before = sim.eeprom(0, 0, 8000);
     sim.ui.answers = {true};
     w.BitBtn2Click();
-    EXPECT_EQ(sim.ui.messages, QStringList());
+    EXPECT_EQ(sim.ui.messages, QStringList{"Menü in das Gerät geschrieben."});
     const Bank after = sim.eeprom(0, 0, 8000);
     const int a = entryAddress(2);
     // Count 3100 (2 -> 0), visibility, the name's length byte and letters, the cleared rest of the old name
@@ -257,6 +258,22 @@ TEST_F(Tollex1Window, TransferFailureMidWriteAndFailedReadAreReported) {
     fresh.BitBtn1Click();
     EXPECT_EQ(silent.ui.messages, QStringList{"Fehler beim Lesen des Menüs!"});
     EXPECT_FALSE(fresh.BitBtn2->isEnabled());
+}
+
+// A device whose menu entries are all blank holds no menu: the read says so and writing stays off, also
+// after an earlier read that found one.
+TEST_F(Tollex1Window, AnEmptyMenuIsSaidAndNeverOfferedForWriting) {
+    read();
+    ASSERT_TRUE(w.BitBtn2->isEnabled());
+    sim.withDevice([](legacy_sim::LegacyDevice& d) {
+        for (int k = 0; k < kEntries; ++k)
+            for (int i = 0; i < kEntrySize; ++i)
+                d.eeprom(0, std::uint16_t(entryAddress(k) + i)) = 0;
+    });
+    w.BitBtn1Click();
+    EXPECT_EQ(sim.ui.messages, QStringList{"Im Gerät ist kein Menü gespeichert: alle Menüpunkte sind leer."});
+    EXPECT_FALSE(w.BitBtn2->isEnabled());
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
 }
 
 } // namespace

@@ -147,7 +147,7 @@ TEST_P(VortanWindows, SetupReadShowsStateAndWritesAnEditThroughItsButton) {
 
     const std::string before = methane.config();
     w.Button4->click();
-    EXPECT_EQ(rui.messages, QStringList());
+    EXPECT_EQ(rui.messages, QStringList{QStringLiteral("Die Einstellungen wurden in das Gerät geschrieben.")});
     EXPECT_FALSE(w.Button4->isEnabled());
     EXPECT_TRUE(w.resetWaitTimer.isActive());
     EXPECT_EQ(methane.state->softResets, 1);
@@ -227,7 +227,8 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
 
     info.Memo1->setPlainText(QStringLiteral("Größe €"));
     info.ButtonSchreiben->click();
-    EXPECT_EQ(rui.messages, QStringList());
+    EXPECT_EQ(rui.messages, QStringList{QStringLiteral("Infotext in das Gerät geschrieben.")});
+    rui.messages.clear();
     const std::string stored = methane.with([](legacy_sim::LegacyDevice& d) {
         std::string s;
         for (int i = 0; i < 10; ++i)

@@ -569,6 +569,18 @@
         <source>Softwareversion nicht kompatibel!</source>
         <translation>Software version not compatible!</translation>
     </message>
+    <message>
+        <source>Das Gerät bietet keine Menüpunkte zum Bearbeiten an.</source>
+        <translation>The device offers no menu items for editing.</translation>
+    </message>
+    <message>
+        <source>Menüpunkte aus dem Gerät gelesen: %1</source>
+        <translation>Menu items read from the device: %1</translation>
+    </message>
+    <message>
+        <source>Menü in das Gerät geschrieben.</source>
+        <translation>Menu written to the device.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmQuendaKopfdaten</name>
@@ -777,6 +789,10 @@
     <message>
         <source>Vortan Infotext</source>
         <translation>Vortan info text</translation>
+    </message>
+    <message>
+        <source>Infotext in das Gerät geschrieben.</source>
+        <translation>Information text written to the device.</translation>
     </message>
 </context>
 <context>
@@ -1327,6 +1343,14 @@
         <source>unterer Wert</source>
         <translation>lower value</translation>
     </message>
+    <message>
+        <source>Alarmschwellen aus dem Gerät gelesen.</source>
+        <translation>Alarm thresholds read from the device.</translation>
+    </message>
+    <message>
+        <source>Alarmschwellen in das Gerät geschrieben.</source>
+        <translation>Alarm thresholds written to the device.</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Sorik_Kopfdaten</name>
@@ -1665,6 +1689,18 @@
     <message>
         <source>Tollex Menü</source>
         <translation>Tollex menu</translation>
+    </message>
+    <message>
+        <source>Im Gerät ist kein Menü gespeichert: alle Menüpunkte sind leer.</source>
+        <translation>The device holds no menu: all menu items are empty.</translation>
+    </message>
+    <message>
+        <source>Menü aus dem Gerät gelesen.</source>
+        <translation>Menu read from the device.</translation>
+    </message>
+    <message>
+        <source>Menü in das Gerät geschrieben.</source>
+        <translation>Menu written to the device.</translation>
     </message>
 </context>
 <context>
@@ -2058,6 +2094,10 @@
     <message>
         <source>Testgaskonzentration:</source>
         <translation>Test gas concentration:</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen wurden in das Gerät geschrieben.</source>
+        <translation>The settings were written to the device.</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,8 @@ TfrmKLVMenu::TfrmKLVMenu(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWid
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    // Nothing to write before a read brought the device's items.
+    Button2->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
@@ -100,10 +102,17 @@ void TfrmKLVMenu::Button1Click() {
     case ReadOutcome::Done:
         break;
     }
+    setProgressColour(false);
+    // A menu without an item offered for editing gives nothing to write back: writing stays off.
+    if (read.rows.empty()) {
+        m_read.reset();
+        m_ui.showMessage(tr("Das Gerät bietet keine Menüpunkte zum Bearbeiten an."));
+        return;
+    }
     m_read = std::move(read);
     showRows(m_read->rows);
-    setProgressColour(false);
     Button2->setEnabled(true);
+    m_ui.showMessage(tr("Menüpunkte aus dem Gerät gelesen: %1").arg(m_read->rows.size()));
 }
 
 void TfrmKLVMenu::Button2Click() {
@@ -153,4 +162,5 @@ void TfrmKLVMenu::Button2Click() {
     }
     ProgressBar1->setValue(100);
     setProgressColour(false);
+    m_ui.showMessage(tr("Menü in das Gerät geschrieben."));
 }

@@ -85,10 +85,12 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
         return;
     }
     try {
-        if (reading)
+        if (reading) {
             Memo1->setPlainText(vortan::readInfoText(port));
-        else
+        } else {
             vortan::writeInfoText(port, bytes);
+            m_ui->showMessage(tr("Infotext in das Gerät geschrieben."));
+        }
     } catch (const std::exception&) {
         m_ui->showMessage(reading ? tr("Fehler beim Lesen!") : tr("Fehler beim Schreiben!"));
     }

@@ -97,15 +97,24 @@ Thresholds Tfrm_Sorik_Alarmschwellen::edits() const {
 }
 
 void Tfrm_Sorik_Alarmschwellen::BitBtn1Click() {
+    const bool read = readDevice();
+    m_haveValues = m_haveValues || read;
+    // Writing is offered only for values that were read or loaded, never for the window's defaults.
+    BitBtn2->setEnabled(m_haveValues);
+    if (read)
+        m_ui.showMessage(tr("Alarmschwellen aus dem Gerät gelesen."));
+}
+
+bool Tfrm_Sorik_Alarmschwellen::readDevice() {
     ButtonsBusy off({BitBtn1, BitBtn2}, false);
     if (!checkDevice())
-        return;
+        return false;
     DeviceThresholds read;
     try {
         read = readThresholds(m_port);
     } catch (const std::exception&) {
         m_ui.showMessage(tr("Fehler beim Lesen der Alarmschwellen!"));
-        return;
+        return false;
     }
     if (carries(read.sensorInfo, Toxic)) {
         LabelToxic->setText(read.co ? tr("CO [ppm]") : tr("H2S [ppm]"));
@@ -115,6 +124,7 @@ void Tfrm_Sorik_Alarmschwellen::BitBtn1Click() {
         LMDSpinEdit[k]->setEnabled(carries(read.sensorInfo, k));
         LMDSpinEdit[k]->setValue(read.values[k]);
     }
+    return true;
 }
 
 void Tfrm_Sorik_Alarmschwellen::BitBtn2Click() {
@@ -130,7 +140,9 @@ void Tfrm_Sorik_Alarmschwellen::BitBtn2Click() {
     } catch (const DeviceWriteFailed& e) {
         m_ui.showMessage(tr("Fehler beim Schreiben der Alarmschwellen!") + QStringLiteral("\n") +
                          QString::fromStdString(e.what()));
+        return;
     }
+    m_ui.showMessage(tr("Alarmschwellen in das Gerät geschrieben."));
 }
 
 void Tfrm_Sorik_Alarmschwellen::Button1Click() {
@@ -161,6 +173,7 @@ void Tfrm_Sorik_Alarmschwellen::Button2Click() {
     // Loading fills the edits, which writing uses.
     for (int k = 0; k < kThresholds; ++k)
         LMDSpinEdit[k]->setValue((*values)[k]);
+    m_haveValues = true;
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
 }

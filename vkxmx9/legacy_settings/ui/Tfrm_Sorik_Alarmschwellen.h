@@ -34,6 +34,10 @@ private:
     // A device check through the port: false (with the message shown) when it fails or finds no Sorik.
     bool checkDevice();
     soriksettings::Thresholds edits() const;
+    // Reads the device into the edits; false when nothing was read.
+    bool readDevice();
+
+    bool m_haveValues = false; // the edits hold values read from the device or loaded from a file
 };
 
 class Tfrm_Sorik_Kopfdaten : public SettingsWindow {

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace tollex1;
@@ -254,18 +256,29 @@ void Tfrm_Tollex_Menue::BitBtn1Click() {
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
     ProgressBar1->setValue(0);
+    // Read into a menu of its own: a read that breaks off leaves the window's menu as it was.
+    Menu read;
     bool complete = false;
     try {
-        readMenu(m_port, Aktuelles_Menue, [this](int pos, int) { ProgressBar1->setValue(pos); });
+        readMenu(m_port, read, [this](int pos, int) { ProgressBar1->setValue(pos); });
         complete = true;
     } catch (const std::exception&) {
         m_ui.showMessage(tr("Fehler beim Lesen des Menüs!"));
     }
+    const bool empty = complete && std::all_of(read.entries.begin(), read.entries.end(),
+                                               [](const TMenueEintrag& e) { return e.name().empty(); });
+    if (complete)
+        Aktuelles_Menue = read;
     ProgressBar1->setValue(0);
     rebuildList();
     BitBtn1->setEnabled(true);
-    // Writing needs a complete menu: from this read, or the one the window had before it.
-    BitBtn2->setEnabled(complete || couldWrite);
+    // Writing needs a menu: from this read, or the one the window had before a read that broke off. A device
+    // whose entries all lack a name holds no menu, and that is never offered for writing.
+    BitBtn2->setEnabled(complete ? !empty : couldWrite);
+    if (empty)
+        m_ui.showMessage(tr("Im Gerät ist kein Menü gespeichert: alle Menüpunkte sind leer."));
+    else if (complete)
+        m_ui.showMessage(tr("Menü aus dem Gerät gelesen."));
 }
 
 void Tfrm_Tollex_Menue::BitBtn2Click() {
@@ -310,6 +323,7 @@ void Tfrm_Tollex_Menue::BitBtn2Click() {
         return;
     }
     done();
+    m_ui.showMessage(tr("Menü in das Gerät geschrieben."));
 }
 
 void Tfrm_Tollex_Menue::Button1Click() {

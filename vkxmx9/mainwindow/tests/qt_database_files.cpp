@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -106,6 +107,7 @@ private slots:
     void exchangeEntriesFollowTheWorkArea();
     void exchangeFileByMail();
     void importKindFollowsTheChosenFilterEntry();
+    void importAsksBeforeStoringMeasurementsTwice();
     void listExport();
     void addressImport();
     void backupWritesBothFilesInOrder();
@@ -300,6 +302,7 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
         uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
         QStringLiteral("100,101,102"));
     prog.ui().files = {file};
+    prog.ui().answers = {true}; // the rows are in the database already: store them again
     prog.w().Datenaustauschdateieinlesen1->trigger();
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
     QVERIFY(prog.w().currentFrame() == nullptr);
@@ -383,6 +386,50 @@ void DatabaseFilesTest::exchangeFileByMail() {
     QCOMPARE(args.mid(3), (QStringList{QStringLiteral("--attach"), mailFile}));
     QCOMPARE(uitest::sqlite3(mailFile, "SELECT group_concat(IntIncNo || ':' || SerialNo) FROM Data"),
              QStringLiteral("1:100,2:101"));
+
+// An exchange file read in closes the frame and leaves no family chosen in the device bar. Measurements the
+// database holds already (same serial number, start date, start time and number) are stored again only after
+// a Yes; No stores the others.
+void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
+    Program prog;
+    QSqlQuery q(prog.p->dm->UniConnection1());
+    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
+                   "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
+    QToolButton* sorik = prog.w().buttonOf(TVkxDeviceType_general::dtSORIK);
+    sorik->click();
+    QVERIFY(sorik->isChecked());
+    const QString file = prog.dir.filePath("sorik.MXE");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(prog.rows(file, "Data"), 2);
+    // A third measurement of the same day that the database does not hold, and one whose number differs.
+    uitest::sqlite3(file, "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
+                          "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
+                          "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
+
+    prog.ui().files = {file};
+    prog.ui().answers = {false};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(prog.w().currentFrame() == nullptr);
+    QVERIFY(!sorik->isChecked());
+    for (QToolButton* b : prog.w().findChildren<QToolButton*>())
+        QVERIFY2(!b->isChecked(), qPrintable(b->text()));
+    QCOMPARE(prog.ui().questions,
+             QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
+                         "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT group_concat(SerNoMeas) FROM "
+                                              "(SELECT SerNoMeas FROM Data ORDER BY IntIncNo)"),
+             QStringLiteral("1,2,3,7"));
+
+    // The same file again: all four are stored now; Yes stores them a second time.
+    prog.ui().files = {file};
+    prog.ui().answers = {true};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(prog.ui().questions.last().startsWith("4 von 4 Messungen"));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 8);
+    sorik->click();
+    QVERIFY(sorik->isChecked());
+    QVERIFY(prog.w().currentFrame() != nullptr);
 }
 
 void DatabaseFilesTest::listExport() {
@@ -466,10 +513,16 @@ void DatabaseFilesTest::addressImport() {
         QCOMPARE(d.columns->rowCount(), 3);
         QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Ort"));
         QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+        // The targets are the address fields' captions, never the key; a column titled with a caption
+        // chooses its field.
+        QStringList offered;
+        for (int i = 0; i < field(d, 0)->count(); ++i)
+            offered << field(d, 0)->itemText(i);
+        QVERIFY(offered.contains("Straße") && offered.contains("Vorname"));
+        QVERIFY(!offered.contains("Street") && !offered.contains("ID") && !offered.contains("Nr."));
         QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
-        QCOMPARE(field(d, 1)->currentText(), QString());
-        field(d, 1)->setCurrentText("City");
-        field(d, 2)->setCurrentText("HouseNo");
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("Hausnummer"));
         d.saveButton->click();
         d.runButton->click();
     });
@@ -485,8 +538,8 @@ void DatabaseFilesTest::addressImport() {
     const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
         d.loadButton->click();
         QCOMPARE(d.fileEdit->text(), source);
-        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("City"));
-        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("HouseNo"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("Hausnummer"));
         d.deleteButton->click();
         d.reject();
     });

@@ -224,7 +224,7 @@ private slots:
         frame->Templates->showChartWindow = [&shown](TFrmAnsichtMessung& w) { shown << w.windowTitle(); };
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         frame->GrafikButton->click();
-        QCOMPARE(shown, QStringList{"[noChart]"});
+        QCOMPARE(shown, QStringList{"[SYS_STANDARD]"});
     }
 
     // The print button previews the current measurement through the standard report chosen in its menu; a

@@ -75,6 +75,37 @@ private slots:
         QVERIFY(!row.value(QStringLiteral("MeasuredData0")).toByteArray().isEmpty());
     }
 
+    // A read that ends in a transfer error names the port in its message, and the read-out window is in front
+    // afterwards, not the main window that the closing message box handed the focus back to.
+    void transferErrorKeepsTheReadoutWindowInFront() {
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
+        for (int attempt = 0; attempt < readouttest::kAttempts; ++attempt)
+            device.queueFault({legacy_sim::Fault::Silence});
+        SimulatedSorik sim(device);
+        ProgramUnderTest& p = *sim.program;
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+        sim.readoutUi.afterMessage = [&p](const QString&) {
+            p.window->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), p.window.get());
+        };
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->SpeedButton2->click();
+        QPointer<QWidget> window = frame->readoutWindow();
+        QVERIFY(window);
+        QCOMPARE(sim.readoutUi.messages,
+                 QStringList{QStringLiteral("IR-Kommunikationsfehler!\nSchnittstelle: ") +
+                             QString::fromStdString(sim.pty.slavePath())});
+        QVERIFY(window->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
     // The device check asks the device on the Sorik window's port for its type.
     void sorikDeviceCheck() {
         legacy_sim::LegacyDevice device;

@@ -1,0 +1,163 @@
+// The device frame's chart and export buttons on a stored Sorik measurement with samples: the chart shows the
+// samples with the family's chart, the export button runs the default export and its arrow opens the export
+// menu.
+#include "MainWindowTestSupport.h"
+
+#include "DataGrid.h"
+#include "RecordCopy.h"
+#include "TFrame_all.h"
+#include "TFrmAnsichtMessung.h"
+#include "TemplateMenus.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QLineSeries>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QToolButton>
+
+using G = TVkxDeviceType_general;
+
+namespace {
+
+const QDateTime Start(QDate(2024, 3, 1), QTime(8, 20), Qt::UTC);
+
+// A stored Sorik UEG test (samples on channel AD8, one a second) with these values.
+qint64 storeSorikMeasurement(TfrmDatenModul& dm, const QList<double>& values) {
+    ReadoutTables& ro = dm.Readout;
+    ro.MakeMemoryTables();
+    for (int i = 0; i < 5; ++i)
+        ro.Messdaten(i).emptyTable();
+    MemTable& samples = ro.Messdaten(0);
+    for (int i = 0; i < values.size(); ++i) {
+        MemTable::Row row(samples.fieldCount());
+        row[samples.fieldIndex(u"DatumZeit")] = Start.addSecs(i);
+        row[samples.fieldIndex(u"AD8")] = values[i];
+        samples.appendRecord(row);
+    }
+    SqlRow row = newMeasurementRow(dm);
+    row.setValue(u"Type", QStringLiteral("Sorik"));
+    row.setValue(u"SerialNo", QStringLiteral("S-100"));
+    row.setValue(u"MenuNumber", 18);
+    row.setValue(u"StartDateMeas", Start.date());
+    row.setValue(u"StartTimeMeas", Start.time());
+    const qint64 id = row.insert().toLongLong();
+    ro.SaveMessTable2(dm, id);
+    return id;
+}
+
+int progressBoxes() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QProgressDialog*>(w))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class FrameChartExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void chartButtonShowsTheSamplesWithTheFamilysChart() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeSorikMeasurement(*p.dm, {5.0, 30.0, 47.5, 12.0});
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        QString title;
+        QList<QPointF> points;
+        QString seriesName;
+        QDateTime axisMin, axisMax;
+        frame->Templates->showChartWindow = [&](TFrmAnsichtMessung& w) {
+            title = w.windowTitle();
+            for (QAbstractSeries* s : w.chart()->series())
+                if (auto* line = qobject_cast<QLineSeries*>(s); line && line->count() > 0) {
+                    seriesName = line->name();
+                    points = line->points();
+                }
+            if (auto* x = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0))) {
+                axisMin = x->min();
+                axisMax = x->max();
+            }
+        };
+        frame->GrafikButton->click();
+        QCOMPARE(title, QStringLiteral("[SYS_STANDARD]"));
+        QCOMPARE(seriesName, QStringLiteral("% UEG"));
+        const QList<QPointF> expected = {{double(Start.toMSecsSinceEpoch()), 5.0},
+                                         {double(Start.addSecs(1).toMSecsSinceEpoch()), 30.0},
+                                         {double(Start.addSecs(2).toMSecsSinceEpoch()), 47.5},
+                                         {double(Start.addSecs(3).toMSecsSinceEpoch()), 12.0}};
+        QCOMPARE(points, expected);
+        // The time axis spans the measurement, not the start of the epoch.
+        QCOMPARE(axisMin, Start);
+        QCOMPARE(axisMax, Start.addSecs(3));
+    }
+
+    void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeSorikMeasurement(*p.dm, {5.0, 30.0});
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        int boxesDuringMessage = -1;
+        p.ui.onMessage = [&boxesDuringMessage](const QString&) { boxesDuringMessage = progressBoxes(); };
+
+        // No default export for this menu number yet: said so, and no progress box opens.
+        frame->ExportButton->click();
+        QCOMPARE(p.ui.messages.last(), QStringLiteral("Für diesen Messungstyp ist kein Export hinterlegt."));
+        QCOMPARE(boxesDuringMessage, 0);
+        QCOMPARE(progressBoxes(), 0);
+
+        // The arrow opens the export menu.
+        frame->show();
+        QPointer<QMenu> opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&opened] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened = menu;
+                menu->close();
+            }
+        });
+        poll.start(20);
+        QToolButton* button = frame->ExportButton;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QTRY_VERIFY(!opened.isNull());
+        poll.stop();
+        QCOMPARE(opened.data(), frame->Templates->PopupMenuExport);
+
+        // A new export made the default through the menu; the button then runs it.
+        const QString target = root.filePath("werte.txt");
+        frame->Templates->saveFileName = [&target](const QString&, const QString&, const QString&) {
+            return target;
+        };
+        p.ui.texts = {"Kunde"};
+        frame->Templates->EXP_FEST1->trigger();
+        QAction* asDefault = nullptr;
+        for (QAction* a : frame->Templates->EXP_FEST2->actions())
+            if (a->text() == "Kunde")
+                asDefault = a;
+        QVERIFY(asDefault);
+        asDefault->trigger();
+        QVERIFY(QFile::remove(target));
+        p.ui.messages.clear();
+        frame->ExportButton->click();
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("01.03.2024 08:20:01"));
+        QCOMPARE(p.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
+        QCOMPARE(progressBoxes(), 0);
+    }
+};
+
+QTEST_MAIN(FrameChartExportTest)
+#include "qt_frame_chart_export.moc"
