@@ -66,6 +66,20 @@ MemTableRows::Cells MemTableRows::appendCells(int n) {
     return {m_cells.data() + from, m_present.data() + from};
 }
 
+MemTableRows::Appended MemTableRows::appendPatterned(const QList<QVariant>& converted) {
+    Q_ASSERT(converted.size() == fieldCount());
+    const size_t cellsFrom = m_cells.size();
+    m_cells.resize(cellsFrom + m_cellWidth);
+    m_present.resize(m_cells.size());
+    const qsizetype variantsFrom = m_variants.size();
+    // Variant slots are numbered in field order.
+    for (int f = 0; f < fieldCount(); ++f)
+        if (m_slots[size_t(f)].kind == Kind::Variant)
+            m_variants.append(converted[f]);
+    ++m_rows;
+    return {m_cells.data() + cellsFrom, m_present.data() + cellsFrom, m_variants.data() + variantsFrom};
+}
+
 void MemTableRows::append(const QList<QVariant>& converted) {
     Q_ASSERT(converted.size() == fieldCount());
     m_cells.resize(m_cells.size() + m_cellWidth);
