@@ -250,7 +250,7 @@ private:
     // reference time, time stamp and values straight into its row's slots.
     struct Samples {
         MemTable* table;
-        MemTable::Row pattern;
+        MemTable::Row pattern; // the values of the variant fields, in slot order
         MemTableRows rows;
         int refTime, timestamp, value1, value2; // slots of the sample's own fields
     };
@@ -529,7 +529,8 @@ private:
         const int refTime = rows.slot(ChRefTime), timestamp = rows.slot(ChTimestamp);
         const int value1 = rows.slot(ChValue1), value2 = rows.slot(ChValue2);
         return m_samples
-            .emplace(key, Samples{table.get(), pattern, std::move(rows), refTime, timestamp, value1, value2})
+            .emplace(key, Samples{table.get(), rows.variantsOf(pattern), std::move(rows), refTime, timestamp,
+                                  value1, value2})
             .first->second;
     }
 

@@ -16,9 +16,17 @@ class Budget : public msgpack::v2::detail::create_object_visitor {
 public:
     enum class Outcome { Complete, Short, BadByte, TooDeep };
 
-    Budget(std::size_t remaining, msgpack::zone& zone, msgpack::unpack_reference_func reference)
-        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()), m_remaining(remaining) {
+    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
+        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
         set_zone(zone);
+    }
+    // Ready for the next value, which may take no more than the bytes left.
+    void restart(std::size_t remaining) {
+        init();
+        m_remaining = remaining;
+        m_depth = 0;
+        m_outcome = Outcome::Complete;
+        m_errorOffset = 0;
     }
 
     bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
@@ -54,7 +62,7 @@ private:
         return true;
     }
 
-    std::size_t m_remaining;
+    std::size_t m_remaining = 0;
     int m_depth = 0;
     Outcome m_outcome = Outcome::Complete;
     std::size_t m_errorOffset = 0;
@@ -84,8 +92,9 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
     const char* data = m_bytes.constData();
     const std::size_t length = std::size_t(m_bytes.size());
     std::size_t offset = 0;
+    Budget budget(*m_zone, referToBuffer);
     while (offset < length) {
-        Budget budget(length - offset, *m_zone, referToBuffer);
+        budget.restart(length - offset);
         std::size_t next = offset;
         const bool complete = msgpack::parse(data, length, next, budget);
         if (!complete) {
