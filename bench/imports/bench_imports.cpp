@@ -15,7 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
+#include "../RawSqlite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,13 +33,6 @@ public:
     bool askYesNo(const QString&) override { return false; }
     QStringList messages;
 };
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 double seconds(const std::function<void()>& work) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -60,35 +53,23 @@ using Row = QList<QVariant>;
 void rawInsert(const QString& file, const QStringList& schema, const QString& table, const QStringList& columns,
                const QList<Row>& rows) {
     sqlite3* db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
     for (const QString& statement : schema)
-        check(sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr), db);
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        checkSqlite(sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     const QStringList marks(columns.size(), QStringLiteral("?"));
     const QByteArray sql = QStringLiteral("INSERT INTO [%1] ([%2]) VALUES (%3)")
                                .arg(table, columns.join(QStringLiteral("], [")), marks.join(u','))
                                .toUtf8();
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    checkSqlite(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
     for (const Row& row : rows) {
-        for (int i = 0; i < row.size(); ++i) {
-            const QVariant& v = row[i];
-            if (v.isNull())
-                sqlite3_bind_null(st, i + 1);
-            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-                sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double)
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-            else {
-                const QByteArray t = v.toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-        }
-        check(sqlite3_step(st), db);
+        bindRow(st, row);
+        checkSqlite(sqlite3_step(st), db);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 
