@@ -1,6 +1,6 @@
 // Reading a 10 MB DVX measurement file (one phase, two channels sampled every 100 ms) into tables, in MB/s of
 // file, next to python3-msgpack unpacking the same file into Python objects in the same run. Target: the read
-// into tables at least as fast as python3-msgpack's unpack alone.
+// into tables at least twice as fast as python3-msgpack's unpack alone.
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QFile>
@@ -82,6 +82,6 @@ int main() {
     std::printf("read into tables:           %7.1f MB/s\n", mb / full);
     std::printf("header-only read:           %7.1f MB/s\n", mb / header);
     std::printf("python3-msgpack unpack:     %7.1f MB/s\n", mb / python);
-    std::printf("read into tables / unpack:  %7.2f (target >= 1)\n", python / full);
+    std::printf("read into tables / unpack:  %7.2f (target >= 2)\n", python / full);
     return 0;
 }

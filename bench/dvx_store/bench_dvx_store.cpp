@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
+#include "../RawSqlite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,48 +48,25 @@ Rows rowsOf(const MemTable& t, const QStringList& dbColumns, const QString& fixe
     return rows;
 }
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 void rawInsert(const QString& file, const QList<std::pair<QString, Rows>>& tables) {
     sqlite3* db = nullptr;
-    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    checkSqlite(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     for (const auto& [table, rows] : tables) {
         QStringList marks(rows.columns.size(), QStringLiteral("?"));
         const QByteArray sql = QStringLiteral("INSERT INTO [%1] ([%2]) VALUES (%3)")
                                    .arg(table, rows.columns.join(QStringLiteral("], [")), marks.join(u','))
                                    .toUtf8();
         sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+        checkSqlite(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
         for (const QList<QVariant>& row : rows.values) {
-            for (int i = 0; i < row.size(); ++i) {
-                const QVariant& v = row[i];
-                if (v.isNull())
-                    sqlite3_bind_null(st, i + 1);
-                else if (v.typeId() == QMetaType::QByteArray) {
-                    const QByteArray b = v.toByteArray();
-                    sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-                           v.typeId() == QMetaType::Bool)
-                    sqlite3_bind_int64(st, i + 1, v.toLongLong());
-                else if (v.typeId() == QMetaType::Double)
-                    sqlite3_bind_double(st, i + 1, v.toDouble());
-                else {
-                    const QByteArray t = v.toString().toUtf8();
-                    sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                }
-            }
-            check(sqlite3_step(st), db);
+            bindRow(st, row);
+            checkSqlite(sqlite3_step(st), db);
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
     }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 

@@ -66,6 +66,27 @@ MemTableRows::Cells MemTableRows::appendCells(int n) {
     return {m_cells.data() + from, m_present.data() + from};
 }
 
+MemTableRows::Appended MemTableRows::appendPatterned(const QList<QVariant>& variants) {
+    Q_ASSERT(variants.size() == m_variantWidth);
+    const size_t cellsFrom = m_cells.size();
+    m_cells.resize(cellsFrom + m_cellWidth);
+    m_present.resize(m_cells.size());
+    const qsizetype variantsFrom = m_variants.size();
+    m_variants.append(variants);
+    ++m_rows;
+    return {m_cells.data() + cellsFrom, m_present.data() + cellsFrom, m_variants.data() + variantsFrom};
+}
+
+QList<QVariant> MemTableRows::variantsOf(const QList<QVariant>& converted) const {
+    Q_ASSERT(converted.size() == fieldCount());
+    // Variant slots are numbered in field order.
+    QList<QVariant> variants;
+    for (int f = 0; f < fieldCount(); ++f)
+        if (m_slots[size_t(f)].kind == Kind::Variant)
+            variants.append(converted[f]);
+    return variants;
+}
+
 void MemTableRows::append(const QList<QVariant>& converted) {
     Q_ASSERT(converted.size() == fieldCount());
     m_cells.resize(m_cells.size() + m_cellWidth);

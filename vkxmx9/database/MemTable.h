@@ -90,6 +90,20 @@ public:
         quint8* present;
     };
     Cells appendCells(int n);
+    // Appends a row whose variant fields are copies of `variants` (as variantsOf() gives them) and whose float
+    // and date-time cells are left uninitialised; gives where its cells, null flags and variants start (slot()
+    // tells a field's place among them). The caller writes every cell and flag. For rows that share most of
+    // their values, without a QVariant per cell.
+    struct Appended {
+        qint64* cells;
+        quint8* present;
+        QVariant* variants;
+    };
+    Appended appendPatterned(const QList<QVariant>& variants);
+    // The values of the variant fields of a row (one value per field, as append() takes them), in slot order.
+    QList<QVariant> variantsOf(const QList<QVariant>& converted) const;
+    // The place of a field among a row's cells (float and date-time fields) or its variants (the others).
+    int slot(int field) const { return int(m_slots[size_t(field)].index); }
 
 private:
     struct Slot {

@@ -9,6 +9,8 @@
 #include <QIODevice>
 #include <QtDebug>
 
+#include <bit>
+
 namespace {
 
 using namespace MsgNode;
@@ -244,11 +246,18 @@ public:
 
 private:
     // The sample rows of one channel table, collected in the table's row storage and handed back at the
-    // end. All rows share the phase's and the channel's columns; one row buffer gets each sample's.
+    // end. All rows share the phase's and the channel's columns (the pattern); each sample writes its
+    // reference time, time stamp and values straight into its row's slots.
     struct Samples {
         MemTable* table;
-        MemTable::Row row;
+        MemTable::Row pattern; // the values of the variant fields, in slot order
         MemTableRows rows;
+        int refTime, timestamp, value1, value2; // slots of the sample's own fields
+    };
+    // A sample value as the float field keeps it: present or null.
+    struct Value {
+        double value = 0;
+        bool present = false;
     };
 
     QDateTime at(const msgpack::object& offset) const {
@@ -440,31 +449,40 @@ private:
             return;
         const msgpack::object& offset = item(block, 1);
         const qlonglong refTime = asInteger(offset);
-        const QDateTime time = at(offset);
+        // The time stamp as the row storage keeps a date-time.
+        const qint64 stamp = at(offset).toMSecsSinceEpoch();
         const msgpack::object& map = item(block, 2);
         if (!isMap(map))
             throw EInvalidCast();
         for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
             const msgpack::object_kv& kv = map.via.map.ptr[i];
             Samples& samples = samplesOf(asInteger(kv.key));
-            MemTable::Row& row = samples.row;
-            row[ChRefTime] = refTime;
-            row[ChTimestamp] = time;
+            // Both values are read before the row is added, so a bad one adds no part of a row.
+            Value value1, value2;
             if (isArray(kv.val)) {
-                row[ChValue1] = sample(item(kv.val, 0));
-                row[ChValue2] = sample(item(kv.val, 1));
+                value1 = sample(item(kv.val, 0));
+                value2 = sample(item(kv.val, 1));
             } else {
-                row[ChValue1] = sample(kv.val);
-                row[ChValue2] = QVariant();
+                value1 = sample(kv.val);
             }
-            samples.rows.append(row);
+            const MemTableRows::Appended row = samples.rows.appendPatterned(samples.pattern);
+            row.variants[samples.refTime] = refTime;
+            row.cells[samples.timestamp] = stamp;
+            row.present[samples.timestamp] = 1;
+            row.cells[samples.value1] = std::bit_cast<qint64>(value1.value);
+            row.present[samples.value1] = value1.present;
+            row.cells[samples.value2] = std::bit_cast<qint64>(value2.value);
+            row.present[samples.value2] = value2.present;
         }
     }
 
-    static QVariant sample(const msgpack::object& v) {
+    static Value sample(const msgpack::object& v) {
         if (isFloat(v) || isInteger(v))
-            return asDouble(v);
-        return MemTable::convert(TFieldType::ftFloat, asVariant(v));
+            return {asDouble(v), true};
+        const QVariant converted = MemTable::convert(TFieldType::ftFloat, asVariant(v));
+        if (!converted.isValid())
+            return {};
+        return {converted.toDouble(), true};
     }
 
     Samples& samplesOf(std::int64_t channel) {
@@ -502,7 +520,18 @@ private:
         pattern[ChChannelName] = name;
         for (const TVKX_DVX_CannelMode& mode : des->Modes)
             pattern[table->fieldIndex(mode.Name)] = mode.Value;
-        return m_samples.emplace(key, Samples{table.get(), pattern, table->takeRows()}).first->second;
+        MemTableRows rows = table->takeRows();
+        // The sample's own fields: the reference time among the variants, the others among the cells.
+        Q_ASSERT(rows.kind(ChRefTime) == MemTableRows::Kind::Variant &&
+                 rows.kind(ChTimestamp) == MemTableRows::Kind::Stamp &&
+                 rows.kind(ChValue1) == MemTableRows::Kind::Real &&
+                 rows.kind(ChValue2) == MemTableRows::Kind::Real);
+        const int refTime = rows.slot(ChRefTime), timestamp = rows.slot(ChTimestamp);
+        const int value1 = rows.slot(ChValue1), value2 = rows.slot(ChValue2);
+        return m_samples
+            .emplace(key, Samples{table.get(), rows.variantsOf(pattern), std::move(rows), refTime, timestamp,
+                                  value1, value2})
+            .first->second;
     }
 
     void flushSamples() {

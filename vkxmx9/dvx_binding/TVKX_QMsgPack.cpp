@@ -8,19 +8,33 @@
 
 namespace {
 
-// Walks one value without building it: refuses a value that declares more elements than the buffer has bytes
+// Builds one value in a single pass: refuses a value that declares more elements than the buffer has bytes
 // left (every element takes at least one byte, so it can never be complete, and the builder would reserve
-// room for all of them at its header) and nesting deeper than the limit, and tells how the walk ended.
-class Budget : public msgpack::null_visitor {
+// room for all of them at its header) before any room is reserved, and nesting deeper than the limit, and
+// tells how the walk ended.
+class Budget : public msgpack::v2::detail::create_object_visitor {
 public:
     enum class Outcome { Complete, Short, BadByte, TooDeep };
 
-    explicit Budget(std::size_t remaining) : m_remaining(remaining) {}
+    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
+        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
+        set_zone(zone);
+    }
+    // Ready for the next value, which may take no more than the bytes left.
+    void restart(std::size_t remaining) {
+        init();
+        m_remaining = remaining;
+        m_depth = 0;
+        m_outcome = Outcome::Complete;
+        m_errorOffset = 0;
+    }
 
-    bool start_array(std::uint32_t count) { return enter(count); }
-    bool start_map(std::uint32_t count) { return enter(2 * std::size_t(count)); }
-    bool end_array() { return leave(); }
-    bool end_map() { return leave(); }
+    bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
+    bool start_map(std::uint32_t count) {
+        return enter(2 * std::size_t(count)) && create_object_visitor::start_map(count);
+    }
+    bool end_array() { return leave() && create_object_visitor::end_array(); }
+    bool end_map() { return leave() && create_object_visitor::end_map(); }
     void parse_error(std::size_t /*parsed*/, std::size_t error) {
         m_outcome = Outcome::BadByte;
         m_errorOffset = error;
@@ -48,7 +62,7 @@ private:
         return true;
     }
 
-    std::size_t m_remaining;
+    std::size_t m_remaining = 0;
     int m_depth = 0;
     Outcome m_outcome = Outcome::Complete;
     std::size_t m_errorOffset = 0;
@@ -78,10 +92,11 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
     const char* data = m_bytes.constData();
     const std::size_t length = std::size_t(m_bytes.size());
     std::size_t offset = 0;
+    Budget budget(*m_zone, referToBuffer);
     while (offset < length) {
-        Budget budget(length - offset);
-        std::size_t end = offset;
-        const bool complete = msgpack::parse(data, length, end, budget);
+        budget.restart(length - offset);
+        std::size_t next = offset;
+        const bool complete = msgpack::parse(data, length, next, budget);
         if (!complete) {
             if (budget.outcome() == Budget::Outcome::BadByte)
                 throw EInvalidOperation(
@@ -100,9 +115,7 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
                                         .arg(m_values.size());
             break;
         }
-        bool referenced = false;
-        std::size_t next = offset;
-        m_values.push_back(msgpack::unpack(*m_zone, data, length, next, referenced, referToBuffer, nullptr));
+        m_values.push_back(budget.data());
         offset = next;
     }
 
