@@ -386,6 +386,7 @@ void DatabaseFilesTest::exchangeFileByMail() {
     QCOMPARE(args.mid(3), (QStringList{QStringLiteral("--attach"), mailFile}));
     QCOMPARE(uitest::sqlite3(mailFile, "SELECT group_concat(IntIncNo || ':' || SerialNo) FROM Data"),
              QStringLiteral("1:100,2:101"));
+}
 
 // An exchange file read in closes the frame and leaves no family chosen in the device bar. Measurements the
 // database holds already (same serial number, start date, start time and number) are stored again only after
