@@ -55,6 +55,30 @@
         <source>weder &quot;Wahr (True)&quot; noch &quot;Falsch (False)&quot;</source>
         <translation>neither &quot;Wahr (True)&quot; nor &quot;Falsch (False)&quot;</translation>
     </message>
+    <message>
+        <source>%1: Die Spaltennummer %2 liegt nicht zwischen 1 und %3.</source>
+        <translation>%1: The column number %2 is not between 1 and %3.</translation>
+    </message>
+    <message>
+        <source>Abgebrochen, es wurde nichts eingelesen.</source>
+        <translation>Cancelled, nothing was imported.</translation>
+    </message>
+    <message>
+        <source>Es wurde nichts eingelesen.</source>
+        <translation>Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>Zeile %1: Der Datensatz ist länger als %2 Zeichen.</source>
+        <translation>Line %1: The record is longer than %2 characters.</translation>
+    </message>
+    <message>
+        <source>Zeile %1: Ein Anführungszeichen wird nicht geschlossen.</source>
+        <translation>Line %1: A quotation mark is not closed.</translation>
+    </message>
+    <message>
+        <source>Zeile %1: Nach einem schließenden Anführungszeichen folgt weder Trennzeichen noch Zeilenende.</source>
+        <translation>Line %1: A closing quotation mark is followed by neither a separator nor the end of the line.</translation>
+    </message>
 </context>
 <context>
     <name>AddressImportDialog</name>
@@ -116,6 +140,14 @@
     <message>
         <source>Vorgabe speichern</source>
         <translation>Save specification</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Adressen werden eingelesen …</source>
+        <translation>Importing addresses …</translation>
     </message>
 </context>
 <context>
@@ -207,6 +239,10 @@
     <message>
         <source>Name des Exports:</source>
         <translation>Name of the export:</translation>
+    </message>
+    <message>
+        <source>PDF-Dateien speichern in</source>
+        <translation>Save PDF files in</translation>
     </message>
 </context>
 <context>

@@ -90,6 +90,18 @@
         <source>Bitte eine Adresse auswählen.</source>
         <translation>Please choose an address.</translation>
     </message>
+    <message>
+        <source>Adressen</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>Filter für die Spalte &quot;%1&quot;:</source>
+        <translation>Filter for the column &quot;%1&quot;:</translation>
+    </message>
+    <message>
+        <source>Filtern</source>
+        <translation>Filter</translation>
+    </message>
 </context>
 <context>
     <name>TVKXSetDBGridDialog</name>
@@ -382,6 +394,21 @@
     <message>
         <source>Auswahl löschen</source>
         <translation>Clear selection</translation>
+    </message>
+</context>
+<context>
+    <name>DataGrid</name>
+    <message>
+        <source>Kein weiterer Eintrag gefunden: </source>
+        <translation>No further entry found: </translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Suchen nach:</source>
+        <translation>Find what:</translation>
     </message>
 </context>
 </TS>

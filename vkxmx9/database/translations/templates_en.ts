@@ -138,6 +138,14 @@
         <source>Das Diagramm &quot;%1&quot; liegt in einem Format vor, das dieses Programm nicht unterstützt.</source>
         <translation>The chart &quot;%1&quot; is stored in a format this program does not support.</translation>
     </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Änderungen speichern?</source>
+        <translation>Save changes?</translation>
+    </message>
 </context>
 <context>
     <name>TemplateMenus</name>
@@ -283,6 +291,13 @@
     <message>
         <source>&quot; löschen?</source>
         <translation>&quot;?</translation>
+    </message>
+</context>
+<context>
+    <name>TFrame_all</name>
+    <message>
+        <source>Kein Standardreport für diesen Messungstypen hinterlegt.</source>
+        <translation>No standard report is set up for this type of measurement.</translation>
     </message>
 </context>
 </TS>

@@ -290,6 +290,58 @@
         <source>Nein</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>Aktuelles Dokument löschen?</source>
+        <translation>Delete the current document?</translation>
+    </message>
+    <message>
+        <source>Bemerkung</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <source>Bemerkung zum Dokument:</source>
+        <translation>Remark on the document:</translation>
+    </message>
+    <message>
+        <source>Die Datei ist zu groß: </source>
+        <translation>The file is too large: </translation>
+    </message>
+    <message>
+        <source>Dokument hinzufügen</source>
+        <translation>Add document</translation>
+    </message>
+    <message>
+        <source>Dokumente (*.pdf *.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.txt *.csv *.rtf *.odt *.ods *.odp *.docx *.xlsx *.pptx *.doc *.xls *.ppt *.eml *.msg);;Alle Dateien (*)</source>
+        <translation>Documents (*.pdf *.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.txt *.csv *.rtf *.odt *.ods *.odp *.docx *.xlsx *.pptx *.doc *.xls *.ppt *.eml *.msg);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Dokumente dieser Art werden aus Sicherheitsgründen nicht gespeichert: </source>
+        <translation>For security reasons, documents of this kind are not stored: </translation>
+    </message>
+    <message>
+        <source>Filter für die Spalte &quot;%1&quot; (von--bis für Bereiche):</source>
+        <translation>Filter for the column &quot;%1&quot; (from--to for ranges):</translation>
+    </message>
+    <message>
+        <source>Filtern</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Keine Datei: </source>
+        <translation>Not a file: </translation>
+    </message>
+    <message>
+        <source>Markierte Messungen als PDF speichern</source>
+        <translation>Save the selected measurements as PDF</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>Unbekanntes Gerät.</source>
+        <translation>Unknown device.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
@@ -332,6 +384,10 @@
     <message>
         <source>Die Favoriten konnten nicht gespeichert werden: </source>
         <translation>The favourites could not be saved: </translation>
+    </message>
+    <message>
+        <source>Tabellen</source>
+        <translation>Tables</translation>
     </message>
 </context>
 </TS>
