@@ -52,9 +52,20 @@ void GridFilterBar::rebuild() {
 void GridFilterBar::place() {
     const QHeaderView* header = m_grid->horizontalHeader();
     const int offset = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
-    for (int i = 0; i < m_edits.size(); ++i)
-        m_edits[i]->setGeometry(offset + m_grid->frameWidth() + header->sectionViewportPosition(i), 0,
-                                header->sectionSize(i), height());
+    // An edit follows its column; one whose column is scrolled out of the grid's view is hidden, and one at the
+    // right edge ends with the bar, so no edit reaches beyond the window.
+    for (int i = 0; i < m_edits.size(); ++i) {
+        const int x = offset + m_grid->frameWidth() + header->sectionViewportPosition(i);
+        const int w = qMin(header->sectionSize(i), width() - x);
+        const bool shown = !header->isSectionHidden(i) && w > 0 && x + w > 0;
+        m_edits[i]->setGeometry(x, 0, qMax(w, 1), height());
+        m_edits[i]->setVisible(shown);
+    }
+}
+
+void GridFilterBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
 }
 
 QHash<QString, QString> GridFilterBar::filters() const {

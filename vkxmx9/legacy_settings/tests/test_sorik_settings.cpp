@@ -139,10 +139,10 @@ TEST(SorikThresholdWindow, RefusesAQv2aLoggerThatAnswersLikeASorik) {
     const int writesBefore = sim.requests(1);
     w.BitBtn1->click();
     EXPECT_EQ(sim.ui.messages, QStringList{"Gerät ist kein Lentaro Sorik!"});
-    sim.ui.messages.clear();
+    // Nothing was read, so no write is offered, and nothing is written into the logger.
+    EXPECT_FALSE(w.BitBtn2->isEnabled());
     w.BitBtn2->click();
-    EXPECT_EQ(sim.ui.messages, QStringList{"Gerät ist kein Lentaro Sorik!"});
-    EXPECT_EQ(sim.requests(1), writesBefore); // nothing written into the logger
+    EXPECT_EQ(sim.requests(1), writesBefore);
 }
 
 TEST(SorikHeadWindow, WritesLengthPrefixedLines) {
