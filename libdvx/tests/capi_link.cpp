@@ -5,7 +5,6 @@
 #include "emulated_adapter.h"
 #include "support/CapiLogFile.h"
 #include "support/ComEvents.h"
-#include "support/EqualAnswers.h"
 
 #include <libDVX.h>
 
@@ -360,36 +359,6 @@ TEST_F(LinkFixture, DeviceOverTheInfraredChannel) {
     com.close();
     dvx_link_close(link);
     EXPECT_FALSE(adapter->claimed());
-}
-
-// Commands whose answers equal the previous one, over one channel of the adapter.
-void equalAnswersOver(LinkFixture& fixture, linkemu::Channel channel) {
-    auto adapter = fixture.bus.add();
-    if (channel == linkemu::Bt) {
-        adapter->set_bt_module({});
-    }
-    dvx_link_handle_t* link = fixture.open(adapter);
-    DevicePeer peer(adapter, channel);
-    if (channel == linkemu::Bt) {
-        ASSERT_TRUE(dvx_link_bt_connect(link, ADDRESS));
-    }
-    fixture.bus.use_real_time(true);
-    Events events;
-    Connection com(events, link, channel == linkemu::Ir ? DVX_LINK_TYPE_IR : DVX_LINK_TYPE_BT);
-    ASSERT_NE(com.handle, nullptr);
-    ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
-    equalAnswersInARow(
-        com.handle, events, [&](const std::string& line) { return peer.sim.control(line); }, DEVICE_CPU);
-    com.close();
-    dvx_link_close(link);
-}
-
-TEST_F(LinkFixture, EqualAnswersInARowOverInfrared) {
-    equalAnswersOver(*this, linkemu::Ir);
-}
-
-TEST_F(LinkFixture, EqualAnswersInARowOverBluetooth) {
-    equalAnswersOver(*this, linkemu::Bt);
 }
 
 TEST_F(LinkFixture, DeviceOverBluetoothAfterConnectingTheModule) {

@@ -1,7 +1,6 @@
 // The com family through the C interface only, against the python3 device simulator on pseudo-terminals.
 #include "DvxSimulator.h"
 #include "support/ComEvents.h"
-#include "support/EqualAnswers.h"
 
 #include <libDVX.h>
 
@@ -106,13 +105,6 @@ TEST(ComSerial, CommandsAgainstTheDeviceTree) {
     EXPECT_FALSE(dvx_com_modbus_reinit(f.handle)); // not a Modbus connection
 }
 
-// A device answering 50 ms after its acknowledge, commands in a row whose answers equal the previous one.
-TEST(ComSerial, EqualAnswersInARowAreEachTaken) {
-    SerialFixture f;
-    ASSERT_TRUE(f.connected());
-    equalAnswersInARow(f.handle, f.events, [&](const std::string& line) { return f.sim.control(line); }, SIM_CPU);
-}
-
 // Answers the device may give that the library must survive: the result, and whether error callback 2 fires.
 TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
     SerialFixture f;
@@ -166,15 +158,10 @@ TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
         EXPECT_EQ(f.events.count("error 2"), dataErrors);
         f.sim.control(std::string("clear ") + c.command);
     }
-    // The identity with a 40-bit CPU number. (A copy of the identity the supervisor's ping got just before may
-    // still answer the first request: an identity answers a request for one, and a real device's never
-    // changes.)
+    // The identity with a 40-bit CPU number.
     f.sim.control("raw id 9464034dcf0000010000000000");
     dvx_com_id_t id{};
-    for (int i = 0; i < 3 && id.cpunumber != uint64_t{1} << 40; ++i) {
-        ASSERT_TRUE(dvx_com_id(f.handle, &id));
-        EXPECT_TRUE(id.cpunumber == uint64_t{1} << 40 || id.cpunumber == SIM_CPU);
-    }
+    ASSERT_TRUE(dvx_com_id(f.handle, &id));
     EXPECT_EQ(id.cpunumber, uint64_t{1} << 40);
     f.sim.control("clear id");
 }

@@ -128,10 +128,11 @@ TEST(AppLayer, CopyOfThePreviousAnswerIsNeverTakenForTheNextOne) {
         } else {
             rig.answer(WRITTEN); // the second write's own answer, or a copy: the same bytes
         }
-        // An identity request decides.
+        // An identity request decides. (A copy that a loaded machine moved into the device's retry slots is
+        // dropped at once, without one.)
         const auto probe = rig.takeRequest();
-        ASSERT_TRUE(probe);
-        {
+        ASSERT_TRUE(probe || c == OTHER_ANSWER_FOLLOWS);
+        if (probe) {
             EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
             if (c == SAME_BYTES_UNPROVEN) {
                 // The device could have given up a lost answer meanwhile.

@@ -104,6 +104,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
+    payload.constantAnswer = frame.hasConstantAnswer();
     if (!sender->netSend(std::move(payload))) {
         exchangeState = FAILED;
     } else {
@@ -115,20 +116,14 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
     // that they were this request's own.
     const bool settle = !frame.hasConstantAnswer();
-    // A request for the identity takes such bytes when they are an identity or what it got last time.
-    auto doubtAnswers = [&] {
-        return !settle && doubtful && (previousAnsweredIdentity || isIdentity(*doubtful));
-    };
-    while (exchangeState == SENT && !(settle && doubtful) && !doubtAnswers()) {
+    while (exchangeState == SENT && !(settle && doubtful)) {
         if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
             boost::chrono::steady_clock::now() >= answerDeadline) {
             break;
         }
     }
     std::unique_ptr<std::vector<uint8_t>> result;
-    if (exchangeState == SENT && doubtAnswers()) {
-        result = std::move(doubtful);
-    } else if (exchangeState == SENT && ((settle && doubtful) || discardedLate)) {
+    if (exchangeState == SENT && ((settle && doubtful) || discardedLate)) {
         // With a message taken for an owed answer meanwhile, that message may have been this request's own
         // (the device gave the owed one up): owing again would make every later exchange discard its answer.
         result = settleDoubt(lock, frame.hasConstantAnswer());
@@ -184,6 +179,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
     NetSender::Payload payload = sender->createPayload();
     AppFrame("id").unload(*payload.data);
+    payload.constantAnswer = true;
     if (!sender->netSend(std::move(payload))) {
         return nullptr;
     }
@@ -302,10 +298,8 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
     if (possibleRepeat) {
         possibleRepeat = false;
-        if (exchangeState == SENT && askingIdentity && !probing &&
-            (isIdentity(*message) || previousAnsweredIdentity)) {
-            // Whatever request of ours it answers, an identity is the answer to one that asks for it; so are
-            // the bytes a request for the identity got last time, whatever they are.
+        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+            // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
             answer = std::move(message);
             setState(RECEIVED);
@@ -321,14 +315,11 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         }
         return;
     }
-    // The net layer compares the next messages with this one.
-    previousAnsweredIdentity = false;
     if (lateAnswer) {
         settleLateAnswer();
         return;
     }
     if (exchangeState == RECEIVING) {
-        previousAnsweredIdentity = askingIdentity && !probing;
         answer = std::move(message);
         setState(RECEIVED);
     } else {

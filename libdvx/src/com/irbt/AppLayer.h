@@ -116,9 +116,6 @@ private:
     bool possibleRepeat = false;
     std::unique_ptr<std::vector<uint8_t>> doubtful;
     bool askingIdentity = false; // the exchange under way asks for the identity
-    // The message the net layer delivered last (not as a possible repeat) was taken as the answer to a request
-    // for the identity.
-    bool previousAnsweredIdentity = false;
     bool probing = false;
     bool probeSending = false;  // that identity request is still being transmitted
     bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own

@@ -181,6 +181,8 @@ void NetLayer::sending() {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 ++messagesTaken;
                 lastFrameAt = Time();
+                request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
+                requestConstant = payload.constantAnswer;
             }
             payload.data.reset();
             bytesSent = 0;
@@ -311,14 +313,21 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         deliveredWatch.isCopy(frame, arrived);
         return COPY_CERTAIN;
     }
-    // Where a copy may arrive, a new message with the same bytes may arrive too, and when our acknowledge
-    // seems late for the peer's wait, the peer may still have taken it: neither the timing nor the
-    // acknowledge ever drops it.
-    deliveredWatch.isCopy(frame, arrived);
-    // The layer above learns that it may be a copy and decides: an identity answers a request for the
-    // identity whichever request it answered, other bytes need proof. (Which request was under way when the
-    // bytes were delivered first proves nothing: a peer answers its requests in turn, not at once.)
-    return COPY_POSSIBLE;
+    bool sameConstant = false;
+    {
+        // When the same request with a constant answer (the identity) was sent again since, these bytes are
+        // its answer, whether the peer repeats them or answers anew.
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
+                       request == deliveredFor;
+    }
+    const bool certain = deliveredWatch.copyCertain();
+    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
+        return COPY_CERTAIN;
+    }
+    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
+    // a copy out of them: the layer above learns that it may be one.
+    return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
 void NetLayer::answerStandsForAcknowledge() {
@@ -353,6 +362,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;
     if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
@@ -360,6 +370,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
         // It proves nothing about our request either, so it does not stand for a lost acknowledge.
         sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
         ++framesMoved;
         upper().onNetPossibleRepeat();
@@ -423,6 +434,13 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
     deliveredWatch.taken(fragments.back(), arrived);
+    deliveredWatch.acknowledged();
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        deliveredDuring = messagesTaken;
+        deliveredFor = request;
+        deliveredForConstant = requestConstant;
+    }
     fragments.clear();
     collected = 0;
     upper().onNetReceived(std::move(message));

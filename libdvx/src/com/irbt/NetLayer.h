@@ -150,9 +150,14 @@ private:
     Time lastFrameAt;              // when it was handed out the first time
     unsigned messagesTaken = 0;    // messages the sending thread has taken so far
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
+    std::vector<uint8_t> request;  // bytes of the message taken last
+    bool requestConstant = false;  // and whether its answer never changes
 
     // The message delivered last and the command answer taken last (receiving thread only).
     RepeatWatch deliveredWatch;        // its last frame
+    unsigned deliveredDuring = 0;      // messagesTaken at its delivery
+    std::vector<uint8_t> deliveredFor; // the request under way at its delivery
+    bool deliveredForConstant = false; // and whether its answer never changes
     RepeatWatch answerWatch;
 
     boost::thread sendingThread;
