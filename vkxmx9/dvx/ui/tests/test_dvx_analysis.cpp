@@ -495,7 +495,7 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_TRUE(imported);
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
     // The file's device row is the one already registered: left out and counted.
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\n1 Zeilen der Datei gehören zu keiner "
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
                                            "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
