@@ -53,8 +53,8 @@ QString typeFilter(const QString& deviceKey);
 // Condition of one column of the list's filter bar. A text with "--" on a numeric, date or time field keeps
 // the rows whose value lies between the bounds before and after the first "--", both included; a bound that
 // is not a number (date) counts as 0 (the zero date). Any other text keeps the values that begin with it.
-// Values become SQL literals through literal(), the field name is passed already quoted. Empty text: no
-// condition.
+// Each value goes into the statement as literal() gives it (a placeholder whose value the caller binds, or
+// a literal); the field name is passed already quoted. Empty text: no condition.
 QString filterCondition(const QString& quotedField, TFieldType type, const QString& text, const QLocale& locale,
                         const std::function<QString(const QVariant&)>& literal);
 

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "DocumentStore.h"
 #include "DatabaseError.h"
 #include "FieldEditors.h"
@@ -270,7 +271,7 @@ void TFrame_all::runGuarded(const std::function<void()>& work) {
 }
 
 void TFrame_all::buildPages() {
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
@@ -461,26 +462,16 @@ void TFrame_all::buildPages() {
 }
 
 void TFrame_all::restoreCurrentRow() {
-    SqlGridModel* daten = m_main.Daten();
-    const int keyColumn = daten->fieldIndex(QStringLiteral("IntIncNo"));
-    if (daten->rowCount() == 0 || keyColumn < 0) {
+    PagedSqlModel* daten = m_main.Daten();
+    if (daten->rowCount() == 0 || daten->fieldIndex(QStringLiteral("IntIncNo")) < 0) {
         syncCurrentRow();
         return;
     }
-    if (m_keptKey != 0)
-        while (daten->canFetchMore())
-            daten->fetchMore();
     int row = 0;
-    qlonglong newest = std::numeric_limits<qlonglong>::min();
-    for (int r = 0; m_keptKey != 0 && r < daten->rowCount(); ++r) {
-        const qlonglong key = daten->index(r, keyColumn).data(Qt::EditRole).toLongLong();
-        if (m_keptKey == NewestRow ? key > newest : key == m_keptKey) {
-            row = r;
-            newest = key;
-            if (m_keptKey != NewestRow)
-                break;
-        }
-    }
+    if (m_keptKey == NewestRow)
+        row = daten->rowOfNewestKey();
+    else if (m_keptKey != 0)
+        row = qMax(0, daten->rowOfKey(m_keptKey));
     goToRow(row);
     syncCurrentRow();
 }
@@ -494,7 +485,7 @@ void TFrame_all::goToRow(int row) {
 
 bool TFrame_all::commitEdits() {
     m_mapper->submit();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     if (!daten->isDirty())
         return true;
     if (daten->submitAll())
@@ -521,7 +512,7 @@ void TFrame_all::cancel() {
 void TFrame_all::appendRecord() {
     if (!commitEdits())
         return;
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     const int row = daten->rowCount();
     if (!daten->insertRow(row))
         return;
@@ -536,7 +527,7 @@ void TFrame_all::copyRecord() {
     const int from = DBGrid1->currentSourceRow();
     if (from < 0 || !commitEdits())
         return;
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     const QSqlRecord source = daten->record(from);
     const int row = daten->rowCount();
     if (!daten->insertRow(row))
@@ -592,7 +583,7 @@ void TFrame_all::updateReadoutButton() {
 
 void TFrame_all::createUserFields() {
     TfrmDatenModul& dm = m_main.dataModule();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     TableFieldSource fields(dm, daten->tableName());
     for (const FieldDef& f : fields.fields())
         fields.setDisplayLabel(f.name, daten->displayLabel(f.name));
@@ -606,7 +597,7 @@ void TFrame_all::createUserFields() {
 }
 
 void TFrame_all::Button1Click() {
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     const int row = DBGrid1->currentSourceRow();
     if (row < 0)
         return;
@@ -635,11 +626,9 @@ void TFrame_all::Button1Click() {
         showException(e.className(), e.message());
     }
     daten->select();
-    while (daten->canFetchMore())
-        daten->fetchMore();
-    for (int r = 0; r < daten->rowCount(); ++r)
-        if (daten->record(r).value(QStringLiteral("IntIncNo")) == key)
-            DBGrid1->selectRow(r);
+    const int changed = daten->rowOfKey(key.toLongLong());
+    if (changed >= 0)
+        DBGrid1->selectRow(changed);
 }
 
 void TFrame_all::abellenEinstellungen1Click() {
@@ -799,15 +788,16 @@ void TFrame_all::applyFilterBarTexts() {
     if (!commitEdits())
         return;
     TfrmDatenModul& dm = m_main.dataModule();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     QHash<QString, TFieldType> types;
     for (const TableField& f : dm.tableFields(daten->tableName()))
         types.insert(f.name, f.type);
+    // The texts become bound values of the statement.
     const QSqlDriver* driver = dm.UniConnection1().driver();
-    const auto literal = [driver](const QVariant& value) {
-        QSqlField field(QString(), value.metaType());
-        field.setValue(value);
-        return driver->formatValue(field);
+    QVariantList values;
+    const auto bound = [&values](const QVariant& value) {
+        values << value;
+        return QStringLiteral("?");
     };
     QStringList conditions;
     for (const QLineEdit* edit : std::as_const(filterEdits)) {
@@ -815,14 +805,14 @@ void TFrame_all::applyFilterBarTexts() {
         if (edit->text().isEmpty() || !types.contains(field))
             continue;
         conditions << FrameRules::filterCondition(driver->escapeIdentifier(field, QSqlDriver::FieldName),
-                                                  types.value(field), edit->text(), QLocale(), literal);
+                                                  types.value(field), edit->text(), QLocale(), bound);
     }
-    m_main.setColumnFilter(conditions.join(QStringLiteral(" AND ")));
+    m_main.setColumnFilter(conditions.join(QStringLiteral(" AND ")), values);
 }
 
 void TFrame_all::syncCurrentRow() {
     const int row = DBGrid1->currentSourceRow();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     if (row < 0) {
         // No measurement: the details show none.
         clearFieldEditors(PageControl1);
@@ -849,7 +839,7 @@ void TFrame_all::rebuildResultList(int row) {
     ValueListEditor1->setRowCount(0);
     if (row < 0)
         return;
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     const QSqlRecord record = daten->record(row);
     const auto add = [this](const QString& name, const QString& value) {
         const int r = ValueListEditor1->rowCount();
@@ -960,8 +950,6 @@ void TFrame_all::readoutClosed() {
     if (!commitEdits())
         return;
     m_main.Daten()->select();
-    while (m_main.Daten()->canFetchMore())
-        m_main.Daten()->fetchMore();
     DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1);
 }
 
@@ -978,7 +966,7 @@ void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
 }
 
 void TFrame_all::deleteMarkedRows() {
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     if (daten->rowCount() == 0)
         return;
     QList<int> rows = DBGrid1->markedSourceRows();

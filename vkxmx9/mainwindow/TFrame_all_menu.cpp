@@ -3,6 +3,7 @@
 #include "TFrame_all.h"
 
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "DataModeScope.h"
 #include "DatabaseError.h"
 #include "DeviceMenu.h"
@@ -237,7 +238,7 @@ void TFrame_all::Button2Click() {
     if (row < 0 || !commitEdits())
         return;
     TfrmDatenModul& dm = m_main.dataModule();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     SqlRow source(dm, daten->tableName());
     if (!source.load(QStringLiteral("IntIncNo"), daten->record(row).value(QStringLiteral("IntIncNo"))))
         return;

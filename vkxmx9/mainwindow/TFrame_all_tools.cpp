@@ -2,6 +2,7 @@
 #include "TFrame_all.h"
 
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "DatabaseError.h"
 #include "GpsTrack.h"
 #include "IniFile.h"
@@ -28,7 +29,7 @@ void TFrame_all::Messungenzusammenfhren1Click() {
     // The rows in the order they were marked: the first is A, the second B.
     const QModelIndexList marked =
         DBGrid1->selectionModel() ? DBGrid1->selectionModel()->selectedRows() : QModelIndexList();
-    SqlGridModel* daten = m_main.Daten();
+    PagedSqlModel* daten = m_main.Daten();
     QList<qint64> keys;
     for (const QModelIndex& index : marked) {
         const QVariant key = daten->record(index.row()).value(QStringLiteral("IntIncNo"));

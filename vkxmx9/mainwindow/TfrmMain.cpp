@@ -4,6 +4,7 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "DatabaseError.h"
 #include "DiagnosticLog.h"
 #include "FavouritesDialog.h"
@@ -304,8 +305,7 @@ void TfrmMain::openTables() {
     m_daten = nullptr;
     m_dokumente = nullptr;
     const QSqlDatabase db = m_dm.UniConnection1();
-    m_daten = new SqlGridModel(this, db);
-    m_daten->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    m_daten = new PagedSqlModel(this, db);
     m_dokumente = new SqlGridModel(this, db);
     m_dokumente->setEditStrategy(QSqlTableModel::OnManualSubmit);
     if (!m_dm.DBConnection_ok)
@@ -525,8 +525,6 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         frame->layoutFilterBar();
         if (family != G::dtZIMBA_handy)
             frame->createUserFields();
-        while (m_daten->canFetchMore())
-            m_daten->fetchMore();
         if (m_daten->rowCount() > 0)
             frame->DBGrid1->selectRow(frame->DBGrid1->model()->rowCount() - 1);
         if (fFlagBenutzerdefiniertesFeld) {
@@ -557,6 +555,7 @@ void TfrmMain::ClearOldFrame() {
         delete frame;
     m_dm.Geraet->AktGeraeteTyp = &m_dm.Geraet->Vkx_Unknown;
     m_columnFilter.clear();
+    m_columnFilterValues.clear();
     setWindowTitle(ProgramVersion::applicationTitle());
 }
 
@@ -578,7 +577,7 @@ void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
     QString filter = FrameRules::typeFilter(typ.Name_internal());
     if (!m_columnFilter.isEmpty())
         filter += QStringLiteral(" AND ") + m_columnFilter;
-    m_daten->setFilter(filter);
+    m_daten->setFilter(filter, m_columnFilterValues);
     if (!m_daten->select())
         throw DatabaseError(m_daten->lastError().text().trimmed());
     LadeFeldbeschriftungen(QStringLiteral("Daten"));
@@ -594,30 +593,28 @@ void TfrmMain::SetzeGeraetetyp(const TVkxDeviceType& typ) {
 
 void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
     const QString internal = m_dm.Geraet->AktGeraeteTyp->Name_internal();
-    SqlGridModel* model = nullptr;
-    QString key;
-    if (tabelle == QLatin1String("Dokumente")) {
-        model = m_dokumente;
-        key = internal + QStringLiteral("_FIELDS_DOK");
-    } else if (tabelle == QLatin1String("Daten")) {
-        model = m_daten;
-        key = internal + QStringLiteral("_FIELDS");
-    }
-    if (!model)
+    const bool documents = tabelle == QLatin1String("Dokumente");
+    if (!documents && tabelle != QLatin1String("Daten"))
         return;
+    const QString key = internal + (documents ? QStringLiteral("_FIELDS_DOK") : QStringLiteral("_FIELDS"));
     QStringList fields;
-    const QSqlRecord record = model->record();
+    const QSqlRecord record = documents ? m_dokumente->record() : m_daten->record();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
     const std::optional<QList<FieldCaptions::Entry>> lines =
         FieldCaptions::readLines(m_dm.UniConnection1(), key);
-    model->setDisplayLabels(FieldCaptions::displayLabels(
-        FieldCaptions::shownInLanguage(key, lines.value_or(QList<FieldCaptions::Entry>())), fields));
+    const QHash<QString, QString> labels = FieldCaptions::displayLabels(
+        FieldCaptions::shownInLanguage(key, lines.value_or(QList<FieldCaptions::Entry>())), fields);
+    if (documents)
+        m_dokumente->setDisplayLabels(labels);
+    else
+        m_daten->setDisplayLabels(labels);
 }
 
-void TfrmMain::setColumnFilter(const QString& conditions) {
+void TfrmMain::setColumnFilter(const QString& conditions, const QVariantList& values) {
     m_daten->submitAll();
     m_columnFilter = conditions;
+    m_columnFilterValues = values;
     SetzeGeraetetyp(*m_dm.Geraet->AktGeraeteTyp);
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class QToolButton;
 class QVBoxLayout;
 class ReadoutRegistry;
 class TFrmDVX_Datenmodul;
+class PagedSqlModel;
 class SqlGridModel;
 class TFrmDVX_Datenmodul;
 class MainOperationUi;
@@ -67,7 +69,7 @@ public:
     // Display labels of a table's fields from the Design rows ("Daten", "Dokumente" or "Adressen").
     void LadeFeldbeschriftungen(const QString& tabelle);
     // Conditions of the list's filter bar, added to the type filter (empty: the type filter alone).
-    void setColumnFilter(const QString& conditions);
+    void setColumnFilter(const QString& conditions, const QVariantList& values = {});
     // Sorts the measurement list by a field, then makes the current type current again.
     void SetzeIndexDaten(const QString& fieldName);
     // The address view (button "Adressen" of the second page).
@@ -158,7 +160,7 @@ public:
     const ReadoutRegistry& readouts() const { return m_readouts; }
     WindowUi& ui() const { return m_ui; }
     // The measurement list (table Data) filtered to the current device type.
-    SqlGridModel* Daten() const { return m_daten; }
+    PagedSqlModel* Daten() const { return m_daten; }
     // Documents of the measurements (table Documents).
     SqlGridModel* Dokumente() const { return m_dokumente; }
     // The frame in the work area (device frame or address view), or nullptr.
@@ -256,8 +258,9 @@ private:
     WindowUi& m_ui;
     QStringList m_arguments;
     std::function<int()> m_linkVersion;
-    SqlGridModel* m_daten = nullptr;
+    PagedSqlModel* m_daten = nullptr;
     QString m_columnFilter;
+    QVariantList m_columnFilterValues;
     SqlGridModel* m_dokumente = nullptr;
     QList<QToolButton*> m_deviceButtons;
     QWidget* m_devicePage = nullptr;

@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "ExchangeFiles.h"
@@ -317,14 +318,7 @@ void TfrmMain::Datenaustauschdateierstellen(bool byMail) {
         return;
     }
     // The measurements the list shows, in its order.
-    QList<qint64> keys;
-    if (m_daten) {
-        while (m_daten->canFetchMore())
-            m_daten->fetchMore();
-        const int column = m_daten->record().indexOf(QStringLiteral("IntIncNo"));
-        for (int row = 0; column >= 0 && row < m_daten->rowCount(); ++row)
-            keys << m_daten->data(m_daten->index(row, column)).toLongLong();
-    }
+    const QList<qint64> keys = m_daten ? m_daten->keys() : QList<qint64>();
     QString fileName;
     if (!byMail) {
         fileName = m_ui.getSaveFileName(this, entry->text(), m_dm.IniDateiPfad,
@@ -393,9 +387,6 @@ void TfrmMain::Listeexportieren1Click() {
     // The list as the device bar set it, in the kind, columns and file the user chooses ("Export.txt" of the
     // settings folder at first).
     auto* frame = qobject_cast<TFrame_all*>(currentFrame());
-    if (m_daten)
-        while (m_daten->canFetchMore())
-            m_daten->fetchMore();
     ListExportDialog dialog(*frame->DBGrid1, m_ui, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
     dialog.exec();
 }

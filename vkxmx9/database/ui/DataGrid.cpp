@@ -452,18 +452,12 @@ QString SqlGridModel::displayLabel(const QString& fieldName) const {
     return m_labels.value(fieldName, fieldName);
 }
 
-QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal)
-        return QSqlTableModel::headerData(section, orientation, role);
-    const QSqlRecord rec = record();
-    if (section < 0 || section >= rec.count())
-        return QSqlTableModel::headerData(section, orientation, role);
-    const QSqlField field = rec.field(section);
+QVariant gridFieldHeader(const QSqlField& field, const QString& label, int role) {
     switch (role) {
     case GridRoles::FieldName:
         return field.name();
     case Qt::DisplayRole:
-        return displayLabel(field.name());
+        return label;
     case GridRoles::FieldAlignment: {
         const int id = field.metaType().id();
         const bool number = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double ||
@@ -473,37 +467,75 @@ QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int 
     case GridRoles::FieldDisplayWidth:
         return field.metaType().id() == QMetaType::QString && field.length() > 0 ? field.length() : 10;
     default:
-        return QSqlTableModel::headerData(section, orientation, role);
+        return {};
     }
 }
 
-QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
-    if (index.isValid() && (role == Qt::DisplayRole || role == Qt::CheckStateRole) &&
-        record().field(index.column()).metaType().id() == QMetaType::Bool) {
-        if (role == Qt::DisplayRole)
-            return {};
-        const QVariant v = QSqlTableModel::data(index, Qt::EditRole);
-        return v.isNull() ? QVariant() : QVariant(v.toBool() ? Qt::Checked : Qt::Unchecked);
+QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVariant& stored, int role) {
+    if (field.metaType().id() == QMetaType::Bool) {
+        // Boolean fields show as check boxes.
+        if (role == Qt::CheckStateRole)
+            return stored.isNull() ? QVariant() : QVariant(stored.toBool() ? Qt::Checked : Qt::Unchecked);
+        return role == Qt::EditRole ? stored : QVariant();
     }
-    if (role == Qt::DisplayRole && index.isValid() && index.column() < m_columnTypes.size()) {
-        const QVariant v = QSqlTableModel::data(index, role);
-        if (v.isNull() || isNoValueResult(record().fieldName(index.column()), v))
-            return v.isNull() ? v : QVariant();
-        switch (m_columnTypes[index.column()]) {
-        case TFieldType::ftFloat:
-            return formatDisplayNumber(v, QStringLiteral("0.00"));
-        case TFieldType::ftDate: {
-            const QDate d = storedDate(v);
-            return d.isValid() ? QVariant(d) : v;
-        }
-        case TFieldType::ftDateTime:
-        case TFieldType::ftTimeStamp: {
-            const QDateTime dt = storedDateTime(v);
-            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : v;
-        }
-        default:
-            return v;
-        }
+    if (role == Qt::EditRole)
+        return stored;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (stored.isNull() || isNoValueResult(field.name(), stored))
+        return stored.isNull() ? stored : QVariant();
+    switch (declared) {
+    case TFieldType::ftFloat:
+        return formatDisplayNumber(stored, QStringLiteral("0.00"));
+    case TFieldType::ftDate: {
+        const QDate d = storedDate(stored);
+        return d.isValid() ? QVariant(d) : stored;
+    }
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: {
+        const QDateTime dt = storedDateTime(stored);
+        return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : stored;
+    }
+    default:
+        return stored;
+    }
+}
+
+std::optional<QVariant> gridEditValue(const QSqlDatabase& db, const QSqlField& field, const QVariant& stored,
+                                      const QVariant& value) {
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        const int type = value.typeId();
+        if (type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime)
+            return sqliteStoredForm(value);
+    }
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
+        // Text editors show an empty field as empty text and hand it back so: that changes nothing, and an
+        // emptied editor of a number or date field empties the field rather than storing a text in it.
+        if (stored.isNull())
+            return std::nullopt;
+        const QMetaType type = field.metaType();
+        if (type.id() != QMetaType::QString && type.id() != QMetaType::QByteArray)
+            return QVariant(type);
+    }
+    return value;
+}
+
+QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return QSqlTableModel::headerData(section, orientation, role);
+    const QSqlRecord rec = record();
+    if (section < 0 || section >= rec.count())
+        return QSqlTableModel::headerData(section, orientation, role);
+    const QSqlField field = rec.field(section);
+    const QVariant header = gridFieldHeader(field, displayLabel(field.name()), role);
+    return header.isValid() ? header : QSqlTableModel::headerData(section, orientation, role);
+}
+
+QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && (role == Qt::DisplayRole || role == Qt::CheckStateRole)) {
+        const QSqlField field = record().field(index.column());
+        return gridCellData(field, m_columnTypes.value(index.column(), TFieldType::ftUnknown),
+                            QSqlTableModel::data(index, Qt::EditRole), role);
     }
     return QSqlTableModel::data(index, role);
 }
@@ -528,22 +560,11 @@ void SqlGridModel::mapFieldTypes() {
 }
 
 bool SqlGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role == Qt::EditRole && database().driverName() == QLatin1String("QSQLITE")) {
-        const int type = value.typeId();
-        if (type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime)
-            return QSqlTableModel::setData(index, sqliteStoredForm(value), role);
-    }
-    if (index.isValid() && role == Qt::EditRole && value.typeId() == QMetaType::QString &&
-        value.toString().isEmpty()) {
-        // Text editors show an empty field as empty text and hand it back so: that changes nothing, and an
-        // emptied editor of a number or date field empties the field rather than storing a text in it.
-        if (QSqlTableModel::data(index, Qt::EditRole).isNull())
-            return true;
-        const QMetaType type = record().field(index.column()).metaType();
-        if (type.id() != QMetaType::QString && type.id() != QMetaType::QByteArray)
-            return QSqlTableModel::setData(index, QVariant(type), role);
-    }
-    return QSqlTableModel::setData(index, value, role);
+    if (!index.isValid() || role != Qt::EditRole)
+        return QSqlTableModel::setData(index, value, role);
+    const std::optional<QVariant> stored = gridEditValue(database(), record().field(index.column()),
+                                                         QSqlTableModel::data(index, Qt::EditRole), value);
+    return !stored || QSqlTableModel::setData(index, *stored, role);
 }
 
 bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {

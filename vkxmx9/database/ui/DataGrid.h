@@ -8,6 +8,8 @@
 #include <QSqlTableModel>
 #include <QTableView>
 
+#include <optional>
+
 class WindowUi;
 
 // Colour of a GridColor on this desktop (system colours from the application palette) and back.
@@ -107,6 +109,16 @@ private:
     GridColumnsProxy* m_proxy;
     QString m_lastSearch;
 };
+
+// What a grid source of a database table gives for a field's title in a header role (invalid for other roles).
+QVariant gridFieldHeader(const QSqlField& field, const QString& label, int role);
+// What a grid source gives for a stored value in the edit, display and check-box roles: Boolean fields as
+// check boxes, float fields with two decimals, date fields as dates, the devices' "no value" results empty.
+QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVariant& stored, int role);
+// The value an edit stores for a field that holds `stored`: dates in the file's stored form; an empty text
+// empties a number or date field; nothing (std::nullopt) when an empty text meets an empty field.
+std::optional<QVariant> gridEditValue(const QSqlDatabase& db, const QSqlField& field, const QVariant& stored,
+                                      const QVariant& value);
 
 // A table of the database as a grid source: field names, display labels, alignments (numbers right) and
 // display widths (declared text size, else 10) for the grid and its set-up dialog.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagedSqlModel.h"
 #include "ReadoutRegistry.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
