@@ -9,7 +9,9 @@
 // built, its start-up steps and shown) with that database, next to the same start with an empty database.
 // Target: at most 1.5x.
 // Each figure is the median of the rounds; the sides take turns at going first.
+#include "DataGrid.h"
 #include "FamilyReadouts.h"
+#include "PagedSqlModel.h"
 #include "ReadoutRegistry.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
@@ -161,7 +163,7 @@ int rawQuery(const QString& file, const char* sql, const QList<QVariant>& values
     checkSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
     bindRow(st, values);
     int rows = 0;
-    volatile qint64 sink = 0;
+    qint64 sink = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const int columns = sqlite3_column_count(st);
         for (int c = 0; c < columns; ++c) {
@@ -186,6 +188,9 @@ int rawQuery(const QString& file, const char* sql, const QList<QVariant>& values
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
+    // The values were read: the sum keeps the compiler from dropping the reads.
+    if (sink == 42)
+        std::fputc(' ', stderr);
     return rows;
 }
 

@@ -238,7 +238,10 @@ QString filterCondition(const QString& quotedField, TFieldType type, const QStri
             lo = storedForm(dateBound(lower, locale), kind);
             hi = storedForm(dateBound(upper, locale), kind);
         }
-        return quotedField + QStringLiteral(" BETWEEN ") + literal(lo) + QStringLiteral(" AND ") + literal(hi);
+        // The lower bound first: a caller that binds the values gets them in the order of the statement.
+        const QString from = literal(lo);
+        const QString to = literal(hi);
+        return quotedField + QStringLiteral(" BETWEEN ") + from + QStringLiteral(" AND ") + to;
     }
     QString pattern = text;
     // '!' escapes the wildcard characters: it needs no escaping itself in either SQL dialect.

@@ -134,7 +134,7 @@ private slots:
         frame->deleteMarkedRows();
         QCOMPARE(uitest::sqlite3(db, QStringLiteral("SELECT group_concat(IntIncNo) FROM Data WHERE IntIncNo IN "
                                                     "(5, 6, 7, 300, 301, 302, 650, 651, 652)")),
-                 QStringLiteral("5,7,300,302,650,652\n"));
+                 QStringLiteral("5,7,300,302,650,652"));
         QCOMPARE(frame->DBGrid1->model()->rowCount(), Rows - 3);
 
         // An edit of a row far down, as the details page makes it, written by "Speichern".
@@ -146,7 +146,7 @@ private slots:
                  QVariant(QStringLiteral("Trier")));
         QVERIFY(frame->post());
         QCOMPARE(uitest::sqlite3(db, QStringLiteral("SELECT City FROM Data WHERE IntIncNo = %1").arg(edited)),
-                 QStringLiteral("Trier\n"));
+                 QStringLiteral("Trier"));
         QCOMPARE(keyAt(p, frame->DBGrid1->currentSourceRow()), edited);
 
         // A new measurement: current after saving, as the newest row.
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(daten->record(frame->DBGrid1->currentSourceRow()).value(QStringLiteral("SerialNo")).toString(),
                  QStringLiteral("NEW"));
         QCOMPARE(uitest::sqlite3(db, QStringLiteral("SELECT Type FROM Data WHERE SerialNo = 'NEW'")),
-                 QStringLiteral("KLV\n"));
+                 QStringLiteral("KLV"));
 
         // The export of the list: every row, the last ones too.
         const QString html = frame->DBGrid1->toHtml(QStringLiteral("Liste"));
