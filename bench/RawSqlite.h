@@ -1,4 +1,4 @@
-// The raw sqlite3 side of the benchmarks that insert rows: a failed call ends the run, and a row of QVariants
+// The raw sqlite3 side of the benchmarks that work on rows: a failed call ends the run, and a row of QVariants
 // is bound to a prepared statement by the value's type (null, blob, integer, real, else text).
 #pragma once
 
@@ -36,4 +36,11 @@ inline void bindRow(sqlite3_stmt* st, const QList<QVariant>& row) {
             sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
     }
+}
+
+// Binds a row to a prepared insert, runs it and makes the statement ready for the next row.
+inline void insertRow(sqlite3* db, sqlite3_stmt* st, const QList<QVariant>& row) {
+    bindRow(st, row);
+    checkSqlite(sqlite3_step(st), db);
+    sqlite3_reset(st);
 }

@@ -25,11 +25,9 @@
 #include <QTemporaryDir>
 
 #include "../RawSqlite.h"
+#include "../Timing.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -57,17 +55,6 @@ public:
     void showMessage(const QString& text) override { std::fprintf(stderr, "dvx: %s\n", qPrintable(text)); }
     bool askYesNo(const QString&) override { return false; }
 };
-
-double seconds(const std::function<void()>& work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void settle() {
     // Layout, paint (the grid asks for the rows it shows) and deferred work.
@@ -146,9 +133,7 @@ void fill(const QString& file) {
             QStringLiteral("Leckrate [l/h]"),
             (i % 97) / 100.0,
             blob};
-        bindRow(st, row);
-        checkSqlite(sqlite3_step(st), db);
-        sqlite3_reset(st);
+        insertRow(db, st, row);
     }
     sqlite3_finalize(st);
     checkSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
@@ -194,12 +179,14 @@ int rawQuery(const QString& file, const char* sql, const QList<QVariant>& values
     return rows;
 }
 
-void report(const char* what, const QList<double>& ours, const QList<double>& raw, double target) {
+// Beside the ratio: the pass over the keys alone (the same condition and order, only the key column read),
+// which the list cannot go below.
+void report(const char* what, const QList<double>& ours, const QList<double>& raw, const QList<double>& keys) {
     QList<double> ratios;
     for (int i = 0; i < ours.size(); ++i)
         ratios << ours[i] / raw[i];
-    std::printf("%-34s ours %7.1f ms   raw sqlite3 %7.1f ms   ratio %.2f (target <= %.1f)\n", what,
-                median(ours) * 1000, median(raw) * 1000, median(ratios), target);
+    std::printf("%-20s ours %7.1f ms   raw sqlite3 %7.1f ms   ratio %.2f (target <= 2.0)   keys alone %6.1f ms\n",
+                what, median(ours) * 1000, median(raw) * 1000, median(ratios), median(keys) * 1000);
 }
 
 } // namespace
@@ -237,6 +224,10 @@ int main(int argc, char** argv) {
     const QByteArray sortedSql = QByteArray(typeFilter) + " ORDER BY SerialNo";
     const QByteArray filteredSql = QByteArray(typeFilter) + " AND City LIKE ? ESCAPE '!' ORDER BY SerialNo";
     const QList<QVariant> filterValue = {QStringLiteral("Aachen%")};
+    const auto keysOnly = [](const QByteArray& sql) {
+        return QByteArray(sql).replace("SELECT *", "SELECT IntIncNo") + (sql.contains("ORDER BY") ? "" : " ORDER BY IntIncNo");
+    };
+    QList<double> showKeys, sortKeys, filterKeys;
     QList<double> showOurs, showRaw, sortOurs, sortRaw, filterOurs, filterRaw;
     int shownRows = 0, sortedRows = 0, filteredRows = 0;
     int listRows = 0, listFiltered = 0;
@@ -288,18 +279,23 @@ int main(int argc, char** argv) {
         if (!rawFirst)
             raw(filterRaw, filteredSql.constData(), filterValue, filteredRows);
     }
+    for (int round = 0; round < Rounds; ++round) {
+        showKeys << seconds([&] { rawQuery(file, keysOnly(typeFilter).constData(), {}); });
+        sortKeys << seconds([&] { rawQuery(file, keysOnly(sortedSql).constData(), {}); });
+        filterKeys << seconds([&] { rawQuery(file, keysOnly(filteredSql).constData(), filterValue); });
+    }
     if (listRows != shownRows || listFiltered != filteredRows || sortedRows != shownRows) {
         std::fprintf(stderr, "rows differ: list %d/%d, raw %d/%d\n", listRows, listFiltered, shownRows, filteredRows);
         return 1;
     }
     std::printf("%d measurements of the family (%d of another), median of %d rounds\n", Rows, OtherRows, Rounds);
-    report("frame shown", showOurs, showRaw, 2.0);
-    report("sorted by a column", sortOurs, sortRaw, 2.0);
-    report("filter-bar filter", filterOurs, filterRaw, 2.0);
+    report("frame shown", showOurs, showRaw, showKeys);
+    report("sorted by a column", sortOurs, sortRaw, sortKeys);
+    report("filter-bar filter", filterOurs, filterRaw, filterKeys);
     QList<double> startRatios;
     for (int i = 0; i < startFull.size(); ++i)
         startRatios << startFull[i] / startEmpty[i];
-    std::printf("%-34s %d measurements %7.1f ms   empty %7.1f ms   ratio %.2f (target <= 1.5)\n",
+    std::printf("%-20s %d measurements %7.1f ms   empty %7.1f ms   ratio %.2f (target <= 1.5)\n",
                 "main window shown", Rows + OtherRows, median(startFull) * 1000, median(startEmpty) * 1000,
                 median(startRatios));
     return 0;
