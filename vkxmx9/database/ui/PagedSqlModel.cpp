@@ -48,6 +48,7 @@ bool PagedSqlModel::select() {
     m_keys.clear();
     dropPages();
     m_error = QSqlError();
+    m_pageError = QSqlError();
     if (m_keyColumn < 0) {
         m_error = QSqlError(QStringLiteral("%1 has no key").arg(m_table), QString(), QSqlError::StatementError);
         endResetModel();

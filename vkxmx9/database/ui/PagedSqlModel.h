@@ -39,7 +39,8 @@ public:
     void setSort(int column, Qt::SortOrder order);
     // Drops pending changes and reads the list's keys again; false (lastError() tells why) on a failure.
     bool select();
-    QSqlError lastError() const { return m_error; }
+    // The failure of the last select() or submitAll(), else of the last read of a page.
+    QSqlError lastError() const { return m_error.isValid() ? m_error : m_pageError; }
 
     // The keys of the stored rows in the list's order (new rows not yet written have none).
     const QList<qint64>& keys() const { return m_keys; }
