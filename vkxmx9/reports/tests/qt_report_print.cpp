@@ -118,7 +118,7 @@ private slots:
         run("pdftoppm", {"-r", "40", "-png", "-f", "1", "-l", "1", "-singlefile", r.files[0], prefix});
         const QImage image = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
         QVERIFY(!image.isNull());
-        const QString reference = QStringLiteral(MX9_DATABASE_SOURCE_DIR "/tests/data/report_reference.png");
+        const QString reference = QStringLiteral(MX9_REPORTS_SOURCE_DIR "/tests/data/report_reference.png");
         if (qEnvironmentVariableIsSet("MX9_WRITE_REFERENCE"))
             QVERIFY(image.save(reference));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);

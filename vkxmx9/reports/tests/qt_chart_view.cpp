@@ -148,7 +148,7 @@ private slots:
         const QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(image.size(), QSize(480, 320));
 
-        const QString reference = QStringLiteral(MX9_DATABASE_SOURCE_DIR "/tests/data/chart_reference.png");
+        const QString reference = QStringLiteral(MX9_REPORTS_SOURCE_DIR "/tests/data/chart_reference.png");
         if (qEnvironmentVariableIsSet("MX9_WRITE_REFERENCE"))
             QVERIFY(image.save(reference));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
