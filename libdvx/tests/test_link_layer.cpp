@@ -10,6 +10,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 using namespace dvx::com::irbt;
@@ -18,15 +19,19 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A wire: everything the link layer sends, with the time each send began and ended.
+// A wire: everything the link layer sends, with the time each send began and ended. A held wire keeps the
+// next send on it until it is released.
 struct Wire {
     struct Send {
         Bytes bytes;
         Clock::time_point begin, end;
     };
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<Send> sends;
     bool accept = true;
+    bool hold = false;
+    bool holding = false;
 
     dvx_com_rawphys_t record() {
         dvx_com_rawphys_t r{};
@@ -34,8 +39,14 @@ struct Wire {
         r.send = [](void* ctx, const std::uint8_t* data, std::uint32_t length) {
             auto* self = static_cast<Wire*>(ctx);
             const auto begin = Clock::now();
-            std::lock_guard lock(self->mutex);
+            std::unique_lock lock(self->mutex);
             self->sends.push_back({Bytes(data, data + length), begin, Clock::now()});
+            if (self->hold) {
+                self->holding = true;
+                self->changed.notify_all();
+                self->changed.wait(lock, [self] { return !self->hold; });
+                self->holding = false;
+            }
             return self->accept;
         };
         r.interrupt = [](void*) {};
@@ -44,6 +55,16 @@ struct Wire {
     std::vector<Send> all() {
         std::lock_guard lock(mutex);
         return sends;
+    }
+    // Waits until a send is kept on the held wire; false when none came within a generous minute.
+    bool waitUntilHolding() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [this] { return holding; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        hold = false;
+        changed.notify_all();
     }
 };
 
@@ -128,17 +149,18 @@ TEST(LinkLayer, RoundTripOfLongPayloadsBetweenTwoLayers) {
 
 TEST(LinkLayer, FrameArrivingWhileSendingIsDropped) {
     Stack stack;
-    Bytes payload{0x01};
-    stack.link.linkSend(&payload); // the next send has to wait for its 200 ms
-
     dvxtest::LogCapture log;
+    stack.wire.hold = true; // the send stays on the wire until the frame has arrived
     boost::thread sender([&] {
-        Bytes next{0x02};
-        stack.link.linkSend(&next);
+        Bytes payload{0x01};
+        stack.link.linkSend(&payload);
     });
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(100)); // inside the 200 ms wait
-    stack.receive({0x06, 0x08, 0xF5, 0x41, 0x42, 0x43, 0x00});
+    const bool held = stack.wire.waitUntilHolding();
+    if (held)
+        stack.receive({0x06, 0x08, 0xF5, 0x41, 0x42, 0x43, 0x00});
+    stack.wire.release();
     sender.join();
+    ASSERT_TRUE(held);
     EXPECT_TRUE(stack.receiver.frames().empty());
     EXPECT_TRUE(stack.receiver.errors().empty());
     EXPECT_TRUE(log.contains("[ DEBUG4 ]         [ link rx] [ receiving while sending ]"));

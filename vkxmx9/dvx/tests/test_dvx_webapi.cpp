@@ -829,6 +829,7 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
         bool gzip;
         QJsonObject misbehaviour;
         const char* reason; // part of the failure's message
+        int deadlineMs = 120000; // only the trickle is about the deadline: a busy machine never reaches this one
     };
     const qint64 GiB = qint64(1) << 30;
     const Case cases[] = {
@@ -841,7 +842,7 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
          true,
          {{"zeros", GiB}},
          "(HTTP 200) did not arrive whole: Decompression failed"},
-        {"trickling", false, {{"zeros", 100}, {"trickle", 1}}, "within 15 s"},
+        {"trickling", false, {{"zeros", 100}, {"trickle", 1}}, "within 15 s", 15000},
         {"announced too large", false, {{"zeros", GiB + GiB / 2}, {"length", GiB + GiB / 2}}, "larger than"},
         {"counted too large",
          false,
@@ -852,16 +853,20 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
         SCOPED_TRACE(c.name);
         answer("GET", QStringLiteral("/paramfiles/"), 200, {}, QJsonObject{{"ETag", "\"v2\""}}, c.gzip,
                c.misbehaviour);
+        TVKX_RestSettings caseSettings = s;
+        caseSettings.requestDeadlineMs = c.deadlineMs;
+        TVKX_Rest_Connection caseClient(nullptr, caseSettings);
+        caseClient.LogEnabled = true;
         QElapsedTimer clock;
         clock.start();
         try {
-            client.GetParamFile(Token, param);
+            caseClient.GetParamFile(Token, param);
             ADD_FAILURE() << "no failure";
         } catch (const ERestTransportError& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.reason))) << e.what();
         }
         // The deadline, and the time the client takes to give up once it has passed.
-        EXPECT_LT(clock.elapsed(), s.requestDeadlineMs + 10000);
+        EXPECT_LT(clock.elapsed(), c.deadlineMs + 10000);
         EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-1"));
         EXPECT_EQ(IniFile(etags).readString(QStringLiteral("ETAGS"), QStringLiteral("paramfiles/")),
                   QStringLiteral("\"v1\""));

@@ -52,6 +52,9 @@ protected:
     }
 };
 
+// Cases whose outcome does not depend on the database: they run on SQLite only.
+class KlvZimbaWindowWithoutDatabaseTest : public KlvZimbaWindowTest {};
+
 TEST_P(KlvZimbaWindowTest, KlvReadShowsTheRowsAndSavesThemWithTheAddress) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
     EXPECT_TRUE(w.CheckBox1->isVisibleTo(&w));
@@ -80,9 +83,7 @@ TEST_P(KlvZimbaWindowTest, KlvReadShowsTheRowsAndSavesThemWithTheAddress) {
     EXPECT_EQ(messungen().recordCount(), 0);
 }
 
-TEST_P(KlvZimbaWindowTest, EmptyMemoryEndsWithTheReadFinishedAndUnreadableTypesWithTheirMessageOnly) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, EmptyMemoryEndsWithTheReadFinishedAndUnreadableTypesWithTheirMessageOnly) {
     legacy_sim::KlvDevice klv = legacy_sim::klvDevice(3);
     TfrmKLV_ZimbaAuslesen& w = open(klv);
     // The newest header holds 255: no row, and no clear offered on close.
@@ -152,9 +153,7 @@ TEST_P(KlvZimbaWindowTest, ZimbaSavesEachRowWithTheAddressOfItsStationNumber) {
     EXPECT_EQ(addresses(), isMySql() ? QStringLiteral("4") : QStringLiteral("1|\n7|0042\n8|    \n9|-1"));
 }
 
-TEST_P(KlvZimbaWindowTest, ZimbaAddressOptionsExcludeEachOther) {
-    if (isMySql())
-        GTEST_SKIP() << "no database involved";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, ZimbaAddressOptionsExcludeEachOther) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(2));
     w.CheckBox1->click();
     EXPECT_FALSE(w.CheckBox3->isChecked());
@@ -173,9 +172,7 @@ TEST_P(KlvZimbaWindowTest, ZimbaAddressOptionsExcludeEachOther) {
     EXPECT_EQ(cell(0, "MenuName").toString(), QStringLiteral("Odoriermittel"));
 }
 
-TEST_P(KlvZimbaWindowTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundredAndKeepsTheRowsRead) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundredAndKeepsTheRowsRead) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
     // 26 menu names; header, samples, results and two result names of measurement 1; header 2.
     silenceRamReadsAfter(26 + 5 + 1);
@@ -192,9 +189,7 @@ TEST_P(KlvZimbaWindowTest, SilenceDuringTheWalkEndsTheReadAtNineThousandSixHundr
     EXPECT_TRUE(w.BitBtn1->isEnabled());
 }
 
-TEST_P(KlvZimbaWindowTest, DataRescueReadsHeadersOfEveryNumber) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, DataRescueReadsHeadersOfEveryNumber) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
         d.ram(2, 0xFF80 + 108) = 0xFF; // the newest header carries the end mark
@@ -214,9 +209,7 @@ TEST_P(KlvZimbaWindowTest, DataRescueReadsHeadersOfEveryNumber) {
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 255);
 }
 
-TEST_P(KlvZimbaWindowTest, OnlyTheKlvPickerShowsTheUserDefinedAddressFields) {
-    if (isMySql())
-        GTEST_SKIP() << "the picker is the same on both databases";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, OnlyTheKlvPickerShowsTheUserDefinedAddressFields) {
     ASSERT_EQ(UserColumns(*dm).addColumn(QStringLiteral("Addresses"), 0, QStringLiteral("Notiz"),
                                          UserColumns::Text, QStringLiteral("20")),
               QString());
@@ -252,9 +245,7 @@ void pressEnter(QWidget* w) {
 
 // Enter in the picker's filter field filters the list and leaves the picker open; Enter on the list picks the
 // highlighted address.
-TEST_P(KlvZimbaWindowTest, EnterInThePickersFilterFiltersAndEnterOnTheListPicks) {
-    if (isMySql())
-        GTEST_SKIP() << "the picker is the same on both databases";
+TEST_P(KlvZimbaWindowWithoutDatabaseTest, EnterInThePickersFilterFiltersAndEnterOnTheListPicks) {
     sql(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Anders', 'Köln')"));
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::klvDevice(3));
     bool openAfterFilterEnter = false;
@@ -290,6 +281,8 @@ TEST_P(KlvZimbaWindowTest, EnterInThePickersFilterFiltersAndEnterOnTheListPicks)
 
 INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, KlvZimbaWindowWithoutDatabaseTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

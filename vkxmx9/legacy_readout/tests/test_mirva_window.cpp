@@ -23,6 +23,9 @@ protected:
     }
 };
 
+// Cases whose outcome does not depend on the database: they run on SQLite only.
+class MirvaWindowWithoutDatabaseTest : public MirvaWindowTest {};
+
 TEST_P(MirvaWindowTest, SecondGenerationScalesThroughTheRootAndSaves) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.readButtonClick();
@@ -44,9 +47,7 @@ TEST_P(MirvaWindowTest, SecondGenerationScalesThroughTheRootAndSaves) {
                               "1|48000007|Mirva|Muster|Peak Ethan (ppm)|2.0\n2|48000007|Mirva|Muster||"));
 }
 
-TEST_P(MirvaWindowTest, InstrumentFileGivesTheDeviceRowsWithoutPortTraffic) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, InstrumentFileGivesTheDeviceRowsWithoutPortTraffic) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.readButtonClick();
     ASSERT_EQ(messungen().recordCount(), 2);
@@ -61,9 +62,7 @@ TEST_P(MirvaWindowTest, InstrumentFileGivesTheDeviceRowsWithoutPortTraffic) {
     EXPECT_EQ(rowsWithout({"StartAdrMessdaten", "StopAdrMessdaten"}), deviceRows);
 }
 
-TEST_P(MirvaWindowTest, NameTableStartFollowsTheLayoutByte) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, NameTableStartFollowsTheLayoutByte) {
     struct Case {
         std::uint8_t layout;
         std::uint32_t base;
@@ -83,9 +82,7 @@ TEST_P(MirvaWindowTest, NameTableStartFollowsTheLayoutByte) {
     }
 }
 
-TEST_P(MirvaWindowTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
     w.readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
@@ -98,9 +95,7 @@ TEST_P(MirvaWindowTest, FirstGenerationKeepsEveryResultAndTheBarcodes) {
     EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|1.5|2.5", "07:00:02|3.5|4.5"}));
 }
 
-TEST_P(MirvaWindowTest, MemoryRescueReadsFromTheFirstHeaderFoundAndSaysWhenThereIsNone) {
-    if (isMySql())
-        GTEST_SKIP() << "the rescue does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, MemoryRescueReadsFromTheFirstHeaderFoundAndSaysWhenThereIsNone) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
     w.Image1DblClick();
     // The chain moved by 77 bytes, its old start lost.
@@ -127,9 +122,7 @@ TEST_P(MirvaWindowTest, MemoryRescueReadsFromTheFirstHeaderFoundAndSaysWhenThere
     EXPECT_EQ(w.RamOffset, 77);
 }
 
-TEST_P(MirvaWindowTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
-    if (isMySql())
-        GTEST_SKIP() << "the rescue does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
     w.Image1DblClick();
     silenceRamReadsAfter(3);
@@ -141,9 +134,7 @@ TEST_P(MirvaWindowTest, MemoryRescueShowsATransferErrorAsTheWindowsText) {
     EXPECT_TRUE(w.BtnRescue->isVisibleTo(&w));
 }
 
-TEST_P(MirvaWindowTest, EnglishModeIsEnglishThroughout) {
-    if (isMySql())
-        GTEST_SKIP() << "the texts do not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, EnglishModeIsEnglishThroughout) {
     inEnglish();
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.readButtonClick();
@@ -159,9 +150,7 @@ TEST_P(MirvaWindowTest, EnglishModeIsEnglishThroughout) {
               QStringLiteral("Delete all measurements in the device now?"));
 }
 
-TEST_P(MirvaWindowTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(MirvaWindowWithoutDatabaseTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva2);
     w.show();
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
@@ -178,6 +167,8 @@ TEST_P(MirvaWindowTest, OtherDeviceLeavesTheWindowOpenAndEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Providers, MirvaWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, MirvaWindowWithoutDatabaseTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

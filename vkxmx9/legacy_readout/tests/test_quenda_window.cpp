@@ -31,6 +31,9 @@ protected:
     }
 };
 
+// Cases whose outcome does not depend on the database: they run on SQLite only.
+class QuendaWindowWithoutDatabaseTest : public QuendaWindowTest {};
+
 TEST_P(QuendaWindowTest, SecondGenerationReadShowsTheRowsColouredAndSavesThem) {
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     // One measurement is stored already: its row shows lime from this generation's read on.
@@ -71,9 +74,7 @@ TEST_P(QuendaWindowTest, SecondGenerationReadShowsTheRowsColouredAndSavesThem) {
                                          "3|21000042|22|Muster|77.0||0"));
 }
 
-TEST_P(QuendaWindowTest, InstrumentFileGivesTheDeviceRowsWithImageOffsetsAndNoPortTraffic) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, InstrumentFileGivesTheDeviceRowsWithImageOffsetsAndNoPortTraffic) {
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     w.readButtonClick();
     ASSERT_EQ(messungen().recordCount(), 3);
@@ -97,9 +98,7 @@ TEST_P(QuendaWindowTest, InstrumentFileGivesTheDeviceRowsWithImageOffsetsAndNoPo
     EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Messung 1: "))) << ui.messages[0].toStdString();
 }
 
-TEST_P(QuendaWindowTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrderOfTheVersion) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrderOfTheVersion) {
     struct Case {
         std::string version;
         double result1, result2, result4;
@@ -127,9 +126,7 @@ TEST_P(QuendaWindowTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrde
     EXPECT_EQ(cell(2, "ResultName3").toString(), QStringLiteral("Mittelwert Druck"));
 }
 
-TEST_P(QuendaWindowTest, FirstGenerationChainCarriesIntoTheNextBank) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, FirstGenerationChainCarriesIntoTheNextBank) {
     TfrmQuendaAuslesen& w = open(Family::Quenda1);
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
         legacy_sim::SorikMeasurement m{.program = 3,
@@ -152,9 +149,7 @@ TEST_P(QuendaWindowTest, FirstGenerationChainCarriesIntoTheNextBank) {
     EXPECT_EQ(series(1, 0, {0}), QStringList{"08:15:00|9"});
 }
 
-TEST_P(QuendaWindowTest, MemoryRescueFindsTheLostChainAndReadsFromThere) {
-    if (isMySql())
-        GTEST_SKIP() << "the rescue does not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, MemoryRescueFindsTheLostChainAndReadsFromThere) {
     TfrmQuendaAuslesen& w = open(Family::Quenda1);
     // The first header is lost; the chain lies 300 bytes further on.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
@@ -193,9 +188,7 @@ TEST_P(QuendaWindowTest, MemoryRescueFindsTheLostChainAndReadsFromThere) {
     EXPECT_TRUE(w.BitBtn1->isVisibleTo(&w));
 }
 
-TEST_P(QuendaWindowTest, EnglishModeIsEnglishThroughout) {
-    if (isMySql())
-        GTEST_SKIP() << "the texts do not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, EnglishModeIsEnglishThroughout) {
     inEnglish();
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     sql(QStringLiteral("INSERT INTO Data (SerialNo, StartTimeMeas, StartDateMeas, Type) VALUES "
@@ -215,9 +208,7 @@ TEST_P(QuendaWindowTest, EnglishModeIsEnglishThroughout) {
         << ui.questions[0].toStdString();
 }
 
-TEST_P(QuendaWindowTest, OtherDeviceClosesTheWindow) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(QuendaWindowWithoutDatabaseTest, OtherDeviceClosesTheWindow) {
     TfrmQuendaAuslesen& w = open(Family::Quenda2);
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
         d.eeprom(255, 4078) = '9';
@@ -231,6 +222,8 @@ TEST_P(QuendaWindowTest, OtherDeviceClosesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Providers, QuendaWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, QuendaWindowWithoutDatabaseTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

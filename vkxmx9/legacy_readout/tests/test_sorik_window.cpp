@@ -105,6 +105,9 @@ protected:
     QPointer<Tfrm_Sorik_Auslesen> window;
 };
 
+// Cases whose outcome does not depend on the database: they run on SQLite only.
+class SorikWindowWithoutDatabaseTest : public SorikWindowTest {};
+
 TEST_P(SorikWindowTest, ReadColoursAndSaveAllWithOneDuplicateRefused) {
     Tfrm_Sorik_Auslesen& w = read();
     ASSERT_EQ(ui.errors, QStringList());
@@ -223,9 +226,7 @@ TEST_P(SorikWindowTest, AnotherDeviceIsRefusedAndNotOfferedForClearing) {
     EXPECT_EQ(ui.questions, QStringList());
 }
 
-TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
-    if (isMySql())
-        GTEST_SKIP() << "the search does not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, RescueFindsTheHeaderAndReadsFromThere) {
     loseFirstHeader();
     Tfrm_Sorik_Auslesen& w = open();
     w.Image1DblClick();
@@ -239,9 +240,7 @@ TEST_P(SorikWindowTest, RescueFindsTheHeaderAndReadsFromThere) {
     EXPECT_EQ(rowOf(9), 0);
 }
 
-TEST_P(SorikWindowTest, CloseDuringTheRescueStartsNoReadAfterIt) {
-    if (isMySql())
-        GTEST_SKIP() << "the search does not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, CloseDuringTheRescueStartsNoReadAfterIt) {
     loseFirstHeader();
     Tfrm_Sorik_Auslesen& w = open();
     w.Image1DblClick();
@@ -300,9 +299,7 @@ TEST_P(SorikWindowTest, CloseDuringTheReadKeepsTheWindowWhenTheUserWantsToStoreT
 
 // A failed or refused identification leaves the list empty, even when an earlier window left rows behind,
 // and nothing can be saved or cleared.
-TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
-    if (isMySql())
-        GTEST_SKIP() << "the identification does not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, FailedIdentificationShowsAnEmptyList) {
     struct Case {
         const char* name;
         std::function<void(legacy_sim::LegacyDevice&)> breakDevice;
@@ -348,9 +345,7 @@ TEST_P(SorikWindowTest, FailedIdentificationShowsAnEmptyList) {
 }
 
 // The read ends early: the device still holds measurements, so clearing is not offered; the user is told.
-TEST_P(SorikWindowTest, IncompleteReadOffersNoClear) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, IncompleteReadOffersNoClear) {
     silenceRamReadsAfter(3);
     Tfrm_Sorik_Auslesen& w = read();
     ASSERT_EQ(ui.errors.size(), 1);
@@ -365,9 +360,7 @@ TEST_P(SorikWindowTest, IncompleteReadOffersNoClear) {
 }
 
 // After a transfer error the window stays open; its settings button configures the port anew and reads.
-TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
-    if (isMySql())
-        GTEST_SKIP() << "the port settings do not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, SettingsButtonReconfiguresThePortAndReads) {
     const QString good = QString::fromStdString(pty->slavePath());
     const QString wrong = QDir::temp().filePath(QStringLiteral("mx9-no-such-port"));
     IniFile(dm->IniDateiFileName).writeString(QStringLiteral("SORIK"), QStringLiteral("Port"), wrong);
@@ -404,9 +397,7 @@ TEST_P(SorikWindowTest, SettingsButtonReconfiguresThePortAndReads) {
 
 // In English mode the window, its messages, its questions and the column set-up are English; Qt's own
 // buttons follow the language.
-TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
-    if (isMySql())
-        GTEST_SKIP() << "the texts do not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, EnglishModeIsEnglishThroughout) {
     dm->SetProgrammlanguage(3);
     Tfrm_Sorik_Auslesen& w = read();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
@@ -438,9 +429,7 @@ TEST_P(SorikWindowTest, EnglishModeIsEnglishThroughout) {
     EXPECT_EQ(german.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
 }
 
-TEST_P(SorikWindowTest, GridLayoutDropsColumnsOfMissingFields) {
-    if (isMySql())
-        GTEST_SKIP() << "the layout does not touch the database";
+TEST_P(SorikWindowWithoutDatabaseTest, GridLayoutDropsColumnsOfMissingFields) {
     QDir().mkpath(dm->IniGridPfad);
     GridColumn serial;
     serial.fieldName = QStringLiteral("SerialNo");
@@ -454,6 +443,8 @@ TEST_P(SorikWindowTest, GridLayoutDropsColumnsOfMissingFields) {
 
 INSTANTIATE_TEST_SUITE_P(Providers, SorikWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, SorikWindowWithoutDatabaseTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

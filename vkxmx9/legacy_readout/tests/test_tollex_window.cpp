@@ -37,6 +37,9 @@ protected:
     }
 };
 
+// Cases whose outcome does not depend on the database: they run on SQLite only.
+class TollexWindowWithoutDatabaseTest : public TollexWindowTest {};
+
 TEST_P(TollexWindowTest, SecondGenerationReadShowsEveryMeasurementAndSavesThemWithTheAddress) {
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
     ASSERT_EQ(ui.errors, QStringList());
@@ -81,9 +84,7 @@ TEST_P(TollexWindowTest, SecondGenerationReadShowsEveryMeasurementAndSavesThemWi
                                          "4|22XX0001|Tollex|Muster|23|9.0||0"));
 }
 
-TEST_P(TollexWindowTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHadNone) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHadNone) {
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
     ASSERT_EQ(messungen().recordCount(), 4);
     mark(w, {0, 1});
@@ -103,9 +104,7 @@ TEST_P(TollexWindowTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHa
     EXPECT_EQ(ui.messages.last(), QStringLiteral("Es können nur 2 Messungen zusammengeführt werden."));
 }
 
-TEST_P(TollexWindowTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTraffic) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTraffic) {
     Tfrm_Tollex_Auslesen& w = read(Family::TollexGT);
     ASSERT_EQ(ui.errors, QStringList());
     ASSERT_EQ(messungen().recordCount(), 4);
@@ -147,9 +146,7 @@ TEST_P(TollexWindowTest, InstrumentFileAndUsbFilesGiveTheDeviceRowsWithoutPortTr
     EXPECT_EQ(requests(), before);
 }
 
-TEST_P(TollexWindowTest, UsbFileWithAnInspectorKeepsBothBarcodes) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, UsbFileWithAnInspectorKeepsBothBarcodes) {
     Tfrm_Tollex_Auslesen& w = open(Family::TollexGT);
     const auto parts = pty->withDevice(
         [](legacy_sim::LegacyDevice& d) { return legacy_sim::usbFileParts(d, legacy_sim::kR593Top, 1); });
@@ -170,9 +167,7 @@ TEST_P(TollexWindowTest, UsbFileWithAnInspectorKeepsBothBarcodes) {
     EXPECT_EQ(requests(), 0);
 }
 
-TEST_P(TollexWindowTest, DamagedMemoriesEndWithAMessageNamingTheMeasurementAndKeepTheRowsBefore) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, DamagedMemoriesEndWithAMessageNamingTheMeasurementAndKeepTheRowsBefore) {
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     auto images = pty->withDevice([](legacy_sim::LegacyDevice& d) {
         return legacy_sim::instrumentImages(d, legacy_sim::kR593Top, legacy_sim::kTollexNameBase, 55);
@@ -203,9 +198,7 @@ TEST_P(TollexWindowTest, DamagedMemoriesEndWithAMessageNamingTheMeasurementAndKe
     }
 }
 
-TEST_P(TollexWindowTest, EmptyStackAndUnknownDevice) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, EmptyStackAndUnknownDevice) {
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     // The first header is free: no rows, and still a completed read.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
@@ -228,9 +221,7 @@ TEST_P(TollexWindowTest, EmptyStackAndUnknownDevice) {
     EXPECT_EQ(w.readState(), TReadoutWindow::ReadState::None);
 }
 
-TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, FirstGenerationReadsNamesChainAndSingles) {
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex1);
     ASSERT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
@@ -246,9 +237,7 @@ TEST_P(TollexWindowTest, FirstGenerationReadsNamesChainAndSingles) {
     EXPECT_TRUE(pty->withDevice([&](auto&) { return state->clock; }).empty());
 }
 
-TEST_P(TollexWindowTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
     open(Family::Tollex1);
     // Row 0 of measurement 1 (channels 0 and 1): a NaN in AD0, an infinity in AD1.
     pty->withDevice([](legacy_sim::LegacyDevice& d) {
@@ -260,9 +249,7 @@ TEST_P(TollexWindowTest, FirstGenerationSamplesThatAreNoNumberBecomeZero) {
     EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|0|0", "07:00:02|3.5|4.5"}));
 }
 
-TEST_P(TollexWindowTest, CloseClearsWithTheTollexCommandAndWaitsForASlowDevice) {
-    if (isMySql())
-        GTEST_SKIP() << "the clear does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, CloseClearsWithTheTollexCommandAndWaitsForASlowDevice) {
     Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
     ASSERT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
     // The device takes far longer than the port's reply wait to clear its memory.
@@ -279,9 +266,7 @@ TEST_P(TollexWindowTest, CloseClearsWithTheTollexCommandAndWaitsForASlowDevice) 
     EXPECT_EQ(requests(), 1); // one clear command, not repeated while the device works
 }
 
-TEST_P(TollexWindowTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundredAndKeepsTheRowsRead) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundredAndKeepsTheRowsRead) {
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     silenceRamReadsAfter(55 + 4); // names, then header, samples and results of measurement 1, header 2
     w.readButtonClick();
@@ -295,9 +280,7 @@ TEST_P(TollexWindowTest, SilenceDuringTheReadEndsDataModeAtNineThousandSixHundre
     EXPECT_NE(w.readState(), TReadoutWindow::ReadState::Complete);
 }
 
-TEST_P(TollexWindowTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolder) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolder) {
     Tfrm_Tollex_Auslesen& w = open(Family::TollexCH);
     w.readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
@@ -310,9 +293,7 @@ TEST_P(TollexWindowTest, SwissEditionWarnsOfTheSensorAndNamesResultsFromTheHolde
     EXPECT_EQ(cell(1, "ResultName1").toString(), QString()); // other menu points have no names here
 }
 
-TEST_P(TollexWindowTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
-    if (isMySql())
-        GTEST_SKIP() << "the read does not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
     Tfrm_Tollex_Auslesen& w = open(Family::Tollex2);
     w.EditSkip->setText(QStringLiteral("3"));
     w.readButtonClick();
@@ -327,9 +308,7 @@ TEST_P(TollexWindowTest, ServiceModeSkipsMeasurementsBelowTheNumberGiven) {
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 3);
 }
 
-TEST_P(TollexWindowTest, EnglishModeIsEnglishThroughout) {
-    if (isMySql())
-        GTEST_SKIP() << "the texts do not touch the database";
+TEST_P(TollexWindowWithoutDatabaseTest, EnglishModeIsEnglishThroughout) {
     inEnglish();
     Tfrm_Tollex_Auslesen& w = read(Family::TollexCH);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Read out device"));
@@ -348,6 +327,8 @@ TEST_P(TollexWindowTest, EnglishModeIsEnglishThroughout) {
 
 INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowTest,
                          ::testing::Values(SchemaSql::ProviderSQLite, SchemaSql::ProviderMySQL),
+                         dbtest::providerName);
+INSTANTIATE_TEST_SUITE_P(Providers, TollexWindowWithoutDatabaseTest, ::testing::Values(SchemaSql::ProviderSQLite),
                          dbtest::providerName);
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,8 +256,10 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Fertig")});
     EXPECT_EQ(w.LESPort1.Zeit_pro_Zeichen, 500);
     EXPECT_FALSE(w.LESPort1.Initialisieren());
-    // The logger takes the closing byte of the last command a moment after it returned.
-    for (int i = 0; i < 200 && (logger.commands().empty() || logger.commands().back().name != "PM"); ++i)
+    // The logger takes the closing byte of the last command a moment after it returned (a while on a busy
+    // machine).
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && (logger.commands().empty() || logger.commands().back().name != "PM"))
         QThread::msleep(5);
     std::vector<std::pair<std::string, std::string>> sent;
     for (const auto& c : logger.commands())

@@ -20,15 +20,18 @@ std::string bytes(std::initializer_list<int> values) {
     return s;
 }
 
-// The logger takes the host's last byte a moment after the command returned.
+// The logger takes the host's last byte a moment after the command returned (a while on a busy machine).
 void awaitCommands(const Qv2Logger& logger, std::size_t count) {
-    for (int i = 0; i < 200 && logger.commands().size() < count; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (logger.commands().size() < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 struct LesPortTest : ::testing::Test {
     explicit LesPortTest(Qv2State state = {}) : logger(std::move(state)) {
         port.Port = logger.slavePath();
+        // No case here is about the host's wait for a byte: a generous one keeps a busy machine from failing.
+        port.Zeit_pro_Zeichen = 5000;
         port.set_Initialisieren(true);
     }
     RecordingHost host;

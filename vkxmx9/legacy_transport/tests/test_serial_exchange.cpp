@@ -28,8 +28,10 @@ protected:
         p.set_Datenbits("8");
         p.set_Parity("keine");
         p.set_Stopbits("1");
-        p.set_max_Zeit_Pro_Versuch(100);
-        p.set_Zeit_pro_Zeichen(20);
+        // The faults are in what the device sends, never in its timing: the waits are generous so that a
+        // device thread that a busy machine holds back is not taken for a silent one.
+        p.set_max_Zeit_Pro_Versuch(2000);
+        p.set_Zeit_pro_Zeichen(500);
         p.set_max_Versuche(3);
     }
 

@@ -65,11 +65,12 @@ bool make7z(const QString& archive, const QString& folder, const QStringList& pa
     return code == 0;
 }
 
-// The program with the DVX data module beside its main database, as main() builds it.
+// The program with the DVX data module beside its main database, as main() builds it: the module outlives the
+// window, whose DVX page closes the module's connections on the way.
 struct Program {
     QTemporaryDir dir;
-    std::unique_ptr<ProgramUnderTest> p;
     std::unique_ptr<TFrmDVX_Datenmodul> dvx;
+    std::unique_ptr<ProgramUnderTest> p;
 
     Program() {
         p = std::make_unique<ProgramUnderTest>(dir.path());
