@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include "DeviceTexts.h"
+
 #include "MainOperationUi.h"
 
 #include "AppFolders.h"
@@ -294,7 +296,7 @@ void TfrmMain::guarded(const std::function<void()>& action) const {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -338,7 +340,7 @@ void TfrmMain::FormCreate() {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
     updateTrackBar();
 }
@@ -536,7 +538,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -648,7 +650,7 @@ void TfrmMain::ZeigeAdressen() {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -864,7 +866,7 @@ void TfrmMain::HandyFileEinlesen(const QString& fileName) {
     try {
         file = LeseKAVTDatei(fileName);
     } catch (const EVKXInstrument& e) {
-        showException(QStringLiteral("EVKXInstrument"), QString::fromLatin1(e.what()));
+        showException(QStringLiteral("EVKXInstrument"), deviceText(e.what()));
         return;
     }
     HandyFile = std::move(file);

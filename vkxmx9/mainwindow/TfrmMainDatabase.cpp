@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
+#include "DeviceTexts.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "ExchangeFiles.h"
@@ -58,7 +59,7 @@ template <typename F> bool attempt(F&& action, QString* error = nullptr) {
             *error = e.message();
     } catch (const std::exception& e) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = deviceText(e.what());
     }
     return false;
 }
