@@ -120,7 +120,8 @@ const QList<Pattern>& patterns() {
             qsizetype at = 0;
             for (auto it = marker.globalMatch(thrown); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
-                re += QRegularExpression::escape(thrown.mid(at, m.capturedStart() - at)) + QStringLiteral("(.*?)");
+                re += QRegularExpression::escape(thrown.mid(at, m.capturedStart() - at)) +
+                      QStringLiteral("(.*?)");
                 p.parts << m.captured(1).toInt();
                 at = m.capturedEnd();
             }

@@ -101,10 +101,12 @@ void ReportData::buildResults() {
     };
     // The Zimba keeps the unit of its concentration results in the name of result 50: results 1 of menus 2
     // and 3 and result 2 of menu 3 are in that unit, and result 50 is no result of its own.
-    const bool zimba = field(QStringLiteral("Type")).toString().compare(u"ZimbaHANDY", Qt::CaseInsensitive) == 0;
+    const bool zimba =
+        field(QStringLiteral("Type")).toString().compare(u"ZimbaHANDY", Qt::CaseInsensitive) == 0;
     const int menu = field(QStringLiteral("MenuNumber")).toInt();
-    const QString zimbaUnit = zimba && (menu == 2 || menu == 3) ? field(QStringLiteral("ResultName50")).toString().trimmed()
-                                                                : QString();
+    const QString zimbaUnit = zimba && (menu == 2 || menu == 3)
+                                  ? field(QStringLiteral("ResultName50")).toString().trimmed()
+                                  : QString();
     for (int k = 1; k <= 80; ++k) {
         if (k == 50 && !zimbaUnit.isEmpty())
             continue;
@@ -123,7 +125,8 @@ void ReportData::buildResults() {
         }
         const QString valueField = QStringLiteral("Result%1").arg(k);
         const QVariant value = field(valueField);
-        m_results.rows << QList<QVariant>{k, name, unit, isNoValueResult(valueField, value) ? QVariant() : value};
+        m_results.rows << QList<QVariant>{k, name, unit,
+                                          isNoValueResult(valueField, value) ? QVariant() : value};
     }
 }
 
@@ -131,8 +134,9 @@ ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
     ReportData d;
     readRows(dm, QStringLiteral("Daten"), d.m_data, QStringLiteral("IntIncNo"), intIncNo);
     if (d.m_data.rows.isEmpty())
-        throw DatabaseError(QStringLiteral("EDatabaseError"),
-                            QCoreApplication::translate("ReportData", "Messung %1 nicht gefunden.").arg(intIncNo));
+        throw DatabaseError(
+            QStringLiteral("EDatabaseError"),
+            QCoreApplication::translate("ReportData", "Messung %1 nicht gefunden.").arg(intIncNo));
     d.buildResults();
     const int addressNo = fieldIndex(d.m_data.fields, QStringLiteral("AddressNo"));
     const QVariant address = addressNo < 0 ? QVariant() : d.m_data.rows[0][addressNo];

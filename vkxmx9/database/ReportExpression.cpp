@@ -2,8 +2,8 @@
 #include "ReportData.h"
 #include "ReportFunctions.h"
 
-#include <QRegularExpression>
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <stdexcept>
@@ -246,8 +246,8 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
             const QVariant value = evaluate(expression, context);
             // A result field printed as it stands shows the devices' "no value" (-1000) as nothing; inside a
             // calculation or a function call the value stays -1000 (the functions print it as "---").
-            static const QRegularExpression plainField(
-                QStringLiteral("^\\s*<?\\s*[A-Za-z_][A-Za-z0-9_#]*\\s*\\.\\s*\"?([A-Za-z0-9_]+)\"?\\s*>?\\s*$"));
+            static const QRegularExpression plainField(QStringLiteral(
+                "^\\s*<?\\s*[A-Za-z_][A-Za-z0-9_#]*\\s*\\.\\s*\"?([A-Za-z0-9_]+)\"?\\s*>?\\s*$"));
             const QRegularExpressionMatch plain = plainField.match(expression);
             if (!(plain.hasMatch() && isNoValueResult(plain.capturedView(1), value)))
                 out += reportText(value, context.locale, context.decimals);

@@ -50,7 +50,8 @@ QString nameText(const std::string& bytes) {
 
 EDamagedChain damagedMeasurement(int measurement, const char* why) {
     // The text stays German, as every fault text of the decoders; the window shows it in the language shown.
-    return EDamagedChain("Messung " + std::to_string(measurement) + ": " + why + ". Das Auslesen endet hier.");
+    return EDamagedChain("Messung " + std::to_string(measurement) + ": " + why +
+                         ". Das Auslesen endet hier.");
 }
 
 NameList NameList::fromResource(const QString& path) {

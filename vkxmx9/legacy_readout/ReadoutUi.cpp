@@ -50,7 +50,8 @@ QString transportText(const std::string& text) {
         while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
             ++end;
         const QString line = all.mid(start, end - start);
-        const QString known = line.isEmpty() ? line : QCoreApplication::translate("TIrPort", line.toUtf8().constData());
+        const QString known =
+            line.isEmpty() ? line : QCoreApplication::translate("TIrPort", line.toUtf8().constData());
         // A line the transport's own texts do not hold may be a fault text of a lower layer.
         out += known == line ? deviceText(line) : known;
         while (end < all.size() && (all[end] == u'\r' || all[end] == u'\n'))

@@ -95,30 +95,44 @@ private slots:
             QStringList lines; // regular expressions of whole printed lines
         };
         const QList<Case> cases = {
-            {"KLV", 4,
+            {"KLV",
+             4,
              {{1, "Startdruck", 52.3}, {2, "Enddruck", 51.9}, {3, "Druckabfall", -1000}, {4, "", 0}},
              {"Startdruck\\s+52,30", "Enddruck\\s+51,90", "Druckabfall"}},
-            {"Quenda", 4,
-             {{1, "Startdruck", 48.25}, {7, "-", 0}, {8, "Beruhigungsdauer [sek]", 120}, {9, "Prüfdauer [sek]", -1000}},
+            {"Quenda",
+             4,
+             {{1, "Startdruck", 48.25},
+              {7, "-", 0},
+              {8, "Beruhigungsdauer [sek]", 120},
+              {9, "Prüfdauer [sek]", -1000}},
              {"Startdruck\\s+48,25", "Beruhigungsdauer\\s+120,00\\s+sek", "Prüfdauer\\s+sek"}},
-            {"Tollex", 4,
+            {"Tollex",
+             4,
              {{1, "Startdruck", 110}, {4, "Prüfdauer [min]", 10}, {5, "Beruhigungszeit [min]", -1000}},
              {"Startdruck\\s+110,00", "Prüfdauer\\s+10,00\\s+min", "Beruhigungszeit\\s+min"}},
-            {"Sorik", 4,
+            {"Sorik",
+             4,
              {{1, "Dichtheit [mbar]", 150.0}, {2, "Temperatur: Luft", 21.5}},
              {"Dichtheit \\[mbar\\]\\s+150,00", "Temperatur: Luft\\s+21,50 s"}},
-            {"QV", 1, {{1, "Minimum", 20.5}, {2, "Maximum", 23.75}}, {"Minimum\\s+20,50", "Maximum\\s+23,75"}},
-            {"Mirva", 4,
+            {"QV",
+             1,
+             {{1, "Minimum", 20.5}, {2, "Maximum", 23.75}},
+             {"Minimum\\s+20,50", "Maximum\\s+23,75"}},
+            {"Mirva",
+             4,
              {{1, "Startdruck", 1050}, {4, "Prüfdauer [min]", 30}, {6, "Temperatur Start", -1000}},
              {"Startdruck\\s+1\\.050,00", "Prüfdauer\\s+30,00\\s+min", "Temperatur Start"}},
-            {"Vortan", 20,
+            {"Vortan",
+             20,
              {{1, "Testgas", 2}, {2, "Maximum ", 40.5}, {3, "Zeit bis Alarm in sec", 12}},
              {"Testgas\\s+2,00", "Maximum\\s+40,50", "Zeit bis Alarm in sec\\s+12,00"}},
-            {"Pelkin", 21,
+            {"Pelkin",
+             21,
              {{1, "Maximum CH4", 12.5}, {2, "Minimum O2", 20.9}, {5, "Bewertung", -1000}},
              {"Maximum CH4\\s+12,50", "Minimum O2\\s+20,90", "Bewertung"}},
             // The Zimba's concentrations are in the unit that the name of result 50 carries.
-            {"ZimbaHANDY", 3,
+            {"ZimbaHANDY",
+             3,
              {{1, "Konzentration", 3.4}, {2, "Mittelwert", 2.25}, {3, "Dicht", 1}, {50, "mg/m³", 0}},
              {"Konzentration\\s+3,40\\s+mg/m³", "Mittelwert\\s+2,25\\s+mg/m³", "Dicht\\s+1,00"}},
         };
@@ -138,13 +152,15 @@ private slots:
             const QString why = c.family + "\n" + text;
             for (const char* want : {"Erika Musterfrau", "Lindenweg 7", "12345 Neustadt", "21,50",
                                      "01.03.2024 08:00:00", "Seite 1 von"})
-                QVERIFY2(text.contains(QString::fromUtf8(want)), qPrintable(QString::fromUtf8(want) + ": " + why));
+                QVERIFY2(text.contains(QString::fromUtf8(want)),
+                         qPrintable(QString::fromUtf8(want) + ": " + why));
             for (const QString& line : c.lines)
                 QVERIFY2(text.contains(QRegularExpression("(^|\\n)\\s*" + line + "\\s*(\\n|$)")),
                          qPrintable(line + ": " + why));
             QVERIFY2(!text.contains(QRegularExpression("Ergebnis \\d")), qPrintable(why));
-            QVERIFY2(!text.contains(QRegularExpression("\\b0,00\\b|-1\\.000|---|(^|\\n)\\s*mg/m³\\s*(\\n|$)")),
-                     qPrintable(why));
+            QVERIFY2(
+                !text.contains(QRegularExpression("\\b0,00\\b|-1\\.000|---|(^|\\n)\\s*mg/m³\\s*(\\n|$)")),
+                qPrintable(why));
             QVERIFY2(!text.contains("error"), qPrintable(why));
             const QString info = run("pdfinfo", {r.files[0]});
             QVERIFY2(info.contains(QRegularExpression("Author:\\s+Valmor GmbH")), qPrintable(info));

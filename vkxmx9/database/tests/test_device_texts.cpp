@@ -32,8 +32,10 @@ const Case kCases[] = {
      "Messung 3: Ergebnisse außerhalb des Speichers. Das Auslesen endet hier.",
      "Measurement 3: results outside the memory. The readout ends here."},
     // A part that holds the separator of the text around it (": ") is taken whole.
-    {"Messung 1: Keine weiteren Daten: 128 Bytes ab 0x3FF94 liegen außerhalb des Speichers. Das Auslesen endet hier.",
-     "Messung 1: Keine weiteren Daten: 128 Bytes ab 0x3FF94 liegen außerhalb des Speichers. Das Auslesen endet hier.",
+    {"Messung 1: Keine weiteren Daten: 128 Bytes ab 0x3FF94 liegen außerhalb des Speichers. Das Auslesen "
+     "endet hier.",
+     "Messung 1: Keine weiteren Daten: 128 Bytes ab 0x3FF94 liegen außerhalb des Speichers. Das Auslesen "
+     "endet hier.",
      "Measurement 1: No further data: 128 bytes from 0x3FF94 lie outside the memory. The readout ends here."},
     {"Keine weiteren Daten: 12 Bytes ab 0x1F000 liegen außerhalb des Speichers",
      "Keine weiteren Daten: 12 Bytes ab 0x1F000 liegen außerhalb des Speichers",
