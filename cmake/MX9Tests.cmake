@@ -60,17 +60,23 @@ function(mx9_add_fuzzer)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 endfunction()
 
-# mx9_add_translation_check(NAME <module> TS <translation files...>)
+# mx9_add_translation_check(NAME <module> [DEVICE_LAYER] TS <translation files...>)
 # Test <module>_translations: every text the module in the calling folder shows has an English translation
 # in the given files (vkxmx9/legacy_settings/tests/check_translations.py). Only with Qt's lupdate and the tests.
+# DEVICE_LAYER: the texts the module throws must be known device texts (vkxmx9/database/DeviceTexts.cpp).
 function(mx9_add_translation_check)
-    cmake_parse_arguments(ARG "" "NAME" "TS" ${ARGN})
+    cmake_parse_arguments(ARG "DEVICE_LAYER" "NAME" "TS" ${ARGN})
     if(NOT MX9_BUILD_TESTS OR NOT Qt6LinguistTools_FOUND)
         return()
     endif()
+    # A device layer's thrown fault texts reach the user: each must be a known device text.
+    set(device_texts)
+    if(ARG_DEVICE_LAYER)
+        set(device_texts --device-texts ${PROJECT_SOURCE_DIR}/vkxmx9/database/DeviceTexts.cpp)
+    endif()
     add_test(NAME ${ARG_NAME}_translations
              COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/vkxmx9/legacy_settings/tests/check_translations.py
-                     $<TARGET_FILE:Qt6::lupdate> ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_TS})
+                     ${device_texts} $<TARGET_FILE:Qt6::lupdate> ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_TS})
     set_tests_properties(${ARG_NAME}_translations PROPERTIES LABELS vkxmx9)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "TVKX_MeasRead_Thread.h"
 
+#include "DeviceTexts.h"
+
 #include "DatabaseError.h"
 #include "RecordCopy.h"
 #include "TFrmDVX_Datenmodul.h"
@@ -84,7 +86,7 @@ void TVKX_MeasRead_Thread::run() {
             Execute(db);
         } catch (const std::exception& e) {
             // Only the opening of the database gets here: the read-outs catch their own failures.
-            m_connectFailure = QString::fromUtf8(e.what());
+            m_connectFailure = deviceText(e.what());
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -159,7 +161,7 @@ bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX
         emit MeasRead(rows);
         return true;
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
+        const QString message = deviceText(e.what());
         if (m_errorsWithDate) {
             const QLocale locale;
             m_errors << QCoreApplication::translate("TVKX_MeasRead_Thread", "Messung vom: ") +
@@ -208,7 +210,7 @@ void TVKX_MeasRead_ThreadBT::Execute(QSqlDatabase& db) {
         }
     } catch (const std::exception& e) {
         if (row < Devices.size())
-            emit StatusInfo(row, QString::fromUtf8(e.what()));
+            emit StatusInfo(row, deviceText(e.what()));
         try {
             m_link->DisconnectBT();
         } catch (const std::exception&) {
@@ -259,7 +261,7 @@ void TVKX_MeasRead_ThreadIR::Execute(QSqlDatabase& db) {
         }
     } catch (const std::exception& e) {
         // Outside a file's import: the failure is listed with the others.
-        m_errors << QString::fromUtf8(e.what());
+        m_errors << deviceText(e.what());
     }
     try {
         m_link->DisconnectIR();

@@ -49,11 +49,9 @@ QString nameText(const std::string& bytes) {
 } // namespace
 
 EDamagedChain damagedMeasurement(int measurement, const char* why) {
-    return EDamagedChain(
-        QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-            .arg(measurement)
-            .arg(QString::fromUtf8(why))
-            .toStdString());
+    // The text stays German, as every fault text of the decoders; the window shows it in the language shown.
+    return EDamagedChain("Messung " + std::to_string(measurement) + ": " + why +
+                         ". Das Auslesen endet hier.");
 }
 
 NameList NameList::fromResource(const QString& path) {

@@ -1,5 +1,7 @@
 #include "ReadoutUi.h"
 
+#include "DeviceTexts.h"
+
 #include "ProgramVersion.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@ namespace {
 [[maybe_unused]] const char* const kTransportLines[] = {
     QT_TRANSLATE_NOOP("TIrPort", "Ungültiger oder nicht unterstützter ID !! "),
     QT_TRANSLATE_NOOP("TIrPort", "Port konnte nicht korrekt initialisiert werden !!"),
+    QT_TRANSLATE_NOOP("TIrPort", "Fehler bei initialisierung der Schnittstelle"),
     QT_TRANSLATE_NOOP("TIrPort", "Anzahl der Datenbits nicht möglich"),
     QT_TRANSLATE_NOOP("TIrPort", "Parität nicht möglich"),
     QT_TRANSLATE_NOOP("TIrPort", "Anzahl der Stopbits nicht möglich"),
@@ -47,7 +50,10 @@ QString transportText(const std::string& text) {
         while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
             ++end;
         const QString line = all.mid(start, end - start);
-        out += line.isEmpty() ? line : QCoreApplication::translate("TIrPort", line.toUtf8().constData());
+        const QString known =
+            line.isEmpty() ? line : QCoreApplication::translate("TIrPort", line.toUtf8().constData());
+        // A line the transport's own texts do not hold may be a fault text of a lower layer.
+        out += known == line ? deviceText(line) : known;
         while (end < all.size() && (all[end] == u'\r' || all[end] == u'\n'))
             out += all[end++];
         start = end;

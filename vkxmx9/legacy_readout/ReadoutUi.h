@@ -32,7 +32,7 @@ public:
 };
 
 // A text of the transport (a message, an error) in the program's language, line by line; lines it does not know
-// stay as they are (port names, numbers).
+// are fault texts of the lower layers (deviceText) or stay as they are (port names, numbers).
 QString transportText(const std::string& text);
 
 // The transport's host in the program: its boxes go through the read-out user interface, and waits keep the

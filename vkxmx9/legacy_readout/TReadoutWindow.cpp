@@ -1,5 +1,7 @@
 #include "TReadoutWindow.h"
 
+#include "DeviceTexts.h"
+
 #include "RamRescue.h"
 #include "ReadoutGridModel.h"
 #include "TfrmAuswahlPanel.h"
@@ -163,7 +165,7 @@ void TReadoutWindow::configurePort() {
         } catch (const std::exception& e) {
             qWarning().noquote() << "Port" << QString::fromStdString(IrPort1.Port())
                                  << "cannot be opened:" << e.what();
-            ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+            ui().showError(classNameOf(e), deviceText(e.what()));
         }
     }
 }
@@ -362,7 +364,7 @@ void TReadoutWindow::BitBtn1Click() {
             return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
         });
     } catch (const std::exception& e) {
-        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        ui().showError(classNameOf(e), deviceText(e.what()));
     }
     m_busy = false;
     DBGrid1->clearSelection();

@@ -1,5 +1,7 @@
 #include "TfrmKLV_ZimbaAuslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "DataModeScope.h"
 #include "SorikReadout.h"
 #include "memory_source.h"
@@ -166,7 +168,7 @@ void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile
             try {
                 readout.read(dataModule().Readout, progressBar());
             } catch (const EDamagedChain& e) {
-                ui().showMessage(QString::fromStdString(e.what()));
+                ui().showMessage(deviceText(e.what()));
                 complete = false;
             }
             walked = true;
@@ -195,7 +197,7 @@ void TfrmKLV_ZimbaAuslesen::BitBtn1Click() {
     try {
         saveByStationNumbers();
     } catch (const std::exception& e) {
-        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        ui().showError(classNameOf(e), deviceText(e.what()));
     }
     CheckBox3->setChecked(false);
     refreshColours();

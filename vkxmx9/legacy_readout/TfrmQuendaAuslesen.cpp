@@ -1,5 +1,7 @@
 #include "TfrmQuendaAuslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "DataModeScope.h"
 #include "memory_source.h"
 
@@ -106,7 +108,7 @@ bool TfrmQuendaAuslesen::lese_Quenda1Click() {
     try {
         readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout, progressBar());
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;
@@ -134,7 +136,7 @@ bool TfrmQuendaAuslesen::readStack(StackSource& source, const StackReadout& fami
     try {
         readHeaderStack(source, family, dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;

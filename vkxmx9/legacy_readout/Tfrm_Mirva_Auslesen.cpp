@@ -1,5 +1,7 @@
 #include "Tfrm_Mirva_Auslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "memory_source.h"
 
 #include <TfrmDatenModul.h>
@@ -89,7 +91,7 @@ bool Tfrm_Mirva_Auslesen::lese_Mirva1() {
     try {
         readMirva1Chain(memory, SerNr, version, RamOffset, MenuepunktBez, dataModule().Readout, progress);
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;
@@ -112,7 +114,7 @@ bool Tfrm_Mirva_Auslesen::readStack(StackSource& source) {
     try {
         readHeaderStack(source, mirvaStack(), dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Tfrm_Sorik_Auslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "memory_source.h"
 
 #include <DataGrid.h>
@@ -99,7 +101,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
             readSorikChain(memory, SerNr, version, RamOffset, QuendaStatus, dataModule().Readout,
                            progressBar());
         } catch (const EDamagedChain& e) {
-            ui().showMessage(QString::fromStdString(e.what()));
+            ui().showMessage(deviceText(e.what()));
             return;
         }
         setReadState(ReadState::Complete);

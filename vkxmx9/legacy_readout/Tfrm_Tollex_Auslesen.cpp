@@ -1,5 +1,7 @@
 #include "Tfrm_Tollex_Auslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "DataModeScope.h"
 #include "memory_source.h"
 
@@ -123,7 +125,7 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex1() {
     try {
         readTollex1Chain(memory, SerNr, SWVersion, RamOffset, MenuepunktBez, dataModule().Readout, progress);
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;
@@ -149,7 +151,7 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void(
     try {
         readHeaderStack(source, family, dataModule().Readout, true, progressBar());
     } catch (const EDamagedChain& e) {
-        ui().showMessage(QString::fromStdString(e.what()));
+        ui().showMessage(deviceText(e.what()));
         return false;
     }
     return true;
@@ -178,7 +180,7 @@ void Tfrm_Tollex_Auslesen::readUsbFile(const TollexUsbFile& file) {
         try {
             readTollexUsbFile(file, dataModule().Readout, m_resultNames);
         } catch (const EDamagedChain& e) {
-            ui().showMessage(QString::fromStdString(e.what()));
+            ui().showMessage(deviceText(e.what()));
         }
     });
     TollexType = TTollexType::mmUnknown;

@@ -1,5 +1,7 @@
 #include "Tfrm_Vortan_Auslesen.h"
 
+#include "DeviceTexts.h"
+
 #include "DataModeScope.h"
 #include "memory_source.h"
 #include "uebertragungsfehler.h"
@@ -208,7 +210,7 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::reportFailedHeader(int number, co
         return;
     }
     ui().showMessage(QStringLiteral("ERROR: \r\nError class: ") + classNameOf(e) +
-                     QStringLiteral("\r\nError message: ") + QString::fromStdString(e.what()));
+                     QStringLiteral("\r\nError message: ") + deviceText(e.what()));
 }
 
 void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readButtonClick() {

@@ -309,11 +309,7 @@ void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const T
             pieces.place(h.start, file.samples);
         pieces.place(h.stop + 2, results);
     } catch (const EMemoryRange& e) {
-        throw EDamagedChain(
-            QCoreApplication::translate("TReadoutWindow", "Messung %1: %2. Das Auslesen endet hier.")
-                .arg(1)
-                .arg(QString::fromUtf8(e.what()))
-                .toStdString());
+        throw damagedMeasurement(1, e.what());
     }
     StackSource source{pieces, id, false, false, {}, -1};
     source.namesFromList = true;

@@ -1,5 +1,7 @@
 #include "TFrame_all.h"
 
+#include "DeviceTexts.h"
+
 #include "AppFolders.h"
 #include "DataGrid.h"
 #include "PagedSqlModel.h"
@@ -935,7 +937,7 @@ void TFrame_all::showReadoutWindow(bool startRead) {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 

@@ -2,6 +2,8 @@
 // read-out window, after the device check, and the dialogs the entries open.
 #include "TFrame_all.h"
 
+#include "DeviceTexts.h"
+
 #include "DataGrid.h"
 #include "PagedSqlModel.h"
 #include "DataModeScope.h"
@@ -275,7 +277,7 @@ bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window, int
         showException(e.className(), e.message());
         return false;
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
         return false;
     }
     if (!window)

@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include "DeviceTexts.h"
+
 #include "MainOperationUi.h"
 
 #include "AppFolders.h"
@@ -295,7 +297,7 @@ void TfrmMain::guarded(const std::function<void()>& action) const {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -338,7 +340,7 @@ void TfrmMain::FormCreate() {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
     updateTrackBar();
 }
@@ -534,7 +536,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -645,7 +647,7 @@ void TfrmMain::ZeigeAdressen() {
     } catch (const DatabaseError& e) {
         showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        showException(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
 }
 
@@ -861,7 +863,7 @@ void TfrmMain::HandyFileEinlesen(const QString& fileName) {
     try {
         file = LeseKAVTDatei(fileName);
     } catch (const EVKXInstrument& e) {
-        showException(QStringLiteral("EVKXInstrument"), QString::fromLatin1(e.what()));
+        showException(QStringLiteral("EVKXInstrument"), deviceText(e.what()));
         return;
     }
     HandyFile = std::move(file);

@@ -4,6 +4,7 @@
 #include "BackupArchive.h"
 #include "DataGrid.h"
 #include "PagedSqlModel.h"
+#include "DeviceTexts.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "ExchangeFiles.h"
@@ -59,7 +60,7 @@ template <typename F> bool attempt(F&& action, QString* error = nullptr) {
             *error = e.message();
     } catch (const std::exception& e) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = deviceText(e.what());
     }
     return false;
 }

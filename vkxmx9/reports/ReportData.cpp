@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "MemTable.h"
+#include "MemTableModel.h"
 #include "RecordCopy.h"
 #include "TfrmDatenModul.h"
 
@@ -82,16 +83,61 @@ int fieldIndex(const QList<TableField>& fields, const QString& name) {
 const QStringList& ReportData::datasetNames() {
     static const QStringList names = {"Adresses",      "Doctuments",    "Test_gases",    "Company",
                                       "MeasuredData4", "MeasuredData3", "MeasuredData2", "MeasuredData1",
-                                      "MeasuredData0", "Data"};
+                                      "MeasuredData0", "Data",          "Results"};
     return names;
+}
+
+void ReportData::buildResults() {
+    m_results = {};
+    m_results.fields = {{QStringLiteral("Number"), {}, TFieldType::ftInteger, 0},
+                        {QStringLiteral("Name"), {}, TFieldType::ftString, 50},
+                        {QStringLiteral("Unit"), {}, TFieldType::ftString, 50},
+                        {QStringLiteral("Value"), {}, TFieldType::ftFloat, 0}};
+    if (m_data.rows.isEmpty())
+        return;
+    const auto field = [this](const QString& name) {
+        const int i = fieldIndex(m_data.fields, name);
+        return i < 0 ? QVariant() : m_data.rows[0][i];
+    };
+    // The Zimba keeps the unit of its concentration results in the name of result 50: results 1 of menus 2
+    // and 3 and result 2 of menu 3 are in that unit, and result 50 is no result of its own.
+    const bool zimba =
+        field(QStringLiteral("Type")).toString().compare(u"ZimbaHANDY", Qt::CaseInsensitive) == 0;
+    const int menu = field(QStringLiteral("MenuNumber")).toInt();
+    const QString zimbaUnit = zimba && (menu == 2 || menu == 3)
+                                  ? field(QStringLiteral("ResultName50")).toString().trimmed()
+                                  : QString();
+    for (int k = 1; k <= 80; ++k) {
+        if (k == 50 && !zimbaUnit.isEmpty())
+            continue;
+        QString name = field(QStringLiteral("ResultName%1").arg(k)).toString().trimmed();
+        if (name.isEmpty() || name == u"-" || name == u"---")
+            continue;
+        // "Prüfdauer [sek]": the unit stands in square brackets behind the name.
+        QString unit;
+        const qsizetype open = name.indexOf(u'[');
+        const qsizetype close = name.lastIndexOf(u']');
+        if (open > 0 && close > open) {
+            unit = name.mid(open + 1, close - open - 1).trimmed();
+            name = (name.left(open) + name.mid(close + 1)).trimmed();
+        } else if ((k == 1 && !zimbaUnit.isEmpty()) || (k == 2 && menu == 3 && !zimbaUnit.isEmpty())) {
+            unit = zimbaUnit;
+        }
+        const QString valueField = QStringLiteral("Result%1").arg(k);
+        const QVariant value = field(valueField);
+        m_results.rows << QList<QVariant>{k, name, unit,
+                                          isNoValueResult(valueField, value) ? QVariant() : value};
+    }
 }
 
 ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
     ReportData d;
     readRows(dm, QStringLiteral("Daten"), d.m_data, QStringLiteral("IntIncNo"), intIncNo);
     if (d.m_data.rows.isEmpty())
-        throw DatabaseError(QStringLiteral("EDatabaseError"),
-                            QCoreApplication::translate("ReportData", "Messung %1 nicht gefunden.").arg(intIncNo));
+        throw DatabaseError(
+            QStringLiteral("EDatabaseError"),
+            QCoreApplication::translate("ReportData", "Messung %1 nicht gefunden.").arg(intIncNo));
+    d.buildResults();
     const int addressNo = fieldIndex(d.m_data.fields, QStringLiteral("AddressNo"));
     const QVariant address = addressNo < 0 ? QVariant() : d.m_data.rows[0][addressNo];
     if (!address.isNull() && !address.toString().isEmpty())
@@ -170,6 +216,8 @@ const ReportData::Table* ReportData::table(const QString& dataset) const {
         return &m_documents;
     if (is("Test_gases"))
         return &m_testGases;
+    if (is("Results"))
+        return &m_results;
     return nullptr;
 }
 

@@ -20,7 +20,9 @@ class TfrmDatenModul;
 // ("Adresses", "Company", "Data", "Doctuments", "MeasuredData0".."MeasuredData4", "Test_gases").
 // "Data" is the measurement row, "Adresses" the address its AddressNo names, "Doctuments" its documents,
 // "Company" and "Test_gases" the whole tables; the sample tables are the data module's Messdaten0..4,
-// loaded from the measurement's blobs.
+// loaded from the measurement's blobs. "Results" lists the named results of the measurement (ResultName1..80
+// that are neither empty nor "-"/"---"), each with Number, Name (without the unit), Unit (the text in square
+// brackets behind the name) and Value (empty for the devices' "no value", -1000).
 class ReportData {
 public:
     // The user names in the order a new template lists them.
@@ -76,7 +78,10 @@ private:
     const Table* table(const QString& dataset) const;
     int sampleIndex(const QString& dataset) const;
 
-    Table m_data, m_address, m_company, m_documents, m_testGases;
+    // The named results of the measurement row, one row each (see buildResults).
+    void buildResults();
+
+    Table m_data, m_address, m_company, m_documents, m_testGases, m_results;
     std::array<const MemTable*, 5> m_samples{};
 };
 

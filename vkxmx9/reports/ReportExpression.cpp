@@ -1,7 +1,9 @@
+#include "MemTableModel.h"
 #include "ReportData.h"
 #include "ReportFunctions.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <stdexcept>
@@ -240,8 +242,15 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
             break;
         }
         try {
-            out += reportText(evaluate(text.mid(open + 1, close - open - 1), context), context.locale,
-                              context.decimals);
+            const QString expression = text.mid(open + 1, close - open - 1);
+            const QVariant value = evaluate(expression, context);
+            // A result field printed as it stands shows the devices' "no value" (-1000) as nothing; inside a
+            // calculation or a function call the value stays -1000 (the functions print it as "---").
+            static const QRegularExpression plainField(QStringLiteral(
+                "^\\s*<?\\s*[A-Za-z_][A-Za-z0-9_#]*\\s*\\.\\s*\"?([A-Za-z0-9_]+)\"?\\s*>?\\s*$"));
+            const QRegularExpressionMatch plain = plainField.match(expression);
+            if (!(plain.hasMatch() && isNoValueResult(plain.capturedView(1), value)))
+                out += reportText(value, context.locale, context.decimals);
         } catch (const std::exception& e) {
             out += QStringLiteral("[error: %1]").arg(QString::fromUtf8(e.what()));
         }

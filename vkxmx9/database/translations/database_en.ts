@@ -76,4 +76,283 @@
         <translation>The data export to the file %1 finished successfully.</translation>
     </message>
 </context>
+<context>
+    <name>DeviceTexts</name>
+    <message>
+        <source>Gerät &quot;%1&quot; nicht gefunden</source>
+        <translation>9Device: &quot;%1&quot; not found</translation>
+    </message>
+    <message>
+        <source>Fehler in Länge</source>
+        <translation>Error in length</translation>
+    </message>
+    <message>
+        <source>Handle ungültig</source>
+        <translation>Invalid handle</translation>
+    </message>
+    <message>
+        <source>Fehler beim senden über &quot;%1&quot;! Fehlercode: %2</source>
+        <translation>Error sending via &quot;%1&quot;! Error code: %2</translation>
+    </message>
+    <message>
+        <source>WriteFileError1</source>
+        <translation>WriteFileError1</translation>
+    </message>
+    <message>
+        <source>WriteFileError2</source>
+        <translation>WriteFileError2</translation>
+    </message>
+    <message>
+        <source>ClearCommError</source>
+        <translation>ClearCommError</translation>
+    </message>
+    <message>
+        <source>ReadFileError</source>
+        <translation>ReadFileError</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiges %2</source>
+        <translation>&apos;%1&apos; is not a valid %2</translation>
+    </message>
+    <message>
+        <source>Zeitformat</source>
+        <translation>time format</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>date</translation>
+    </message>
+    <message>
+        <source>%1 ist kein gültiges Datum</source>
+        <translation>%1 is not a valid date</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiger ganzzahliger Wert</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+    <message>
+        <source>Kopfdatensatz unvollständig</source>
+        <translation>header record incomplete</translation>
+    </message>
+    <message>
+        <source>Keine weiteren Daten: %1 Bytes Messdaten liegen außerhalb des Speichers</source>
+        <translation>No further data: %1 bytes of samples lie outside the memory</translation>
+    </message>
+    <message>
+        <source>Keine weiteren Daten: %1 Bytes ab %2 liegen außerhalb des Speichers</source>
+        <translation>No further data: %1 bytes from %2 lie outside the memory</translation>
+    </message>
+    <message>
+        <source>Faktoren liegen außerhalb des Kopfdatensatzes</source>
+        <translation>Factors lie outside the header record</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht geöffnet werden: %1</source>
+        <translation>File cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht geschrieben werden: %1</source>
+        <translation>File cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>Zu wenige Bytes für die Umwandlung: %1 statt %2</source>
+        <translation>Too few bytes for the conversion: %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>Adresse außerhalb des Speichers</source>
+        <translation>Address outside the memory</translation>
+    </message>
+    <message>
+        <source>Entpackte Messdaten zu groß</source>
+        <translation>Unpacked samples too large</translation>
+    </message>
+    <message>
+        <source>JPEG-Bild kann nicht gelesen werden: %1</source>
+        <translation>JPEG image cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Bitmap kann nicht geschrieben werden: %1</source>
+        <translation>Bitmap cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>Speicherabbild größer als der Adressraum</source>
+        <translation>Memory image larger than the address space</translation>
+    </message>
+    <message>
+        <source>Gerät mit der Seriennummer &quot;%1&quot; nicht gefunden</source>
+        <translation>Device with the serial number &quot;%1&quot; not found</translation>
+    </message>
+    <message>
+        <source>Gerät &quot;%2&quot; nicht gefunden (%1)</source>
+        <translation>%1Device: &quot;%2&quot; not found</translation>
+    </message>
+    <message>
+        <source>Baudrate konnte nicht gesetzt werden!</source>
+        <translation>Set Baudrate Faild!</translation>
+    </message>
+    <message>
+        <source>Summer konnte nicht geschaltet werden!</source>
+        <translation>Set buzzer Faild!</translation>
+    </message>
+    <message>
+        <source>kein Endekennzeichen vor dem Speicheranfang</source>
+        <translation>no end mark before the start of the memory</translation>
+    </message>
+    <message>
+        <source>Ergebnisse außerhalb des Speichers</source>
+        <translation>results outside the memory</translation>
+    </message>
+    <message>
+        <source>Ergebnisse unterhalb des Speichers</source>
+        <translation>results below the memory</translation>
+    </message>
+    <message>
+        <source>Messdaten unterhalb des Speichers</source>
+        <translation>samples below the memory</translation>
+    </message>
+    <message>
+        <source>Temperaturtest: mehr als 16 Fühler</source>
+        <translation>temperature test: more than 16 probes</translation>
+    </message>
+    <message>
+        <source>Name außerhalb des EEPROM-Abbilds</source>
+        <translation>name outside the EEPROM image</translation>
+    </message>
+    <message>
+        <source>Kanalliste ist leer</source>
+        <translation>channel list is empty</translation>
+    </message>
+    <message>
+        <source>Kanalliste reicht über AD15 hinaus</source>
+        <translation>channel list reaches beyond AD15</translation>
+    </message>
+    <message>
+        <source>Kopfdatensatz ist kürzer als 128 Bytes</source>
+        <translation>header record is shorter than 128 bytes</translation>
+    </message>
+    <message>
+        <source>mehr als 80 Ergebnisfelder</source>
+        <translation>more than 80 result fields</translation>
+    </message>
+    <message>
+        <source>Messung %1: %2. Das Auslesen endet hier.</source>
+        <translation>Measurement %1: %2. The readout ends here.</translation>
+    </message>
+    <message>
+        <source>Listenindex außerhalb des Bereichs (%1)</source>
+        <translation>List index out of bounds (%1)</translation>
+    </message>
+    <message>
+        <source>Fehler beim Lesen des Datenstroms</source>
+        <translation>Stream read error</translation>
+    </message>
+    <message>
+        <source>Fehler beim Schreiben des Datenstroms</source>
+        <translation>Stream write error</translation>
+    </message>
+    <message>
+        <source>Verschachtelung tiefer als %1 Ebenen</source>
+        <translation>Nesting deeper than %1 levels</translation>
+    </message>
+    <message>
+        <source>Verschachtelung zu tief</source>
+        <translation>Nesting too deep</translation>
+    </message>
+    <message>
+        <source>Schlüssel einer Zuordnung ist weder Bytes noch Text</source>
+        <translation>Expected bytes or string for map key</translation>
+    </message>
+    <message>
+        <source>Lesen in ein nicht leeres Objekt nicht möglich</source>
+        <translation>Can&apos;t read to a non nil object</translation>
+    </message>
+    <message>
+        <source>Unbekanntes Präfix \x%1</source>
+        <translation>Unknown prefix \x%1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; enthält keinen ganzzahligen Wert</source>
+        <translation>&apos;%1&apos; holds no integer value</translation>
+    </message>
+    <message>
+        <source>kein Ereignis-Deskriptor für die Verbindung</source>
+        <translation>no event descriptor for the connection</translation>
+    </message>
+    <message>
+        <source>Header-Version der LibDVX ungültig</source>
+        <translation>Headerversion of LibDVX invalide</translation>
+    </message>
+    <message>
+        <source>Kommunikationshandle konnte nicht erstellt werden!</source>
+        <translation>Communication handle could not be created!</translation>
+    </message>
+    <message>
+        <source>Falscher Gerätemodus, nur Reset und Service-Reset sind möglich!</source>
+        <translation>Incorrect devmode, only reset and service-reset are possible!</translation>
+    </message>
+    <message>
+        <source>Neuinitialisierung fehlgeschlagen!</source>
+        <translation>Reinitialization faild!</translation>
+    </message>
+    <message>
+        <source>Trennen der Bluetooth-Verbindung fehlgeschlagen</source>
+        <translation>Disconnect bluetooth faild</translation>
+    </message>
+    <message>
+        <source>Wiederverbinden über Bluetooth fehlgeschlagen!</source>
+        <translation>Reconnect Bluetooth faild!</translation>
+    </message>
+    <message>
+        <source>kein Schalter &apos;%1&apos;</source>
+        <translation>no switch &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Eintrag des Messungsverzeichnisses ist nicht [Name, Größe]</source>
+        <translation>measurement directory entry is not [name, size]</translation>
+    </message>
+    <message>
+        <source>Speichern der Konfiguration fehlgeschlagen!</source>
+        <translation>Save Config faild!</translation>
+    </message>
+    <message>
+        <source>Schließen der Bluetooth Verbindung fehlgeschlagen!</source>
+        <translation>Closing the Bluetooth connection failed!</translation>
+    </message>
+    <message>
+        <source>Unerwartetes Ende der Messungstexte</source>
+        <translation>Unexpected end of the measurement texts</translation>
+    </message>
+    <message>
+        <source>Zeit außerhalb des Bereichs</source>
+        <translation>Time out of range</translation>
+    </message>
+    <message>
+        <source>Kopfdaten-ID %1 doppelt</source>
+        <translation>Duplicate header id %1</translation>
+    </message>
+    <message>
+        <source>Kanal %1 doppelt</source>
+        <translation>Duplicate channel %1</translation>
+    </message>
+    <message>
+        <source>Eintrag nicht gefunden</source>
+        <translation>Entry not found</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiges Datum</source>
+        <translation>&apos;%1&apos; is not a valid date</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist keine gültige Uhrzeit</source>
+        <translation>&apos;%1&apos; is not a valid time</translation>
+    </message>
+    <message>
+        <source>Ergebnisfeld: Aufzählungs-Datentyp nicht umgesetzt</source>
+        <translation>Resultfieldparser, enum datatype not implemented</translation>
+    </message>
+    <message>
+        <source>Ungültige Typumwandlung</source>
+        <translation>Invalid variant type conversion</translation>
+    </message>
+</context>
 </TS>

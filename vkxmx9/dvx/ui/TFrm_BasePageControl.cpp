@@ -1,5 +1,7 @@
 #include "TFrm_BasePageControl.h"
 
+#include "DeviceTexts.h"
+
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
@@ -274,7 +276,7 @@ void TFrm_BasePageControl::AnalysisMeasDblClick() {
                 FFrameList.removeLast();
             delete details;
         }
-        showMessage(QString::fromUtf8(e.what()));
+        showMessage(deviceText(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TFrm_DVXAnalysisDetails.h"
 
+#include "DeviceTexts.h"
+
 #include "DatabaseError.h"
 #include "ChartEditor.h"
 #include "DvxReadoutArea.h"
@@ -375,7 +377,7 @@ void TFrm_DVXAnalysisDetails::guarded(const std::function<void()>& work) {
     } catch (const DatabaseError& e) {
         ui().showException(e.className(), e.message());
     } catch (const std::exception& e) {
-        ui().showException(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+        ui().showException(QStringLiteral("Exception"), deviceText(e.what()));
     }
 }
 
@@ -588,7 +590,7 @@ void TFrm_DVXAnalysisDetails::OpenReport(bool standard) {
         m_report = OpenFrxReport(m_dm, m_meas, m_signatures, standard, currentReportId());
     } catch (const std::exception& e) {
         m_report = {};
-        m_report.error = tr("Fehler beim Laden des Berichtes: ") + QString::fromUtf8(e.what());
+        m_report.error = tr("Fehler beim Laden des Berichtes: ") + deviceText(e.what());
     }
     if (!m_report.error.isEmpty())
         ui().showMessage(m_report.error);

@@ -1,5 +1,7 @@
 #include "TVKX_DVXBaseFrame.h"
 
+#include "DeviceTexts.h"
+
 #include "DvxSharedRoutines.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
@@ -258,7 +260,7 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
                          ? QStringLiteral("HTTP %1").arg(rest.responseCode())
                          : rest.responseText().trimmed();
     } catch (const std::exception& e) {
-        reason = QString::fromLocal8Bit(e.what());
+        reason = deviceText(e.what());
     } catch (...) {
         reason = tr("unbekannter Fehler");
     }

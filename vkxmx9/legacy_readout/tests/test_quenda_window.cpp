@@ -5,6 +5,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include <AppFolders.h>
 
 namespace {
 
@@ -96,6 +100,23 @@ TEST_P(QuendaWindowWithoutDatabaseTest, InstrumentFileGivesTheDeviceRowsWithImag
     EXPECT_EQ(messungen().recordCount(), 0);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Messung 1: "))) << ui.messages[0].toStdString();
+
+    // In English the whole message is English, the transport's reason inside it too.
+    QTranslator database, readout;
+    ASSERT_TRUE(database.load(AppFolders::programFile(QStringLiteral("translations/database_en.qm"))));
+    ASSERT_TRUE(readout.load(AppFolders::programFile(QStringLiteral("translations/legacy_readout_en.qm"))));
+    QCoreApplication::installTranslator(&database);
+    QCoreApplication::installTranslator(&readout);
+    ui.messages.clear();
+    w.readInstrumentFile(images.eeprom, images.ram.substr(0, 20), "60240105");
+    QCoreApplication::removeTranslator(&readout);
+    QCoreApplication::removeTranslator(&database);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Measurement 1: No further data: \\d+ bytes (from 0x[0-9A-F]+|"
+                                                  "of samples) lie outside the memory\\. The readout ends here\\.$"))
+                    .match(ui.messages[0])
+                    .hasMatch())
+        << ui.messages[0].toStdString();
 }
 
 TEST_P(QuendaWindowWithoutDatabaseTest, FirstGenerationResultsFollowTheNamesAndTheRegulatorOrderOfTheVersion) {

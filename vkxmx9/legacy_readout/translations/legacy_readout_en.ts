@@ -4,6 +4,10 @@
 <context>
     <name>TIrPort</name>
     <message>
+        <source>Fehler bei initialisierung der Schnittstelle</source>
+        <translation>Error initialising the interface</translation>
+    </message>
+    <message>
         <source>Ungültiger oder nicht unterstützter ID !! </source>
         <translation>Invalid or unsupported ID !! </translation>
     </message>

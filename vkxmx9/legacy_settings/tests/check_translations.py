@@ -11,7 +11,11 @@ or a file name) must have an English
 translation in one of the module's files, as texts that are looked up from tables at run time do, unless a
 comment before it says why it "stays German" (the devices' own texts, data written into files).
 
-Usage: check_translations.py <lupdate> <source folder> <translation file>...
+With --device-texts <table source>, the module is a device layer whose fault texts reach the user: every text
+it throws (outside a translation) must be one of the known fault texts of that table, which the windows show in
+the language shown (a text built from pieces: each piece is part of one known text).
+
+Usage: check_translations.py [--device-texts <table source>] <lupdate> <source folder> <translation file>...
        (with --missing: print the texts that lack a translation as context<TAB>source lines)
 """
 import glob
@@ -77,9 +81,9 @@ GERMAN = re.compile(r"[äöüÄÖÜß]|\b(?i:der|die|das|den|dem|nicht|kein|kein
                     r"Verbinden|Verbindung|trennen|entfernen)\b")
 NOT_SHOWN = re.compile(r"\b(LogMessage|qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|qCCritical|"
                        r"DiagnosticLog|frameLog|log|Log|logLine|writeLog|CodeSite\w*)\s*\(")
-# The fault descriptions of the device layers travel as exception texts into the exception box, as they
-# stand: not looked at here.
-THROWN = re.compile(r"\bthrow\s+[\w:]+\s*\(")
+# The fault descriptions travel as exception texts into the exception box: not looked at as texts shown here;
+# those of the device layers must be known device texts (--device-texts, below).
+THROWN = re.compile(r"\b(?:throw\s+[\w:]+|return\s+E\w+|raise)\s*\(")
 # A comment with this between the previous statement and a text says why the text is not translated (data
 # the devices or files hold, names of languages in their own language).
 KEPT = "stays German"
@@ -171,6 +175,44 @@ def loose_texts(files):
     return found
 
 
+KNOWN_ENTRY = re.compile(r'\{\s*(?:DT\(\s*)?' + LITERAL.pattern)
+# A fault text of a device layer: thrown, raised through a helper, or built into an exception that a helper
+# returns for throwing.
+FAULT = THROWN
+
+
+def known_device_texts(table):
+    """The pieces (between "%n" markers) of the known fault texts as thrown, from the table's entries."""
+    text = without_comments(open(table, encoding="utf-8").read())
+    body = text[text.index("kKnown[]"):]
+    pieces = []
+    for match in KNOWN_ENTRY.finditer(body[:body.index("};")]):
+        pieces += [p for p in re.split(r"%[1-9]", unescape(match.group(1))) if p.strip()]
+    return pieces
+
+
+def unknown_faults(files, pieces):
+    """(file:line, text) of the texts thrown outside a translation that are no part of a known fault text."""
+    found = []
+    for name in files:
+        text = without_comments(open(name, encoding="utf-8").read())
+        translating = re.compile(r"\b(" + "|".join(TRANSLATING) + r")\s*\(")
+        skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
+        for match in LITERAL.finditer(text):
+            literal = unescape(match.group(1))
+            if not re.search(r"[A-Za-zäöüÄÖÜß]{3}", literal):
+                continue
+            start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
+                        skeleton.rfind("}", 0, match.start())) + 1
+            prefix = skeleton[start:match.start()]
+            if not open_call(prefix, FAULT) or open_call(prefix, translating):
+                continue
+            parts = [p.strip() for p in re.split(r"%[1-9]", literal) if p.strip()]
+            if not all(any(part in piece for piece in pieces) for part in parts):
+                found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
+    return found
+
+
 def module_sources(folder):
     return sorted(glob.glob(os.path.join(folder, "*.cpp")) + glob.glob(os.path.join(folder, "ui", "*.cpp")))
 
@@ -194,27 +236,35 @@ def source_texts(lupdate, folder):
 
 def main():
     args = [a for a in sys.argv[1:] if a != "--missing"]
+    table = None
+    if args[0] == "--device-texts":
+        table, args = args[1], args[2:]
     lupdate, folder, ts_files = args[0], args[1], args[2:]
+    faults = unknown_faults(module_sources(folder), known_device_texts(table)) if table else []
     needed = source_texts(lupdate, folder)
     have = {}
     for ts_file in ts_files:
         have.update({k: v for k, v in messages(ts_file).items() if v is not None or k not in have})
     missing = sorted(t for t in needed if have.get(t) is None)
     translated = {source for (_, source), text in have.items() if text is not None}
-    loose = [(where, text) for where, text in loose_texts(module_sources(folder)) if text not in translated]
+    # A text of several lines is shown line by line (the transport's messages): each line must be translated.
+    loose = [(where, text) for where, text in loose_texts(module_sources(folder))
+             if text not in translated and not all(line in translated for line in re.split(r"[\r\n]+", text) if line)]
     if "--missing" in sys.argv:
         for context, source in missing:
             print(context + "\t" + source.replace("\n", "\\n"))
-        for where, text in loose:
+        for where, text in loose + faults:
             print(where + "\t" + text.replace("\n", "\\n"))
         return 0
     for context, source in missing:
         print("no English translation: %s: %r" % (context, source))
     for where, text in loose:
         print("German text outside a translation, with no English one: %s: %r" % (where, text))
-    print("%d texts, %d without translation, %d German texts outside a translation" % (len(needed), len(missing),
-                                                                                      len(loose)))
-    return 1 if missing or loose else 0
+    for where, text in faults:
+        print("fault text that is no known device text (DeviceTexts): %s: %r" % (where, text))
+    print("%d texts, %d without translation, %d German texts outside a translation, %d unknown fault texts" %
+          (len(needed), len(missing), len(loose), len(faults)))
+    return 1 if missing or loose or faults else 0
 
 
 if __name__ == "__main__":

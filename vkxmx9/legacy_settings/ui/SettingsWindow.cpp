@@ -1,5 +1,7 @@
 #include "SettingsWindow.h"
 
+#include "DeviceTexts.h"
+
 #include "irport.h"
 
 #include <QApplication>
@@ -76,7 +78,7 @@ std::optional<std::uint8_t> SettingsWindow::askTollexType() {
 
 void SettingsWindow::showTransferError(const std::exception& e) {
     m_ui.showMessage(tr("IR-Kommunikationsfehler!") + QStringLiteral("\n") +
-                     QString::fromStdString(e.what()));
+                     deviceText(e.what()));
 }
 
 void SettingsWindow::showWriteFailure(const DeviceWriteFailed& e) {

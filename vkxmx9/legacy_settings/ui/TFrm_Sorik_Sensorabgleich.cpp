@@ -1,5 +1,7 @@
 #include "TFrm_Sorik_Sensorabgleich.h"
 
+#include "DeviceTexts.h"
+
 #include "irport.h"
 
 #include <AppFolders.h>
@@ -400,7 +402,7 @@ void TFrm_Sorik_Sensorabgleich::ButtonSaveToDBClick() {
         storeInDatabase(m_dm, record());
     } catch (const std::exception& e) {
         m_ui.showMessage(tr("Fehler beim Speichern!") + QStringLiteral("\n") +
-                         QString::fromStdString(e.what()));
+                         deviceText(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Tfrm_QV2_programmieren.h"
 
+#include "DeviceTexts.h"
+
 #include "QvLoggerCodec.h"
 #include "TReadoutWindow.h"
 #include "Tfrm_QV3_Programmieren.h"
@@ -373,7 +375,7 @@ void Tfrm_QV2_programmieren::BitBtn3Click() {
         Gauge1->setValue(std::min(*battery, 100));
         m_ui.showMessage(tr("Fertig"));
     } catch (const std::exception& e) {
-        m_ui.showError(classNameOf(e), QString::fromStdString(e.what()));
+        m_ui.showError(classNameOf(e), deviceText(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Tfrm_QV3_Programmieren.h"
 
+#include "DeviceTexts.h"
+
 #include "QvLoggerDevice.h"
 #include "emiSGrid.h"
 #include "port_settings.h"
@@ -381,7 +383,7 @@ void Tfrm_QV3_Programmieren::programming(const std::function<void()>& run) {
     try {
         run();
     } catch (const std::exception& e) {
-        m_ui.showError(QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
+        m_ui.showError(QStringLiteral("Exception"), deviceText(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Tfrm_QV4_Menu.h"
 
+#include "DeviceTexts.h"
+
 #include "DBControls.h"
 #include "DBSpinEdit.h"
 #include "QvLoggerDevice.h"
@@ -164,7 +166,7 @@ void Tfrm_QV4_Menu::running(const std::function<void()>& run) {
         run();
     } catch (const std::exception& e) {
         IrPort1.set_Initialisieren(false);
-        m_ui.showError(QStringLiteral("EUebertragungsfehler"), QString::fromLocal8Bit(e.what()));
+        m_ui.showError(QStringLiteral("EUebertragungsfehler"), deviceText(e.what()));
     }
 }
 

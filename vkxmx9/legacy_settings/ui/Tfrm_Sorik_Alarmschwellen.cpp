@@ -1,5 +1,7 @@
 #include "Tfrm_Sorik_Alarmschwellen.h"
 
+#include "DeviceTexts.h"
+
 #include "irport.h"
 
 #include "RegularFile.h"
@@ -139,7 +141,7 @@ void Tfrm_Sorik_Alarmschwellen::BitBtn2Click() {
         writeThresholds(m_port, values);
     } catch (const DeviceWriteFailed& e) {
         m_ui.showMessage(tr("Fehler beim Schreiben der Alarmschwellen!") + QStringLiteral("\n") +
-                         QString::fromStdString(e.what()));
+                         deviceText(e.what()));
         return;
     }
     m_ui.showMessage(tr("Alarmschwellen in das Gerät geschrieben."));

@@ -1,5 +1,7 @@
 #include "Tfrm_Tollex_Kopfdaten.h"
 
+#include "DeviceTexts.h"
+
 #include "irport.h"
 
 #include <QApplication>
@@ -128,7 +130,7 @@ void showEinstTollexBE(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidge
         read = readBeSettings(port);
     } catch (const std::exception& e) {
         ui.showMessage(QCoreApplication::translate("SettingsWindow", "IR-Kommunikationsfehler!") +
-                       QStringLiteral("\n") + QString::fromStdString(e.what()));
+                       QStringLiteral("\n") + deviceText(e.what()));
         return;
     }
     TfrmEinst_TollexBE w(port, host, ui, read, parent);

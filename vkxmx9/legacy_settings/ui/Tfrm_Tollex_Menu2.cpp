@@ -1,5 +1,7 @@
 #include "Tfrm_Tollex_Menu2.h"
 
+#include "DeviceTexts.h"
+
 #include "DBControls.h"
 #include "DBSpinEdit.h"
 #include "TollexMenu2.h"
@@ -257,7 +259,7 @@ void Tfrm_Tollex_Menu2::BitBtn3Click() {
             readMemTableStream(loaded, f.readAll());
             problem = tollex2::checkMenuTable(loaded);
         } catch (const StreamFormatError& e) {
-            problem = QString::fromStdString(e.what());
+            problem = deviceText(e.what());
         }
     }
     if (!problem.isEmpty()) {

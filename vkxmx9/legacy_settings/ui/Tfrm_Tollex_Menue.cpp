@@ -1,5 +1,7 @@
 #include "Tfrm_Tollex_Menue.h"
 
+#include "DeviceTexts.h"
+
 #include "irport.h"
 #include "vkx_tools.h"
 
@@ -314,12 +316,12 @@ void Tfrm_Tollex_Menue::BitBtn2Click() {
             showWriteFailure(e);
         else
             m_ui.showMessage(tr("Fehler beim Schreiben des Menüs!") + QStringLiteral("\n") +
-                             QString::fromStdString(e.what()));
+                             deviceText(e.what()));
         return;
     } catch (const std::exception& e) {
         done();
         m_ui.showMessage(tr("Fehler beim Schreiben des Menüs!") + QStringLiteral("\n") +
-                         QString::fromStdString(e.what()));
+                         deviceText(e.what()));
         return;
     }
     done();

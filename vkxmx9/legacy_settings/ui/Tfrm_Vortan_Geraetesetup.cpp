@@ -1,5 +1,7 @@
 #include "Tfrm_Vortan_Geraetesetup.h"
 
+#include "DeviceTexts.h"
+
 #include "TfrmCheckADWert.h"
 #include "ToleranceBar.h"
 #include "vkxDBSpinEdit2.h"
@@ -420,7 +422,7 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     try {
         IrPort1.set_Initialisieren(true);
     } catch (const std::exception& e) {
-        this->ui().showError(QStringLiteral("EUebertragungsfehler"), QString::fromStdString(e.what()));
+        this->ui().showError(QStringLiteral("EUebertragungsfehler"), deviceText(e.what()));
     }
     fillTestGasCombo();
 
@@ -438,7 +440,7 @@ template <class F> void Tfrm_Vortan_Geraetesetup::guarded(F work) {
         work();
     } catch (const std::exception& e) {
         setBusy(false);
-        ui().showError(classNameOf(e), QString::fromStdString(e.what()));
+        ui().showError(classNameOf(e), deviceText(e.what()));
     }
 }
 

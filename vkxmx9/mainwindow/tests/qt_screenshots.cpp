@@ -1,5 +1,5 @@
 // The program on a 1366×768 screen (offscreen platform with that screen): the main window with every family
-// (the Vortan's set-up button among the toolbar's buttons, and back to a family without it), the Sorik
+// (the Vortan's set-up button among the toolbar's buttons, and back to a family without it), every family's
 // read-out window after a read, the print preview, the report designer and the chart window, and the DVX
 // page, in German and English. Each is saved as a PNG in the build folder's "screenshots" folder, and no
 // widget may lie outside the screen, no button outside its window.
@@ -19,10 +19,17 @@
 #include "TfrmReportPreview.h"
 #include "Tfrm_Sorik_Auslesen.h"
 
+#include "ReadoutSimSupport.h"
+#include "TFrm_QV2_Messungen.h"
+#include "Tfrm_QV3_Auslesen.h"
+
 #include "device_commands.h"
 #include "families.h"
+#include "qv2_logger.h"
+#include "qv_loggers.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QDate>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,6 +40,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
+#include <optional>
 
 using G = TVkxDeviceType_general;
 
@@ -120,6 +131,105 @@ private slots:
         readout->close();
         QTRY_VERIFY(readout.isNull());
         p.window->ChangeLanguage(1);
+    }
+
+    // Every family's read-out window, opened through the frame's read-out button (the data loggers' through
+    // its menu) against the family's simulated device, after its read: on the screen, no button outside. The
+    // QV4 loggers are read in the Vortan's and Pelkin's window, found over USB converters only.
+    void everyReadoutWindowFitsTheScreen_data() { mainAndReadoutWindowFitTheScreen_data(); }
+
+    void everyReadoutWindowFitsTheScreen() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        using legacy_sim::Family;
+        struct Case {
+            const char* name;
+            G family;
+            const char* section;
+            std::function<std::shared_ptr<legacy_sim::CommandState>(legacy_sim::LegacyDevice&)> load;
+            const char* menuEntry; // the entry of the loggers' read-out menu; null: the button reads
+        };
+        const auto family = [](Family f) {
+            return [f](legacy_sim::LegacyDevice& d) {
+                auto state = legacy_sim::installCommands(d);
+                legacy_sim::loadFamily(d, f);
+                return state;
+            };
+        };
+        const auto logger = [](const char* serial, const char* typeText) {
+            return [serial, typeText](legacy_sim::LegacyDevice& d) {
+                legacy_sim::QvLogger l;
+                l.serial = serial;
+                l.typeText = typeText;
+                legacy_sim::QvMeasurement m;
+                m.samples = {10, 20, 30};
+                l.measurements = {m};
+                return legacy_sim::loadQvLogger(d, l);
+            };
+        };
+        const Case cases[] = {
+            {"sorik", G::dtSORIK, "SORIK", family(Family::Sorik), nullptr},
+            {"tollex", G::dtTOLLEX, "TOLLEX", family(Family::Tollex2), nullptr},
+            {"quenda", G::dtQUENDA, "QUENDA", family(Family::Quenda2), nullptr},
+            {"mirva", G::dtMIRVA_ETHAN_TEST, "MIRVA", family(Family::Mirva2), nullptr},
+            {"vortan", G::dtVORTAN, "VORTAN", family(Family::Vortan), nullptr},
+            {"pelkin", G::dtPELKIN, "PELKIN", family(Family::Pelkin), nullptr},
+            {"klv", G::dtKLV, "KLV", family(Family::KLV), nullptr},
+            {"zimba", G::dtZIMBA_handy, "ZIMBAHANDY", family(Family::Zimba), nullptr},
+            {"qv2a", G::dtDRUCKLOGGER, "QV3", logger("QV2A0001", ""), "QV2a1"},
+            {"qv2", G::dtDRUCKLOGGER, "QV3", nullptr, "QV21"},
+        };
+        for (const Case& c : cases) {
+            // The QV2 logger speaks its own protocol on a port of its own; every other device the framed one.
+            legacy_sim::LegacyDevice device;
+            const auto state = c.load ? c.load(device) : nullptr;
+            legacy_sim::PtyDevice pty(device, 115200);
+            std::optional<legacy_sim::Qv2Logger> qv2;
+            QTemporaryDir root;
+            readouttest::FakeReadoutUi readoutUi;
+            ProgramUnderTest p(root.path());
+            registerFamilyReadouts(p.readouts, &readoutUi);
+            readouttest::writePortSection(p.dm->IniDateiFileName, QLatin1String(c.section), pty);
+            if (!c.load) {
+                qv2.emplace();
+                IniFile(p.dm->IniDateiFileName)
+                    .writeString(QLatin1String(c.section), QStringLiteral("Port"),
+                                 QString::fromStdString(qv2->slavePath()));
+            }
+            p.window->ChangeLanguage(language);
+            p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            p.window->showMaximized();
+            p.click(c.family);
+            QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            QVERIFY2(frame, c.name);
+            QPointer<QWidget> window;
+            if (!c.menuEntry) {
+                frame->SpeedButton2->click();
+                window = frame->readoutWindow();
+            } else {
+                frame->SpeedButton2->click();
+                QAction* entry = frame->PopupMenu2->findChild<QAction*>(QLatin1String(c.menuEntry));
+                QVERIFY2(entry, c.menuEntry);
+                frame->PopupMenu2->hide();
+                entry->trigger();
+                window = frame->readoutWindow();
+                if (!window) // the QV2 read-out is a window of its own that reads a moment after it is shown
+                    window = p.window->findChild<TFrm_QV2_Messungen*>();
+            }
+            QCoreApplication::processEvents();
+            const QString why = QLatin1String(c.name) + u' ' + readoutUi.errors.join(u'|') + u' ' +
+                                readoutUi.messages.join(u'|');
+            QVERIFY2(window, qPrintable(why));
+            QTRY_VERIFY2(window && window->windowHandle() && window->windowHandle()->isExposed(), qPrintable(why));
+            QCoreApplication::processEvents();
+            QCOMPARE(outsideTheScreen(*window).join(u'\n'), QString());
+            QVERIFY(!save(*window, QStringLiteral("readout_") + QLatin1String(c.name) + u'_' + suffix).isEmpty());
+            window->close();
+            QTRY_VERIFY2(window.isNull() || !window->isVisible(), c.name);
+            delete window.data();
+            p.window->ChangeLanguage(1);
+        }
     }
 
     // Every family's frame, Vortan first: its set-up button lengthens the toolbar, which wraps instead of

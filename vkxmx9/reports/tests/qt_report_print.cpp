@@ -27,8 +27,18 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// A stored measurement of a family: an address, two results and 30 samples a minute apart.
-qint64 storeMeasurement(TfrmDatenModul& dm, const QString& family, const QString& serial) {
+// A result of a stored measurement: its number, name and value.
+struct StoredResult {
+    int number;
+    QString name;
+    double value;
+};
+
+// A stored measurement of a family: an address, its results and 30 samples a minute apart.
+qint64 storeMeasurement(TfrmDatenModul& dm, const QString& family, const QString& serial,
+                        const QList<StoredResult>& results = {{1, "Dichtheit [mbar]", 150.0},
+                                                              {2, "Temperatur: Luft", 21.5}},
+                        int menu = 4) {
     ReadoutTables& ro = dm.Readout;
     ro.MakeMemoryTables();
     for (int i = 0; i < 5; ++i)
@@ -48,10 +58,11 @@ qint64 storeMeasurement(TfrmDatenModul& dm, const QString& family, const QString
     row.setValue(u"StartDateMeas", "2024-03-01");
     row.setValue(u"StartTimeMeas", "08:00:00");
     row.setValue(u"MenuName", "Belastungsprobe");
-    row.setValue(u"ResultName1", "Dichtheit [mbar]");
-    row.setValue(u"Result1", 150.0);
-    row.setValue(u"ResultName2", "Temperatur: Luft");
-    row.setValue(u"Result2", 21.5);
+    row.setValue(u"MenuNumber", menu);
+    for (const StoredResult& r : results) {
+        row.setValue(QStringLiteral("ResultName%1").arg(r.number), r.name);
+        row.setValue(QStringLiteral("Result%1").arg(r.number), r.value);
+    }
     const qint64 id = row.insert().toLongLong();
     ro.SaveMessTable2(dm, id);
     return id;
@@ -72,33 +83,85 @@ class ReportPrintTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every older family's shipped template prints a stored measurement: address, results and a value
-    // formatted by a report-script function are in the text, author and subject in the document information.
+    // Every older family's shipped template prints a stored measurement: address, the family's results under
+    // their names with their units, and the samples; author and subject in the document information. Results
+    // without a value (-1000) and results without a name print nothing, and no result is printed under a
+    // number of its own ("Ergebnis 1").
     void systemTemplatePrintsEachFamily() {
+        struct Case {
+            QString family;
+            int menu;
+            QList<StoredResult> results;
+            QStringList lines; // regular expressions of whole printed lines
+        };
+        const QList<Case> cases = {
+            {"KLV",
+             4,
+             {{1, "Startdruck", 52.3}, {2, "Enddruck", 51.9}, {3, "Druckabfall", -1000}, {4, "", 0}},
+             {"Startdruck\\s+52,30", "Enddruck\\s+51,90", "Druckabfall"}},
+            {"Quenda",
+             4,
+             {{1, "Startdruck", 48.25},
+              {7, "-", 0},
+              {8, "Beruhigungsdauer [sek]", 120},
+              {9, "Prüfdauer [sek]", -1000}},
+             {"Startdruck\\s+48,25", "Beruhigungsdauer\\s+120,00\\s+sek", "Prüfdauer\\s+sek"}},
+            {"Tollex",
+             4,
+             {{1, "Startdruck", 110}, {4, "Prüfdauer [min]", 10}, {5, "Beruhigungszeit [min]", -1000}},
+             {"Startdruck\\s+110,00", "Prüfdauer\\s+10,00\\s+min", "Beruhigungszeit\\s+min"}},
+            {"Sorik",
+             4,
+             {{1, "Dichtheit [mbar]", 150.0}, {2, "Temperatur: Luft", 21.5}},
+             {"Dichtheit \\[mbar\\]\\s+150,00", "Temperatur: Luft\\s+21,50 s"}},
+            {"QV",
+             1,
+             {{1, "Minimum", 20.5}, {2, "Maximum", 23.75}},
+             {"Minimum\\s+20,50", "Maximum\\s+23,75"}},
+            {"Mirva",
+             4,
+             {{1, "Startdruck", 1050}, {4, "Prüfdauer [min]", 30}, {6, "Temperatur Start", -1000}},
+             {"Startdruck\\s+1\\.050,00", "Prüfdauer\\s+30,00\\s+min", "Temperatur Start"}},
+            {"Vortan",
+             20,
+             {{1, "Testgas", 2}, {2, "Maximum ", 40.5}, {3, "Zeit bis Alarm in sec", 12}},
+             {"Testgas\\s+2,00", "Maximum\\s+40,50", "Zeit bis Alarm in sec\\s+12,00"}},
+            {"Pelkin",
+             21,
+             {{1, "Maximum CH4", 12.5}, {2, "Minimum O2", 20.9}, {5, "Bewertung", -1000}},
+             {"Maximum CH4\\s+12,50", "Minimum O2\\s+20,90", "Bewertung"}},
+            // The Zimba's concentrations are in the unit that the name of result 50 carries.
+            {"ZimbaHANDY",
+             3,
+             {{1, "Konzentration", 3.4}, {2, "Mittelwert", 2.25}, {3, "Dicht", 1}, {50, "mg/m³", 0}},
+             {"Konzentration\\s+3,40\\s+mg/m³", "Mittelwert\\s+2,25\\s+mg/m³", "Dicht\\s+1,00"}},
+        };
+        QCOMPARE(cases.size(), Families.size());
         uitest::TestDatabase db;
-        for (const QString& family : Families) {
-            const qint64 id = storeMeasurement(*db.dm, family, family + "-0042");
-            const ReportTemplate t = systemTemplate(*db.dm, family);
-            QVERIFY2(!t.pages.isEmpty(), qPrintable(family));
+        for (const Case& c : cases) {
+            const qint64 id = storeMeasurement(*db.dm, c.family, c.family + "-0042", c.results, c.menu);
+            const ReportTemplate t = systemTemplate(*db.dm, c.family);
+            QVERIFY2(!t.pages.isEmpty(), qPrintable(c.family));
             const ReportPrintResult r =
                 printMeasurementsToPdf(*db.dm, "SYS_STANDARD", t, {id}, db.tempPath(), {}, de);
             QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
             QCOMPARE(r.files.size(), 1);
             QCOMPARE(QFileInfo(r.files[0]).fileName(),
-                     QString("SYS_STANDARD %1-0042 %2.pdf").arg(family).arg(id));
+                     QString("SYS_STANDARD %1-0042 %2.pdf").arg(c.family).arg(id));
             const QString text = run("pdftotext", {"-layout", r.files[0], "-"});
-            for (const char* want :
-                 {"Erika Musterfrau", "Lindenweg 7", "12345 Neustadt", "Dichtheit", "Temperatur", "21,50",
-                  "01.03.2024 08:00:00", "Seite 1 von"})
+            const QString why = c.family + "\n" + text;
+            for (const char* want : {"Erika Musterfrau", "Lindenweg 7", "12345 Neustadt", "21,50",
+                                     "01.03.2024 08:00:00", "Seite 1 von"})
                 QVERIFY2(text.contains(QString::fromUtf8(want)),
-                         qPrintable(family + ": " + want + "\n" + text));
-            // The pressure line belongs to the pressure families; the Sorik's gas test shows its two results
-            // with their names as the device gave them and the time to the threshold in seconds.
-            const bool sorik = family == "Sorik";
-            QVERIFY2(text.contains("Druck (Ergebnis 1): 0,150 bar") != sorik, qPrintable(family + "\n" + text));
-            if (sorik)
-                QVERIFY2(text.contains("Dichtheit [mbar]") && text.contains("21,50 s"), qPrintable(text));
-            QVERIFY2(!text.contains("error"), qPrintable(text));
+                         qPrintable(QString::fromUtf8(want) + ": " + why));
+            for (const QString& line : c.lines)
+                QVERIFY2(text.contains(QRegularExpression("(^|\\n)\\s*" + line + "\\s*(\\n|$)")),
+                         qPrintable(line + ": " + why));
+            QVERIFY2(!text.contains(QRegularExpression("Ergebnis \\d")), qPrintable(why));
+            QVERIFY2(
+                !text.contains(QRegularExpression("\\b0,00\\b|-1\\.000|---|(^|\\n)\\s*mg/m³\\s*(\\n|$)")),
+                qPrintable(why));
+            QVERIFY2(!text.contains("error"), qPrintable(why));
             const QString info = run("pdfinfo", {r.files[0]});
             QVERIFY2(info.contains(QRegularExpression("Author:\\s+Valmor GmbH")), qPrintable(info));
             QVERIFY2(info.contains(QRegularExpression("Subject:\\s+MX9 PDF export")), qPrintable(info));
@@ -192,10 +255,12 @@ private slots:
         QCOMPARE(again->toBlob(), t.toBlob());
         const ReportData data = ReportData::load(*db.dm, id);
         QCOMPARE(data.rowCount("MeasuredData0"), 30);
-        QCOMPARE(t.pages[0].bands[3].kind, ReportTemplate::Band::Kind::DetailData);
-        t.pages[0].bands[3].height = 2; // 30 rows of 2 mm fit below the master band
+        ReportTemplate::Band& samples = t.pages[0].bands[5];
+        QCOMPARE(samples.kind, ReportTemplate::Band::Kind::DetailData);
+        QCOMPARE(samples.dataset, QString("MeasuredData0"));
+        samples.height = 2; // 30 rows of 2 mm fit below the master bands
         QCOMPARE(ReportRenderer(t, data, de).pageCount(), 1);
-        t.pages[0].bands[3].height = 12; // 30 rows of 12 mm need two more pages
+        samples.height = 20; // 30 rows of 20 mm need two more pages
         QCOMPARE(ReportRenderer(t, data, de).pageCount(), 3);
     }
 };
