@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "MeasuredDataExport.h"
+#include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "RegularFile.h"
 #include "SchemaSql.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -363,17 +365,23 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         }
         if (!db.transaction())
             throw DatabaseError(db.lastError().text());
-        // One statement for all records, prepared once.
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        // One statement for all records, prepared once; on SQLite on the connection's own handle, without the
+        // Qt binding layer.
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))))
+                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        QSqlQuery insert(db);
+        std::optional<NativeStatement> native;
+        if (!mysql)
+            native.emplace(db, sql);
+        else if (!insert.prepare(sql))
             throw DatabaseError(insert.lastError().text());
         QStringList captions;
         QStringList record;
         int r = 0;
         const auto refuse = [&](const QString& message) {
             insert.finish();
+            native.reset();
             db.rollback();
             result.imported = 0;
             result.message = message;
@@ -400,9 +408,14 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
                                       .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
                                       .arg(row.fieldName(fields[k]), record.value(column), problem));
                 }
-                insert.bindValue(k, mysql ? v : sqliteStoredForm(v));
+                if (native)
+                    native->bind(k, sqliteStoredForm(v));
+                else
+                    insert.bindValue(k, v);
             }
-            if (!insert.exec())
+            if (native)
+                native->run();
+            else if (!insert.exec())
                 throw DatabaseError(insert.lastError().text());
             ++result.imported;
             if (goOn && (r % 256) == 0 && !goOn())
@@ -413,6 +426,7 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         if (goOn && !goOn())
             return refuse(text("Abgebrochen, es wurde nichts eingelesen."));
         insert.finish();
+        native.reset();
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
     } catch (const DatabaseError& e) {
