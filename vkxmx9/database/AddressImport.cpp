@@ -218,16 +218,21 @@ bool SourceReader::fill() {
 bool SourceReader::next(QStringList& out) {
     if (m_fd < 0 || !m_error.isEmpty())
         return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
+    // What was read is dropped once it makes up most of the buffer, not after every record: the rest of the
+    // buffer would be moved each time.
+    if (m_pos > ChunkBytes && m_pos > m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
     QStringList record;
+    record.reserve(m_fields); // as many fields as the record before
     QString field;
     bool quoted = false;
     bool closed = false; // a quoted field just ended
     bool any = false;    // the record has content
     int quoteLine = 0;
-    qsizetype i = 0;
-    qsizetype recordStart = 0; // empty lines before the record do not count to its length
+    qsizetype i = m_pos;
+    qsizetype recordStart = m_pos; // empty lines before the record do not count to its length
     const auto available = [&](qsizetype n) {
         while (m_buffer.size() < i + n && !m_eof)
             fill();
@@ -248,7 +253,8 @@ bool SourceReader::next(QStringList& out) {
             if (!any && field.isEmpty())
                 return false;
             record << field;
-            out = record;
+            m_fields = record.size();
+            out = std::move(record);
             return true;
         }
         if (i - recordStart > MaxRecordChars)
@@ -291,7 +297,8 @@ bool SourceReader::next(QStringList& out) {
             if (any || !field.isEmpty()) {
                 record << field;
                 m_pos = i;
-                out = record;
+                m_fields = record.size();
+                out = std::move(record);
                 return true;
             }
             closed = false; // an empty line is skipped
@@ -310,8 +317,16 @@ bool SourceReader::next(QStringList& out) {
             ++i;
             continue;
         }
-        field += c;
-        ++i;
+        // The plain characters up to the next one that means something are taken in one piece.
+        qsizetype j = i + 1;
+        while (j < m_buffer.size() && j - recordStart <= MaxRecordChars) {
+            const QChar d = m_buffer[j];
+            if (d == m_sep[0] || d == u'\n' || d == u'\r' || (!m_quote.isNull() && d == m_quote))
+                break;
+            ++j;
+        }
+        field += QStringView(m_buffer).sliced(i, j - i);
+        i = j;
     }
 }
 
