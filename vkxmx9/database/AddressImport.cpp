@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "MeasuredDataExport.h"
+#include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "RegularFile.h"
 #include "SchemaSql.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,16 +218,21 @@ bool SourceReader::fill() {
 bool SourceReader::next(QStringList& out) {
     if (m_fd < 0 || !m_error.isEmpty())
         return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
+    // What was read is dropped once it makes up most of the buffer, not after every record: the rest of the
+    // buffer would be moved each time.
+    if (m_pos > ChunkBytes && m_pos > m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
     QStringList record;
+    record.reserve(m_fields); // as many fields as the record before
     QString field;
     bool quoted = false;
     bool closed = false; // a quoted field just ended
     bool any = false;    // the record has content
     int quoteLine = 0;
-    qsizetype i = 0;
-    qsizetype recordStart = 0; // empty lines before the record do not count to its length
+    qsizetype i = m_pos;
+    qsizetype recordStart = m_pos; // empty lines before the record do not count to its length
     const auto available = [&](qsizetype n) {
         while (m_buffer.size() < i + n && !m_eof)
             fill();
@@ -246,7 +253,8 @@ bool SourceReader::next(QStringList& out) {
             if (!any && field.isEmpty())
                 return false;
             record << field;
-            out = record;
+            m_fields = record.size();
+            out = std::move(record);
             return true;
         }
         if (i - recordStart > MaxRecordChars)
@@ -289,7 +297,8 @@ bool SourceReader::next(QStringList& out) {
             if (any || !field.isEmpty()) {
                 record << field;
                 m_pos = i;
-                out = record;
+                m_fields = record.size();
+                out = std::move(record);
                 return true;
             }
             closed = false; // an empty line is skipped
@@ -308,8 +317,16 @@ bool SourceReader::next(QStringList& out) {
             ++i;
             continue;
         }
-        field += c;
-        ++i;
+        // The plain characters up to the next one that means something are taken in one piece.
+        qsizetype j = i + 1;
+        while (j < m_buffer.size() && j - recordStart <= MaxRecordChars) {
+            const QChar d = m_buffer[j];
+            if (d == m_sep[0] || d == u'\n' || d == u'\r' || (!m_quote.isNull() && d == m_quote))
+                break;
+            ++j;
+        }
+        field += QStringView(m_buffer).sliced(i, j - i);
+        i = j;
     }
 }
 
@@ -363,17 +380,23 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         }
         if (!db.transaction())
             throw DatabaseError(db.lastError().text());
-        // One statement for all records, prepared once.
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        // One statement for all records, prepared once; on SQLite on the connection's own handle, without the
+        // Qt binding layer.
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))))
+                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        QSqlQuery insert(db);
+        std::optional<NativeStatement> native;
+        if (!mysql)
+            native.emplace(db, sql);
+        else if (!insert.prepare(sql))
             throw DatabaseError(insert.lastError().text());
         QStringList captions;
         QStringList record;
         int r = 0;
         const auto refuse = [&](const QString& message) {
             insert.finish();
+            native.reset();
             db.rollback();
             result.imported = 0;
             result.message = message;
@@ -400,9 +423,14 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
                                       .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
                                       .arg(row.fieldName(fields[k]), record.value(column), problem));
                 }
-                insert.bindValue(k, mysql ? v : sqliteStoredForm(v));
+                if (native)
+                    native->bind(k, sqliteStoredForm(v));
+                else
+                    insert.bindValue(k, v);
             }
-            if (!insert.exec())
+            if (native)
+                native->run();
+            else if (!insert.exec())
                 throw DatabaseError(insert.lastError().text());
             ++result.imported;
             if (goOn && (r % 256) == 0 && !goOn())
@@ -413,6 +441,7 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         if (goOn && !goOn())
             return refuse(text("Abgebrochen, es wurde nichts eingelesen."));
         insert.finish();
+        native.reset();
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
     } catch (const DatabaseError& e) {

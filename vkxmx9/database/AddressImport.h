@@ -69,6 +69,7 @@ private:
     bool m_first = true;
     QString m_buffer;
     qsizetype m_pos = 0;
+    qsizetype m_fields = 0; // fields of the last record read
     int m_line = 1;
     QString m_error;
     QStringDecoder m_decoder{QStringDecoder::Utf8};

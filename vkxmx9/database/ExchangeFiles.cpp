@@ -278,6 +278,7 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         const SqlRow blank = tableRow(dest, QStringLiteral("Data"));
         std::optional<SqlRow> docFrom;
         std::optional<SqlRow> docBlank;
+        const FieldCopy copyData(from, blank);
         const int keyIndex = blank.fieldIndex(u"IntIncNo");
         const int fromKeyIndex = from.fieldIndex(u"IntIncNo");
 
@@ -314,7 +315,7 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
             m_ui.showProgress(static_cast<int>(qMin(i, total - 1)), static_cast<int>(total) - 1);
             const QVariant sourceKey = from.value(fromKeyIndex);
             SqlRow row = blank;
-            CopyFieldValues(from, row);
+            copyData.copy(from, row);
             if (fromFile)
                 checkValues(row, sourceKey.toString());
             row.setValue(keyIndex, nextKey);

@@ -90,16 +90,26 @@ QByteArray ReadoutTables::loadBlob(TfrmDatenModul& dataModule, qint64 intIncNo, 
 }
 
 void ReadoutTables::LoadMessTable(TfrmDatenModul& dataModule, qint64 intIncNo) {
-    for (auto& t : m_messdaten) {
-        t->close();
-        t->emptyTable();
-        t->open();
-    }
+    emptySampleTables();
     SqlRow row(dataModule, QStringLiteral("Data"));
     if (!row.load(QStringLiteral("IntIncNo"), intIncNo))
         throw DatabaseError(QStringLiteral("Data row %1 not found").arg(intIncNo));
     for (int i = 0; i < 5; ++i)
         blobToTable(row.value(QStringLiteral("MeasuredData%1").arg(i)).toByteArray(), Messdaten(i));
+}
+
+void ReadoutTables::LoadMessTable(const std::array<QByteArray, 5>& blobs) {
+    emptySampleTables();
+    for (int i = 0; i < 5; ++i)
+        blobToTable(blobs[static_cast<std::size_t>(i)], Messdaten(i));
+}
+
+void ReadoutTables::emptySampleTables() {
+    for (auto& t : m_messdaten) {
+        t->close();
+        t->emptyTable();
+        t->open();
+    }
 }
 
 void ReadoutTables::LoadMessTable_MultipleMeasurements(TfrmDatenModul& dataModule, qint64 intIncNo,

@@ -38,6 +38,8 @@ public:
     // DatabaseError when the row is missing, StreamFormatError when a blob is damaged (that table stays
     // empty).
     void LoadMessTable(TfrmDatenModul& dataModule, qint64 intIncNo);
+    // The same from the blobs MeasuredData0..4 of a row already read.
+    void LoadMessTable(const std::array<QByteArray, 5>& blobs);
     // Loads the row's MeasuredData0 into the given table (emptied first).
     void LoadMessTable_MultipleMeasurements(TfrmDatenModul& dataModule, qint64 intIncNo, MemTable& table);
     // Stores Messdaten0 as the row's MeasuredData0.
@@ -46,6 +48,7 @@ public:
     void SaveMessTable2(TfrmDatenModul& dataModule, qint64 intIncNo);
 
 private:
+    void emptySampleTables();
     QByteArray loadBlob(TfrmDatenModul& dataModule, qint64 intIncNo, int index);
 
     std::array<std::unique_ptr<MemTable>, 5> m_messdaten;

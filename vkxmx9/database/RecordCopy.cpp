@@ -13,6 +13,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -181,38 +182,59 @@ bool SqlRow::load(const QString& keyColumn, const QVariant& key) {
 }
 
 QVariant SqlRow::insert() {
-    QStringList columns, marks;
-    QVariantList binds;
     QVariant key;
+    int bound = 0;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_auto[i] && m_set[i])
             key = m_values[i];
-        if (!m_set[i])
-            continue;
-        columns << quoted(m_fields[i].name);
-        marks << QStringLiteral("?");
-        binds << bindable(i);
+        bound += m_set[i];
     }
-    const QString sql =
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(m_table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (!m_prepared->query || m_prepared->sql != sql) {
-        m_prepared->query.reset();
-        QSqlQuery q(m_db);
-        if (!q.prepare(m_mysql && columns.isEmpty()
-                           ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                           : sql))
-            sqlFailure(q, sql);
-        m_prepared->query.emplace(std::move(q));
-        m_prepared->sql = sql;
+    // A row that sets the same fields as the one before goes through the statement already prepared.
+    PreparedInsert& p = *m_prepared;
+    if ((!p.query && !p.native) || p.set != m_set) {
+        QStringList columns, marks;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (!m_set[i])
+                continue;
+            columns << quoted(m_fields[i].name);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = columns.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoted(m_table), columns.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")));
+        p.query.reset();
+        p.native.reset();
+        if (m_mysql) {
+            QSqlQuery q(m_db);
+            if (!q.prepare(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                                             : sql))
+                sqlFailure(q, sql);
+            p.query.emplace(std::move(q));
+        } else {
+            p.native = std::make_unique<NativeStatement>(m_db, sql);
+        }
+        p.sql = sql;
+        p.set = m_set;
     }
-    QSqlQuery& q = *m_prepared->query;
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
+    if (p.native) {
+        for (int i = 0, b = 0; b < bound; ++i)
+            if (m_set[i])
+                p.native->bind(b++, bindable(i));
+        try {
+            p.native->run();
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(e.message() + QStringLiteral("\n") + p.sql);
+        }
+        return key.isValid() ? key : QVariant(p.native->lastInsertId());
+    }
+    QSqlQuery& q = *p.query;
+    for (int i = 0, b = 0; b < bound; ++i)
+        if (m_set[i])
+            q.bindValue(b++, bindable(i));
     if (!q.exec())
-        sqlFailure(q, sql);
+        sqlFailure(q, p.sql);
     const QVariant id = q.lastInsertId();
     q.finish();
     return key.isValid() ? key : id;
@@ -255,13 +277,21 @@ bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStri
         }
         return true;
     }
+    FieldCopy(source, dest).copy(source, dest);
+    return true;
+}
+
+FieldCopy::FieldCopy(const RecordAccess& source, const RecordAccess& dest) {
     for (int s = 0; s < source.fieldCount(); ++s) {
         const int d = dest.fieldIndex(source.fieldName(s));
-        if (d < 0 || dest.isAutoIncrement(d))
-            continue;
-        dest.setValue(d, source.value(s));
+        if (d >= 0 && !dest.isAutoIncrement(d))
+            m_pairs.append({s, d});
     }
-    return true;
+}
+
+void FieldCopy::copy(const RecordAccess& source, RecordAccess& dest) const {
+    for (const auto& [s, d] : m_pairs)
+        dest.setValue(d, source.value(s));
 }
 
 SqlRow newMeasurementRow(TfrmDatenModul& dataModule) {
@@ -323,6 +353,51 @@ QByteArray SystemDateToStr8(const QDate& date) {
         .toLatin1();
 }
 
+namespace {
+// The texts SQLite files hold in their usual forms ("yyyy-MM-dd", with " HH:mm:ss" or "THH:mm:ss" and ".zzz",
+// or a time "HH:mm:ss", "HH:mm:ss.zzz", "HH:mm" alone), read digit by digit: an import reads many of them, and
+// the format texts would be read anew for each. Nothing for any other text, which goes through the formats.
+int digitsAt(QStringView s, qsizetype at, int count) {
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+std::optional<QTime> storedTextTime(QStringView s) {
+    if ((s.size() != 5 && s.size() != 8 && s.size() != 12) || s[2] != u':' ||
+        (s.size() > 5 && s[5] != u':') || (s.size() == 12 && s[8] != u'.'))
+        return std::nullopt;
+    const int h = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), sec = s.size() > 5 ? digitsAt(s, 6, 2) : 0,
+              ms = s.size() == 12 ? digitsAt(s, 9, 3) : 0;
+    if (h < 0 || m < 0 || sec < 0 || ms < 0 || !QTime::isValid(h, m, sec, ms))
+        return std::nullopt;
+    return QTime(h, m, sec, ms);
+}
+std::optional<QDateTime> storedTextDateTime(QStringView s) {
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-') {
+        if (const auto t = storedTextTime(s))
+            return QDateTime(QDate(1899, 12, 30), *t, Qt::UTC);
+        return std::nullopt;
+    }
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
+        return std::nullopt;
+    if (s.size() == 10)
+        return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
+    // A time follows after a space or a "T"; the form with the "T" has no milliseconds.
+    if ((s[10] != u' ' && s[10] != u'T') || (s[10] == u'T' && s.size() != 19) || s.size() < 19)
+        return std::nullopt;
+    const auto t = storedTextTime(s.mid(11));
+    if (!t)
+        return std::nullopt;
+    return QDateTime(QDate(y, m, d), *t, Qt::UTC);
+}
+} // namespace
+
 QDateTime storedDateTime(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
@@ -347,6 +422,8 @@ QDateTime storedDateTime(const QVariant& v) {
         break;
     }
     const QString s = v.toString().trimmed();
+    if (const std::optional<QDateTime> dt = storedTextDateTime(s))
+        return *dt;
     for (const char* f :
          {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(s, QLatin1String(f));

@@ -2,6 +2,7 @@
 
 #include "FieldTypes.h"
 #include "MemTable.h"
+#include "NativeSqlite.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -115,9 +116,13 @@ private:
     QList<bool> m_set;
     // The last INSERT prepared, shared by the copies of a row: many rows of one table are inserted through a
     // single prepared statement.
+    // On SQLite the statement runs on the connection's own handle, without the Qt binding layer, which costs
+    // more than the insert itself for rows of many columns.
     struct PreparedInsert {
         QString sql;
+        QList<bool> set; // the fields the statement writes
         std::optional<QSqlQuery> query;
+        std::unique_ptr<NativeStatement> native;
     };
     std::shared_ptr<PreparedInsert> m_prepared = std::make_shared<PreparedInsert>();
 };
@@ -130,6 +135,17 @@ QList<TableField> sqliteTableFields(const QSqlDatabase& db, const QString& table
 // the destination also has is copied by name, in source order, except destination fields that are numbered
 // automatically. Nulls copy as null. Always true.
 bool CopyFieldValues(const RecordAccess& source, RecordAccess& dest, const QStringList* mapping = nullptr);
+
+// The copy by name of CopyFieldValues without a mapping, its pairs of fields found once: for copying many rows
+// between records of the same two layouts.
+class FieldCopy {
+public:
+    FieldCopy(const RecordAccess& source, const RecordAccess& dest);
+    void copy(const RecordAccess& source, RecordAccess& dest) const;
+
+private:
+    QList<std::pair<int, int>> m_pairs;
+};
 
 // A new Data row whose Type is the current device key (empty before a device kind is chosen).
 SqlRow newMeasurementRow(TfrmDatenModul& dataModule);

@@ -15,11 +15,6 @@
 
 namespace {
 
-struct SqlTable {
-    QList<TableField> fields;
-    QList<QList<QVariant>> rows;
-};
-
 QVariant typed(const TableField& f, const QVariant& v) {
     if (v.isNull())
         return {};
@@ -38,38 +33,58 @@ QVariant typed(const TableField& f, const QVariant& v) {
     }
 }
 
-// Rows of a table, all of them or those whose keyColumn equals key.
-template <class T>
-void readRows(TfrmDatenModul& dm, const QString& component, T& out, const QString& keyColumn = {},
-              const QVariant& key = {}) {
-    const QString table = TfrmDatenModul::tableOfComponent(component);
-    out.fields = dm.tableFields(table);
-    QSqlDatabase db = dm.UniConnection1();
-    const auto quoted = [&db](const QString& n) {
-        return db.driver()->escapeIdentifier(n, QSqlDriver::FieldName);
-    };
-    QStringList columns;
-    for (const TableField& f : out.fields)
-        columns << quoted(f.name);
-    if (columns.isEmpty())
-        return;
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(columns.join(u", "), db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
-    if (!keyColumn.isEmpty())
-        sql += QStringLiteral(" WHERE %1 = ?").arg(quoted(keyColumn));
-    QSqlQuery q(db);
-    q.prepare(sql);
-    if (!keyColumn.isEmpty())
-        q.addBindValue(key);
-    if (!q.exec())
-        throw DatabaseError(QStringLiteral("EDatabaseError"), q.lastError().text());
-    while (q.next()) {
-        QList<QVariant> row;
-        for (int i = 0; i < out.fields.size(); ++i)
-            row << typed(out.fields[i], q.value(i));
-        out.rows << row;
+// A query over all columns of a table, all rows or those whose keyColumn equals a bound key; made once and run
+// for each measurement.
+class TableQuery {
+public:
+    TableQuery(TfrmDatenModul& dm, const QString& component, const QString& keyColumn = {})
+        : m_fields(dm.tableFields(TfrmDatenModul::tableOfComponent(component))), m_query(dm.UniConnection1()),
+          m_keyed(!keyColumn.isEmpty()) {
+        const QString table = TfrmDatenModul::tableOfComponent(component);
+        const QSqlDatabase db = dm.UniConnection1();
+        const auto quoted = [&db](const QString& n) {
+            return db.driver()->escapeIdentifier(n, QSqlDriver::FieldName);
+        };
+        QStringList columns;
+        for (const TableField& f : m_fields)
+            columns << quoted(f.name);
+        if (columns.isEmpty())
+            return;
+        QString sql = QStringLiteral("SELECT %1 FROM %2")
+                          .arg(columns.join(u", "), db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+        if (m_keyed)
+            sql += QStringLiteral(" WHERE %1 = ?").arg(quoted(keyColumn));
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(sql))
+            throw DatabaseError(QStringLiteral("EDatabaseError"), m_query.lastError().text());
     }
-}
+
+    const QList<TableField>& fields() const { return m_fields; }
+
+    // The rows (of the key, when the query has one) into out.
+    template <class T> void read(T& out, const QVariant& key = {}) {
+        out.fields = m_fields;
+        if (m_fields.isEmpty())
+            return;
+        if (m_keyed)
+            m_query.bindValue(0, key);
+        if (!m_query.exec())
+            throw DatabaseError(QStringLiteral("EDatabaseError"), m_query.lastError().text());
+        while (m_query.next()) {
+            QList<QVariant> row;
+            row.reserve(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                row << typed(m_fields[i], m_query.value(i));
+            out.rows << row;
+        }
+        m_query.finish();
+    }
+
+private:
+    QList<TableField> m_fields;
+    QSqlQuery m_query;
+    bool m_keyed;
+};
 
 int fieldIndex(const QList<TableField>& fields, const QString& name) {
     for (int i = 0; i < fields.size(); ++i)
@@ -130,9 +145,31 @@ void ReportData::buildResults() {
     }
 }
 
+struct ReportData::Loader::Queries {
+    TableQuery data, address, documents;
+    Table company, testGases;
+};
+
+ReportData::Loader::Loader(TfrmDatenModul& dm)
+    : m_dm(dm), m_queries(new Queries{{dm, QStringLiteral("Daten"), QStringLiteral("IntIncNo")},
+                                      {dm, QStringLiteral("Adressen"), QStringLiteral("AddressNo")},
+                                      {dm, QStringLiteral("Dokumente"), QStringLiteral("IncNo")},
+                                      {},
+                                      {}}) {
+    TableQuery(dm, QStringLiteral("Firma")).read(m_queries->company);
+    TableQuery(dm, QStringLiteral("Testgase")).read(m_queries->testGases);
+}
+
+ReportData::Loader::~Loader() = default;
+
 ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
+    return Loader(dm).load(intIncNo);
+}
+
+ReportData ReportData::Loader::load(qint64 intIncNo) {
     ReportData d;
-    readRows(dm, QStringLiteral("Daten"), d.m_data, QStringLiteral("IntIncNo"), intIncNo);
+    Queries& q = *m_queries;
+    q.data.read(d.m_data, intIncNo);
     if (d.m_data.rows.isEmpty())
         throw DatabaseError(
             QStringLiteral("EDatabaseError"),
@@ -141,16 +178,23 @@ ReportData ReportData::load(TfrmDatenModul& dm, qint64 intIncNo) {
     const int addressNo = fieldIndex(d.m_data.fields, QStringLiteral("AddressNo"));
     const QVariant address = addressNo < 0 ? QVariant() : d.m_data.rows[0][addressNo];
     if (!address.isNull() && !address.toString().isEmpty())
-        readRows(dm, QStringLiteral("Adressen"), d.m_address, QStringLiteral("AddressNo"), address);
+        q.address.read(d.m_address, address);
     else
-        d.m_address.fields = dm.tableFields(QStringLiteral("Addresses"));
-    readRows(dm, QStringLiteral("Firma"), d.m_company);
-    readRows(dm, QStringLiteral("Dokumente"), d.m_documents, QStringLiteral("IncNo"), intIncNo);
-    readRows(dm, QStringLiteral("Testgase"), d.m_testGases);
-    dm.Readout.MakeMemoryTables();
-    dm.Readout.LoadMessTable(dm, intIncNo);
+        d.m_address.fields = q.address.fields();
+    d.m_company = q.company;
+    q.documents.read(d.m_documents, intIncNo);
+    d.m_testGases = q.testGases;
+    // The samples come from the blobs of the row just read.
+    std::array<QByteArray, 5> blobs;
+    for (int i = 0; i < 5; ++i) {
+        const int blob = fieldIndex(d.m_data.fields, QStringLiteral("MeasuredData%1").arg(i));
+        if (blob >= 0)
+            blobs[i] = d.m_data.rows[0][blob].toByteArray();
+    }
+    m_dm.Readout.MakeMemoryTables();
+    m_dm.Readout.LoadMessTable(blobs);
     for (int i = 0; i < 5; ++i)
-        d.m_samples[i] = &dm.Readout.Messdaten(i);
+        d.m_samples[i] = &m_dm.Readout.Messdaten(i);
     return d;
 }
 

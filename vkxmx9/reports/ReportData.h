@@ -30,6 +30,7 @@ public:
 
     // Loads the measurement with this IntIncNo; DatabaseError when it does not exist.
     static ReportData load(TfrmDatenModul& dm, qint64 intIncNo);
+    class Loader;
 
     // Field names of a dataset (empty for an unknown name).
     QStringList fields(const QString& dataset) const;
@@ -83,6 +84,26 @@ private:
 
     Table m_data, m_address, m_company, m_documents, m_testGases, m_results;
     std::array<const MemTable*, 5> m_samples{};
+};
+
+// Loads the data of one measurement after another, as printing a list of them does: the tables' columns and
+// the queries are made once, and the whole tables every measurement shows alike (Company, Test_gases) are
+// read once, when the loader is made.
+class ReportData::Loader {
+public:
+    explicit Loader(TfrmDatenModul& dm);
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    // As ReportData::load; the sample tables are the data module's Messdaten0..4, so the data of an earlier
+    // load no longer sees its own samples.
+    ReportData load(qint64 intIncNo);
+
+private:
+    struct Queries;
+    TfrmDatenModul& m_dm;
+    std::unique_ptr<Queries> m_queries;
 };
 
 // The text of a value as a report prints it: numbers in the locale's form (with up to 15 significant digits,

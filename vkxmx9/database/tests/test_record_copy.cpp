@@ -174,3 +174,36 @@ TEST(ShortTexts, DateAndTimeInEightCharacters) {
 }
 
 } // namespace
+
+// Date and time texts of SQLite files in every form they are read in, and texts that are no date or time.
+TEST(StoredDateTime, ReadsTheStoredTextFormsAndRefusesOthers) {
+    const QDate day(2024, 3, 5), zero(1899, 12, 30);
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2024-03-05", QDateTime(day, QTime(0, 0), Qt::UTC)},
+        {" 2024-03-05 10:11:12 ", QDateTime(day, QTime(10, 11, 12), Qt::UTC)},
+        {"2024-03-05 10:11:12.345", QDateTime(day, QTime(10, 11, 12, 345), Qt::UTC)},
+        {"2024-03-05T10:11:12", QDateTime(day, QTime(10, 11, 12), Qt::UTC)},
+        {"2024-03-31 02:30:00", QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)},
+        {"10:11:12", QDateTime(zero, QTime(10, 11, 12), Qt::UTC)},
+        {"10:11:12.345", QDateTime(zero, QTime(10, 11, 12, 345), Qt::UTC)},
+        {"10:11", QDateTime(zero, QTime(10, 11), Qt::UTC)},
+        {"2024-02-30", QDateTime()},
+        {"2024-03-05 25:00:00", QDateTime()},
+        {"2024-03-05 10:11", QDateTime()},
+        {"2024-03-05X10:11:12", QDateTime()},
+        {"24:00:00", QDateTime()},
+        {"2O24-03-05", QDateTime()},
+        {"Montag", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        const QDateTime got = storedDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(got, c.expected) << c.text;
+        if (c.expected.isValid())
+            EXPECT_EQ(got.timeSpec(), Qt::UTC) << c.text;
+        const TableField column{QStringLiteral("StartDateMeas"), QStringLiteral("DATE"), TFieldType::ftDate};
+        EXPECT_EQ(storedValueProblem(QString::fromLatin1(c.text), column).isEmpty(), c.expected.isValid()) << c.text;
+    }
+}

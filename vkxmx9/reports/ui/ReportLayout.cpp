@@ -508,12 +508,13 @@ ReportPrintResult printMeasurementsToPdf(TfrmDatenModul& dm, const QString& temp
                                          const QString& folder, const std::function<bool(int, int)>& progress,
                                          const QLocale& locale) {
     ReportPrintResult result;
+    ReportData::Loader loader(dm);
     for (int i = 0; i < keys.size(); ++i) {
         if (progress && !progress(i, keys.size())) {
             result.cancelled = true;
             return result;
         }
-        const ReportData data = ReportData::load(dm, keys[i]);
+        const ReportData data = loader.load(keys[i]);
         const ReportRenderer renderer(report, data, locale);
         const QString serial = data.value(QStringLiteral("Data"), QStringLiteral("SerialNo"), 0).toString();
         // The name comes from stored data: cleaned, and never allowed to climb out of the folder.

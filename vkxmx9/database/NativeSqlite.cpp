@@ -68,3 +68,7 @@ void NativeStatement::run() {
     if (!error.isEmpty())
         throw DatabaseError(error);
 }
+
+qint64 NativeStatement::lastInsertId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}

@@ -24,6 +24,8 @@ public:
     void bind(int index, const QVariant& value);
     // Runs the statement with its bound values and makes it ready for the next run. DatabaseError on failure.
     void run();
+    // The row number SQLite gave the row the last insert on the connection added.
+    qint64 lastInsertId() const;
 
 private:
     sqlite3* m_db = nullptr;
