@@ -10,13 +10,13 @@ import ctypes
 import os
 import pty
 import sys
-import threading
 import tty
 
 import msgpack
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dvx_sim"))
 import dvx_sim  # noqa: E402
+from dvx_caller import Callback, DvxData, check, recording_callback  # noqa: E402
 
 DEVICE_CPU = 0x00C0FFEE12345678
 ADAPTERS = [(0x11, 1, 10), (0x22, 2, 12)]  # CPU number, hardware type, firmware version
@@ -26,25 +26,6 @@ IR = 0
 class LinkInfo(ctypes.Structure):
     _fields_ = [("cpunumber", ctypes.c_uint64), ("hardwareType", ctypes.c_uint32),
                 ("firmwareVersion", ctypes.c_uint32), ("name", ctypes.c_char * 64)]
-
-
-class DvxData(ctypes.Structure):
-    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint8)), ("length", ctypes.c_size_t), ("handle", ctypes.c_void_p)]
-
-
-CONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint64)
-DISCONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
-ERROR = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int)
-
-
-class Callback(ctypes.Structure):
-    _fields_ = [("context", ctypes.c_void_p), ("connect", CONNECT), ("disconnect", DISCONNECT), ("error", ERROR)]
-
-
-def check(condition, message):
-    if not condition:
-        print("FAILED: " + message)
-        sys.exit(1)
 
 
 def main():
@@ -83,15 +64,7 @@ def main():
 
     link = lib.dvx_link_open(ADAPTERS[1][0])
     check(link, "open the adapter")
-    events = []
-    connected = threading.Event()
-
-    def on_connect(_, cpu):
-        events.append(("connect", cpu))
-        connected.set()
-
-    callback = Callback(None, CONNECT(on_connect), DISCONNECT(lambda _: events.append(("disconnect",))),
-                        ERROR(lambda _, code: events.append(("error", code))))
+    callback, events, connected = recording_callback()
     com = lib.dvx_com_open_link(callback, link, IR)
     check(com, "open the connection")
     check(connected.wait(10), "connect callback")

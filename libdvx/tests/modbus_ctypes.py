@@ -10,13 +10,11 @@ import ctypes
 import os
 import subprocess
 import sys
-import threading
 import tty
 
 import msgpack
 
-# The records and callback types a caller declares, as the link family's caller does.
-from link_ctypes import CONNECT, DISCONNECT, ERROR, Callback, DvxData, check
+from dvx_caller import Callback, DvxData, check, recording_callback
 
 ADAPTER = (0x485, 2, 12)  # CPU number, hardware type, firmware version
 RS485 = 2
@@ -70,15 +68,7 @@ def main():
     check(count == 3, "three devices found: %d" % count)
     check([d.address for d in found[:count]] == [10, 11, 12], "addresses from 10")
 
-    events = []
-    connected = threading.Event()
-
-    def on_connect(_, cpu):
-        events.append(("connect", cpu))
-        connected.set()
-
-    callback = Callback(None, CONNECT(on_connect), DISCONNECT(lambda _: events.append(("disconnect",))),
-                        ERROR(lambda _, code: events.append(("error", code))))
+    callback, events, connected = recording_callback()
     com = lib.dvx_com_open_link_modbus(callback, link, 11)
     check(com, "open the connection")
     check(connected.wait(15), "connect callback")
