@@ -35,6 +35,21 @@ def recording_callback():
     return callback, events, connected
 
 
+def load_with_emulated_adapters(lib_path, emulation_path):
+    """libDVX with the link adapter emulation loaded first with global symbol scope, so that the emulation's
+    link functions serve libDVX; the adapter functions both sides need are declared. Returns (lib, emu)."""
+    emu = ctypes.CDLL(emulation_path, mode=ctypes.RTLD_GLOBAL)
+    lib = ctypes.CDLL(lib_path)
+    emu.linkemu_add.restype = ctypes.c_int
+    emu.linkemu_add.argtypes = [ctypes.c_uint64, ctypes.c_uint32, ctypes.c_uint32]
+    emu.linkemu_carry.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_uint32]
+    lib.dvx_log_level.argtypes = [ctypes.c_char_p]
+    lib.dvx_link_open.restype = ctypes.c_void_p
+    lib.dvx_link_open.argtypes = [ctypes.c_uint64]
+    lib.dvx_link_close.argtypes = [ctypes.c_void_p]
+    return lib, emu
+
+
 def check(condition, message):
     if not condition:
         print("FAILED: " + message)

@@ -16,7 +16,7 @@ import msgpack
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dvx_sim"))
 import dvx_sim  # noqa: E402
-from dvx_caller import Callback, DvxData, check, recording_callback  # noqa: E402
+from dvx_caller import Callback, DvxData, check, load_with_emulated_adapters, recording_callback  # noqa: E402
 
 DEVICE_CPU = 0x00C0FFEE12345678
 ADAPTERS = [(0x11, 1, 10), (0x22, 2, 12)]  # CPU number, hardware type, firmware version
@@ -29,17 +29,9 @@ class LinkInfo(ctypes.Structure):
 
 
 def main():
-    emu = ctypes.CDLL(sys.argv[2], mode=ctypes.RTLD_GLOBAL)
-    lib = ctypes.CDLL(sys.argv[1])
-    emu.linkemu_add.restype = ctypes.c_int
-    emu.linkemu_add.argtypes = [ctypes.c_uint64, ctypes.c_uint32, ctypes.c_uint32]
-    emu.linkemu_carry.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_uint32]
-    lib.dvx_log_level.argtypes = [ctypes.c_char_p]
+    lib, emu = load_with_emulated_adapters(sys.argv[1], sys.argv[2])
     lib.dvx_link_list.restype = ctypes.c_uint32
     lib.dvx_link_list.argtypes = [ctypes.POINTER(LinkInfo), ctypes.c_uint32]
-    lib.dvx_link_open.restype = ctypes.c_void_p
-    lib.dvx_link_open.argtypes = [ctypes.c_uint64]
-    lib.dvx_link_close.argtypes = [ctypes.c_void_p]
     lib.dvx_com_open_link.restype = ctypes.c_void_p
     lib.dvx_com_open_link.argtypes = [Callback, ctypes.c_void_p, ctypes.c_int]
     lib.dvx_com_close.argtypes = [ctypes.c_void_p]

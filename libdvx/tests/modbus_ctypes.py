@@ -14,7 +14,7 @@ import tty
 
 import msgpack
 
-from dvx_caller import Callback, DvxData, check, recording_callback
+from dvx_caller import Callback, DvxData, check, load_with_emulated_adapters, recording_callback
 
 ADAPTER = (0x485, 2, 12)  # CPU number, hardware type, firmware version
 RS485 = 2
@@ -33,15 +33,7 @@ def take(lib, data):
 
 
 def main():
-    emu = ctypes.CDLL(sys.argv[2], mode=ctypes.RTLD_GLOBAL)
-    lib = ctypes.CDLL(sys.argv[1])
-    emu.linkemu_add.restype = ctypes.c_int
-    emu.linkemu_add.argtypes = [ctypes.c_uint64, ctypes.c_uint32, ctypes.c_uint32]
-    emu.linkemu_carry.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_uint32]
-    lib.dvx_log_level.argtypes = [ctypes.c_char_p]
-    lib.dvx_link_open.restype = ctypes.c_void_p
-    lib.dvx_link_open.argtypes = [ctypes.c_uint64]
-    lib.dvx_link_close.argtypes = [ctypes.c_void_p]
+    lib, emu = load_with_emulated_adapters(sys.argv[1], sys.argv[2])
     lib.dvx_link_modbus_init.restype = ctypes.c_uint32
     lib.dvx_link_modbus_init.argtypes = [ctypes.c_void_p, ctypes.POINTER(ModbusDevice), ctypes.c_uint32]
     lib.dvx_com_open_link_modbus.restype = ctypes.c_void_p
