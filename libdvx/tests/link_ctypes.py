@@ -10,13 +10,13 @@ import ctypes
 import os
 import pty
 import sys
-import threading
 import tty
 
 import msgpack
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dvx_sim"))
 import dvx_sim  # noqa: E402
+from dvx_caller import Callback, DvxData, check, load_with_emulated_adapters, recording_callback  # noqa: E402
 
 DEVICE_CPU = 0x00C0FFEE12345678
 ADAPTERS = [(0x11, 1, 10), (0x22, 2, 12)]  # CPU number, hardware type, firmware version
@@ -28,37 +28,10 @@ class LinkInfo(ctypes.Structure):
                 ("firmwareVersion", ctypes.c_uint32), ("name", ctypes.c_char * 64)]
 
 
-class DvxData(ctypes.Structure):
-    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint8)), ("length", ctypes.c_size_t), ("handle", ctypes.c_void_p)]
-
-
-CONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint64)
-DISCONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
-ERROR = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int)
-
-
-class Callback(ctypes.Structure):
-    _fields_ = [("context", ctypes.c_void_p), ("connect", CONNECT), ("disconnect", DISCONNECT), ("error", ERROR)]
-
-
-def check(condition, message):
-    if not condition:
-        print("FAILED: " + message)
-        sys.exit(1)
-
-
 def main():
-    emu = ctypes.CDLL(sys.argv[2], mode=ctypes.RTLD_GLOBAL)
-    lib = ctypes.CDLL(sys.argv[1])
-    emu.linkemu_add.restype = ctypes.c_int
-    emu.linkemu_add.argtypes = [ctypes.c_uint64, ctypes.c_uint32, ctypes.c_uint32]
-    emu.linkemu_carry.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_uint32]
-    lib.dvx_log_level.argtypes = [ctypes.c_char_p]
+    lib, emu = load_with_emulated_adapters(sys.argv[1], sys.argv[2])
     lib.dvx_link_list.restype = ctypes.c_uint32
     lib.dvx_link_list.argtypes = [ctypes.POINTER(LinkInfo), ctypes.c_uint32]
-    lib.dvx_link_open.restype = ctypes.c_void_p
-    lib.dvx_link_open.argtypes = [ctypes.c_uint64]
-    lib.dvx_link_close.argtypes = [ctypes.c_void_p]
     lib.dvx_com_open_link.restype = ctypes.c_void_p
     lib.dvx_com_open_link.argtypes = [Callback, ctypes.c_void_p, ctypes.c_int]
     lib.dvx_com_close.argtypes = [ctypes.c_void_p]
@@ -83,15 +56,7 @@ def main():
 
     link = lib.dvx_link_open(ADAPTERS[1][0])
     check(link, "open the adapter")
-    events = []
-    connected = threading.Event()
-
-    def on_connect(_, cpu):
-        events.append(("connect", cpu))
-        connected.set()
-
-    callback = Callback(None, CONNECT(on_connect), DISCONNECT(lambda _: events.append(("disconnect",))),
-                        ERROR(lambda _, code: events.append(("error", code))))
+    callback, events, connected = recording_callback()
     com = lib.dvx_com_open_link(callback, link, IR)
     check(com, "open the connection")
     check(connected.wait(10), "connect callback")

@@ -10,13 +10,11 @@ import ctypes
 import os
 import subprocess
 import sys
-import threading
 import tty
 
 import msgpack
 
-# The records and callback types a caller declares, as the link family's caller does.
-from link_ctypes import CONNECT, DISCONNECT, ERROR, Callback, DvxData, check
+from dvx_caller import Callback, DvxData, check, load_with_emulated_adapters, recording_callback
 
 ADAPTER = (0x485, 2, 12)  # CPU number, hardware type, firmware version
 RS485 = 2
@@ -35,15 +33,7 @@ def take(lib, data):
 
 
 def main():
-    emu = ctypes.CDLL(sys.argv[2], mode=ctypes.RTLD_GLOBAL)
-    lib = ctypes.CDLL(sys.argv[1])
-    emu.linkemu_add.restype = ctypes.c_int
-    emu.linkemu_add.argtypes = [ctypes.c_uint64, ctypes.c_uint32, ctypes.c_uint32]
-    emu.linkemu_carry.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_uint32]
-    lib.dvx_log_level.argtypes = [ctypes.c_char_p]
-    lib.dvx_link_open.restype = ctypes.c_void_p
-    lib.dvx_link_open.argtypes = [ctypes.c_uint64]
-    lib.dvx_link_close.argtypes = [ctypes.c_void_p]
+    lib, emu = load_with_emulated_adapters(sys.argv[1], sys.argv[2])
     lib.dvx_link_modbus_init.restype = ctypes.c_uint32
     lib.dvx_link_modbus_init.argtypes = [ctypes.c_void_p, ctypes.POINTER(ModbusDevice), ctypes.c_uint32]
     lib.dvx_com_open_link_modbus.restype = ctypes.c_void_p
@@ -70,15 +60,7 @@ def main():
     check(count == 3, "three devices found: %d" % count)
     check([d.address for d in found[:count]] == [10, 11, 12], "addresses from 10")
 
-    events = []
-    connected = threading.Event()
-
-    def on_connect(_, cpu):
-        events.append(("connect", cpu))
-        connected.set()
-
-    callback = Callback(None, CONNECT(on_connect), DISCONNECT(lambda _: events.append(("disconnect",))),
-                        ERROR(lambda _, code: events.append(("error", code))))
+    callback, events, connected = recording_callback()
     com = lib.dvx_com_open_link_modbus(callback, link, 11)
     check(com, "open the connection")
     check(connected.wait(15), "connect callback")

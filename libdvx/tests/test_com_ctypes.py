@@ -16,10 +16,7 @@ import msgpack
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dvx_sim"))
 import dvx_sim  # noqa: E402
-
-
-class DvxData(ctypes.Structure):
-    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint8)), ("length", ctypes.c_size_t), ("handle", ctypes.c_void_p)]
+from dvx_caller import Callback, DvxData, check, recording_callback  # noqa: E402
 
 
 class ComId(ctypes.Structure):
@@ -31,21 +28,6 @@ class ComFs(ctypes.Structure):
     _fields_ = [("isFile", ctypes.c_uint8), ("isFolder", ctypes.c_uint8), ("isVirtual", ctypes.c_uint8),
                 ("canRead", ctypes.c_uint8), ("canWrite", ctypes.c_uint8), ("folderItems", ctypes.c_size_t),
                 ("mtime", ctypes.c_uint64), ("fileSize", ctypes.c_size_t)]
-
-
-CONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint64)
-DISCONNECT = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
-ERROR = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int)
-
-
-class Callback(ctypes.Structure):
-    _fields_ = [("context", ctypes.c_void_p), ("connect", CONNECT), ("disconnect", DISCONNECT), ("error", ERROR)]
-
-
-def check(condition, message):
-    if not condition:
-        print("FAILED: " + message)
-        sys.exit(1)
 
 
 def main():
@@ -77,18 +59,7 @@ def main():
     tty.setraw(slave)
     device = dvx_sim.Device(master, cpu=0xABCDEF0123)
 
-    events = []
-    connected = threading.Event()
-
-    def on_connect(_, cpu):
-        events.append(("connect", cpu))
-        connected.set()
-
-    def on_error(_, code):
-        events.append(("error", code))
-
-    callback = Callback(None, CONNECT(on_connect), DISCONNECT(lambda _: events.append(("disconnect",))),
-                        ERROR(on_error))
+    callback, events, connected = recording_callback()
     handle = lib.dvx_com_open_serial(callback, os.ttyname(slave).encode())
     check(handle, "open")
     check(connected.wait(30), "connect callback")

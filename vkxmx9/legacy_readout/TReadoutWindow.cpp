@@ -4,6 +4,7 @@
 
 #include "RamRescue.h"
 #include "ReadoutGridModel.h"
+#include "SorikReadout.h"
 #include "TfrmAuswahlPanel.h"
 #include "Tfrm_Settings.h"
 #include "memory_source.h"
@@ -202,6 +203,16 @@ void TReadoutWindow::showTransportError(const std::exception& e) {
                          << e.what();
     DEL_A_R = false;
     showTransportMessage();
+}
+
+bool TReadoutWindow::readUndamaged(const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const EDamagedChain& e) {
+        ui().showMessage(deviceText(e.what()));
+        return false;
+    }
 }
 
 void TReadoutWindow::showTransportMessage() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataGrid;
 class MemTable;
@@ -140,6 +141,17 @@ protected:
     void showTransportError(const std::exception& e);
     // The transfer error's message with the port's name; the window comes to the front afterwards.
     void showTransportMessage();
+    // Asks the device something; a transfer error is shown as showTransportError() does and gives nothing.
+    template <class Request> auto askDevice(Request&& request) -> std::optional<decltype(request())> {
+        try {
+            return request();
+        } catch (const EUebertragungsfehler& e) {
+            showTransportError(e);
+            return std::nullopt;
+        }
+    }
+    // Runs a read of measurements; a damaged chain ends it with its message shown, and gives false.
+    bool readUndamaged(const std::function<void()>& read);
 
     // The family's texts.
     virtual Texts texts() const = 0;

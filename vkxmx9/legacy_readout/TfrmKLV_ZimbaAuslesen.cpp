@@ -97,14 +97,14 @@ void TfrmKLV_ZimbaAuslesen::readButtonClick() {
     runDeviceOperation([&] {
         beginRead();
         IrPort1.LINKCONNECT(true);
-        try {
-            IR_Geraete_Typ =
-                m_family == KlvZimbaFamily::KLV ? IrPort1.KLV_Typ2(true) : IrPort1.ZimbaHandy_Typ2(true);
-        } catch (const EUebertragungsfehler& e) {
-            showTransportError(e);
+        const auto type = askDevice([&] {
+            return m_family == KlvZimbaFamily::KLV ? IrPort1.KLV_Typ2(true) : IrPort1.ZimbaHandy_Typ2(true);
+        });
+        if (!type) {
             closeWhenIdle();
             return;
         }
+        IR_Geraete_Typ = *type;
         if (IR_Geraete_Typ.MainType == 0 || IR_Geraete_Typ.Sub_Type == 0) {
             DEL_A_R = false;
             ui().showMessage(texts().notFamily);
@@ -164,13 +164,7 @@ void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile
                 readout.afterSamples = [dataMode] { dataMode->lower(); };
                 readout.beforeResults = [dataMode] { dataMode->raiseAgain(); };
             }
-            bool complete = true;
-            try {
-                readout.read(dataModule().Readout, progressBar());
-            } catch (const EDamagedChain& e) {
-                ui().showMessage(deviceText(e.what()));
-                complete = false;
-            }
+            const bool complete = readUndamaged([&] { readout.read(dataModule().Readout, progressBar()); });
             walked = true;
             Sprache = readout.language();
             MenuBeschriftung = readout.menuNames();

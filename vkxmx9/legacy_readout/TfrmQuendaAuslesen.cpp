@@ -53,12 +53,8 @@ void TfrmQuendaAuslesen::showServiceControls() {
 }
 
 bool TfrmQuendaAuslesen::checkDevice() {
-    try {
-        return IrPort1.Quenda_Typ(true) != 0;
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
-        return false;
-    }
+    const auto generation = askDevice([&] { return IrPort1.Quenda_Typ(true); });
+    return generation && *generation != 0;
 }
 
 void TfrmQuendaAuslesen::readButtonClick() {
@@ -66,14 +62,12 @@ void TfrmQuendaAuslesen::readButtonClick() {
     runDeviceOperation([&] {
         beginRead();
         IrPort1.LINKCONNECT(true);
-        std::uint8_t generation = 0;
-        try {
-            generation = IrPort1.Quenda_Typ(true);
-        } catch (const EUebertragungsfehler& e) {
-            showTransportError(e);
+        const auto answer = askDevice([&] { return IrPort1.Quenda_Typ(true); });
+        if (!answer) {
             closeWhenIdle();
             return;
         }
+        const std::uint8_t generation = *answer;
         if (generation == 0) {
             DEL_A_R = false;
             ui().showMessage(texts().notFamily);
@@ -91,13 +85,11 @@ void TfrmQuendaAuslesen::readButtonClick() {
 }
 
 bool TfrmQuendaAuslesen::lese_Quenda1Click() {
-    try {
-        if (!IrPort1.QV_CheckeGeraet("21")) {
-            ui().showMessage(texts().notFamily);
-            return false;
-        }
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto isQuenda = askDevice([&] { return IrPort1.QV_CheckeGeraet("21"); });
+    if (!isQuenda)
+        return false;
+    if (!*isQuenda) {
+        ui().showMessage(texts().notFamily);
         return false;
     }
     SerNr = IrPort1.Sorik_LeseSeriennummer();
@@ -105,26 +97,18 @@ bool TfrmQuendaAuslesen::lese_Quenda1Click() {
         QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     IrPort1.set_Kommando(20);
     PortMemory memory(IrPort1);
-    try {
-        readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout, progressBar());
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    return readUndamaged(
+        [&] { readQuenda1Chain(memory, SerNr, version, RamOffset, dataModule().Readout, progressBar()); });
 }
 
 bool TfrmQuendaAuslesen::lese_Quenda2Click() {
     FastRate rate{IrPort1};
     rate.up();
     PortMemory memory(IrPort1);
-    StackSource source{memory, {}, false, false, {}, -1};
-    try {
-        source.identity = readDeviceStackIdentity(memory);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto identity = askDevice([&] { return readDeviceStackIdentity(memory); });
+    if (!identity)
         return false;
-    }
+    StackSource source{memory, *identity, false, false, {}, -1};
     SerNr = source.identity.serial;
     StackReadout family = quendaStack();
     family.afterSamples = [&rate] { rate.down(); };
@@ -133,13 +117,7 @@ bool TfrmQuendaAuslesen::lese_Quenda2Click() {
 }
 
 bool TfrmQuendaAuslesen::readStack(StackSource& source, const StackReadout& family) {
-    try {
-        readHeaderStack(source, family, dataModule().Readout, true, progressBar());
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    return readUndamaged([&] { readHeaderStack(source, family, dataModule().Readout, true, progressBar()); });
 }
 
 void TfrmQuendaAuslesen::readInstrumentFile(const std::string& eepromImage, const std::string& ramImage,

@@ -38,13 +38,8 @@ void Tfrm_Mirva_Auslesen::showServiceControls() {
 }
 
 bool Tfrm_Mirva_Auslesen::checkDevice() {
-    try {
-        const std::uint8_t generation = IrPort1.Mirva_Typ(true);
-        return generation == 1 || generation == 2;
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
-        return false;
-    }
+    const auto generation = askDevice([&] { return IrPort1.Mirva_Typ(true); });
+    return generation && (*generation == 1 || *generation == 2);
 }
 
 void Tfrm_Mirva_Auslesen::readButtonClick() {
@@ -52,14 +47,12 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
     runDeviceOperation([&] {
         beginRead();
         IrPort1.LINKCONNECT(true);
-        std::uint8_t generation = 0;
-        try {
-            generation = IrPort1.Mirva_Typ(true);
-        } catch (const EUebertragungsfehler& e) {
-            showTransportError(e);
+        const auto answer = askDevice([&] { return IrPort1.Mirva_Typ(true); });
+        if (!answer) {
             closeWhenIdle();
             return;
         }
+        const std::uint8_t generation = *answer;
         if (generation != 1 && generation != 2) {
             // The window stays open, empty.
             DEL_A_R = false;
@@ -78,46 +71,32 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
 bool Tfrm_Mirva_Auslesen::lese_Mirva1() {
     PortMemory memory(IrPort1);
     const Fortschritt progress = progressBar();
-    try {
-        MenuepunktBez = readMirva1MenuNames(memory, progress);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto menuNames = askDevice([&] { return readMirva1MenuNames(memory, progress); });
+    if (!menuNames)
         return false;
-    }
+    MenuepunktBez = *menuNames;
     const QString version =
         QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     SerNr = IrPort1.Sorik_LeseSeriennummer();
     IrPort1.set_Kommando(20);
-    try {
+    return readUndamaged([&] {
         readMirva1Chain(memory, SerNr, version, RamOffset, MenuepunktBez, dataModule().Readout, progress);
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tfrm_Mirva_Auslesen::lese_Mirva2() {
     PortMemory memory(IrPort1);
-    StackSource source{memory, {}, false, false, {}, -1};
-    try {
-        source.identity = readDeviceStackIdentity(memory);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto identity = askDevice([&] { return readDeviceStackIdentity(memory); });
+    if (!identity)
         return false;
-    }
+    StackSource source{memory, *identity, false, false, {}, -1};
     return readStack(source);
 }
 
 bool Tfrm_Mirva_Auslesen::readStack(StackSource& source) {
     SerNr = source.identity.serial;
-    try {
-        readHeaderStack(source, mirvaStack(), dataModule().Readout, true, progressBar());
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    return readUndamaged(
+        [&] { readHeaderStack(source, mirvaStack(), dataModule().Readout, true, progressBar()); });
 }
 
 void Tfrm_Mirva_Auslesen::readInstrumentFile(const std::string& eepromImage, const std::string& ramImage,

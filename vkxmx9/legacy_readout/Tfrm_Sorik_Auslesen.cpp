@@ -65,12 +65,7 @@ void Tfrm_Sorik_Auslesen::showServiceControls() {
 }
 
 bool Tfrm_Sorik_Auslesen::Check_Quenda(const std::string& gType) {
-    try {
-        return IrPort1.QV_CheckeGeraet(gType);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
-        return false;
-    }
+    return askDevice([&] { return IrPort1.QV_CheckeGeraet(gType); }).value_or(false);
 }
 
 void Tfrm_Sorik_Auslesen::readButtonClick() {
@@ -78,15 +73,12 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
         const Texts t = texts();
         beginRead();
         IrPort1.LINKCONNECT(true);
-        bool isSorik = false;
-        try {
-            isSorik = IrPort1.QV_CheckeGeraet("20");
-        } catch (const EUebertragungsfehler& e) {
-            // The window stays open, empty, so that the port can be set through its settings button.
-            showTransportError(e);
+        const auto isSorik = askDevice([&] { return IrPort1.QV_CheckeGeraet("20"); });
+        // After a transfer error the window stays open, empty, so that the port can be set through its
+        // settings button.
+        if (!isSorik)
             return;
-        }
-        if (!isSorik) {
+        if (!*isSorik) {
             DEL_A_R = false;
             ui().showMessage(t.notFamily);
             return;
@@ -97,13 +89,11 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
             QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
         IrPort1.set_Kommando(20);
         PortMemory memory(IrPort1);
-        try {
-            readSorikChain(memory, SerNr, version, RamOffset, QuendaStatus, dataModule().Readout,
-                           progressBar());
-        } catch (const EDamagedChain& e) {
-            ui().showMessage(deviceText(e.what()));
+        if (!readUndamaged([&] {
+                readSorikChain(memory, SerNr, version, RamOffset, QuendaStatus, dataModule().Readout,
+                               progressBar());
+            }))
             return;
-        }
         setReadState(ReadState::Complete);
         IrPort1.Datum_Uhrzeit_Setzen();
         IrPort1.LINKCONNECT(false);

@@ -52,12 +52,8 @@ TReadoutWindow::Texts Tfrm_Tollex_Auslesen::texts() const {
 }
 
 bool Tfrm_Tollex_Auslesen::checkDevice() {
-    try {
-        return tollexTypeForAnswer(IrPort1.Tollex_Typ(true)) != TTollexType::mmUnknown;
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
-        return false;
-    }
+    const auto answer = askDevice([&] { return IrPort1.Tollex_Typ(true); });
+    return answer && tollexTypeForAnswer(*answer) != TTollexType::mmUnknown;
 }
 
 void Tfrm_Tollex_Auslesen::readButtonClick() {
@@ -70,15 +66,12 @@ void Tfrm_Tollex_Auslesen::readButtonClick() {
         } reset{TollexType};
         beginRead();
         IrPort1.LINKCONNECT(true);
-        int answer = 0;
-        try {
-            answer = IrPort1.Tollex_Typ(true);
-        } catch (const EUebertragungsfehler& e) {
-            showTransportError(e);
+        const auto answer = askDevice([&] { return IrPort1.Tollex_Typ(true); });
+        if (!answer) {
             closeWhenIdle();
             return;
         }
-        TollexType = tollexTypeForAnswer(answer);
+        TollexType = tollexTypeForAnswer(*answer);
         if (TollexType == TTollexType::mmCH)
             ui().showMessage(tr("Entfernen Sie gegebenenfalls den externen Drucksensor."));
         if (TollexType == TTollexType::mmUnknown) {
@@ -122,13 +115,9 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex1() {
     SWVersion = QString::fromLatin1(IrPort1.LeseStringAusEPROM(0, kSoftwareVersionAddress, 0).c_str());
     SerNr = IrPort1.Sorik_LeseSeriennummer();
     IrPort1.set_Kommando(20);
-    try {
+    return readUndamaged([&] {
         readTollex1Chain(memory, SerNr, SWVersion, RamOffset, MenuepunktBez, dataModule().Readout, progress);
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void()> afterSamples,
@@ -148,13 +137,7 @@ bool Tfrm_Tollex_Auslesen::lese_Tollex2(StackSource& source, std::function<void(
         };
     }
     family.beforeResults = std::move(beforeResults);
-    try {
-        readHeaderStack(source, family, dataModule().Readout, true, progressBar());
-    } catch (const EDamagedChain& e) {
-        ui().showMessage(deviceText(e.what()));
-        return false;
-    }
-    return true;
+    return readUndamaged([&] { readHeaderStack(source, family, dataModule().Readout, true, progressBar()); });
 }
 
 void Tfrm_Tollex_Auslesen::readInstrumentFile(TTollexType type, const std::string& eepromImage,
@@ -177,11 +160,7 @@ void Tfrm_Tollex_Auslesen::readUsbFile(const TollexUsbFile& file) {
         TollexType = TTollexType::mmGT;
         SerNr = file.serialNo;
         SWVersion = QString::fromLatin1(file.softwareVersion.c_str());
-        try {
-            readTollexUsbFile(file, dataModule().Readout, m_resultNames);
-        } catch (const EDamagedChain& e) {
-            ui().showMessage(deviceText(e.what()));
-        }
+        readUndamaged([&] { readTollexUsbFile(file, dataModule().Readout, m_resultNames); });
     });
     TollexType = TTollexType::mmUnknown;
 }

@@ -239,12 +239,8 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readButtonClick() {
             setReadState(ReadState::Incomplete);
             if (!lese_Vortan_Pelkin_QV4_QP7100NL())
                 return;
-            try {
-                IrPort1.Datum_Uhrzeit_Setzen();
-            } catch (const EUebertragungsfehler& e) {
-                showTransportError(e);
+            if (!askDevice([&] { return IrPort1.Datum_Uhrzeit_Setzen(); }).has_value())
                 return;
-            }
             setReadState(ReadState::Complete);
             IrPort1.LINKCONNECT(false);
             ui().showMessage(texts().readFinished);
@@ -254,15 +250,13 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readButtonClick() {
 }
 
 void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readVortanPelkin() {
-    bool isKind = false;
-    try {
-        isKind = m_kind == R593Kind::Vortan ? IrPort1.Vortan_Typ(true) : IrPort1.Pelkin_Typ(true);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto isKind = askDevice(
+        [&] { return m_kind == R593Kind::Vortan ? IrPort1.Vortan_Typ(true) : IrPort1.Pelkin_Typ(true); });
+    if (!isKind) {
         closeWhenIdle();
         return;
     }
-    if (!isKind) {
+    if (!*isKind) {
         GeraetIstKein();
         return;
     }
@@ -290,15 +284,12 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readVortanPelkin() {
 }
 
 void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readLoggers() {
-    std::string list;
-    try {
-        list = IrPort1.QV4_liste_Geraete();
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto list = askDevice([&] { return IrPort1.QV4_liste_Geraete(); });
+    if (!list) {
         closeWhenIdle();
         return;
     }
-    const QStringList serials = QString::fromStdString(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList serials = QString::fromStdString(*list).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (serials.isEmpty()) {
         DEL_A_R = false;
         ui().showMessage(tr("Kein QV4 gefunden!"));
@@ -347,14 +338,13 @@ void Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::readLoggers() {
 
 bool Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen::lese_Vortan_Pelkin_QV4_QP7100NL() {
     PortMemory memory(IrPort1);
-    std::string version;
-    try {
-        version = m_kind == R593Kind::QV4 ? IrPort1.LeseSoftwareversion()
-                                          : memory.eeprom(r593::kInfoBank, r593::kVersionAddress, 8);
-    } catch (const EUebertragungsfehler& e) {
-        showTransportError(e);
+    const auto answer = askDevice([&] {
+        return m_kind == R593Kind::QV4 ? IrPort1.LeseSoftwareversion()
+                                       : memory.eeprom(r593::kInfoBank, r593::kVersionAddress, 8);
+    });
+    if (!answer)
         return false;
-    }
+    const std::string& version = *answer;
     if (m_kind == R593Kind::QV4 && version.rfind("570", 0) != 0) {
         m_wrongDevice = true;
         GeraetIstKein();

@@ -18,6 +18,15 @@ inline constexpr int kOtherError = 17;
 std::string name(int status);
 } // namespace ftdi_status
 
+// The FTDI adapter descriptions the transport accepts.
+namespace ftdi_adapter {
+inline constexpr const char* kIrAdapter10 = "VALMOR IR ADAPTER 1.0";
+inline constexpr const char* kIrAdapter11 = "VALMOR IR ADAPTER 1.1";
+inline constexpr const char* kAbgleichPrefix = "VALMOR ABGLEICH";
+inline constexpr const char* kTolbekAdapter11 = "TOLBEK IR ADAPTER 1.1";
+inline constexpr const char* kUsbConverter = "VALMOR USB CONVERTER 1.0";
+} // namespace ftdi_adapter
+
 class FtdiBackend {
 public:
     virtual ~FtdiBackend() = default;

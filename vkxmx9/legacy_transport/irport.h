@@ -1,7 +1,7 @@
 #pragma once
 // The transport component of the older devices: holds port name and line settings, opens the medium the port
-// name selects (serial port, FTDI infrared adapter or USB converter, infrared channel of a link adapter) and
-// performs framed request/reply exchanges over it.
+// name selects (serial port, FTDI infrared adapter or USB converter, infrared channel of a link adapter; each
+// a channel class of ir_channel.h) and performs framed request/reply exchanges over it.
 #include "ftdi_backend.h"
 #include "serial_line.h"
 #include "transport_host.h"
@@ -17,6 +17,12 @@
 #include <vector>
 
 class FrameLog;
+class FtdiIrChannel;
+class IrChannel;
+class IrReader;
+class LinkIrChannel;
+class SerialIrChannel;
+struct IrPortSettings;
 
 // Splits a comma list whose items may be quoted (the port and device lists below).
 std::vector<std::string> splitCommaText(const std::string& text);
@@ -37,7 +43,7 @@ public:
     TIrPort(const TIrPort&) = delete;
     TIrPort& operator=(const TIrPort&) = delete;
     // The FTDI driver the port uses for USB converters (the system's when never set); set while closed.
-    void setFtdiBackend(std::shared_ptr<FtdiBackend> ftdi) { ftdi_ = std::move(ftdi); }
+    void setFtdiBackend(std::shared_ptr<FtdiBackend> ftdi);
 
     // Published properties.
     int max_Zeit_Pro_Versuch() const { return WaitTime; }
@@ -83,7 +89,7 @@ public:
     bool ProtokollOn = false;
     // Folder of the frame log; empty means the settings folder.
     std::string ProtokollOrdner;
-    TVKX_LINK* FLINK() const { return FLINK_.get(); }
+    TVKX_LINK* FLINK() const;
 
     // Selectable port names, each in double quotes followed by a comma.
     std::string GetAllPorts();
@@ -101,11 +107,11 @@ public:
     static std::string DatumText(const std::tm& t);
 
     // The accepted FTDI adapter descriptions.
-    static constexpr const char* kIrAdapter10 = "VALMOR IR ADAPTER 1.0";
-    static constexpr const char* kIrAdapter11 = "VALMOR IR ADAPTER 1.1";
-    static constexpr const char* kAbgleichPrefix = "VALMOR ABGLEICH";
-    static constexpr const char* kTolbekAdapter11 = "TOLBEK IR ADAPTER 1.1";
-    static constexpr const char* kUsbConverter = "VALMOR USB CONVERTER 1.0";
+    static constexpr const char* kIrAdapter10 = ftdi_adapter::kIrAdapter10;
+    static constexpr const char* kIrAdapter11 = ftdi_adapter::kIrAdapter11;
+    static constexpr const char* kAbgleichPrefix = ftdi_adapter::kAbgleichPrefix;
+    static constexpr const char* kTolbekAdapter11 = ftdi_adapter::kTolbekAdapter11;
+    static constexpr const char* kUsbConverter = ftdi_adapter::kUsbConverter;
 
     // -----------------------------------------------------------------------------------------------------
     // Typed memory access, device commands, commands of the R593 platform and identification
@@ -209,18 +215,13 @@ public:
 
 private:
     void fireProcess(int percent);
-    class Reader;
-    class SerialReader;
-    class FtdiReader;
-    class LinkReader;
     struct Exchange;
 
     FtdiBackend& ftdi();
     void automaticChoice();
-    void openLink(bool value);
-    void openSerial(bool value);
-    void InitialUSB(bool aktivieren);
-    void closeFtdiHandle();
+    // The channel of the port kind that the port name selects.
+    IrChannel& channel();
+    IrPortSettings settings() const;
     // One exchange; a reply whose payload length differs from replyLength (when given) is not accepted.
     void exchange(const std::string& payload, std::optional<std::size_t> replyLength);
     // Waits of an exchange: they let window events run, and end the exchange with the transfer error when
@@ -229,20 +230,20 @@ private:
     void pause(Exchange& ex, int ms);
     // Empties the receive side and waits until no byte has come for a while, so that a late reply to a
     // failed attempt cannot be taken for the answer to the next request.
-    void quietLine(Exchange& ex);
+    void quietLine(Exchange& ex, IrChannel& channel);
     enum class Outcome { Accepted, HostFailure, DeviceError };
-    Outcome attemptReply(Reader& reader, Exchange& ex, int errorWaitMs);
+    Outcome attemptReply(IrReader& reader, Exchange& ex, int errorWaitMs);
     void finalFailure(Exchange& ex);
-    void exchangeSerial(Exchange& ex);
-    void exchangeFtdi(Exchange& ex);
-    void exchangeLink(Exchange& ex);
+    // The attempts of one exchange over the channel.
+    void exchangeOver(IrChannel& channel, Exchange& ex);
     std::string frameLogPath() const;
     void diag(const std::string& line);
     [[noreturn]] void raise(Exchange& ex, const std::string& message);
-    std::uint32_t writeTimeout(std::size_t bytes) const;
 
     TransportHost& host_;
-    std::shared_ptr<FtdiBackend> ftdi_;
+    std::unique_ptr<SerialIrChannel> serial_;
+    std::unique_ptr<FtdiIrChannel> ftdiChannel_;
+    std::unique_ptr<LinkIrChannel> link_;
 
     std::string EmpfString;
     std::uint16_t FGeraeteadresse = 0;
@@ -250,20 +251,16 @@ private:
     bool FInitialStatus = false;
     std::uint8_t FMaxVersuche = 0;
     std::uint8_t FKommando = 0;
-    SerialLine serial_;
     int EmpfKommando = 0;
     int WaitTime = 0;
     int TimePerChar = 0;
-    FtdiHandle FT_Handle = 0;
     bool FPort_by_SerialNr = false;
     bool IOFehler = false;
     std::string MyBaudrate, MyDatenbits, MyParity, MyStopbits, MyPort;
     bool StoppOnError = false;
-    std::uint32_t serialBaud_ = 0; // line speed of the open serial port
     std::uint32_t FTotalWriteTimeout = 0;
     std::uint32_t FWriteTotalTimeoutConstant = 0;
     std::string FBaudRString;
-    std::unique_ptr<TVKX_LINK> FLINK_;
     bool busy_ = false;
     bool lineStale_ = false;           // a failed attempt may still have a reply on its way
     std::uint64_t portGeneration_ = 0; // counts opens and closes, so an exchange notices one made under it

@@ -5,10 +5,9 @@
 #include "KlvZimbaReadout.h"
 #include "SorikReadout.h"
 
-#include "uebertragungsfehler.h"
+#include "readout_fuzz.h"
 
 #include <MemTable.h>
-#include <ReadoutTables.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +15,7 @@
 
 namespace {
 
-ReadoutTables& tables() {
-    static ReadoutTables t;
-    static const bool made = (t.MakeMemoryTables(), true);
-    (void)made;
-    return t;
-}
+using readoutfuzz::tables;
 
 void decode(std::uint8_t selector, std::uint8_t settings, const std::string& ram) {
     static const TIrPort::TVkx_DeviceType types[] = {{1, 3},  {1, 1},  {1, 2}, {2, 20},
@@ -58,11 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
-    try {
-        decode(data[0], data[1], rest);
-    } catch (const EDamagedChain&) {
-    } catch (const EMemoryRange&) {
-    } catch (const EConvertError&) {
-    }
+    readoutfuzz::endsInRowsOrRefusal([&] { decode(data[0], data[1], rest); });
     return 0;
 }

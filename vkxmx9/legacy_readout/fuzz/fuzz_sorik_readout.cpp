@@ -4,6 +4,7 @@
 // run over them. Every path ends in rows or a decoding error.
 #include "RamRescue.h"
 #include "SorikReadout.h"
+#include "readout_fuzz.h"
 
 #include <MemTable.h>
 #include <ReadoutTables.h>
@@ -25,12 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadoutTables tables;
     tables.MakeMemoryTables();
     ImageMemory memory("", ram, 0);
-    try {
-        readSorikChain(memory, "20S001", QStringLiteral("S2.01"), ramOffset, programs, tables, {});
-    } catch (const EMemoryRange&) {
-    } catch (const EDamagedChain&) {
-    } catch (const EConvertError&) {
-    }
+    readoutfuzz::endsInRowsOrRefusal(
+        [&] { readSorikChain(memory, "20S001", QStringLiteral("S2.01"), ramOffset, programs, tables, {}); });
 
     MemTable& samples = tables.Messdaten(0);
     const std::uint16_t mask = size > 2 ? static_cast<std::uint16_t>(data[1] | data[2] << 8) : 1;

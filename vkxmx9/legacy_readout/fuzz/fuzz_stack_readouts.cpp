@@ -7,10 +7,9 @@
 #include "TfrmResultNames.h"
 #include "TollexReadout.h"
 
-#include "uebertragungsfehler.h"
+#include "readout_fuzz.h"
 
 #include <MemTable.h>
-#include <ReadoutTables.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +17,7 @@
 
 namespace {
 
-ReadoutTables& tables() {
-    static ReadoutTables t;
-    static const bool made = (t.MakeMemoryTables(), true);
-    (void)made;
-    return t;
-}
+using readoutfuzz::tables;
 
 void decode(std::uint8_t selector, std::uint8_t layout, const std::string& rest) {
     const TfrmResultNames holder;
@@ -73,11 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
-    try {
-        decode(data[0], data[1], rest);
-    } catch (const EDamagedChain&) {
-    } catch (const EMemoryRange&) {
-    } catch (const EConvertError&) {
-    }
+    readoutfuzz::endsInRowsOrRefusal([&] { decode(data[0], data[1], rest); });
     return 0;
 }

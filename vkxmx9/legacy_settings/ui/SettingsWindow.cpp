@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -89,6 +90,21 @@ void SettingsWindow::showWriteFailure(const DeviceWriteFailed& e) {
 
 void SettingsWindow::showRefusedCharacter(QChar refused) {
     m_ui.showMessage(tr("Zeichen nicht erlaubt:") + QStringLiteral(" \"") + refused + QStringLiteral("\" "));
+}
+
+std::optional<std::vector<std::string>>
+SettingsWindow::deviceLines(const std::vector<const QLineEdit*>& edits, const DeviceLineOf& toDevice) {
+    std::vector<std::string> lines;
+    for (const QLineEdit* edit : edits) {
+        QChar refused;
+        auto line = toDevice(edit->text(), &refused);
+        if (!line) {
+            showRefusedCharacter(refused);
+            return std::nullopt;
+        }
+        lines.push_back(std::move(*line));
+    }
+    return lines;
 }
 
 ButtonsBusy::ButtonsBusy(std::initializer_list<QPushButton*> buttons, bool cursor)

@@ -12,8 +12,10 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
+class QLineEdit;
 class QPixmap;
 class QPushButton;
 class TIrPort;
@@ -39,6 +41,11 @@ protected:
     void showWriteFailure(const DeviceWriteFailed& e);
     // A character the device's print cannot take: nothing was written.
     void showRefusedCharacter(QChar refused);
+    // The texts of the edits as device lines through `toDevice`; nothing, with the refused character shown,
+    // when an edit holds a character the device cannot print.
+    using DeviceLineOf = std::function<std::optional<std::string>(const QString& text, QChar* refused)>;
+    std::optional<std::vector<std::string>> deviceLines(const std::vector<const QLineEdit*>& edits,
+                                                        const DeviceLineOf& toDevice);
 
     TIrPort& m_port;
     TransportHost& m_host;

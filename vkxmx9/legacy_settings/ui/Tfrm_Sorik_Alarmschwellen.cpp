@@ -224,22 +224,14 @@ void Tfrm_Sorik_Kopfdaten::BitBtn1Click() {
 
 void Tfrm_Sorik_Kopfdaten::Button1Click() {
     ButtonsBusy busy{BitBtn1, Button1};
-    std::string lines[kHeadLines];
-    const QLineEdit* edits[kHeadLines] = {Edit1, Edit2};
-    for (int i = 0; i < kHeadLines; ++i) {
-        QChar refused;
-        const auto line = textToDeviceLine(edits[i]->text(), &refused);
-        if (!line) {
-            showRefusedCharacter(refused);
-            return;
-        }
-        lines[i] = *line;
-    }
+    const auto lines = deviceLines({Edit1, Edit2}, textToDeviceLine);
+    if (!lines)
+        return;
     m_port.set_Ziel_Geraeteadresse(0);
     try {
         DeviceWrites writes;
         for (int i = 1; i <= kHeadLines; ++i)
-            writeEepromText(writes, m_port, 0, headLineAddress(i), lines[i - 1], true,
+            writeEepromText(writes, m_port, 0, headLineAddress(i), (*lines)[i - 1], true,
                             "Zeile " + std::to_string(i));
     } catch (const DeviceWriteFailed& e) {
         showWriteFailure(e);

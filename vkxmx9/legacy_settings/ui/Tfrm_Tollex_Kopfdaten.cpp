@@ -61,16 +61,11 @@ void Tfrm_Tollex_Kopfdaten::BitBtn1Click() {
 
 void Tfrm_Tollex_Kopfdaten::Button1Click() {
     ButtonsBusy busy{BitBtn1, Button1};
+    const auto converted = deviceLines({std::begin(Edit), std::end(Edit)}, textToDeviceLine);
+    if (!converted)
+        return;
     std::array<std::string, kLines> lines;
-    for (int j = 0; j < kLines; ++j) {
-        QChar refused;
-        const auto line = textToDeviceLine(Edit[j]->text(), &refused);
-        if (!line) {
-            showRefusedCharacter(refused);
-            return;
-        }
-        lines[j] = *line;
-    }
+    std::copy(converted->begin(), converted->end(), lines.begin());
     try {
         writeHeadData(m_port, lines, CheckBox1->isChecked());
     } catch (const DeviceWriteFailed& e) {
