@@ -81,9 +81,10 @@ GERMAN = re.compile(r"[äöüÄÖÜß]|\b(?i:der|die|das|den|dem|nicht|kein|kein
                     r"Verbinden|Verbindung|trennen|entfernen)\b")
 NOT_SHOWN = re.compile(r"\b(LogMessage|qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|qCCritical|"
                        r"DiagnosticLog|frameLog|log|Log|logLine|writeLog|CodeSite\w*)\s*\(")
-# The fault descriptions travel as exception texts into the exception box: not looked at as texts shown here;
+# The fault descriptions travel as exception texts into the exception box (thrown, raised, or failed through the
+# transport's exchange): not looked at as texts shown here;
 # those of the device layers must be known device texts (--device-texts, below).
-THROWN = re.compile(r"\b(?:throw\s+[\w:]+|return\s+E\w+|raise)\s*\(")
+THROWN = re.compile(r"\b(?:throw\s+[\w:]+|return\s+E\w+|raise|\.fail)\s*\(")
 # A comment with this between the previous statement and a text says why the text is not translated (data
 # the devices or files hold, names of languages in their own language).
 KEPT = "stays German"
