@@ -7,7 +7,7 @@
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
 
-#include "tests/UiTestSupport.h"
+#include "tests/TemplateMenusSetup.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -24,25 +24,11 @@ class ReportMenusTest : public QObject {
     Q_OBJECT
 
 private:
-    struct Setup {
-        uitest::TestDatabase db;
-        QList<qint64> selected;
-        qint64 current = -1;
-        std::unique_ptr<TemplateMenus> menus;
+    struct Setup : TemplateMenusSetup {
         QStringList previews;
         QString savedAs;
 
         Setup() {
-            db.dm->Geraet->AktGeraeteTyp = &db.dm->Geraet->Vkx_Vortan;
-            TemplateMenus::Frame frame;
-            frame.selectedKeys = [this] { return selected; };
-            frame.currentKey = [this] { return current; };
-            frame.currentValue = [](const QString& column) {
-                return column == "MenuNumber" ? QVariant(3)
-                       : column == "Type"     ? QVariant("Vortan")
-                                              : QVariant();
-            };
-            menus = std::make_unique<TemplateMenus>(*db.dm, db.ui, frame, nullptr);
             menus->showPreview = [this](TfrmReportPreview& w) {
                 previews << w.windowTitle() + " / " + w.PageInfo->text();
             };

@@ -5,7 +5,7 @@
 #include "TemplateStore.h"
 #include "TfrmReportDesigner.h"
 
-#include "tests/UiTestSupport.h"
+#include "tests/TemplateMenusSetup.h"
 
 #include <QChart>
 #include <QFile>
@@ -17,24 +17,10 @@ class TemplateMenusTest : public QObject {
     Q_OBJECT
 
 private:
-    struct Setup {
-        uitest::TestDatabase db;
-        QList<qint64> selected;
-        qint64 current = -1;
-        std::unique_ptr<TemplateMenus> menus;
+    struct Setup : TemplateMenusSetup {
         QStringList shownCharts;
 
         Setup() {
-            db.dm->Geraet->AktGeraeteTyp = &db.dm->Geraet->Vkx_Vortan;
-            TemplateMenus::Frame frame;
-            frame.selectedKeys = [this] { return selected; };
-            frame.currentKey = [this] { return current; };
-            frame.currentValue = [](const QString& column) {
-                return column == "MenuNumber" ? QVariant(3)
-                       : column == "Type"     ? QVariant("Vortan")
-                                              : QVariant();
-            };
-            menus = std::make_unique<TemplateMenus>(*db.dm, db.ui, frame, nullptr);
             menus->showChartWindow = [this](TFrmAnsichtMessung& w) {
                 QStringList points;
                 for (QAbstractSeries* s : w.chart()->series())
