@@ -19,8 +19,10 @@ double msSince(Clock::time_point t) {
 
 // The logger is slow: the command bytes must come 100 ms apart. Arrival is only seen when this thread reads a
 // byte, and a late read makes the following gap look short, so byte k of the frame must not be read sooner
-// than k * 100 ms less this slack after the frame's first byte: a read can only come late, never early, so
-// only a late read of the first byte counts against the host, while a host that does not pace still fails.
+// than k * 100 ms less this slack after the earliest moment the frame's first byte can have come: the last
+// time this thread found the line empty before it. A read can only come late, never early, so neither a late
+// read of the first byte (this thread held back on a busy machine) nor of any other counts against the host,
+// while a host that does not pace still fails.
 constexpr double kCommandPaceMs = 100;
 constexpr double kPaceSlackMs = 150;
 // How long the logger waits for an echo or acknowledgement.
@@ -65,6 +67,7 @@ bool Qv2Logger::readByte(char& c, int timeoutMs) {
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, left < 20 ? left : 20) > 0 && (p.revents & POLLIN) && ::read(master_, &c, 1) == 1)
             return true;
+        lastEmpty_ = Clock::now();
     }
     return false;
 }
@@ -184,7 +187,7 @@ void Qv2Logger::run() {
         char c = 0;
         if (!readByte(c, 100) || c != '\xFF')
             continue;
-        const auto first = Clock::now();
+        const auto first = lastEmpty_;
         double span = 0;
         std::string frame(1, c);
         bool ok = true;

@@ -6,6 +6,7 @@
 // in time, a wrong echo or a command byte that came too fast makes the logger drop the command and wait for
 // the next one.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -73,6 +74,9 @@ private:
     std::atomic<int> chunkGapMs_{0};
     std::atomic<int> dropped_{0};
     std::atomic<bool> stop_{false};
+    // When a poll of this thread last found the line empty: the earliest moment the next byte can have come
+    // (only the logger's thread touches it).
+    std::chrono::steady_clock::time_point lastEmpty_ = std::chrono::steady_clock::now();
     std::thread thread_;
 };
 
