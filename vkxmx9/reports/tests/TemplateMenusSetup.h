@@ -4,6 +4,9 @@
 
 #include "tests/UiTestSupport.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <memory>
 
 // A test database with the Vortan as the chosen family and the device frame's template menus on it; the frame
@@ -25,3 +28,11 @@ struct TemplateMenusSetup {
         menus = std::make_unique<TemplateMenus>(*db.dm, db.ui, frame, nullptr);
     }
 };
+
+// The menu's entry with this caption, or null.
+inline QAction* entry(QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}

@@ -48,12 +48,6 @@ private:
         }
     };
 
-    static QAction* entry(QMenu* menu, const QString& caption) {
-        for (QAction* a : menu->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
-    }
 
 private slots:
     // The system template's print entry opens one preview per marked measurement (the current one when fewer

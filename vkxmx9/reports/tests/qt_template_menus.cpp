@@ -46,12 +46,6 @@ private:
         }
         return list;
     }
-    static QAction* entry(QMenu* menu, const QString& caption) {
-        for (QAction* a : menu->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
-    }
 
 private slots:
     void fillingTwiceGivesOneEntryEach() {
