@@ -153,7 +153,16 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
 
 void AppLayer::oweAnswer() {
     owed.push_back(boost::chrono::steady_clock::now());
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    reportOwed();
+}
+
+void AppLayer::reportOwed() {
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()) + probesOwed);
+}
+
+void AppLayer::oweIdentity() {
+    ++probesOwed;
+    reportOwed();
 }
 
 bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
@@ -194,7 +203,9 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         }
     }
     if (exchangeState == SENT) {
-        oweAnswer(); // the identity
+        // The identity (and our answer before it, when the doubtful message was a copy) may still come, in
+        // that order, before anything else: it is recognised as such whenever it comes.
+        oweIdentity();
     }
     while (exchangeState == RECEIVING) {
         exchangeCond.wait(lock);
@@ -209,7 +220,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        oweAnswer(); // the identity follows
+        oweIdentity(); // the identity follows
         // That was our answer, unless we asked for the identity ourselves: then it is stale.
         return identityAsked ? nullptr : std::move(reply);
     }
@@ -256,8 +267,17 @@ bool AppLayer::lateAnswerDue() {
     while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
         owed.pop_front(); // the device gave that answer up
     }
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    reportOwed();
     return !owed.empty();
+}
+
+void AppLayer::takeOwedIdentity() {
+    DVX_LOG(logDEBUG2) << "[ app rx ] [ identity owed to a request for proof, taken ]";
+    --probesOwed;
+    reportOwed();
+    // The device was busy with it: the current request's answer may begin from now on.
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    exchangeCond.notify_all();
 }
 
 void AppLayer::settleLateAnswer() {
@@ -265,7 +285,7 @@ void AppLayer::settleLateAnswer() {
     if (!owed.empty()) {
         owed.pop_front();
     }
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+    reportOwed();
     // The device was busy with it: the current request's answer may begin from now on.
     answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     exchangeCond.notify_all();
@@ -283,6 +303,11 @@ void AppLayer::onNetReceivedStarted() {
         discardedLate = discardedLate || exchangeState == SENT;
         return;
     }
+    if (probesOwed > 0) {
+        // Whether it is the identity an earlier request for proof still waits for shows in its bytes.
+        identityCheck = true;
+        return;
+    }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
     // answer, not the answer to this request.
     if (exchangeState == SENT) {
@@ -298,6 +323,12 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
     if (possibleRepeat) {
         possibleRepeat = false;
+        if (probesOwed > 0 && isIdentity(*message)) {
+            // The identity owed comes before anything else the device sends; a copy of the answer before
+            // it, had that been an identity, has the same bytes.
+            takeOwedIdentity();
+            return;
+        }
         if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
             // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
@@ -319,6 +350,17 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         settleLateAnswer();
         return;
     }
+    if (identityCheck) {
+        identityCheck = false;
+        if (isIdentity(*message)) {
+            takeOwedIdentity();
+        } else {
+            // Before the identity owed, the device sends only the answer to the request that asked for
+            // proof, which was given up.
+            DVX_LOG(logDEBUG2) << "[ app rx ] [ answer of a request given up, discarding ]";
+        }
+        return;
+    }
     if (exchangeState == RECEIVING) {
         answer = std::move(message);
         setState(RECEIVED);
@@ -338,6 +380,10 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
                                                                   : "[ net ] [ error receiving ]");
         if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
             settleLateAnswer(); // the late answer broke off; the device does not send it again
+            return;
+        }
+        if (type == NetReceiver::ERROR_RECEIVING && identityCheck) {
+            identityCheck = false; // broken off before its bytes showed what it was
             return;
         }
         if (type == NetReceiver::ERROR_SENDING && probeSending) {

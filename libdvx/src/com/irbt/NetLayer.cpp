@@ -313,6 +313,12 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         deliveredWatch.isCopy(frame, arrived);
         return COPY_CERTAIN;
     }
+    if (deliveredWatch.copyCertain()) {
+        // Our acknowledge left after the peer had stopped waiting for it, so the peer sends the frame again,
+        // and before anything else: the first frame with these bytes is that copy, however late it comes.
+        deliveredWatch.copySeen(arrived);
+        return COPY_CERTAIN;
+    }
     bool sameConstant = false;
     {
         // When the same request with a constant answer (the identity) was sent again since, these bytes are
@@ -321,12 +327,9 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
                        request == deliveredFor;
     }
-    const bool certain = deliveredWatch.copyCertain();
-    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
-        return COPY_CERTAIN;
-    }
-    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
-    // a copy out of them: the layer above learns that it may be one.
+    // The peer may have missed our acknowledge, or answer a new request with the same bytes; when either frame
+    // arrives says nothing certain (the peer answers promptly, our spacing delays acknowledges, and a loaded
+    // machine stamps arrivals late). The layer above learns that it may be a copy and decides.
     return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
@@ -368,7 +371,9 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     }
     if (copy == COPY_POSSIBLE) {
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
-        // It proves nothing about our request either, so it does not stand for a lost acknowledge.
+        // It proves nothing about our request either, so it does not stand for a lost acknowledge. Copy or
+        // not, the peer sends this frame again when our acknowledge of it comes too late.
+        deliveredWatch.taken(frame, arrived);
         sendAck(NetFrame::ACK_ACK, seq);
         deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
