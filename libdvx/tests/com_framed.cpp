@@ -113,6 +113,24 @@ TEST(ComSerial, EqualAnswersInARowAreEachTaken) {
     equalAnswersInARow(f.handle, f.events, [&](const std::string& line) { return f.sim.control(line); }, SIM_CPU);
 }
 
+// The device's acknowledge of a one-frame request is lost, every time it sends one: its answer proves that it
+// has the request, which it answers once. Reads of a small file (one frame each way), alternating with the
+// identity so that no answer has the bytes of the one before.
+TEST(ComSerial, AnswerStandsForTheLostAcknowledgeOfAOneFrameRequest) {
+    SerialFixture f;
+    ASSERT_TRUE(f.connected());
+    const Bytes content = packBin(pattern(40, 3));
+    f.sim.control("file /sdcard/ONE.BIN " + hex(content));
+    ASSERT_EQ(f.sim.control("lose_ack r"), "ok");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(takeData(dvx_com_read(f.handle, "/sdcard/ONE.BIN")), content) << "read " << i;
+        dvx_com_id_t id{};
+        EXPECT_TRUE(dvx_com_id(f.handle, &id));
+    }
+    EXPECT_EQ(f.sim.control("count r /sdcard/ONE.BIN"), "ok 3");
+    EXPECT_EQ(f.events.count("error 2") + f.events.count("error 3"), 0u);
+}
+
 // Answers the device may give that the library must survive: the result, and whether error callback 2 fires.
 TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
     SerialFixture f;

@@ -157,3 +157,38 @@ TEST(AppLayer, CopyOfThePreviousAnswerIsNeverTakenForTheNextOne) {
         }
     }
 }
+
+// A one-frame request whose acknowledge from the device is lost every time: the device has the request and
+// answers it, which proves that it has it. The answer is taken, whether its bytes are new or those of the
+// previous answer, and the request is not sent again once the answer began.
+TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
+    const Bytes content{0xA3, 'a', 'b', 'c'};
+    for (const Bytes& answer : {content, WRITTEN}) {
+        SCOPED_TRACE("answer of " + std::to_string(answer.size()) + " bytes");
+        AppRig rig;
+        auto first = rig.write("/sdcard/1");
+        ASSERT_TRUE(rig.takeRequest());
+        rig.answer(WRITTEN);
+        ASSERT_TRUE(first.get());
+
+        auto read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
+        const auto request = rig.ears.next(false, 3000ms); // its acknowledge never reaches us
+        ASSERT_TRUE(request);
+        rig.answer(answer);
+        // A possible copy of the previous answer is proven by an identity request.
+        if (answer == WRITTEN) {
+            const auto probe = rig.takeRequest();
+            ASSERT_TRUE(probe);
+            EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
+            rig.answer(IDENTITY);
+        }
+        const auto got = read.get();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, answer);
+        std::size_t requests = 0;
+        for (const Sent& sent : rig.wire.sent(0)) {
+            requests += sent.frame.isTypeDat() && sent.frame.getPayload() == request->frame.getPayload();
+        }
+        EXPECT_LE(requests, 2u) << "sent again after the answer began";
+    }
+}

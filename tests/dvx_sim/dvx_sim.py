@@ -11,7 +11,8 @@ Layers, as the device sees them:
   answered with one MessagePack value (id, fs, ls, r, w, rm) from an in-memory file tree.
 
 Test knobs: largest accepted buffer code, answer delay, line-rate pacing, CPU number, frame loss and
-corruption (seeded), vanishing, canned raw answers and commands left unanswered.
+corruption (seeded), lost acknowledges of one command's requests, vanishing, canned raw answers and commands
+left unanswered.
 
 Run as a program it opens a pseudo-terminal (or the tty given with --tty), prints "PTY <path>" and takes
 control lines on standard input (see Controller.handle); each control line is answered with "ok" or "error".
@@ -274,6 +275,7 @@ class Device:
         self.vanished = False
         self.raw_answers = {}  # command -> bytes answered instead of the tree's answer
         self.unanswered = set()  # commands received and acknowledged but never answered
+        self.ack_lost = set()  # commands whose one-frame requests are acknowledged, each acknowledge lost
         self.stats = {"rx_frames": 0, "tx_frames": 0, "bad_frames": 0, "messages": 0, "commands": []}
 
         self.lock = threading.RLock()
@@ -408,10 +410,27 @@ class Device:
         else:
             self._ack(ACK_TYPE, frame.seq)
 
-    def _ack(self, code, seq):
+    def _ack(self, code, seq, lost=False):
         interrupt = code in (1, 3, 4, 5, 6, 7)
         time.sleep(self.frame_gap)
+        if lost:
+            with self.lock:
+                self.stats["tx_frames"] += 1
+            return False
         return self._send_frame(net_frame(ACK, seq, [code], interrupt=interrupt))
+
+    def _one_frame_command(self, frame):
+        """The command of a one-frame request, or None."""
+        if frame.fragmented or frame.seq != 0:
+            return None
+        unpacker = msgpack.Unpacker(raw=False)
+        unpacker.feed(frame.payload)
+        try:
+            unpacker.read_array_header()
+            command = unpacker.unpack()
+        except Exception:
+            return None
+        return command if isinstance(command, str) else None
 
     def _repeats_delivered(self, frame, now):
         """A copy of the last frame of the request taken last, sent again by a host whose acknowledge of it was
@@ -465,7 +484,9 @@ class Device:
                     message = b"".join(f.payload for f in self.fragments)
                     self.fragments = []
                     self.delivered = (frame, 1, now, False)
-        acked = self._ack(code, frame.seq)
+        with self.lock:
+            lost = code == ACK_OK and bool(self.ack_lost) and self._one_frame_command(frame) in self.ack_lost
+        acked = self._ack(code, frame.seq, lost)
         with self.lock:
             if (repeat or message is not None) and self.delivered is not None:
                 # Whether the host now repeats this frame depends on whether it got the acknowledge.
@@ -583,6 +604,7 @@ class Device:
 class Controller:
     """Control lines: set KEY VALUE (cpu, max_buffer, answer_delay, baud, drop, corrupt, frame_gap),
     vanish, appear, raw COMMAND HEX (empty HEX for no bytes), clear COMMAND, mute COMMAND, unmute COMMAND,
+    lose_ack COMMAND, keep_ack COMMAND (the acknowledges of one-frame requests for COMMAND are lost or not),
     file PATH HEX, get PATH (answers the stored bytes in hex), count COMMAND PATH (how often the host sent that
     command for that path), stats, quit."""
 
@@ -613,6 +635,10 @@ class Controller:
                 d.unanswered.add(words[1])
             elif cmd == "unmute" and len(words) == 2:
                 d.unanswered.discard(words[1])
+            elif cmd == "lose_ack" and len(words) == 2:
+                d.ack_lost.add(words[1])
+            elif cmd == "keep_ack" and len(words) == 2:
+                d.ack_lost.discard(words[1])
             elif cmd == "file" and len(words) == 3:
                 d.tree.entries[words[1]] = bytes.fromhex(words[2])
             elif cmd == "get" and len(words) == 2:
