@@ -3,6 +3,7 @@
 #include "com/irbt/AppLayer.h"
 #include "support/NetWire.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <gtest/gtest.h>
@@ -158,9 +159,10 @@ TEST(AppLayer, CopyOfThePreviousAnswerIsNeverTakenForTheNextOne) {
     }
 }
 
-// A one-frame request whose acknowledge from the device is lost every time: the device has the request and
-// answers it, which proves that it has it. The answer is taken, whether its bytes are new or those of the
-// previous answer, and the request is not sent again once the answer began.
+// A one-frame request whose acknowledge from the device is lost: the device has the request and answers it,
+// which proves that it has it, so the request is not sent again. An answer with the bytes of the previous one
+// proves nothing (it may be the device's copy of that one): the request goes again, and once it is
+// acknowledged an identity request decides.
 TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
     const Bytes content{0xA3, 'a', 'b', 'c'};
     for (const Bytes& answer : {content, WRITTEN}) {
@@ -175,8 +177,10 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
         const auto request = rig.ears.next(false, 3000ms); // its acknowledge never reaches us
         ASSERT_TRUE(request);
         rig.answer(answer);
-        // A possible copy of the previous answer is proven by an identity request.
         if (answer == WRITTEN) {
+            const auto repeat = rig.takeRequest();
+            ASSERT_TRUE(repeat);
+            EXPECT_EQ(repeat->frame.getPayload(), request->frame.getPayload());
             const auto probe = rig.takeRequest();
             ASSERT_TRUE(probe);
             EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
@@ -185,10 +189,15 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
         const auto got = read.get();
         ASSERT_TRUE(got);
         EXPECT_EQ(*got, answer);
-        std::size_t requests = 0;
-        for (const Sent& sent : rig.wire.sent(0)) {
-            requests += sent.frame.isTypeDat() && sent.frame.getPayload() == request->frame.getPayload();
+        if (answer == content) {
+            const auto sent = rig.wire.sent(0);
+            EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                    [&](const Sent& s) {
+                                        return s.frame.isTypeDat() &&
+                                               s.frame.getPayload() == request->frame.getPayload();
+                                    }),
+                      1)
+                << "sent again after the answer began";
         }
-        EXPECT_LE(requests, 2u) << "sent again after the answer began";
     }
 }
