@@ -1,7 +1,6 @@
 #include "support/LogCapture.h"
 #include "support/NetWire.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -266,46 +265,6 @@ TEST(NetLayer, LostAcknowledgeOfAnAnswerIsReportedAsAPossibleCopy) {
                                                                  {Recorder::Received, {'A', '1'}},
                                                                  {Recorder::Received, {'A', '2'}}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(rig.events.count(Recorder::Error), 0);
-}
-
-// Our acknowledge of the peer's one-frame answer leaves after the peer has stopped waiting for it, so the peer
-// certainly sends the frame again, before anything else: the first frame with those bytes is that copy, however
-// late it comes, and is neither delivered nor reported; a frame with the same bytes after it is.
-TEST(NetLayer, CopyAfterAnAcknowledgeCertainlyTooLateIsDroppedWheneverItComes) {
-    PeerRig rig;
-    std::atomic<bool> slowAcks{true};
-    rig.wire.setFilter([&](int from, const NetFrame& frame) {
-        if (from == 0 && frame.isTypeAck() && slowAcks) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(NetLayer::ackTimeout(3) + 50));
-        }
-        return Decision{};
-    });
-    const NetFrame answer = makeFrame(NetFrame::DAT, 0, {0xC3});
-    ASSERT_TRUE(rig.send({'W', '1'}));
-    ASSERT_TRUE(rig.takeAndAck());
-    rig.peerSend(answer);
-    ASSERT_TRUE(rig.peer.next()); // our acknowledge, too late
-    ASSERT_TRUE(rig.events.waitFor(Recorder::Received));
-    slowAcks = false;
-
-    ASSERT_TRUE(rig.send({'W', '2'}));
-    ASSERT_TRUE(rig.takeAndAck());
-    // Between the slots of the peer's second and third attempt: a peer running late.
-    std::this_thread::sleep_for(1200ms);
-    rig.peerSend(answer);
-    ASSERT_TRUE(rig.peer.next());
-    rig.peerSend(answer); // the second write's own answer
-    ASSERT_TRUE(rig.peer.next());
-    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 2));
-    std::this_thread::sleep_for(200ms);
-    std::vector<Recorder::Kind> seen;
-    for (const auto& e : rig.events.all()) {
-        if (e.kind == Recorder::Received || e.kind == Recorder::PossibleRepeat) {
-            seen.push_back(e.kind);
-        }
-    }
-    EXPECT_EQ(seen, (std::vector<Recorder::Kind>{Recorder::Received, Recorder::PossibleRepeat, Recorder::Received}));
     EXPECT_EQ(rig.events.count(Recorder::Error), 0);
 }
 

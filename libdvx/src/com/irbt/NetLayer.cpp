@@ -313,12 +313,6 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         deliveredWatch.isCopy(frame, arrived);
         return COPY_CERTAIN;
     }
-    if (deliveredWatch.copyCertain()) {
-        // Our acknowledge left after the peer had stopped waiting for it, so the peer sends the frame again,
-        // and before anything else: the first frame with these bytes is that copy, however late it comes.
-        deliveredWatch.copySeen(arrived);
-        return COPY_CERTAIN;
-    }
     bool sameConstant = false;
     {
         // When the same request with a constant answer (the identity) was sent again since, these bytes are
@@ -327,9 +321,10 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
                        request == deliveredFor;
     }
-    // The peer may have missed our acknowledge, or answer a new request with the same bytes; when either frame
-    // arrives says nothing certain (the peer answers promptly, our spacing delays acknowledges, and a loaded
-    // machine stamps arrivals late). The layer above learns that it may be a copy and decides.
+    // The peer may have missed our acknowledge, or answer a new request with the same bytes. When the frame
+    // arrives proves nothing: a prompt peer's new answer arrives where a copy would, our spacing delays every
+    // acknowledge of a prompt answer to the end of the peer's wait (a loaded peer may still take it or not),
+    // and a loaded machine stamps arrivals late. The layer above learns that it may be a copy and decides.
     return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
@@ -365,17 +360,13 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;
     if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
-        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
     if (copy == COPY_POSSIBLE) {
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
-        // It proves nothing about our request either, so it does not stand for a lost acknowledge. Copy or
-        // not, the peer sends this frame again when our acknowledge of it comes too late.
-        deliveredWatch.taken(frame, arrived);
+        // It proves nothing about our request either, so it does not stand for a lost acknowledge.
         sendAck(NetFrame::ACK_ACK, seq);
-        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
         ++framesMoved;
         upper().onNetPossibleRepeat();
@@ -439,7 +430,6 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
     deliveredWatch.taken(fragments.back(), arrived);
-    deliveredWatch.acknowledged();
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         deliveredDuring = messagesTaken;

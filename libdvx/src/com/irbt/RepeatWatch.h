@@ -11,8 +11,8 @@ namespace dvx::com::irbt {
 // of 400 and then 800 ms. A copy therefore arrives in a slot after the previous one: no earlier than the wait
 // and the pause (less EARLY_MS for clock jitter) and no later than LATE_MS plus the transmission time on top
 // (the peer's own 200 ms spacing, scheduling). An identical frame outside every slot is a new one. For the
-// first frame of a message the slots prove nothing (a new message with the same bytes may arrive there too):
-// only an acknowledge that certainly came too late for the peer makes its next copy certain.
+// first frame of a message the slots prove nothing: a prompt peer's new message with the same bytes may arrive
+// there too.
 class RepeatWatch {
 public:
     using Clock = boost::chrono::steady_clock;
@@ -29,22 +29,6 @@ public:
         last = frame;
         seenAt = arrived;
         copies = 1;
-    }
-    // Our acknowledge of the latest copy has just been sent: notes whether it certainly came too late for the
-    // peer's wait, so that another copy follows for certain. The peer sent the frame before it arrived here,
-    // so the time since its arrival is at most what the peer waited: only a wait longer than the peer's is
-    // proof (an acknowledge just in time may still miss, but then the copy is only possible).
-    void acknowledged() {
-        const auto waited =
-            boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
-        // After its last attempt the peer gives the frame up instead.
-        ackLate = copies < PEER_ATTEMPTS && waited > ackTimeout(last.getPayload().size() + 2);
-    }
-    // The copy that was certain arrived at `arrived`.
-    void copySeen(Clock::time_point arrived) {
-        copies = copies < PEER_ATTEMPTS ? copies + 1 : PEER_ATTEMPTS;
-        seenAt = arrived;
-        ackLate = false;
     }
     // Whether `frame` equals the frame taken last.
     bool holds(const NetFrame& frame) const { return active && frame == last; }
@@ -73,16 +57,12 @@ public:
         }
         return false;
     }
-    // Another copy follows for certain (our acknowledge of the latest one came too late), rather than only
-    // when the acknowledge was lost on the way.
-    bool copyCertain() const { return ackLate; }
 
 private:
     bool active = false;
     NetFrame last;
     Clock::time_point seenAt;
     int copies = 0;
-    bool ackLate = false;
 };
 
 } // namespace dvx::com::irbt
