@@ -336,6 +336,12 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
             setState(RECEIVED);
             return;
         }
+        if (!askingIdentity && isIdentity(*message)) {
+            // An identity again, while the request asks for something else: a copy of an identity or the late
+            // answer of an earlier request for it. An identity request could not tell it from its own answer.
+            DVX_LOG(logDEBUG2) << "[ app rx ] [ identity repeated, no answer to this request, discarding ]";
+            return;
+        }
         // Never taken for an answer as it stands; kept while a request waits for its answer.
         if ((exchangeState == SENDING || exchangeState == SENT) && !probing) {
             DVX_LOG(logDEBUG2) << "[ app rx ] [ possible repeat of the previous answer, kept aside ]";
