@@ -131,7 +131,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         if (exchangeState == SENT) {
             // The device has the request but its answer did not begin in time. It still owes that answer and
             // sends it before the answer to any later request: it must not be taken for the next one.
-            oweAnswer(frame.hasConstantAnswer());
+            oweAnswer();
         }
         while (exchangeState == RECEIVING) {
             exchangeCond.wait(lock);
@@ -151,27 +151,18 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     return result;
 }
 
-void AppLayer::oweAnswer(bool identity) {
-    owed.push_back(Owed{boost::chrono::steady_clock::now(), identity});
+void AppLayer::oweAnswer() {
+    owed.push_back(boost::chrono::steady_clock::now());
     reportOwed();
 }
 
 void AppLayer::reportOwed() {
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size() + probesOwed.size()));
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()) + probesOwed);
 }
 
 void AppLayer::oweIdentity() {
-    probesOwed.push_back(boost::chrono::steady_clock::now());
+    ++probesOwed;
     reportOwed();
-}
-
-bool AppLayer::identityDue() {
-    const auto now = boost::chrono::steady_clock::now();
-    while (!probesOwed.empty() && now - probesOwed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
-        probesOwed.pop_front(); // the device gave that answer up
-    }
-    reportOwed();
-    return !probesOwed.empty();
 }
 
 bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
@@ -203,7 +194,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     }
     probing = true;
     probeSending = true;
-    probeAcknowledged = false;
     const auto deadline =
         boost::chrono::steady_clock::now() + boost::chrono::milliseconds(2 * ANSWER_START_MS);
     while (exchangeState == SENT) {
@@ -230,14 +220,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        if (probeAcknowledged) {
-            // The device answers in order: after this answer it owes only the answer to the identity
-            // request, so the next message with other bytes than this one is that answer, whatever its
-            // bytes (a device may answer the identity request with something else).
-            oweAnswer(true);
-        } else {
-            oweIdentity(); // the identity request may not have reached the device: known by its bytes
-        }
+        oweIdentity(); // the identity follows
         // That was our answer, unless we asked for the identity ourselves: then it is stale.
         return identityAsked ? nullptr : std::move(reply);
     }
@@ -269,7 +252,6 @@ void AppLayer::onNetSended() {
     DVX_LOG(logDEBUG2) << "[ net tx ] [ finished ]";
     if (probeSending) {
         probeSending = false;
-        probeAcknowledged = true;
         exchangeCond.notify_all();
         return;
     }
@@ -282,7 +264,7 @@ void AppLayer::onNetSended() {
 
 bool AppLayer::lateAnswerDue() {
     const auto now = boost::chrono::steady_clock::now();
-    while (!owed.empty() && now - owed.front().since > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
+    while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
         owed.pop_front(); // the device gave that answer up
     }
     reportOwed();
@@ -291,22 +273,16 @@ bool AppLayer::lateAnswerDue() {
 
 void AppLayer::takeOwedIdentity() {
     DVX_LOG(logDEBUG2) << "[ app rx ] [ identity owed to a request for proof, taken ]";
-    lastAnsweredIdentity = true;
-    if (!probesOwed.empty()) {
-        probesOwed.pop_front();
-    }
+    --probesOwed;
     reportOwed();
     // The device was busy with it: the current request's answer may begin from now on.
     answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     exchangeCond.notify_all();
 }
 
-void AppLayer::settleLateAnswer(bool delivered) {
+void AppLayer::settleLateAnswer() {
     lateAnswer = false;
     if (!owed.empty()) {
-        if (delivered) {
-            lastAnsweredIdentity = owed.front().identity;
-        }
         owed.pop_front();
     }
     reportOwed();
@@ -327,7 +303,7 @@ void AppLayer::onNetReceivedStarted() {
         discardedLate = discardedLate || exchangeState == SENT;
         return;
     }
-    if (identityDue()) {
+    if (probesOwed > 0) {
         // Whether it is the identity an earlier request for proof still waits for shows in its bytes.
         identityCheck = true;
         return;
@@ -347,18 +323,14 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
     if (possibleRepeat) {
         possibleRepeat = false;
-        if (identityDue() && isIdentity(*message)) {
+        if (probesOwed > 0 && isIdentity(*message)) {
             // The identity owed comes before anything else the device sends; a copy of the answer before
             // it, had that been an identity, has the same bytes.
             takeOwedIdentity();
             return;
         }
-        if (exchangeState == SENT && askingIdentity && !probing &&
-            (lastAnsweredIdentity || isIdentity(*message))) {
-            // Whatever request of ours it answers, an identity is the answer to one that asks for it; and
-            // the bytes of the device's answer to an identity request are its answer to this one, whether
-            // they come as a copy or anew.
-            lastAnsweredIdentity = true;
+        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+            // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
             answer = std::move(message);
             setState(RECEIVED);
@@ -381,7 +353,7 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         return;
     }
     if (lateAnswer) {
-        settleLateAnswer(true);
+        settleLateAnswer();
         return;
     }
     if (identityCheck) {
@@ -391,13 +363,10 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         } else {
             // Before the identity owed, the device sends only the answer to the request that asked for
             // proof, which was given up.
-            lastAnsweredIdentity = false;
             DVX_LOG(logDEBUG2) << "[ app rx ] [ answer of a request given up, discarding ]";
         }
         return;
     }
-    // While a request for proof is under way, the answer taken may be the one to either request.
-    lastAnsweredIdentity = exchangeState == RECEIVING && askingIdentity && !probing;
     if (exchangeState == RECEIVING) {
         answer = std::move(message);
         setState(RECEIVED);
@@ -416,7 +385,7 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
                                                                   : "[ net ] [ error receiving ]");
         if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
-            settleLateAnswer(false); // the late answer broke off; the device does not send it again
+            settleLateAnswer(); // the late answer broke off; the device does not send it again
             return;
         }
         if (type == NetReceiver::ERROR_RECEIVING && identityCheck) {

@@ -75,18 +75,15 @@ private:
     bool closing();
     // Under exchangeMutex: whether the message beginning now is the late answer to an earlier request.
     bool lateAnswerDue();
-    // Under exchangeMutex: that late answer has ended (`delivered`, or broken off).
-    void settleLateAnswer(bool delivered);
+    // Under exchangeMutex: that late answer has ended (delivered or broken off).
+    void settleLateAnswer();
     void setState(int state);
     // Under exchangeMutex: the device still owes an answer; a message beginning soon is not ours.
-    void oweAnswer(bool identity = false);
+    void oweAnswer();
     // Under exchangeMutex: an identity request for proof is still to be answered. Its answer comes before
     // anything the device sends later and is recognised by its bytes however late it comes.
     void oweIdentity();
     void takeOwedIdentity();
-    // Under exchangeMutex: whether an identity request for proof is still to be answered; forgets those the
-    // device has given up by now.
-    bool identityDue();
     void reportOwed();
     static bool isIdentity(const std::vector<uint8_t>& message);
     // Under exchangeMutex, the request sent and no answer taken: decides by an identity request whether the
@@ -115,14 +112,7 @@ private:
     bool failureReported = false; // guarded by successMutex
     // Under exchangeMutex: requests the device has but whose answers are still owed (when each was given up),
     // whether the message being received is one of these answers, and when the current answer must begin.
-    struct Owed {
-        boost::chrono::steady_clock::time_point since;
-        bool identity; // the answer to an identity request, whatever its bytes
-    };
-    std::deque<Owed> owed;
-    // Under exchangeMutex: the message delivered last answered an identity request. A message with its bytes
-    // then carries what the device answers to one, whether it is a copy or a new answer.
-    bool lastAnsweredIdentity = false;
+    std::deque<boost::chrono::steady_clock::time_point> owed;
     bool lateAnswer = false;
     boost::chrono::steady_clock::time_point answerDeadline;
     // Under exchangeMutex: the message being reported may repeat the one before; such a message received
@@ -134,9 +124,7 @@ private:
     bool probing = false;
     bool probeSending = false;  // that identity request is still being transmitted
     bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
-    // Identity requests for proof not yet answered (when each was given up); the device gives them up too.
-    std::deque<boost::chrono::steady_clock::time_point> probesOwed;
-    bool probeAcknowledged = false; // the device has the identity request for proof under way
+    unsigned probesOwed = 0;    // identity requests for proof not yet answered
     bool identityCheck = false; // the message being received may be the identity owed
     boost::chrono::steady_clock::time_point answerBegan;
 };
