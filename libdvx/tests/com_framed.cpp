@@ -175,9 +175,17 @@ TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
         } else if (std::strcmp(c.command, "rm") == 0) {
             result = dvx_com_remove(f.handle, "/sdcard/X");
         } else {
-            dvx_com_id_t id{};
-            result = dvx_com_id(f.handle, &id);
-            EXPECT_EQ(id.device, 0u);
+            // A device's identity never changes, so a late copy of the identity it gave before this answer was
+            // set may still be taken for a request's answer; the set answer follows.
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                dvx_com_id_t id{};
+                result = dvx_com_id(f.handle, &id);
+                if (!result) {
+                    EXPECT_EQ(id.device, 0u);
+                    break;
+                }
+                EXPECT_EQ(id.cpunumber, SIM_CPU);
+            }
         }
         EXPECT_EQ(result, c.result);
         dataErrors += c.dataErrors;

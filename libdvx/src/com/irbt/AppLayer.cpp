@@ -220,9 +220,11 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        oweIdentity(); // the identity follows
-        // That was our answer, unless we asked for the identity ourselves: then it is stale.
-        return identityAsked ? nullptr : std::move(reply);
+        // That was our answer: the doubtful message was a copy. When we asked for the identity ourselves, the
+        // device answers identity requests with something else, and the caller learns so when it reads it.
+        // The identity follows; it is taken here, so that this exchange leaves nothing owed to the next one.
+        awaitProbeIdentity(lock);
+        return reply;
     }
     if (identityAsked) {
         return reply; // an identity, whichever request it answers
@@ -235,6 +237,29 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     return candidate;
+}
+
+void AppLayer::awaitProbeIdentity(boost::unique_lock<boost::mutex>& lock) {
+    exchangeState = SENT;
+    probing = true;
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    while (exchangeState == SENT) {
+        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
+            boost::chrono::steady_clock::now() >= answerDeadline) {
+            break;
+        }
+    }
+    if (exchangeState == SENT) {
+        oweIdentity(); // it still comes, and is recognised as such whenever it comes
+    }
+    while (exchangeState == RECEIVING) {
+        exchangeCond.wait(lock);
+    }
+    probing = false;
+    const std::unique_ptr<std::vector<uint8_t>> identity = std::move(answer);
+    if (identity && !isIdentity(*identity)) {
+        DVX_LOG(logWARNING) << "[ app rx ] [ the device answered the identity request with something else ]";
+    }
 }
 
 void AppLayer::onNetPossibleRepeat() {

@@ -83,6 +83,9 @@ private:
     // Under exchangeMutex: an identity request for proof is still to be answered. Its answer comes before
     // anything the device sends later and is recognised by its bytes however late it comes.
     void oweIdentity();
+    // Under exchangeMutex, after the answer in doubt was taken: waits for the identity that answers the
+    // request for proof.
+    void awaitProbeIdentity(boost::unique_lock<boost::mutex>& lock);
     void takeOwedIdentity();
     void reportOwed();
     static bool isIdentity(const std::vector<uint8_t>& message);
