@@ -603,8 +603,7 @@ bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field) 
     case SQLITE_FLOAT:
         return storedValueProblem(sqlite3_column_double(statement, column), field).isEmpty();
     case SQLITE_BLOB:
-        // An empty one is read as no value and written as null.
-        return columnKind(field.type) == ColumnKind::Binary && sqlite3_column_bytes(statement, column) > 0;
+        return columnKind(field.type) == ColumnKind::Binary;
     default:
         break;
     }
