@@ -49,7 +49,9 @@ bool isInteger(const QVariant& v) {
 struct DocumentOwners {
     QSet<qint64> keys;
     bool other = false;
-    bool mayOwn(const QVariant& key) const { return other || !isInteger(key) || keys.contains(key.toLongLong()); }
+    bool mayOwn(const QVariant& key) const {
+        return other || !isInteger(key) || keys.contains(key.toLongLong());
+    }
 };
 DocumentOwners documentOwners(const QSqlDatabase& db) {
     QSqlQuery q(db);
@@ -268,9 +270,10 @@ void checkValues(const SqlRow& row, const QString& record) {
 
 // The Data rows of an exchange file, in key order (only those of the keys given, when there are), going into
 // the working SQLite database: read and written straight through SQLite, each value checked against its
-// column and, once it passed, bound as the file holds it. Only values whose check needs one are read into Qt's
-// value types. An insert names the columns the row holds values for (and those with a default, which a null
-// must override), through one statement per such set of columns: a sparse row costs no more than its values.
+// column and, once it passed, bound as the file holds it. Only values whose check needs one are read into
+// Qt's value types. An insert names the columns the row holds values for (and those with a default, which a
+// null must override), through one statement per such set of columns: a sparse row costs no more than its
+// values.
 class FileRows {
 public:
     FileRows(const QSqlDatabase& source, const SqlRow& from, const QSqlDatabase& dest, const SqlRow& blank,
@@ -279,7 +282,8 @@ public:
           m_read(source, from.selectSql(QStringLiteral("ORDER BY IntIncNo"))) {
         m_fromKey = from.fieldIndex(u"IntIncNo");
         m_key = blank.fieldIndex(u"IntIncNo");
-        m_keyPaired = std::any_of(m_pairs.cbegin(), m_pairs.cend(), [this](auto p) { return p.second == m_key; });
+        m_keyPaired =
+            std::any_of(m_pairs.cbegin(), m_pairs.cend(), [this](auto p) { return p.second == m_key; });
         if (keys)
             m_keys.emplace(keys->cbegin(), keys->cend());
         m_hasDefault.fill(false, blank.fieldCount());
@@ -302,7 +306,9 @@ public:
         return false;
     }
     // The file's key of the current row.
-    QVariant key() const { return m_fromKey < 0 ? QVariant() : nativeColumnValue(m_read.handle(), m_fromKey); }
+    QVariant key() const {
+        return m_fromKey < 0 ? QVariant() : nativeColumnValue(m_read.handle(), m_fromKey);
+    }
 
     // Inserts the current row under the new key. ValueRefused (nothing inserted) when a value does not fit.
     void insert(qint64 newKey) {
@@ -346,8 +352,8 @@ public:
     }
 
 private:
-    // The insert of the columns of m_columns, prepared once per set of columns (a few sets are usual; should a
-    // file bring very many, the older statements go).
+    // The insert of the columns of m_columns, prepared once per set of columns (a few sets are usual; should
+    // a file bring very many, the older statements go).
     NativeStatement& statement() {
         auto it = m_statements.find(m_columns);
         if (it != m_statements.end())
@@ -359,7 +365,9 @@ private:
                     .first->second;
     }
     QString insertSql() const {
-        const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+        const auto quoted = [](QString name) {
+            return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        };
         QStringList columns;
         if (!m_keyPaired)
             columns << quoted(m_blank.fieldName(m_key));
@@ -368,7 +376,8 @@ private:
                 columns << quoted(m_blank.fieldName(m_pairs[p].second));
         const QStringList marks(columns.size(), QStringLiteral("?"));
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quoted(m_blank.table()), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            .arg(quoted(m_blank.table()), columns.join(QStringLiteral(", ")),
+                 marks.join(QStringLiteral(", ")));
     }
 
     QSqlDatabase m_dest;
@@ -380,7 +389,7 @@ private:
     bool m_keyPaired = false;
     std::optional<QSet<qint64>> m_keys;
     QList<bool> m_hasDefault;
-    std::string m_columns; // per pair: '1' where the insert names its column
+    std::string m_columns;                     // per pair: '1' where the insert names its column
     QList<std::optional<QVariant>> m_fallback; // values read through Qt's types for their check
     std::unordered_map<std::string, std::unique_ptr<NativeStatement>> m_statements;
 };

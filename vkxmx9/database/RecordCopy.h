@@ -33,7 +33,8 @@ QTime storedTime(const QVariant& value);
 // limits the program keeps itself), binary data only in binary columns.
 QString storedValueProblem(const QVariant& value, const TableField& column, int minimumTextSize = 0);
 // The check of storedValueProblem() on a column of an SQLite statement's current row, true only where it is
-// sure without reading the value into a QVariant: nulls; numbers that fit; binary data for binary columns; texts of well-formed UTF-8 within a text column's size, and the usual stored forms in date and time
+// sure without reading the value into a QVariant: nulls; numbers that fit; binary data for binary columns;
+// texts of well-formed UTF-8 within a text column's size, and the usual stored forms in date and time
 // columns. False leaves the decision to storedValueProblem() on nativeColumnValue(). A value that fits here
 // goes to its column unchanged.
 bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field);

@@ -380,12 +380,14 @@ TEST_P(SQLiteFilesTest, ExchangeValuesArriveAsTheFileHoldsThem) {
     addMeasurement(3, "Drei");
     addDocument(2, "Doc", "d");
     const QString file = settings() + "/values.MXE";
-    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false)) << ui.messages.join('\n').toStdString();
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false))
+        << ui.messages.join('\n').toStdString();
     sql("DELETE FROM Documents");
     sql("DELETE FROM Data");
     // Rows with different sets of values; texts standing for numbers and times, malformed UTF-8, empty binary
     // data, a real that is a whole number in an integer column.
-    sqlite3(file, "ALTER TABLE Data ADD COLUMN Level INTEGER DEFAULT 7; UPDATE Data SET Level = NULL WHERE IntIncNo = 1; "
+    sqlite3(file, "ALTER TABLE Data ADD COLUMN Level INTEGER DEFAULT 7; UPDATE Data SET Level = NULL WHERE "
+                  "IntIncNo = 1; "
                   "UPDATE Data SET Level = 3, HouseNo = ' 12 ', Name = CAST(x'4dff' AS TEXT), "
                   "MeasuredData1 = x'', MeasuredData2 = x'0001', StartTimeMeas = '08:15', "
                   "SerNoMeas = 4.0, City = 'Ölper Straße' WHERE IntIncNo = 2; "
