@@ -84,48 +84,54 @@ struct StoredRows {
     QList<qint64> stored;
 };
 StoredRows rowsAlreadyStored(const QSqlDatabase& source, const QSqlDatabase& dest) {
-    QSqlQuery q(source);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data ORDER BY IntIncNo")))
-        fail(q);
-    StoredRows rows;
     struct Start {
         QDate date;
         QTime time;
         QVariant number;
+        bool operator==(const Start&) const = default;
     };
-    QHash<QString, QList<Start>> destBySerial;
-    QSqlQuery d(dest);
-    d.setForwardOnly(true);
-    if (!d.prepare(QStringLiteral(
-            "SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data WHERE SerialNo = ?")))
-        fail(d);
     const auto number = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toLongLong()); };
+    const auto startOf = [&number](const QSqlQuery& q, int from) {
+        return Start{storedDate(q.value(from)), storedTime(q.value(from + 1)), number(q.value(from + 2))};
+    };
+    StoredRows rows;
+    // The file's rows with a serial number, then the destination's rows of those serial numbers, read in
+    // one pass (no index serves a lookup by serial number).
+    struct FileRow {
+        qint64 key;
+        QString serial;
+        Start start;
+    };
+    QList<FileRow> withSerial;
+    QHash<QString, QList<Start>> destBySerial;
+    QSqlQuery q(source);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data "
+                               "ORDER BY IntIncNo")))
+        fail(q);
     while (q.next()) {
         const qint64 key = q.value(0).toLongLong();
         rows.all << key;
         if (q.value(1).isNull())
             continue;
-        const QString serial = q.value(1).toString();
-        auto it = destBySerial.find(serial);
-        if (it == destBySerial.end()) {
-            d.addBindValue(serial);
-            if (!d.exec())
-                fail(d);
-            QList<Start> starts;
-            while (d.next())
-                if (d.value(0).toString() == serial) // exact, also where the server compares without case
-                    starts.append({storedDate(d.value(1)), storedTime(d.value(2)), number(d.value(3))});
-            it = destBySerial.insert(serial, starts);
-        }
-        const Start s{storedDate(q.value(2)), storedTime(q.value(3)), number(q.value(4))};
-        for (const Start& t : *it)
-            if (t.date == s.date && t.time == s.time && t.number == s.number) {
-                rows.stored << key;
-                break;
-            }
+        withSerial.append({key, q.value(1).toString(), startOf(q, 2)});
+        destBySerial.insert(withSerial.last().serial, {});
     }
+    if (withSerial.isEmpty())
+        return rows;
+    QSqlQuery d(dest);
+    d.setForwardOnly(true);
+    if (!d.exec(QStringLiteral("SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data WHERE "
+                               "SerialNo IS NOT NULL")))
+        fail(d);
+    while (d.next()) {
+        const auto it = destBySerial.find(d.value(0).toString()); // exact, whatever the server's collation
+        if (it != destBySerial.end())
+            it->append(startOf(d, 1));
+    }
+    for (const FileRow& row : std::as_const(withSerial))
+        if (destBySerial.value(row.serial).contains(row.start))
+            rows.stored << row.key;
     return rows;
 }
 
