@@ -39,6 +39,15 @@ const QString CrLf = QStringLiteral("\r\n");
     throw DatabaseError(q.lastError().text().trimmed() + QStringLiteral("\n") + q.lastQuery());
 }
 
+// A query run once and read forward. DatabaseError when it fails.
+QSqlQuery forwardQuery(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        fail(q);
+    return q;
+}
+
 bool isInteger(const QVariant& v) {
     return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt;
 }
@@ -54,10 +63,8 @@ struct DocumentOwners {
     }
 };
 DocumentOwners documentOwners(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT DISTINCT IncNo FROM Documents WHERE IncNo IS NOT NULL")))
-        fail(q);
+    QSqlQuery q =
+        forwardQuery(db, QStringLiteral("SELECT DISTINCT IncNo FROM Documents WHERE IncNo IS NOT NULL"));
     DocumentOwners owners;
     while (q.next()) {
         if (isInteger(q.value(0)))
@@ -104,11 +111,9 @@ StoredRows rowsAlreadyStored(const QSqlDatabase& source, const QSqlDatabase& des
     };
     QList<FileRow> withSerial;
     QHash<QString, QList<Start>> destBySerial;
-    QSqlQuery q(source);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data "
-                               "ORDER BY IntIncNo")))
-        fail(q);
+    QSqlQuery q =
+        forwardQuery(source, QStringLiteral("SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, "
+                                            "SerNoMeas FROM Data ORDER BY IntIncNo"));
     while (q.next()) {
         const qint64 key = q.value(0).toLongLong();
         rows.all << key;
@@ -119,11 +124,9 @@ StoredRows rowsAlreadyStored(const QSqlDatabase& source, const QSqlDatabase& des
     }
     if (withSerial.isEmpty())
         return rows;
-    QSqlQuery d(dest);
-    d.setForwardOnly(true);
-    if (!d.exec(QStringLiteral("SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data WHERE "
-                               "SerialNo IS NOT NULL")))
-        fail(d);
+    QSqlQuery d =
+        forwardQuery(dest, QStringLiteral("SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas "
+                                          "FROM Data WHERE SerialNo IS NOT NULL"));
     while (d.next()) {
         const auto it = destBySerial.find(d.value(0).toString()); // exact, whatever the server's collation
         if (it != destBySerial.end())
