@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
+#include "NativeSqlite.h"
 #include "OperationUi.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
@@ -9,7 +10,11 @@
 #include "SqliteFile.h"
 #include "TfrmDatenModul.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +24,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -30,6 +37,42 @@ const QString CrLf = QStringLiteral("\r\n");
 
 [[noreturn]] void fail(const QSqlQuery& q) {
     throw DatabaseError(q.lastError().text().trimmed() + QStringLiteral("\n") + q.lastQuery());
+}
+
+// A query run once and read forward. DatabaseError when it fails.
+QSqlQuery forwardQuery(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        fail(q);
+    return q;
+}
+
+bool isInteger(const QVariant& v) {
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt;
+}
+
+// The keys a source's documents belong to, read once so that only measurements with documents are looked up.
+// Integer keys are compared as numbers; where any key of either side is of another type, every measurement is
+// looked up.
+struct DocumentOwners {
+    QSet<qint64> keys;
+    bool other = false;
+    bool mayOwn(const QVariant& key) const {
+        return other || !isInteger(key) || keys.contains(key.toLongLong());
+    }
+};
+DocumentOwners documentOwners(const QSqlDatabase& db) {
+    QSqlQuery q =
+        forwardQuery(db, QStringLiteral("SELECT DISTINCT IncNo FROM Documents WHERE IncNo IS NOT NULL"));
+    DocumentOwners owners;
+    while (q.next()) {
+        if (isInteger(q.value(0)))
+            owners.keys.insert(q.value(0).toLongLong());
+        else
+            owners.other = true;
+    }
+    return owners;
 }
 
 bool hasTable(const QSqlDatabase& db, const QString& table) {
@@ -48,48 +91,50 @@ struct StoredRows {
     QList<qint64> stored;
 };
 StoredRows rowsAlreadyStored(const QSqlDatabase& source, const QSqlDatabase& dest) {
-    QSqlQuery q(source);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data ORDER BY IntIncNo")))
-        fail(q);
-    StoredRows rows;
     struct Start {
         QDate date;
         QTime time;
         QVariant number;
+        bool operator==(const Start&) const = default;
     };
-    QHash<QString, QList<Start>> destBySerial;
-    QSqlQuery d(dest);
-    d.setForwardOnly(true);
-    if (!d.prepare(QStringLiteral(
-            "SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas FROM Data WHERE SerialNo = ?")))
-        fail(d);
     const auto number = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toLongLong()); };
+    const auto startOf = [&number](const QSqlQuery& q, int from) {
+        return Start{storedDate(q.value(from)), storedTime(q.value(from + 1)), number(q.value(from + 2))};
+    };
+    StoredRows rows;
+    // The file's rows with a serial number, then the destination's rows of those serial numbers, read in
+    // one pass (no index serves a lookup by serial number).
+    struct FileRow {
+        qint64 key;
+        QString serial;
+        Start start;
+    };
+    QList<FileRow> withSerial;
+    QHash<QString, QList<Start>> destBySerial;
+    QSqlQuery q =
+        forwardQuery(source, QStringLiteral("SELECT IntIncNo, SerialNo, StartDateMeas, StartTimeMeas, "
+                                            "SerNoMeas FROM Data ORDER BY IntIncNo"));
     while (q.next()) {
         const qint64 key = q.value(0).toLongLong();
         rows.all << key;
         if (q.value(1).isNull())
             continue;
-        const QString serial = q.value(1).toString();
-        auto it = destBySerial.find(serial);
-        if (it == destBySerial.end()) {
-            d.addBindValue(serial);
-            if (!d.exec())
-                fail(d);
-            QList<Start> starts;
-            while (d.next())
-                if (d.value(0).toString() == serial) // exact, also where the server compares without case
-                    starts.append({storedDate(d.value(1)), storedTime(d.value(2)), number(d.value(3))});
-            it = destBySerial.insert(serial, starts);
-        }
-        const Start s{storedDate(q.value(2)), storedTime(q.value(3)), number(q.value(4))};
-        for (const Start& t : *it)
-            if (t.date == s.date && t.time == s.time && t.number == s.number) {
-                rows.stored << key;
-                break;
-            }
+        withSerial.append({key, q.value(1).toString(), startOf(q, 2)});
+        destBySerial.insert(withSerial.last().serial, {});
     }
+    if (withSerial.isEmpty())
+        return rows;
+    QSqlQuery d =
+        forwardQuery(dest, QStringLiteral("SELECT SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas "
+                                          "FROM Data WHERE SerialNo IS NOT NULL"));
+    while (d.next()) {
+        const auto it = destBySerial.find(d.value(0).toString()); // exact, whatever the server's collation
+        if (it != destBySerial.end())
+            it->append(startOf(d, 1));
+    }
+    for (const FileRow& row : std::as_const(withSerial))
+        if (destBySerial.value(row.serial).contains(row.start))
+            rows.stored << row.key;
     return rows;
 }
 
@@ -231,6 +276,132 @@ void checkValues(const SqlRow& row, const QString& record) {
             throw ValueRefused{refusedValueText(record, row.fieldName(i), row.value(i), problem)};
     }
 }
+
+// The Data rows of an exchange file, in key order (only those of the keys given, when there are), going into
+// the working SQLite database: read and written straight through SQLite, each value checked against its
+// column and, once it passed, bound as the file holds it. Only values whose check needs one are read into
+// Qt's value types. An insert names the columns the row holds values for (and those with a default, which a
+// null must override), through one statement per such set of columns: a sparse row costs no more than its
+// values.
+class FileRows {
+public:
+    FileRows(const QSqlDatabase& source, const SqlRow& from, const QSqlDatabase& dest, const SqlRow& blank,
+             const FieldCopy& pairs, const QList<qint64>* keys)
+        : m_dest(dest), m_blank(blank), m_pairs(pairs.pairs()),
+          m_read(source, from.selectSql(QStringLiteral("ORDER BY IntIncNo"))) {
+        m_fromKey = from.fieldIndex(u"IntIncNo");
+        m_key = blank.fieldIndex(u"IntIncNo");
+        m_keyPaired =
+            std::any_of(m_pairs.cbegin(), m_pairs.cend(), [this](auto p) { return p.second == m_key; });
+        if (keys)
+            m_keys.emplace(keys->cbegin(), keys->cend());
+        m_hasDefault.fill(false, blank.fieldCount());
+        QSqlQuery q(dest);
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE dflt_value IS NOT NULL"));
+        q.addBindValue(blank.table());
+        if (!q.exec())
+            fail(q);
+        while (q.next())
+            if (const int i = blank.fieldIndex(q.value(0).toString()); i >= 0)
+                m_hasDefault[i] = true;
+        m_fallback.resize(m_pairs.size());
+    }
+
+    // Moves to the next row; false after the last.
+    bool next() {
+        while (m_read.next())
+            if (!m_keys || m_keys->contains(key().toLongLong()))
+                return true;
+        return false;
+    }
+    // The file's key of the current row.
+    QVariant key() const {
+        return m_fromKey < 0 ? QVariant() : nativeColumnValue(m_read.handle(), m_fromKey);
+    }
+
+    // Inserts the current row under the new key. ValueRefused (nothing inserted) when a value does not fit.
+    void insert(qint64 newKey) {
+        sqlite3_stmt* row = m_read.handle();
+        m_columns.assign(m_pairs.size(), '0');
+        for (qsizetype p = 0; p < m_pairs.size(); ++p) {
+            const auto [s, d] = m_pairs[p];
+            m_fallback[p].reset();
+            const bool null = sqlite3_column_type(row, s) == SQLITE_NULL;
+            if (!null || m_hasDefault[d] || d == m_key)
+                m_columns[p] = '1';
+            if (null || fitsAsStored(row, s, m_blank.fields()[d]))
+                continue;
+            QVariant v = nativeColumnValue(row, s);
+            const QString problem = storedValueProblem(v, m_blank.fields()[d]);
+            if (!problem.isEmpty())
+                throw ValueRefused{refusedValueText(key().toString(), m_blank.fieldName(d), v, problem)};
+            m_fallback[p].emplace(std::move(v));
+        }
+        NativeStatement& insert = statement();
+        int b = 0;
+        if (!m_keyPaired)
+            insert.bind(b++, newKey);
+        for (qsizetype p = 0; p < m_pairs.size(); ++p) {
+            if (m_columns[p] == '0')
+                continue;
+            const auto [s, d] = m_pairs[p];
+            if (d == m_key)
+                insert.bind(b, newKey);
+            else if (m_fallback[p])
+                insert.bind(b, *m_fallback[p]);
+            else if (sqlite3_column_type(row, s) != SQLITE_NULL)
+                insert.bindColumn(b, row, s);
+            ++b; // a null stays unbound: null
+        }
+        try {
+            insert.run();
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(e.message() + QStringLiteral("\n") + insertSql());
+        }
+    }
+
+private:
+    // The insert of the columns of m_columns, prepared once per set of columns (a few sets are usual; should
+    // a file bring very many, the older statements go).
+    NativeStatement& statement() {
+        auto it = m_statements.find(m_columns);
+        if (it != m_statements.end())
+            return *it->second;
+        constexpr std::size_t Kept = 64;
+        if (m_statements.size() >= Kept)
+            m_statements.clear();
+        return *m_statements.emplace(m_columns, std::make_unique<NativeStatement>(m_dest, insertSql()))
+                    .first->second;
+    }
+    QString insertSql() const {
+        const auto quoted = [](QString name) {
+            return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        };
+        QStringList columns;
+        if (!m_keyPaired)
+            columns << quoted(m_blank.fieldName(m_key));
+        for (qsizetype p = 0; p < m_pairs.size(); ++p)
+            if (m_columns[p] == '1')
+                columns << quoted(m_blank.fieldName(m_pairs[p].second));
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(m_blank.table()), columns.join(QStringLiteral(", ")),
+                 marks.join(QStringLiteral(", ")));
+    }
+
+    QSqlDatabase m_dest;
+    const SqlRow& m_blank;
+    const QList<std::pair<int, int>> m_pairs;
+    NativeStatement m_read;
+    int m_fromKey = -1;
+    int m_key = -1;
+    bool m_keyPaired = false;
+    std::optional<QSet<qint64>> m_keys;
+    QList<bool> m_hasDefault;
+    std::string m_columns;                     // per pair: '1' where the insert names its column
+    QList<std::optional<QVariant>> m_fallback; // values read through Qt's types for their check
+    std::unordered_map<std::string, std::unique_ptr<NativeStatement>> m_statements;
+};
 } // namespace
 
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
@@ -282,7 +453,11 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         const int keyIndex = blank.fieldIndex(u"IntIncNo");
         const int fromKeyIndex = from.fieldIndex(u"IntIncNo");
 
-        // The rows: those of the given keys one by one, or all of the file in key order in one query.
+        // A file's rows going into an SQLite database are read and written straight through SQLite; other
+        // rows are those of the given keys one by one, or all of the source in key order in one query.
+        std::optional<FileRows> fileRows;
+        if (fromFile && NativeStatement::isSqlite(db))
+            fileRows.emplace(source.db, from, db, blank, copyData, keys);
         qsizetype total = 0;
         QSqlQuery all(source.db);
         all.setForwardOnly(true);
@@ -292,17 +467,24 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
             if (!all.exec(QStringLiteral("SELECT COUNT(*) FROM Data")) || !all.next())
                 fail(all);
             total = all.value(0).toLongLong();
-            if (!all.exec(from.selectSql(QStringLiteral("ORDER BY IntIncNo"))))
+            if (!fileRows && !all.exec(from.selectSql(QStringLiteral("ORDER BY IntIncNo"))))
                 fail(all);
         }
+        // Documents are looked up only for the keys that have any.
         QSqlQuery documentKeys(source.db);
         documentKeys.setForwardOnly(true);
-        if (sourceDocuments &&
-            !documentKeys.prepare(QStringLiteral("SELECT ID FROM Documents WHERE IncNo = ? ORDER BY ID")))
-            fail(documentKeys);
+        DocumentOwners owners;
+        if (sourceDocuments) {
+            owners = documentOwners(source.db);
+            if (!documentKeys.prepare(QStringLiteral("SELECT ID FROM Documents WHERE IncNo = ? ORDER BY ID")))
+                fail(documentKeys);
+        }
         for (qsizetype i = 0;; ++i) {
             table = QStringLiteral("Data");
-            if (keys) {
+            if (fileRows) {
+                if (!fileRows->next())
+                    break;
+            } else if (keys) {
                 if (i >= keys->size())
                     break;
                 if (!from.load(QStringLiteral("IntIncNo"), (*keys)[i]))
@@ -313,16 +495,20 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
                 from.take(all);
             }
             m_ui.showProgress(static_cast<int>(qMin(i, total - 1)), static_cast<int>(total) - 1);
-            const QVariant sourceKey = from.value(fromKeyIndex);
-            SqlRow row = blank;
-            copyData.copy(from, row);
-            if (fromFile)
-                checkValues(row, sourceKey.toString());
-            row.setValue(keyIndex, nextKey);
-            row.insert();
+            const QVariant sourceKey = fileRows ? fileRows->key() : from.value(fromKeyIndex);
+            if (fileRows) {
+                fileRows->insert(nextKey);
+            } else {
+                SqlRow row = blank;
+                copyData.copy(from, row);
+                if (fromFile)
+                    checkValues(row, sourceKey.toString());
+                row.setValue(keyIndex, nextKey);
+                row.insert();
+            }
             ++count;
 
-            if (sourceDocuments && !sourceKey.isNull()) {
+            if (sourceDocuments && !sourceKey.isNull() && owners.mayOwn(sourceKey)) {
                 table = QStringLiteral("Documents");
                 documentKeys.addBindValue(sourceKey);
                 if (!documentKeys.exec())

@@ -6,11 +6,19 @@
 
 #include <sqlite3.h>
 
-NativeStatement::NativeStatement(const QSqlDatabase& db, const QString& sql) {
+sqlite3* NativeStatement::handleOf(const QSqlDatabase& db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("no SQLite connection"));
-    m_db = *static_cast<sqlite3* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool NativeStatement::isSqlite(const QSqlDatabase& db) {
+    return handleOf(db) != nullptr;
+}
+
+NativeStatement::NativeStatement(const QSqlDatabase& db, const QString& sql) {
+    m_db = handleOf(db);
     const QByteArray text = sql.toUtf8();
     if (!m_db ||
         sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
@@ -57,6 +65,10 @@ void NativeStatement::bind(int index, const QVariant& value) {
     }
 }
 
+void NativeStatement::bindColumn(int index, sqlite3_stmt* source, int column) {
+    sqlite3_bind_value(m_statement, index + 1, sqlite3_column_value(source, column));
+}
+
 void NativeStatement::run() {
     const int rc = sqlite3_step(m_statement);
     QString error;
@@ -71,4 +83,32 @@ void NativeStatement::run() {
 
 qint64 NativeStatement::lastInsertId() const {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+bool NativeStatement::next() {
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+QVariant nativeColumnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return QByteArray(bytes, sqlite3_column_bytes(statement, column));
+    }
+    default: {
+        const void* text = sqlite3_column_text16(statement, column);
+        return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2);
+    }
+    }
 }

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <optional>
 
@@ -461,14 +463,12 @@ bool isNumber(const QVariant& v) {
 }
 } // namespace
 
-QString storedValueProblem(const QVariant& v, const TableField& column, int minimumTextSize) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    // An empty text stands for no value in every column (files written from in-memory tables hold them).
-    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
-        return {};
+namespace {
+// What a column takes, as the value checks tell its types apart.
+enum class ColumnKind { Integer, Real, DateTime, Binary, Text };
+ColumnKind columnKind(TFieldType type) {
     using T = TFieldType;
-    switch (column.type) {
+    switch (type) {
     case T::ftSmallint:
     case T::ftInteger:
     case T::ftWord:
@@ -477,7 +477,41 @@ QString storedValueProblem(const QVariant& v, const TableField& column, int mini
     case T::ftLongWord:
     case T::ftShortint:
     case T::ftByte:
-    case T::ftBoolean: {
+    case T::ftBoolean:
+        return ColumnKind::Integer;
+    case T::ftFloat:
+    case T::ftCurrency:
+    case T::ftBCD:
+    case T::ftFMTBcd:
+    case T::ftExtended:
+    case T::ftSingle:
+        return ColumnKind::Real;
+    case T::ftDate:
+    case T::ftTime:
+    case T::ftDateTime:
+    case T::ftTimeStamp:
+        return ColumnKind::DateTime;
+    case T::ftBlob:
+    case T::ftGraphic:
+    case T::ftBytes:
+    case T::ftVarBytes:
+    case T::ftTypedBinary:
+    case T::ftOraBlob:
+        return ColumnKind::Binary;
+    default:
+        return ColumnKind::Text;
+    }
+}
+} // namespace
+
+QString storedValueProblem(const QVariant& v, const TableField& column, int minimumTextSize) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    // An empty text stands for no value in every column (files written from in-memory tables hold them).
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return {};
+    switch (columnKind(column.type)) {
+    case ColumnKind::Integer: {
         if (isBinary(v))
             return checkText("keine ganze Zahl");
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
@@ -490,12 +524,7 @@ QString storedValueProblem(const QVariant& v, const TableField& column, int mini
         v.toString().trimmed().toLongLong(&ok);
         return ok ? QString() : checkText("keine ganze Zahl");
     }
-    case T::ftFloat:
-    case T::ftCurrency:
-    case T::ftBCD:
-    case T::ftFMTBcd:
-    case T::ftExtended:
-    case T::ftSingle: {
+    case ColumnKind::Real: {
         if (isNumber(v))
             return {};
         bool ok = false;
@@ -503,29 +532,103 @@ QString storedValueProblem(const QVariant& v, const TableField& column, int mini
             v.toString().trimmed().toDouble(&ok);
         return ok ? QString() : checkText("keine Zahl");
     }
-    case T::ftDate:
-    case T::ftTime:
-    case T::ftDateTime:
-    case T::ftTimeStamp:
+    case ColumnKind::DateTime:
         if (isBinary(v) || !storedDateTime(v).isValid())
-            return column.type == T::ftDate   ? checkText("kein Datum (JJJJ-MM-TT)")
-                   : column.type == T::ftTime ? checkText("keine Uhrzeit (hh:mm:ss)")
-                                              : checkText("kein Zeitpunkt (JJJJ-MM-TT hh:mm:ss)");
+            return column.type == TFieldType::ftDate   ? checkText("kein Datum (JJJJ-MM-TT)")
+                   : column.type == TFieldType::ftTime ? checkText("keine Uhrzeit (hh:mm:ss)")
+                                                       : checkText("kein Zeitpunkt (JJJJ-MM-TT hh:mm:ss)");
         return {};
-    case T::ftBlob:
-    case T::ftGraphic:
-    case T::ftBytes:
-    case T::ftVarBytes:
-    case T::ftTypedBinary:
-    case T::ftOraBlob:
+    case ColumnKind::Binary:
         return {};
+    case ColumnKind::Text:
+        break;
+    }
+    if (isBinary(v))
+        return checkText("kein Text");
+    const int size = column.size > 0 ? qMax(column.size, minimumTextSize) : 0;
+    if (size > 0 && v.toString().size() > size)
+        return checkText("länger als %1 Zeichen").arg(size);
+    return {};
+}
+
+namespace {
+// The length in UTF-16 units of well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF), or -1 for anything else.
+qsizetype utf16Length(const unsigned char* s, qsizetype n) {
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = s[i];
+        int more = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            ++units;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return -1;
+        }
+        if (i + more >= n)
+            return -1;
+        for (int k = 1; k <= more; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return -1;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return -1;
+        i += more + 1;
+        units += more == 3 ? 2 : 1;
+    }
+    return units;
+}
+} // namespace
+
+bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return storedValueProblem(qint64(sqlite3_column_int64(statement, column)), field).isEmpty();
+    case SQLITE_FLOAT:
+        return storedValueProblem(sqlite3_column_double(statement, column), field).isEmpty();
+    case SQLITE_BLOB:
+        return columnKind(field.type) == ColumnKind::Binary;
     default:
-        if (isBinary(v))
-            return checkText("kein Text");
-        const int size = column.size > 0 ? qMax(column.size, minimumTextSize) : 0;
-        if (size > 0 && v.toString().size() > size)
-            return checkText("länger als %1 Zeichen").arg(size);
-        return {};
+        break;
+    }
+    const auto* text = sqlite3_column_text(statement, column);
+    const qsizetype bytes = sqlite3_column_bytes(statement, column);
+    switch (columnKind(field.type)) {
+    case ColumnKind::Text: {
+        const qsizetype units = utf16Length(text, bytes);
+        return units >= 0 && (field.size <= 0 || units <= field.size);
+    }
+    case ColumnKind::DateTime: {
+        // The stored forms are short and plain ASCII.
+        constexpr qsizetype Longest = 24;
+        char16_t wide[Longest];
+        if (bytes > Longest)
+            return false;
+        for (qsizetype i = 0; i < bytes; ++i) {
+            if (text[i] >= 0x80)
+                return false;
+            wide[i] = text[i];
+        }
+        return storedTextDateTime(QStringView(wide, bytes)).has_value();
+    }
+    default:
+        return false;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class TfrmDatenModul;
+struct sqlite3_stmt;
 
 // Typed values in the form SQLite files keep them: dates as "YYYY-MM-DD", times as "HH:MM:SS", date-times as
 // "YYYY-MM-DD HH:MM:SS" (with ".zzz" when there are milliseconds), Booleans as 0/1; other values unchanged.
@@ -31,6 +32,12 @@ QTime storedTime(const QVariant& value);
 // reads, texts no longer than the column's size (or than minimumTextSize where the declared sizes are not
 // limits the program keeps itself), binary data only in binary columns.
 QString storedValueProblem(const QVariant& value, const TableField& column, int minimumTextSize = 0);
+// The check of storedValueProblem() on a column of an SQLite statement's current row, true only where it is
+// sure without reading the value into a QVariant: nulls; numbers that fit; binary data for binary columns;
+// texts of well-formed UTF-8 within a text column's size, and the usual stored forms in date and time
+// columns. False leaves the decision to storedValueProblem() on nativeColumnValue(). A value that fits here
+// goes to its column unchanged.
+bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field);
 // "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values shortened and binary data
 // described by its size: the refusal of an exchange file that holds a value its column cannot take.
 QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
@@ -142,6 +149,8 @@ class FieldCopy {
 public:
     FieldCopy(const RecordAccess& source, const RecordAccess& dest);
     void copy(const RecordAccess& source, RecordAccess& dest) const;
+    // The pairs of field indexes (source, destination), in source order.
+    const QList<std::pair<int, int>>& pairs() const { return m_pairs; }
 
 private:
     QList<std::pair<int, int>> m_pairs;

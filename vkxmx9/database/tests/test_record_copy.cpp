@@ -204,6 +204,83 @@ TEST(StoredDateTime, ReadsTheStoredTextFormsAndRefusesOthers) {
         if (c.expected.isValid())
             EXPECT_EQ(got.timeSpec(), Qt::UTC) << c.text;
         const TableField column{QStringLiteral("StartDateMeas"), QStringLiteral("DATE"), TFieldType::ftDate};
-        EXPECT_EQ(storedValueProblem(QString::fromLatin1(c.text), column).isEmpty(), c.expected.isValid()) << c.text;
+        EXPECT_EQ(storedValueProblem(QString::fromLatin1(c.text), column).isEmpty(), c.expected.isValid())
+            << c.text;
     }
+}
+
+// The quick check of values read straight from SQLite never lets through what the full check refuses, and it
+// is sure of the usual values itself.
+TEST(FitsAsStored, AgreesWithTheFullCheck) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fitsAsStored"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        const TableField text{QStringLiteral("Name"), QStringLiteral("VARCHAR(5)"), TFieldType::ftWideString,
+                              5};
+        const TableField memo{QStringLiteral("Memo"), QStringLiteral("TEXT"), TFieldType::ftMemo};
+        const TableField integer{QStringLiteral("HouseNo"), QStringLiteral("INTEGER"), TFieldType::ftInteger};
+        const TableField real{QStringLiteral("Result1"), QStringLiteral("FLOAT"), TFieldType::ftFloat};
+        const TableField date{QStringLiteral("StartDateMeas"), QStringLiteral("DATE"), TFieldType::ftDate};
+        const TableField time{QStringLiteral("StartTimeMeas"), QStringLiteral("TIME"), TFieldType::ftTime};
+        const TableField blob{QStringLiteral("MeasuredData0"), QStringLiteral("BLOB"), TFieldType::ftBlob};
+        const struct {
+            const char* sql;
+            const TableField& column;
+            bool quick; // whether the quick check is sure it fits
+        } cases[] = {
+            {"NULL", integer, true},
+            {"'Meier'", text, true},
+            {"'Meiers'", text, false},
+            {"'ÄÖÜäß'", text, true}, // five characters in ten bytes
+            {"'ÄÖÜäßx'", text, false},
+            {"'😀😀'", text, true},                       // four UTF-16 units
+            {"'😀😀😀'", text, false},                     // six
+            {"CAST(x'4dff' AS TEXT)", text, false},     // malformed UTF-8
+            {"CAST(x'eda080' AS TEXT)", memo, false},   // an encoded surrogate
+            {"CAST(x'c0af' AS TEXT)", memo, false},     // an overlong form
+            {"CAST(x'f4908080' AS TEXT)", memo, false}, // above U+10FFFF
+            {"CAST(x'e282' AS TEXT)", memo, false},     // cut short
+            {"'      '", text, false},                  // blank, so it fits: the full check tells
+            {"printf('%.9000c', 'x')", memo, true},
+            {"x'00'", text, false},
+            {"x'00'", blob, true},
+            {"x''", blob, true},
+            {"12", text, true},
+            {"123456", text, false},
+            {"7", integer, true},
+            {"7.0", integer, true},
+            {"7.5", integer, false},
+            {"'7'", integer, false},
+            {"'viel'", integer, false},
+            {"2.5", real, true},
+            {"'2.5'", real, false},
+            {"x'01'", real, false},
+            {"'2024-03-05'", date, true},
+            {"'2024-02-30'", date, false},
+            {"' 2024-03-05 '", date, false},
+            {"'2024-03-05 10:11:12.345'", date, true},
+            {"'10:11:12'", time, true},
+            {"'10:61'", time, false},
+            {"'2024-03-05 10:11:12.345678901234'", date, false},
+            {"2460374.5", date, true},
+            {"'ÄÖ'", date, false},
+        };
+        QStringList columns;
+        for (const auto& c : cases)
+            columns << QString::fromUtf8(c.sql);
+        NativeStatement query(db, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
+        ASSERT_TRUE(query.next());
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto& c = cases[i];
+            const bool quick = fitsAsStored(query.handle(), i, c.column);
+            EXPECT_EQ(quick, c.quick) << c.sql;
+            if (quick)
+                EXPECT_EQ(storedValueProblem(nativeColumnValue(query.handle(), i), c.column), QString())
+                    << c.sql;
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fitsAsStored"));
 }

@@ -372,6 +372,40 @@ TEST_P(SQLiteFilesTest, HostileExchangeFilesAreRefusedWhole) {
     EXPECT_EQ(rows("SELECT IntIncNo, Name FROM Data ORDER BY 1"), "120|Hoch\n121|Eins\n122|Zwei");
 }
 
+TEST_P(SQLiteFilesTest, ExchangeValuesArriveAsTheFileHoldsThem) {
+    // A column with a default: a null of the file must stay null.
+    sql("ALTER TABLE Data ADD COLUMN Level INTEGER DEFAULT 7");
+    addMeasurement(1, "Eins");
+    addMeasurement(2, "Zwei");
+    addMeasurement(3, "Drei");
+    addDocument(2, "Doc", "d");
+    const QString file = settings() + "/values.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false))
+        << ui.messages.join('\n').toStdString();
+    sql("DELETE FROM Documents");
+    sql("DELETE FROM Data");
+    // Rows with different sets of values; texts standing for numbers and times, malformed UTF-8, empty binary
+    // data, a real that is a whole number in an integer column.
+    sqlite3(file, "ALTER TABLE Data ADD COLUMN Level INTEGER DEFAULT 7; UPDATE Data SET Level = NULL WHERE "
+                  "IntIncNo = 1; "
+                  "UPDATE Data SET Level = 3, HouseNo = ' 12 ', Name = CAST(x'4dff' AS TEXT), "
+                  "MeasuredData1 = x'', MeasuredData2 = x'0001', StartTimeMeas = '08:15', "
+                  "SerNoMeas = 4.0, City = 'Ölper Straße' WHERE IntIncNo = 2; "
+                  "UPDATE Data SET Result1 = '2.75', StartDateMeas = ' 2020-02-29 ' WHERE IntIncNo = 3");
+    ui.messages.clear();
+    ASSERT_TRUE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile))
+        << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(ui.messages, QStringList{"Fertig!"});
+    EXPECT_EQ(sqlite3(dm->DatabaseFileName,
+                      "SELECT IntIncNo, quote(Level), quote(HouseNo), hex(Name), "
+                      "quote(MeasuredData1), quote(MeasuredData2), StartTimeMeas, quote(SerNoMeas), City, "
+                      "quote(Result1), quote(StartDateMeas) FROM Data ORDER BY 1"),
+              "1|NULL|NULL|45696E73|NULL|NULL||NULL|Köln|2.5|'2019-06-15'\n"
+              "2|3|12|4DEFBFBD|X''|X'0001'|08:15|4|Ölper Straße|2.5|'2019-06-15'\n"
+              "3|7|NULL|44726569|NULL|NULL||NULL|Köln|2.75|' 2020-02-29 '");
+    EXPECT_EQ(sqlite3(dm->DatabaseFileName, "SELECT IncNo, Description FROM Documents"), "2|Doc");
+}
+
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {
     addMeasurement(1, "Eins");
     const QString file = settings() + "/x.MXE";
