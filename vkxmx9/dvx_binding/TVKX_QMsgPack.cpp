@@ -8,43 +8,25 @@
 
 namespace {
 
-// Builds one value in a single pass: refuses a value that declares more elements than the buffer has bytes
-// left (every element takes at least one byte, so it can never be complete, and the builder would reserve
-// room for all of them at its header) before any room is reserved, and nesting deeper than the limit, and
-// tells how the walk ended.
-class Budget : public msgpack::v2::detail::create_object_visitor {
+// The checks made on every value while it is walked: a value that declares more elements than the buffer has
+// bytes left (every element takes at least one byte, so it can never be complete, and a builder would reserve
+// room for all of them at its header) is refused before any room is reserved, and so is nesting deeper than the
+// limit; tells how the walk ended.
+class Limits {
 public:
     enum class Outcome { Complete, Short, BadByte, TooDeep };
 
-    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
-        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
-        set_zone(zone);
-    }
     // Ready for the next value, which may take no more than the bytes left.
     void restart(std::size_t remaining) {
-        init();
         m_remaining = remaining;
         m_depth = 0;
         m_outcome = Outcome::Complete;
         m_errorOffset = 0;
     }
-
-    bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
-    bool start_map(std::uint32_t count) {
-        return enter(2 * std::size_t(count)) && create_object_visitor::start_map(count);
-    }
-    bool end_array() { return leave() && create_object_visitor::end_array(); }
-    bool end_map() { return leave() && create_object_visitor::end_map(); }
-    void parse_error(std::size_t /*parsed*/, std::size_t error) {
-        m_outcome = Outcome::BadByte;
-        m_errorOffset = error;
-    }
-    void insufficient_bytes(std::size_t /*parsed*/, std::size_t /*error*/) { m_outcome = Outcome::Short; }
-
     Outcome outcome() const { return m_outcome; }
     std::size_t errorOffset() const { return m_errorOffset; }
 
-private:
+protected:
     bool enter(std::size_t elements) {
         if (++m_depth > TVKX_QMsgPack::MaxDepth) {
             m_outcome = Outcome::TooDeep;
@@ -61,12 +43,60 @@ private:
         --m_depth;
         return true;
     }
+    void badByte(std::size_t error) {
+        m_outcome = Outcome::BadByte;
+        m_errorOffset = error;
+    }
+    void shortInput() { m_outcome = Outcome::Short; }
+    int depth() const { return m_depth; }
 
+private:
     std::size_t m_remaining = 0;
     int m_depth = 0;
     Outcome m_outcome = Outcome::Complete;
     std::size_t m_errorOffset = 0;
 };
+
+// Builds one value in a single pass, within the limits.
+class Budget : public msgpack::v2::detail::create_object_visitor, public Limits {
+public:
+    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
+        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
+        set_zone(zone);
+    }
+    void restart(std::size_t remaining) {
+        init();
+        Limits::restart(remaining);
+    }
+
+    bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
+    bool start_map(std::uint32_t count) {
+        return enter(2 * std::size_t(count)) && create_object_visitor::start_map(count);
+    }
+    bool end_array() { return leave() && create_object_visitor::end_array(); }
+    bool end_map() { return leave() && create_object_visitor::end_map(); }
+    void parse_error(std::size_t /*parsed*/, std::size_t error) { badByte(error); }
+    void insufficient_bytes(std::size_t /*parsed*/, std::size_t /*error*/) { shortInput(); }
+};
+
+// After a walk that did not complete: throws for a byte that starts no value and for nesting too deep; a value
+// the bytes end inside is logged.
+void incomplete(const Limits& limits, const char* data, std::size_t length, std::size_t offset, std::size_t kept) {
+    if (limits.outcome() == Limits::Outcome::BadByte)
+        throw EInvalidOperation(
+            QStringLiteral("Unknown prefix \\x%1")
+                .arg(QString::number(quint8(data[std::min(limits.errorOffset(), length - 1)]), 16)
+                         .toUpper()
+                         .rightJustified(2, QLatin1Char('0')))
+                .toStdString());
+    if (limits.outcome() == Limits::Outcome::TooDeep)
+        throw EParserError("Nesting too deep");
+    qWarning().noquote() << QStringLiteral("MessagePack: the last %1 of %2 bytes end inside a value; "
+                                           "%3 complete values kept")
+                                .arg(length - offset)
+                                .arg(length)
+                                .arg(kept);
+}
 
 // Texts and byte strings stay in the kept buffer instead of being copied.
 bool referToBuffer(msgpack::type::object_type, std::size_t, void*) {
@@ -98,21 +128,8 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
         std::size_t next = offset;
         const bool complete = msgpack::parse(data, length, next, budget);
         if (!complete) {
-            if (budget.outcome() == Budget::Outcome::BadByte)
-                throw EInvalidOperation(
-                    QStringLiteral("Unknown prefix \\x%1")
-                        .arg(QString::number(quint8(data[std::min(budget.errorOffset(), length - 1)]), 16)
-                                 .toUpper()
-                                 .rightJustified(2, QLatin1Char('0')))
-                        .toStdString());
-            if (budget.outcome() == Budget::Outcome::TooDeep)
-                throw EParserError("Nesting too deep");
+            incomplete(budget, data, length, offset, m_values.size());
             m_truncated = true;
-            qWarning().noquote() << QStringLiteral("MessagePack: the last %1 of %2 bytes end inside a value; "
-                                                   "%3 complete values kept")
-                                        .arg(length - offset)
-                                        .arg(length)
-                                        .arg(m_values.size());
             break;
         }
         m_values.push_back(budget.data());
@@ -126,6 +143,53 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
         m_root.via.array.size = std::uint32_t(m_values.size());
         m_root.via.array.ptr = m_values.data();
     }
+}
+
+struct TVKX_QMsgPackSequence::Builder {
+    msgpack::zone zone;
+    Budget budget{zone, referToBuffer};
+};
+
+TVKX_QMsgPackSequence::TVKX_QMsgPackSequence() : m_builder(std::make_unique<Builder>()) {}
+TVKX_QMsgPackSequence::~TVKX_QMsgPackSequence() = default;
+
+void TVKX_QMsgPackSequence::Scan(const QByteArray& bytes, const Visit& visit) {
+    m_count = 0;
+    m_next = 0;
+    m_truncated = false;
+    m_bytes = bytes;
+
+    const std::size_t length = std::size_t(m_bytes.size());
+    std::size_t offset = 0;
+    bool visiting = bool(visit);
+    while (offset < length) {
+        const std::size_t start = offset;
+        const msgpack::object* value = build(offset);
+        if (!value) {
+            incomplete(m_builder->budget, m_bytes.constData(), length, start, m_count);
+            m_truncated = true;
+            break;
+        }
+        ++m_count;
+        if (visiting)
+            visiting = visit(*value);
+    }
+}
+
+const msgpack::object& TVKX_QMsgPackSequence::Next() {
+    // The value was checked whole by Scan().
+    const msgpack::object* value = build(m_next);
+    Q_ASSERT(value);
+    return *value;
+}
+
+const msgpack::object* TVKX_QMsgPackSequence::build(std::size_t& offset) {
+    Budget& budget = m_builder->budget;
+    m_builder->zone.clear();
+    budget.restart(std::size_t(m_bytes.size()) - offset);
+    if (!msgpack::parse(m_bytes.constData(), std::size_t(m_bytes.size()), offset, budget))
+        return nullptr;
+    return &budget.data();
 }
 
 namespace MsgNode {
