@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -563,14 +564,16 @@ private:
         for (int f = 0; f < fields.size(); ++f)
             if (f != ChRefTime && f != ChTimestamp && f != ChValue1 && f != ChValue2)
                 rows.shareValue(f, pattern[f]);
-        // The sample's own fields, all among the cells. Each sample block of the phase normally has one
-        // sample of each channel; the phase's channel tables together take no more rows than its samples.
+        // Each sample block of the phase normally has one sample of each channel; the phase's channel tables
+        // together are sized for no more rows than its samples.
         if (m_meas.Phases.size() < m_sizes.size()) {
             FileSurvey::Phase& size = m_sizes[m_meas.Phases.size()];
-            const std::size_t expected = std::min(size.blocks, size.samples);
+            const std::size_t expected =
+                std::min({size.blocks, size.samples, std::size_t(std::numeric_limits<int>::max())});
             size.samples -= expected;
             rows.reserve(int(expected));
         }
+        // The sample's own fields, all among the cells.
         Q_ASSERT(rows.kind(ChRefTime) == MemTableRows::Kind::Whole &&
                  rows.kind(ChTimestamp) == MemTableRows::Kind::Stamp &&
                  rows.kind(ChValue1) == MemTableRows::Kind::Real &&

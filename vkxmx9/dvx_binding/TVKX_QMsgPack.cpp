@@ -8,25 +8,43 @@
 
 namespace {
 
-// The checks made on every value while it is walked: a value that declares more elements than the buffer has
-// bytes left (every element takes at least one byte, so it can never be complete, and a builder would reserve
-// room for all of them at its header) is refused before any room is reserved, and so is nesting deeper than the
-// limit; tells how the walk ended.
-class Limits {
+// Builds one value in a single pass: refuses a value that declares more elements than the buffer has bytes
+// left (every element takes at least one byte, so it can never be complete, and the builder would reserve
+// room for all of them at its header) before any room is reserved, and nesting deeper than the limit, and
+// tells how the walk ended.
+class Budget : public msgpack::v2::detail::create_object_visitor {
 public:
     enum class Outcome { Complete, Short, BadByte, TooDeep };
 
+    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
+        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
+        set_zone(zone);
+    }
     // Ready for the next value, which may take no more than the bytes left.
     void restart(std::size_t remaining) {
+        init();
         m_remaining = remaining;
         m_depth = 0;
         m_outcome = Outcome::Complete;
         m_errorOffset = 0;
     }
+
+    bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
+    bool start_map(std::uint32_t count) {
+        return enter(2 * std::size_t(count)) && create_object_visitor::start_map(count);
+    }
+    bool end_array() { return leave() && create_object_visitor::end_array(); }
+    bool end_map() { return leave() && create_object_visitor::end_map(); }
+    void parse_error(std::size_t /*parsed*/, std::size_t error) {
+        m_outcome = Outcome::BadByte;
+        m_errorOffset = error;
+    }
+    void insufficient_bytes(std::size_t /*parsed*/, std::size_t /*error*/) { m_outcome = Outcome::Short; }
+
     Outcome outcome() const { return m_outcome; }
     std::size_t errorOffset() const { return m_errorOffset; }
 
-protected:
+private:
     bool enter(std::size_t elements) {
         if (++m_depth > TVKX_QMsgPack::MaxDepth) {
             m_outcome = Outcome::TooDeep;
@@ -43,53 +61,24 @@ protected:
         --m_depth;
         return true;
     }
-    void badByte(std::size_t error) {
-        m_outcome = Outcome::BadByte;
-        m_errorOffset = error;
-    }
-    void shortInput() { m_outcome = Outcome::Short; }
-    int depth() const { return m_depth; }
 
-private:
     std::size_t m_remaining = 0;
     int m_depth = 0;
     Outcome m_outcome = Outcome::Complete;
     std::size_t m_errorOffset = 0;
 };
 
-// Builds one value in a single pass, within the limits.
-class Budget : public msgpack::v2::detail::create_object_visitor, public Limits {
-public:
-    Budget(msgpack::zone& zone, msgpack::unpack_reference_func reference)
-        : create_object_visitor(reference, nullptr, msgpack::unpack_limit()) {
-        set_zone(zone);
-    }
-    void restart(std::size_t remaining) {
-        init();
-        Limits::restart(remaining);
-    }
-
-    bool start_array(std::uint32_t count) { return enter(count) && create_object_visitor::start_array(count); }
-    bool start_map(std::uint32_t count) {
-        return enter(2 * std::size_t(count)) && create_object_visitor::start_map(count);
-    }
-    bool end_array() { return leave() && create_object_visitor::end_array(); }
-    bool end_map() { return leave() && create_object_visitor::end_map(); }
-    void parse_error(std::size_t /*parsed*/, std::size_t error) { badByte(error); }
-    void insufficient_bytes(std::size_t /*parsed*/, std::size_t /*error*/) { shortInput(); }
-};
-
 // After a walk that did not complete: throws for a byte that starts no value and for nesting too deep; a value
 // the bytes end inside is logged.
-void incomplete(const Limits& limits, const char* data, std::size_t length, std::size_t offset, std::size_t kept) {
-    if (limits.outcome() == Limits::Outcome::BadByte)
+void incomplete(const Budget& budget, const char* data, std::size_t length, std::size_t offset, std::size_t kept) {
+    if (budget.outcome() == Budget::Outcome::BadByte)
         throw EInvalidOperation(
             QStringLiteral("Unknown prefix \\x%1")
-                .arg(QString::number(quint8(data[std::min(limits.errorOffset(), length - 1)]), 16)
+                .arg(QString::number(quint8(data[std::min(budget.errorOffset(), length - 1)]), 16)
                          .toUpper()
                          .rightJustified(2, QLatin1Char('0')))
                 .toStdString());
-    if (limits.outcome() == Limits::Outcome::TooDeep)
+    if (budget.outcome() == Budget::Outcome::TooDeep)
         throw EParserError("Nesting too deep");
     qWarning().noquote() << QStringLiteral("MessagePack: the last %1 of %2 bytes end inside a value; "
                                            "%3 complete values kept")
@@ -156,6 +145,7 @@ TVKX_QMsgPackSequence::~TVKX_QMsgPackSequence() = default;
 void TVKX_QMsgPackSequence::Scan(const QByteArray& bytes, const Visit& visit) {
     m_count = 0;
     m_next = 0;
+    m_taken = 0;
     m_truncated = false;
     m_bytes = bytes;
 
@@ -177,10 +167,11 @@ void TVKX_QMsgPackSequence::Scan(const QByteArray& bytes, const Visit& visit) {
 }
 
 const msgpack::object& TVKX_QMsgPackSequence::Next() {
+    if (m_taken >= m_count)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(m_taken).toStdString());
+    ++m_taken;
     // The value was checked whole by Scan().
-    const msgpack::object* value = build(m_next);
-    Q_ASSERT(value);
-    return *value;
+    return *build(m_next);
 }
 
 const msgpack::object* TVKX_QMsgPackSequence::build(std::size_t& offset) {

@@ -69,7 +69,8 @@ public:
     // Complete values found by the last Scan().
     std::size_t Count() const { return m_count; }
     bool Truncated() const { return m_truncated; }
-    // The next of the Count() values; valid until the next call of Next() or Scan().
+    // The next of the Count() values; valid until the next call of Next() or Scan(). EListError after the
+    // last.
     const msgpack::object& Next();
 
 private:
@@ -79,7 +80,8 @@ private:
 
     QByteArray m_bytes; // the built values refer to its texts and byte strings
     std::size_t m_count = 0;
-    std::size_t m_next = 0; // where Next() reads
+    std::size_t m_next = 0;  // where Next() reads
+    std::size_t m_taken = 0; // values Next() gave
     bool m_truncated = false;
     std::unique_ptr<Builder> m_builder;
 };

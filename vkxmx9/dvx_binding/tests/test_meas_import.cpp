@@ -305,6 +305,7 @@ TEST(ConsecutiveValues, ParsesBackToBackValues) {
     EXPECT_EQ(MsgNode::asString(texts.Next()), "a");
     EXPECT_EQ(MsgNode::asString(texts.Next()), "bc");
     EXPECT_EQ(MsgNode::asBytes(texts.Next()), QByteArray::fromHex("000102"));
+    EXPECT_THROW(texts.Next(), EListError);
     TVKX_QMsgPack two;
     two.Parse(QByteArray::fromHex("0102"));
     EXPECT_EQ(MsgNode::asInteger(MsgNode::item(two.Root(), 1)), 2);
