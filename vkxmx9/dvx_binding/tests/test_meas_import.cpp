@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::unique_ptr<TVKX_DVX_MEAS> read(const char* name, bool onlyHeader = false, int language = 1) {
@@ -312,27 +314,28 @@ TEST(ConsecutiveValues, ParsesBackToBackValues) {
 }
 
 TEST(ConsecutiveValues, RefusesBadBytesAndDeepNesting) {
+    // The whole parse and the one-value-at-a-time one refuse alike; each gives how many values it found.
     TVKX_QMsgPack parsed;
-    try {
-        parsed.Parse(QByteArray::fromHex("0102c1"));
-        FAIL();
-    } catch (const EInvalidOperation& e) {
-        EXPECT_STREQ(e.what(), "Unknown prefix \\xC1");
-    }
-    EXPECT_THROW(parsed.Parse(QByteArray(200, '\x91') + '\x01'), EParserError);
-    parsed.Parse(QByteArray(TVKX_QMsgPack::MaxDepth, '\x91') + '\x01');
-    EXPECT_EQ(parsed.Values().size(), 1u);
-
     TVKX_QMsgPackSequence sequence;
-    try {
-        sequence.Scan(QByteArray::fromHex("0102c1"));
-        FAIL();
-    } catch (const EInvalidOperation& e) {
-        EXPECT_STREQ(e.what(), "Unknown prefix \\xC1");
+    const std::function<std::size_t(const QByteArray&)> parsers[] = {
+        [&](const QByteArray& bytes) {
+            parsed.Parse(bytes);
+            return parsed.Values().size();
+        },
+        [&](const QByteArray& bytes) {
+            sequence.Scan(bytes);
+            return sequence.Count();
+        }};
+    for (const auto& parse : parsers) {
+        try {
+            parse(QByteArray::fromHex("0102c1"));
+            FAIL();
+        } catch (const EInvalidOperation& e) {
+            EXPECT_STREQ(e.what(), "Unknown prefix \\xC1");
+        }
+        EXPECT_THROW(parse(QByteArray(200, '\x91') + '\x01'), EParserError);
+        EXPECT_EQ(parse(QByteArray(TVKX_QMsgPack::MaxDepth, '\x91') + '\x01'), 1u);
     }
-    EXPECT_THROW(sequence.Scan(QByteArray(200, '\x91') + '\x01'), EParserError);
-    sequence.Scan(QByteArray(TVKX_QMsgPack::MaxDepth, '\x91') + '\x01');
-    EXPECT_EQ(sequence.Count(), 1u);
 }
 
 TEST(ConsecutiveValues, ConversionsRefuseWhatDoesNotFit) {
