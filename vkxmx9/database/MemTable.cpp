@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 MemTableRows::Kind MemTableRows::kindOf(TFieldType type) {
     switch (type) {
@@ -17,6 +18,8 @@ MemTableRows::Kind MemTableRows::kindOf(TFieldType type) {
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
         return Kind::Stamp;
+    case TFieldType::ftLargeint:
+        return Kind::Whole;
     default:
         return Kind::Variant;
     }
@@ -25,11 +28,12 @@ MemTableRows::Kind MemTableRows::kindOf(TFieldType type) {
 void MemTableRows::setKinds(const QList<TFieldType>& types) {
     clear();
     m_slots.clear();
+    m_shared.clear();
     m_cellWidth = 0;
     m_variantWidth = 0;
     for (TFieldType type : types) {
         const Kind kind = kindOf(type);
-        m_slots.push_back({kind, quint32(kind == Kind::Variant ? m_variantWidth++ : m_cellWidth++)});
+        m_slots.push_back({kind, false, quint32(kind == Kind::Variant ? m_variantWidth++ : m_cellWidth++)});
     }
     m_fieldCount = int(m_slots.size());
 }
@@ -37,9 +41,9 @@ void MemTableRows::setKinds(const QList<TFieldType>& types) {
 QDateTime MemTableRows::dateTime(int row, int field) const {
     const Slot s = m_slots[size_t(field)];
     if (s.kind == Kind::Variant)
-        return m_variants[qsizetype(row) * m_variantWidth + s.index].toDateTime();
+        return variant(row, s).toDateTime();
     const size_t i = size_t(row) * m_cellWidth + s.index;
-    if (s.kind == Kind::Real || !m_present[i])
+    if (s.kind != Kind::Stamp || !m_present[i])
         return {};
     return QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC);
 }
@@ -66,25 +70,50 @@ MemTableRows::Cells MemTableRows::appendCells(int n) {
     return {m_cells.data() + from, m_present.data() + from};
 }
 
-MemTableRows::Appended MemTableRows::appendPatterned(const QList<QVariant>& variants) {
-    Q_ASSERT(variants.size() == m_variantWidth);
+void MemTableRows::shareValue(int field, const QVariant& converted) {
+    Q_ASSERT(m_rows == 0);
+    Slot& s = m_slots[size_t(field)];
+    if (s.kind != Kind::Variant)
+        return;
+    if (s.shared) {
+        m_shared[s.index] = converted;
+        return;
+    }
+    // The variant slots after this one move down by one.
+    for (Slot& other : m_slots)
+        if (other.kind == Kind::Variant && !other.shared && other.index > s.index)
+            --other.index;
+    --m_variantWidth;
+    s.shared = true;
+    s.index = quint32(m_shared.size());
+    m_shared.append(converted);
+}
+
+void MemTableRows::unshare(int field) {
+    Slot& s = m_slots[size_t(field)];
+    const QVariant value = std::exchange(m_shared[s.index], QVariant());
+    const qsizetype width = m_variantWidth + 1;
+    QList<QVariant> variants;
+    variants.reserve(qsizetype(m_rows) * width);
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        for (qsizetype i = 0; i < m_variantWidth; ++i)
+            variants.append(std::move(m_variants[r * m_variantWidth + i]));
+        variants.append(value);
+    }
+    m_variants = std::move(variants);
+    s.shared = false;
+    s.index = quint32(m_variantWidth);
+    m_variantWidth = width;
+}
+
+MemTableRows::Appended MemTableRows::appendRow() {
     const size_t cellsFrom = m_cells.size();
     m_cells.resize(cellsFrom + m_cellWidth);
     m_present.resize(m_cells.size());
     const qsizetype variantsFrom = m_variants.size();
-    m_variants.append(variants);
+    m_variants.resize(variantsFrom + m_variantWidth);
     ++m_rows;
     return {m_cells.data() + cellsFrom, m_present.data() + cellsFrom, m_variants.data() + variantsFrom};
-}
-
-QList<QVariant> MemTableRows::variantsOf(const QList<QVariant>& converted) const {
-    Q_ASSERT(converted.size() == fieldCount());
-    // Variant slots are numbered in field order.
-    QList<QVariant> variants;
-    for (int f = 0; f < fieldCount(); ++f)
-        if (m_slots[size_t(f)].kind == Kind::Variant)
-            variants.append(converted[f]);
-    return variants;
 }
 
 void MemTableRows::append(const QList<QVariant>& converted) {
@@ -102,7 +131,13 @@ void MemTableRows::set(int row, const QList<QVariant>& converted) {
         const Slot s = m_slots[size_t(f)];
         const QVariant& v = converted[f];
         if (s.kind == Kind::Variant) {
-            m_variants[qsizetype(row) * m_variantWidth + s.index] = v;
+            if (s.shared) {
+                const QVariant& shared = m_shared[s.index];
+                if (v.metaType() == shared.metaType() && v == shared)
+                    continue;
+                unshare(f);
+            }
+            m_variants[qsizetype(row) * m_variantWidth + m_slots[size_t(f)].index] = v;
             continue;
         }
         const size_t i = size_t(row) * m_cellWidth + s.index;
@@ -111,6 +146,8 @@ void MemTableRows::set(int row, const QList<QVariant>& converted) {
             m_cells[i] = 0;
         else if (s.kind == Kind::Real)
             m_cells[i] = std::bit_cast<qint64>(v.toDouble());
+        else if (s.kind == Kind::Whole)
+            m_cells[i] = v.toLongLong();
         else
             m_cells[i] = v.toDateTime().toMSecsSinceEpoch();
     }

@@ -29,13 +29,14 @@ template <typename T> struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 
-// The stored rows of a memory table. Float and date-time fields keep 8-byte cells (the bits of the double, or
-// milliseconds since 1970 as wall clock without a zone) with a null flag, other fields QVariants; both are
+// The stored rows of a memory table. Float, date-time and 64-bit integer fields keep 8-byte cells (the bits of
+// the double, milliseconds since 1970 as wall clock without a zone, or the integer) with a null flag, other
+// fields QVariants; both are
 // laid out row after row, so a sample series costs no allocation per value and is read in memory order.
 // value() gives the QVariant that MemTable::convert() makes for the field type (an invalid one for null).
 class MemTableRows {
 public:
-    enum class Kind : quint8 { Real, Stamp, Variant };
+    enum class Kind : quint8 { Real, Stamp, Whole, Variant };
     static Kind kindOf(TFieldType type);
 
     // Sets the fields' kinds and drops every row.
@@ -49,12 +50,14 @@ public:
     QVariant value(int row, int field) const {
         const Slot s = m_slots[size_t(field)];
         if (s.kind == Kind::Variant)
-            return m_variants[qsizetype(row) * m_variantWidth + s.index];
+            return variant(row, s);
         const size_t i = size_t(row) * m_cellWidth + s.index;
         if (!m_present[i])
             return {};
         if (s.kind == Kind::Real)
             return QVariant(std::bit_cast<double>(m_cells[i]));
+        if (s.kind == Kind::Whole)
+            return QVariant(qlonglong(m_cells[i]));
         return QVariant(QDateTime::fromMSecsSinceEpoch(m_cells[i], Qt::UTC));
     }
     // Rows of values already converted to the fields' types, one per field.
@@ -65,7 +68,7 @@ public:
     bool isNull(int row, int field) const {
         const Slot s = m_slots[size_t(field)];
         if (s.kind == Kind::Variant)
-            return !m_variants[qsizetype(row) * m_variantWidth + s.index].isValid();
+            return !variant(row, s).isValid();
         return !m_present[size_t(row) * m_cellWidth + s.index];
     }
     // The value as a double, 0 when it is null or no number (as QVariant::toDouble()).
@@ -73,12 +76,15 @@ public:
         const Slot s = m_slots[size_t(field)];
         if (s.kind == Kind::Real)
             return std::bit_cast<double>(m_cells[size_t(row) * m_cellWidth + s.index]);
-        return s.kind == Kind::Variant ? m_variants[qsizetype(row) * m_variantWidth + s.index].toDouble()
-                                       : 0.0;
+        if (s.kind == Kind::Whole) {
+            const size_t i = size_t(row) * m_cellWidth + s.index;
+            return m_present[i] ? double(m_cells[i]) : 0.0;
+        }
+        return s.kind == Kind::Variant ? variant(row, s).toDouble() : 0.0;
     }
     // The value as a date-time, invalid when it is null or no date-time (as QVariant::toDateTime()).
     QDateTime dateTime(int row, int field) const;
-    // The cell of a float or date-time field as kept (the stream codec).
+    // The cell of a float, date-time or 64-bit integer field as kept (the stream codec).
     qint64 cell(int row, int field) const {
         return m_cells[size_t(row) * m_cellWidth + m_slots[size_t(field)].index];
     }
@@ -90,26 +96,35 @@ public:
         quint8* present;
     };
     Cells appendCells(int n);
-    // Appends a row whose variant fields are copies of `variants` (as variantsOf() gives them) and whose float
-    // and date-time cells are left uninitialised; gives where its cells, null flags and variants start (slot()
-    // tells a field's place among them). The caller writes every cell and flag. For rows that share most of
-    // their values, without a QVariant per cell.
+    // Makes a variant field keep one value for every row, stored once: a column whose rows all share it (the
+    // phase of a sample series). Only while there are no rows. Writing another value to a row gives the field
+    // a value per row again.
+    void shareValue(int field, const QVariant& converted);
+    bool isShared(int field) const { return m_slots[size_t(field)].shared; }
+    // Appends a row whose variant fields not shared are null and whose cells are left
+    // uninitialised; gives where its cells, null flags and variants start (slot() tells a field's place among
+    // them). The caller writes every cell and flag. For series of rows, without a QVariant per cell.
     struct Appended {
         qint64* cells;
         quint8* present;
         QVariant* variants;
     };
-    Appended appendPatterned(const QList<QVariant>& variants);
-    // The values of the variant fields of a row (one value per field, as append() takes them), in slot order.
-    QList<QVariant> variantsOf(const QList<QVariant>& converted) const;
-    // The place of a field among a row's cells (float and date-time fields) or its variants (the others).
+    Appended appendRow();
+    // The place of a field among a row's cells (float, date-time and 64-bit integer fields) or its variants
+    // (the others, not shared).
     int slot(int field) const { return int(m_slots[size_t(field)].index); }
 
 private:
     struct Slot {
         Kind kind;
-        quint32 index; // within the row's cells or variants
+        bool shared = false; // a variant field whose value is kept once, in m_shared
+        quint32 index;       // within the row's cells or variants, or within m_shared
     };
+    const QVariant& variant(int row, Slot s) const {
+        return s.shared ? m_shared[s.index] : m_variants[qsizetype(row) * m_variantWidth + s.index];
+    }
+    // Gives a shared field its value in every row again.
+    void unshare(int field);
     std::vector<Slot> m_slots;
     int m_fieldCount = 0;
     size_t m_cellWidth = 0;
@@ -118,6 +133,7 @@ private:
     std::vector<qint64, UninitialisedAllocator<qint64>> m_cells;
     std::vector<quint8, UninitialisedAllocator<quint8>> m_present;
     QList<QVariant> m_variants;
+    QList<QVariant> m_shared;
 };
 
 // An in-memory table: typed fields, rows, a current row, an optional row filter and the browse/edit/insert

@@ -9,7 +9,9 @@
 #include <QIODevice>
 #include <QtDebug>
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -132,23 +134,59 @@ QString enumName(DvxEnum e, std::int64_t ordinal, const LanguageTexts& texts) {
     return TVKX_DVX_ENUM_Trans::DisplayName(e, unsigned(std::uint64_t(ordinal)), texts);
 }
 
-// The first RESULT block that carries the Austrian rating decides the language of the whole read.
-bool ratedAustrian(const std::vector<msgpack::object>& blocks) {
-    for (const msgpack::object& block : blocks) {
+// What the reader learns of the blocks while the file is checked, before it reads them: whether the measurement
+// is rated by the Austrian rules (the first RESULT block that carries the rating decides the language of the
+// whole read) and how many sample blocks and samples each phase has, so that its channel tables can be sized
+// once.
+struct FileSurvey {
+    bool austrian = false;
+    bool rated = false;
+    // By phase as the reader numbers them, in file order; the first for samples before any phase.
+    struct Phase {
+        std::size_t blocks = 0;
+        std::size_t samples = 0;
+    };
+    std::vector<Phase> phases{1};
+
+    bool operator()(const msgpack::object& block) {
+        // The reader reads no further either.
         if (!isArray(block))
             return false;
-        if (block.via.array.size < 3 || !isInteger(block.via.array.ptr[0]) ||
-            asInteger(block.via.array.ptr[0]) != BlockResult)
-            continue;
-        const msgpack::object* rating = find(block.via.array.ptr[2], kResultAustrianRating);
-        if (!rating)
-            continue;
-        if (rating->type == msgpack::type::BOOLEAN)
-            return rating->via.boolean;
-        return isInteger(*rating) && asInteger(*rating) != 0;
+        const std::uint32_t size = block.via.array.size;
+        if (size == 0 || !isInteger(block.via.array.ptr[0]))
+            return true;
+        switch (asInteger(block.via.array.ptr[0])) {
+        case BlockPhase:
+            phases.emplace_back();
+            break;
+        case BlockData:
+            if (size >= 3 && isMap(block.via.array.ptr[2])) {
+                ++phases.back().blocks;
+                phases.back().samples += block.via.array.ptr[2].via.map.size;
+            }
+            break;
+        case BlockResult:
+            if (!rated && size >= 3)
+                rate(block.via.array.ptr[2]);
+            break;
+        default:
+            break;
+        }
+        return true;
     }
-    return false;
-}
+
+private:
+    void rate(const msgpack::object& results) {
+        const msgpack::object* rating = find(results, kResultAustrianRating);
+        if (!rating)
+            return;
+        rated = true;
+        if (rating->type == msgpack::type::BOOLEAN)
+            austrian = rating->via.boolean;
+        else
+            austrian = isInteger(*rating) && asInteger(*rating) != 0;
+    }
+};
 
 } // namespace
 
@@ -222,13 +260,15 @@ std::vector<MemTable*> TVKX_DVX_MEAS::GetVTMeasData() const {
 class MeasFileReading {
 public:
     MeasFileReading(TVKX_DVX_MEAS& meas, const LanguageTexts& texts,
-                    const TVKX_DVX_MEAS::ChannelNames* channelNames)
+                    const TVKX_DVX_MEAS::ChannelNames* channelNames, std::vector<FileSurvey::Phase> phases)
         : m_meas(meas), m_texts(texts), m_channelNames(channelNames), m_result(texts),
-          m_global(QStringLiteral("Global")) {}
+          m_global(QStringLiteral("Global")), m_sizes(std::move(phases)) {}
 
-    void read(const std::vector<msgpack::object>& blocks, bool onlyHeader) {
+    // Each block is built and read in turn, in storage the next one reuses.
+    void read(TVKX_QMsgPackSequence& file, bool onlyHeader) {
         try {
-            for (const msgpack::object& block : blocks) {
+            for (std::size_t i = 0; i < file.Count(); ++i) {
+                const msgpack::object& block = file.Next();
                 // Whatever follows the blocks is not read.
                 if (!isArray(block))
                     break;
@@ -246,11 +286,10 @@ public:
 
 private:
     // The sample rows of one channel table, collected in the table's row storage and handed back at the
-    // end. All rows share the phase's and the channel's columns (the pattern); each sample writes its
-    // reference time, time stamp and values straight into its row's slots.
+    // end. All rows share the phase's and the channel's columns, kept once; each sample writes its reference
+    // time, time stamp and values straight into its row's slots.
     struct Samples {
         MemTable* table;
-        MemTable::Row pattern; // the values of the variant fields, in slot order
         MemTableRows rows;
         int refTime, timestamp, value1, value2; // slots of the sample's own fields
     };
@@ -465,8 +504,9 @@ private:
             } else {
                 value1 = sample(kv.val);
             }
-            const MemTableRows::Appended row = samples.rows.appendPatterned(samples.pattern);
-            row.variants[samples.refTime] = refTime;
+            const MemTableRows::Appended row = samples.rows.appendRow();
+            row.cells[samples.refTime] = refTime;
+            row.present[samples.refTime] = 1;
             row.cells[samples.timestamp] = stamp;
             row.present[samples.timestamp] = 1;
             row.cells[samples.value1] = std::bit_cast<qint64>(value1.value);
@@ -521,16 +561,27 @@ private:
         for (const TVKX_DVX_CannelMode& mode : des->Modes)
             pattern[table->fieldIndex(mode.Name)] = mode.Value;
         MemTableRows rows = table->takeRows();
-        // The sample's own fields: the reference time among the variants, the others among the cells.
-        Q_ASSERT(rows.kind(ChRefTime) == MemTableRows::Kind::Variant &&
+        for (int f = 0; f < fields.size(); ++f)
+            if (f != ChRefTime && f != ChTimestamp && f != ChValue1 && f != ChValue2)
+                rows.shareValue(f, pattern[f]);
+        // Each sample block of the phase normally has one sample of each channel; the phase's channel tables
+        // together are sized for no more rows than its samples.
+        if (m_meas.Phases.size() < m_sizes.size()) {
+            FileSurvey::Phase& size = m_sizes[m_meas.Phases.size()];
+            const std::size_t expected =
+                std::min({size.blocks, size.samples, std::size_t(std::numeric_limits<int>::max())});
+            size.samples -= expected;
+            rows.reserve(int(expected));
+        }
+        // The sample's own fields, all among the cells.
+        Q_ASSERT(rows.kind(ChRefTime) == MemTableRows::Kind::Whole &&
                  rows.kind(ChTimestamp) == MemTableRows::Kind::Stamp &&
                  rows.kind(ChValue1) == MemTableRows::Kind::Real &&
                  rows.kind(ChValue2) == MemTableRows::Kind::Real);
         const int refTime = rows.slot(ChRefTime), timestamp = rows.slot(ChTimestamp);
         const int value1 = rows.slot(ChValue1), value2 = rows.slot(ChValue2);
         return m_samples
-            .emplace(key, Samples{table.get(), rows.variantsOf(pattern), std::move(rows), refTime, timestamp,
-                                  value1, value2})
+            .emplace(key, Samples{table.get(), std::move(rows), refTime, timestamp, value1, value2})
             .first->second;
     }
 
@@ -548,6 +599,7 @@ private:
     std::int64_t m_reference = kDateZeroMs;
     TVKX_DVX_Phase* m_phase = nullptr;
     std::map<std::pair<TVKX_DVX_Phase*, std::int64_t>, Samples> m_samples;
+    std::vector<FileSurvey::Phase> m_sizes; // by phase number, from the survey
 };
 
 TVKX_DVX_MEAS_Import::TVKX_DVX_MEAS_Import(int SprachNr) : SprachNr(SprachNr) {}
@@ -567,14 +619,14 @@ bool TVKX_DVX_MEAS_Import::LoadFromStream(QIODevice& dataStream, bool onlyHeader
 
 bool TVKX_DVX_MEAS_Import::LoadFromBytes(const QByteArray& data, bool onlyHeader) {
     m_meas = std::make_unique<TVKX_DVX_MEAS>();
-    TVKX_QMsgPack file;
-    file.Parse(data);
-    // The file's blocks, always as a sequence: a file of one block is read like any other.
-    const std::vector<msgpack::object>& blocks = file.Values();
+    // The whole file is checked before anything is read; a file of one block is read like any other.
+    TVKX_QMsgPackSequence file;
+    FileSurvey survey;
+    file.Scan(data, std::ref(survey));
     int language = SprachNr == Austrian ? German : SprachNr;
-    if (ratedAustrian(blocks))
+    if (survey.austrian)
         language = Austrian;
     m_meas->Language = language;
-    MeasFileReading(*m_meas, texts(language), MeasDic.get()).read(blocks, onlyHeader);
+    MeasFileReading(*m_meas, texts(language), MeasDic.get(), std::move(survey.phases)).read(file, onlyHeader);
     return true;
 }

@@ -68,6 +68,25 @@ private:
     std::size_t m_errorOffset = 0;
 };
 
+// After a walk that did not complete: throws for a byte that starts no value and for nesting too deep; a value
+// the bytes end inside is logged.
+void incomplete(const Budget& budget, const char* data, std::size_t length, std::size_t offset, std::size_t kept) {
+    if (budget.outcome() == Budget::Outcome::BadByte)
+        throw EInvalidOperation(
+            QStringLiteral("Unknown prefix \\x%1")
+                .arg(QString::number(quint8(data[std::min(budget.errorOffset(), length - 1)]), 16)
+                         .toUpper()
+                         .rightJustified(2, QLatin1Char('0')))
+                .toStdString());
+    if (budget.outcome() == Budget::Outcome::TooDeep)
+        throw EParserError("Nesting too deep");
+    qWarning().noquote() << QStringLiteral("MessagePack: the last %1 of %2 bytes end inside a value; "
+                                           "%3 complete values kept")
+                                .arg(length - offset)
+                                .arg(length)
+                                .arg(kept);
+}
+
 // Texts and byte strings stay in the kept buffer instead of being copied.
 bool referToBuffer(msgpack::type::object_type, std::size_t, void*) {
     return true;
@@ -98,21 +117,8 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
         std::size_t next = offset;
         const bool complete = msgpack::parse(data, length, next, budget);
         if (!complete) {
-            if (budget.outcome() == Budget::Outcome::BadByte)
-                throw EInvalidOperation(
-                    QStringLiteral("Unknown prefix \\x%1")
-                        .arg(QString::number(quint8(data[std::min(budget.errorOffset(), length - 1)]), 16)
-                                 .toUpper()
-                                 .rightJustified(2, QLatin1Char('0')))
-                        .toStdString());
-            if (budget.outcome() == Budget::Outcome::TooDeep)
-                throw EParserError("Nesting too deep");
+            incomplete(budget, data, length, offset, m_values.size());
             m_truncated = true;
-            qWarning().noquote() << QStringLiteral("MessagePack: the last %1 of %2 bytes end inside a value; "
-                                                   "%3 complete values kept")
-                                        .arg(length - offset)
-                                        .arg(length)
-                                        .arg(m_values.size());
             break;
         }
         m_values.push_back(budget.data());
@@ -126,6 +132,55 @@ void TVKX_QMsgPack::Parse(const QByteArray& bytes) {
         m_root.via.array.size = std::uint32_t(m_values.size());
         m_root.via.array.ptr = m_values.data();
     }
+}
+
+struct TVKX_QMsgPackSequence::Builder {
+    msgpack::zone zone;
+    Budget budget{zone, referToBuffer};
+};
+
+TVKX_QMsgPackSequence::TVKX_QMsgPackSequence() : m_builder(std::make_unique<Builder>()) {}
+TVKX_QMsgPackSequence::~TVKX_QMsgPackSequence() = default;
+
+void TVKX_QMsgPackSequence::Scan(const QByteArray& bytes, const Visit& visit) {
+    m_count = 0;
+    m_next = 0;
+    m_taken = 0;
+    m_truncated = false;
+    m_bytes = bytes;
+
+    const std::size_t length = std::size_t(m_bytes.size());
+    std::size_t offset = 0;
+    bool visiting = bool(visit);
+    while (offset < length) {
+        const std::size_t start = offset;
+        const msgpack::object* value = build(offset);
+        if (!value) {
+            incomplete(m_builder->budget, m_bytes.constData(), length, start, m_count);
+            m_truncated = true;
+            break;
+        }
+        ++m_count;
+        if (visiting)
+            visiting = visit(*value);
+    }
+}
+
+const msgpack::object& TVKX_QMsgPackSequence::Next() {
+    if (m_taken >= m_count)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(m_taken).toStdString());
+    ++m_taken;
+    // The value was checked whole by Scan().
+    return *build(m_next);
+}
+
+const msgpack::object* TVKX_QMsgPackSequence::build(std::size_t& offset) {
+    Budget& budget = m_builder->budget;
+    m_builder->zone.clear();
+    budget.restart(std::size_t(m_bytes.size()) - offset);
+    if (!msgpack::parse(m_bytes.constData(), std::size_t(m_bytes.size()), offset, budget))
+        return nullptr;
+    return &budget.data();
 }
 
 namespace MsgNode {

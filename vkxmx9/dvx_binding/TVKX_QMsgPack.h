@@ -13,6 +13,7 @@
 #include <msgpack.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,40 @@ private:
     std::vector<msgpack::object> m_values;
     msgpack::object m_root;
     bool m_truncated = false;
+};
+
+// The values of a buffer one at a time, for files of many values, without keeping them all: Scan() checks
+// every value as Parse() does (with the same failures and the same handling of a last value the bytes end
+// inside); Next() then gives the values in order. Each value is built in storage that the next one reuses.
+class TVKX_QMsgPackSequence {
+public:
+    // Sees a value while it is checked (the value is valid during the call); false: no more values wanted.
+    using Visit = std::function<bool(const msgpack::object&)>;
+
+    TVKX_QMsgPackSequence();
+    ~TVKX_QMsgPackSequence();
+    TVKX_QMsgPackSequence(const TVKX_QMsgPackSequence&) = delete;
+    TVKX_QMsgPackSequence& operator=(const TVKX_QMsgPackSequence&) = delete;
+
+    void Scan(const QByteArray& bytes, const Visit& visit = {});
+    // Complete values found by the last Scan().
+    std::size_t Count() const { return m_count; }
+    bool Truncated() const { return m_truncated; }
+    // The next of the Count() values; valid until the next call of Next() or Scan(). EListError after the
+    // last.
+    const msgpack::object& Next();
+
+private:
+    struct Builder;
+    // The value at the offset, which moves past it; null when it is incomplete or breaks the limits.
+    const msgpack::object* build(std::size_t& offset);
+
+    QByteArray m_bytes; // the built values refer to its texts and byte strings
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;  // where Next() reads
+    std::size_t m_taken = 0; // values Next() gave
+    bool m_truncated = false;
+    std::unique_ptr<Builder> m_builder;
 };
 
 // What the readers take of a parsed value. Integers are signed 64-bit (larger unsigned ones wrap).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -126,31 +127,35 @@ TEST(MemTable, FilterShowsMatchingRowsAndFollowsEdits) {
 }
 
 TEST(MemTable, InterleavedFieldKindsKeepTheirValuesThroughEdits) {
-    // Float and date-time fields are kept apart from the others; every value must stay in its own cell.
+    // Float, date-time and 64-bit integer fields are kept apart from the others; every value must stay in its
+    // own cell.
     MemTable t;
     t.setFields({FieldDef(QStringLiteral("T"), TFieldType::ftDateTime),
                  FieldDef(QStringLiteral("Name"), TFieldType::ftString, 10),
                  FieldDef(QStringLiteral("V"), TFieldType::ftFloat),
                  FieldDef(QStringLiteral("N"), TFieldType::ftInteger),
-                 FieldDef(QStringLiteral("W"), TFieldType::ftFloat)});
+                 FieldDef(QStringLiteral("W"), TFieldType::ftFloat),
+                 FieldDef(QStringLiteral("L"), TFieldType::ftLargeint)});
     t.open();
     const QDateTime before1970(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
     const QDateTime year1(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     const QDateTime late(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
-    t.appendRecord({year1, QStringLiteral("a"), 1.5, 1, {}});
-    t.appendRecord({before1970, {}, -0.0, {}, 2.5});
-    t.appendRecord({{}, QStringLiteral("c"), {}, 3, 3.5});
+    const qint64 big = std::numeric_limits<qint64>::min();
+    t.appendRecord({year1, QStringLiteral("a"), 1.5, 1, {}, 1});
+    t.appendRecord({before1970, {}, -0.0, {}, 2.5, {}});
+    t.appendRecord({{}, QStringLiteral("c"), {}, 3, 3.5, 0});
     t.moveTo(2);
     t.edit();
     t.setValue(u"T", late);
     t.setValue(u"V", 7.25);
     t.setValue(u"W", QVariant());
+    t.setValue(u"L", QStringLiteral("-9223372036854775808"));
     t.post();
     t.moveTo(0);
     t.deleteRow();
 
-    const QList<MemTable::Row> expected{{before1970, {}, -0.0, {}, 2.5},
-                                        {late, QStringLiteral("c"), 7.25, qint64(3), {}}};
+    const QList<MemTable::Row> expected{{before1970, {}, -0.0, {}, 2.5, {}},
+                                        {late, QStringLiteral("c"), 7.25, qint64(3), {}, big}};
     ASSERT_EQ(t.recordCount(), 2);
     for (int r = 0; r < 2; ++r) {
         EXPECT_EQ(t.storedRow(r), expected[r]) << r;
@@ -165,7 +170,7 @@ TEST(MemTable, InterleavedFieldKindsKeepTheirValuesThroughEdits) {
     }
     EXPECT_TRUE(std::signbit(t.floatAt(0, 2)));
     EXPECT_EQ(t.valueAt(0, 0).toDateTime().timeSpec(), Qt::UTC);
-    EXPECT_TRUE(t.isNullAt(2, 0) && t.isNullAt(0, 5) && t.isNullAt(-1, 0));
+    EXPECT_TRUE(t.isNullAt(2, 0) && t.isNullAt(0, 6) && t.isNullAt(-1, 0));
     EXPECT_EQ(t.floatAt(0, -1), 0.0);
     EXPECT_FALSE(t.dateTimeAt(2, 0).isValid());
 
@@ -174,6 +179,62 @@ TEST(MemTable, InterleavedFieldKindsKeepTheirValuesThroughEdits) {
     ASSERT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.floatAt(0, 2), 7.25);
     EXPECT_EQ(t.dateTimeAt(0, 0), late);
+}
+
+TEST(MemTable, SharedValuesStayOnceUntilARowDiffers) {
+    // A loader keeps the values all rows share once; edits and appends that differ give every row its own.
+    MemTable t;
+    t.setFields({FieldDef(QStringLiteral("Phase"), TFieldType::ftString, 10),
+                 FieldDef(QStringLiteral("Id"), TFieldType::ftInteger),
+                 FieldDef(QStringLiteral("V"), TFieldType::ftFloat),
+                 FieldDef(QStringLiteral("Note"), TFieldType::ftString, 10),
+                 FieldDef(QStringLiteral("Ref"), TFieldType::ftLargeint)});
+    t.open();
+    MemTableRows rows = t.takeRows();
+    rows.shareValue(0, QStringLiteral("P"));
+    rows.shareValue(1, qint64(7));
+    rows.shareValue(3, QVariant());
+    ASSERT_EQ(rows.kind(3), MemTableRows::Kind::Variant);
+    ASSERT_EQ(rows.kind(4), MemTableRows::Kind::Whole);
+    for (int r = 0; r < 3; ++r) {
+        const MemTableRows::Appended row = rows.appendRow();
+        row.cells[rows.slot(2)] = std::bit_cast<qint64>(r + 0.5);
+        row.present[rows.slot(2)] = 1;
+        row.cells[rows.slot(4)] = 100 + r;
+        row.present[rows.slot(4)] = 1;
+    }
+    t.adoptRows(std::move(rows));
+    const auto column = [&](int field) {
+        QVariantList values;
+        for (int r = 0; r < t.recordCount(); ++r)
+            values << t.valueAt(r, field);
+        return values;
+    };
+    EXPECT_EQ(column(0), (QVariantList{"P", "P", "P"}));
+    EXPECT_EQ(column(1), (QVariantList{qint64(7), qint64(7), qint64(7)}));
+    EXPECT_EQ(column(2), (QVariantList{0.5, 1.5, 2.5}));
+    EXPECT_EQ(column(4), (QVariantList{qint64(100), qint64(101), qint64(102)}));
+    EXPECT_TRUE(t.isNullAt(1, 3));
+
+    t.appendRecord({QStringLiteral("P"), 7, 3.5, {}, 103});
+    EXPECT_TRUE(t.rows().isShared(0) && t.rows().isShared(1) && t.rows().isShared(3));
+    t.moveTo(1);
+    t.edit();
+    t.setValue(u"Phase", QStringLiteral("Q"));
+    t.setValue(u"Note", QStringLiteral("n"));
+    t.post();
+    t.appendRecord({QStringLiteral("P"), 8, {}, {}, {}});
+    t.moveTo(0);
+    t.deleteRow();
+
+    EXPECT_FALSE(t.rows().isShared(0) || t.rows().isShared(1) || t.rows().isShared(3));
+    const QList<MemTable::Row> expected{{QStringLiteral("Q"), qint64(7), 1.5, QStringLiteral("n"), qint64(101)},
+                                        {QStringLiteral("P"), qint64(7), 2.5, {}, qint64(102)},
+                                        {QStringLiteral("P"), qint64(7), 3.5, {}, qint64(103)},
+                                        {QStringLiteral("P"), qint64(8), {}, {}, {}}};
+    ASSERT_EQ(t.recordCount(), expected.size());
+    for (int r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(t.storedRow(r), expected[r]) << r;
 }
 
 TEST(MemTable, ReadoutTablesAreDefinedOnce) {

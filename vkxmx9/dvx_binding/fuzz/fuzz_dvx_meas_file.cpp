@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the parser of back-to-back MessagePack values, to the measurement file reader
+// Feeds arbitrary bytes to the parser of back-to-back MessagePack values (whole and one value at a time, which
+// must agree), to the measurement file reader
 // (full and header-only) and, as MDE.CFG, to the measurement-text model. Each must give a result or throw one
 // of its errors; a full read that succeeds must also succeed header-only with every result in the global
 // table; texts that were read must write, and what they write must read and write again to the same bytes.
@@ -41,12 +42,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    bool parsed = false;
+    TVKX_QMsgPack values;
     try {
-        TVKX_QMsgPack values;
         values.Parse(bytes);
+        parsed = true;
         if (values.Values().size() > size)
             __builtin_trap();
     } catch (const EMsgPackError&) {
+    }
+    // Reading the values one at a time finds the same values and the same faults.
+    try {
+        TVKX_QMsgPackSequence sequence;
+        sequence.Scan(bytes);
+        if (!parsed || sequence.Count() != values.Values().size() || sequence.Truncated() != values.Truncated())
+            __builtin_trap();
+        for (std::size_t i = 0; i < sequence.Count(); ++i)
+            if (sequence.Next().type != values.Values()[i].type)
+                __builtin_trap();
+    } catch (const EMsgPackError&) {
+        if (parsed)
+            __builtin_trap();
     }
 
     TVKX_DVX_MEAS_Import reader;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::unique_ptr<TVKX_DVX_MEAS> read(const char* name, bool onlyHeader = false, int language = 1) {
@@ -244,6 +246,12 @@ TEST(MeasFileReader, FailuresRaiseAndKeepWhatWasRead) {
 
     // The header-only read does not look at samples.
     EXPECT_TRUE(reader.LoadFromBytes(fixture("undescribed_channel.kjw"), true));
+
+    // A byte that starts no value, even after every block, fails the file before anything is read.
+    EXPECT_THROW(reader.LoadFromBytes(fixture("samples.kjw") + '\xc1', false), EInvalidOperation);
+    ASSERT_TRUE(reader.Meas());
+    EXPECT_TRUE(reader.Meas()->Phases.empty());
+    EXPECT_EQ(reader.Meas()->vtGlobalResults()->storedRowCount(), 0);
 }
 
 TEST(MeasFileReader, CutFileKeepsItsCompleteBlocks) {
@@ -276,23 +284,58 @@ TEST(ConsecutiveValues, ParsesBackToBackValues) {
         EXPECT_EQ(parsed.Values().size(), c.values) << c.bytes;
         EXPECT_EQ(parsed.Truncated(), c.truncated) << c.bytes;
         EXPECT_EQ(parsed.Root().type, c.root) << c.bytes;
+        // One value at a time: the same values, each seen while checked and again afterwards.
+        TVKX_QMsgPackSequence sequence;
+        std::vector<msgpack::type::object_type> seen;
+        sequence.Scan(QByteArray::fromHex(c.bytes), [&](const msgpack::object& value) {
+            seen.push_back(value.type);
+            return true;
+        });
+        EXPECT_EQ(sequence.Count(), c.values) << c.bytes;
+        EXPECT_EQ(sequence.Truncated(), c.truncated) << c.bytes;
+        ASSERT_EQ(seen.size(), c.values) << c.bytes;
+        for (std::size_t i = 0; i < c.values; ++i) {
+            EXPECT_EQ(seen[i], parsed.Values()[i].type) << c.bytes;
+            EXPECT_EQ(sequence.Next().type, seen[i]) << c.bytes;
+        }
     }
+    TVKX_QMsgPackSequence texts;
+    int visits = 0;
+    texts.Scan(QByteArray::fromHex("a161a26263c403000102"), [&](const msgpack::object&) { return ++visits < 2; });
+    EXPECT_EQ(visits, 2); // no more once the visitor had enough
+    EXPECT_EQ(texts.Count(), 3u);
+    EXPECT_EQ(MsgNode::asString(texts.Next()), "a");
+    EXPECT_EQ(MsgNode::asString(texts.Next()), "bc");
+    EXPECT_EQ(MsgNode::asBytes(texts.Next()), QByteArray::fromHex("000102"));
+    EXPECT_THROW(texts.Next(), EListError);
     TVKX_QMsgPack two;
     two.Parse(QByteArray::fromHex("0102"));
     EXPECT_EQ(MsgNode::asInteger(MsgNode::item(two.Root(), 1)), 2);
 }
 
 TEST(ConsecutiveValues, RefusesBadBytesAndDeepNesting) {
+    // The whole parse and the one-value-at-a-time one refuse alike; each gives how many values it found.
     TVKX_QMsgPack parsed;
-    try {
-        parsed.Parse(QByteArray::fromHex("0102c1"));
-        FAIL();
-    } catch (const EInvalidOperation& e) {
-        EXPECT_STREQ(e.what(), "Unknown prefix \\xC1");
+    TVKX_QMsgPackSequence sequence;
+    const std::function<std::size_t(const QByteArray&)> parsers[] = {
+        [&](const QByteArray& bytes) {
+            parsed.Parse(bytes);
+            return parsed.Values().size();
+        },
+        [&](const QByteArray& bytes) {
+            sequence.Scan(bytes);
+            return sequence.Count();
+        }};
+    for (const auto& parse : parsers) {
+        try {
+            parse(QByteArray::fromHex("0102c1"));
+            FAIL();
+        } catch (const EInvalidOperation& e) {
+            EXPECT_STREQ(e.what(), "Unknown prefix \\xC1");
+        }
+        EXPECT_THROW(parse(QByteArray(200, '\x91') + '\x01'), EParserError);
+        EXPECT_EQ(parse(QByteArray(TVKX_QMsgPack::MaxDepth, '\x91') + '\x01'), 1u);
     }
-    EXPECT_THROW(parsed.Parse(QByteArray(200, '\x91') + '\x01'), EParserError);
-    parsed.Parse(QByteArray(TVKX_QMsgPack::MaxDepth, '\x91') + '\x01');
-    EXPECT_EQ(parsed.Values().size(), 1u);
 }
 
 TEST(ConsecutiveValues, ConversionsRefuseWhatDoesNotFit) {
