@@ -350,7 +350,7 @@ private:
 // Records every notification of a net layer with its time.
 class Recorder : public NetReceiver, public NetCmdReceiver {
 public:
-    enum Kind { SendStarted, Sended, ReceiveStarted, Received, Error, CmdSuccess, CmdError, PossibleRepeat };
+    enum Kind { SendStarted, Sended, ReceiveStarted, Received, Error, CmdSuccess, CmdError };
     struct Event {
         Kind kind;
         Clock::time_point at;
@@ -358,7 +358,6 @@ public:
         Bytes data;
     };
 
-    void onNetPossibleRepeat() override { add(PossibleRepeat); }
     void onNetSendedStarted() override { add(SendStarted); }
     void onNetSended() override { add(Sended); }
     void onNetReceivedStarted() override { add(ReceiveStarted); }

@@ -153,16 +153,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
 
 void AppLayer::oweAnswer() {
     owed.push_back(boost::chrono::steady_clock::now());
-    reportOwed();
-}
-
-void AppLayer::reportOwed() {
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()) + probesOwed);
-}
-
-void AppLayer::oweIdentity() {
-    ++probesOwed;
-    reportOwed();
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
 }
 
 bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
@@ -203,9 +194,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         }
     }
     if (exchangeState == SENT) {
-        // The identity (and our answer before it, when the doubtful message was a copy) may still come, in
-        // that order, before anything else: it is recognised as such whenever it comes.
-        oweIdentity();
+        oweAnswer(); // the identity
     }
     while (exchangeState == RECEIVING) {
         exchangeCond.wait(lock);
@@ -220,11 +209,9 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        // That was our answer: the doubtful message was a copy. When we asked for the identity ourselves, the
-        // device answers identity requests with something else, and the caller learns so when it reads it.
-        // The identity follows; it is taken here, so that this exchange leaves nothing owed to the next one.
-        awaitProbeIdentity(lock);
-        return reply;
+        oweAnswer(); // the identity follows
+        // That was our answer, unless we asked for the identity ourselves: then it is stale.
+        return identityAsked ? nullptr : std::move(reply);
     }
     if (identityAsked) {
         return reply; // an identity, whichever request it answers
@@ -237,29 +224,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     return candidate;
-}
-
-void AppLayer::awaitProbeIdentity(boost::unique_lock<boost::mutex>& lock) {
-    exchangeState = SENT;
-    probing = true;
-    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
-    while (exchangeState == SENT) {
-        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
-            boost::chrono::steady_clock::now() >= answerDeadline) {
-            break;
-        }
-    }
-    if (exchangeState == SENT) {
-        oweIdentity(); // it still comes, and is recognised as such whenever it comes
-    }
-    while (exchangeState == RECEIVING) {
-        exchangeCond.wait(lock);
-    }
-    probing = false;
-    const std::unique_ptr<std::vector<uint8_t>> identity = std::move(answer);
-    if (identity && !isIdentity(*identity)) {
-        DVX_LOG(logWARNING) << "[ app rx ] [ the device answered the identity request with something else ]";
-    }
 }
 
 void AppLayer::onNetPossibleRepeat() {
@@ -292,17 +256,8 @@ bool AppLayer::lateAnswerDue() {
     while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
         owed.pop_front(); // the device gave that answer up
     }
-    reportOwed();
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
     return !owed.empty();
-}
-
-void AppLayer::takeOwedIdentity() {
-    DVX_LOG(logDEBUG2) << "[ app rx ] [ identity owed to a request for proof, taken ]";
-    --probesOwed;
-    reportOwed();
-    // The device was busy with it: the current request's answer may begin from now on.
-    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
-    exchangeCond.notify_all();
 }
 
 void AppLayer::settleLateAnswer() {
@@ -310,7 +265,7 @@ void AppLayer::settleLateAnswer() {
     if (!owed.empty()) {
         owed.pop_front();
     }
-    reportOwed();
+    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
     // The device was busy with it: the current request's answer may begin from now on.
     answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     exchangeCond.notify_all();
@@ -328,11 +283,6 @@ void AppLayer::onNetReceivedStarted() {
         discardedLate = discardedLate || exchangeState == SENT;
         return;
     }
-    if (probesOwed > 0) {
-        // Whether it is the identity an earlier request for proof still waits for shows in its bytes.
-        identityCheck = true;
-        return;
-    }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
     // answer, not the answer to this request.
     if (exchangeState == SENT) {
@@ -348,23 +298,11 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
     if (possibleRepeat) {
         possibleRepeat = false;
-        if (probesOwed > 0 && isIdentity(*message)) {
-            // The identity owed comes before anything else the device sends; a copy of the answer before
-            // it, had that been an identity, has the same bytes.
-            takeOwedIdentity();
-            return;
-        }
         if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
             // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
             answer = std::move(message);
             setState(RECEIVED);
-            return;
-        }
-        if (!askingIdentity && isIdentity(*message)) {
-            // An identity again, while the request asks for something else: a copy of an identity or the late
-            // answer of an earlier request for it. An identity request could not tell it from its own answer.
-            DVX_LOG(logDEBUG2) << "[ app rx ] [ identity repeated, no answer to this request, discarding ]";
             return;
         }
         // Never taken for an answer as it stands; kept while a request waits for its answer.
@@ -379,17 +317,6 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     }
     if (lateAnswer) {
         settleLateAnswer();
-        return;
-    }
-    if (identityCheck) {
-        identityCheck = false;
-        if (isIdentity(*message)) {
-            takeOwedIdentity();
-        } else {
-            // Before the identity owed, the device sends only the answer to the request that asked for
-            // proof, which was given up.
-            DVX_LOG(logDEBUG2) << "[ app rx ] [ answer of a request given up, discarding ]";
-        }
         return;
     }
     if (exchangeState == RECEIVING) {
@@ -411,10 +338,6 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
                                                                   : "[ net ] [ error receiving ]");
         if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
             settleLateAnswer(); // the late answer broke off; the device does not send it again
-            return;
-        }
-        if (type == NetReceiver::ERROR_RECEIVING && identityCheck) {
-            identityCheck = false; // broken off before its bytes showed what it was
             return;
         }
         if (type == NetReceiver::ERROR_SENDING && probeSending) {

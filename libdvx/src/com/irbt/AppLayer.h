@@ -80,14 +80,6 @@ private:
     void setState(int state);
     // Under exchangeMutex: the device still owes an answer; a message beginning soon is not ours.
     void oweAnswer();
-    // Under exchangeMutex: an identity request for proof is still to be answered. Its answer comes before
-    // anything the device sends later and is recognised by its bytes however late it comes.
-    void oweIdentity();
-    // Under exchangeMutex, after the answer in doubt was taken: waits for the identity that answers the
-    // request for proof.
-    void awaitProbeIdentity(boost::unique_lock<boost::mutex>& lock);
-    void takeOwedIdentity();
-    void reportOwed();
     static bool isIdentity(const std::vector<uint8_t>& message);
     // Under exchangeMutex, the request sent and no answer taken: decides by an identity request whether the
     // message kept aside as a possible repeat was this request's answer, or takes the answer that comes
@@ -127,8 +119,6 @@ private:
     bool probing = false;
     bool probeSending = false;  // that identity request is still being transmitted
     bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
-    unsigned probesOwed = 0;    // identity requests for proof not yet answered
-    bool identityCheck = false; // the message being received may be the identity owed
     boost::chrono::steady_clock::time_point answerBegan;
 };
 

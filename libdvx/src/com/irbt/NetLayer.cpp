@@ -321,10 +321,12 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
                        request == deliveredFor;
     }
-    // The peer may have missed our acknowledge, or answer a new request with the same bytes. When the frame
-    // arrives proves nothing: a prompt peer's new answer arrives where a copy would, our spacing delays every
-    // acknowledge of a prompt answer to the end of the peer's wait (a loaded peer may still take it or not),
-    // and a loaded machine stamps arrivals late. The layer above learns that it may be a copy and decides.
+    const bool certain = deliveredWatch.copyCertain();
+    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
+        return COPY_CERTAIN;
+    }
+    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
+    // a copy out of them: the layer above learns that it may be one.
     return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
@@ -360,6 +362,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     const Copy copy = k == 0 ? repeatsDelivered(frame, arrived) : COPY_NONE;
     if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
@@ -367,6 +370,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
         // It proves nothing about our request either, so it does not stand for a lost acknowledge.
         sendAck(NetFrame::ACK_ACK, seq);
+        deliveredWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
         ++framesMoved;
         upper().onNetPossibleRepeat();
@@ -430,6 +434,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
     deliveredWatch.taken(fragments.back(), arrived);
+    deliveredWatch.acknowledged();
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         deliveredDuring = messagesTaken;

@@ -10,9 +10,7 @@ namespace dvx::com::irbt {
 // by the net layer's rule: at most three attempts, each waiting ackTimeout for its acknowledge, with pauses
 // of 400 and then 800 ms. A copy therefore arrives in a slot after the previous one: no earlier than the wait
 // and the pause (less EARLY_MS for clock jitter) and no later than LATE_MS plus the transmission time on top
-// (the peer's own 200 ms spacing, scheduling). An identical frame outside every slot is a new one. For the
-// first frame of a message the slots prove nothing: a prompt peer's new message with the same bytes may arrive
-// there too.
+// (the peer's own 200 ms spacing, scheduling). An identical frame outside every slot is a new one.
 class RepeatWatch {
 public:
     using Clock = boost::chrono::steady_clock;
@@ -20,6 +18,8 @@ public:
     static constexpr long LATE_MS = 500;
     static constexpr int PEER_ATTEMPTS = 3;
     static constexpr long FIRST_PAUSE_MS = 400;
+    // An acknowledge sent this close to the end of the peer's wait may miss it.
+    static constexpr long ACK_MARGIN_MS = 30;
 
     static long ackTimeout(std::size_t wireBytes) { return static_cast<long>(wireBytes / 10 + 150); }
 
@@ -29,6 +29,13 @@ public:
         last = frame;
         seenAt = arrived;
         copies = 1;
+    }
+    // Our acknowledge of the latest copy has just been sent: notes whether it came too late for the peer's
+    // wait, so that another copy follows for certain.
+    void acknowledged() {
+        const auto waited =
+            boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
+        ackLate = waited + ACK_MARGIN_MS > ackTimeout(last.getPayload().size() + 2);
     }
     // Whether `frame` equals the frame taken last.
     bool holds(const NetFrame& frame) const { return active && frame == last; }
@@ -57,12 +64,16 @@ public:
         }
         return false;
     }
+    // Another copy follows for certain (our acknowledge of the latest one came too late), rather than only
+    // when the acknowledge was lost on the way.
+    bool copyCertain() const { return ackLate; }
 
 private:
     bool active = false;
     NetFrame last;
     Clock::time_point seenAt;
     int copies = 0;
+    bool ackLate = false;
 };
 
 } // namespace dvx::com::irbt
