@@ -12,7 +12,13 @@ namespace linklib {
 namespace {
 
 std::mutex backend_mutex;
-std::shared_ptr<UsbBackend> installed_backend;
+
+// The backend in use. Made on first use, so that it outlives every static object whose construction installed a
+// backend (an emulated bus made while a library loads gives the previous backend back when it ends, at exit).
+std::shared_ptr<UsbBackend>& installed_backend() {
+    static std::shared_ptr<UsbBackend> backend;
+    return backend;
+}
 
 // Serialises listing and connecting within the process: a listing holds adapters open for a moment,
 // which would otherwise make a concurrent connect miss its adapter.
@@ -98,14 +104,15 @@ void read_info_word(link_handle* h, uint16_t selector, uint32_t& field) {
 
 std::shared_ptr<UsbBackend> current_backend() {
     std::lock_guard lock(backend_mutex);
-    if (!installed_backend)
-        installed_backend = make_libusb_backend();
-    return installed_backend;
+    std::shared_ptr<UsbBackend>& backend = installed_backend();
+    if (!backend)
+        backend = make_libusb_backend();
+    return backend;
 }
 
 void install_backend(std::shared_ptr<UsbBackend> backend) {
     std::lock_guard lock(backend_mutex);
-    installed_backend = std::move(backend);
+    installed_backend() = std::move(backend);
 }
 
 } // namespace linklib

@@ -72,13 +72,16 @@ done
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 stop_xvfb
 
-# A C program against the installed library, through pkg-config.
+# A C program against the installed library, through pkg-config. A library built with AddressSanitizer needs
+# its runtime first in the program, so the C programs of such a build are built with it too.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-cc -o "$work/dvx_caller" "$source/tests/install/dvx_caller.c" $(pkg-config --cflags --libs libdvx) \
+sanitize=()
+if objdump -p "$prefix/$libdir/libDVX.so" | grep -q 'NEEDED.*libasan'; then sanitize=(-fsanitize=address); fi
+cc "${sanitize[@]}" -o "$work/dvx_caller" "$source/tests/install/dvx_caller.c" $(pkg-config --cflags --libs libdvx) \
     -Wl,-rpath,"$prefix/$libdir" || fail "building a C caller with pkg-config"
 version=$(env -u LD_LIBRARY_PATH "$work/dvx_caller")
 [ "$version" = 16 ] || fail "dvx_version() is $version"
-cc -o "$work/link_caller" -x c - $(pkg-config --cflags --libs link) <<'C' || fail "building against link"
+cc "${sanitize[@]}" -o "$work/link_caller" -x c - $(pkg-config --cflags --libs link) <<'C' || fail "building against link"
 #include <link.h>
 int main(void) { return 0; }
 C

@@ -64,10 +64,13 @@ bool Qv2Logger::readByte(char& c, int timeoutMs) {
         const int left = timeoutMs - static_cast<int>(msSince(start));
         if (left <= 0)
             return false;
+        // Taken before the poll: an empty poll says the line was empty at some moment after this one, while a
+        // time taken after it can be later than a byte that came while this thread was held back.
+        const auto before = Clock::now();
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, left < 20 ? left : 20) > 0 && (p.revents & POLLIN) && ::read(master_, &c, 1) == 1)
             return true;
-        lastEmpty_ = Clock::now();
+        lastEmpty_ = before;
     }
     return false;
 }

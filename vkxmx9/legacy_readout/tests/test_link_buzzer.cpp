@@ -93,10 +93,12 @@ TEST_P(LinkBuzzerTest, EveryReadoutWindowSoundsConnectAndFinish) {
         family.load(device);
         // The adapter's infrared channel leads to the simulated device.
         const std::shared_ptr<linkemu::Adapter> adapter = bus.add({.proc_id = kAdapterId});
-        adapter->on_out(linkemu::Ir, [&device, adapter](const std::vector<std::uint8_t>& bytes) {
+        // The handler lives in the adapter: it reaches the adapter through a plain pointer (the bus keeps it),
+        // as a captured shared pointer would keep the adapter alive for ever.
+        adapter->on_out(linkemu::Ir, [&device, in = adapter.get()](const std::vector<std::uint8_t>& bytes) {
             const std::string reply = device.receive(std::string(bytes.begin(), bytes.end()));
             if (!reply.empty())
-                adapter->push_in(linkemu::Ir, std::vector<std::uint8_t>(reply.begin(), reply.end()));
+                in->push_in(linkemu::Ir, std::vector<std::uint8_t>(reply.begin(), reply.end()));
         });
         {
             IniFile ini(dm->IniDateiFileName);
