@@ -361,8 +361,11 @@ TEST(DvxExchange, MailExportReplacesTheMailFileAndHandsItToTheMailProgram) {
     const QString record = bin.path() + QStringLiteral("/args");
     QFile script(bin.path() + QStringLiteral("/xdg-email"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record + "\"\n").toUtf8());
+    // The arguments appear at once and whole: written beside, then renamed, so that the test never reads a
+    // record the script is still writing.
+    script.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record +
+                  ".part\" && mv \"" + record + ".part\" \"" + record + "\"\n")
+                     .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
@@ -371,7 +374,7 @@ TEST(DvxExchange, MailExportReplacesTheMailFileAndHandsItToTheMailProgram) {
     for (int round = 0; round < 2; ++round) {
         QFile::remove(record);
         ASSERT_TRUE(f.dm->ExportMeas(QString(), true));
-        for (int i = 0; i < 100 && !QFileInfo::exists(record); ++i)
+        for (int i = 0; i < 600 && !QFileInfo::exists(record); ++i)
             QThread::msleep(50);
         const QStringList args = QString::fromUtf8(dbtest::fileBytes(record)).split(u'\n');
         EXPECT_TRUE(args.contains(f.dm->mailFileName())) << args.join(u' ').toStdString();
