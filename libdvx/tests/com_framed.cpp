@@ -167,33 +167,19 @@ TEST(ComSerial, UnusualAnswersGiveTheirResultsAndDataErrors) {
         } else if (std::strcmp(c.command, "rm") == 0) {
             result = dvx_com_remove(f.handle, "/sdcard/X");
         } else {
-            // A device's identity never changes, so a late copy of the identity it gave before this answer was
-            // set may still be taken for a request's answer; the set answer follows.
-            for (int attempt = 0; attempt < 4; ++attempt) {
-                dvx_com_id_t id{};
-                result = dvx_com_id(f.handle, &id);
-                if (!result) {
-                    EXPECT_EQ(id.device, 0u);
-                    break;
-                }
-                EXPECT_EQ(id.cpunumber, SIM_CPU);
-            }
+            dvx_com_id_t id{};
+            result = dvx_com_id(f.handle, &id);
+            EXPECT_EQ(id.device, 0u);
         }
         EXPECT_EQ(result, c.result);
         dataErrors += c.dataErrors;
         EXPECT_EQ(f.events.count("error 2"), dataErrors);
         f.sim.control(std::string("clear ") + c.command);
     }
-    // The identity with a 40-bit CPU number. A device's identity never changes, so a late copy of what it
-    // answered before (the supervisor's ping and the cases above asked for it) may still be taken for the
-    // first identity request's answer; the new one follows.
+    // The identity with a 40-bit CPU number.
     f.sim.control("raw id 9464034dcf0000010000000000");
     dvx_com_id_t id{};
-    for (int attempt = 0; attempt < 4 && id.cpunumber != uint64_t{1} << 40; ++attempt) {
-        if (dvx_com_id(f.handle, &id)) {
-            EXPECT_TRUE(id.cpunumber == SIM_CPU || id.cpunumber == uint64_t{1} << 40) << id.cpunumber;
-        }
-    }
+    ASSERT_TRUE(dvx_com_id(f.handle, &id));
     EXPECT_EQ(id.cpunumber, uint64_t{1} << 40);
     f.sim.control("clear id");
 }
