@@ -5,6 +5,7 @@
 #include "emulated_adapter.h"
 #include "support/CapiLogFile.h"
 #include "support/ComEvents.h"
+#include "support/EqualAnswers.h"
 
 #include <libDVX.h>
 
@@ -356,6 +357,8 @@ TEST_F(LinkFixture, DeviceOverTheInfraredChannel) {
     ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
     EXPECT_EQ(adapter->ir_code(), 4u); // 115200 bit/s
     exerciseDevice(com.handle, peer);
+    equalAnswersInARow(com.handle, events, [&](const std::string& line) { return peer.sim.control(line); },
+                       DEVICE_CPU);
     com.close();
     dvx_link_close(link);
     EXPECT_FALSE(adapter->claimed());
@@ -373,6 +376,8 @@ TEST_F(LinkFixture, DeviceOverBluetoothAfterConnectingTheModule) {
     ASSERT_NE(com.handle, nullptr);
     ASSERT_TRUE(events.waitFor(CONNECTED, 20s));
     exerciseDevice(com.handle, peer);
+    equalAnswersInARow(com.handle, events, [&](const std::string& line) { return peer.sim.control(line); },
+                       DEVICE_CPU);
     com.close();
     // Closing the adapter drops the module's connection.
     dvx_link_close(link);

@@ -1,6 +1,7 @@
 // The com family through the C interface only, against the python3 device simulator on pseudo-terminals.
 #include "DvxSimulator.h"
 #include "support/ComEvents.h"
+#include "support/EqualAnswers.h"
 
 #include <libDVX.h>
 
@@ -103,6 +104,13 @@ TEST(ComSerial, CommandsAgainstTheDeviceTree) {
     EXPECT_GT(sent, 0u);
     EXPECT_EQ(f.events.count("error 2") + f.events.count("error 3"), 0u);
     EXPECT_FALSE(dvx_com_modbus_reinit(f.handle)); // not a Modbus connection
+}
+
+// A device answering 50 ms after its acknowledge, commands in a row whose answers equal the previous one.
+TEST(ComSerial, EqualAnswersInARowAreEachTaken) {
+    SerialFixture f;
+    ASSERT_TRUE(f.connected());
+    equalAnswersInARow(f.handle, f.events, [&](const std::string& line) { return f.sim.control(line); }, SIM_CPU);
 }
 
 // The device's acknowledge of a one-frame request is lost, every time it sends one: its answer proves that it

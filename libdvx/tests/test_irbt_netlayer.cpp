@@ -216,22 +216,34 @@ TEST(NetLayer, RepeatedFragmentIsAcknowledgedAgainAndNotAppended) {
     EXPECT_EQ(got->data, (Bytes{'A', 'B', 'C'}));
     EXPECT_EQ(rig.events.count(Recorder::ReceiveStarted), 1);
     EXPECT_EQ(log.count("[ net rx ] [ Duplicat, ignoring ]"), 1);
+    ASSERT_TRUE(rig.peer.next()); // our acknowledge of the last fragment
 
-    // Sequence numbers restart with every message: the same single frame sent again at once, sooner than a
-    // peer repeats a frame, is a new message.
+    // Sequence numbers restart with every message, and a peer sends only answers: the same single frame again
+    // before our next request went out is its copy, acknowledged and not delivered, however soon it comes;
+    // after the request it may be the answer, and it is delivered marked as a possible copy.
     const NetFrame single = makeFrame(NetFrame::DAT, 0, {'X'});
     for (int i = 0; i < 2; ++i) {
         rig.peerSend(single);
-        ASSERT_TRUE(rig.peer.next());
+        const auto ack = rig.peer.next();
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
     }
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 2));
+    ASSERT_TRUE(rig.send({'R'}));
+    ASSERT_TRUE(rig.takeAndAck());
+    EXPECT_EQ(rig.events.count(Recorder::Received), 2);
+    rig.peerSend(single);
+    ASSERT_TRUE(rig.peer.next());
     ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 3));
     EXPECT_EQ(rig.events.all().back().data, Bytes{'X'});
+    EXPECT_EQ(rig.events.count(Recorder::PossibleRepeat), 1);
     EXPECT_EQ(rig.events.count(Recorder::Error), 0);
 }
 
-// The peer missed our acknowledge of its one-frame answer and sends it again, by then after our next request:
-// the copy is acknowledged again but neither delivered a second time nor taken for the next answer.
-TEST(NetLayer, LostAcknowledgeOfAnAnswerDeliversItOnce) {
+// The peer missed our acknowledge of its one-frame answer and sends it again, in the slot of its second
+// attempt, by then after our next request: the copy is acknowledged again and reported marked as a possible
+// copy (a prompt peer's new answer with the same bytes arrives there too), never as a plain message.
+TEST(NetLayer, LostAcknowledgeOfAnAnswerIsReportedAsAPossibleCopy) {
     PeerRig rig;
     const NetFrame first = makeFrame(NetFrame::DAT, 0, {'A', '1'});
     ASSERT_TRUE(rig.send({'R', '1'}));
@@ -249,16 +261,37 @@ TEST(NetLayer, LostAcknowledgeOfAnAnswerDeliversItOnce) {
     const auto ack = rig.peer.next();
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
+    ASSERT_TRUE(rig.events.waitFor(Recorder::PossibleRepeat));
     rig.peerSend(makeFrame(NetFrame::DAT, 0, {'A', '2'}));
-    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 2));
-    std::this_thread::sleep_for(200ms);
-    std::vector<Bytes> received;
+    ASSERT_TRUE(rig.events.waitFor(Recorder::Received, 3));
+    // In order: the first answer, the marked copy, the second answer unmarked.
+    std::vector<std::pair<Recorder::Kind, Bytes>> seen;
     for (const auto& e : rig.events.all()) {
-        if (e.kind == Recorder::Received) {
-            received.push_back(e.data);
+        if (e.kind == Recorder::Received || e.kind == Recorder::PossibleRepeat) {
+            seen.emplace_back(e.kind, e.data);
         }
     }
-    EXPECT_EQ(received, (std::vector<Bytes>{{'A', '1'}, {'A', '2'}}));
+    const std::vector<std::pair<Recorder::Kind, Bytes>> expected{{Recorder::Received, {'A', '1'}},
+                                                                 {Recorder::PossibleRepeat, {}},
+                                                                 {Recorder::Received, {'A', '1'}},
+                                                                 {Recorder::Received, {'A', '2'}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+}
+
+// A prompt peer answers requests alike, each answer in good time for its acknowledge: every answer is
+// delivered (marked as a possible copy, for the layer above to decide), none is dropped.
+TEST(NetLayer, EqualAnswersAreNeverDropped) {
+    PeerRig rig;
+    const NetFrame answer = makeFrame(NetFrame::DAT, 0, {0xC3});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(rig.send({'W', static_cast<uint8_t>('0' + i)}));
+        ASSERT_TRUE(rig.takeAndAck());
+        rig.peerSend(answer);
+        ASSERT_TRUE(rig.peer.next());
+        ASSERT_TRUE(rig.events.waitFor(Recorder::Received, i + 1));
+    }
+    EXPECT_EQ(rig.events.count(Recorder::PossibleRepeat), 2);
     EXPECT_EQ(rig.events.count(Recorder::Error), 0);
 }
 

@@ -350,7 +350,7 @@ private:
 // Records every notification of a net layer with its time.
 class Recorder : public NetReceiver, public NetCmdReceiver {
 public:
-    enum Kind { SendStarted, Sended, ReceiveStarted, Received, Error, CmdSuccess, CmdError };
+    enum Kind { SendStarted, Sended, ReceiveStarted, Received, Error, CmdSuccess, CmdError, PossibleRepeat };
     struct Event {
         Kind kind;
         Clock::time_point at;
@@ -358,6 +358,7 @@ public:
         Bytes data;
     };
 
+    void onNetPossibleRepeat() override { add(PossibleRepeat); }
     void onNetSendedStarted() override { add(SendStarted); }
     void onNetSended() override { add(Sended); }
     void onNetReceivedStarted() override { add(ReceiveStarted); }

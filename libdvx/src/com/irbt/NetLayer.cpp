@@ -63,12 +63,42 @@ void NetLayer::getByteCount(unsigned* sent, unsigned* received) const {
 }
 
 bool NetLayer::send(const NetFrame& frame) {
-    TransmitSlot::Hold transmitting(transmitSlot);
+    const bool opening = frame.isTypeDat() && firstFramePending.load();
+    if (opening) {
+        // A request leaves only while no copy of the answer before is due, and not while a received frame is
+        // still being answered: the acknowledge of a copy must not wait behind it.
+        for (;;) {
+            awaitQuiet();
+            transmitSlot.acquire();
+            if (quiet()) {
+                break;
+            }
+            transmitSlot.release();
+        }
+    } else {
+        transmitSlot.acquire();
+    }
+    struct Release {
+        TransmitSlot& slot;
+        ~Release() { slot.release(); }
+    } transmitting{transmitSlot};
     std::vector<uint8_t> bytes;
     frame.unload(bytes);
     DVX_LOG(logDEBUG3) << "[ net tx ] " << frame;
     ackHolder.clear();
     const std::size_t wireBytes = bytes.size();
+    if (frame.isTypeDat()) {
+        // Noted as sent from here: the link layer refuses every frame that arrives while it sends, so a frame
+        // that arrives later arrived after this one went out.
+        const bool first = firstFramePending.exchange(false);
+        const bool last = lastFramePending.exchange(false);
+        if (first || last) {
+            boost::lock_guard<boost::mutex> lock(finalMutex);
+            const Time now = boost::chrono::steady_clock::now();
+            requestOutAt = first ? now : requestOutAt;
+            lastFrameAt = last ? now : lastFrameAt;
+        }
+    }
     sender->linkSend(&bytes);
     if (frame.isTypeAck()) {
         return true;
@@ -179,8 +209,8 @@ void NetLayer::sending() {
             }
             {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
-                ++messagesTaken;
                 lastFrameAt = Time();
+                requestOutAt = Time();
                 request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
                 requestConstant = payload.constantAnswer;
             }
@@ -189,6 +219,7 @@ void NetLayer::sending() {
             bytesReceived = 0;
             interruptReceived = false;
             upper().onNetSendedStarted();
+            firstFramePending = !frames.empty();
             bool sent = true;
             for (std::size_t i = 0; i < frames.size(); ++i) {
                 const NetFrame& frame = frames[i];
@@ -198,7 +229,7 @@ void NetLayer::sending() {
                     awaitingLastAck = true;
                     answerStarted = false;
                     lastSeq = frame.getSeqNumber();
-                    lastFrameAt = boost::chrono::steady_clock::now();
+                    lastFramePending = true;
                 }
                 if (interruptReceived || !sendRetrying(frame, payload.retry, last)) {
                     sent = false;
@@ -295,7 +326,9 @@ void NetLayer::receiving() {
                 sendAck(NetFrame::ACK_TYPE, frame.getSeqNumber());
                 break;
             case NetFrame::DAT:
+                setReplying(true);
                 receiveData(frame, arrival.at, fragments, collected);
+                setReplying(false);
                 break;
             }
         }
@@ -308,34 +341,78 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
     if (!deliveredWatch.holds(frame)) {
         return COPY_NONE;
     }
-    if (frame.getSeqNumber() != 0) {
-        // Only the first frame of a message has sequence number 0: this one cannot begin a new message.
-        deliveredWatch.isCopy(frame, arrived);
-        return COPY_CERTAIN;
-    }
+    bool requestOut = false;
     bool sameConstant = false;
     {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        // A request went out after the message delivered last arrived, before this frame: it may answer it.
+        requestOut = requestOutAt != Time() && requestOutAt > deliveredAt && arrived >= requestOutAt;
         // When the same request with a constant answer (the identity) was sent again since, these bytes are
         // its answer, whether the peer repeats them or answers anew.
-        boost::lock_guard<boost::mutex> lock(finalMutex);
-        sameConstant = messagesTaken != deliveredDuring && requestConstant && deliveredForConstant &&
-                       request == deliveredFor;
+        sameConstant = requestOut && requestConstant && deliveredForConstant && request == deliveredFor;
     }
-    const bool certain = deliveredWatch.copyCertain();
-    if (deliveredWatch.isCopy(frame, arrived) && (certain || !sameConstant)) {
+    // Only the first frame of a message has sequence number 0: another one cannot begin a new message.
+    if (frame.getSeqNumber() != 0 || !requestOut) {
+        deliveredWatch.copySeen(arrived);
         return COPY_CERTAIN;
     }
-    // Outside the slots of the peer's attempts by our clock, but a late peer or a late receiving thread moves
-    // a copy out of them: the layer above learns that it may be one.
     return sameConstant ? COPY_NONE : COPY_POSSIBLE;
 }
 
-void NetLayer::answerStandsForAcknowledge() {
+void NetLayer::noteDelivered(const NetFrame& last, Time arrived) {
+    deliveredWatch.taken(last, arrived);
+    deliveredWatch.acknowledged();
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        deliveredAt = arrived;
+        deliveredFor = request;
+        deliveredForConstant = requestConstant;
+    }
+    noteQuiet();
+}
+
+void NetLayer::setReplying(bool busy) {
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        replying = busy;
+    }
+    finalCond.notify_all();
+}
+
+void NetLayer::noteQuiet() {
+    const Time until = deliveredWatch.quietUntil();
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        quietUntil = until;
+    }
+    finalCond.notify_all();
+}
+
+bool NetLayer::quiet() {
+    boost::lock_guard<boost::mutex> lock(finalMutex);
+    return !replying && (quietUntil == Time() || boost::chrono::steady_clock::now() >= quietUntil);
+}
+
+void NetLayer::awaitQuiet() {
+    boost::unique_lock<boost::mutex> lock(finalMutex);
+    for (;;) {
+        if (replying) {
+            finalCond.wait(lock);
+        } else if (quietUntil != Time() && boost::chrono::steady_clock::now() < quietUntil) {
+            finalCond.wait_until(lock, quietUntil);
+        } else {
+            return;
+        }
+    }
+}
+
+void NetLayer::answerStandsForAcknowledge(Time arrived) {
     unsigned finished = 0;
     uint8_t seq = 0;
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
-        if (!awaitingLastAck || answerStarted) {
+        // Only a frame that arrived after the last frame went out can answer it.
+        if (!awaitingLastAck || answerStarted || lastFrameAt == Time() || arrived < lastFrameAt) {
             return;
         }
         answerStarted = true;
@@ -363,6 +440,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     if (copy == COPY_CERTAIN) {
         sendAck(NetFrame::ACK_ACK, seq);
         deliveredWatch.acknowledged();
+        noteQuiet();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Duplicat of delivered message, ignoring ]";
         return;
     }
@@ -370,7 +448,8 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         // Delivered, but marked: the layer above must not take it for an answer it cannot prove it to be.
         // It proves nothing about our request either, so it does not stand for a lost acknowledge.
         sendAck(NetFrame::ACK_ACK, seq);
-        deliveredWatch.acknowledged();
+        // A copy or a new message: either way the peer's attempts at it start from here.
+        noteDelivered(frame, arrived);
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Possible duplicat of delivered message ]";
         ++framesMoved;
         upper().onNetPossibleRepeat();
@@ -410,7 +489,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         return;
     }
     if (k == 0 && answersOwed == 0) {
-        answerStandsForAcknowledge();
+        answerStandsForAcknowledge(arrived);
     }
     const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
     if (negotiated != NetFrame::BUFFER_128 && frame.isFragmented() &&
@@ -433,14 +512,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     for (const NetFrame& fragment : fragments) {
         message->insert(message->end(), fragment.getPayload().begin(), fragment.getPayload().end());
     }
-    deliveredWatch.taken(fragments.back(), arrived);
-    deliveredWatch.acknowledged();
-    {
-        boost::lock_guard<boost::mutex> lock(finalMutex);
-        deliveredDuring = messagesTaken;
-        deliveredFor = request;
-        deliveredForConstant = requestConstant;
-    }
+    noteDelivered(fragments.back(), arrived);
     fragments.clear();
     collected = 0;
     upper().onNetReceived(std::move(message));

@@ -98,15 +98,26 @@ private:
                      std::size_t& collected);
     // A frame equal to the last frame of the message delivered last, sent again by a peer that missed our
     // acknowledge; it must neither be delivered again nor be taken for the answer to a later request.
-    // A frame equal to it but outside the peer's retry slots may still be such a copy (the peer or we ran
-    // late) or a new message with the same bytes: it is delivered marked as a possible copy.
+    // It is certainly such a copy when it arrives before our next request went out (the peer cannot have
+    // answered that yet) or cannot begin a message; otherwise it may as well be the answer to that request
+    // with the same bytes: it is then delivered marked as a possible copy, never dropped for its timing.
     enum Copy { COPY_NONE, COPY_CERTAIN, COPY_POSSIBLE };
     Copy repeatsDelivered(const NetFrame& frame, Time arrived);
+    // The message ending with `last`, arrived at `arrived` and acknowledged, is being delivered.
+    void noteDelivered(const NetFrame& last, Time arrived);
+    // After our acknowledge of the message delivered last (or of a copy of it): the next request waits while
+    // a copy may still come, so that the copy arrives before the request and is known for one.
+    void noteQuiet();
+    // Sending thread: waits until no copy of the message delivered last is due any more and no received frame
+    // is being answered; quiet() tells whether that holds now.
+    void awaitQuiet();
+    bool quiet();
+    void setReplying(bool busy);
 
     // The first frame of an incoming message while the last frame of our message still waits for its
     // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
     // the sending thread that acknowledge and waits until it has reported the message as sent.
-    void answerStandsForAcknowledge();
+    void answerStandsForAcknowledge(Time arrived);
     void commanding();
     void handleCmd(const NetFrame& frame);
 
@@ -140,6 +151,8 @@ private:
     std::atomic<bool> peerSizeLost{false};
     std::atomic<unsigned> framesMoved{0};
     std::atomic<unsigned> answersOwed{0};
+    std::atomic<bool> firstFramePending{false}; // the next data frame handed out begins a message
+    std::atomic<bool> lastFramePending{false};  // the next data frame handed out ends it
 
     // The message under way and the end of its transmission, shared by the sending and receiving threads.
     boost::mutex finalMutex;
@@ -147,15 +160,17 @@ private:
     bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
     bool answerStarted = false;    // the peer began its answer meanwhile
     uint8_t lastSeq = 0;           // sequence number of that last frame
-    Time lastFrameAt;              // when it was handed out the first time
-    unsigned messagesTaken = 0;    // messages the sending thread has taken so far
+    Time lastFrameAt;              // when the last frame of the message under way first went out
+    Time requestOutAt;             // when the first frame of the message taken last was handed out
+    Time quietUntil;               // no request leaves before then (a copy of the last answer may come)
+    bool replying = false;         // the receiving thread is answering a data frame
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
     std::vector<uint8_t> request;  // bytes of the message taken last
     bool requestConstant = false;  // and whether its answer never changes
 
     // The message delivered last and the command answer taken last (receiving thread only).
     RepeatWatch deliveredWatch;        // its last frame
-    unsigned deliveredDuring = 0;      // messagesTaken at its delivery
+    Time deliveredAt;                  // when its last frame arrived
     std::vector<uint8_t> deliveredFor; // the request under way at its delivery
     bool deliveredForConstant = false; // and whether its answer never changes
     RepeatWatch answerWatch;

@@ -20,6 +20,8 @@ public:
     static constexpr long FIRST_PAUSE_MS = 400;
     // An acknowledge sent this close to the end of the peer's wait may miss it.
     static constexpr long ACK_MARGIN_MS = 30;
+    // How late after its slot a copy is still waited for before our next request leaves.
+    static constexpr long QUIET_LATE_MS = 250;
 
     static long ackTimeout(std::size_t wireBytes) { return static_cast<long>(wireBytes / 10 + 150); }
 
@@ -36,6 +38,23 @@ public:
         const auto waited =
             boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
         ackLate = waited + ACK_MARGIN_MS > ackTimeout(last.getPayload().size() + 2);
+    }
+    // Another copy of the frame taken last arrived at `arrived`.
+    void copySeen(Clock::time_point arrived) {
+        ++copies;
+        seenAt = arrived;
+    }
+    // Until when a copy may still come because our acknowledge of the latest one may have come too late for
+    // the peer's wait; a request sent before then would be answered only after that copy, which could not be
+    // told from its answer. The default time point when no copy is due.
+    Clock::time_point quietUntil() const {
+        if (!active || !ackLate || copies >= PEER_ATTEMPTS) {
+            return Clock::time_point();
+        }
+        const std::size_t wireBytes = last.getPayload().size() + 2;
+        const long pause = FIRST_PAUSE_MS << (copies - 1);
+        return seenAt + boost::chrono::milliseconds(ackTimeout(wireBytes) + pause + QUIET_LATE_MS +
+                                                    static_cast<long>(wireBytes / 10));
     }
     // Whether `frame` equals the frame taken last.
     bool holds(const NetFrame& frame) const { return active && frame == last; }
@@ -64,9 +83,6 @@ public:
         }
         return false;
     }
-    // Another copy follows for certain (our acknowledge of the latest one came too late), rather than only
-    // when the acknowledge was lost on the way.
-    bool copyCertain() const { return ackLate; }
 
 private:
     bool active = false;
