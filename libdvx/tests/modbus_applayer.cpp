@@ -129,7 +129,10 @@ TEST(ModbusAppLayer, RequestLayouts) {
     EXPECT_EQ(f.bus.device(0).address, 20);
     // BAUD goes to everyone without an answer.
     ModbusAppLayer::writeBaudBroadcast(f.transmitter.get(), 0x102);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (f.bus.baudCode() != 2 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(f.lastRequest(0, 12), (Bytes{12, 0, 0, 0, 2}));
     EXPECT_EQ(f.bus.baudCode(), 2);
 }

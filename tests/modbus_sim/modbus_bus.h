@@ -87,7 +87,10 @@ public:
     void receive(const Bytes& frame);
     std::vector<Seen> requests();
     void clearRequests();
-    int baudCode() const { return baudCode_; }
+    int baudCode() {
+        std::lock_guard lock(mutex_);
+        return baudCode_;
+    }
     // Scan answers: slot k starts k * slotMs after the query; the devices of the earliest slot answer, later
     // ones hear the bus busy and keep quiet.
     void setScanSlots(unsigned slots, unsigned slotMs);

@@ -42,6 +42,28 @@ bool PtyLine::complete(const Bytes& b) {
     return wire == good || wire == static_cast<std::uint16_t>(~good);
 }
 
+bool PtyLine::split(const Bytes& bytes, std::vector<Bytes>& requests) {
+    if (complete(bytes)) {
+        requests.push_back(bytes);
+        return true;
+    }
+    // Requests written one right after the other (a broadcast, then the next request) reach this side of the
+    // pseudo-terminal in one read, without the silence that parts them on a line: each must carry its CRC.
+    for (std::size_t end = 4; end + 4 <= bytes.size(); ++end) {
+        const Bytes head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        if (!complete(head)) {
+            continue;
+        }
+        std::vector<Bytes> rest;
+        if (split(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end()), rest)) {
+            requests.push_back(head);
+            requests.insert(requests.end(), rest.begin(), rest.end());
+            return true;
+        }
+    }
+    return false;
+}
+
 void PtyLine::run() {
     Bytes buffer;
     auto last = std::chrono::steady_clock::now();
@@ -53,14 +75,17 @@ void PtyLine::run() {
             if (n > 0) {
                 buffer.insert(buffer.end(), chunk, chunk + n);
                 last = std::chrono::steady_clock::now();
-                if (complete(buffer)) {
-                    if (baud_ > 0) {
-                        // The pseudo-terminal delivers at once; on the line the request ends only after its
-                        // last bit, and no device can answer before.
-                        std::this_thread::sleep_for(std::chrono::nanoseconds(
-                            10'000'000'000LL * static_cast<long long>(buffer.size()) / baud_));
+                std::vector<Bytes> requests;
+                if (split(buffer, requests)) {
+                    for (const Bytes& request : requests) {
+                        if (baud_ > 0) {
+                            // The pseudo-terminal delivers at once; on the line the request ends only after its
+                            // last bit, and no device can answer before.
+                            std::this_thread::sleep_for(std::chrono::nanoseconds(
+                                10'000'000'000LL * static_cast<long long>(request.size()) / baud_));
+                        }
+                        bus_.receive(request);
                     }
-                    bus_.receive(buffer);
                     buffer.clear();
                 }
                 continue;

@@ -1,8 +1,9 @@
 #pragma once
 // Puts a simulated bus behind a pseudo-terminal: the master opens path() like the port of an RS485 interface.
 // A request ends as soon as its bytes carry a valid CRC (when paced, once they would have taken their time on
-// the line); bytes followed by silence without one are dropped as garbled. Paced at a line rate (8N1: 10 bits
-// a byte), an answer arrives when its last byte would have; with baud 0, at once.
+// the line; requests read together are parted at their CRCs); bytes followed by silence without one are
+// dropped as garbled. Paced at a line rate (8N1: 10 bits a byte), an answer arrives when its last byte would
+// have; with baud 0, at once.
 #include "modbus_bus.h"
 
 #include <atomic>
@@ -26,6 +27,8 @@ private:
     void run();
     void send(const Bytes& bytes);
     static bool complete(const Bytes& bytes);
+    // The requests that `bytes` consist of, each ending with its CRC; false when they are not (yet) whole.
+    static bool split(const Bytes& bytes, std::vector<Bytes>& requests);
 
     Bus& bus_;
     unsigned baud_;
