@@ -86,9 +86,12 @@ void TLESPort::open() {
         host_.showMessage("Anzahl der Stopbits nicht möglich");
         failed = true;
     }
+    // Only stale input is purged. A port just opened holds nothing of ours to send (a close lets out what was
+    // written), and purging the transmit side would take back bytes already on their way that the logger has
+    // not taken yet, such as the closing byte of the last command before the window opened the port again:
+    // the logger, still waiting for it, would take the next command's first byte in its place.
     if (!failed)
-        failed = !line_.configure(baud, static_cast<int>(dataBits), parity, *stopBits) ||
-                 !line_.purgeTransmit() || !line_.purgeReceive();
+        failed = !line_.configure(baud, static_cast<int>(dataBits), parity, *stopBits) || !line_.purgeReceive();
     if (failed) {
         host_.showWarning("Port konnte nicht korrekt initialisiert werden !!");
         line_.close();

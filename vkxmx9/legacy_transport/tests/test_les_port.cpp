@@ -1,12 +1,15 @@
 // The QV2 echo protocol against the simulated logger on a pseudo-terminal.
 #include "les_port.h"
+#include "pty_device.h"
 #include "qv2_logger.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,46 @@ TEST_F(LesPortTest, ReopeningTheSamePortAndUnknownParityText) {
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.warnings.empty());
     EXPECT_EQ(port.SendeLESString("LU", {}), std::string(1, '\0'));
+}
+
+// The windows close the port after a command and open it again for the next run. What was written before the
+// close is on its way to the logger: opening the port again must not take it back, however slowly the logger
+// reads. Here the peer has not read anything yet, so its input is full and the rest waits on the line.
+TEST(LesPortOpen, ReopeningKeepsWhatWasSentBeforeTheClose) {
+    int peer = -1;
+    int keep = -1;
+    const std::string path = legacy_sim::openRawPty(peer, keep);
+    const std::string earlier(6000, 'x'); // more than the peer's input takes before it reads
+    ASSERT_EQ(::write(keep, earlier.data(), earlier.size()), static_cast<ssize_t>(earlier.size()));
+
+    RecordingHost host;
+    TLESPort port(host);
+    port.Port = path;
+    port.Zeit_pro_Zeichen = 100; // no echo comes: the command fails soon
+    port.set_Initialisieren(true);
+    ASSERT_TRUE(port.Initialisieren());
+    EXPECT_EQ(transferError([&] { port.SendeLESString("LY", {}); }), "Übertragungsfehler");
+    port.set_Initialisieren(false);
+    port.set_Initialisieren(true);
+    ASSERT_TRUE(port.Initialisieren());
+
+    const std::string expected = earlier + TLESPort::commandFrame("LY", {});
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{peer, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(peer, buffer, sizeof buffer);
+            if (n > 0)
+                received.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    port.set_Initialisieren(false);
+    ::close(keep);
+    ::close(peer);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
 }
 
 TEST(LesPortOpen, FailuresAreShownAndLeaveThePortClosed) {
