@@ -388,20 +388,22 @@ void NetLayer::noteQuiet() {
     finalCond.notify_all();
 }
 
+bool NetLayer::quietLocked() const {
+    return !replying && (quietUntil == Time() || boost::chrono::steady_clock::now() >= quietUntil);
+}
+
 bool NetLayer::quiet() {
     boost::lock_guard<boost::mutex> lock(finalMutex);
-    return !replying && (quietUntil == Time() || boost::chrono::steady_clock::now() >= quietUntil);
+    return quietLocked();
 }
 
 void NetLayer::awaitQuiet() {
     boost::unique_lock<boost::mutex> lock(finalMutex);
-    for (;;) {
+    while (!quietLocked()) {
         if (replying) {
             finalCond.wait(lock);
-        } else if (quietUntil != Time() && boost::chrono::steady_clock::now() < quietUntil) {
-            finalCond.wait_until(lock, quietUntil);
         } else {
-            return;
+            finalCond.wait_until(lock, quietUntil);
         }
     }
 }

@@ -112,6 +112,7 @@ private:
     // is being answered; quiet() tells whether that holds now.
     void awaitQuiet();
     bool quiet();
+    bool quietLocked() const; // under finalMutex
     void setReplying(bool busy);
 
     // The first frame of an incoming message while the last frame of our message still waits for its

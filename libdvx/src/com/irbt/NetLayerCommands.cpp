@@ -123,7 +123,6 @@ void NetLayer::handleCmd(const NetFrame& frame) {
     // The peer sends its answer again when it missed our acknowledge; by then the next command may wait for
     // its own answer, which the copy must not stand for.
     if (answerWatch.isCopy(frame, arrived)) {
-        answerWatch.acknowledged();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Cmd answer repeated, ignoring ]";
         return;
     }
@@ -143,7 +142,6 @@ void NetLayer::handleCmd(const NetFrame& frame) {
         return;
     }
     answerWatch.taken(frame, arrived);
-    answerWatch.acknowledged();
     commandState = payload[1] == NetFrame::CMD_ACCEPTED ? COMMAND_ACCEPTED : COMMAND_REFUSED;
     commandCond.notify_all();
 }

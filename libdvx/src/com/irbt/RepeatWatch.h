@@ -32,8 +32,8 @@ public:
         seenAt = arrived;
         copies = 1;
     }
-    // Our acknowledge of the latest copy has just been sent: notes whether it came too late for the peer's
-    // wait, so that another copy follows for certain.
+    // Our acknowledge of the latest copy has just been sent: notes whether it may have come too late for the
+    // peer's wait, so that another copy may follow.
     void acknowledged() {
         const auto waited =
             boost::chrono::duration_cast<boost::chrono::milliseconds>(Clock::now() - seenAt).count();
