@@ -40,6 +40,9 @@ using dvxtest::DvxFixture;
 
 namespace {
 
+// A parametrisation file as the service sends it: one MessagePack map.
+const QByteArray ParamFileBytes("\x81\xa1v\xaaPARAMETERS", 14);
+
 void waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
@@ -303,7 +306,7 @@ struct PageFixture {
             adapter->set_bt_module({});
         adapter->carry(channel, fd);
         EXPECT_TRUE(web.ok());
-        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, "PARAMETERS");
+        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, ParamFileBytes);
         f.dm->SetCurrentDeviceType(100);
         page = std::make_unique<TFrm_BasePageControl>(
             *f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
@@ -340,7 +343,7 @@ struct PageFixture {
         EXPECT_EQ(requests[0]["headers"].toObject()["authorization"].toString(),
                   QStringLiteral("sha256:") + QString::fromLatin1(digest));
         EXPECT_EQ(f.dm->ParamFile, f.root.root() + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
-        EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), QByteArray("PARAMETERS"));
+        EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), ParamFileBytes);
     }
     // The settings tab (a frame only for a connected device) is shown when the device goes away: the page
     // returns to the overview and says so once.
