@@ -60,7 +60,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     file.write(bytes);
     return file.commit();
@@ -96,7 +97,8 @@ QByteArray decodedBody(const QByteArray& body, const QByteArray& encoding, qint6
             z.avail_out = sizeof buffer;
             rc = inflate(&z, Z_NO_FLUSH);
             out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-            if (out.size() > maxAnswer || (out.size() > BombThreshold && out.size() > BombRatio * body.size())) {
+            if (out.size() > maxAnswer ||
+                (out.size() > BombThreshold && out.size() > BombRatio * body.size())) {
                 inflateEnd(&z);
                 throw std::runtime_error("the decoded answer is too large");
             }
@@ -125,13 +127,12 @@ bool isParamFile(const QByteArray& bytes) {
         std::size_t offset = 0;
         // Bounded like the library's own reader of the file: no size read from the bytes allocates more than
         // the bytes can hold.
-        const msgpack::object_handle root =
-            msgpack::unpack(bytes.constData(), static_cast<std::size_t>(bytes.size()), offset, nullptr, nullptr,
-                            msgpack::unpack_limit(static_cast<std::size_t>(bytes.size()),
-                                                  static_cast<std::size_t>(bytes.size()),
-                                                  static_cast<std::size_t>(bytes.size()),
-                                                  static_cast<std::size_t>(bytes.size()),
-                                                  static_cast<std::size_t>(bytes.size()), 64));
+        const msgpack::object_handle root = msgpack::unpack(
+            bytes.constData(), static_cast<std::size_t>(bytes.size()), offset, nullptr, nullptr,
+            msgpack::unpack_limit(
+                static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(bytes.size()),
+                static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(bytes.size()),
+                static_cast<std::size_t>(bytes.size()), 64));
         return offset == static_cast<std::size_t>(bytes.size()) && root.get().type == msgpack::type::MAP;
     } catch (const std::exception&) {
         return false;

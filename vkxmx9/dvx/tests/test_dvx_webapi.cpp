@@ -74,6 +74,8 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", m_tmp.path().toLocal8Bit());
         s_server->clearAnswers();
         s_server->clearRequests();
         m_log.setFileName(m_root.root() + QStringLiteral("/client.log"));
@@ -92,6 +94,7 @@ protected:
         m_log.close();
         QLoggingCategory::setFilterRules(QString());
         qputenv("TMPDIR", m_oldTmp);
+        qputenv("XDG_CACHE_HOME", m_oldCache);
         // The client logged, but never a token: neither in its log, nor in the cache, nor in the service's
         // record of the requests.
         EXPECT_GT(QFileInfo(m_log.fileName()).size(), 0);
@@ -121,6 +124,7 @@ protected:
     dbtest::SettingsRoot m_root;
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
+    QByteArray m_oldCache;
     QFile m_log;
     QtMessageHandler m_oldHandler = nullptr;
     std::unique_ptr<TVKX_Rest_Connection> m_client;
@@ -360,7 +364,8 @@ TEST_F(WebApi, CertificatesRedirectsAndForeignHosts) {
 TEST_F(WebApi, CatalogueOfOperations) {
     const QString blList = url("/devices/100/bootloaders/");
     const QString blFile = url("/bootloaders/1.bin");
-    const QString cached = m_tmp.path() + u'/' + MD5HexOfText(blFile) + QStringLiteral(".bin");
+    const QString cached =
+        m_tmp.path() + QStringLiteral("/VKXMX9/") + MD5HexOfText(blFile) + QStringLiteral(".bin");
     auto text = [](const QIODevice& d) { return QString::fromUtf8(static_cast<const QBuffer&>(d).data()); };
     TVKX_DVX_CalTask task = TVKX_DVX_CalTask::CreateFromJSON(QStringLiteral(
         R"({"id":12,"type":"calibration","state":"working","input":{"resource":"r","msg":"m"},)"
@@ -834,7 +839,8 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
     client.LogEnabled = true;
     const TVKX_DVX_ParamFile param = client.DefaultParamFile();
     const QString etags = m_root.root() + QStringLiteral("/ValmorGmbH/Api/SetIni.ini");
-    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-1"), QJsonObject{{"ETag", "\"v1\""}});
+    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-1"),
+           QJsonObject{{"ETag", "\"v1\""}});
     ASSERT_TRUE(client.GetParamFile(Token, param));
 
     struct Case {
@@ -842,7 +848,8 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
         bool gzip;
         QJsonObject misbehaviour;
         const char* reason; // part of the failure's message
-        int deadlineMs = 120000; // only the trickle is about the deadline: a busy machine never reaches this one
+        int deadlineMs =
+            120000; // only the trickle is about the deadline: a busy machine never reaches this one
     };
     const qint64 GiB = qint64(1) << 30;
     const Case cases[] = {
@@ -862,11 +869,17 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
          {{"zeros", TVKX_Rest_Connection::MaxFileAnswer + 1}, {"no_length", true}},
          "larger than"},
         // Without a length the connection's end is the body's end: only the compressed stream tells.
-        {"gzip cut off, no length", true, {{"noise", 200000}, {"no_length", true}, {"cut", 50000}},
+        {"gzip cut off, no length",
+         true,
+         {{"noise", 200000}, {"no_length", true}, {"cut", 50000}},
          "(HTTP 200) did not arrive whole: Decompression failed"},
-        {"gzip cut off, length announced", true, {{"noise", 200000}, {"length", 300000}, {"cut", 50000}},
+        {"gzip cut off, length announced",
+         true,
+         {{"noise", 200000}, {"length", 300000}, {"cut", 50000}},
          "(HTTP 200) did not arrive whole"},
-        {"gzip cut off at the stream's end", true, {{"noise", 200000}, {"no_length", true}, {"cut_end", 4}},
+        {"gzip cut off at the stream's end",
+         true,
+         {{"noise", 200000}, {"no_length", true}, {"cut_end", 4}},
          "(HTTP 200) did not arrive whole: Decompression failed"},
     };
     for (const Case& c : cases) {
@@ -909,7 +922,8 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
     EXPECT_FALSE(client.GetParamFile(Token, param));
     EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-1"));
     // The client still works: a good answer replaces the copy.
-    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-2"), QJsonObject{{"ETag", "\"v2\""}}, true);
+    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-2"), QJsonObject{{"ETag", "\"v2\""}},
+           true);
     EXPECT_TRUE(client.GetParamFile(Token, param));
     EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-2"));
 }
