@@ -1,6 +1,7 @@
 #include "RecordCopy.h"
 
 #include "DatabaseError.h"
+#include "MessageText.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
@@ -160,7 +161,8 @@ QString SqlRow::selectSql(const QString& tail) const {
     QStringList columns;
     for (const TableField& f : m_fields)
         columns << quoted(f.name);
-    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns.join(QStringLiteral(", ")), quoted(m_table)) + tail;
+    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns.join(QStringLiteral(", ")), quoted(m_table)) +
+           tail;
 }
 
 void SqlRow::take(const QSqlQuery& q) {
@@ -210,8 +212,9 @@ QVariant SqlRow::insert() {
         p.native.reset();
         if (m_mysql) {
             QSqlQuery q(m_db);
-            if (!q.prepare(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                                             : sql))
+            if (!q.prepare(columns.isEmpty()
+                               ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                               : sql))
                 sqlFailure(q, sql);
             p.query.emplace(std::move(q));
         } else {
@@ -357,8 +360,9 @@ QByteArray SystemDateToStr8(const QDate& date) {
 
 namespace {
 // The texts SQLite files hold in their usual forms ("yyyy-MM-dd", with " HH:mm:ss" or "THH:mm:ss" and ".zzz",
-// or a time "HH:mm:ss", "HH:mm:ss.zzz", "HH:mm" alone), read digit by digit: an import reads many of them, and
-// the format texts would be read anew for each. Nothing for any other text, which goes through the formats.
+// or a time "HH:mm:ss", "HH:mm:ss.zzz", "HH:mm" alone), read digit by digit: an import reads many of them,
+// and the format texts would be read anew for each. Nothing for any other text, which goes through the
+// formats.
 int digitsAt(QStringView s, qsizetype at, int count) {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
@@ -634,17 +638,11 @@ bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field) 
 
 QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
                          const QString& problem) {
-    constexpr int Shown = 40;
-    QString shown;
-    if (isBinary(value)) {
-        shown = checkText("Binärdaten, %1 Bytes").arg(value.toByteArray().size());
-    } else {
-        shown = value.toString();
-        if (shown.size() > Shown)
-            shown = shown.left(Shown) + checkText("… (%1 Zeichen)").arg(shown.size());
-        shown = u'"' + shown + u'"';
-    }
-    return checkText("Datensatz %1, Spalte %2: %3 ist %4.").arg(record, column, shown, problem);
+    const QString shown = isBinary(value) ? checkText("Binärdaten, %1 Bytes").arg(value.toByteArray().size())
+                                          : u'"' + shownInMessage(value.toString()) + u'"';
+    // The record's key and the column's name come from the file too.
+    return checkText("Datensatz %1, Spalte %2: %3 ist %4.")
+        .arg(shownInMessage(record, 80), shownInMessage(column), shown, problem);
 }
 
 QTime storedTime(const QVariant& v) {

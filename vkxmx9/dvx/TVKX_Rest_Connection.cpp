@@ -2,6 +2,7 @@
 
 #include "DvxSharedRoutines.h"
 #include "IniFile.h"
+#include "MessageText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -80,7 +81,8 @@ QByteArray decodedBody(const QByteArray& body, const QByteArray& encoding, qint6
         return body;
     const bool gzip = coding == "gzip" || coding == "x-gzip";
     if (!gzip && coding != "deflate")
-        throw std::runtime_error("Unsupported content encoding " + coding.left(40).toStdString());
+        throw std::runtime_error("Unsupported content encoding " +
+                                 shownInMessage(QString::fromLatin1(coding)).toStdString());
     // "deflate" is meant with its zlib wrapper, but some servers send the bare stream.
     const std::vector<int> windows = gzip ? std::vector<int>{15 + 16} : std::vector<int>{15, -15};
     for (const int windowBits : windows) {
@@ -148,7 +150,7 @@ QString TVKX_RestSettings::DefaultBaseUrl() {
 QString ApiSegment(const QString& text) {
     // "." and ".." would name another resource even when encoded.
     if (text == QLatin1String(".") || text == QLatin1String(".."))
-        throw ERestError("Invalid path segment: " + text.toStdString());
+        throw ERestError("Invalid path segment: " + shownInMessage(text).toStdString());
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 

@@ -3,6 +3,7 @@
 #include "DeviceTexts.h"
 
 #include "DvxSharedRoutines.h"
+#include "MessageText.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
 #include "TVKX_RestWaitDialog.h"
@@ -265,5 +266,6 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
         reason = tr("unbekannter Fehler");
     }
     if (!reason.isEmpty())
-        showMessage(tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(reason.left(500)));
+        showMessage(
+            tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(shownInMessage(reason, 500)));
 }
