@@ -661,7 +661,14 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
     // Not an archive at all, and a kind of file no restore takes.
     writeFile(prog.dir.filePath("text.ZDVX"), "plain text");
     writeFile(prog.dir.filePath("notes.txt"), "plain text");
-    for (const QString& f : {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt")}) {
+    // 97 bytes whose header announces streams of 21 GiB each, which the archive library would allocate whole
+    // before reading a byte of them.
+    writeFile(prog.dir.filePath("huge.zdvx"), QByteArray::fromHex(
+        "377abcaf271c0004fd293f5004000000000000003d00000000000000db5562744142434417060004090101010100070b"
+        "010004010001000100140303011b0401030004010502000102060cf500000040f500000040f500000040f50000004000"
+        "00"));
+    for (const QString& f :
+         {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt"), prog.dir.filePath("huge.zdvx")}) {
         prog.ui().messages.clear();
         prog.ui().files = {f};
         prog.w().Wiederherstellung1->trigger();
