@@ -125,17 +125,16 @@ TEST(ScriptSandbox, MigrationScriptsHaveBit32AndTheTimeFunctions) {
     auto set =
         dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 1000)}}}});
     std::string error;
-    EXPECT_TRUE(
-        runMigrationEnvironment("local flags = bit32.bor(bit32.lshift(1, 4), bit32.band(0xFF, 0x0F))\n" // 31
-                                "assert(bit32.extract(flags, 4) == 1 and bit32.bxor(flags, 31) == 0 and "
-                                "bit32.bnot(0) == 0xFFFFFFFF)\n"
-                                "local t = os.time({year = 2020, month = 1, day = 2, hour = 12})\n"
-                                "assert(os.date('!%Y-%m-%d', 0) == '1970-01-01')\n"
-                                "assert(os.date('*t', t).day == 2)\n"
-                                "assert(os.difftime(t + 60, t) == 60)\n"
-                                "assert(type(os.clock()) == 'number' and type(os.time()) == 'number')\n"
-                                "confifTo:getEntry('n'):setValue(flags + os.date('*t', t).month)",
-                                set.get(), set.get(), error))
+    EXPECT_TRUE(runMigrationEnvironment(
+        "local flags = bit32.bor(bit32.lshift(1, 4), bit32.band(0xFF, 0x0F))\n" // 31
+        "assert(bit32.extract(flags, 4) == 1 and bit32.bxor(flags, 31) == 0 and bit32.bnot(0) == 0xFFFFFFFF)\n"
+        "local t = os.time({year = 2020, month = 1, day = 2, hour = 12})\n"
+        "assert(os.date('!%Y-%m-%d', 0) == '1970-01-01')\n"
+        "assert(os.date('*t', t).day == 2)\n"
+        "assert(os.difftime(t + 60, t) == 60)\n"
+        "assert(type(os.clock()) == 'number' and type(os.time()) == 'number')\n"
+        "confifTo:getEntry('n'):setValue(flags + os.date('*t', t).month)",
+        set.get(), set.get(), error))
         << error;
     EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 32u);
 }

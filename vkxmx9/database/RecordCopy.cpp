@@ -161,8 +161,7 @@ QString SqlRow::selectSql(const QString& tail) const {
     QStringList columns;
     for (const TableField& f : m_fields)
         columns << quoted(f.name);
-    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns.join(QStringLiteral(", ")), quoted(m_table)) +
-           tail;
+    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns.join(QStringLiteral(", ")), quoted(m_table)) + tail;
 }
 
 void SqlRow::take(const QSqlQuery& q) {
@@ -212,9 +211,8 @@ QVariant SqlRow::insert() {
         p.native.reset();
         if (m_mysql) {
             QSqlQuery q(m_db);
-            if (!q.prepare(columns.isEmpty()
-                               ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
-                               : sql))
+            if (!q.prepare(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoted(m_table))
+                                             : sql))
                 sqlFailure(q, sql);
             p.query.emplace(std::move(q));
         } else {
@@ -360,9 +358,8 @@ QByteArray SystemDateToStr8(const QDate& date) {
 
 namespace {
 // The texts SQLite files hold in their usual forms ("yyyy-MM-dd", with " HH:mm:ss" or "THH:mm:ss" and ".zzz",
-// or a time "HH:mm:ss", "HH:mm:ss.zzz", "HH:mm" alone), read digit by digit: an import reads many of them,
-// and the format texts would be read anew for each. Nothing for any other text, which goes through the
-// formats.
+// or a time "HH:mm:ss", "HH:mm:ss.zzz", "HH:mm" alone), read digit by digit: an import reads many of them, and
+// the format texts would be read anew for each. Nothing for any other text, which goes through the formats.
 int digitsAt(QStringView s, qsizetype at, int count) {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {

@@ -465,19 +465,16 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
         // change what is already here.
         exec(q, QStringLiteral("DROP TABLE IF EXISTS temp.import_meas"));
         exec(q, QStringLiteral("CREATE TEMP TABLE import_meas (ID PRIMARY KEY) WITHOUT ROWID"));
-        exec(q,
-             QStringLiteral("INSERT OR IGNORE INTO temp.import_meas SELECT s.ID FROM %1.Meas s WHERE s.ID IS "
-                            "NOT NULL AND NOT EXISTS (SELECT 1 FROM main.Meas d WHERE d.ID = s.ID)")
-                 .arg(Attached));
+        exec(q, QStringLiteral("INSERT OR IGNORE INTO temp.import_meas SELECT s.ID FROM %1.Meas s WHERE s.ID IS "
+                               "NOT NULL AND NOT EXISTS (SELECT 1 FROM main.Meas d WHERE d.ID = s.ID)")
+                    .arg(Attached));
         const QString ofNew = QStringLiteral("(SELECT ID FROM temp.import_meas)");
         const QString newMeas = QStringLiteral("(SELECT %2 FROM %1.Meas WHERE ID IN %3)").arg(Attached);
         const QHash<QString, QString> belongs = {
             {QStringLiteral("Meas"), QStringLiteral("s.ID IN ") + ofNew},
-            {QStringLiteral("Devices"),
-             QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Device_ID"), ofNew)},
+            {QStringLiteral("Devices"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Device_ID"), ofNew)},
             {QStringLiteral("Meas_Data"), QStringLiteral("s.Meas_ID IN ") + ofNew},
-            {QStringLiteral("Device_Menu"),
-             QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+            {QStringLiteral("Device_Menu"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
             {QStringLiteral("Meas_Result"),
              QStringLiteral("s.Menu_ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
             {QStringLiteral("Resultfields"), QStringLiteral("s.Meas_ID IN ") + ofNew}};
@@ -499,13 +496,12 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
                 }
             QSqlQuery rows(db);
             rows.setForwardOnly(true);
-            exec(rows, QStringLiteral("SELECT s.ID, %1 FROM %2.[%3] s")
-                               .arg(names.join(QStringLiteral(", ")), Attached, name) +
+            exec(rows, QStringLiteral("SELECT s.ID, %1 FROM %2.[%3] s").arg(names.join(QStringLiteral(", ")),
+                                                                                 Attached, name) +
                            where(name));
             while (rows.next())
                 for (int i = 0; i < checked.size(); ++i) {
-                    const QString problem =
-                        storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
+                    const QString problem = storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
                     if (!problem.isEmpty())
                         throw ValueRefused{
                             refusedValueText(name + u' ' + shownInMessage(rows.value(0).toString()),
@@ -517,8 +513,7 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
             const QString columns = commonColumns(db, name);
             exec(q, QStringLiteral("SELECT COUNT(*) FROM %1.[%2]").arg(Attached, name));
             const int inFile = q.next() ? q.value(0).toInt() : 0;
-            exec(q, QStringLiteral("INSERT INTO main.[%1] (%2) SELECT %2 FROM %3.[%1] s")
-                            .arg(name, columns, Attached) +
+            exec(q, QStringLiteral("INSERT INTO main.[%1] (%2) SELECT %2 FROM %3.[%1] s").arg(name, columns, Attached) +
                         where(name));
             leftOut += inFile - q.numRowsAffected();
         }
@@ -543,11 +538,10 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
     RefreshMeasList();
     QString message = tr("Import erfolgreich abgeschlossen!");
     if (leftOut > 0)
-        message +=
-            QStringLiteral("\r\n") +
-            tr("%1 Zeilen der Datei gehören zu keiner neuen Messung oder sind schon vorhanden; sie wurden "
-               "nicht übernommen.")
-                .arg(leftOut);
+        message += QStringLiteral("\r\n") +
+                   tr("%1 Zeilen der Datei gehören zu keiner neuen Messung oder sind schon vorhanden; sie wurden "
+                      "nicht übernommen.")
+                       .arg(leftOut);
     showMessage(message);
     return true;
 }

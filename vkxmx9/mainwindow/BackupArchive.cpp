@@ -43,8 +43,8 @@ QString archiveError(archive* a) {
 
 constexpr qint64 ChunkSize = 1 << 16;
 
-// Database files pack into 7z at a modest ratio (measured data is stored compressed already); an archive
-// whose entries would unpack to far more than this is built to fill the disk, not a backup.
+// Database files pack into 7z at a modest ratio (measured data is stored compressed already); an archive whose
+// entries would unpack to far more than this is built to fill the disk, not a backup.
 constexpr qint64 MaxPackingRatio = 200;
 constexpr qint64 UnpackAllowance = qint64(64) << 20;
 
@@ -160,9 +160,8 @@ bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* er
     if (archive_read_open_fd(a.get(), file.handle(), ChunkSize) != ARCHIVE_OK)
         return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
     const auto tooLarge = [&](const QString& name) {
-        return fail(error,
-                    name + QStringLiteral(": ") +
-                        QStringLiteral("entry larger than a database in an archive of this size can be"));
+        return fail(error, name + QStringLiteral(": ") +
+                               QStringLiteral("entry larger than a database in an archive of this size can be"));
     };
     QHash<QString, qint64> written;
     archive_entry* entry = nullptr;

@@ -848,8 +848,7 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
         bool gzip;
         QJsonObject misbehaviour;
         const char* reason; // part of the failure's message
-        int deadlineMs =
-            120000; // only the trickle is about the deadline: a busy machine never reaches this one
+        int deadlineMs = 120000; // only the trickle is about the deadline: a busy machine never reaches this one
     };
     const qint64 GiB = qint64(1) << 30;
     const Case cases[] = {
