@@ -87,6 +87,9 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
+    // This start could not reach a running program safely: the user learns why two may be running.
+    if (!instance.warning().isEmpty())
+        QTimer::singleShot(0, &mainWindow, [&ui, &instance] { ui.showMessage(instance.warning()); });
     // A file the program was started with (opened from the desktop) is taken once the window is up.
     QTimer::singleShot(0, &mainWindow, [&mainWindow] {
         mainWindow.OeffneDateiArgumente(QApplication::arguments().mid(1));

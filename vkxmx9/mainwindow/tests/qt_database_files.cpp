@@ -736,8 +736,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY2(prog.connected(), c.name);
     }
 
-    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by its stated size before anything of it
-    // is written beside the database.
+    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by the size its header states before
+    // anything of it is read or written beside the database.
     const QString bomb = src + "/bomb";
     QVERIFY(QDir().mkpath(bomb));
     QVERIFY(QFile::copy(prog.dvxFile(), bomb + "/MX9_DVX.mxk"));
@@ -747,7 +747,9 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY(f.resize(qint64(256) << 20));
     }
     const QString message = restore(bomb);
-    QVERIFY2(message.startsWith(NotABackup) && message.contains("MX9.mxk: entry larger than"), qPrintable(message));
+    QVERIFY2(message.startsWith(NotABackup) &&
+                 message.contains("decoded size larger than an archive of this size can hold"),
+             qPrintable(message));
     QVERIFY(QFileInfo(prog.dir.filePath(QStringLiteral("foreign%1.zdvx").arg(n - 1))).size() < (1 << 20));
 
     QCOMPARE(bytes(prog.mainFile()), mainBefore);
