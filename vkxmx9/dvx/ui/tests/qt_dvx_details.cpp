@@ -6,7 +6,7 @@
 #include "DvxTestSupport.h"
 #include "ImageCompare.h"
 #include "MeasuredDataExport.h"
-#include "ResultExportWizard.h"
+#include "ExportWizard.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
@@ -434,7 +434,7 @@ private slots:
         const QString text = s.f.root.root() + "/Exportfile.txt";
         const QString csv = s.f.root.root() + "/Ergebnisse.csv";
         {
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 // The preset: text, every column, the value settings of the result export.
                 QCOMPARE(w.cobKind->currentText(), QStringLiteral("Text"));
                 QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Start Zeit"));
@@ -457,7 +457,7 @@ private slots:
         QVERIFY(written.contains("\t1013,25 mbar"));
         QVERIFY(written.endsWith("\r\n"));
         {
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
                 for (int i = 0; i < w.lwColumns->count(); ++i) {
                     const QString c = w.lwColumns->item(i)->text();
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(QFile::remove(csv));
         {
             // Read back: choosing it shows it, and exporting writes the same file again.
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 QCOMPARE(w.cobSpecification->count(), 2);
                 w.cobSpecification->setCurrentIndex(1);
                 w.specificationChosen();
