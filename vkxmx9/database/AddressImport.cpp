@@ -1,15 +1,19 @@
 #include "AddressImport.h"
 
+#include "AddressSources.h"
+
 #include "DatabaseError.h"
 #include "MeasuredDataExport.h"
 #include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "RegularFile.h"
 #include "SchemaSql.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,6 +133,8 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
     const QString quote = o.value(u"quote").toString(QString(s.quote));
     s.quote = quote.size() == 1 ? quote[0] : QChar();
     s.captions = o.value(u"captions").toBool(true);
+    if (AddressImport::encodings().contains(o.value(u"encoding").toString()))
+        s.encoding = o.value(u"encoding").toString();
     for (const QJsonValue& m : o.value(u"mapping").toArray()) {
         // A column number is taken only as a whole number within the range; anything else would silently
         // become another column.
@@ -160,6 +166,7 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
                         {"fieldSeparator", fieldSeparator},
                         {"quote", quote.isNull() ? QString() : QString(quote)},
                         {"captions", captions},
+                        {"encoding", encoding},
                         {"mapping", map}};
     return writeSpecificationDocument(fileName, o, error);
 }
@@ -174,8 +181,13 @@ constexpr qint64 ChunkBytes = 1 << 16;
 
 } // namespace
 
+QStringList encodings() {
+    return {QStringLiteral("UTF-8"), QStringLiteral("Windows-1252")};
+}
+
 SourceReader::SourceReader(const ImportSpecification& spec)
-    : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote) {}
+    : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote),
+      m_decoder(spec.encoding == u"Windows-1252" ? QStringDecoder("windows-1252") : QStringDecoder(QStringDecoder::Utf8)) {}
 
 SourceReader::~SourceReader() {
     if (m_fd >= 0)
@@ -332,6 +344,12 @@ bool SourceReader::next(QStringList& out) {
 
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error, qsizetype maxRecords) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(fileName); kind != AddressSources::Kind::Text) {
+        std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error);
+        if (records && maxRecords >= 0 && records->size() > maxRecords)
+            records->resize(maxRecords);
+        return records;
+    }
     SourceReader reader(spec);
     if (!reader.open(fileName, error))
         return std::nullopt;
@@ -365,6 +383,15 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         const SqlRow row(dm, Table);
         QList<int> fields;
         QStringList columns;
+        // Fields are named to the user by their captions, as the address list shows them.
+        QHash<QString, QString> fieldCaptions;
+        {
+            TableFieldSource source(dm, Table);
+            source.AdressenAfterOpen();
+            for (const FieldDef& f : source.fields())
+                fieldCaptions.insert(f.name.toLower(), f.displayName());
+        }
+        const auto captionOf = [&](const QString& name) { return fieldCaptions.value(name.toLower(), name); };
         for (const ImportSpecification::Mapping& m : spec.mapping) {
             const int i = row.fieldIndex(m.field);
             if (i < 0 || m.sourceColumn < 0) {
@@ -421,7 +448,7 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
                                       .arg(number)
                                       .arg(column + 1)
                                       .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
-                                      .arg(row.fieldName(fields[k]), record.value(column), problem));
+                                      .arg(captionOf(row.fieldName(fields[k])), record.value(column), problem));
                 }
                 if (native)
                     native->bind(k, sqliteStoredForm(v));
@@ -459,6 +486,28 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
 
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile); kind != AddressSources::Kind::Text) {
+        QString error;
+        const std::optional<QList<QStringList>> records = AddressSources::read(sourceFile, kind, &error);
+        if (!records)
+            return {false, 0, error};
+        ImportSpecification s = spec;
+        s.captions = s.captions || AddressSources::namesColumns(kind);
+        qsizetype at = 0;
+        const qint64 total = records->size();
+        if (progress && !progress(0, total))
+            return {false, 0, text("Abgebrochen, es wurde nichts eingelesen.")};
+        return importRecords(
+            dm, s,
+            [&](QStringList& r) {
+                if (at >= records->size())
+                    return false;
+                r = (*records)[at++];
+                return true;
+            },
+            [] { return QString(); },
+            progress ? std::function<bool()>([&] { return progress(at, total); }) : std::function<bool()>());
+    }
     SourceReader reader(spec);
     QString error;
     if (!reader.open(sourceFile, &error))

@@ -1,5 +1,6 @@
 // The main window's database files, data exchange, backup and restore.
 #include "AddressImportDialog.h"
+#include "TFrame_Adressen.h"
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
@@ -375,7 +376,11 @@ void TfrmMain::ImportiereAustauschdatei(const QString& fileName, int filterEntry
 
 void TfrmMain::Adressimport1Click() {
     AddressImportDialog dialog(m_dm, m_ui, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // An address list on show takes the new rows at once.
+    for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>())
+        adressen->Adressen->select();
 }
 
 void TfrmMain::Listeexportieren1Click() {
