@@ -7,10 +7,9 @@
 #include <QFile>
 #include <QXmlStreamWriter>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <shapefil.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -321,41 +320,64 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
 
 namespace {
 
-// A zip archive in memory through libarchive: entries stored or deflated, each in the order added.
+// A zip archive in memory, written with zlib: entries stored or deflated, without extra fields (an
+// OpenDocument file's first entry must have none, so that its media type stands at a fixed offset).
 class MemoryZip {
 public:
-    MemoryZip() : m_archive(archive_write_new()) {
-        archive_write_set_format_zip(m_archive);
-        archive_write_set_bytes_in_last_block(m_archive, 1);
-        archive_write_open(m_archive, this, nullptr, &MemoryZip::writeCallback, nullptr);
-    }
-    ~MemoryZip() { archive_write_free(m_archive); }
-    MemoryZip(const MemoryZip&) = delete;
-    MemoryZip& operator=(const MemoryZip&) = delete;
-
     bool add(const char* name, const QByteArray& bytes, bool store) {
-        if (archive_write_set_format_option(m_archive, "zip", "compression", store ? "store" : "deflate") !=
-            ARCHIVE_OK)
-            return false;
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
-        archive_entry_set_pathname(entry.get(), name);
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), bytes.size());
-        archive_entry_set_mtime(entry.get(), 315532800, 0); // 1980-01-01: the same bytes for the same table
-        return archive_write_header(m_archive, entry.get()) == ARCHIVE_OK &&
-               archive_write_data(m_archive, bytes.constData(), size_t(bytes.size())) == la_ssize_t(bytes.size());
+        QByteArray data = bytes;
+        if (!store) {
+            z_stream z{};
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return false;
+            data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+            z.avail_in = uInt(bytes.size());
+            z.next_out = reinterpret_cast<Bytef*>(data.data());
+            z.avail_out = uInt(data.size());
+            const int r = deflate(&z, Z_FINISH);
+            data.resize(qsizetype(z.total_out));
+            deflateEnd(&z);
+            if (r != Z_STREAM_END)
+                return false;
+        }
+        Entry e{name, quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
+                quint32(data.size()), quint32(bytes.size()), quint32(this->bytes.size()), quint16(store ? 0 : 8)};
+        // Local header: version 2.0, no flags, the time 1980-01-01 00:00 (the same bytes for the same table).
+        this->bytes += header(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
+                       le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
+                       e.name + data;
+        m_entries << e;
+        return true;
     }
-    bool finish() { return archive_write_close(m_archive) == ARCHIVE_OK; }
-    QString error() const { return QString::fromLocal8Bit(archive_error_string(m_archive)); }
+    bool finish() {
+        const quint32 start = quint32(bytes.size());
+        for (const Entry& e : std::as_const(m_entries))
+            bytes += header(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
+                     le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
+                     le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
+        const quint32 length = quint32(bytes.size()) - start;
+        bytes += header(0x06054b50) + le16(0) + le16(0) + le16(quint16(m_entries.size())) +
+                 le16(quint16(m_entries.size())) + le32(length) + le32(start) + le16(0);
+        return true;
+    }
+    QString error() const { return {}; }
     QByteArray bytes;
 
 private:
-    static la_ssize_t writeCallback(struct archive*, void* self, const void* buffer, size_t length) {
-        static_cast<MemoryZip*>(self)->bytes.append(static_cast<const char*>(buffer), qsizetype(length));
-        return la_ssize_t(length);
+    struct Entry {
+        QByteArray name;
+        quint32 crc, packed, size, offset;
+        quint16 method;
+    };
+    static QByteArray le16(quint16 v) {
+        QByteArray out;
+        out.append(char(v & 0xFF)).append(char(v >> 8));
+        return out;
     }
-    struct archive* m_archive;
+    static QByteArray le32(quint32 v) { return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16)); }
+    static QByteArray header(quint32 signature) { return le32(signature); }
+    QList<Entry> m_entries;
 };
 
 } // namespace
@@ -529,17 +551,18 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
             return cancelled(error);
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
-            int written = 1;
-            if (!v.isValid() || v.isNull())
-                written = DBFWriteNULLAttribute(h, r, c);
-            else if (types[c] == Type::Number || types[c] == Type::Whole)
-                written = DBFWriteDoubleAttribute(h, r, c, v.toDouble());
-            else if (types[c] == Type::Date)
-                written = DBFWriteStringAttribute(h, r, c, v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1().constData());
-            else
-                written = DBFWriteStringAttribute(h, r, c, encodeAnsi(s.text(r, c)).left(254).constData());
-            // A value wider than its field is cut (shapelib says so with 0); only a failed write stops.
-            (void)written;
+            // A value wider than its field is cut (shapelib then answers 0), which is no reason to stop.
+            if (!v.isValid() || v.isNull()) {
+                DBFWriteNULLAttribute(h, r, c);
+            } else if (types[c] == Type::Number || types[c] == Type::Whole) {
+                DBFWriteDoubleAttribute(h, r, c, v.toDouble());
+            } else if (types[c] == Type::Date) {
+                // A date field takes its eight digits as they stand (the string writer would format a number).
+                QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                DBFWriteAttributeDirectly(h, r, c, digits.data());
+            } else {
+                DBFWriteStringAttribute(h, r, c, encodeAnsi(s.text(r, c)).left(254).constData());
+            }
         }
     }
     return true;

@@ -16,8 +16,7 @@ using Kind = ExportSpecification::Kind;
 
 // Two rows with what trips writers: separators, quotes and a backslash in text, text outside ASCII, a
 // negative fraction, empty cells of every type.
-MemTable sample() {
-    MemTable t("Werte");
+void fillSample(MemTable& t) {
     t.addField("Name", TFieldType::ftString, 40);
     t.addField("Wert", TFieldType::ftFloat);
     t.addField("Anzahl", TFieldType::ftInteger);
@@ -26,7 +25,6 @@ MemTable sample() {
     t.open();
     t.appendRecord({QString::fromUtf8("M\xC3\xBCller; \"A\""), 1234.5, 7, QDate(2024, 3, 1), true});
     t.appendRecord({QString::fromUtf8("Zo\xC3\xAB (x)\\"), -0.25, QVariant(), QVariant(), false});
-    return t;
 }
 
 // The columns chosen and put in another order; the user's own forms of dates and Booleans.
@@ -62,8 +60,9 @@ protected:
     QString python(const char* kind, const QString& file) {
         return run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", kind, file});
     }
+    void SetUp() override { fillSample(table); }
     QTemporaryDir dir;
-    MemTable table = sample();
+    MemTable table{"Werte"};
 };
 
 // The spreadsheets and dBase, read back by python's own readers: numbers stay numbers, empty cells are
@@ -139,7 +138,7 @@ TEST_F(ExportFormatsTest, LdifEntriesDecode) {
     QList<QMap<QByteArray, QString>> entries;
     for (const QByteArray& line : lines) {
         if (line.startsWith("dn: "))
-            entries.append({});
+            entries.append(QMap<QByteArray, QString>());
         if (entries.isEmpty() || line.isEmpty())
             continue;
         const qsizetype colon = line.indexOf(':');
