@@ -145,9 +145,10 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
             if (error)
                 *error = text("%1: Die Spaltennummer %2 liegt nicht zwischen 1 und %3.")
                              .arg(fileName,
-                                  column.isDouble() ? QString::number(c + 1, 'g', 17)
-                                                    : QString::fromUtf8(QJsonDocument(QJsonArray{column})
-                                                                            .toJson(QJsonDocument::Compact)),
+                                  column.isDouble()
+                                      ? QString::number(c + 1, 'g', 17)
+                                      : QString::fromUtf8(
+                                            QJsonDocument(QJsonArray{column}).toJson(QJsonDocument::Compact)),
                                   QString::number(AddressImport::MaxSourceColumns));
             return std::nullopt;
         }
@@ -187,7 +188,8 @@ QStringList encodings() {
 
 SourceReader::SourceReader(const ImportSpecification& spec)
     : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote),
-      m_decoder(spec.encoding == u"Windows-1252" ? QStringDecoder("windows-1252") : QStringDecoder(QStringDecoder::Utf8)) {}
+      m_decoder(spec.encoding == u"Windows-1252" ? QStringDecoder("windows-1252")
+                                                 : QStringDecoder(QStringDecoder::Utf8)) {}
 
 SourceReader::~SourceReader() {
     if (m_fd >= 0)
@@ -270,10 +272,11 @@ bool SourceReader::next(QStringList& out) {
             return true;
         }
         if (i - recordStart > MaxRecordChars)
-            return malformed(quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
-                                    : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
-                                          .arg(m_line)
-                                          .arg(MaxRecordChars));
+            return malformed(
+                quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
+                       : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
+                             .arg(m_line)
+                             .arg(MaxRecordChars));
         const QChar c = m_buffer[i];
         if (quoted) {
             if (c == m_quote) {
@@ -293,7 +296,8 @@ bool SourceReader::next(QStringList& out) {
             ++i;
             continue;
         }
-        if (c == m_sep[0] && available(m_sep.size()) && QStringView(m_buffer).sliced(i, m_sep.size()) == m_sep) {
+        if (c == m_sep[0] && available(m_sep.size()) &&
+            QStringView(m_buffer).sliced(i, m_sep.size()) == m_sep) {
             record << field;
             field.clear();
             any = true;
@@ -344,7 +348,8 @@ bool SourceReader::next(QStringList& out) {
 
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error, qsizetype maxRecords) {
-    if (const AddressSources::Kind kind = AddressSources::kindOf(fileName); kind != AddressSources::Kind::Text) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(fileName);
+        kind != AddressSources::Kind::Text) {
         std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error);
         if (records && maxRecords >= 0 && records->size() > maxRecords)
             records->resize(maxRecords);
@@ -409,9 +414,10 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
             throw DatabaseError(db.lastError().text());
         // One statement for all records, prepared once; on SQLite on the connection's own handle, without the
         // Qt binding layer.
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
+                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         QSqlQuery insert(db);
         std::optional<NativeStatement> native;
         if (!mysql)
@@ -443,12 +449,13 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
                 QVariant v = convert(record.value(column), row.fields()[fields[k]], &problem);
                 if (!problem.isEmpty()) {
                     const QString name = captions.value(column);
-                    return refuse(text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
-                                       "nichts eingelesen.")
-                                      .arg(number)
-                                      .arg(column + 1)
-                                      .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
-                                      .arg(captionOf(row.fieldName(fields[k])), record.value(column), problem));
+                    return refuse(
+                        text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
+                             "nichts eingelesen.")
+                            .arg(number)
+                            .arg(column + 1)
+                            .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
+                            .arg(captionOf(row.fieldName(fields[k])), record.value(column), problem));
                 }
                 if (native)
                     native->bind(k, sqliteStoredForm(v));
@@ -486,7 +493,8 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
 
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress) {
-    if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile); kind != AddressSources::Kind::Text) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile);
+        kind != AddressSources::Kind::Text) {
         QString error;
         const std::optional<QList<QStringList>> records = AddressSources::read(sourceFile, kind, &error);
         if (!records)

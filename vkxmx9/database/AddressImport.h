@@ -11,7 +11,8 @@
 class TfrmDatenModul;
 
 // A saved address import: how a source file (separated text, a spreadsheet, a dBase table, an HTML table or
-// XML, told by its extension) is read and which of its columns go to which field of the address table. Saved as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
+// XML, told by its extension) is read and which of its columns go to which field of the address table. Saved
+// as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
 struct ImportSpecification {
     struct Mapping {
         int sourceColumn = 0; // 0-based column of the source file

@@ -106,7 +106,8 @@ bool failed(QString* error, const QString& why) {
 // The parts of a zip archive that are wanted, each unpacked up to the limit of all parts together: a part
 // that says it is smaller than it unpacks to is stopped at the limit as well.
 std::optional<QHash<QString, QByteArray>> unzip(const QByteArray& bytes, const QString& fileName,
-                                               const std::function<bool(const QString&)>& wanted, QString* error) {
+                                                const std::function<bool(const QString&)>& wanted,
+                                                QString* error) {
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_memory(a.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK) {
@@ -122,11 +123,13 @@ std::optional<QHash<QString, QByteArray>> unzip(const QByteArray& bytes, const Q
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK || ++entries > 10000) {
-            failed(error, text("%1 ist beschädigt: %2").arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
+            failed(error, text("%1 ist beschädigt: %2")
+                              .arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
             return std::nullopt;
         }
-        const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
-                                                                                  : archive_entry_pathname(entry));
+        const QString name =
+            QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
+                                                                 : archive_entry_pathname(entry));
         if (!wanted(name))
             continue;
         QByteArray data;
@@ -134,14 +137,17 @@ std::optional<QHash<QString, QByteArray>> unzip(const QByteArray& bytes, const Q
         for (;;) {
             const la_ssize_t n = archive_read_data(a.get(), chunk, sizeof chunk);
             if (n < 0) {
-                failed(error, text("%1 ist beschädigt: %2").arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
+                failed(error, text("%1 ist beschädigt: %2")
+                                  .arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
                 return std::nullopt;
             }
             if (n == 0)
                 break;
             total += n;
             if (total > MaxUnpackedBytes) {
-                failed(error, text("%1 ist zu groß: entpackt mehr als %2 MB.").arg(fileName).arg(MaxUnpackedBytes >> 20));
+                failed(error, text("%1 ist zu groß: entpackt mehr als %2 MB.")
+                                  .arg(fileName)
+                                  .arg(MaxUnpackedBytes >> 20));
                 return std::nullopt;
             }
             data.append(chunk, n);
@@ -174,17 +180,19 @@ int rowOf(QStringView reference) {
 
 std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName, QString* error) {
     // The parts of the first sheet: the workbook names it, its relations give its part.
-    const auto parts = unzip(bytes, fileName,
-                             [](const QString& n) {
-                                 return n == u"xl/workbook.xml" || n == u"xl/_rels/workbook.xml.rels" ||
-                                        n == u"xl/sharedStrings.xml" || n == u"xl/styles.xml" ||
-                                        n.startsWith(u"xl/worksheets/sheet");
-                             },
-                             error);
+    const auto parts = unzip(
+        bytes, fileName,
+        [](const QString& n) {
+            return n == u"xl/workbook.xml" || n == u"xl/_rels/workbook.xml.rels" ||
+                   n == u"xl/sharedStrings.xml" || n == u"xl/styles.xml" ||
+                   n.startsWith(u"xl/worksheets/sheet");
+        },
+        error);
     if (!parts)
         return std::nullopt;
     QString sheetId;
-    for (QXmlStreamReader x(parts->value(QStringLiteral("xl/workbook.xml"))); !x.atEnd() && sheetId.isEmpty();)
+    for (QXmlStreamReader x(parts->value(QStringLiteral("xl/workbook.xml")));
+         !x.atEnd() && sheetId.isEmpty();)
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet")
             for (const QXmlStreamAttribute& a : x.attributes())
                 if (a.name() == u"id")
@@ -298,7 +306,8 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
 }
 
 std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const auto parts = unzip(bytes, fileName, [](const QString& n) { return n == u"content.xml"; }, error);
+    const auto parts = unzip(
+        bytes, fileName, [](const QString& n) { return n == u"content.xml"; }, error);
     if (!parts)
         return std::nullopt;
     if (!parts->contains(QStringLiteral("content.xml"))) {
@@ -320,7 +329,8 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             const int rowRepeat = std::max(1, attr(x.attributes(), "number-rows-repeated").toInt());
             QStringList cells;
             QList<int> repeats;
-            while (!x.atEnd() && !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"table-row")) {
+            while (!x.atEnd() &&
+                   !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"table-row")) {
                 if (!x.isStartElement() || (x.name() != u"table-cell" && x.name() != u"covered-table-cell"))
                     continue;
                 const QXmlStreamAttributes a = x.attributes();
@@ -357,7 +367,8 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             for (int k = 0; k < times; ++k, ++row) {
                 int column = 0;
                 for (qsizetype c = 0; c < cells.size() && column < AddressImport::MaxSourceColumns; ++c)
-                    for (int n = 0; n < (cells[c].isEmpty() ? 1 : repeats[c]) && column < AddressImport::MaxSourceColumns;
+                    for (int n = 0; n < (cells[c].isEmpty() ? 1 : repeats[c]) &&
+                                    column < AddressImport::MaxSourceColumns;
                          ++n) {
                         if (!rows.set(row, column, cells[c])) {
                             failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
@@ -481,8 +492,9 @@ std::optional<Records> readDbf(const QString& fileName, QString* error) {
                 record << (raw.size() == 8 ? raw.mid(6, 2) + u'.' + raw.mid(4, 2) + u'.' + raw.left(4) : raw);
                 break;
             case 'L':
-                record << (raw.isEmpty() || raw == u"?" ? QString()
-                                                        : booleanText(QStringLiteral("TtYyJj").contains(raw[0])));
+                record << (raw.isEmpty() || raw == u"?"
+                               ? QString()
+                               : booleanText(QStringLiteral("TtYyJj").contains(raw[0])));
                 break;
             default:
                 record << raw;
@@ -512,7 +524,8 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
         return std::nullopt;
     }
     const auto named = [](xmlNode* n, const char* name) {
-        return n->type == XML_ELEMENT_NODE && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+        return n->type == XML_ELEMENT_NODE &&
+               xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
     };
     // Depth-first search for the first table, without recursion.
     xmlNode* table = nullptr;

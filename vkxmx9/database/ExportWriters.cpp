@@ -70,8 +70,9 @@ bool sql(const Sheet& s, QString& out, QString* error) {
     QStringList names;
     for (const QString& c : s.columns)
         names << quoteName(c);
-    const QString head = QStringLiteral("INSERT INTO ") + quoteName(s.name.isEmpty() ? QStringLiteral("Data") : s.name) +
-                         QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    const QString head =
+        QStringLiteral("INSERT INTO ") + quoteName(s.name.isEmpty() ? QStringLiteral("Data") : s.name) +
+        QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
@@ -123,10 +124,12 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
 
 bool dif(const Sheet& s, QString& out, QString* error) {
     const auto textCell = [](QString t) {
-        return QStringLiteral("1,0\r\n\"") + t.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"\r\n");
+        return QStringLiteral("1,0\r\n\"") + t.replace(u'"', QStringLiteral("\"\"")) +
+               QStringLiteral("\"\r\n");
     };
     const int rows = s.rows + (s.captions ? 1 : 0);
-    out = QStringLiteral("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,%1\r\n\"\"\r\nTUPLES\r\n0,%2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n")
+    out = QStringLiteral("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,%1\r\n\"\"\r\nTUPLES\r\n0,%"
+                         "2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n")
               .arg(s.columns.size())
               .arg(rows);
     if (s.captions) {
@@ -154,7 +157,8 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
     // Attribute names: letters, digits and "-", starting with a letter; the same name twice gets a number.
     QStringList attributes;
     for (const QString& c : s.columns) {
-        QString a = identifier(c, [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-'); });
+        QString a = identifier(
+            c, [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-'); });
         a.replace(u'_', u'-');
         QString unique = a;
         for (int n = 2; attributes.contains(unique, Qt::CaseInsensitive); ++n)
@@ -164,8 +168,8 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
     const QByteArray unit = identifier(s.name.isEmpty() ? QStringLiteral("Data") : s.name, [](QChar ch) {
                                 return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-');
                             }).toLatin1();
-    // A value that is not a safe string (non-ASCII, line breaks, a leading blank, ":" or "<", a trailing blank)
-    // is written in base64 after "::".
+    // A value that is not a safe string (non-ASCII, line breaks, a leading blank, ":" or "<", a trailing
+    // blank) is written in base64 after "::".
     const auto line = [](const QByteArray& attribute, const QString& value) {
         const QByteArray bytes = value.toUtf8();
         bool safe = !bytes.startsWith(' ') && !bytes.startsWith(':') && !bytes.startsWith('<') &&
@@ -178,8 +182,8 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
-        out += "\ndn: cn=" + QByteArray::number(r + 1) + ",ou=" + unit + "\nobjectClass: top\ncn: " +
-               QByteArray::number(r + 1) + '\n';
+        out += "\ndn: cn=" + QByteArray::number(r + 1) + ",ou=" + unit +
+               "\nobjectClass: top\ncn: " + QByteArray::number(r + 1) + '\n';
         for (int c = 0; c < s.columns.size(); ++c) {
             const QVariant v = s.value(r, c);
             if (v.isValid() && !v.isNull())
@@ -224,7 +228,8 @@ bool rtf(const Sheet& s, QByteArray& out, QString* error) {
             o += "\\pard\\intbl " + escaped(cell(c)) + "\\cell\n";
         return o + "\\row\n";
     };
-    out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\landscape\\paperw16838\\paperh11906"
+    out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
+          "Arial;}}\\landscape\\paperw16838\\paperh11906"
           "\\margl1134\\margr1134\\fs16\n";
     if (s.captions)
         out += row([&](int c) { return s.columns[c]; });
@@ -277,25 +282,28 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
         }
         return '(' + o + ") Tj\n";
     };
-    QList<QByteArray> objects; // object n+1 is objects[n]
+    QList<QByteArray> objects;                                     // object n+1 is objects[n]
     objects << "<< /Type /Catalog /Pages 2 0 R >>" << QByteArray() /* pages, below */
             << "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>";
     QList<int> pageObjects;
     const int pages = std::max(1, int((lines.size() + perPage - 1) / perPage));
     for (int p = 0; p < pages; ++p) {
         QByteArray content = "BT\n/F1 " + QByteArray::number(size, 'f', 2) + " Tf\n" +
-                             QByteArray::number(leading, 'f', 2) + " TL\n" + QByteArray::number(Margin) + ' ' +
-                             QByteArray::number(PageHeight - Margin - size, 'f', 2) + " Td\n";
+                             QByteArray::number(leading, 'f', 2) + " TL\n" + QByteArray::number(Margin) +
+                             ' ' + QByteArray::number(PageHeight - Margin - size, 'f', 2) + " Td\n";
         if (s.captions)
             content += pdfText(s.columns) + "T*\n";
-        for (qsizetype l = qsizetype(p) * perPage; l < std::min(lines.size(), qsizetype(p + 1) * perPage); ++l)
+        for (qsizetype l = qsizetype(p) * perPage; l < std::min(lines.size(), qsizetype(p + 1) * perPage);
+             ++l)
             content += pdfText(lines[l]) + "T*\n";
         content += "ET\n";
-        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "endstream";
         const int contentObject = int(objects.size());
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents " +
-                       QByteArray::number(contentObject) + " 0 R >>";
+        objects
+            << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " +
+                   QByteArray::number(contentObject) + " 0 R >>";
         pageObjects << int(objects.size());
     }
     QByteArray kids;
@@ -314,7 +322,8 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
     for (qsizetype o : offsets)
         out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info " +
-           QByteArray::number(objects.size()) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+           QByteArray::number(objects.size()) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
     return true;
 }
 
@@ -328,7 +337,8 @@ public:
         QByteArray data = bytes;
         if (!store) {
             z_stream z{};
-            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+                Z_OK)
                 return false;
             data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
@@ -341,8 +351,12 @@ public:
             if (r != Z_STREAM_END)
                 return false;
         }
-        Entry e{name, quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
-                quint32(data.size()), quint32(bytes.size()), quint32(this->bytes.size()), quint16(store ? 0 : 8)};
+        Entry e{name,
+                quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
+                quint32(data.size()),
+                quint32(bytes.size()),
+                quint32(this->bytes.size()),
+                quint16(store ? 0 : 8)};
         // Local header: version 2.0, no flags, the time 1980-01-01 00:00 (the same bytes for the same table).
         this->bytes += header(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
                        le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
@@ -353,9 +367,9 @@ public:
     bool finish() {
         const quint32 start = quint32(bytes.size());
         for (const Entry& e : std::as_const(m_entries))
-            bytes += header(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
-                     le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
-                     le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
+            bytes += header(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) +
+                     le16(0x21) + le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) +
+                     le16(0) + le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
         const quint32 length = quint32(bytes.size()) - start;
         bytes += header(0x06054b50) + le16(0) + le16(0) + le16(quint16(m_entries.size())) +
                  le16(quint16(m_entries.size())) + le32(length) + le32(start) + le16(0);
@@ -513,7 +527,7 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
                                               ? Type::Number
                                               : Type::Whole)
                            : v.typeId() == QMetaType::QDate ? Type::Date
-                                                             : Type::Text;
+                                                            : Type::Text;
             if (!seen[c])
                 types[c] = t;
             else if (types[c] != t)
@@ -531,9 +545,11 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
     // Field names: at most 10 ASCII letters, digits or "_", unique.
     QStringList names;
     for (int c = 0; c < count; ++c) {
-        QString n = identifier(s.columns[c], [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'_'); })
-                        .left(10)
-                        .toUpper();
+        QString n =
+            identifier(s.columns[c],
+                       [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'_'); })
+                .left(10)
+                .toUpper();
         QString unique = n;
         for (int k = 2; names.contains(unique); ++k)
             unique = n.left(10 - int(QString::number(k).size())) + QString::number(k);
@@ -542,9 +558,9 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
         const int added = types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
                           : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, 19, 0)
                           : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
-                                                    : DBFAddField(h, name.constData(), FTString, widths[c], 0);
+                                                   : DBFAddField(h, name.constData(), FTString, widths[c], 0);
         if (added < 0)
-            return failed(QCoreApplication::translate("TfrmDatenModul", "Feld %1 nicht gefunden.").arg(s.columns[c]));
+            return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
     }
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
@@ -557,7 +573,8 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
             } else if (types[c] == Type::Number || types[c] == Type::Whole) {
                 DBFWriteDoubleAttribute(h, r, c, v.toDouble());
             } else if (types[c] == Type::Date) {
-                // A date field takes its eight digits as they stand (the string writer would format a number).
+                // A date field takes its eight digits as they stand (the string writer would format a
+                // number).
                 QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
                 DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else {

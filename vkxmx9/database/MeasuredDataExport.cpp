@@ -33,14 +33,12 @@ struct KindEntry {
     const char* name;   // in the specification file
     const char* suffix; // of the files written
 };
-const KindEntry Kinds[] = {{Kind::Text, "text", "txt"},  {Kind::Csv, "csv", "csv"},
-                           {Kind::Html, "html", "html"}, {Kind::Xml, "xml", "xml"},
-                           {Kind::Xlsx, "xlsx", "xlsx"}, {Kind::Ods, "ods", "ods"},
-                           {Kind::Clipboard, "clipboard", ""},
-                           {Kind::Sql, "sql", "sql"},    {Kind::Rtf, "rtf", "rtf"},
-                           {Kind::Pdf, "pdf", "pdf"},    {Kind::Dbf, "dbf", "dbf"},
-                           {Kind::Sylk, "sylk", "slk"},  {Kind::Dif, "dif", "dif"},
-                           {Kind::Ldif, "ldif", "ldif"}};
+const KindEntry Kinds[] = {
+    {Kind::Text, "text", "txt"},        {Kind::Csv, "csv", "csv"},    {Kind::Html, "html", "html"},
+    {Kind::Xml, "xml", "xml"},          {Kind::Xlsx, "xlsx", "xlsx"}, {Kind::Ods, "ods", "ods"},
+    {Kind::Clipboard, "clipboard", ""}, {Kind::Sql, "sql", "sql"},    {Kind::Rtf, "rtf", "rtf"},
+    {Kind::Pdf, "pdf", "pdf"},          {Kind::Dbf, "dbf", "dbf"},    {Kind::Sylk, "sylk", "slk"},
+    {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}};
 const QString Utf8 = QStringLiteral("UTF-8"), Utf16 = QStringLiteral("UTF-16"),
               Ansi = QStringLiteral("Windows-1252");
 
@@ -191,7 +189,8 @@ namespace {
 
 // The fields written, in order, and their names; empty (with *error) when the specification names a field
 // the table lacks.
-std::optional<QList<int>> chosenFields(const MemTable& table, const ExportSpecification& spec, QString* error) {
+std::optional<QList<int>> chosenFields(const MemTable& table, const ExportSpecification& spec,
+                                       QString* error) {
     QList<int> fields;
     if (spec.columns.isEmpty()) {
         for (int i = 0; i < table.fieldCount(); ++i)
@@ -222,7 +221,8 @@ QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteO
 }
 
 // Separated text, HTML and XML.
-bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec, QString& out, QString* error) {
+bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec, QString& out,
+              QString* error) {
     QStringList names = sheet.columns;
     const auto cancelled = [error] {
         if (error)
@@ -258,7 +258,7 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
     const bool html = spec.kind == Kind::Html;
     const bool csv = spec.kind == Kind::Csv;
     // The clipboard takes tab-separated lines, as spreadsheets paste them.
-    const QString sep = spec.kind == Kind::Clipboard              ? QStringLiteral("\t")
+    const QString sep = spec.kind == Kind::Clipboard          ? QStringLiteral("\t")
                         : csv && spec.fieldSeparator == u"\t" ? QStringLiteral(";")
                                                               : spec.fieldSeparator;
     const QString end = spec.kind == Kind::Clipboard ? QStringLiteral("\n") : spec.recordSeparator;
@@ -310,7 +310,8 @@ ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& s
     sheet.text = [&table, &spec, fields](int row, int column) {
         const int field = fields[column];
         QString t = cell(table.valueAt(row, field), spec);
-        if (table.field(field).type == TFieldType::ftCurrency && !spec.currencySymbol.isEmpty() && !t.isEmpty())
+        if (table.field(field).type == TFieldType::ftCurrency && !spec.currencySymbol.isEmpty() &&
+            !t.isEmpty())
             t += u' ' + spec.currencySymbol;
         return t;
     };
@@ -321,11 +322,11 @@ ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& s
 
 // Lets a library write a fresh file beside the target (same folder, ending in suffix) and renames it into
 // place when complete; the target stays as it was on failure.
-bool writeBeside(const QString& target, const QString& suffix, const std::function<bool(const QString&)>& writer,
-                 QString* error) {
+bool writeBeside(const QString& target, const QString& suffix,
+                 const std::function<bool(const QString&)>& writer, QString* error) {
     const QFileInfo info(target);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.") +
-                        suffix);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX.") + suffix);
     if (!file.open()) {
         if (error)
             *error = file.errorString();
@@ -335,7 +336,8 @@ bool writeBeside(const QString& target, const QString& suffix, const std::functi
     if (!writer(file.fileName()))
         return false;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -382,7 +384,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         ok = writeBeside(
             fileName, ExportSpecification::suffix(spec.kind),
             [&](const QString& file) {
-                return xlsx ? ExportWriters::xlsx(sheet, file, error) : ExportWriters::dbf(sheet, file, error);
+                return xlsx ? ExportWriters::xlsx(sheet, file, error)
+                            : ExportWriters::dbf(sheet, file, error);
             },
             error);
         if (ok && progress)
@@ -427,7 +430,6 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         progress(sheet.rows, sheet.rows);
     return true;
 }
-
 
 QString defaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber) {
     return IniFile(dm.IniDateiFileName)

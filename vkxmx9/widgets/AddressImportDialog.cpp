@@ -6,8 +6,8 @@
 #include "WindowUi.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,17 +17,17 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 // Records read to show the source's columns.
 constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
-}
+} // namespace
 
 AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_ui(ui) {
@@ -188,8 +188,9 @@ void AddressImportDialog::readColumns() {
 }
 
 void AddressImportDialog::chooseFile() {
-    const QString file = m_ui.getOpenFileName(this, windowTitle(), QFileInfo(fileEdit->text()).path(),
-                                              tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)"));
+    const QString file =
+        m_ui.getOpenFileName(this, windowTitle(), QFileInfo(fileEdit->text()).path(),
+                             tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)"));
     if (file.isEmpty())
         return;
     fileEdit->setText(file);

@@ -42,9 +42,8 @@ const KindEntry Kinds[] = {{Kind::Text, QT_TRANSLATE_NOOP("ExportWizard", "Text"
                            {Kind::Dif, "DIF"},
                            {Kind::Ldif, "LDIF"}};
 
-const QList<QPair<QString, const char*>> RecordSeparators = {{QStringLiteral("\r\n"), "CR LF"},
-                                                             {QStringLiteral("\n"), "LF"},
-                                                             {QStringLiteral("\r"), "CR"}};
+const QList<QPair<QString, const char*>> RecordSeparators = {
+    {QStringLiteral("\r\n"), "CR LF"}, {QStringLiteral("\n"), "LF"}, {QStringLiteral("\r"), "CR"}};
 
 // The field separator as typed: "\t" for a tab.
 QString shownSeparator(const QString& s) {
@@ -180,16 +179,19 @@ void ExportWizard::fillSpecifications(const QString& current) {
             continue;
         const QString name = f.left(at);
         const QString key = f.mid(at + 5);
-        entries.append({key.compare(m_key, Qt::CaseInsensitive) == 0 ? name : name + QStringLiteral(" (") + key + u')',
-                        QDir(m_folder).filePath(f)});
+        entries.append(
+            {key.compare(m_key, Qt::CaseInsensitive) == 0 ? name : name + QStringLiteral(" (") + key + u')',
+             QDir(m_folder).filePath(f)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.shown.compare(b.shown, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.shown.compare(b.shown, Qt::CaseInsensitive) < 0;
+    });
     cobSpecification->clear();
     cobSpecification->addItem(QString());
     for (const Entry& e : entries)
         cobSpecification->addItem(e.shown, e.file);
-    cobSpecification->setCurrentIndex(current.isEmpty() ? 0 : std::max(0, cobSpecification->findText(current)));
+    cobSpecification->setCurrentIndex(current.isEmpty() ? 0
+                                                        : std::max(0, cobSpecification->findText(current)));
 }
 
 ExportSpecification ExportWizard::specification() const {
@@ -269,7 +271,8 @@ void ExportWizard::specificationChosen() {
     }
     showSpecification(*spec);
     const QString name = QFileInfo(file).fileName();
-    edSpecificationName->setText(name.left(name.lastIndexOf(QStringLiteral(".EXP-"), -1, Qt::CaseInsensitive)));
+    edSpecificationName->setText(
+        name.left(name.lastIndexOf(QStringLiteral(".EXP-"), -1, Qt::CaseInsensitive)));
 }
 
 bool ExportWizard::saveSpecification() {

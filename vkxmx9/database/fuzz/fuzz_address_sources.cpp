@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using Kind = AddressSources::Kind;
-    for (const auto& [suffix, kind] : {std::pair{"xlsx", Kind::Xlsx}, std::pair{"ods", Kind::Ods},
-                                       std::pair{"xls", Kind::Xls}, std::pair{"dbf", Kind::Dbf},
-                                       std::pair{"html", Kind::Html}, std::pair{"xml", Kind::Xml}}) {
+    for (const auto& [suffix, kind] :
+         {std::pair{"xlsx", Kind::Xlsx}, std::pair{"ods", Kind::Ods}, std::pair{"xls", Kind::Xls},
+          std::pair{"dbf", Kind::Dbf}, std::pair{"html", Kind::Html}, std::pair{"xml", Kind::Xml}}) {
         const QString file = fuzzInputFile(QStringLiteral("in.") + QLatin1String(suffix), data, size);
         if (file.isEmpty())
             return 0;

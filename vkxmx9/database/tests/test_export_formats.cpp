@@ -54,9 +54,7 @@ protected:
         EXPECT_TRUE(MeasuredDataExport::write(table, s, file, {}, &error)) << error.toStdString();
         return file;
     }
-    QString written(Kind kind) {
-        return written(ExportSpecification::suffix(kind), spec(kind));
-    }
+    QString written(Kind kind) { return written(ExportSpecification::suffix(kind), spec(kind)); }
     QString python(const char* kind, const QString& file) {
         return run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", kind, file});
     }
@@ -68,16 +66,14 @@ protected:
 // The spreadsheets and dBase, read back by python's own readers: numbers stay numbers, empty cells are
 // empty, text keeps its characters, dates and Booleans have the chosen forms (dBase: a date field).
 TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
-    EXPECT_EQ(python("xlsx", written(Kind::Xlsx)),
-              "sheet Werte\n"
-              "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-              "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
-              "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
-    EXPECT_EQ(python("ods", written(Kind::Ods)),
-              "sheet Werte\n"
-              "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-              "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7.0 | 'ja'\n"
-              "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("xlsx", written(Kind::Xlsx)), "sheet Werte\n"
+                                                   "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+                                                   "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
+                                                   "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("ods", written(Kind::Ods)), "sheet Werte\n"
+                                                 "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+                                                 "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7.0 | 'ja'\n"
+                                                 "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
     EXPECT_EQ(python("dbf", written(Kind::Dbf)),
               "fields [('TAG', 'D'), ('NAME', 'C'), ('WERT', 'N'), ('ANZAHL', 'N'), ('AKTIV', 'C')]\n"
               "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
@@ -101,26 +97,27 @@ TEST_F(ExportFormatsTest, SqlScriptRunsInSqlite) {
 
 // The text formats, byte for byte where they are plain, parsed where they encode.
 TEST_F(ExportFormatsTest, PlainTextFormatsAreExact) {
-    const auto text = [&](Kind kind) {
-        return QString::fromUtf8(dbtest::fileBytes(written(kind)));
-    };
-    EXPECT_EQ(text(Kind::Sylk), "ID;PMX9\r\n"
-                                "C;Y1;X1;K\"Tag\"\r\nC;Y1;X2;K\"Name\"\r\nC;Y1;X3;K\"Wert\"\r\nC;Y1;X4;K\"Anzahl\"\r\n"
-                                "C;Y1;X5;K\"Aktiv\"\r\n"
-                                "C;Y2;X1;K\"01/03/2024\"\r\nC;Y2;X2;K\"Müller;; 'A'\"\r\nC;Y2;X3;K1234.5\r\nC;Y2;X4;K7\r\n"
-                                "C;Y2;X5;K\"ja\"\r\n"
-                                "C;Y3;X2;K\"Zoë (x)\\\"\r\nC;Y3;X3;K-0.25\r\nC;Y3;X5;K\"nein\"\r\n"
-                                "E\r\n");
-    EXPECT_EQ(text(Kind::Dif), "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\nDATA\r\n0,0\r\n"
-                               "\"\"\r\n"
-                               "-1,0\r\nBOT\r\n1,0\r\n\"Tag\"\r\n1,0\r\n\"Name\"\r\n1,0\r\n\"Wert\"\r\n1,0\r\n"
-                               "\"Anzahl\"\r\n1,0\r\n\"Aktiv\"\r\n"
-                               "-1,0\r\nBOT\r\n1,0\r\n\"01/03/2024\"\r\n1,0\r\n\"Müller; \"\"A\"\"\"\r\n0,1234.5\r\nV\r\n"
-                               "0,7\r\nV\r\n1,0\r\n\"ja\"\r\n"
-                               "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n1,0\r\n\"Zoë (x)\\\"\r\n0,-0.25\r\nV\r\n1,0\r\n\"\"\r\n"
-                               "1,0\r\n\"nein\"\r\n"
-                               "-1,0\r\nEOD\r\n");
-    // The clipboard: tab-separated lines as spreadsheets paste them, whatever separators the file formats use.
+    const auto text = [&](Kind kind) { return QString::fromUtf8(dbtest::fileBytes(written(kind))); };
+    EXPECT_EQ(text(Kind::Sylk),
+              "ID;PMX9\r\n"
+              "C;Y1;X1;K\"Tag\"\r\nC;Y1;X2;K\"Name\"\r\nC;Y1;X3;K\"Wert\"\r\nC;Y1;X4;K\"Anzahl\"\r\n"
+              "C;Y1;X5;K\"Aktiv\"\r\n"
+              "C;Y2;X1;K\"01/03/2024\"\r\nC;Y2;X2;K\"Müller;; 'A'\"\r\nC;Y2;X3;K1234.5\r\nC;Y2;X4;K7\r\n"
+              "C;Y2;X5;K\"ja\"\r\n"
+              "C;Y3;X2;K\"Zoë (x)\\\"\r\nC;Y3;X3;K-0.25\r\nC;Y3;X5;K\"nein\"\r\n"
+              "E\r\n");
+    EXPECT_EQ(text(Kind::Dif),
+              "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\nDATA\r\n0,0\r\n"
+              "\"\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"Tag\"\r\n1,0\r\n\"Name\"\r\n1,0\r\n\"Wert\"\r\n1,0\r\n"
+              "\"Anzahl\"\r\n1,0\r\n\"Aktiv\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"01/03/2024\"\r\n1,0\r\n\"Müller; \"\"A\"\"\"\r\n0,1234.5\r\nV\r\n"
+              "0,7\r\nV\r\n1,0\r\n\"ja\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n1,0\r\n\"Zoë (x)\\\"\r\n0,-0.25\r\nV\r\n1,0\r\n\"\"\r\n"
+              "1,0\r\n\"nein\"\r\n"
+              "-1,0\r\nEOD\r\n");
+    // The clipboard: tab-separated lines as spreadsheets paste them, whatever separators the file formats
+    // use.
     ExportSpecification clip = spec(Kind::Clipboard);
     clip.fieldSeparator = ";";
     EXPECT_EQ(MeasuredDataExport::clipboardText(table, clip).value_or("<failed>"),
@@ -143,9 +140,10 @@ TEST_F(ExportFormatsTest, LdifEntriesDecode) {
             continue;
         const qsizetype colon = line.indexOf(':');
         ASSERT_GT(colon, 0) << line.toStdString();
-        entries.last()[line.left(colon)] = line.mid(colon + 1).startsWith(':')
-                                               ? QString::fromUtf8(QByteArray::fromBase64(line.mid(colon + 3)))
-                                               : QString::fromUtf8(line.mid(colon + 2));
+        entries.last()[line.left(colon)] =
+            line.mid(colon + 1).startsWith(':')
+                ? QString::fromUtf8(QByteArray::fromBase64(line.mid(colon + 3)))
+                : QString::fromUtf8(line.mid(colon + 2));
     }
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].value("dn"), "cn=1,ou=Werte");
@@ -212,7 +210,8 @@ TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
             f.write("alt");
         }
         QString error;
-        EXPECT_FALSE(MeasuredDataExport::write(table, spec(kind), file, [](int, int) { return false; }, &error))
+        EXPECT_FALSE(MeasuredDataExport::write(
+            table, spec(kind), file, [](int, int) { return false; }, &error))
             << ExportSpecification::kindName(kind).toStdString();
         EXPECT_EQ(error, "Datenexport wurde vom Benutzer abgebrochen.");
         EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
