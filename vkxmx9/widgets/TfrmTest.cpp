@@ -2,8 +2,8 @@
 
 #include "DataGrid.h"
 #include "DatabaseError.h"
-#include "FieldTypes.h"
 #include "ExportWizard.h"
+#include "FieldTypes.h"
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"

@@ -255,8 +255,8 @@ TEST_P(AddressImportTest, ImportsSpreadsheetsAndDbase) {
     }
 }
 
-// An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later table not read) and XML
-// with one element a record (its child elements and attributes the columns, by name).
+// An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later
+// table not read) and XML with one element a record (its child elements and attributes the columns, by name).
 TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
     const QString html = root.root() + "/adressen.html";
     {
@@ -307,7 +307,8 @@ TEST_P(AddressImportTest, RefusesZipBombsAndDamagedSpreadsheets) {
     // The limit and the parts below it, never the 256 MiB the file unpacks to.
     EXPECT_LT(maxResidentKb() - before, 160 * 1024);
 
-    for (const QByteArray& content : {QByteArray("kein Zip"), QByteArray("PK\x03\x04 abgeschnitten"), QByteArray()}) {
+    for (const QByteArray& content :
+         {QByteArray("kein Zip"), QByteArray("PK\x03\x04 abgeschnitten"), QByteArray()}) {
         for (const char* suffix : {"xlsx", "ods", "xls", "dbf"}) {
             const QString file = root.root() + "/kaputt." + suffix;
             QFile f(file);

@@ -3,8 +3,8 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "DvxResultPivot.h"
-#include "MemTableModel.h"
 #include "ExportWizard.h"
+#include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "WindowUi.h"
 

@@ -603,7 +603,8 @@ void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() 
     prog.w().Adressimport1->trigger();
     QVERIFY(first.ran());
     QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
-    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"), QStringLiteral("Jürgen Müller|Köln"));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"),
+             QStringLiteral("Jürgen Müller|Köln"));
     QCOMPARE(list->Adressen->rowCount(), 1);
     QCOMPARE(list->Adressen->record(0).value("Name").toString(), QStringLiteral("Jürgen Müller"));
 

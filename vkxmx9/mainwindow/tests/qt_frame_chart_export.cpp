@@ -11,18 +11,18 @@
 #include "TemplateMenus.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QProcess>
-#include <QPushButton>
-#include <QChart>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -143,14 +143,16 @@ private slots:
         }
         const auto excel = [&] {
             QProcess python;
-            python.start(MX9_PYTHON3, {"-c", "import openpyxl, sys\n"
-                                             "for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
-                                             "values_only=True): print(repr(r))",
+            python.start(MX9_PYTHON3, {"-c",
+                                       "import openpyxl, sys\n"
+                                       "for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
+                                       "values_only=True): print(repr(r))",
                                        target});
             python.waitForFinished(60000);
             return QString::fromUtf8(python.readAllStandardOutput());
         };
-        const QString want = "('AD8', 'DatumZeit')\n(5, '2024-03-01 08.20.00')\n(30.25, '2024-03-01 08.20.01')\n";
+        const QString want =
+            "('AD8', 'DatumZeit')\n(5, '2024-03-01 08.20.00')\n(30.25, '2024-03-01 08.20.01')\n";
         QCOMPARE(excel(), want);
         const std::optional<ExportSpecification> saved =
             ExportSpecification::load(p.dm->IniDateiPfad + "/Tabelle.EXP-Sorik");
@@ -170,8 +172,9 @@ private slots:
         entry->trigger();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(excel(), want);
-        QCOMPARE(p.ui.messages, QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
-                                            " wurde erfolgreich beendet."});
+        QCOMPARE(p.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
     }
 
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {

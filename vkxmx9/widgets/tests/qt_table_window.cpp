@@ -162,7 +162,8 @@ private slots:
         QVERIFY2(columns.contains("Company") && columns.contains("Type"), qPrintable(columns.join(',')));
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF" "Company;Type\r\nWerk;Valmor\r\n"));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "Company;Type\r\nWerk;Valmor\r\n"));
         QVERIFY(db.ui.messages.isEmpty());
     }
 };
