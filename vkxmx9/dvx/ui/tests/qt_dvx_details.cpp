@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 
 #include <QChartView>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -521,6 +522,23 @@ private slots:
         });
         window->buExResults->click();
         QVERIFY(shown);
+
+        // The window's own "Export": the same wizard on the table shown, offering the specification the
+        // result export saved; the clipboard takes the rows as tab-separated lines.
+        bool exported = false;
+        uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+            QVERIFY(w.cobSpecification->findText("Monatsliste") > 0);
+            w.cobKind->setCurrentIndex(w.cobKind->findText("Zwischenablage"));
+            QVERIFY(!w.edFile->isEnabled());
+            w.buExport->click();
+            exported = true;
+        });
+        window->Button1->click();
+        QVERIFY(exported);
+        const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first().split('\t').first(),
+                 window->DBGrid1->model()->headerData(0, Qt::Horizontal).toString());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
