@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(saved->columns, QStringList({"AD8", "DatumZeit"}));
         QCOMPARE(saved->targetFile, target);
 
-        // The menu entry: no wizard, the same file again (the question before replacing it answered Yes).
+        // The menu entry: no wizard, the same file again.
         QVERIFY(QFile::remove(target));
         QAction* entry = nullptr;
         for (QAction* a : frame->Templates->PopupMenuExport->actions())
