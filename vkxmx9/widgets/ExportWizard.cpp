@@ -150,17 +150,18 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     connect(buColumnUp, &QPushButton::clicked, this, [this] { moveColumn(-1); });
     connect(buColumnDown, &QPushButton::clicked, this, [this] { moveColumn(1); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // The file's extension follows the kind chosen; the clipboard needs no file.
-    const auto kindChanged = [this] {
+    // The clipboard needs no file; for the others the file's extension follows the kind the user chooses.
+    connect(cobKind, &QComboBox::currentIndexChanged, this, [this] {
+        edFile->setEnabled(Kind(cobKind->currentData().toInt()) != Kind::Clipboard);
+        buChooseFile->setEnabled(edFile->isEnabled());
+    });
+    connect(cobKind, &QComboBox::activated, this, [this] {
         const Kind kind = Kind(cobKind->currentData().toInt());
-        edFile->setEnabled(kind != Kind::Clipboard);
-        buChooseFile->setEnabled(kind != Kind::Clipboard);
         if (edFile->text().isEmpty() || kind == Kind::Clipboard)
             return;
         const QFileInfo f(edFile->text());
         edFile->setText(f.path() + u'/' + f.completeBaseName() + u'.' + ExportSpecification::suffix(kind));
-    };
-    connect(cobKind, &QComboBox::activated, this, kindChanged);
+    });
     edFile->setEnabled(Kind(cobKind->currentData().toInt()) != Kind::Clipboard);
     buChooseFile->setEnabled(edFile->isEnabled());
 }
@@ -253,8 +254,6 @@ void ExportWizard::showSpecification(const ExportSpecification& spec) {
     edFalse->setText(spec.falseText);
     if (!spec.targetFile.isEmpty())
         edFile->setText(spec.targetFile);
-    edFile->setEnabled(spec.kind != Kind::Clipboard);
-    buChooseFile->setEnabled(edFile->isEnabled());
 }
 
 void ExportWizard::specificationChosen() {

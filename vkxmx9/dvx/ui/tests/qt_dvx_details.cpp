@@ -495,7 +495,11 @@ private slots:
                 w.specificationChosen();
                 QCOMPARE(w.cobKind->currentText(), QStringLiteral("CSV"));
                 QCOMPARE(w.edFile->text(), csv);
-                QCOMPARE(w.lwColumns->item(0)->checkState(), Qt::Unchecked);
+                // The specification's columns first, in its order; the others after them, unchecked.
+                QCOMPARE(w.lwColumns->item(0)->text(), QStringLiteral("Prüfung"));
+                QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Serienummer"));
+                QCOMPARE(w.lwColumns->item(1)->checkState(), Qt::Checked);
+                QCOMPARE(w.lwColumns->item(2)->checkState(), Qt::Unchecked);
                 w.buExport->click();
             });
             e.Button1->click();
