@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -98,7 +97,7 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
 
 bool AddressImportDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) {
-        QCoreApplication::sendEvent(columns->verticalScrollBar(), event);
+        QCoreApplication::sendEvent(columns->viewport(), event);
         return true;
     }
     return QDialog::eventFilter(watched, event);

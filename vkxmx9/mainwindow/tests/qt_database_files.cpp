@@ -589,6 +589,7 @@ void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() 
         QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
         // The wheel over the first field box: the list scrolls, the field stays.
         QScrollBar* bar = d.columns->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
         QComboBox* box = field(d, 0);
         const int chosen = box->currentIndex();
