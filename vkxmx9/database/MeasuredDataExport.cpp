@@ -393,29 +393,27 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         return ok;
     }
     case Kind::Ods:
-        ok = ExportWriters::ods(sheet, bytes, error);
-        break;
     case Kind::Rtf:
-        ok = ExportWriters::rtf(sheet, bytes, error);
-        break;
     case Kind::Pdf:
-        ok = ExportWriters::pdf(sheet, bytes, error);
+    case Kind::Ldif: {
+        // Formats of their own bytes, whatever the character set.
+        const auto writer = spec.kind == Kind::Ods   ? ExportWriters::ods
+                            : spec.kind == Kind::Rtf ? ExportWriters::rtf
+                            : spec.kind == Kind::Pdf ? ExportWriters::pdf
+                                                     : ExportWriters::ldif;
+        ok = writer(sheet, bytes, error);
         break;
-    case Kind::Ldif:
-        ok = ExportWriters::ldif(sheet, bytes, error);
-        break;
+    }
     case Kind::Sql:
-        ok = ExportWriters::sql(sheet, out, error);
-        bytes = encoded(out, spec, false);
-        break;
     case Kind::Sylk:
-        ok = ExportWriters::sylk(sheet, out, error);
+    case Kind::Dif: {
+        const auto writer = spec.kind == Kind::Sql    ? ExportWriters::sql
+                            : spec.kind == Kind::Sylk ? ExportWriters::sylk
+                                                      : ExportWriters::dif;
+        ok = writer(sheet, out, error);
         bytes = encoded(out, spec, false);
         break;
-    case Kind::Dif:
-        ok = ExportWriters::dif(sheet, out, error);
-        bytes = encoded(out, spec, false);
-        break;
+    }
     default:
         ok = textFile(sheet, spec, out, error);
         bytes = encoded(out, spec, spec.kind == Kind::Text || spec.kind == Kind::Csv);
