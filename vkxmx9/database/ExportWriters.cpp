@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamWriter>
 
 #include <shapefil.h>
@@ -502,6 +503,24 @@ bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
             *error = QString::fromUtf8(lxw_strerror(closed));
         return false;
     }
+    // The library's zip writer does not report every failed write (a full disk): the file must end in the
+    // zip's end record, right after the central directory it names.
+    if (ok) {
+        QFile f(fileName);
+        const qint64 size = f.size();
+        QByteArray end;
+        if (f.open(QIODevice::ReadOnly) && size >= 22 && f.seek(size - 22))
+            end = f.read(22);
+        const auto le32 = [&end](int at) {
+            return quint32(quint8(end[at])) | quint32(quint8(end[at + 1])) << 8 |
+                   quint32(quint8(end[at + 2])) << 16 | quint32(quint8(end[at + 3])) << 24;
+        };
+        if (end.size() != 22 || !end.startsWith("PK\x05\x06") || qint64(le32(12)) + le32(16) != size - 22) {
+            if (error)
+                *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
+            return false;
+        }
+    }
     return ok;
 }
 
@@ -582,6 +601,11 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
             }
         }
     }
+    // shapelib says nothing when a write fails (a full disk): the closed file must hold every record.
+    const qint64 expected = qint64(h->nHeaderLength) + qint64(h->nRecords) * h->nRecordLength;
+    file.reset();
+    if (QFileInfo(fileName).size() < expected)
+        return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
     return true;
 }
 

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using Kind = ExportSpecification::Kind;
@@ -214,6 +220,42 @@ TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
             table, spec(kind), file, [](int, int) { return false; }, &error))
             << ExportSpecification::kindName(kind).toStdString();
         EXPECT_EQ(error, "Datenexport wurde vom Benutzer abgebrochen.");
+        EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        QFile::remove(file);
+    }
+}
+
+// A full disk (a file size limit in a child process) fails the export of every kind and leaves the old file
+// as it was, nothing beside it.
+TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
+    for (int i = 0; i < 3000; ++i)
+        table.appendRecord({QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i),
+                            i * 0.5, i, QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
+    for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Pdf}) {
+        const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{2 << 10, 2 << 10};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int failed = 0;
+            {
+                QString error;
+                failed = MeasuredDataExport::write(table, spec(kind), file, {}, &error) || error.isEmpty() ? 1 : 0;
+            }
+            _exit(failed ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExportSpecification::kindName(kind).toStdString();
         EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
