@@ -205,6 +205,22 @@
 <context>
     <name>TfrmDatenModul</name>
     <message>
+        <source>Exportlauf abspeichern</source>
+        <translation>Save export run</translation>
+    </message>
+    <message>
+        <source>Exportlauf abspeichern als:</source>
+        <translation>Save export run as:</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht angelegt werden.</source>
+        <translation>The file cannot be created.</translation>
+    </message>
+    <message>
+        <source>Die Zwischenablage ist keine Datei.</source>
+        <translation>The clipboard is no file.</translation>
+    </message>
+    <message>
         <source>Es können max. 5 Messungen in einem Diagramm angezeigt werden.</source>
         <translation>At most 5 measurements can be shown in one chart.</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
+#include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
 
 #include <QAction>
@@ -25,9 +26,12 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -111,6 +115,7 @@ private slots:
     void importAsksBeforeStoringMeasurementsTwice();
     void listExport();
     void addressImport();
+    void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -548,6 +553,72 @@ void DatabaseFilesTest::addressImport() {
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
     QVERIFY(!QFile::exists(specFile));
+}
+
+// A Windows-1252 file, as spreadsheet programs save CSV: read in the character set chosen; the wheel over a
+// field box scrolls the long column list and leaves the field; after the import the address list on show
+// has the new rows at once; the next import starts with this one's file, character set and mapping.
+void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() {
+    Program prog;
+    prog.w().ZeigeAdressen();
+    auto* list = prog.w().Panel2->findChild<TFrame_Adressen*>();
+    QVERIFY(list);
+    QCOMPARE(list->Adressen->rowCount(), 0);
+    QByteArray header = "Name;Ort";
+    QByteArray row = "J\xFCrgen M\xFCller;K\xF6ln";
+    for (int i = 0; i < 40; ++i) {
+        header += ";Extra" + QByteArray::number(i);
+        row += ";x";
+    }
+    const QString source = prog.dir.filePath("ansi.csv");
+    writeFile(source, header + "\r\n" + row + "\r\n");
+    const auto field = [](AddressImportDialog& d, int r) {
+        return qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2));
+    };
+    prog.ui().files = {source};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        d.resize(900, 500);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 42);
+        QVERIFY(d.columns->item(0, 1)->text() != QStringLiteral("Jürgen Müller"));
+        d.encodingBox->setCurrentIndex(d.encodingBox->findText("Windows-1252"));
+        emit d.encodingBox->activated(d.encodingBox->currentIndex());
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        // The wheel over the first field box: the list scrolls, the field stays.
+        QScrollBar* bar = d.columns->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QComboBox* box = field(d, 0);
+        const int chosen = box->currentIndex();
+        const QPoint at(box->width() / 2, box->height() / 2);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(box->currentIndex(), chosen);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"),
+             QStringLiteral("Jürgen Müller|Köln"));
+    QCOMPARE(list->Adressen->rowCount(), 1);
+    QCOMPARE(list->Adressen->record(0).value("Name").toString(), QStringLiteral("Jürgen Müller"));
+
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        QCOMPARE(d.fileEdit->text(), source);
+        QCOMPARE(d.encodingBox->currentText(), QStringLiteral("Windows-1252"));
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        d.reject();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
 }
 
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
