@@ -495,8 +495,9 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_TRUE(imported);
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
     // The file's device row is the one already registered: left out and counted.
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
-                                           "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
+                          "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
@@ -512,13 +513,17 @@ TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
     ASSERT_EQ(dialog.ValueListEditor1->rowCount(), p.frame->Meas.fieldCount());
     EXPECT_EQ(dialog.ValueListEditor1->item(3, 0)->text(), QStringLiteral("DeviceMenu"));
     dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("Messprogramm"));
-    // Cancel keeps nothing; OK stores every line.
+    // Cancel keeps the shipped titles; OK stores every line.
+    const QString shipped =
+        p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'"));
     dialog.BitBtn1->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
+              shipped);
     dialog.BitBtn2->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT length(ID) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("38"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*), length(ID), instr(CAST(Data AS TEXT), "
+                                     "'DeviceMenu=Messprogramm') > 0 FROM Design WHERE Name = "
+                                     "'100MeasTemp_FIELDS'")),
+              QStringLiteral("1|38|1"));
     p.f.dm->ApplyDisplaylabels(p.frame->Meas, QStringLiteral("MeasTemp"));
     EXPECT_EQ(p.frame->Meas.field(3).displayName(), QStringLiteral("Messprogramm"));
 
