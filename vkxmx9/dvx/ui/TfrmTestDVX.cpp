@@ -106,7 +106,7 @@ void TfrmTestDVX::Button1Click() {
     if (!DBGrid1->model())
         return;
     ListExportDialog dialog(*DBGrid1, ui(),
-                            QDir(AppFolders::programFolder()).filePath(ComboBox1->currentText()), this);
+                            QDir(AppFolders::settingsFolder()).filePath(ComboBox1->currentText()), this);
     dialog.exec();
 }
 
