@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DataGrid;
@@ -60,6 +61,9 @@ public:
     // A read-out of this kind exists (running, or finished and not yet freed).
     bool readThreadExists() const;
     bool readThreadRunning() const;
+    // The user drops the connection during a read-out: the read-out is ended, close() drops the link, and
+    // the read-out's closing message says that the disconnect ended it and how many files were left.
+    void EndReadoutByDisconnect(const std::function<void()>& close);
     // Empties the device list and fills it from the database's devices.
     void FillDeviceListDataset();
 
