@@ -108,10 +108,12 @@ void TVKX_DVXBaseFrame::RefreshLinkEvents() {
                     WMDeviceConnected(sender);
             },
             Qt::QueuedConnection);
+        // A connection that is closed by the time its disconnect arrives was closed by the program, which
+        // has handled that already (the device library may still report such a drop after the close).
         m_linkEvents << connect(
             com, &TVKX_DVX_COM::OnDisconnect, this,
-            [this, epoch] {
-                if (epoch == m_linkEpoch)
+            [this, epoch](TVKX_DVX_COM* sender) {
+                if (epoch == m_linkEpoch && sender && sender->GetComState())
                     WMDeviceDisconnected();
             },
             Qt::QueuedConnection);
@@ -126,7 +128,7 @@ void TVKX_DVXBaseFrame::UnbindLinkEvents() {
 }
 
 void TVKX_DVXBaseFrame::CloseConnections(const std::function<void()>& close) {
-    const bool hadDevice = m_dm.VKX_COM_IR->ConnectedWithDevice() || m_dm.VKX_COM_BT->ConnectedWithDevice();
+    const bool hadConnection = m_dm.VKX_COM_IR->GetComState() || m_dm.VKX_COM_BT->GetComState();
     const bool bound = !m_linkEvents.isEmpty();
     UnbindLinkEvents();
     try {
@@ -138,7 +140,7 @@ void TVKX_DVXBaseFrame::CloseConnections(const std::function<void()>& close) {
     }
     if (bound)
         RefreshLinkEvents();
-    if (hadDevice)
+    if (hadConnection)
         handleDisconnect(true);
 }
 

@@ -55,7 +55,7 @@ public:
     void WMDeviceDisconnected();
     // Closes connections on the program's own account (the user's disconnect, a read-out taking over the
     // link, a refused device): the disconnects that close() causes are not queued to this frame; when a
-    // device was connected, its disconnect is handled once, as one that was asked for.
+    // connection was open, its disconnect is handled once, as one that was asked for.
     void CloseConnections(const std::function<void()>& close);
     // True while a disconnect that the program or the user asked for is being handled: nothing is said
     // about it then.
