@@ -11,6 +11,7 @@
 #include "TFrm_DVXAnalysisDetails.h"
 #include "TVKX_ConnectButton.h"
 #include "TfrmDVXGridLabeling.h"
+#include "TlsTestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -669,14 +670,22 @@ TEST(DvxAnalysis, ReadOutRightAfterAConnectSaysOnlyWhatHappened) {
     ASSERT_EQ(device.sim.control("file /dev_mode 01"), "ok");
     device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0));
     p.adapter->carry(linkemu::Ir, device.fd);
+    // The page fetches the parametrisation file from a service that refuses it.
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 503, "Wartungsarbeiten");
+    p.page = std::make_unique<TFrm_BasePageControl>(
+        *p.f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+    p.page->resize(1100, 700);
+    p.page->show();
+    p.frame = qobject_cast<TFrm_DVXAnalysis*>(p.page->activeFrame());
+    ASSERT_NE(p.frame, nullptr);
     p.popup(QStringLiteral("Verbinden IR"));
     waitFor([&] { return p.page->buConnect->ConnectedState() == buCoIRConnect; });
     ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
-    // The page's own download of the parametrisation file may have said something; nothing else came.
-    const QStringList beforeReadOut = p.f.ui.messages;
-    for (const QString& m : beforeReadOut)
-        EXPECT_TRUE(m.startsWith(QStringLiteral("Die Parametrierdatei konnte nicht geladen werden")))
-            << m.toStdString();
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{"Die Parametrierdatei konnte nicht geladen werden: Wartungsarbeiten"});
     p.f.ui.messages.clear();
 
     p.popup(QStringLiteral("Messdaten lesen IR"));
