@@ -512,12 +512,19 @@ bool TFrm_DVXAnalysis::readThreadRunning() const {
 }
 
 void TFrm_DVXAnalysis::EndReadoutByDisconnect(const std::function<void()>& close) {
+    bool running = false;
     for (TVKX_MeasRead_Thread* thread : {static_cast<TVKX_MeasRead_Thread*>(FMeasReadThreadBT.get()),
                                          static_cast<TVKX_MeasRead_Thread*>(FMeasReadThreadIR.get())})
-        if (thread && !thread->isFinished())
+        if (thread && !thread->isFinished()) {
             thread->stopByDisconnect();
-    // A transfer under way fails at once; the read-out then ends and reports.
-    close();
+            running = true;
+        }
+    // The read-out ends after the file under way and drops its device itself; the link is closed once it
+    // has ended, never under a transfer.
+    if (running)
+        m_closeAfterReadout = close;
+    else
+        close();
 }
 
 bool TFrm_DVXAnalysis::prepareReadout() {
@@ -625,6 +632,11 @@ void TFrm_DVXAnalysis::ReadMeasFinishedSync() {
     if (thread == nullptr)
         return;
     thread->wait(); // its last notification came; the thread ends at once
+    if (m_closeAfterReadout) {
+        const std::function<void()> close = std::move(m_closeAfterReadout);
+        m_closeAfterReadout = nullptr;
+        close();
+    }
     SMDBGrid4->setEnabled(true);
     const bool infrared = thread == FMeasReadThreadIR.get();
     QString text;

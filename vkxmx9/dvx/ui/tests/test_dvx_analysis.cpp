@@ -604,7 +604,9 @@ TEST(DvxAnalysis, DeviceListDrawsTheProgressBarOnlyInTheStatusColumn) {
         return -1;
     };
     const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QColor bar = grid->palette().color(QPalette::Highlight);
+    // The highlight colour of the window's state (an offscreen window may not be the active one).
+    const QSet<QRgb> bar = {grid->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
+                            grid->palette().color(QPalette::Inactive, QPalette::Highlight).rgb()};
     // The share of a cell's width, along its middle line, that shows the bar's colour.
     const auto barShare = [&](int row, const QString& field) {
         const int c = column(field);
@@ -614,7 +616,7 @@ TEST(DvxAnalysis, DeviceListDrawsTheProgressBarOnlyInTheStatusColumn) {
         EXPECT_GT(w, 0);
         int painted = 0;
         for (int x = x0; x < x0 + w; ++x)
-            painted += QColor(cells.pixel(x, y)) == bar ? 1 : 0;
+            painted += bar.contains(cells.pixel(x, y)) ? 1 : 0;
         return double(painted) / std::max(1, w);
     };
     for (int row = 0; row < 2; ++row) {

@@ -15,6 +15,7 @@
 #include "TlsTestServer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
