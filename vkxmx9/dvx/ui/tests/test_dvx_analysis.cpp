@@ -603,19 +603,22 @@ TEST(DvxAnalysis, DeviceListDrawsTheProgressBarOnlyInTheStatusColumn) {
                 return c;
         return -1;
     };
-    const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The highlight colour of the window's state (an offscreen window may not be the active one).
     const QSet<QRgb> bar = {grid->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
                             grid->palette().color(QPalette::Inactive, QPalette::Highlight).rgb()};
-    // The share of a cell's width, along its middle line, that shows the bar's colour.
+    // The share of a cell's width, along its middle line, that shows the bar's colour, as the grid paints
+    // the cell scrolled into view.
     const auto barShare = [&](int row, const QString& field) {
         const int c = column(field);
         EXPECT_GE(c, 0) << field.toStdString();
+        grid->scrollTo(grid->model()->index(row, c));
+        QApplication::processEvents();
+        const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const int x0 = grid->columnViewportPosition(c), w = grid->columnWidth(c);
         const int y = grid->rowViewportPosition(row) + grid->rowHeight(row) / 2;
-        EXPECT_GT(w, 0);
+        EXPECT_TRUE(cells.rect().contains(QRect(x0, y, w, 1))) << field.toStdString();
         int painted = 0;
-        for (int x = x0; x < x0 + w; ++x)
+        for (int x = std::max(0, x0); x < std::min(cells.width(), x0 + w); ++x)
             painted += bar.contains(cells.pixel(x, y)) ? 1 : 0;
         return double(painted) / std::max(1, w);
     };
