@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -107,8 +108,9 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     const auto edit = [&](const char* name) {
         return editor->findChild<QLineEdit*>(QStringLiteral("ED%1").arg(keyOf(name)));
     };
-    ASSERT_NE(edit("owner"), nullptr);
-    EXPECT_EQ(edit("owner")->text(), QStringLiteral("Werkstatt"));
+    const auto* owner = editor->findChild<QPlainTextEdit*>(QStringLiteral("ME%1").arg(keyOf("owner")));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->toPlainText(), QStringLiteral("Werkstatt"));
     ASSERT_NE(edit("brightness"), nullptr);
     EXPECT_EQ(edit("brightness")->text(), QStringLiteral("7"));
 
