@@ -369,4 +369,11 @@
         <translation>unknown error</translation>
     </message>
 </context>
+<context>
+    <name>DvxReadoutArea</name>
+    <message>
+        <source>Die Datei ist keine Messung: sie enthält keinen Messungsblock.</source>
+        <translation>The file is not a measurement: it holds no measurement block.</translation>
+    </message>
+</context>
 </TS>

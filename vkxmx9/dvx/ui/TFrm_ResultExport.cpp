@@ -89,7 +89,8 @@ void TFrm_ResultExport::RefreshDateset() {
 
 void TFrm_ResultExport::Button1Click() {
     ExportSpecification preset = DvxResultPivot::exportSpecification();
-    preset.targetFile = QDir(AppFolders::programFolder()).filePath(QStringLiteral("Exportfile"));
+    // The settings folder: the program folder is not writable once the program is installed.
+    preset.targetFile = QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("Exportfile"));
     ExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
     wizard.exec();
 }

@@ -106,11 +106,12 @@ void TfrmTestDVX::ComboBox1Change() {
 void TfrmTestDVX::Button1Click() {
     if (!DBGrid1->model())
         return;
-    // The wizard writes what the grid shows; specifications are shared with the DVX result export.
+    // The wizard writes what the grid shows; specifications are shared with the DVX result export. The
+    // target is proposed in the settings folder: the program folder is not writable once installed.
     MemTable table(ComboBox1->currentText());
     fillFromGrid(table, *DBGrid1);
     ExportSpecification preset;
-    preset.targetFile = QDir(AppFolders::programFolder()).filePath(ComboBox1->currentText());
+    preset.targetFile = QDir(AppFolders::settingsFolder()).filePath(ComboBox1->currentText());
     ExportWizard wizard(table, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
     wizard.exec();
 }

@@ -9,8 +9,11 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
+#include "ProgramVersion.h"
 #include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
+#include "TVKX_ConnectButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,6 +115,7 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
+    void dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle();
     void exchangeFileByMail();
     void importKindFollowsTheChosenFilterEntry();
     void importAsksBeforeStoringMeasurementsTwice();
@@ -325,6 +331,47 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
 }
 
+void DatabaseFilesTest::dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle() {
+    Program prog;
+    for (int i = 0; i < 3; ++i)
+        uitest::sqlite3(prog.dvxFile(),
+                        QStringLiteral("INSERT INTO Meas (ID, Device_Typ, Start_Date) VALUES ('{m%1}', 100, "
+                                       "'2025-03-0%1')")
+                            .arg(i + 1));
+    uitest::sqlite3(prog.dvxFile(), "INSERT INTO Devices (ID, Name, Serial, Device_Typ) VALUES ('{d1}', "
+                                    "'Keller', '100/00077', 100)");
+    prog.w().ZeigeDVXGeraete();
+    QVERIFY(prog.w().IstDVXSeiteAktiv());
+
+    // The exchange export moves the main window's progress bar over the measurements and hides it at the end.
+    QList<std::pair<int, int>> steps;
+    QProgressBar* bar = prog.w().ProgressBar1;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int value) { steps << std::pair{value, bar->maximum()}; });
+    const QString file = prog.dir.filePath("dvx.MXEN");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(uitest::sqlite3(file, "SELECT count(*) FROM Meas"), QStringLiteral("3"));
+    QCOMPARE(steps, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    QVERIFY(bar->isHidden());
+
+    // The question before a known device is removed carries the program's title.
+    auto* page = prog.w().findChild<TFrm_BasePageControl*>();
+    QVERIFY(page);
+    page->buConnect->PopupMenu()->actions().at(1)->trigger();
+    const QList<QAction*> entries = page->PomBTDevice->actions();
+    QCOMPARE(entries.size(), 1);
+    QString title;
+    uitest::OnModal<QMessageBox> question([&](QMessageBox& box) {
+        title = box.windowTitle();
+        box.button(QMessageBox::No)->click();
+    });
+    entries[0]->trigger();
+    QVERIFY(question.ran());
+    QCOMPARE(title, ProgramVersion::applicationTitle());
+    QCOMPARE(uitest::sqlite3(prog.dvxFile(), "SELECT count(*) FROM Devices"), QStringLiteral("1"));
+}
+
 void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
     Program prog;
     for (int i = 0; i < 3; ++i)
@@ -400,8 +447,9 @@ void DatabaseFilesTest::exchangeFileByMail() {
 void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     Program prog;
     QSqlQuery q(prog.p->dm->UniConnection1());
-    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
-                   "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
+    QVERIFY(
+        q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
+               "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
     QToolButton* sorik = prog.w().buttonOf(TVkxDeviceType_general::dtSORIK);
     sorik->click();
     QVERIFY(sorik->isChecked());
@@ -410,9 +458,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     prog.w().Datenaustauschdateieistellen1->trigger();
     QCOMPARE(prog.rows(file, "Data"), 2);
     // A third measurement of the same day that the database does not hold, and one whose number differs.
-    uitest::sqlite3(file, "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
-                          "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
-                          "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
+    uitest::sqlite3(file,
+                    "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
+                    "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
+                    "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
 
     prog.ui().files = {file};
     prog.ui().answers = {false};
@@ -421,9 +470,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     QVERIFY(!sorik->isChecked());
     for (QToolButton* b : prog.w().findChildren<QToolButton*>())
         QVERIFY2(!b->isChecked(), qPrintable(b->text()));
-    QCOMPARE(prog.ui().questions,
-             QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
-                         "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
+    QCOMPARE(
+        prog.ui().questions,
+        QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
+                    "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT group_concat(SerNoMeas) FROM "
                                               "(SELECT SerNoMeas FROM Data ORDER BY IntIncNo)"),
              QStringLiteral("1,2,3,7"));
@@ -775,8 +825,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         {"column missing in main", "ALTER TABLE Company DROP COLUMN Phone", nullptr,
          "In der Tabelle Company fehlt die Spalte Phone."},
         {"foreign column in main", "ALTER TABLE Reports ADD COLUMN Evil TEXT", nullptr, "Spalte Evil"},
-        {"trigger in DVX", nullptr,
-         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "den Trigger wipe"},
+        {"trigger in DVX", nullptr, "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END",
+         "den Trigger wipe"},
         {"table missing in DVX", nullptr, "DROP TABLE Resultfields", "Die Tabelle Resultfields fehlt."},
     };
     const QByteArray mainBefore = bytes(prog.mainFile());

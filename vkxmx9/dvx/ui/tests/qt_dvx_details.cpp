@@ -442,7 +442,7 @@ private slots:
                 QCOMPARE(w.edThousands->text(), QStringLiteral("."));
                 QCOMPARE(w.edDecimal->text(), QStringLiteral(","));
                 QCOMPARE(w.edCurrency->text(), QStringLiteral("€"));
-                QCOMPARE(w.edFile->text(), QDir(AppFolders::programFolder()).filePath("Exportfile"));
+                QCOMPARE(w.edFile->text(), QDir(AppFolders::settingsFolder()).filePath("Exportfile"));
                 QCOMPARE(w.cobSpecification->count(), 1); // none saved yet
                 s.ui.saveFiles = {text};
                 w.buChooseFile->click();
