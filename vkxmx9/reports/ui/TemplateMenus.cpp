@@ -393,6 +393,8 @@ void TemplateMenus::Drucken(const QString& name) {
         m_ui.showMessage(error);
         return;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     QList<qint64> keys = m_frame.selectedKeys();
     if (keys.size() < 2) {
         const qint64 current = m_frame.currentKey();
@@ -440,6 +442,8 @@ std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport()
         m_ui.showMessage(error);
         return std::nullopt;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     return std::make_pair(name, std::move(*report));
 }
 
@@ -562,6 +566,8 @@ bool TemplateMenus::design(const QString& name) {
         m_ui.showMessage(error);
         return false;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     // The designer shows the current measurement when there is one.
     std::optional<ReportData> data;
     if (const qint64 current = m_frame.currentKey(); current >= 0)
