@@ -3,11 +3,11 @@
 // Templates as older databases hold them, written by the tests from the formats' descriptions: the former
 // report engine's XML document and the former chart library's binary component stream.
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <QtEndian>
+
+#include <zlib.h>
 
 #include <cmath>
 
@@ -128,21 +128,45 @@ inline QByteArray twoSeriesChart() {
     return w.bytes();
 }
 
+// A PNG file of 8 × 4 pixels of one colour, written chunk by chunk.
+inline QByteArray pngOf(int red, int green, int blue) {
+    const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        char length[4];
+        qToBigEndian(quint32(data.size()), length);
+        const QByteArray typed = type + data;
+        char crc[4];
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))), crc);
+        return QByteArray(length, 4) + typed + QByteArray(crc, 4);
+    };
+    QByteArray header(13, 0);
+    qToBigEndian(quint32(8), header.data());
+    qToBigEndian(quint32(4), header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    QByteArray raw;
+    for (int y = 0; y < 4; ++y) {
+        raw += char(0); // no filter
+        for (int x = 0; x < 8; ++x)
+            raw.append(char(red)).append(char(green)).append(char(blue));
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(int(packedSize), 0);
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()),
+             uLong(raw.size()));
+    packed.truncate(int(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", {});
+}
+
 // A small picture as the report engine embedded it: the picture class's name, then the PNG file.
-inline QString embeddedPngHex(const QColor& color) {
-    QImage img(8, 4, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return QString::fromLatin1((QByteArray("\x09TPngImage") + png).toHex().toUpper());
+inline QString embeddedPngHex(int red, int green, int blue) {
+    return QString::fromLatin1((QByteArray("\x09TPngImage") + pngOf(red, green, blue)).toHex().toUpper());
 }
 
 // A report: title, page header with a picture, a master band over Data with field and function expressions,
 // a page footer with the page number, and a script with code, which is not carried over.
 inline QByteArray measurementReport() {
-    const QString picture = embeddedPngHex(QColor(0, 128, 255));
+    const QString picture = embeddedPngHex(0, 128, 255);
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                "<TfrxReport Version=\"4.9\" DotMatrixReport=\"False\" ReportOptions.Name=\"Prüfprotokoll\" "

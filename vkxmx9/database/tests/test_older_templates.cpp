@@ -119,7 +119,7 @@ TEST(OlderTemplates, DamagedStreamsAreRefused) {
         deep += QByteArray("\x06TChart\x01X\x00", 10);
     EXPECT_FALSE(ComponentStream::read(deep));
     QByteArray huge = "TPF0";
-    huge += QByteArray("\x06TChart\x01X\x04Data\x0c\xff\xff\xff\x7f", 19);
+    huge += QByteArray("\x06TChart\x01X\x04" "Data\x0c\xff\xff\xff\x7f", 19);
     QString why;
     EXPECT_FALSE(ComponentStream::read(huge, &why));
     EXPECT_FALSE(why.isEmpty());
@@ -165,8 +165,7 @@ TEST(OlderTemplates, ReportBecomesAReportDocument) {
     EXPECT_EQ(objectNamed(bands, "Shape1").value("fill").toString(), "#00ff00");
     EXPECT_EQ(objectNamed(bands, "Line1").value("kind").toString(), "line");
     const QByteArray png = QByteArray::fromBase64(objectNamed(bands, "Picture1").value("data").toString().toLatin1());
-    EXPECT_TRUE(png.startsWith("\x89PNG"));
-    EXPECT_EQ(QImage::fromData(png).size(), QSize(8, 4));
+    EXPECT_EQ(png, oldtpl::pngOf(0, 128, 255));
 
     EXPECT_EQ(doc.notCarried.size(), 3) << doc.notCarried.join("; ").toStdString();
     EXPECT_TRUE(doc.notCarried.join("\n").contains("Cross1"));

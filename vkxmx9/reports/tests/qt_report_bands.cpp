@@ -115,7 +115,7 @@ private slots:
             "Memo.UTF8W=\"[Rows.&#34;Day&#34;]\"/>"
             "<TfrxPictureView Name=\"Pic\" Left=\"300\" Top=\"0\" Width=\"80\" Height=\"40\" "
             "KeepAspectRatio=\"False\" Picture.PropData=\"" +
-            oldtpl::embeddedPngHex(QColor(0, 200, 0)).toLatin1() +
+            oldtpl::embeddedPngHex(0, 200, 0).toLatin1() +
             "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
         QVERIFY(t);
         auto rows = std::make_shared<MemTable>("Rows");

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -376,7 +377,7 @@ int ReportRenderer::Rows::rowOf(const QString& dataset) const {
 struct ReportRenderer::Unit {
     const Band* band = nullptr;
     QList<const Band*> headers, groupHeaders, groupFooters, footers;
-    QList<Unit> details;
+    std::vector<Unit> details;
 };
 
 ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportData& data, const QLocale& locale)
@@ -462,7 +463,7 @@ void ReportRenderer::layout() {
             skipChildren();
             if (u.band->kind == Band::Kind::MasterData)
                 while (std::optional<Unit> d = readUnit(true))
-                    u.details << *d;
+                    u.details.push_back(std::move(*d));
             while (i < bands.size()) {
                 const Band::Kind k = bands[i].kind;
                 if (k == Band::Kind::GroupFooter && (!detail || u.groupFooters.size() < u.groupHeaders.size()))

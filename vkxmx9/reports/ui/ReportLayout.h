@@ -85,6 +85,15 @@ struct ReportTemplate {
         QString condition; // group headers: a new group starts where this text's value changes
         int rows = 1;      // master and detail bands without a dataset: printed this often
         bool visible = true;
+
+        // An empty data band of a kind over a dataset.
+        static Band of(Kind kind, const QString& dataset, double height) {
+            Band b;
+            b.kind = kind;
+            b.dataset = dataset;
+            b.height = height;
+            return b;
+        }
     };
     struct Page {
         QPageLayout::Orientation orientation = QPageLayout::Portrait;

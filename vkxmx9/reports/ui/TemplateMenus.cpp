@@ -219,7 +219,7 @@ void TemplateMenus::NeuerReportClick() {
         ReportTemplate blank;
         blank.title = *name;
         blank.pages << ReportTemplate::Page{};
-        blank.pages[0].bands << ReportTemplate::Band{ReportTemplate::Band::Kind::MasterData, "Data", 40, {}};
+        blank.pages[0].bands << ReportTemplate::Band::of(ReportTemplate::Band::Kind::MasterData, "Data", 40);
         reports.add(*name, blank.toBlob());
         design(*name);
     }

@@ -291,7 +291,7 @@ void TfrmReportDesigner::applyEdits() {
 void TfrmReportDesigner::addBand() {
     const int at = current().first + 1;
     const int index = at > 0 ? at : int(page().bands.size());
-    page().bands.insert(index, Band{Band::Kind::MasterData, QStringLiteral("Data"), 20, {}});
+    page().bands.insert(index, Band::of(Band::Kind::MasterData, QStringLiteral("Data"), 20));
     rebuildTree(index, -1);
     refreshPreview();
 }
