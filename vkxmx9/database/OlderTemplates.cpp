@@ -346,6 +346,8 @@ private:
                             qBound(0.0, e.number(QStringLiteral("TopMargin"), 10), 200.0),
                             qBound(0.0, e.number(QStringLiteral("RightMargin"), 10), 200.0),
                             qBound(0.0, e.number(QStringLiteral("BottomMargin"), 10), 200.0)});
+        if (e.flag(QStringLiteral("TitleBeforeHeader"), true))
+            p.insert(QStringLiteral("titleBeforeHeader"), true);
         if (e.number(QStringLiteral("Columns"), 1) > 1)
             note(QCoreApplication::translate("OlderTemplates", "Spalten der Seite \"%1\"").arg(e.attr(QStringLiteral("Name"))));
         noteEvents(e);

@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 
+#include "DataGrid.h"
 #include "IniFile.h"
 #include "ReadoutTables.h"
 #include "RecordCopy.h"
@@ -10,7 +11,6 @@
 #include "TemplateStore.h"
 #include "TfrmReportDesigner.h"
 
-#include "tests/DatabaseTestSupport.h"
 #include "tests/OlderTemplateFixtures.h"
 
 #include <QAction>
@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QValueAxis>
 
@@ -57,7 +58,7 @@ private slots:
             TfrmDatenModul maker(&makerUi);
             QVERIFY(maker.ErstelleNeueDatenbank(file));
         }
-        dbtest::sqlite3(file, "BEGIN; UPDATE Version_MX9 SET MajorVersion=1, MinorVersion=4;"
+        uitest::sqlite3(file, "BEGIN; UPDATE Version_MX9 SET MajorVersion=1, MinorVersion=4;"
                               "INSERT INTO Reports (Type, Text, Info, Report) VALUES ('Tollex', 'Altbericht', "
                               "NULL, x'" + QString::fromLatin1(report.toHex()) + "');"
                               "INSERT INTO Reports (Type, Text, Info, Report) VALUES ('Tollex_CHART', "
@@ -66,7 +67,7 @@ private slots:
 
         ProgramUnderTest p(root.path());
         QVERIFY(p.dm->DBConnection_ok);
-        QCOMPARE(dbtest::sqlite3(file, "SELECT MajorVersion||'.'||MinorVersion FROM Version_MX9"), QString("1.5"));
+        QCOMPARE(uitest::sqlite3(file, "SELECT MajorVersion||'.'||MinorVersion FROM Version_MX9"), QString("1.5"));
 
         // A measurement with its samples: pressure in AD0, temperature in AD1.
         ReadoutTables& ro = p.dm->Readout;
@@ -107,11 +108,16 @@ private slots:
         text.start("pdftotext", {"-layout", QDir(folder).filePath(pdfs[0]), "-"});
         QVERIFY(text.waitForFinished(60000));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-        for (const QString& want : {QString("Prüfprotokoll Gasleitung"), QString("Firma Valmor Service"),
-                                    QString("Seriennummer: TX-4711"), QString("Beginn: 14.05.2023"),
-                                    QString("1,235"), QString("Seite 1 von 1")})
+        // The title above the page header on the first page, as the older engine printed it.
+        const QStringList lines = printed.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).contains("Prüfprotokoll Gasleitung"), qPrintable(printed));
+        QVERIFY2(lines.value(1).contains("Firma Valmor Service"), qPrintable(printed));
+        for (const QString& want : {QString("Seriennummer: TX-4711"), QString("Beginn: 14.05.2023"),
+                                    QString("Seite 1 von 1")})
             QVERIFY2(printed.contains(want), qPrintable(want + "\n" + printed));
-        QVERIFY2(printed.contains(QRegularExpression("Prüfdruck: 110\\b")), qPrintable(printed));
+        // Numbers in the form of the shown language; the display format's three decimals.
+        QVERIFY2(printed.contains(QRegularExpression("TX-4711\\s+1[,.]235\\b")), qPrintable(printed));
+        QVERIFY2(printed.contains(QRegularExpression("Prüfdruck: 0[,.]110 bar")), qPrintable(printed));
         QVERIFY2(!printed.contains("error"), qPrintable(printed));
         // What was not carried over is named once, with the template's name.
         QCOMPARE(p.ui.messages.size(), 1);
@@ -166,7 +172,7 @@ private slots:
         const QByteArray saved = reports.find("Altbericht")->report;
         const TemplateDocument doc = TemplateDocument::fromBlob(saved);
         QVERIFY(doc.isOwn() && !doc.converted);
-        const std::optional<ReportTemplate> own = ReportTemplate::fromBlob(saved);
+        std::optional<ReportTemplate> own = ReportTemplate::fromBlob(saved);
         QVERIFY(own);
         QCOMPARE(own->pages[0].bands.size(), 4);
         QVERIFY(own->findObject("Picture1") && !own->findObject("Picture1")->imageData.isEmpty());

@@ -142,6 +142,7 @@ std::optional<ReportTemplate> ReportTemplate::fromBlob(const QByteArray& blob, Q
         if (m.size() == 4)
             page.margins = QMarginsF(qBound(0.0, m[0].toDouble(), 200.0), qBound(0.0, m[1].toDouble(), 200.0),
                                      qBound(0.0, m[2].toDouble(), 200.0), qBound(0.0, m[3].toDouble(), 200.0));
+        page.titleBeforeHeader = po.value(u"titleBeforeHeader").toBool();
         const QJsonArray paper = po.value(u"paperSize").toArray();
         if (paper.size() == 2) {
             const double a = qBound(20.0, paper[0].toDouble(210), 2000.0);
@@ -310,6 +311,8 @@ QByteArray ReportTemplate::toBlob() const {
             {"bands", bands}};
         if (p.paperSize != QSizeF(210, 297))
             po.insert("paperSize", QJsonArray{p.paperSize.width(), p.paperSize.height()});
+        if (p.titleBeforeHeader)
+            po.insert("titleBeforeHeader", true);
         pageArray << po;
     }
     return TemplateDocument::toBlob(TemplateDocument::Type::Report, {{"title", title}, {"pages", pageArray}});
@@ -412,6 +415,24 @@ void ReportRenderer::layout() {
         }
         m_pages << PageOut{tp, {}};
         double y = top;
+        if (page.titleBeforeHeader) {
+            // The title bands at the top margin, the page header right below them.
+            double at = page.margins.top();
+            for (qsizetype k = 0; k < bands.size(); ++k) {
+                if (bands[k].kind != Band::Kind::ReportTitle || !bands[k].visible)
+                    continue;
+                QList<const Band*> list = {&bands[k]};
+                for (const Band* c : childrenOf(bands, k))
+                    if (c->visible)
+                        list << c;
+                for (const Band* b : list) {
+                    m_pages.last().bands << Placed{b, at, Rows{}};
+                    at += b->height;
+                }
+            }
+            m_pages.last().headerAt = at;
+            y = top + (at - page.margins.top());
+        }
         const auto placeOne = [&](const Band& b, const Rows& rows) {
             if (!b.visible)
                 return;
@@ -531,7 +552,9 @@ void ReportRenderer::layout() {
                 print(*u, Rows{});
                 continue;
             }
-            if (b.kind == Band::Kind::ReportTitle || b.kind == Band::Kind::ReportSummary ||
+            if (b.kind == Band::Kind::ReportTitle && page.titleBeforeHeader) {
+                // placed above the page header already
+            } else if (b.kind == Band::Kind::ReportTitle || b.kind == Band::Kind::ReportSummary ||
                 b.kind == Band::Kind::Header || b.kind == Band::Kind::Footer ||
                 b.kind == Band::Kind::GroupHeader || b.kind == Band::Kind::GroupFooter)
                 place(b, Rows{}); // a header or footer without its data band prints where it stands
@@ -570,7 +593,7 @@ void ReportRenderer::paintPage(QPainter& p, int page, double dpi) const {
                 list << c;
         return list;
     };
-    double y = tp.margins.top();
+    double y = out.headerAt >= 0 ? out.headerAt : tp.margins.top();
     for (qsizetype i = 0; i < bands.size(); ++i)
         if (bands[i].kind == Band::Kind::PageHeader)
             for (const Band* b : withChildren(i)) {

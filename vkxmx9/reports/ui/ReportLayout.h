@@ -99,6 +99,8 @@ struct ReportTemplate {
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
         QMarginsF margins{15, 15, 15, 15}; // mm
         QSizeF paperSize{210, 297};       // mm, upright
+        // The report title comes above the page header on the first page (as older reports had it).
+        bool titleBeforeHeader = false;
         QList<Band> bands;
 
         // The sheet as printed (turned for landscape).
@@ -159,6 +161,7 @@ private:
     struct PageOut {
         int templatePage;
         QList<Placed> bands;
+        double headerAt = -1; // mm from the top edge where the page header goes; -1: at the top margin
     };
     void layout();
     void paintObject(QPainter& p, const ReportTemplate::Object& o, const QRectF& mm, double dpi, const Rows& rows,
