@@ -234,6 +234,10 @@
 <context>
     <name>ReportLayout</name>
     <message>
+        <source>Die Vorlage &quot;%1&quot; stammt aus einer älteren Programmversion. Nicht übernommen wurde:</source>
+        <translation>The template &quot;%1&quot; comes from an older program version. Not carried over:</translation>
+    </message>
+    <message>
         <source>%1 kann nicht geschrieben werden.</source>
         <translation>%1 cannot be written.</translation>
     </message>

@@ -222,7 +222,7 @@ void TemplateMenus::NeuerReportClick() {
         ReportTemplate blank;
         blank.title = *name;
         blank.pages << ReportTemplate::Page{};
-        blank.pages[0].bands << ReportTemplate::Band{ReportTemplate::Band::Kind::MasterData, "Data", 40, {}};
+        blank.pages[0].bands << ReportTemplate::Band::of(ReportTemplate::Band::Kind::MasterData, "Data", 40);
         reports.add(*name, blank.toBlob());
         design(*name);
     }
@@ -396,6 +396,8 @@ void TemplateMenus::Drucken(const QString& name) {
         m_ui.showMessage(error);
         return;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     QList<qint64> keys = m_frame.selectedKeys();
     if (keys.size() < 2) {
         const qint64 current = m_frame.currentKey();
@@ -443,6 +445,8 @@ std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport()
         m_ui.showMessage(error);
         return std::nullopt;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     return std::make_pair(name, std::move(*report));
 }
 
@@ -563,6 +567,8 @@ bool TemplateMenus::design(const QString& name) {
         m_ui.showMessage(error);
         return false;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     // The designer shows the current measurement when there is one.
     std::optional<ReportData> data;
     if (const qint64 current = m_frame.currentKey(); current >= 0)
