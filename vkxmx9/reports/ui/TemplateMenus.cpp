@@ -388,11 +388,13 @@ void TemplateMenus::Drucken(const QString& name) {
         return;
     }
     QString error;
-    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
     if (!report) {
         m_ui.showMessage(error);
         return;
     }
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     QList<qint64> keys = m_frame.selectedKeys();
     if (keys.size() < 2) {
         const qint64 current = m_frame.currentKey();
@@ -440,6 +442,8 @@ std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport()
         m_ui.showMessage(error);
         return std::nullopt;
     }
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     return std::make_pair(name, std::move(*report));
 }
 
