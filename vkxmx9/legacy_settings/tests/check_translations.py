@@ -15,6 +15,8 @@ With --device-texts <table source>, the module is a device layer whose fault tex
 it throws (outside a translation) must be one of the known fault texts of that table, which the windows show in
 the language shown (a text built from pieces: each piece is part of one known text).
 
+A window's title written as a word outside a translation (a class or object name as title) is reported too.
+
 Usage: check_translations.py [--device-texts <table source>] <lupdate> <source folder> <translation file>...
        (with --missing: print the texts that lack a translation as context<TAB>source lines)
 """
@@ -176,6 +178,34 @@ def loose_texts(files):
     return found
 
 
+WINDOW_TITLE = re.compile(r"\bsetWindowTitle\s*\(")
+
+
+def untranslated_titles(files):
+    """(file:line, text) of the words written as a window's title without a translation: every window shows
+    a title a person reads in the shown language (names the window's class or object carry are no titles)."""
+    found = []
+    for name in files:
+        raw = open(name, encoding="utf-8").read()
+        text = without_comments(raw)
+        helpers = [h.group(1) for h in HELPER.finditer(text)]
+        translating = re.compile(r"\b(" + "|".join(TRANSLATING + helpers) + r")\s*\(")
+        skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
+        for match in LITERAL.finditer(text):
+            literal = unescape(match.group(1))
+            if not re.search(r"[^\W\d_]", literal):
+                continue
+            start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
+                        skeleton.rfind("}", 0, match.start())) + 1
+            prefix = skeleton[start:match.start()]
+            if not open_call(prefix, WINDOW_TITLE) or open_call(prefix, translating):
+                continue
+            if KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]:
+                continue
+            found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
+    return found
+
+
 KNOWN_ENTRY = re.compile(r'\{\s*(?:DT\(\s*)?' + LITERAL.pattern)
 # A fault text of a device layer: thrown, raised through a helper, or built into an exception that a helper
 # returns for throwing.
@@ -242,6 +272,7 @@ def main():
         table, args = args[1], args[2:]
     lupdate, folder, ts_files = args[0], args[1], args[2:]
     faults = unknown_faults(module_sources(folder), known_device_texts(table)) if table else []
+    titles = untranslated_titles(module_sources(folder))
     needed = source_texts(lupdate, folder)
     have = {}
     for ts_file in ts_files:
@@ -254,7 +285,7 @@ def main():
     if "--missing" in sys.argv:
         for context, source in missing:
             print(context + "\t" + source.replace("\n", "\\n"))
-        for where, text in loose + faults:
+        for where, text in loose + faults + titles:
             print(where + "\t" + text.replace("\n", "\\n"))
         return 0
     for context, source in missing:
@@ -263,9 +294,11 @@ def main():
         print("German text outside a translation, with no English one: %s: %r" % (where, text))
     for where, text in faults:
         print("fault text that is no known device text (DeviceTexts): %s: %r" % (where, text))
+    for where, text in titles:
+        print("window title outside a translation: %s: %r" % (where, text))
     print("%d texts, %d without translation, %d German texts outside a translation, %d unknown fault texts" %
           (len(needed), len(missing), len(loose), len(faults)))
-    return 1 if missing or loose or faults else 0
+    return 1 if missing or loose or faults or titles else 0
 
 
 if __name__ == "__main__":
