@@ -69,7 +69,7 @@ std::pair<QString, QString> DvxReadoutArea::splitPlace(const QString& value) {
 }
 
 QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& value, const QString& unit) {
-    const QLocale locale = shownLocale();
+    const QLocale locale;
     if (resultType == QStringLiteral("ftInteger"))
         return QStringLiteral("%1 %2").arg(value.toString(), unit);
     if (resultType == QStringLiteral("ftFloat")) {

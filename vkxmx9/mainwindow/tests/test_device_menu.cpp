@@ -134,6 +134,7 @@ TEST(ResultListTexts, FamiliesAndEditions) {
     // Which text a result gets, written with English numbers here; the numbers of each language are
     // checked below.
     setShownLanguage(QStringLiteral("en"));
+    QLocale::setDefault(shownLocale());
     // Serial "22XX…" with version "6001…" is a Tollex of edition 2, "CH22…" edition 5.
     const ResultList::Row tollex2 = row(G::dtTOLLEX, "22XX0001", "60010105", 6);
     const struct {
@@ -188,6 +189,7 @@ TEST(ResultListTexts, FamiliesAndEditions) {
             << c.row.serialNo.toStdString() << " menu " << c.row.menuNumber << " result " << c.nr << " = "
             << c.value;
     setShownLanguage(QStringLiteral("de"));
+    QLocale::setDefault(shownLocale());
 }
 
 TEST(ResultListTexts, NumbersInTheShownLanguage) {
@@ -207,9 +209,11 @@ TEST(ResultListTexts, NumbersInTheShownLanguage) {
     };
     for (const auto& c : cases) {
         setShownLanguage(QString::fromLatin1(c.language));
+        QLocale::setDefault(shownLocale());
         EXPECT_EQ(shown(c.row, c.nr, c.value), QString::fromUtf8(c.expected)) << c.language << " " << c.value;
     }
     setShownLanguage(QStringLiteral("de"));
+    QLocale::setDefault(shownLocale());
 }
 
 TEST(ResultListTexts, KeysOfCodedResults) {

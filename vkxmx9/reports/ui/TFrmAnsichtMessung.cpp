@@ -37,7 +37,7 @@
 #include <limits>
 
 void showNumbersInShownLanguage(QChart& chart) {
-    chart.setLocale(shownLocale());
+    chart.setLocale(QLocale());
     chart.setLocalizeNumbers(true);
 }
 

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -500,6 +501,59 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
+}
+
+// The cells of a grid's column, by the field it shows.
+static QStringList columnTexts(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* m = grid->model();
+    QStringList texts;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString().compare(field, Qt::CaseInsensitive) == 0)
+            for (int r = 0; r < m->rowCount(); ++r)
+                texts << m->index(r, c).data().toString();
+    texts.sort();
+    return texts;
+}
+
+TEST(DvxAnalysis, StoredAndReadListsShowDatesAndTimesInTheShownLanguage) {
+    // Date pieces as the database keeps them ("2023-11-14") put in the language's order.
+    const struct {
+        QLocale locale;
+        const char* date; // %1 year, %2 month, %3 day
+    } languages[] = {{QLocale(QLocale::German, QLocale::Germany), "%3.%2.%1"},
+                     {QLocale(QLocale::English, QLocale::UnitedKingdom), "%3/%2/%1"}};
+    for (const auto& language : languages) {
+        QLocale::setDefault(language.locale);
+        DvxFixture f;
+        linkemu::Bus bus;
+        storeFiveMeasurements(f);
+        QStringList dates, times;
+        QSqlQuery q(f.dm->connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Start_Date, Start_Time FROM Meas")));
+        while (q.next()) {
+            const QStringList ymd = q.value(0).toString().split(u'-');
+            ASSERT_EQ(ymd.size(), 3) << q.value(0).toString().toStdString();
+            dates << QString::fromLatin1(language.date).arg(ymd[0], ymd[1], ymd[2]);
+            times << q.value(1).toString().left(8);
+        }
+        dates.sort();
+        times.sort();
+        ASSERT_EQ(dates.size(), 5);
+        f.dm->SetCurrentDeviceType(100);
+        TFrm_BasePageControl page(*f.dm);
+        auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Time")), times);
+        // The same files read again: the read list writes them alike.
+        QTemporaryDir dir;
+        const DvxReadoutArea::Device device{f.deviceId(), QStringLiteral("Quenda3"), 100};
+        for (const QByteArray& file : dvxtest::readoutFiles(dir.path()))
+            frame->Area.ImportMeasFile(f.dm->MEAS_Import, file, device, true, *f.dm);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_time")), times);
+    }
+    QLocale::setDefault(QLocale(QLocale::German));
 }
 
 TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
