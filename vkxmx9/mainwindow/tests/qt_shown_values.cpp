@@ -15,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -193,6 +194,35 @@ private slots:
         if (language != 1)
             for (const char* german : {"Messprotokoll", "Adresse", "Ergebnisse", "Gerät", "Beginn", "Seite"})
                 QVERIFY2(!text.contains(QString::fromUtf8(german)), qPrintable(QString::fromUtf8(german) + "\n" + text));
+    }
+
+    // Switching the language with the frame open: the column titles follow at once, each wide enough for its
+    // title (no "asurement no.").
+    void columnTitlesFollowTheLanguageAndFit() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeMeasurement(*p.dm);
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        const auto title = [frame](const char* field) {
+            const QAbstractItemModel* m = frame->DBGrid1->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
+                    return std::make_pair(c, m->headerData(c, Qt::Horizontal).toString());
+            return std::make_pair(-1, QString());
+        };
+        QCOMPARE(title("SerNoMeas").second, QStringLiteral("Messung Nr."));
+        QCOMPARE(title("StartDateMeas").second, QStringLiteral("Startdatum"));
+        for (QAction* a : p.window->Sprache1->actions())
+            if (a->data().toInt() == 3)
+                a->trigger();
+        QCOMPARE(title("SerNoMeas").second, QStringLiteral("Measurement no."));
+        QCOMPARE(title("StartDateMeas").second, QStringLiteral("Start date"));
+        QHeaderView* header = frame->DBGrid1->horizontalHeader();
+        const auto [column, text] = title("SerNoMeas");
+        QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(text),
+                 qPrintable(QString::number(header->sectionSize(column))));
     }
 };
 
