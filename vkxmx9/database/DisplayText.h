@@ -1,8 +1,8 @@
 #pragma once
 // How values are written for a person to read, in the shown language: one form of numbers, dates, times and
 // date-times for every list, result list, chart axis and report. Files and the database keep their own fixed
-// forms; these texts are only shown or printed. Each takes the default locale unless told: the program sets it
-// to the shown language's (shownLocale()) at start and at every change of language.
+// forms; these texts are only shown or printed. Each takes the default locale unless told: the program sets
+// it to the shown language's (shownLocale()) at start and at every change of language.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "DvxSharedRoutines.h"
 
-#include "DisplayText.h"
 #include "AppFolders.h"
+#include "DisplayText.h"
 #include "ProgramVersion.h"
 
 #include <QCryptographicHash>

@@ -165,8 +165,8 @@ bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX
         const QString message = deviceText(e.what());
         if (m_errorsWithDate) {
             m_errors << QCoreApplication::translate("TVKX_MeasRead_Thread", "Messung vom: ") +
-                            DisplayText::date(entry.StartDate()) + u' ' + DisplayText::time(entry.StartTime()) +
-                            QStringLiteral("\r\n") + message;
+                            DisplayText::date(entry.StartDate()) + u' ' +
+                            DisplayText::time(entry.StartTime()) + QStringLiteral("\r\n") + message;
         } else {
             m_errors << message;
         }

@@ -62,7 +62,8 @@ QString numberText(double v, const QLocale& locale) {
 
 QString dateTimeText(double x, const QLocale& locale) {
     const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x)), Qt::UTC);
-    return DisplayText::date(dt.date(), locale) + QStringLiteral("\r\t") + DisplayText::time(dt.time(), locale);
+    return DisplayText::date(dt.date(), locale) + QStringLiteral("\r\t") +
+           DisplayText::time(dt.time(), locale);
 }
 
 namespace {

@@ -161,9 +161,8 @@ void TfrmRestTables::runCommand(const std::function<void()>& command) {
 void TfrmRestTables::Bt_AddFieldClick() {
     runCommand([this] {
         postDropListText();
-        const QString failed =
-            m_columns.addColumn(tableName(), ComboBox3->currentIndex(), EditName->text(),
-                                ComboBox2->currentIndex(), EditLength->text());
+        const QString failed = m_columns.addColumn(tableName(), ComboBox3->currentIndex(), EditName->text(),
+                                                   ComboBox2->currentIndex(), EditLength->text());
         if (!failed.isEmpty()) {
             message(failed);
             return;

@@ -2,11 +2,11 @@
 
 #include "DeviceTexts.h"
 
-#include "DatabaseError.h"
 #include "ChartEditor.h"
+#include "DatabaseError.h"
 #include "DvxReadoutArea.h"
-#include "TVKX_DVX_MEAS_Import.h"
 #include "TFrmAnsichtMessung.h"
+#include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
 #include "WindowUi.h"

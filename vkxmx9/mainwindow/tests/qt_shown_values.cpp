@@ -4,8 +4,8 @@
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
-#include "RecordCopy.h"
 #include "ReadoutTables.h"
+#include "RecordCopy.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
 #include "TemplateMenus.h"
@@ -83,8 +83,14 @@ private slots:
         QTest::addColumn<QString>("decimal");
         QTest::addColumn<QString>("notExecuted");
         QTest::addColumn<QString>("report");
-        QTest::newRow("German") << 1 << "01.06.2020" << "12,50" << "Nicht durchgeführt" << "Messprotokoll";
-        QTest::newRow("English") << 3 << "01/06/2020" << "12.50" << "Not executed" << "Measurement report";
+        QTest::newRow("German") << 1 << "01.06.2020"
+                                << "12,50"
+                                << "Nicht durchgeführt"
+                                << "Messprotokoll";
+        QTest::newRow("English") << 3 << "01/06/2020"
+                                 << "12.50"
+                                 << "Not executed"
+                                 << "Measurement report";
     }
 
     void oneValueOfEachKindEverywhere() {
@@ -118,17 +124,22 @@ private slots:
         QCOMPARE(list->rowCount(), 1);
         const auto cell = [list](const char* field) {
             for (int c = 0; c < list->columnCount(); ++c)
-                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
+                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
+                    QLatin1String(field))
                     return list->index(0, c).data().toString();
             return QStringLiteral("<no column %1>").arg(QLatin1String(field));
         };
         const struct {
             const char* field;
             QString shown;
-        } listed[] = {{"StartDateMeas", date}, {"StartTimeMeas", time}, {"Result1", decimal},
-                      {"Result2", QString()},  {"SerNoMeas", "1234"}};
+        } listed[] = {{"StartDateMeas", date},
+                      {"StartTimeMeas", time},
+                      {"Result1", decimal},
+                      {"Result2", QString()},
+                      {"SerNoMeas", "1234"}};
         for (const auto& l : listed)
-            QVERIFY2(cell(l.field) == l.shown, qPrintable(QString::fromLatin1(l.field) + ": " + cell(l.field)));
+            QVERIFY2(cell(l.field) == l.shown,
+                     qPrintable(QString::fromLatin1(l.field) + ": " + cell(l.field)));
 
         // The details page's result list: date and time of the start, then the named results.
         QStringList details;
@@ -165,7 +176,8 @@ private slots:
                 QVERIFY2(label.contains(point) && !label.contains(otherPoint), qPrintable(label));
             }
         QVERIFY2(numbers >= 2, qPrintable(axisLabels.join(u'|')));
-        QCOMPARE(chartTitle, language == 1 ? QStringLiteral("Messverlauf") : QStringLiteral("Measurement curve"));
+        QCOMPARE(chartTitle,
+                 language == 1 ? QStringLiteral("Messverlauf") : QStringLiteral("Measurement curve"));
 
         // The system report, printed to PDF from its preview.
         QString pdf;
@@ -196,7 +208,8 @@ private slots:
                  qPrintable(text));
         if (language != 1)
             for (const char* german : {"Messprotokoll", "Adresse", "Ergebnisse", "Gerät", "Beginn", "Seite"})
-                QVERIFY2(!text.contains(QString::fromUtf8(german)), qPrintable(QString::fromUtf8(german) + "\n" + text));
+                QVERIFY2(!text.contains(QString::fromUtf8(german)),
+                         qPrintable(QString::fromUtf8(german) + "\n" + text));
     }
 
     // Switching the language with the frame open: the column titles follow at once, each wide enough for its

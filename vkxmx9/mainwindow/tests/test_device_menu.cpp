@@ -202,9 +202,9 @@ TEST(ResultListTexts, NumbersInTheShownLanguage) {
         double value;
         const char* expected;
     } cases[] = {
-        {"de", quenda, 1, 12.5, "12,50"},  {"en", quenda, 1, 12.5, "12.50"},
+        {"de", quenda, 1, 12.5, "12,50"},     {"en", quenda, 1, 12.5, "12.50"},
         {"de", quenda, 1, 1234.5, "1234,50"}, {"en", quenda, 1, 1234.5, "1234.50"},
-        {"de", quenda, 1, -0.5, "-0,50"}, {"de", zimba, 2, 52.4, "52"},
+        {"de", quenda, 1, -0.5, "-0,50"},     {"de", zimba, 2, 52.4, "52"},
         {"en", zimba, 2, 52.6, "53"},
     };
     for (const auto& c : cases) {

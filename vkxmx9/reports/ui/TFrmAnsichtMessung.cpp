@@ -5,8 +5,8 @@
 #include "DisplayText.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
-#include "TfrmTest.h"
 #include "TfrmDatenModul.h"
+#include "TfrmTest.h"
 #include "WindowUi.h"
 
 #include <QApplication>
@@ -219,8 +219,7 @@ void TFrmAnsichtMessung::FormShow() {
             if (TemplateRules::isSystemName(row->text))
                 shown.translateSystemTexts();
             setChart(buildMeasurementChart(shown, m_dm.Readout));
-        }
-        else
+        } else
             ui().showMessage(tr("Das Diagramm \"%1\" liegt in einem Format vor, das dieses Programm nicht "
                                 "unterstützt.")
                                  .arg(row->text));

@@ -508,7 +508,9 @@ static QStringList columnTexts(const DataGrid* grid, const QString& field) {
     const QAbstractItemModel* m = grid->model();
     QStringList texts;
     for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString().compare(field, Qt::CaseInsensitive) == 0)
+        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
             for (int r = 0; r < m->rowCount(); ++r)
                 texts << m->index(r, c).data().toString();
     texts.sort();
