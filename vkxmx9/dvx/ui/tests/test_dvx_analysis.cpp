@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "DvxReadoutDevice.h"
 #include "DvxTestSupport.h"
+#include "FieldCaptions.h"
 #include "GridFilterBar.h"
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
@@ -556,6 +557,33 @@ TEST(DvxAnalysis, StoredAndReadListsShowDatesAndTimesInTheShownLanguage) {
         EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_time")), times);
     }
     QLocale::setDefault(QLocale(QLocale::German));
+}
+
+// The title of the column of a grid that shows the field.
+static QString columnTitle(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+            return m->headerData(c, Qt::Horizontal).toString();
+    return QStringLiteral("<no column %1>").arg(field);
+}
+
+TEST(DvxAnalysis, ColumnTitlesFollowAChangeOfLanguageAtOnce) {
+    DvxFixture f;
+    storeFiveMeasurements(f);
+    f.dm->SetCurrentDeviceType(100);
+    TFrm_BasePageControl page(*f.dm);
+    auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
+    // What the language menu does: the captions' language, then the change told to every window.
+    FieldCaptions::setLanguage(QStringLiteral("en"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Start date"));
+    FieldCaptions::setLanguage(QStringLiteral("de"));
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
 }
 
 TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
