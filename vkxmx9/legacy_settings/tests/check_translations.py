@@ -151,9 +151,10 @@ def helper_texts(files):
     return texts
 
 
-def loose_texts(files):
-    """(file:line, text) of the German texts written outside any translation call."""
-    found = []
+def statement_literals(files):
+    """Every string literal of these files outside comments, with where it stands: (file:line, its text, the
+    statement up to it with literals blanked, the statement's text up to it, the file's translating calls, and
+    whether a comment before it says why it stays German)."""
     for name in files:
         raw = open(name, encoding="utf-8").read()
         text = without_comments(raw)
@@ -162,19 +163,26 @@ def loose_texts(files):
         # Statement ends and parentheses are looked for outside literals.
         skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
         for match in LITERAL.finditer(text):
-            literal = unescape(match.group(1))
-            if not GERMAN.search(literal) or (" " not in literal.strip() and not re.search("[äöüÄÖÜß]", literal)):
-                continue
-            if SQL.search(literal) or re.fullmatch(r"[\w.\-/ ]*\.\w{2,4}", literal):
-                continue
             start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
                         skeleton.rfind("}", 0, match.start())) + 1
-            prefix = skeleton[start:match.start()]
-            if open_call(prefix, translating) or open_call(prefix, NOT_SHOWN) or open_call(prefix, THROWN) or SQL_BEFORE.search(text[start:match.start()]):
-                continue
-            if KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]:
-                continue
-            found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
+            kept = KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]
+            where = "%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1)
+            yield (where, unescape(match.group(1)), skeleton[start:match.start()], text[start:match.start()],
+                   translating, kept)
+
+
+def loose_texts(files):
+    """(file:line, text) of the German texts written outside any translation call."""
+    found = []
+    for where, literal, prefix, before, translating, kept in statement_literals(files):
+        if not GERMAN.search(literal) or (" " not in literal.strip() and not re.search("[äöüÄÖÜß]", literal)):
+            continue
+        if SQL.search(literal) or re.fullmatch(r"[\w.\-/ ]*\.\w{2,4}", literal):
+            continue
+        if open_call(prefix, translating) or open_call(prefix, NOT_SHOWN) or open_call(prefix, THROWN) or SQL_BEFORE.search(before):
+            continue
+        if not kept:
+            found.append((where, literal))
     return found
 
 
@@ -184,26 +192,9 @@ WINDOW_TITLE = re.compile(r"\bsetWindowTitle\s*\(")
 def untranslated_titles(files):
     """(file:line, text) of the words written as a window's title without a translation: every window shows
     a title a person reads in the shown language (names the window's class or object carry are no titles)."""
-    found = []
-    for name in files:
-        raw = open(name, encoding="utf-8").read()
-        text = without_comments(raw)
-        helpers = [h.group(1) for h in HELPER.finditer(text)]
-        translating = re.compile(r"\b(" + "|".join(TRANSLATING + helpers) + r")\s*\(")
-        skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
-        for match in LITERAL.finditer(text):
-            literal = unescape(match.group(1))
-            if not re.search(r"[^\W\d_]", literal):
-                continue
-            start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
-                        skeleton.rfind("}", 0, match.start())) + 1
-            prefix = skeleton[start:match.start()]
-            if not open_call(prefix, WINDOW_TITLE) or open_call(prefix, translating):
-                continue
-            if KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]:
-                continue
-            found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
-    return found
+    return [(where, literal) for where, literal, prefix, _, translating, kept in statement_literals(files)
+            if re.search(r"[^\W\d_]", literal) and open_call(prefix, WINDOW_TITLE)
+            and not open_call(prefix, translating) and not kept]
 
 
 KNOWN_ENTRY = re.compile(r'\{\s*(?:DT\(\s*)?' + LITERAL.pattern)
