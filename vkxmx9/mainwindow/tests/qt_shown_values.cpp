@@ -106,6 +106,10 @@ private slots:
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
         storeMeasurement(*p.dm);
+        // A second row whose first result has no value.
+        QVERIFY(QSqlQuery(p.dm->UniConnection1())
+                    .exec(QStringLiteral(
+                        "INSERT INTO Data (Type, SerialNo, Result1) VALUES ('KLV', 'XXX00002', -1000)")));
         // The language chosen through the program's language menu.
         QAction* choice = nullptr;
         for (QAction* a : p.window->Sprache1->actions())
@@ -117,29 +121,37 @@ private slots:
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(frame);
         frame->resize(1366, 700);
-        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
 
         // The measurement list.
         const QAbstractItemModel* list = frame->DBGrid1->model();
-        QCOMPARE(list->rowCount(), 1);
-        const auto cell = [list](const char* field) {
+        QCOMPARE(list->rowCount(), 2);
+        const auto column = [list](const char* field) {
             for (int c = 0; c < list->columnCount(); ++c)
                 if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
                     QLatin1String(field))
-                    return list->index(0, c).data().toString();
-            return QStringLiteral("<no column %1>").arg(QLatin1String(field));
+                    return c;
+            return -1;
+        };
+        const int first =
+            list->index(0, column("SerialNo")).data().toString() == QLatin1String("XXX00001") ? 0 : 1;
+        const auto cell = [&](int row, const char* field) {
+            const int c = column(field);
+            return c < 0 ? QStringLiteral("<no column %1>").arg(QLatin1String(field))
+                         : list->index(row, c).data().toString();
         };
         const struct {
+            int row;
             const char* field;
             QString shown;
-        } listed[] = {{"StartDateMeas", date},
-                      {"StartTimeMeas", time},
-                      {"Result1", decimal},
-                      {"Result2", QString()},
-                      {"SerNoMeas", "1234"}};
+        } listed[] = {{first, "StartDateMeas", date},
+                      {first, "StartTimeMeas", time},
+                      {first, "Result1", decimal},
+                      {first, "SerNoMeas", "1234"},
+                      {1 - first, "Result1", QString()}};
         for (const auto& l : listed)
-            QVERIFY2(cell(l.field) == l.shown,
-                     qPrintable(QString::fromLatin1(l.field) + ": " + cell(l.field)));
+            QVERIFY2(cell(l.row, l.field) == l.shown,
+                     qPrintable(QString::fromLatin1(l.field) + ": " + cell(l.row, l.field)));
+        frame->DBGrid1->setCurrentIndex(list->index(first, 0));
 
         // The details page's result list: date and time of the start, then the named results.
         QStringList details;
