@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -504,16 +506,29 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
 }
 
-// The cells of a grid's column, by the field it shows.
+// The column of a grid that shows a field of its data set (the stored list's query names its fields only
+// in its record); -1 when none does.
+static int gridColumn(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* source = grid->sourceModel();
+    int sourceColumn = -1;
+    if (const auto* query = qobject_cast<const QSqlQueryModel*>(source))
+        sourceColumn = query->record().indexOf(field);
+    else
+        for (int c = 0; c < source->columnCount(); ++c)
+            if (source->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+                sourceColumn = c;
+    if (sourceColumn < 0 || source->rowCount() == 0)
+        return -1;
+    return grid->columnsProxy()->mapFromSource(source->index(0, sourceColumn)).column();
+}
+
+// The cells of a grid's column, by the field it shows, sorted.
 static QStringList columnTexts(const DataGrid* grid, const QString& field) {
     const QAbstractItemModel* m = grid->model();
+    const int c = gridColumn(grid, field);
     QStringList texts;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName)
-                .toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
-            for (int r = 0; r < m->rowCount(); ++r)
-                texts << m->index(r, c).data().toString();
+    for (int r = 0; c >= 0 && r < m->rowCount(); ++r)
+        texts << m->index(r, c).data().toString();
     texts.sort();
     return texts;
 }
@@ -561,11 +576,9 @@ TEST(DvxAnalysis, StoredAndReadListsShowDatesAndTimesInTheShownLanguage) {
 
 // The title of the column of a grid that shows the field.
 static QString columnTitle(const DataGrid* grid, const QString& field) {
-    const QAbstractItemModel* m = grid->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
-            return m->headerData(c, Qt::Horizontal).toString();
-    return QStringLiteral("<no column %1>").arg(field);
+    const int c = gridColumn(grid, field);
+    return c < 0 ? QStringLiteral("<no column %1>").arg(field)
+                 : grid->model()->headerData(c, Qt::Horizontal).toString();
 }
 
 TEST(DvxAnalysis, ColumnTitlesFollowAChangeOfLanguageAtOnce) {
