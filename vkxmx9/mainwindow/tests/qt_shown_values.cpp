@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "ReadoutTables.h"
 #include "RecordCopy.h"
+#include "ShownLanguage.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
 #include "TemplateMenus.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QToolButton>
 
 using G = TVkxDeviceType_general;
 

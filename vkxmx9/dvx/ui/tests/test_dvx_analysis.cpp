@@ -428,7 +428,7 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
     ASSERT_GE(p.f.ui.messages.size(), 2) << p.f.ui.messages.join(u'|').toStdString();
     EXPECT_TRUE(
         p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
-                                                     "14.11.23 22:23")))
+                                                     "14.11.2023 22:23:20")))
         << p.f.ui.messages[0].toStdString();
     EXPECT_EQ(done, Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
     EXPECT_EQ(bar, QList<int>({33, 67, 100, 0}));
