@@ -12,6 +12,7 @@
 #include "TemplateMenus.h"
 #include "TfrmReportPreview.h"
 
+#include <QAbstractSeries>
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -163,12 +164,14 @@ private slots:
 
         // The chart: the time axis with the dates, the value axis with the numbers of the language.
         QStringList axisLabels;
-        QString chartTitle;
+        QStringList seriesNames;
         frame->Templates->showChartWindow = [&](TFrmAnsichtMessung& w) {
             w.resize(1000, 600);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            chartTitle = w.chart()->title();
+            for (QAbstractSeries* series : w.chart()->series())
+                if (!series->name().isEmpty())
+                    seriesNames << series->name();
             auto* view = w.findChild<QChartView*>();
             QVERIFY(view);
             QTRY_VERIFY(!view->scene()->items().isEmpty());
@@ -190,8 +193,9 @@ private slots:
                 QVERIFY2(label.contains(point) && !label.contains(otherPoint), qPrintable(label));
             }
         QVERIFY2(numbers >= 2, qPrintable(axisLabels.join(u'|')));
-        QCOMPARE(chartTitle,
-                 language == 1 ? QStringLiteral("Messverlauf") : QStringLiteral("Measurement curve"));
+        // The system chart's series named in the language.
+        QVERIFY2(seriesNames.contains(language == 1 ? QStringLiteral("Messung 1") : QStringLiteral("Measurement 1")),
+                 qPrintable(seriesNames.join(u'|')));
 
         // The system report, printed to PDF from its preview.
         QString pdf;
