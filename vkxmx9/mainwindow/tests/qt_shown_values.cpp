@@ -194,7 +194,8 @@ private slots:
             }
         QVERIFY2(numbers >= 2, qPrintable(axisLabels.join(u'|')));
         // The system chart's series named in the language.
-        QVERIFY2(seriesNames.contains(language == 1 ? QStringLiteral("Messung 1") : QStringLiteral("Measurement 1")),
+        QVERIFY2(seriesNames.contains(language == 1 ? QStringLiteral("Messung 1")
+                                                    : QStringLiteral("Measurement 1")),
                  qPrintable(seriesNames.join(u'|')));
 
         // The system report, printed to PDF from its preview.
