@@ -29,6 +29,14 @@ using G = TVkxDeviceType_general;
 
 namespace {
 
+// The column of the measurement list that shows a field; -1 when none does.
+int listColumn(const QAbstractItemModel* list, const char* field) {
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
+            return c;
+    return -1;
+}
+
 const QDateTime Start(QDate(2020, 6, 1), QTime(14, 5, 9), Qt::UTC);
 
 // A stored KLV measurement: counter 1234, results 12.5 ("Druck") and -1000 ("Test"), samples on AD0 a
@@ -128,13 +136,7 @@ private slots:
         // The measurement list.
         const QAbstractItemModel* list = frame->DBGrid1->model();
         QCOMPARE(list->rowCount(), 2);
-        const auto column = [list](const char* field) {
-            for (int c = 0; c < list->columnCount(); ++c)
-                if (list->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
-                    QLatin1String(field))
-                    return c;
-            return -1;
-        };
+        const auto column = [list](const char* field) { return listColumn(list, field); };
         const int first =
             list->index(0, column("SerialNo")).data().toString() == QLatin1String("XXX00001") ? 0 : 1;
         const auto cell = [&](int row, const char* field) {
@@ -241,11 +243,8 @@ private slots:
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(frame);
         const auto title = [frame](const char* field) {
-            const QAbstractItemModel* m = frame->DBGrid1->model();
-            for (int c = 0; c < m->columnCount(); ++c)
-                if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String(field))
-                    return std::make_pair(c, m->headerData(c, Qt::Horizontal).toString());
-            return std::make_pair(-1, QString());
+            const int c = listColumn(frame->DBGrid1->model(), field);
+            return std::make_pair(c, frame->DBGrid1->model()->headerData(c, Qt::Horizontal).toString());
         };
         QCOMPARE(title("SerNoMeas").second, QStringLiteral("Messung Nr."));
         QCOMPARE(title("StartDateMeas").second, QStringLiteral("Startdatum"));
