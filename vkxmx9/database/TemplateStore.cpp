@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,6 +84,13 @@ QByteArray TemplateDocument::toBlob(Type type, const QJsonObject& content) {
     o.insert(QStringLiteral("version"), CurrentVersion);
     o.insert(QStringLiteral("type"), typeName(type));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+void ChartTemplate::translateSystemTexts() {
+    title = SystemTemplates::shownText(title);
+    valueAxisTitle = SystemTemplates::shownText(valueAxisTitle);
+    for (ChartSeriesSpec& s : series)
+        s.title = SystemTemplates::shownText(s.title);
 }
 
 std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
@@ -371,6 +379,18 @@ TemplateMenuEntries TemplateMenuEntries::build(const QStringList& reports, const
 // --- system templates ------------------------------------------------------------------------------------
 
 namespace SystemTemplates {
+
+QString shownText(const QString& text) {
+    static const QRegularExpression expressions(QStringLiteral(R"(\[[^\]]*\])"));
+    QString words = text;
+    words.remove(expressions);
+    bool anyLetter = false;
+    for (const QChar c : words)
+        anyLetter = anyLetter || c.isLetter();
+    if (!anyLetter)
+        return text;
+    return QCoreApplication::translate("SystemTemplates", text.toUtf8().constData());
+}
 
 FileName FileName::parse(const QString& fileName) {
     FileName f;

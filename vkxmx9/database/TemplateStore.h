@@ -60,6 +60,8 @@ struct ChartTemplate {
     QByteArray toBlob() const;
     // The chart shown when no stored template is loaded: Messdaten0..4's AD0, one series each.
     static ChartTemplate designTime();
+    // A shipped system chart's titles in the shown language (SystemTemplates::shownText).
+    void translateSystemTexts();
 };
 
 // The templates of one device key and one kind (report templates: Type = key; chart templates: Type =
@@ -163,6 +165,12 @@ struct TemplateMenuEntries {
 QStringList exportSpecifications(const QString& folder, const QString& deviceKey);
 
 namespace SystemTemplates {
+
+// A text of a shipped system template (written in German) in the shown language: the whole text is looked up
+// in the translation context "SystemTemplates", field expressions in square brackets included, so that a
+// translation may move them. Texts without words outside their expressions, and texts without a
+// translation, stay as they are. A user's own templates are never translated.
+QString shownText(const QString& text);
 
 // One system template file name "<Type>#<Text>##<Info>.<ext>" taken apart: Type before the first "#", Text
 // between it and the first "##" (upper-cased), Info between that and the first "." as an integer. A name

@@ -1,5 +1,6 @@
 #include "DvxReadoutArea.h"
 
+#include "DisplayText.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
@@ -69,13 +70,12 @@ std::pair<QString, QString> DvxReadoutArea::splitPlace(const QString& value) {
 }
 
 QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& value, const QString& unit) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale locale;
     if (resultType == QStringLiteral("ftInteger"))
         return QStringLiteral("%1 %2").arg(value.toString(), unit);
     if (resultType == QStringLiteral("ftFloat")) {
         // "0.####": up to four decimals, no trailing zeros.
-        QString text = locale.toString(value.toDouble(), 'f', 4);
+        QString text = DisplayText::number(value.toDouble(), 4, locale);
         const QChar point = locale.decimalPoint().front();
         if (text.contains(point)) {
             while (text.endsWith(u'0'))
@@ -86,7 +86,7 @@ QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& 
         return QStringLiteral("%1 %2").arg(text, unit);
     }
     if (resultType == QStringLiteral("ftDateTime"))
-        return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+        return DisplayText::dateTime(value.toDateTime(), locale);
     if (resultType == QStringLiteral("ftString"))
         return value.toString();
     return {};

@@ -1,6 +1,7 @@
 #include "DvxSharedRoutines.h"
 
 #include "AppFolders.h"
+#include "DisplayText.h"
 #include "ProgramVersion.h"
 
 #include <QCryptographicHash>
@@ -60,13 +61,5 @@ bool IsCachedInTemp(const QString& text) {
 }
 
 QString DateTimeToStr(const QDateTime& time) {
-    const QLocale locale;
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    // Four digits of the year where the locale's short form has two.
-    if (!date.contains(QLatin1String("yyyy")))
-        date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    // The long time form without its time zone.
-    QString clock = locale.timeFormat(QLocale::LongFormat);
-    clock.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
-    return locale.toString(time, date + u' ' + clock.trimmed());
+    return DisplayText::dateTime(time);
 }

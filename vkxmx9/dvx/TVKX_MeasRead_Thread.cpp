@@ -1,6 +1,7 @@
 #include "TVKX_MeasRead_Thread.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "DatabaseError.h"
 #include "RecordCopy.h"
@@ -182,11 +183,9 @@ bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX
         const QString message =
             QString::fromLatin1(entry.Path()) + QStringLiteral(": ") + deviceText(e.what());
         if (m_errorsWithDate) {
-            const QLocale locale;
             m_errors << QCoreApplication::translate("TVKX_MeasRead_Thread", "Messung vom: ") +
-                            locale.toString(entry.StartDate(), QLocale::ShortFormat) + u' ' +
-                            locale.toString(entry.StartTime(), QLocale::ShortFormat) +
-                            QStringLiteral("\r\n") + message;
+                            DisplayText::date(entry.StartDate()) + u' ' +
+                            DisplayText::time(entry.StartTime()) + QStringLiteral("\r\n") + message;
         } else {
             m_errors << message;
         }

@@ -1,6 +1,7 @@
 #include "TReadoutWindow.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "RamRescue.h"
 #include "ReadoutGridModel.h"
@@ -341,8 +342,8 @@ void TReadoutWindow::Image1DblClick() {
 
 QString TReadoutWindow::duplicateText(const MemTable& m) const {
     return texts().duplicate + QLatin1Char('\r') + m.value(u"SerNoMeas").toString() + QStringLiteral(" | ") +
-           m.value(u"StartTimeMeas").toTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" | ") +
-           QLocale().toString(m.value(u"StartDateMeas").toDate(), QLocale::ShortFormat);
+           DisplayText::time(m.value(u"StartTimeMeas").toTime()) + QStringLiteral(" | ") +
+           DisplayText::date(m.value(u"StartDateMeas").toDate());
 }
 
 void TReadoutWindow::BitBtn1Click() {

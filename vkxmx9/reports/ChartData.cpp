@@ -1,5 +1,6 @@
 #include "ChartData.h"
 
+#include "DisplayText.h"
 #include "MemTable.h"
 #include "ReadoutTables.h"
 #include "TfrmDatenModul.h"
@@ -61,8 +62,8 @@ QString numberText(double v, const QLocale& locale) {
 
 QString dateTimeText(double x, const QLocale& locale) {
     const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x)), Qt::UTC);
-    return locale.toString(dt.date(), QLocale::ShortFormat) + QStringLiteral("\r\t") +
-           locale.toString(dt.time(), QStringLiteral("HH:mm:ss"));
+    return DisplayText::date(dt.date(), locale) + QStringLiteral("\r\t") +
+           DisplayText::time(dt.time(), locale);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ReportData.h"
 
 #include "DatabaseError.h"
+#include "DisplayText.h"
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "RecordCopy.h"
@@ -311,19 +312,16 @@ QString reportText(const QVariant& v, const QLocale& locale, int decimals) {
         return {};
     case QMetaType::Double:
     case QMetaType::Float:
-        return decimals >= 0 ? locale.toString(v.toDouble(), 'f', decimals)
-                             : locale.toString(v.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        // Numbers, dates and times as every list shows them.
+        return DisplayText::value(v, decimals, locale);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         return QString::number(v.toLongLong());
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray:

@@ -67,7 +67,7 @@ bool isMeasuredDataTable(const QString& name) {
 
 TfrmTest::TfrmTest(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent) : QDialog(parent), m_dm(dm), m_ui(ui) {
     setObjectName(QStringLiteral("frmTest"));
-    setWindowTitle(QStringLiteral("Test"));
+    setWindowTitle(tr("Test"));
     auto* panel = new QWidget(this);
     auto* top = new QHBoxLayout(panel);
     top->addWidget(new QLabel(tr("Tabellen"), panel));

@@ -409,6 +409,188 @@
     <message>
         <source>Reihe &quot;%1&quot; ohne bekannte Datenquelle</source>
         <translation>Series &quot;%1&quot; without a known data source</translation>
+    <name>SystemTemplates</name>
+    <message>
+        <source>% UEG</source>
+        <translation>% LEL</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Angaben</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Beginn:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>Bewertung:</source>
+        <translation>Assessment:</translation>
+    </message>
+    <message>
+        <source>Ende:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>Ergebnisse</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Gerät:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Gerät: [Data.&quot;Type&quot;]  Nr. [Data.&quot;SerialNo&quot;]
+Beginn: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+Ende: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Programm: [Data.&quot;MenuName&quot;]</source>
+        <translation>Device: [Data.&quot;Type&quot;]  No. [Data.&quot;SerialNo&quot;]
+Start: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+End: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Program: [Data.&quot;MenuName&quot;]</translation>
+    </message>
+    <message>
+        <source>Kanal 0</source>
+        <translation>Channel 0</translation>
+    </message>
+    <message>
+        <source>Kanal 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Kanal 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Kunde:</source>
+        <translation>Customer:</translation>
+    </message>
+    <message>
+        <source>Messprotokoll</source>
+        <translation>Measurement report</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Messung 1</source>
+        <translation>Measurement 1</translation>
+    </message>
+    <message>
+        <source>Messung 2</source>
+        <translation>Measurement 2</translation>
+    </message>
+    <message>
+        <source>Messung 2: % UEG</source>
+        <translation>Measurement 2: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 2: Vol.-%</source>
+        <translation>Measurement 2: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 2: ppm</source>
+        <translation>Measurement 2: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 3</source>
+        <translation>Measurement 3</translation>
+    </message>
+    <message>
+        <source>Messung 3: % UEG</source>
+        <translation>Measurement 3: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 3: Vol.-%</source>
+        <translation>Measurement 3: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 3: ppm</source>
+        <translation>Measurement 3: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 4</source>
+        <translation>Measurement 4</translation>
+    </message>
+    <message>
+        <source>Messung 4: % UEG</source>
+        <translation>Measurement 4: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 4: Vol.-%</source>
+        <translation>Measurement 4: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 4: ppm</source>
+        <translation>Measurement 4: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 5</source>
+        <translation>Measurement 5</translation>
+    </message>
+    <message>
+        <source>Messung 5: % UEG</source>
+        <translation>Measurement 5: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 5: Vol.-%</source>
+        <translation>Measurement 5: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 5: ppm</source>
+        <translation>Measurement 5: ppm</translation>
+    </message>
+    <message>
+        <source>Messverlauf</source>
+        <translation>Measurement curve</translation>
+    </message>
+    <message>
+        <source>Messwert</source>
+        <translation>Measured value</translation>
+    </message>
+    <message>
+        <source>Prüfbericht</source>
+        <translation>Test report</translation>
+    </message>
+    <message>
+        <source>Prüfbericht [Messungen.&quot;DeviceMenu&quot;]</source>
+        <translation>Test report [Messungen.&quot;DeviceMenu&quot;]</translation>
+    </message>
+    <message>
+        <source>Seite [Page] von [TotalPages]</source>
+        <translation>Page [Page] of [TotalPages]</translation>
+    </message>
+    <message>
+        <source>Unterschrift:</source>
+        <translation>Signature:</translation>
+    </message>
+    <message>
+        <source>Vol.-%</source>
+        <translation>% vol</translation>
+    </message>
+    <message>
+        <source>[Company.&quot;Street&quot;]
+[Company.&quot;PostCode&quot;] [Company.&quot;City&quot;]   Tel. [Company.&quot;Phone&quot;]</source>
+        <translation>[Company.&quot;Street&quot;]
+[Company.&quot;PostCode&quot;] [Company.&quot;City&quot;]   Phone [Company.&quot;Phone&quot;]</translation>
+    </message>
+    <message>
+        <source>[Data.&quot;Result1&quot;]
+[Data.&quot;Result2&quot;] s</source>
+        <translation>[Data.&quot;Result1&quot;]
+[Data.&quot;Result2&quot;] s</translation>
+    </message>
+    <message>
+        <source>ppm</source>
+        <translation>ppm</translation>
+    </message>
+    <message>
+        <source>ppm / % UEG / Vol.-%</source>
+        <translation>ppm / % LEL / % vol</translation>
     </message>
 </context>
 </TS>

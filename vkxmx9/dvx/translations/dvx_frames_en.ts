@@ -448,6 +448,10 @@
 <context>
     <name>TFrm_ResultExport</name>
     <message>
+        <source>Ergebnisse exportieren</source>
+        <translation>Export results</translation>
+    </message>
+    <message>
         <source>Export</source>
         <translation>Export</translation>
     </message>
@@ -471,7 +475,7 @@
         <translation>Tables</translation>
     </message>
     <message>
-        <source>Export Results</source>
+        <source>Ergebnisse exportieren</source>
         <translation>Export Results</translation>
     </message>
 </context>

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -839,13 +840,21 @@ void TFrm_DVXAnalysis::SMDBNavigator1Refresh() {
         goToRow(0);
 }
 
-void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
+namespace {
+
+// The caption row name suffix of grid 1 to 5.
+QString captionSuffix(int grid) {
     static const char* const zusatz[] = {"", "Results", "MeasTemp", "Devices", "ResultsTemp"};
+    return QString::fromLatin1(zusatz[grid - 1]);
+}
+
+} // namespace
+
+void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
     if (grid < 1 || grid > 5)
         return;
-    const QString name = QString::fromLatin1(zusatz[grid - 1]);
     TfrmDVXGridLabeling dialog(m_dm, this);
-    dialog.Zusatz = name;
+    dialog.Zusatz = captionSuffix(grid);
     QSqlQueryModel* stored = grid == 1 ? m_dm.UQMeas() : grid == 2 ? m_results.get() : nullptr;
     MemTable* table = grid == 3 ? &Meas : grid == 4 ? &Devices : grid == 5 ? &VQResults : nullptr;
     if (stored)
@@ -853,11 +862,25 @@ void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
     else
         dialog.setLabelingDataSet(*table);
     dialog.exec();
-    if (stored)
-        m_dm.ApplyDisplaylabels(*stored, name);
-    else
-        m_dm.ApplyDisplaylabels(*table, name);
+    applyColumnTitles(grid);
     InitGrid(grid);
+}
+
+void TFrm_DVXAnalysis::applyColumnTitles(int grid) {
+    QSqlQueryModel* stored = grid == 1 ? m_dm.UQMeas() : grid == 2 ? m_results.get() : nullptr;
+    MemTable* table = grid == 3 ? &Meas : grid == 4 ? &Devices : grid == 5 ? &VQResults : nullptr;
+    if (stored)
+        m_dm.ApplyDisplaylabels(*stored, captionSuffix(grid));
+    else if (table)
+        m_dm.ApplyDisplaylabels(*table, captionSuffix(grid));
+}
+
+void TFrm_DVXAnalysis::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    // Without the database the captions cannot be read: the titles stay as they are.
+    if (event->type() == QEvent::LanguageChange && m_dm.isOpen())
+        for (int grid = 1; grid <= 5; ++grid)
+            applyColumnTitles(grid);
 }
 
 DataGrid* TFrm_DVXAnalysis::grid(int number) const {

@@ -140,8 +140,12 @@ signals:
 protected:
     using TVKX_DVXBaseFrame::InitFrame;
     void InitFrame() override;
+    // Another language: the column titles of every grid follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Applies the column titles of grid 1 to 5 (the captions of its caption row in the shown language).
+    void applyColumnTitles(int grid);
     void showResultsOfCurrent();
     void showReadResultsOfCurrent();
     // Starts a read-out thread on the link with the frame's settings; false when the link cannot be opened.

@@ -2,9 +2,10 @@
 
 #include "DeviceTexts.h"
 
-#include "DatabaseError.h"
 #include "ChartEditor.h"
+#include "DatabaseError.h"
 #include "DvxReadoutArea.h"
+#include "TFrmAnsichtMessung.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
@@ -419,6 +420,7 @@ QString TFrm_DVXAnalysisDetails::currentChartId() const {
 
 void TFrm_DVXAnalysisDetails::LoadChart() {
     auto* chart = new QChart;
+    showNumbersInShownLanguage(*chart);
     chart->setTitle(m_meas.deviceMenu);
     QFont f = chart->titleFont();
     f.setPointSize(16);
@@ -428,11 +430,13 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
     delete old;
     const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
     if (row && !row->blob.isEmpty()) {
-        const std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
+        std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
         // The chart stays empty.
         if (!t)
             throw DatabaseError(tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."),
                                 QStringLiteral("EChartException"));
+        if (DvxTemplates::isSystemName(row->text))
+            t->translateSystemTexts();
         auto* x = new QDateTimeAxis;
         x->setFormat(QStringLiteral("HH:mm:ss"));
         auto* y = new QValueAxis;

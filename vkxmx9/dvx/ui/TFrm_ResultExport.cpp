@@ -19,7 +19,7 @@
 
 TFrm_ResultExport::TFrm_ResultExport(TFrmDVX_Datenmodul& dm, WindowUi* ui, QWidget* parent)
     : QDialog(parent), VTResults(QStringLiteral("VTResults")), m_dm(dm), m_ui(ui) {
-    setWindowTitle(QStringLiteral("Frm_ResultExport"));
+    setWindowTitle(tr("Ergebnisse exportieren"));
     resize(635, 300);
     auto* top = new QWidget(this);
     top->setFixedHeight(100);

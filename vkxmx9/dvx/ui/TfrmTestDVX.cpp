@@ -42,7 +42,7 @@ TfrmTestDVX::TfrmTestDVX(TFrmDVX_Datenmodul& dm, WindowUi* ui, QWidget* parent)
     Label1 = new QLabel(tr("Tabellen"), top);
     ComboBox1 = new QComboBox(top);
     ComboBox1->setMinimumWidth(200);
-    buExResults = new QPushButton(tr("Export Results"), top);
+    buExResults = new QPushButton(tr("Ergebnisse exportieren"), top);
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(buExResults)})
         bar->addWidget(w);

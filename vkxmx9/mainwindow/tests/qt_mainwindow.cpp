@@ -918,8 +918,9 @@ private slots:
                 d.EditLength->setText(QStringLiteral("20"));
                 d.Bt_AddField->click();
             };
-            add("Addresses", 0, "Etage");
-            add("Data", 0, "Pruefer");
+            // The tables by the names the box shows.
+            add("Adressen", 0, "Etage");
+            add("Messdaten", 0, "Pruefer");
             d.BitBtn_OK->click();
         });
         QVERIFY(p.window->RestTables1->isVisible());

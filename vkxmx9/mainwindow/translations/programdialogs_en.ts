@@ -185,6 +185,10 @@
 <context>
     <name>TfrmInfo</name>
     <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>Version</translation>
     </message>

@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -71,7 +72,11 @@ private slots:
         QVERIFY(!w.ScrollBox1->isHidden());
         QCOMPARE(
             w.Label21->text(),
-            QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat).prepend('\t').append("\r\t08:00:00"));
+            // The date as every list shows it: the locale's short order with four-digit years.
+            QLocale().toString(QDate(2024, 3, 1), QLocale().dateFormat(QLocale::ShortFormat).replace(
+                                                      QRegularExpression("\\by+\\b"), "yyyy"))
+                .prepend('\t')
+                .append("\r\t08:00:00"));
         QCOMPARE(w.Label25->text(), "\t" + QLocale().toString(60.0, 'f', 1));
         QVERIFY(!w.Label16->text().isEmpty());
 

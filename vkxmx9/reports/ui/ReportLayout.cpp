@@ -2,6 +2,7 @@
 
 #include "ChartData.h"
 #include "DatabaseError.h"
+#include "DisplayText.h"
 #include "MemTable.h"
 #include "RecordCopy.h"
 #include "ReportData.h"
@@ -316,6 +317,18 @@ QByteArray ReportTemplate::toBlob() const {
         pageArray << po;
     }
     return TemplateDocument::toBlob(TemplateDocument::Type::Report, {{"title", title}, {"pages", pageArray}});
+}
+
+void ReportTemplate::translateSystemTexts() {
+    title = SystemTemplates::shownText(title);
+    for (Page& page : pages)
+        for (Band& band : page.bands)
+            for (Object& o : band.objects) {
+                if (o.kind == Object::Kind::Text)
+                    o.text = SystemTemplates::shownText(o.text);
+                else if (o.kind == Object::Kind::Chart)
+                    o.chart.translateSystemTexts();
+            }
 }
 
 ReportTemplate::Object* ReportTemplate::findObject(const QString& name) {
@@ -758,9 +771,9 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
         const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC);
         const QDateTime to = QDateTime::fromMSecsSinceEpoch(qint64(x1), Qt::UTC);
         p.drawText(QRectF(plot.left(), plot.bottom() + k, plot.width(), 4 * k), Qt::AlignLeft,
-                   from.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+                   DisplayText::dateTime(from, m_locale));
         p.drawText(QRectF(plot.left(), plot.bottom() + k, plot.width(), 4 * k), Qt::AlignRight,
-                   to.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+                   DisplayText::dateTime(to, m_locale));
         static const QList<QColor> palette = {QColor("#c00000"), QColor("#0050c0"), QColor("#008000"),
                                               QColor("#c08000"), QColor("#800080")};
         for (int i = 0; i < series.size(); ++i) {

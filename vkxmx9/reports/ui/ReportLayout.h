@@ -116,6 +116,9 @@ struct ReportTemplate {
     static std::optional<ReportTemplate> fromBlob(const QByteArray& blob, QString* error = nullptr);
     QByteArray toBlob() const;
 
+    // A shipped system report's own texts (title, captions, the titles of its charts) in the shown language
+    // (SystemTemplates::shownText); the values its expressions give are not touched.
+    void translateSystemTexts();
     // The first object with this name (compared without case) on any page; null when there is none.
     Object* findObject(const QString& name);
     // The datasets the template names: those of its bands and those its texts read fields of, each once, in

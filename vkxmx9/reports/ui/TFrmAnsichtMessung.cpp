@@ -2,6 +2,7 @@
 
 #include "ChartEditor.h"
 #include "DatabaseError.h"
+#include "DisplayText.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "ReportLayout.h"
@@ -38,12 +39,18 @@
 
 #include <limits>
 
+void showNumbersInShownLanguage(QChart& chart) {
+    chart.setLocale(QLocale());
+    chart.setLocalizeNumbers(true);
+}
+
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables) {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setTitle(chartTemplate.title);
+    showNumbersInShownLanguage(*chart);
     auto* xAxis = new QDateTimeAxis(chart);
-    xAxis->setFormat(QStringLiteral("dd.MM.yy HH:mm"));
+    xAxis->setFormat(DisplayText::dateFormat() + QStringLiteral(" HH:mm"));
     auto* yAxis = new QValueAxis(chart);
     yAxis->setTitleText(chartTemplate.valueAxisTitle);
     chart->addAxis(xAxis, Qt::AlignBottom);
@@ -230,7 +237,11 @@ void TFrmAnsichtMessung::FormShow() {
         m_chartName = row->text;
         m_template = ChartTemplate::fromBlob(row->report);
         if (m_template) {
-            setChart(buildMeasurementChart(*m_template, m_dm.Readout));
+            // A system chart shows its titles in the shown language; the stored one stays as shipped.
+            ChartTemplate shown = *m_template;
+            if (TemplateRules::isSystemName(row->text))
+                shown.translateSystemTexts();
+            setChart(buildMeasurementChart(shown, m_dm.Readout));
             if (const QString left = notCarriedMessage(row->text, m_template->notCarried); !left.isEmpty())
                 ui().showMessage(left);
         } else

@@ -391,13 +391,15 @@ void TemplateMenus::Drucken(const QString& name) {
         return;
     }
     QString error;
-    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
     if (!report) {
         m_ui.showMessage(error);
         return;
     }
     if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
         m_ui.showMessage(left);
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     QList<qint64> keys = m_frame.selectedKeys();
     if (keys.size() < 2) {
         const qint64 current = m_frame.currentKey();
@@ -447,6 +449,8 @@ std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport()
     }
     if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
         m_ui.showMessage(left);
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     return std::make_pair(name, std::move(*report));
 }
 

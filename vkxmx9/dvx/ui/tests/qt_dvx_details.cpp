@@ -124,7 +124,7 @@ private slots:
         const QString withSignature = s.pdf(r, "with.pdf");
         const QString text = run("pdftotext", {"-layout", withSignature, "-"});
         for (const char* want :
-             {"Prüfbericht Gebrauchsfähigkeit Express", "100/00042", "Bewertung:", "1.013,25", "mbar",
+             {"Prüfbericht Gebrauchsfähigkeit Express", "100/00042", "Bewertung:", "1013,25", "mbar",
               "SN-77", "Muster", "Absperrung geprüft", "True", "Seite 1 von 1"})
             QVERIFY2(text.contains(QString::fromUtf8(want)),
                      qPrintable(QString::fromUtf8(want) + "\n" + text));

@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "DvxReadoutDevice.h"
 #include "DvxTestSupport.h"
+#include "FieldCaptions.h"
 #include "GridFilterBar.h"
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,7 +436,7 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
     ASSERT_GE(p.f.ui.messages.size(), 2) << p.f.ui.messages.join(u'|').toStdString();
     EXPECT_TRUE(
         p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
-                                                     "14.11.23 22:23")))
+                                                     "14.11.2023 22:23:20")))
         << p.f.ui.messages[0].toStdString();
     EXPECT_TRUE(p.f.ui.messages[0].contains(
         QStringLiteral("Messung vom: 14.11.23 22:33\r\n/sdcard/Meas/20231114/223320.KJW: Die Datei ist keine "
@@ -522,6 +526,99 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
+}
+
+// The column of a grid that shows a field of its data set (the stored list's query names its fields only
+// in its record); -1 when none does.
+static int gridColumn(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* source = grid->sourceModel();
+    int sourceColumn = -1;
+    if (const auto* query = qobject_cast<const QSqlQueryModel*>(source))
+        sourceColumn = query->record().indexOf(field);
+    else
+        for (int c = 0; c < source->columnCount(); ++c)
+            if (source->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+                sourceColumn = c;
+    if (sourceColumn < 0 || source->rowCount() == 0)
+        return -1;
+    return grid->columnsProxy()->mapFromSource(source->index(0, sourceColumn)).column();
+}
+
+// The cells of a grid's column, by the field it shows, sorted.
+static QStringList columnTexts(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* m = grid->model();
+    const int c = gridColumn(grid, field);
+    QStringList texts;
+    for (int r = 0; c >= 0 && r < m->rowCount(); ++r)
+        texts << m->index(r, c).data().toString();
+    texts.sort();
+    return texts;
+}
+
+TEST(DvxAnalysis, StoredAndReadListsShowDatesAndTimesInTheShownLanguage) {
+    // Date pieces as the database keeps them ("2023-11-14") put in the language's order.
+    const struct {
+        QLocale locale;
+        const char* date; // %1 year, %2 month, %3 day
+    } languages[] = {{QLocale(QLocale::German, QLocale::Germany), "%3.%2.%1"},
+                     {QLocale(QLocale::English, QLocale::UnitedKingdom), "%3/%2/%1"}};
+    for (const auto& language : languages) {
+        QLocale::setDefault(language.locale);
+        DvxFixture f;
+        linkemu::Bus bus;
+        storeFiveMeasurements(f);
+        QStringList dates, times;
+        QSqlQuery q(f.dm->connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Start_Date, Start_Time FROM Meas")));
+        while (q.next()) {
+            const QStringList ymd = q.value(0).toString().split(u'-');
+            ASSERT_EQ(ymd.size(), 3) << q.value(0).toString().toStdString();
+            dates << QString::fromLatin1(language.date).arg(ymd[0], ymd[1], ymd[2]);
+            times << q.value(1).toString().left(8);
+        }
+        dates.sort();
+        times.sort();
+        ASSERT_EQ(dates.size(), 5);
+        f.dm->SetCurrentDeviceType(100);
+        TFrm_BasePageControl page(*f.dm);
+        auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Time")), times);
+        // The same files read again: the read list writes them alike.
+        QTemporaryDir dir;
+        const DvxReadoutArea::Device device{f.deviceId(), QStringLiteral("Quenda3"), 100};
+        for (const QByteArray& file : dvxtest::readoutFiles(dir.path()))
+            frame->Area.ImportMeasFile(f.dm->MEAS_Import, file, device, true, *f.dm);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_time")), times);
+    }
+    QLocale::setDefault(QLocale(QLocale::German));
+}
+
+// The title of the column of a grid that shows the field.
+static QString columnTitle(const DataGrid* grid, const QString& field) {
+    const int c = gridColumn(grid, field);
+    return c < 0 ? QStringLiteral("<no column %1>").arg(field)
+                 : grid->model()->headerData(c, Qt::Horizontal).toString();
+}
+
+TEST(DvxAnalysis, ColumnTitlesFollowAChangeOfLanguageAtOnce) {
+    DvxFixture f;
+    storeFiveMeasurements(f);
+    f.dm->SetCurrentDeviceType(100);
+    TFrm_BasePageControl page(*f.dm);
+    auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
+    // What the language menu does: the captions' language, then the change told to every window.
+    FieldCaptions::setLanguage(QStringLiteral("en"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Start date"));
+    FieldCaptions::setLanguage(QStringLiteral("de"));
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
 }
 
 TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {

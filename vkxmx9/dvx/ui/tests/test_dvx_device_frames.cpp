@@ -15,8 +15,8 @@ TEST(DvxInfoFrame, HeaderFilesAndServiceDateOfTwoDeviceTypes) {
         QString name;
         bool picture;
         QString serviceDate; // the default of the type's service date, in UTC
-    } devices[] = {{100, QStringLiteral("Lentaro quenda3"), true, QStringLiteral("14.11.23")},
-                   {110, QStringLiteral("KLV3"), false, QStringLiteral("13.09.20")}};
+    } devices[] = {{100, QStringLiteral("Lentaro quenda3"), true, QStringLiteral("14.11.2023")},
+                   {110, QStringLiteral("KLV3"), false, QStringLiteral("13.09.2020")}};
     for (const auto& d : devices) {
         SCOPED_TRACE(d.type);
         DeviceFixture dev(d.type, {{TFrm_DVXInfo::AddInfoFile, bom + "Erste Zeile\r\nÄnderung\r\n"},
