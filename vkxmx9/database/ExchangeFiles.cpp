@@ -1,6 +1,7 @@
 #include "ExchangeFiles.h"
 
 #include "DatabaseError.h"
+#include "AtomicFile.h"
 #include "DatabaseFiles.h"
 #include "NativeSqlite.h"
 #include "OperationUi.h"
@@ -176,12 +177,20 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
         return false;
     }
-    if (!m_files.ErstelleLeereDatenbankKopie(file, false, false, true))
+    // Built beside the file and put in its place when complete: a full disk or a failure on the way leaves an
+    // existing file as it was.
+    AtomicFile::Replacement replacement(file);
+    QString error;
+    if (!replacement.create(&error)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+        return false;
+    }
+    if (!m_files.ErstelleLeereDatenbankKopie(replacement.path(), false, false, true))
         return false;
 
     int rows = -1;
     {
-        SqliteFile target(file, SqliteFile::Mode::ReadWrite);
+        SqliteFile target(replacement.path(), SqliteFile::Mode::ReadWrite);
         if (!target.open()) {
             m_ui.showMessage(
                 dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
@@ -193,6 +202,10 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
     }
     if (rows <= 0)
         return false;
+    if (!replacement.commit(&error)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+        return false;
+    }
     if (ByMail) {
         // The mail program's compose window takes it from here; whether it started is not reported.
         TMAPIMail mail;

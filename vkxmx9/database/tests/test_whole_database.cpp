@@ -10,6 +10,8 @@
 #include "tests/ProviderFixture.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -19,6 +21,7 @@
 #include <functional>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using dbtest::fileBytes;
@@ -404,6 +407,52 @@ TEST_P(SQLiteFilesTest, ExchangeValuesArriveAsTheFileHoldsThem) {
               "2|3|12|4DEFBFBD|X''|X'0001'|08:15|4|Ölper Straße|2.5|'2019-06-15'\n"
               "3|7|NULL|44726569|NULL|NULL||NULL|Köln|2.75|' 2020-02-29 '");
     EXPECT_EQ(sqlite3(dm->DatabaseFileName, "SELECT IncNo, Description FROM Documents"), "2|Doc");
+}
+
+TEST_P(SQLiteFilesTest, ExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+    addMeasurement(1, "Alt");
+    const QString file = settings() + "/full.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1}, false));
+    ASSERT_TRUE(QFile::copy(file, exchange->mailFileName()));
+    const QByteArray old = fileBytes(file);
+    const QByteArray oldMail = fileBytes(exchange->mailFileName());
+    // Measurements whose measured data does not fit in what the disk has left.
+    for (qint64 key = 2; key <= 4; ++key)
+        addMeasurement(key, "Neu", QByteArray(300000, char('a' + key)));
+
+    struct Case {
+        bool byMail;
+        QString target;
+        QByteArray before;
+    };
+    for (const Case& c : {Case{false, file, old}, Case{true, exchange->mailFileName(), oldMail}}) {
+        ui.messages.clear();
+        ui.answers = {true, true};
+        // The disk is full once the files of this process reach 400 kB.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = 400000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = exchange->ExportiereMessungen(file, {1, 2, 3, 4}, c.byMail);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(fileBytes(c.target), c.before) << "the old file is kept whole";
+        EXPECT_EQ(sqlite3(c.target, "SELECT group_concat(Name) FROM Data"), "Alt");
+        // Nothing else is left beside it: no journal, no half-made file.
+        const QFileInfo target(c.target);
+        EXPECT_EQ(QDir(target.path()).entryList({target.fileName() + "*", "." + target.fileName() + "*"},
+                                                QDir::Files | QDir::Hidden),
+                  QStringList{target.fileName()});
+        // The message names what failed, and that nothing was changed.
+        ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join("\n").toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(QString::fromUtf8("Änderungen wurden rückgängig gemacht.")))
+            << ui.messages[0].toStdString();
+        // SQLite's words for a write the disk refused.
+        EXPECT_TRUE(ui.messages[0].contains("disk")) << ui.messages[0].toStdString();
+    }
 }
 
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {
