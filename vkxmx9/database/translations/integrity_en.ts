@@ -47,5 +47,21 @@
         <source>Eine unterbrochene Wiederherstellung wurde abgeschlossen.</source>
         <translation>An interrupted restore was completed.</translation>
     </message>
+    <message>
+        <source>Die Tabelle %1 hat einen Index, den dieses Programm nicht anlegt: %2</source>
+        <translation>The table %1 has an index that this program does not make: %2</translation>
+    </message>
+    <message>
+        <source>In der Tabelle %1 fehlt ein Index: %2</source>
+        <translation>The table %1 lacks an index: %2</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 enthält eine Angabe (%2), die dieses Programm nicht anlegt.</source>
+        <translation>The table %1 holds a clause (%2) that this program does not make.</translation>
+    </message>
+    <message>
+        <source>In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem Programm (%4).</source>
+        <translation>In the table %1 the column %2 is defined otherwise (%3) than by this program (%4).</translation>
+    </message>
 </context>
 </TS>
