@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -281,6 +282,9 @@ struct ValueRefused {
     QString text;
 };
 
+// The user cancelled the transfer.
+struct TransferCancelled {};
+
 // Checks the set values of a row read from a file against the destination's columns.
 void checkValues(const SqlRow& row, const QString& record) {
     for (int i = 0; i < row.fieldCount(); ++i) {
@@ -447,6 +451,9 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
     }
     QString table = QStringLiteral("Data");
     int count = 0;
+    // A transfer keeps nothing until it is complete, so the user may cancel it while it runs.
+    m_ui.setCancellable(true);
+    const auto notCancellable = qScopeGuard([this] { m_ui.setCancellable(false); });
     try {
         // Keys are given here, never by the database: one more than the largest key, whatever order the rows
         // are shown in.
@@ -508,6 +515,8 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
                 from.take(all);
             }
             m_ui.showProgress(static_cast<int>(qMin(i, total - 1)), static_cast<int>(total) - 1);
+            if (m_ui.cancelRequested())
+                throw TransferCancelled{};
             const QVariant sourceKey = fileRows ? fileRows->key() : from.value(fromKeyIndex);
             if (fileRows) {
                 fileRows->insert(nextKey);
@@ -556,6 +565,11 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         }
         if (!db.commit())
             throw DatabaseError(db.lastError().text().trimmed());
+    } catch (const TransferCancelled&) {
+        db.rollback();
+        m_ui.hideProgress();
+        m_ui.showMessage(dmText("Abgebrochen. Es wurde nichts übertragen."));
+        return -1;
     } catch (const ValueRefused& e) {
         db.rollback();
         m_ui.hideProgress();

@@ -45,8 +45,15 @@ public:
     QStringList& messages = base.messages;
     QStringList& questions = base.questions;
     std::deque<bool>& answers = base.answers;
+    void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
+    void setCancellable(bool on) override { cancellable = on; }
+    // The user cancels once the progress has been shown this often (never when negative).
+    bool cancelRequested() override { return cancellable && cancelAfter >= 0 && progress.size() >= cancelAfter; }
     QList<bool> enabledLog;
     std::function<void()> whileDisabled;
+    QList<std::pair<int, int>> progress;
+    bool cancellable = false;
+    qsizetype cancelAfter = -1;
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -453,6 +460,41 @@ TEST_P(SQLiteFilesTest, ExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
         // SQLite's words for a write the disk refused.
         EXPECT_TRUE(ui.messages[0].contains("disk")) << ui.messages[0].toStdString();
     }
+}
+
+TEST_P(WholeDatabaseTest, CancelledTransferKeepsNothing) {
+    for (qint64 key = 1; key <= 60; ++key)
+        addMeasurement(key, QStringLiteral("M%1").arg(key), QByteArray(100, char(key)));
+    const QString file = settings() + "/cancel.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false));
+    const QByteArray exported = fileBytes(file);
+    const QString before = rows("SELECT count(*), sum(IntIncNo) FROM Data");
+
+    // An export cancelled half way keeps the file as it was.
+    QList<qint64> keys;
+    for (qint64 key = 1; key <= 60; ++key)
+        keys << key;
+    ui.answers = {true};
+    ui.messages.clear();
+    ui.cancelAfter = 30;
+    EXPECT_FALSE(exchange->ExportiereMessungen(file, keys, false));
+    EXPECT_EQ(ui.messages, QStringList{QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")});
+    EXPECT_EQ(fileBytes(file), exported);
+    EXPECT_EQ(ui.progress.size(), 30) << "cancelled at once";
+
+    // So does an import: the working database takes none of the file's rows.
+    ui.cancelAfter = -1;
+    ui.answers = {true};
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, keys, false)) << ui.messages.join("\n").toStdString();
+    ui.messages.clear();
+    ui.progress.clear();
+    ui.cancelAfter = 45;
+    ui.answers = {true}; // store them again
+    EXPECT_FALSE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile));
+    EXPECT_TRUE(ui.messages.contains(QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")))
+        << ui.messages.join("\n").toStdString();
+    EXPECT_EQ(rows("SELECT count(*), sum(IntIncNo) FROM Data"), before);
+    EXPECT_FALSE(ui.cancellable) << "only while the transfer runs";
 }
 
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {

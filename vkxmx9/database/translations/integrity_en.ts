@@ -63,5 +63,9 @@
         <source>In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem Programm (%4).</source>
         <translation>In the table %1 the column %2 is defined otherwise (%3) than by this program (%4).</translation>
     </message>
+    <message>
+        <source>Abgebrochen. Es wurde nichts übertragen.</source>
+        <translation>Cancelled. Nothing was transferred.</translation>
+    </message>
 </context>
 </TS>
