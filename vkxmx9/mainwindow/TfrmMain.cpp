@@ -8,6 +8,7 @@
 #include "DataGrid.h"
 #include "PagedSqlModel.h"
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "DiagnosticLog.h"
 #include "FavouritesDialog.h"
 #include "FieldCaptions.h"
@@ -449,6 +450,8 @@ void TfrmMain::connectDvxDatabase() {
         m_dvx->OpenDBConnection();
         m_dvx->LoadNewSystemReports();
         m_dvx->LoadNewSystemCharts();
+    } catch (const DatabaseDamaged&) {
+        m_dvxButton->setEnabled(false); // reported with its way out already
     } catch (const DatabaseError& e) {
         m_dvxButton->setEnabled(false);
         showException(e.className(), e.message());
