@@ -79,6 +79,14 @@
         <source>Datensicherung konnte nicht abgeschlossen werden!</source>
         <translation>Data backup could not be completed!</translation>
     </message>
+    <message>
+        <source>Daten werden übertragen …</source>
+        <translation>Transferring data …</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TfrmDatenModul</name>
