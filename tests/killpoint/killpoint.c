@@ -26,14 +26,14 @@ static int armed(void) {
     return !file || access(file, F_OK) == 0;
 }
 
-#define KILL_POINT(function)                                                                                  \
-    do {                                                                                                      \
-        static long limit = -2;                                                                               \
-        static long calls = 0;                                                                                \
-        if (limit == -2)                                                                                      \
-            limit = calls_before_kill(#function);                                                             \
+#define KILL_POINT(function)                                                                                 \
+    do {                                                                                                     \
+        static long limit = -2;                                                                              \
+        static long calls = 0;                                                                               \
+        if (limit == -2)                                                                                     \
+            limit = calls_before_kill(#function);                                                            \
         if (limit > 0 && armed() && __atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST) == limit)                \
-            kill(getpid(), SIGKILL);                                                                          \
+            kill(getpid(), SIGKILL);                                                                         \
     } while (0)
 
 int rename(const char* from, const char* to) {

@@ -54,7 +54,8 @@ Replacement::~Replacement() {
 
 bool Replacement::create(QString* error) {
     const QFileInfo info(m_target);
-    QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
     part.setAutoRemove(false);
     if (!part.open()) {
         if (error)

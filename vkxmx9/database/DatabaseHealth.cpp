@@ -228,7 +228,8 @@ void beginRun(const QString& settingsFolder) {
     g_markerFile = QDir(settingsFolder).filePath(QStringLiteral("MX9.running"));
     g_previousRunUnclean = QFileInfo::exists(g_markerFile);
     QFile marker(g_markerFile);
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         marker.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 }
 
@@ -255,14 +256,15 @@ QString salvageQuestion() {
 
 QString salvageFileName(const QString& settingsFolder, const QString& fileName) {
     const QFileInfo info(fileName);
-    return QDir(settingsFolder).filePath(
-        QStringLiteral("Backup/") + info.completeBaseName() + QStringLiteral("_") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + u'.' + info.suffix());
+    return QDir(settingsFolder)
+        .filePath(QStringLiteral("Backup/") + info.completeBaseName() + QStringLiteral("_") +
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + u'.' +
+                  info.suffix());
 }
 
 QString salvageDoneMessage(const QString& target, const QString& report) {
-    return dmText("Die noch lesbaren Daten wurden gespeichert in:") + CrLf + QDir::toNativeSeparators(target) +
-           CrLf + CrLf + report;
+    return dmText("Die noch lesbaren Daten wurden gespeichert in:") + CrLf +
+           QDir::toNativeSeparators(target) + CrLf + CrLf + report;
 }
 
 QString salvageFailedMessage(const QString& report) {
@@ -278,16 +280,18 @@ bool saveReadable(const QString& source, const QString& target, QString* report)
     if (!AppFolders::makePrivatePath(QFileInfo(target).absolutePath()))
         return fail(dmText("Ordner konnte nicht erstellt werden: ") + QFileInfo(target).absolutePath());
     sqlite3* raw = nullptr;
-    const int openRc = sqlite3_open_v2(QFile::encodeName(source).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int openRc =
+        sqlite3_open_v2(QFile::encodeName(source).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     Db src(raw);
     if (openRc != SQLITE_OK)
         return fail(errorOf(src.get()));
 
     QList<SchemaItem> tables, indexes;
     {
-        Statement schema = prepare(src.get(), "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                                              "AND type IN ('table', 'index') AND name NOT LIKE 'sqlite\\_%' "
-                                              "ESCAPE '\\'");
+        Statement schema =
+            prepare(src.get(), "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                               "AND type IN ('table', 'index') AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\'");
         if (!schema)
             return fail(errorOf(src.get()));
         int rc = SQLITE_ROW;
@@ -337,7 +341,8 @@ bool saveReadable(const QString& source, const QString& target, QString* report)
         if (sqlite3_exec(dst.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(errorOf(dst.get()));
     }
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0)
         return fail(target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     part.setAutoRemove(false);
     if (report)

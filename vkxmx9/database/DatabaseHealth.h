@@ -73,8 +73,8 @@ bool saveReadable(const QString& source, const QString& target, QString* report)
 
 // Says that a file is damaged (message with the way out) and, on the user's Yes, saves a copy of what can be
 // read, saying where it went. Ask and show are the user interface's.
-template <class Ui> void reportDamage(Ui& ui, const QString& settingsFolder, const QString& fileName,
-                                      const QString& problem);
+template <class Ui>
+void reportDamage(Ui& ui, const QString& settingsFolder, const QString& fileName, const QString& problem);
 
 } // namespace DatabaseHealth
 

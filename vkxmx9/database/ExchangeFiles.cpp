@@ -1,7 +1,7 @@
 #include "ExchangeFiles.h"
 
-#include "DatabaseError.h"
 #include "AtomicFile.h"
+#include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "NativeSqlite.h"
 #include "OperationUi.h"
@@ -21,9 +21,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 

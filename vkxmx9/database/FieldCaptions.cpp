@@ -2,9 +2,9 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "RegularFile.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
-#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -226,7 +226,8 @@ void FieldCaptionEditor::save(const QList<FieldCaptions::Entry>& entries) const 
 QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) const {
     // Only a regular file of a caption file's size: a link to a device or a named pipe is refused unread.
     QString error;
-    const std::optional<QByteArray> bytes = RegularFile::read(path, FieldCaptions::MaxCaptionFileSize, &error);
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(path, FieldCaptions::MaxCaptionFileSize, &error);
     if (!bytes)
         throw DatabaseError(error);
     const QString text = decodeCaptionText(*bytes);

@@ -37,7 +37,8 @@ bool renameOver(const QString& from, const QString& to) {
 
 // Makes the renames in a folder durable before the next step relies on them.
 void syncFolder(const QString& file) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -66,7 +67,8 @@ bool writeMarker(const QString& settingsFolder, const QByteArray& state, const Q
         text += QFile::encodeName(QFileInfo(t).absoluteFilePath()) + '\n';
     const QString marker = markerFile(settingsFolder);
     QFile f(marker + QStringLiteral(".new"));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate,
+               QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
         f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0) {
         f.close();
         if (renameOver(f.fileName(), marker)) {
@@ -75,9 +77,9 @@ bool writeMarker(const QString& settingsFolder, const QByteArray& state, const Q
         }
     }
     if (error)
-        *error = marker + QStringLiteral(": ") + (f.error() != QFileDevice::NoError
-                                                      ? f.errorString()
-                                                      : QString::fromLocal8Bit(std::strerror(errno)));
+        *error = marker + QStringLiteral(": ") +
+                 (f.error() != QFileDevice::NoError ? f.errorString()
+                                                    : QString::fromLocal8Bit(std::strerror(errno)));
     f.close();
     QFile::remove(f.fileName());
     return false;
@@ -135,7 +137,8 @@ QString markerFile(const QString& settingsFolder) {
 bool createPart(const QString& target, QString* error) {
     QFile part(partName(target));
     QFile::remove(part.fileName());
-    if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return true;
     if (error)
         *error = part.fileName() + QStringLiteral(": ") + part.errorString();

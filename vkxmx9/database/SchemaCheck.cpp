@@ -37,8 +37,8 @@ struct Shape {
 QString columnDefinition(const QString& type, bool notNull, const QVariant& dflt, int pk) {
     QString t = type.toUpper();
     t.remove(u' ');
-    return t + u'|' + (notNull ? u'1' : u'0') + u'|' + (dflt.isNull() ? QStringLiteral("<none>") : dflt.toString()) +
-           u'|' + QString::number(pk);
+    return t + u'|' + (notNull ? u'1' : u'0') + u'|' +
+           (dflt.isNull() ? QStringLiteral("<none>") : dflt.toString()) + u'|' + QString::number(pk);
 }
 
 // What an index does, whatever its name: unique or not, made by CREATE INDEX or by a constraint, partial or
@@ -60,8 +60,9 @@ bool readIndexes(const QSqlDatabase& db, const QString& table, Shape& shape) {
     for (const QStringList& index : std::as_const(found)) {
         QSqlQuery cols(db);
         cols.setForwardOnly(true);
-        if (!cols.prepare(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 "
-                                         "ORDER BY seqno")))
+        if (!cols.prepare(
+                QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 "
+                               "ORDER BY seqno")))
             return false;
         cols.addBindValue(index[0]);
         if (!cols.exec())
@@ -81,15 +82,19 @@ bool readIndexes(const QSqlDatabase& db, const QString& table, Shape& shape) {
 // Words of a table definition that the program's own never hold: constraints that refuse rows or tie
 // tables together, collations that change comparisons, generated columns and table options.
 QString foreignClause(const QString& sql) {
-    static const QSet<QString> foreign = {
-        QStringLiteral("CHECK"),    QStringLiteral("REFERENCES"), QStringLiteral("COLLATE"),
-        QStringLiteral("GENERATED"), QStringLiteral("AS"),        QStringLiteral("FOREIGN"),
-        QStringLiteral("CONSTRAINT"), QStringLiteral("CONFLICT"), QStringLiteral("WITHOUT"),
-        QStringLiteral("STRICT")};
+    static const QSet<QString> foreign = {QStringLiteral("CHECK"),      QStringLiteral("REFERENCES"),
+                                          QStringLiteral("COLLATE"),    QStringLiteral("GENERATED"),
+                                          QStringLiteral("AS"),         QStringLiteral("FOREIGN"),
+                                          QStringLiteral("CONSTRAINT"), QStringLiteral("CONFLICT"),
+                                          QStringLiteral("WITHOUT"),    QStringLiteral("STRICT")};
     for (qsizetype i = 0; i < sql.size();) {
         const QChar c = sql[i];
         // Quoted names and texts are skipped whole.
-        const QChar close = c == u'\'' ? u'\'' : c == u'"' ? u'"' : c == u'`' ? u'`' : c == u'[' ? u']' : QChar();
+        const QChar close = c == u'\''  ? u'\''
+                            : c == u'"' ? u'"'
+                            : c == u'`' ? u'`'
+                            : c == u'[' ? u']'
+                                        : QChar();
         if (!close.isNull()) {
             const qsizetype end = sql.indexOf(close, i + 1);
             if (end < 0)
@@ -119,7 +124,8 @@ QString lower(const QString& s) {
 bool readColumns(const QSqlDatabase& db, const QString& table, Shape& shape) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)")))
+    if (!q.prepare(
+            QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)")))
         return false;
     q.addBindValue(table);
     if (!q.exec())
@@ -130,9 +136,9 @@ bool readColumns(const QSqlDatabase& db, const QString& table, Shape& shape) {
         const QString column = q.value(0).toString();
         set.insert(lower(column));
         shape.columnName.insert(lower(table) + u'.' + lower(column), column);
-        shape.definition.insert(lower(table) + u'.' + lower(column),
-                                columnDefinition(q.value(1).toString(), q.value(2).toInt() != 0, q.value(3),
-                                                 q.value(4).toInt()));
+        shape.definition.insert(
+            lower(table) + u'.' + lower(column),
+            columnDefinition(q.value(1).toString(), q.value(2).toInt() != 0, q.value(3), q.value(4).toInt()));
     }
     q.finish();
     QSqlQuery def(db);
@@ -188,8 +194,10 @@ void addedColumns(const QStringList& steps, QSet<QString>& into) {
 // be one of the program's.
 QString compareIndexes(const QString& shown, const QStringList& own, const QStringList& wanted, bool loose) {
     for (const QString& index : own)
-        if (!wanted.contains(index) && (!loose || !index.startsWith(QStringLiteral("unique=0 origin=c partial=0"))))
-            return dmText("Die Tabelle %1 hat einen Index, den dieses Programm nicht anlegt: %2").arg(shown, index);
+        if (!wanted.contains(index) &&
+            (!loose || !index.startsWith(QStringLiteral("unique=0 origin=c partial=0"))))
+            return dmText("Die Tabelle %1 hat einen Index, den dieses Programm nicht anlegt: %2")
+                .arg(shown, index);
     if (!loose)
         for (const QString& index : wanted)
             if (!own.contains(index))
@@ -251,12 +259,15 @@ QString compare(const QSqlDatabase& file, const Shape& reference, const QSet<QSt
             const QString key = table + u'.' + column;
             if (!has.contains(column)) {
                 if (!optionalColumns.contains(key))
-                    return dmText("In der Tabelle %1 fehlt die Spalte %2.").arg(shown, reference.columnName.value(key));
+                    return dmText("In der Tabelle %1 fehlt die Spalte %2.")
+                        .arg(shown, reference.columnName.value(key));
                 continue;
             }
             if (!loose && own.definition.value(key) != reference.definition.value(key))
-                return dmText("In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem Programm (%4).")
-                    .arg(shown, own.columnName.value(key), own.definition.value(key), reference.definition.value(key));
+                return dmText("In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem "
+                              "Programm (%4).")
+                    .arg(shown, own.columnName.value(key), own.definition.value(key),
+                         reference.definition.value(key));
         }
         for (const QString& column : has) {
             if (it.value().contains(column))
@@ -265,10 +276,12 @@ QString compare(const QSqlDatabase& file, const Shape& reference, const QSet<QSt
             if (!extendable.contains(table))
                 return dmText("Die Tabelle %1 enthält die Spalte %2, die dieses Programm nicht anlegt.")
                     .arg(shown, own.columnName.value(key));
-            // A user-defined column is nullable (or has a default) and no key: rows that leave it out are taken.
+            // A user-defined column is nullable (or has a default) and no key: rows that leave it out are
+            // taken.
             const QStringList parts = own.definition.value(key).split(u'|');
             if (parts.size() != 4 || parts[3] != u"0" || (parts[1] == u"1" && parts[2] == u"<none>"))
-                return dmText("In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem Programm (%4).")
+                return dmText("In der Tabelle %1 ist die Spalte %2 anders angelegt (%3) als von diesem "
+                              "Programm (%4).")
                     .arg(shown, own.columnName.value(key), own.definition.value(key), QStringLiteral("NULL"));
         }
         if (const QString problem =
@@ -310,7 +323,8 @@ QString mainDatabase(const QSqlDatabase& file, int major, int minor) {
     // Before 1.4 the program's steps still change the documents table and the template indexes.
     const QSet<QString> loose =
         at < 4 ? QSet<QString>{QStringLiteral("documents"), QStringLiteral("reports")} : QSet<QString>{};
-    return compare(file, reference, {}, optional, {QStringLiteral("data"), QStringLiteral("addresses")}, loose);
+    return compare(file, reference, {}, optional, {QStringLiteral("data"), QStringLiteral("addresses")},
+                   loose);
 }
 
 QString dvxDatabase(const QSqlDatabase& file) {

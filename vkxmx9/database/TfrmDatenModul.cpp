@@ -253,7 +253,8 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
             openSQLite();
             checkOpenedFile();
         } catch (const DatabaseDamaged&) {
-            // Said with the way out; the program comes up without a database so that a backup can be restored.
+            // Said with the way out; the program comes up without a database so that a backup can be
+            // restored.
             return false;
         } catch (const DatabaseError& e) {
             CloseMX9_Database();

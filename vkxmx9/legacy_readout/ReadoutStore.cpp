@@ -6,8 +6,8 @@
 #include <TfrmDatenModul.h>
 
 #include <QDateTime>
-#include <QSqlError>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -111,7 +111,8 @@ SaveOutcome saveMeasurements(TfrmDatenModul& dm, MemTable& messungen, SaveScope 
     SaveOutcome outcome;
     for (const int position : std::as_const(positions)) {
         messungen.moveTo(position);
-        if (isMeasurementInData(dm, currentMeasurementKey(messungen)) && !(askDuplicate && askDuplicate(messungen))) {
+        if (isMeasurementInData(dm, currentMeasurementKey(messungen)) &&
+            !(askDuplicate && askDuplicate(messungen))) {
             ++outcome.refused;
             continue;
         }

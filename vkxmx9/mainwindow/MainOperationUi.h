@@ -5,9 +5,9 @@
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 
@@ -34,9 +34,9 @@ public:
         else
             QApplication::restoreOverrideCursor();
     }
-    // The bar shows the progress; the window is painted anew every tenth of a second while the work runs. Work
-    // that may be cancelled shows a window-modal progress dialog with Cancel besides, which alone takes the
-    // user's input meanwhile.
+    // The bar shows the progress; the window is painted anew every tenth of a second while the work runs.
+    // Work that may be cancelled shows a window-modal progress dialog with Cancel besides, which alone takes
+    // the user's input meanwhile.
     void showProgress(int position, int maximum) override {
         m_window.ProgressBar1->setMaximum(maximum);
         m_window.ProgressBar1->setValue(position);

@@ -3,17 +3,17 @@
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
-#include "DeviceTexts.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "DatabaseHealth.h"
+#include "DeviceTexts.h"
 #include "ExchangeFiles.h"
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
-#include "RestoreJournal.h"
 #include "MainOperationUi.h"
+#include "PagedSqlModel.h"
+#include "RestoreJournal.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TemplateStore.h"
@@ -515,7 +515,8 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     const QString notABackup = tr("Die ausgewählte Datei ist keine Datensicherung der MX9!");
 
     // Both entries are taken out beside their targets and checked before anything is replaced; the restore is
-    // marked from here on, so that a crash leaves nothing behind that the next start does not finish or remove.
+    // marked from here on, so that a crash leaves nothing behind that the next start does not finish or
+    // remove.
     const QString settings = m_dm.IniDateiPfad;
     const QStringList targets{mainFile, dvxFile};
     QString problem;
@@ -530,8 +531,8 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     }
     const QString mainPart = RestoreJournal::partName(mainFile);
     const QString dvxPart = RestoreJournal::partName(dvxFile);
-    if (!BackupArchive::extract(fileName, {{BackupArchive::DvxEntry, dvxPart}, {BackupArchive::MainEntry, mainPart}},
-                                &problem)) {
+    if (!BackupArchive::extract(
+            fileName, {{BackupArchive::DvxEntry, dvxPart}, {BackupArchive::MainEntry, mainPart}}, &problem)) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;
     }

@@ -1,9 +1,9 @@
 #include "TfrmOLE.h"
 
 #include "DatabaseError.h"
+#include "RegularFile.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
-#include "RegularFile.h"
 
 #include <QEvent>
 #include <QFile>
@@ -100,7 +100,8 @@ void TfrmOLE::Button1Click() {
     if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
-        ui().showException(QStringLiteral("EFOpenError"), fd < 0 ? error : path + QStringLiteral(": ") + f.errorString());
+        ui().showException(QStringLiteral("EFOpenError"),
+                           fd < 0 ? error : path + QStringLiteral(": ") + f.errorString());
         return;
     }
     if (f.size() > MaxDocumentSize) {

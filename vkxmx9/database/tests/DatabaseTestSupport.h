@@ -112,7 +112,8 @@ inline void damagePages(const QString& file, const QList<qint64>& pages, unsigne
 inline QList<qint64> pagesOf(const QString& file, const QString& name, const QString& type = "leaf") {
     QList<qint64> pages;
     for (const QString& p :
-         sqlite3(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' ORDER BY pageno")
+         sqlite3(file, QStringLiteral(
+                           "SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' ORDER BY pageno")
                            .arg(name, type))
              .split('\n', Qt::SkipEmptyParts))
         pages << p.toLongLong();

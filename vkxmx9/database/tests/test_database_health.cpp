@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-
 using dbtest::damagePages;
 using dbtest::pagesOf;
 using dbtest::sqlite3;
@@ -45,12 +44,13 @@ protected:
             ASSERT_TRUE(dm.DBConnection_ok);
         }
         // A filled database: measurements with names, dates and measured data.
-        sqlite3(dbFile(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                         "INSERT INTO Data (IntIncNo, Type, Name, SerialNo, StartDateMeas, "
-                                         "StartTimeMeas, MeasuredData0) SELECT i, 'Sorik', 'Kunde ' || i, "
-                                         "'S' || (i % 7), date('2024-01-01', '+' || (i % 300) || ' days'), "
-                                         "time(i * 13, 'unixepoch'), randomblob(700) FROM n")
-                              .arg(Rows));
+        sqlite3(dbFile(),
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO Data (IntIncNo, Type, Name, SerialNo, StartDateMeas, "
+                               "StartTimeMeas, MeasuredData0) SELECT i, 'Sorik', 'Kunde ' || i, "
+                               "'S' || (i % 7), date('2024-01-01', '+' || (i % 300) || ' days'), "
+                               "time(i * 13, 'unixepoch'), randomblob(700) FROM n")
+                    .arg(Rows));
         blobBytes = sqlite3(dbFile(), "SELECT sum(length(MeasuredData0)) FROM Data");
         ASSERT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Data").toInt(), Rows);
     }
@@ -143,7 +143,8 @@ TEST_F(DatabaseHealthTest, CopyOfADamagedTableKeepsTheRowsBeforeAndBehindTheDama
     EXPECT_EQ(sqlite3(copy, QStringLiteral("SELECT count(*) FROM Data WHERE IntIncNo = %1").arg(Rows)), "1")
         << "rows behind the damaged page are saved too";
     ASSERT_EQ(ui.messages.size(), 2);
-    EXPECT_TRUE(ui.messages[1].contains(QStringLiteral("Data: %1 Zeilen gespeichert, weitere nicht lesbar").arg(saved)))
+    EXPECT_TRUE(ui.messages[1].contains(
+        QStringLiteral("Data: %1 Zeilen gespeichert, weitere nicht lesbar").arg(saved)))
         << ui.messages[1].toStdString();
 }
 
@@ -208,9 +209,10 @@ TEST_F(DatabaseHealthTest, DamageInAFileBeingCheckedLeavesTheWorkingDatabaseAlon
 
 TEST_F(DatabaseHealthTest, LargeFileIsCheckedAfterARunThatDidNotEndCleanly) {
     // Above the size checked at every start: grown with measured data.
-    sqlite3(dbFile(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2200) "
-                                     "INSERT INTO Data (Type, Name, MeasuredData1) SELECT 'Sorik', 'Gross ' || i, "
-                                     "randomblob(32768) FROM n"));
+    sqlite3(dbFile(),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2200) "
+                           "INSERT INTO Data (Type, Name, MeasuredData1) SELECT 'Sorik', 'Gross ' || i, "
+                           "randomblob(32768) FROM n"));
     ASSERT_GT(QFileInfo(dbFile()).size(), DatabaseHealth::AlwaysCheckedSize);
     damagePages(dbFile(), middlePages(dbFile(), "IDX_DATA_NAME"), 6);
     const QByteArray before = dbtest::fileBytes(dbFile());

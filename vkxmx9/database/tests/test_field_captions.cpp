@@ -171,7 +171,8 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
 TEST_F(FieldCaptionTest, ImportRefusesWhatIsNoRegularFileWithoutReadingIt) {
     const QString before = sqlite3(dbFile(), "SELECT count(*) || '/' || sum(length(Data)) FROM Design");
     const FieldCaptionEditor editor(dm, "Daten");
-    // A link to an endless device, a named pipe nobody writes to, a folder and a file larger than captions are.
+    // A link to an endless device, a named pipe nobody writes to, a folder and a file larger than captions
+    // are.
     const QString zero = files.path() + "/Zero.CDT";
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
     const QString fifo = files.path() + "/Pipe.CDT";
@@ -192,7 +193,8 @@ TEST_F(FieldCaptionTest, ImportRefusesWhatIsNoRegularFileWithoutReadingIt) {
             editor.importFile(c.path);
             ADD_FAILURE() << "imported";
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith(c.path + ": " + QString::fromUtf8(c.reason))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(c.path + ": " + QString::fromUtf8(c.reason)))
+                << e.message().toStdString();
         }
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) || '/' || sum(length(Data)) FROM Design"), before);

@@ -49,25 +49,30 @@ TEST_F(SchemaCheckTest, OnlyTheProgramsOwnSchemaPasses) {
         const char* problem;
     } cases[] = {
         {"check on the measurement table",
-         "UPDATE sqlite_master SET sql = substr(rtrim(sql, ' ;'), 1, length(rtrim(sql, ' ;')) - 1) || ', CHECK (0))' "
+         "UPDATE sqlite_master SET sql = substr(rtrim(sql, ' ;'), 1, length(rtrim(sql, ' ;')) - 1) || ', "
+         "CHECK (0))' "
          "WHERE name = 'Data'",
          "Die Tabelle Data enthält eine Angabe (CHECK)"},
         {"check on an added column", "ALTER TABLE Data ADD COLUMN Wert_all_ INTEGER CHECK (Wert_all_ > 0)",
          "Die Tabelle Data enthält eine Angabe (CHECK)"},
-        {"collation on an added column", "ALTER TABLE Addresses ADD COLUMN Ort_all_ VARCHAR(20) COLLATE NOCASE",
+        {"collation on an added column",
+         "ALTER TABLE Addresses ADD COLUMN Ort_all_ VARCHAR(20) COLLATE NOCASE",
          "Die Tabelle Addresses enthält eine Angabe (COLLATE)"},
         {"foreign unique index", "CREATE UNIQUE INDEX one_per_type ON Data (Type)",
          "Die Tabelle Data hat einen Index, den dieses Programm nicht anlegt: unique=1"},
         {"foreign plain index", "CREATE INDEX by_serial ON Data (SerialNo)",
          "Die Tabelle Data hat einen Index, den dieses Programm nicht anlegt: unique=0"},
-        {"partial index", "DROP INDEX IDX_DATA_NAME; CREATE INDEX IDX_DATA_NAME ON Data (Name) WHERE Name > ''",
+        {"partial index",
+         "DROP INDEX IDX_DATA_NAME; CREATE INDEX IDX_DATA_NAME ON Data (Name) WHERE Name > ''",
          "Die Tabelle Data hat einen Index, den dieses Programm nicht anlegt: unique=0 origin=c partial=1"},
         {"index missing", "DROP INDEX IDX_DATA_NAME", "In der Tabelle Data fehlt ein Index"},
-        {"column type", "UPDATE sqlite_master SET sql = replace(sql, '[Phone] VARCHAR(50)', '[Phone] INTEGER') "
-                        "WHERE name = 'Company'",
+        {"column type",
+         "UPDATE sqlite_master SET sql = replace(sql, '[Phone] VARCHAR(50)', '[Phone] INTEGER') "
+         "WHERE name = 'Company'",
          "In der Tabelle Company ist die Spalte Phone anders angelegt (INTEGER|0|<none>|0)"},
-        {"column not null", "UPDATE sqlite_master SET sql = replace(sql, '[Name] VARCHAR(50) NULL', "
-                            "'[Name] VARCHAR(50) NOT NULL DEFAULT ''''') WHERE name = 'TestGases'",
+        {"column not null",
+         "UPDATE sqlite_master SET sql = replace(sql, '[Name] VARCHAR(50) NULL', "
+         "'[Name] VARCHAR(50) NOT NULL DEFAULT ''''') WHERE name = 'TestGases'",
          "In der Tabelle TestGases ist die Spalte Name anders angelegt"},
     };
     for (const auto& c : cases) {
@@ -97,11 +102,12 @@ TEST_F(SchemaCheckTest, DvxFileWithAForeignIndexOrClauseIsRefused) {
     const struct {
         const char* sql;
         const char* problem;
-    } cases[] = {{"CREATE UNIQUE INDEX one_name ON Meas (Name)", "Die Tabelle Meas hat einen Index"},
-                 {"ALTER TABLE Meas ADD COLUMN Extra INTEGER", "Die Tabelle Meas enthält die Spalte Extra"},
-                 {"UPDATE sqlite_master SET sql = replace(sql, '[Name] VARCHAR(50) NULL', '[Name] VARCHAR(50) "
-                  "NULL REFERENCES Devices (ID)') WHERE name = 'Meas'",
-                  "Die Tabelle Meas enthält eine Angabe (REFERENCES)"}};
+    } cases[] = {
+        {"CREATE UNIQUE INDEX one_name ON Meas (Name)", "Die Tabelle Meas hat einen Index"},
+        {"ALTER TABLE Meas ADD COLUMN Extra INTEGER", "Die Tabelle Meas enthält die Spalte Extra"},
+        {"UPDATE sqlite_master SET sql = replace(sql, '[Name] VARCHAR(50) NULL', '[Name] VARCHAR(50) "
+         "NULL REFERENCES Devices (ID)') WHERE name = 'Meas'",
+         "Die Tabelle Meas enthält eine Angabe (REFERENCES)"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -11,8 +11,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QThread>
@@ -48,7 +48,9 @@ public:
     void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
     void setCancellable(bool on) override { cancellable = on; }
     // The user cancels once the progress has been shown this often (never when negative).
-    bool cancelRequested() override { return cancellable && cancelAfter >= 0 && progress.size() >= cancelAfter; }
+    bool cancelRequested() override {
+        return cancellable && cancelAfter >= 0 && progress.size() >= cancelAfter;
+    }
     QList<bool> enabledLog;
     std::function<void()> whileDisabled;
     QList<std::pair<int, int>> progress;
@@ -450,8 +452,9 @@ TEST_P(SQLiteFilesTest, ExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(sqlite3(c.target, "SELECT group_concat(Name) FROM Data"), "Alt");
         // Nothing else is left beside it: no journal, no half-made file.
         const QFileInfo target(c.target);
-        EXPECT_EQ(QDir(target.path()).entryList({target.fileName() + "*", "." + target.fileName() + "*"},
-                                                QDir::Files | QDir::Hidden),
+        EXPECT_EQ(QDir(target.path())
+                      .entryList({target.fileName() + "*", "." + target.fileName() + "*"},
+                                 QDir::Files | QDir::Hidden),
                   QStringList{target.fileName()});
         // The message names what failed, and that nothing was changed.
         ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join("\n").toStdString();

@@ -327,8 +327,9 @@ TEST(DvxExchange, ANewMeasurementBringsOnlyTheNamesOfItsOwnResults) {
     const QString out = storedAndExported(f);
     DvxFixture other(QStringLiteral("other.DVX"));
     ASSERT_TRUE(other.dm->importExchangeFile(out)) << other.ui.messages.join('\n').toStdString();
-    const QStringList named = other.sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result ORDER BY 1")
-                                  .split('\n');
+    const QStringList named =
+        other.sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result ORDER BY 1")
+            .split('\n');
     ASSERT_FALSE(named.isEmpty());
     const QString result = named[0].section('|', 0, 0);
     const QString menu = named[0].section('|', 1, 1);
@@ -337,26 +338,34 @@ TEST(DvxExchange, ANewMeasurementBringsOnlyTheNamesOfItsOwnResults) {
     // anew, one of its new results twice and a result it does not have.
     const QString forged = f.root.root() + QStringLiteral("/names.MXEN");
     ASSERT_TRUE(QFile::copy(out, forged));
-    runSql(forged, "INSERT INTO Meas (ID, Name, Menu_ID, Device_ID) SELECT 'new-meas', 'Neu', Menu_ID, Device_ID FROM "
-                   "Meas LIMIT 1;"
-                   "INSERT INTO Resultfields (ID, Meas_ID, Result_ID, Float_Value) VALUES ('new-r1', 'new-meas', " +
-                       result + ", 1.5), ('new-r77', 'new-meas', 77, 2.5);"
-                                "INSERT INTO Meas_Result (ID, Result_ID, Name, Menu_ID) VALUES ('forged-name', '" +
-                       result + "', 'FORGED NAME', " + menu + "), ('n77a', '77', 'Erster', " + menu +
-                       "), ('n77b', '77', 'Zweiter', " + menu + "), ('n88', '88', 'Fremd', " + menu + ");");
+    runSql(
+        forged,
+        "INSERT INTO Meas (ID, Name, Menu_ID, Device_ID) SELECT 'new-meas', 'Neu', Menu_ID, Device_ID FROM "
+        "Meas LIMIT 1;"
+        "INSERT INTO Resultfields (ID, Meas_ID, Result_ID, Float_Value) VALUES ('new-r1', 'new-meas', " +
+            result +
+            ", 1.5), ('new-r77', 'new-meas', 77, 2.5);"
+            "INSERT INTO Meas_Result (ID, Result_ID, Name, Menu_ID) VALUES ('forged-name', '" +
+            result + "', 'FORGED NAME', " + menu + "), ('n77a', '77', 'Erster', " + menu +
+            "), ('n77b', '77', 'Zweiter', " + menu + "), ('n88', '88', 'Fremd', " + menu + ");");
     ASSERT_TRUE(other.dm->importExchangeFile(forged)) << other.ui.messages.join('\n').toStdString();
 
     EXPECT_EQ(other.sql("SELECT count(*) FROM Meas WHERE ID = 'new-meas'"), "1");
-    EXPECT_EQ(other.sql("SELECT count(*) FROM Meas_Result WHERE Name IN ('FORGED NAME', 'Zweiter', 'Fremd')"), "0");
+    EXPECT_EQ(other.sql("SELECT count(*) FROM Meas_Result WHERE Name IN ('FORGED NAME', 'Zweiter', 'Fremd')"),
+              "0");
     EXPECT_EQ(other.sql("SELECT Name FROM Meas_Result WHERE CAST(Result_ID AS INTEGER) = 77"), "Erster");
     // Every result of every menu has one name.
-    EXPECT_EQ(other.sql("SELECT count(*) FROM (SELECT Menu_ID, CAST(Result_ID AS INTEGER) FROM Meas_Result GROUP BY "
-                        "1, 2 HAVING count(*) > 1)"),
-              "0");
-    EXPECT_EQ(other.sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result WHERE ID <> 'n77a' "
-                        "ORDER BY 1")
-                  .split('\n'),
-              named);
+    EXPECT_EQ(
+        other.sql(
+            "SELECT count(*) FROM (SELECT Menu_ID, CAST(Result_ID AS INTEGER) FROM Meas_Result GROUP BY "
+            "1, 2 HAVING count(*) > 1)"),
+        "0");
+    EXPECT_EQ(
+        other
+            .sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result WHERE ID <> 'n77a' "
+                 "ORDER BY 1")
+            .split('\n'),
+        named);
     EXPECT_EQ(other.sql("PRAGMA integrity_check"), "ok");
 }
 

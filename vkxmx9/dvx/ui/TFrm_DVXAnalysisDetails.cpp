@@ -2,15 +2,15 @@
 
 #include "DeviceTexts.h"
 
-#include "DatabaseError.h"
+#include "AtomicFile.h"
 #include "ChartEditor.h"
+#include "DatabaseError.h"
 #include "DvxReadoutArea.h"
+#include "RegularFile.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
 #include "WindowUi.h"
-#include "AtomicFile.h"
-#include "RegularFile.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,8 +1,8 @@
 #include "TFrm_DVXMeasText.h"
 
-#include "TFrmDVX_Datenmodul.h"
 #include "AtomicFile.h"
 #include "RegularFile.h"
+#include "TFrmDVX_Datenmodul.h"
 
 #include <QBuffer>
 #include <QCheckBox>

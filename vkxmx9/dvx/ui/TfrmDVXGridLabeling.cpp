@@ -2,8 +2,8 @@
 
 #include "DatabaseError.h"
 #include "MemTable.h"
-#include "TFrmDVX_Datenmodul.h"
 #include "RegularFile.h"
+#include "TFrmDVX_Datenmodul.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -73,9 +73,10 @@ TEST(SorikSaveKill, KilledSaveStoresNoneOrAll) {
         dm.DataModuleCreate();
         ASSERT_TRUE(dm.DBConnection_ok);
     }
-    dbtest::sqlite3(dataFile(prepared),
-                    "INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn'); INSERT INTO Data (SerialNo, "
-                    "StartTimeMeas, StartDateMeas, Type) VALUES ('20S001', '08:20:00', '2019-05-14', 'Sorik');");
+    dbtest::sqlite3(
+        dataFile(prepared),
+        "INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn'); INSERT INTO Data (SerialNo, "
+        "StartTimeMeas, StartDateMeas, Type) VALUES ('20S001', '08:20:00', '2019-05-14', 'Sorik');");
 
     int none = 0;
     int all = 0;
@@ -95,7 +96,8 @@ TEST(SorikSaveKill, KilledSaveStoresNoneOrAll) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SorikSaveKill.Child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SorikSaveKill.Child")});
         ASSERT_TRUE(child.waitForFinished(300000));
         const bool killed = child.exitStatus() == QProcess::CrashExit;
         completed = child.exitStatus() == QProcess::NormalExit;
@@ -104,9 +106,9 @@ TEST(SorikSaveKill, KilledSaveStoresNoneOrAll) {
 
         const QString file = dataFile(root);
         EXPECT_EQ(dbtest::sqlite3(file, "PRAGMA integrity_check"), "ok") << n;
-        const QString stored =
-            dbtest::sqlite3(file, "SELECT group_concat(coalesce(SerNoMeas, '-') || ':' || coalesce(Name, '') || ':' "
-                                  "|| (MeasuredData0 IS NOT NULL), ' ') FROM (SELECT * FROM Data ORDER BY IntIncNo)");
+        const QString stored = dbtest::sqlite3(
+            file, "SELECT group_concat(coalesce(SerNoMeas, '-') || ':' || coalesce(Name, '') || ':' "
+                  "|| (MeasuredData0 IS NOT NULL), ' ') FROM (SELECT * FROM Data ORDER BY IntIncNo)");
         // Measurement 2 as it was; 1 and 3 both with address and measured data, or neither.
         if (stored == "-::0")
             ++none;

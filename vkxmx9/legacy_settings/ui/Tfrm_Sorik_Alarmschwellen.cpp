@@ -4,8 +4,8 @@
 
 #include "irport.h"
 
-#include "RegularFile.h"
 #include "AtomicFile.h"
+#include "RegularFile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "DBSpinEdit.h"
 #include "TollexMenu2.h"
 
-#include "irport.h"
 #include "AtomicFile.h"
 #include "RegularFile.h"
+#include "irport.h"
 
 #include <MemTableModel.h>
 #include <MemTableStream.h>

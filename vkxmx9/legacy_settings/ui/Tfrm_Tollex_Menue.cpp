@@ -2,10 +2,10 @@
 
 #include "DeviceTexts.h"
 
-#include "irport.h"
-#include "vkx_tools.h"
 #include "AtomicFile.h"
 #include "RegularFile.h"
+#include "irport.h"
+#include "vkx_tools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -351,8 +351,8 @@ void Tfrm_Tollex_Menue::Button2Click() {
     if (file.isEmpty())
         return;
     QString problem = tr("Menüversion ungültig!");
-    // Only the two exact file sizes are menu files; anything larger, and anything but a regular file (a link to
-    // a device, a named pipe), is not read at all.
+    // Only the two exact file sizes are menu files; anything larger, and anything but a regular file (a link
+    // to a device, a named pipe), is not read at all.
     const std::optional<QByteArray> bytes = RegularFile::read(file, kFile002Size);
     const bool ok = bytes && loadFile(*bytes, Aktuelles_Menue, &problem);
     if (!ok) {

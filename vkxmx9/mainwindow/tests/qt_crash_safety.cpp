@@ -65,8 +65,8 @@ QStringList leftovers(const QString& folder) {
     static const QRegularExpression temporary(QStringLiteral("\\.(s3db|DVX)\\.[A-Za-z0-9]{6}$"));
     QStringList found;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (name.endsWith(QStringLiteral(".restore-part")) || name.startsWith(QStringLiteral("MX9.restore")) ||
-            temporary.match(name).hasMatch())
+        if (name.endsWith(QStringLiteral(".restore-part")) ||
+            name.startsWith(QStringLiteral("MX9.restore")) || temporary.match(name).hasMatch())
             found << name;
     return found;
 }
@@ -104,14 +104,14 @@ void CrashSafetyTest::restoreSurvivesAKillAtEveryStep() {
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
         QSqlQuery q(p.dm->UniConnection1());
         QVERIFY(q.exec("UPDATE Data SET MeasuredData1 = randomblob(300000)"));
-        p.dvx->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00001"), QStringLiteral("00:11:22:33:44:55"),
-                         100);
+        p.dvx->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00001"),
+                         QStringLiteral("00:11:22:33:44:55"), 100);
         p.ui.saveFiles = {archive};
         p.window->Datensicherung1->trigger();
         QCOMPARE(p.ui.messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("2"));
-        p.dvx->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00002"), QStringLiteral("00:11:22:33:44:56"),
-                         100);
+        p.dvx->AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00002"),
+                         QStringLiteral("00:11:22:33:44:56"), 100);
     }
     const QString mainName = QStringLiteral("/MX9.s3db");
     const QString dvxName = QStringLiteral("/MX9.DVX");
@@ -147,18 +147,22 @@ void CrashSafetyTest::restoreSurvivesAKillAtEveryStep() {
             const int data = rows(main, "Data");
             const int devices = rows(dvx, "Devices");
             // Both old or both new: never a mix, never an empty database made in a missing one's place.
-            QVERIFY2((data == 2 && devices == 2) || (data == 1 && devices == 1),
-                     qPrintable(QStringLiteral("%1: %2 measurements, %3 devices").arg(killAt).arg(data).arg(devices)));
-            QVERIFY2(leftovers(settings).isEmpty(), qPrintable(killAt + u' ' + leftovers(settings).join(u' ')));
+            QVERIFY2(
+                (data == 2 && devices == 2) || (data == 1 && devices == 1),
+                qPrintable(
+                    QStringLiteral("%1: %2 measurements, %3 devices").arg(killAt).arg(data).arg(devices)));
+            QVERIFY2(leftovers(settings).isEmpty(),
+                     qPrintable(killAt + u' ' + leftovers(settings).join(u' ')));
             if (completed) {
                 QCOMPARE(data, 1);
                 break;
             }
             const bool restored = data == 1;
             (restored ? finished : rolledBack)++;
-            const QString told = restored ? QStringLiteral("Eine unterbrochene Wiederherstellung wurde abgeschlossen.")
-                                          : QStringLiteral("Eine unterbrochene Wiederherstellung wurde verworfen; "
-                                                           "die Datenbank ist unverändert.");
+            const QString told =
+                restored ? QStringLiteral("Eine unterbrochene Wiederherstellung wurde abgeschlossen.")
+                         : QStringLiteral("Eine unterbrochene Wiederherstellung wurde verworfen; "
+                                          "die Datenbank ist unverändert.");
             // A kill before the restore was marked (while the program started) leaves nothing to say.
             if (!messages.isEmpty() || restored)
                 QVERIFY2(messages.contains(told), qPrintable(killAt + u'\n' + messages.join(u'\n')));

@@ -360,12 +360,14 @@ void DatabaseFilesTest::longImportPaintsShowsProgressAndCanBeCancelled() {
     // An exchange file of 20 000 measurements.
     const QString file = prog.dir.filePath("many.MXE");
     QVERIFY(QFile::copy(prog.mainFile(), file));
-    uitest::sqlite3(file, "DELETE FROM Data; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                          "i < 20000) INSERT INTO Data (IntIncNo, Type, SerialNo, Name) SELECT i, 'KLV', 'S' || i, "
-                          "'Kunde ' || i FROM n");
+    uitest::sqlite3(file,
+                    "DELETE FROM Data; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                    "i < 20000) INSERT INTO Data (IntIncNo, Type, SerialNo, Name) SELECT i, 'KLV', 'S' || i, "
+                    "'Kunde ' || i FROM n");
     prog.w().show();
 
-    // The window keeps running its events (painting among them) while the rows go in, with the progress shown.
+    // The window keeps running its events (painting among them) while the rows go in, with the progress
+    // shown.
     int eventsDuringImport = 0;
     int cancelAtEvent = -1;
     QTimer watch;

@@ -1,12 +1,12 @@
 #include "ReportLayout.h"
 
+#include "AtomicFile.h"
 #include "ChartData.h"
 #include "DatabaseError.h"
 #include "MemTable.h"
 #include "RecordCopy.h"
 #include "ReportData.h"
 #include "TfrmDatenModul.h"
-#include "AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
