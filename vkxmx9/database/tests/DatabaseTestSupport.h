@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <random>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +120,22 @@ inline QList<qint64> pagesOf(const QString& file, const QString& name, const QSt
              .split('\n', Qt::SkipEmptyParts))
         pages << p.toLongLong();
     return pages;
+}
+
+// Runs an action while no file of this process may grow beyond `bytes`: writes past it fail as on a full
+// disk (the signal a process would get instead is ignored meanwhile).
+template <class Action> auto withFileSizeLimit(rlim_t bytes, Action&& action) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    struct Restore {
+        rlimit saved;
+        ~Restore() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+    } restore{saved};
+    return action();
 }
 
 // Permission bits of a file or folder (for example 0600).

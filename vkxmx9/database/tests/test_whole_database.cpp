@@ -438,14 +438,8 @@ TEST_P(SQLiteFilesTest, ExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
         ui.messages.clear();
         ui.answers = {true, true};
         // The disk is full once the files of this process reach 400 kB.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limit = saved;
-        limit.rlim_cur = 400000;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = exchange->ExportiereMessungen(file, {1, 2, 3, 4}, c.byMail);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
+        const bool written = dbtest::withFileSizeLimit(
+            400000, [&] { return exchange->ExportiereMessungen(file, {1, 2, 3, 4}, c.byMail); });
 
         EXPECT_FALSE(written);
         EXPECT_EQ(fileBytes(c.target), c.before) << "the old file is kept whole";

@@ -382,14 +382,7 @@ TEST(DvxExchange, AFailedExportLeavesNoFileAndKeepsTheOldOne) {
     old.write("the old file");
     old.close();
 
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = 700000;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool written = f.dm->writeExchangeFile(out);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const bool written = dbtest::withFileSizeLimit(700000, [&] { return f.dm->writeExchangeFile(out); });
 
     EXPECT_FALSE(written);
     EXPECT_TRUE(f.ui.messages.last().startsWith("Die Exportdatei konnte nicht geschrieben werden!"));

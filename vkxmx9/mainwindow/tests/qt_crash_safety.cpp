@@ -121,6 +121,8 @@ void CrashSafetyTest::restoreSurvivesAKillAtEveryStep() {
     int run = 0;
     int rolledBack = 0;
     int finished = 0;
+    bool saidFinished = false;
+    bool saidDiscarded = false;
     for (const char* function : {"archive_read_data", "rename"}) {
         bool completed = false;
         for (int n = 1; n <= 60 && !completed; ++n) {
@@ -159,19 +161,23 @@ void CrashSafetyTest::restoreSurvivesAKillAtEveryStep() {
             }
             const bool restored = data == 1;
             (restored ? finished : rolledBack)++;
-            const QString told =
-                restored ? QStringLiteral("Eine unterbrochene Wiederherstellung wurde abgeschlossen.")
-                         : QStringLiteral("Eine unterbrochene Wiederherstellung wurde verworfen; "
-                                          "die Datenbank ist unverändert.");
-            // A kill before the restore was marked (while the program started) leaves nothing to say.
-            if (!messages.isEmpty() || restored)
-                QVERIFY2(messages.contains(told), qPrintable(killAt + u'\n' + messages.join(u'\n')));
+            // What the next start says: a restore it finished or one it discarded; nothing when the kill fell
+            // before the restore was marked or after it had ended.
+            const QString finishedText = QStringLiteral("Eine unterbrochene Wiederherstellung wurde abgeschlossen.");
+            const QString discardedText =
+                QStringLiteral("Eine unterbrochene Wiederherstellung wurde verworfen; die Datenbank ist unverändert.");
+            QVERIFY2(messages.isEmpty() || messages == QStringList{restored ? finishedText : discardedText},
+                     qPrintable(killAt + u'\n' + messages.join(u'\n')));
+            saidFinished = saidFinished || messages.contains(finishedText);
+            saidDiscarded = saidDiscarded || messages.contains(discardedText);
         }
         QVERIFY2(completed, function);
     }
     // Kills fell both before and after the point from which the restore goes through.
     QVERIFY(rolledBack > 0);
     QVERIFY(finished > 0);
+    QVERIFY(saidFinished);
+    QVERIFY(saidDiscarded);
 }
 
 QTEST_MAIN(CrashSafetyTest)
