@@ -3,11 +3,13 @@
  * call of that function, as a power cut or the task manager would end it there. Functions: rename (every step
  * that puts a file in place), archive_read_data (each block taken out of an archive) and sqlite3_step (each
  * statement step, so each row written). With MX9_KILL_ARMED_BY=<file> as well, only the calls made while that
- * file exists are counted, so that a test can aim at one step of a longer run. Without MX9_KILL_AT, or for
- * other functions, calls pass unchanged. */
+ * file exists are counted, so that a test can aim at one step of a longer run. With MX9_KILL_COUNT=<file> the
+ * process writes, when it ends, how many calls of each function were counted, so that a test can spread its
+ * kill points over a run. Without these variables, or for other functions, calls pass unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
@@ -26,12 +28,28 @@ static int armed(void) {
     return !file || access(file, F_OK) == 0;
 }
 
+static long counted_rename, counted_archive_read_data, counted_sqlite3_step;
+
+__attribute__((destructor)) static void write_counts(void) {
+    const char* file = getenv("MX9_KILL_COUNT");
+    if (!file)
+        return;
+    FILE* f = fopen(file, "w");
+    if (!f)
+        return;
+    fprintf(f, "rename %ld\narchive_read_data %ld\nsqlite3_step %ld\n", counted_rename, counted_archive_read_data,
+            counted_sqlite3_step);
+    fclose(f);
+}
+
 #define KILL_POINT(function)                                                                                 \
     do {                                                                                                     \
         static long limit = -2;                                                                              \
         static long calls = 0;                                                                               \
         if (limit == -2)                                                                                     \
             limit = calls_before_kill(#function);                                                            \
+        if (armed())                                                                                         \
+            __atomic_add_fetch(&counted_##function, 1, __ATOMIC_SEQ_CST);                                    \
         if (limit > 0 && armed() && __atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST) == limit)                \
             kill(getpid(), SIGKILL);                                                                         \
     } while (0)

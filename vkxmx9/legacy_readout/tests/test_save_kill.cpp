@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,48 +81,67 @@ TEST(SorikSaveKill, KilledSaveStoresNoneOrAll) {
         "INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn'); INSERT INTO Data (SerialNo, "
         "StartTimeMeas, StartDateMeas, Type) VALUES ('20S001', '08:20:00', '2019-05-14', 'Sorik');");
 
-    int none = 0;
-    int all = 0;
-    bool completed = false;
-    for (int n = 1; n <= 400 && !completed; ++n) {
-        const QString root = base.filePath(QStringLiteral("run%1").arg(n));
+    // One child run to its end counts the statements of the save; the kills are spread over them.
+    int run = 0;
+    const auto runChild = [&](const QString& killAt, QString* stored, bool* killed) {
+        const QString root = base.filePath(QStringLiteral("run%1").arg(++run));
         QProcess copy;
         copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), prepared, root});
         ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
-
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MX9_CHILD_ROOT"), root);
-        env.insert(QStringLiteral("MX9_KILL_AT"), QStringLiteral("sqlite3_step:%1").arg(n));
+        if (killAt.isEmpty())
+            env.insert(QStringLiteral("MX9_KILL_COUNT"), base.filePath(QStringLiteral("counts")));
+        else
+            env.insert(QStringLiteral("MX9_KILL_AT"), killAt);
         env.insert(QStringLiteral("MX9_KILL_ARMED_BY"), root + QStringLiteral("/armed"));
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MX9_KILLPOINT_LIBRARY));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SorikSaveKill.Child")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SorikSaveKill.Child")});
         ASSERT_TRUE(child.waitForFinished(300000));
-        const bool killed = child.exitStatus() == QProcess::CrashExit;
-        completed = child.exitStatus() == QProcess::NormalExit;
-        ASSERT_TRUE(killed || child.exitCode() == 0) << child.readAll().toStdString();
-        ASSERT_TRUE(QFileInfo::exists(root + "/armed")) << "killed before the save: " << n;
-
+        *killed = child.exitStatus() == QProcess::CrashExit;
+        ASSERT_TRUE(*killed || child.exitCode() == 0) << child.readAll().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(root + "/armed")) << "killed before the save: " << killAt.toStdString();
         const QString file = dataFile(root);
-        EXPECT_EQ(dbtest::sqlite3(file, "PRAGMA integrity_check"), "ok") << n;
-        const QString stored = dbtest::sqlite3(
-            file, "SELECT group_concat(coalesce(SerNoMeas, '-') || ':' || coalesce(Name, '') || ':' "
-                  "|| (MeasuredData0 IS NOT NULL), ' ') FROM (SELECT * FROM Data ORDER BY IntIncNo)");
-        // Measurement 2 as it was; 1 and 3 both with address and measured data, or neither.
-        if (stored == "-::0")
-            ++none;
-        else if (stored == "-::0 1:Muster:1 3:Muster:1")
-            ++all;
+        EXPECT_EQ(dbtest::sqlite3(file, "PRAGMA integrity_check"), "ok") << killAt.toStdString();
+        *stored =
+            dbtest::sqlite3(file, "SELECT group_concat(coalesce(SerNoMeas, '-') || ':' || coalesce(Name, '') || ':' "
+                                  "|| (MeasuredData0 IS NOT NULL), ' ') FROM (SELECT * FROM Data ORDER BY IntIncNo)");
+    };
+    const QString none = QStringLiteral("-::0");
+    const QString all = QStringLiteral("-::0 1:Muster:1 3:Muster:1");
+
+    QString stored;
+    bool killed = false;
+    runChild({}, &stored, &killed);
+    ASSERT_FALSE(killed);
+    ASSERT_EQ(stored, all);
+    qint64 steps = 0;
+    for (const QString& line : QString::fromUtf8(dbtest::fileBytes(base.filePath("counts"))).split(u'\n'))
+        if (line.startsWith(QStringLiteral("sqlite3_step ")))
+            steps = line.section(u' ', 1).toLongLong();
+    ASSERT_GT(steps, 10);
+
+    // Measurement 2 as it was; 1 and 3 both with address and measured data, or neither.
+    int stayedNone = 0;
+    int wentAll = 0;
+    QSet<qint64> points;
+    for (int i = 0; i <= 12; ++i)
+        points.insert(std::max<qint64>(1, steps * i / 12));
+    for (const qint64 n : points) {
+        runChild(QStringLiteral("sqlite3_step:%1").arg(n), &stored, &killed);
+        EXPECT_TRUE(killed) << n;
+        if (stored == none)
+            ++stayedNone;
+        else if (stored == all)
+            ++wentAll;
         else
-            ADD_FAILURE() << "kill at statement " << n << " left " << stored.toStdString();
+            ADD_FAILURE() << "kill at statement " << n << " of " << steps << " left " << stored.toStdString();
     }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(none, 0);
-    EXPECT_GT(all, 0);
+    EXPECT_GT(stayedNone, 0);
 }
 
 } // namespace

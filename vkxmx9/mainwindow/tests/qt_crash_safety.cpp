@@ -101,6 +101,7 @@ void CrashSafetyTest::restoreSurvivesAKillAtEveryStep() {
         // The backup holds one measurement and one DVX device, with measured data over several archive
         // blocks; after it, the program stores a second of each.
         ProgramUnderTest p(before, 13, {"VKXMX9"}, true);
+        p.ui.messages.clear(); // the new database's notice
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
         QSqlQuery q(p.dm->UniConnection1());
         QVERIFY(q.exec("UPDATE Data SET MeasuredData1 = randomblob(300000)"));
