@@ -98,5 +98,9 @@
         <source>Die Datei ist bereits vorhanden. Soll sie ersetzt werden?</source>
         <translation>The file already exists. Replace it?</translation>
     </message>
+    <message>
+        <source>Die Datenbank ist beschädigt:</source>
+        <translation>The database is damaged:</translation>
+    </message>
 </context>
 </TS>
