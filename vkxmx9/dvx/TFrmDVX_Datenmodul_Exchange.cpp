@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -406,7 +407,8 @@ bool TFrmDVX_Datenmodul::writeExchangeFile(const QString& fileName) {
                     e.message());
         return false;
     }
-    if ((QFileInfo::exists(fileName) && !QFile::remove(fileName)) || !QFile::rename(tmpName, fileName)) {
+    // rename(2) puts the new file over an existing one in one step: there is never a moment without either.
+    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(tmpName);
         showMessage(tr("Überschreiben der Exportdatei fehlgeschlagen!"));
         return false;
