@@ -17,6 +17,9 @@ class TfrmDatenModul;
 // one line per field: field name, "=", caption.
 namespace FieldCaptions {
 
+// Caption files hold a line per field; anything this large is not one.
+inline constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
+
 using Entry = std::pair<QString, QString>; // field name, caption
 
 // Caption blob: UTF-8 with byte-order mark, every line ending with CR LF. Nothing is lost whatever the

@@ -244,6 +244,11 @@ public:
 
 private:
     void showMessage(const QString& text) const;
+    // Says that the DVX database file is damaged, with the way out.
+    void reportDamage(const QString& problem);
+    // SQLite met damage somewhere: the open DVX database is checked and, when damaged, made read-only and
+    // reported.
+    void onDamageReported();
     DvxTemplates::LoadResult checkNewSystemTemplates(DvxTemplates::Kind kind, bool readAlways);
     void loadNewSystemTemplates(DvxTemplates::Kind kind);
     void openConnection();
@@ -257,6 +262,7 @@ private:
     int m_language = 1;
     int m_currentDeviceType = 0;
     bool m_filterOn = false;
+    bool m_damaged = false;
     QHash<QString, QString> m_measListFilters;
     QString m_currentDeviceName;
     std::unique_ptr<QSqlQueryModel> m_uqMeas;

@@ -1,6 +1,7 @@
 // The DVX database on real SQLite files, checked with the sqlite3 tool: location, creation, step-wise
 // migration, column titles, devices and the device-type filter.
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "DvxTestSupport.h"
 #include "IniFile.h"
 
@@ -191,4 +192,38 @@ TEST(DvxDatabase, LinkNumberFromSetIni) {
     EXPECT_EQ(f.dm->GetLinkIDFromIni(), 9223372036854775809u);
     EXPECT_EQ(f.dm->GetIniGridPath(), f.dm->IniGridPath() + QStringLiteral("/0.grid"));
     EXPECT_TRUE(QFileInfo(f.dm->IniGridPath()).isDir());
+}
+
+TEST(DvxDatabase, DamagedFileIsSaidWithTheWayOutAndNeverWritten) {
+    DvxFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO Meas (ID, Start_Date, Menu_ID, Name) SELECT printf('{%036d}', i), '2024-05-01', 1, "
+          "'Kunde ' || i FROM n");
+    f.dm->CloseDBConnection();
+    const QList<qint64> index = dbtest::pagesOf(f.file, "sqlite_autoindex_Meas_1");
+    ASSERT_GE(index.size(), 6);
+    dbtest::damagePages(f.file, index.mid(index.size() / 2 - 2, 4), 11);
+    const QByteArray before = dbtest::fileBytes(f.file);
+
+    f.ui.messages.clear();
+    f.ui.answers = {false};
+    EXPECT_THROW(f.dm->OpenDBConnection(), DatabaseDamaged);
+    EXPECT_FALSE(f.dm->isOpen());
+    ASSERT_EQ(f.ui.messages.size(), 1) << f.ui.messages.join("\n").toStdString();
+    EXPECT_TRUE(f.ui.messages[0].startsWith(QString::fromUtf8("Die Datenbank ist beschädigt:\r\n") + f.file))
+        << f.ui.messages[0].toStdString();
+    EXPECT_TRUE(f.ui.messages[0].contains(QStringLiteral("Datensicherung wieder")));
+    EXPECT_EQ(f.ui.questions, QStringList{DatabaseHealth::salvageQuestion()});
+    EXPECT_EQ(dbtest::fileBytes(f.file), before) << "neither a schema step nor anything else is written";
+    EXPECT_FALSE(QFileInfo::exists(f.file + "-journal"));
+
+    // The copy of what can be read holds every measurement.
+    f.ui.answers = {true};
+    EXPECT_THROW(f.dm->OpenDBConnection(), DatabaseDamaged);
+    const QDir backup(f.root.settings() + "/Backup");
+    const QStringList copies = backup.entryList({"MX9_*.DVX"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << f.ui.messages.join("\n").toStdString();
+    EXPECT_EQ(runSql(backup.filePath(copies[0]), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(runSql(backup.filePath(copies[0]), "SELECT count(*) FROM Meas"), "3000");
+    EXPECT_EQ(dbtest::fileBytes(f.file), before);
 }

@@ -2,9 +2,11 @@
 
 #include "DeviceTexts.h"
 
+#include "AtomicFile.h"
 #include "ChartEditor.h"
 #include "DatabaseError.h"
 #include "DvxReadoutArea.h"
+#include "RegularFile.h"
 #include "TFrmAnsichtMessung.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
@@ -52,23 +54,18 @@ void addValueRow(QTableWidget* t, const QString& name, const QString& value) {
     t->setItem(row, 1, new QTableWidgetItem(value));
 }
 
+// A template file the user names: a regular file of at most a template's size.
 bool readFile(const QString& fileName, QByteArray& out, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    constexpr qint64 MaxTemplateFile = qint64(64) << 20;
+    std::optional<QByteArray> bytes = RegularFile::read(fileName, MaxTemplateFile, error);
+    if (!bytes)
         return false;
-    }
-    out = f.readAll();
+    out = std::move(*bytes);
     return true;
 }
 
 bool writeFile(const QString& fileName, const QByteArray& data, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(fileName, data, error);
 }
 
 // Address fields of the measurement row the page edits.

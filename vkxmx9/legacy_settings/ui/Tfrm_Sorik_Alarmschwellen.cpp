@@ -4,6 +4,7 @@
 
 #include "irport.h"
 
+#include "AtomicFile.h"
 #include "RegularFile.h"
 
 #include <QApplication>
@@ -154,10 +155,9 @@ void Tfrm_Sorik_Alarmschwellen::Button1Click() {
         return;
     // The file holds what the edits show, the values writing would send.
     const std::string bytes = thresholdFile(edits());
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden: %1").arg(name));
+    QString error;
+    if (!AtomicFile::write(name, QByteArray(bytes.data(), qsizetype(bytes.size())), &error))
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden: %1").arg(error));
 }
 
 void Tfrm_Sorik_Alarmschwellen::Button2Click() {

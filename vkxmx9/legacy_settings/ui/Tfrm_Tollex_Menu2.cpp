@@ -6,6 +6,8 @@
 #include "DBSpinEdit.h"
 #include "TollexMenu2.h"
 
+#include "AtomicFile.h"
+#include "RegularFile.h"
 #include "irport.h"
 
 #include <MemTableModel.h>
@@ -238,9 +240,9 @@ void Tfrm_Tollex_Menu2::BitBtn2Click() {
         return;
     if (AktMenu.state() != MemTable::State::Browse)
         AktMenu.post();
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeMemTableStream(AktMenu)) < 0 || !f.flush()) {
-        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + file);
+    QString error;
+    if (!AtomicFile::write(file, writeMemTableStream(AktMenu), &error)) {
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + error);
         return;
     }
 }
@@ -249,14 +251,15 @@ void Tfrm_Tollex_Menu2::BitBtn3Click() {
     const QString file = chooseOpenFile(tr("Tollex 2 Menü") + QStringLiteral(" (*.t2m)"));
     if (file.isEmpty())
         return; // the table stays as it was
-    QFile f(file);
     QString problem;
     MemTable loaded;
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMenuFileSize) {
+    // Only a regular file of a menu file's size: a link to a device or a named pipe is refused unread.
+    const std::optional<QByteArray> bytes = RegularFile::read(file, kMaxMenuFileSize);
+    if (!bytes) {
         problem = tr("Die Datei kann nicht gelesen werden.");
     } else {
         try {
-            readMemTableStream(loaded, f.readAll());
+            readMemTableStream(loaded, *bytes);
             problem = tollex2::checkMenuTable(loaded);
         } catch (const StreamFormatError& e) {
             problem = deviceText(e.what());

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -35,6 +36,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -119,6 +121,7 @@ private slots:
     void exchangeFileByMail();
     void importKindFollowsTheChosenFilterEntry();
     void importAsksBeforeStoringMeasurementsTwice();
+    void longImportPaintsShowsProgressAndCanBeCancelled();
     void listExport();
     void addressImport();
     void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
@@ -401,6 +404,56 @@ void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
     clearData();
     prog.w().OeffneDateiArgumente({QStringLiteral("IUD"), prog.dir.filePath("missing.MXE"), exported});
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 3);
+}
+
+void DatabaseFilesTest::longImportPaintsShowsProgressAndCanBeCancelled() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    // An exchange file of 20 000 measurements.
+    const QString file = prog.dir.filePath("many.MXE");
+    QVERIFY(QFile::copy(prog.mainFile(), file));
+    uitest::sqlite3(file,
+                    "DELETE FROM Data; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                    "i < 20000) INSERT INTO Data (IntIncNo, Type, SerialNo, Name) SELECT i, 'KLV', 'S' || i, "
+                    "'Kunde ' || i FROM n");
+    prog.w().show();
+
+    // The window keeps running its events (painting among them) while the rows go in, with the progress
+    // shown.
+    int eventsDuringImport = 0;
+    int cancelAtEvent = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (!prog.w().ProgressBar1->isVisible())
+            return;
+        ++eventsDuringImport;
+        if (eventsDuringImport == cancelAtEvent)
+            if (auto* dialog = prog.w().findChild<QProgressDialog*>())
+                dialog->cancel();
+    });
+    watch.start();
+    prog.ui().files = {file};
+    prog.ui().filterEntries = {1};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY2(eventsDuringImport > 0, "no event ran during the import");
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 20001);
+    QVERIFY(!prog.w().ProgressBar1->isVisible());
+    QVERIFY(!prog.w().findChild<QProgressDialog*>());
+
+    // Cancelled on its way: nothing of the file is kept.
+    uitest::sqlite3(prog.mainFile(), "DELETE FROM Data WHERE IntIncNo > 1");
+    eventsDuringImport = 0;
+    cancelAtEvent = 2;
+    prog.ui().messages.clear();
+    prog.ui().files = {file};
+    prog.ui().filterEntries = {1};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(eventsDuringImport >= 2);
+    QVERIFY2(prog.ui().messages.contains(QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")),
+             qPrintable(prog.ui().messages.join(u'\n')));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 1);
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
 void DatabaseFilesTest::exchangeFileByMail() {

@@ -1,5 +1,6 @@
 #include "ReportLayout.h"
 
+#include "AtomicFile.h"
 #include "ChartData.h"
 #include "DatabaseError.h"
 #include "DisplayText.h"
@@ -862,8 +863,12 @@ bool addPdfInfo(const QString& fileName, const PdfInfo& info, QString* error) {
 
 bool writeReportPdf(const ReportRenderer& renderer, const QString& fileName, const PdfInfo& info,
                     QString* error) {
+    // Made beside the file and put in its place when complete: a full disk leaves an existing PDF as it was.
+    AtomicFile::Replacement pdf(fileName);
+    if (!pdf.create(error))
+        return false;
     {
-        QPdfWriter w(fileName);
+        QPdfWriter w(pdf.path());
         const int dpi = 300;
         w.setResolution(dpi);
         w.setTitle(info.title);
@@ -884,7 +889,7 @@ bool writeReportPdf(const ReportRenderer& renderer, const QString& fileName, con
         }
         p.end();
     }
-    return addPdfInfo(fileName, info, error);
+    return addPdfInfo(pdf.path(), info, error) && pdf.commit(error);
 }
 
 QString RemoveInvalidCharsFromPDFFileName(const QString& sPDFFileName) {

@@ -519,10 +519,13 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_TRUE(cleared);
     EXPECT_TRUE(imported);
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
-    // The file's device row is the one already registered: left out and counted.
-    EXPECT_EQ(p.f.ui.messages,
-              QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
-                          "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
+    // The file's device row is the one already registered, and the names of the menu's results are here from
+    // the read-out: left out and counted, so that no result has two names.
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n4 Zeilen der Datei gehören zu keiner "
+                                           "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM (SELECT Menu_ID, CAST(Result_ID AS INTEGER) FROM "
+                                     "Meas_Result GROUP BY 1, 2 HAVING count(*) > 1)")),
+              QStringLiteral("0"));
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
