@@ -4,6 +4,7 @@
 
 #include "DBControls.h"
 #include "DBSpinEdit.h"
+#include "ScreenFit.h"
 #include "TollexMenu2.h"
 
 #include "irport.h"
@@ -129,14 +130,22 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {Button1, Button2, BitBtn2, BitBtn3, BitBtn1})
         buttons->addWidget(b);
-    auto* right = new QVBoxLayout;
-    right->addLayout(names);
-    right->addWidget(GroupMessungsvorgaben);
-    right->addWidget(GroupDruckoptionen);
-    right->addWidget(GroupVorschau);
+    // The settings of the current menu in two columns beside the list (one column is taller than small
+    // screens), scrolled where the screen is smaller still.
+    auto* namesAndPresets = new QVBoxLayout;
+    namesAndPresets->addLayout(names);
+    namesAndPresets->addWidget(GroupMessungsvorgaben);
+    namesAndPresets->addStretch();
+    auto* printing = new QVBoxLayout;
+    printing->addWidget(GroupDruckoptionen);
+    printing->addWidget(GroupVorschau);
+    printing->addStretch();
+    auto* right = new QHBoxLayout;
+    right->addLayout(namesAndPresets);
+    right->addLayout(printing);
     auto* body = new QHBoxLayout;
     body->addWidget(DBGrid1, 1);
-    body->addLayout(right);
+    body->addWidget(new FittingScrollArea(right, QSize(300, 120)));
     auto* all = new QVBoxLayout(this);
     all->addLayout(body);
     all->addLayout(buttons);
