@@ -326,8 +326,10 @@ void DataGrid::restoreRows(int current, const QList<int>& marked) {
 void DataGrid::applyWidths() {
     const QList<GridColumn>& cols = m_proxy->columns();
     for (int i = 0; i < cols.size(); ++i)
+        // A column without a width of its own is at least as wide as its title.
         horizontalHeader()->resizeSection(i, cols[i].width > 0 ? cols[i].width
-                                                               : horizontalHeader()->defaultSectionSize());
+                                                               : std::max(horizontalHeader()->defaultSectionSize(),
+                                                                          horizontalHeader()->sectionSizeHint(i)));
 }
 
 bool DataGrid::saveLayout(const QString& path, QString* error) const {

@@ -111,6 +111,8 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
 
     DBGrid1 = new QTableView;
     DBGrid1->setModel(new MemTableModel(AktMenu, this));
+    // Columns as wide as their titles and values; the list scrolls sideways.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { AktMenu.moveTo(i.row()); });
