@@ -206,7 +206,11 @@ struct FamilyOnScreen {
 // The family's device with an information text of several lines.
 devicesim::MemoryLoader withInfoText(Family family) {
     return [family](legacy_sim::LegacyDevice& d) {
-        legacy_sim::loadFamily(d, family);
+        // A Vortan with the settings of its set-up.
+        if (family == Family::Vortan)
+            legacy_sim::loadVortanSetup(d, legacy_sim::vortanMethane());
+        else
+            legacy_sim::loadFamily(d, family);
         d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress,
                   std::string("Service Nord\r\nTel. 0123 456789\r\nNaechste Wartung 05/2027\0", 57));
     };
