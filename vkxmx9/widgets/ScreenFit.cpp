@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -30,10 +31,19 @@ public:
         if (watched == &m_window && !m_busy &&
             (event->type() == QEvent::Show || event->type() == QEvent::Resize))
             fit();
+        // What the content asks for once its layout changed: more room, as far as the screen has it.
+        if (watched == &m_window && event->type() == QEvent::LayoutRequest && m_window.isVisible())
+            QTimer::singleShot(0, this, [this] { grow(); });
         return false;
     }
 
 private:
+    void grow() {
+        const QSize wanted = m_window.sizeHint().expandedTo(m_window.size());
+        if (wanted != m_window.size() && !m_window.isMaximized() && !m_window.isFullScreen())
+            m_window.resize(wanted); // bounded to the screen by fit()
+    }
+
     void fit() {
         QScreen* screen = screenOf(m_window);
         if (!screen || m_window.isMaximized() || m_window.isFullScreen())
@@ -85,6 +95,13 @@ FittingScrollArea::FittingScrollArea(QWidget* content, QSize reserve, QWidget* p
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setWidget(content);
+    content->installEventFilter(this);
+}
+
+bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 FittingScrollArea::FittingScrollArea(QLayout* content, QSize reserve, QWidget* parent)

@@ -29,6 +29,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // The window's layout asks again for the size when the content's layout changes (a read shows more).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QSize m_reserve;
 };

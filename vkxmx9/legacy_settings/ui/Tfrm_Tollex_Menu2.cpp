@@ -115,6 +115,7 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setMinimumWidth(200);
     connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { AktMenu.moveTo(i.row()); });
 
     Button1 = new QPushButton(tr("Menü lesen"));
