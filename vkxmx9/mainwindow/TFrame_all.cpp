@@ -57,6 +57,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -776,7 +777,9 @@ void TFrame_all::layoutFilterBar() {
             edit->clear();
         }
         const int x = header->sectionViewportPosition(i);
-        edit->setGeometry(offset + x, 0, header->sectionSize(i), FilterBar->height());
+        // A column that runs past the grid's right edge gets an edit up to that edge.
+        const int width = std::min(header->sectionSize(i), DBGrid1->viewport()->width() - x);
+        edit->setGeometry(offset + x, 0, std::max(width, 0), FilterBar->height());
         edit->setVisible(!header->isSectionHidden(i) && x + header->sectionSize(i) > 0 &&
                          x < DBGrid1->viewport()->width());
     }

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -150,6 +151,15 @@ void TfrmTest::showModel(QAbstractItemModel* model) {
     QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
     DBGrid1->setModel(model);
     delete oldSelection;
+    // Every column shows its whole name; values widen a column up to a limit (long texts and blobs).
+    if (model) {
+        constexpr int kWidestByValues = 300;
+        QHeaderView* header = DBGrid1->horizontalHeader();
+        const QAbstractItemView& view = *DBGrid1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            header->resizeSection(c, std::max(header->sectionSizeHint(c),
+                                              std::min(view.sizeHintForColumn(c), kWidestByValues)));
+    }
     m_model = model;
     Button1->setEnabled(model != nullptr);
 }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -187,9 +186,8 @@ Tfrm_Sorik_Kopfdaten::Tfrm_Sorik_Kopfdaten(TIrPort& port, TransportHost& host, R
     Edit1 = new QLineEdit;
     Edit2 = new QLineEdit;
     for (QLineEdit* e : {Edit1, Edit2}) {
-        e->setMaxLength(kHeadLineLength);
+        setUpPrinterLine(*e, kHeadLineLength);
         e->setToolTip(tr("max. 20 Zeichen"));
-        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     form->addRow(tr("Zeile 1:"), Edit1);
     form->addRow(tr("Zeile 2:"), Edit2);

@@ -4,6 +4,7 @@
 
 #include "DBControls.h"
 #include "DBSpinEdit.h"
+#include "ScreenFit.h"
 #include "TollexMenu2.h"
 
 #include "AtomicFile.h"
@@ -112,8 +113,11 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
 
     DBGrid1 = new QTableView;
     DBGrid1->setModel(new MemTableModel(AktMenu, this));
+    // Columns as wide as their titles and values; the list scrolls sideways.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setMinimumWidth(200);
     connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { AktMenu.moveTo(i.row()); });
 
     Button1 = new QPushButton(tr("Menü lesen"));
@@ -131,14 +135,22 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {Button1, Button2, BitBtn2, BitBtn3, BitBtn1})
         buttons->addWidget(b);
-    auto* right = new QVBoxLayout;
-    right->addLayout(names);
-    right->addWidget(GroupMessungsvorgaben);
-    right->addWidget(GroupDruckoptionen);
-    right->addWidget(GroupVorschau);
+    // The settings of the current menu in two columns beside the list (one column is taller than small
+    // screens), scrolled where the screen is smaller still.
+    auto* namesAndPresets = new QVBoxLayout;
+    namesAndPresets->addLayout(names);
+    namesAndPresets->addWidget(GroupMessungsvorgaben);
+    namesAndPresets->addStretch();
+    auto* printing = new QVBoxLayout;
+    printing->addWidget(GroupDruckoptionen);
+    printing->addWidget(GroupVorschau);
+    printing->addStretch();
+    auto* right = new QHBoxLayout;
+    right->addLayout(namesAndPresets);
+    right->addLayout(printing);
     auto* body = new QHBoxLayout;
     body->addWidget(DBGrid1, 1);
-    body->addLayout(right);
+    body->addWidget(new FittingScrollArea(right, QSize(300, 120)));
     auto* all = new QVBoxLayout(this);
     all->addLayout(body);
     all->addLayout(buttons);
