@@ -96,7 +96,9 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
         return v;
     if (role == Qt::DisplayRole) {
         const FieldDef& f = m_table->field(index.column());
-        return isNoValueResult(f.name, v) ? QVariant() : formatDisplayNumber(v, f.displayFormat);
+        if (isBinaryFieldType(f.type) || isNoValueResult(f.name, v))
+            return {};
+        return formatDisplayNumber(v, f.displayFormat);
     }
     return {};
 }

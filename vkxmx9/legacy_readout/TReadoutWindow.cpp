@@ -151,9 +151,9 @@ void TReadoutWindow::FormCreate() {
     refreshColours();
     RamOffset = 0;
     configurePort();
-    // The layout keeps only columns whose field Messungen has.
-    if (QFileInfo::exists(gridLayoutPath()))
-        DBGrid1->loadLayout(gridLayoutPath());
+    // The layout keeps only columns whose field Messungen has; without one the grid shows what a user reads.
+    if (!QFileInfo::exists(gridLayoutPath()) || !DBGrid1->loadLayout(gridLayoutPath()))
+        DBGrid1->showFields(readoutGridFields());
 }
 
 void TReadoutWindow::configurePort() {

@@ -47,7 +47,10 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     chart->addAxis(yAxis, Qt::AlignLeft);
     double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
     double yMin = xMin, yMax = xMax;
-    for (const ChartSeriesSpec& spec : chartTemplate.series) {
+    const QList<ChartSeriesSpec> shown = ChartData::expandedSeries(
+        chartTemplate.series,
+        [&tables](int table) -> const MemTable* { return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr; });
+    for (const ChartSeriesSpec& spec : shown) {
         auto* series = new QLineSeries(chart);
         series->setName(spec.title);
         const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
@@ -69,6 +72,7 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
+        xAxis->setFormat(ChartData::timeAxisFormat(xMax - xMin));
         yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
         yAxis->applyNiceNumbers();
     }
@@ -181,8 +185,13 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
     DBChart1->setChart(chart);
     delete old;
     // Zooming and scrolling change the time axis' range: the window statistics follow.
-    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0)))
+    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0))) {
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
+        // A zoomed-in stretch is labelled by its own span.
+        connect(x, &QDateTimeAxis::rangeChanged, x, [x](const QDateTime& min, const QDateTime& max) {
+            x->setFormat(ChartData::timeAxisFormat(double(min.msecsTo(max))));
+        });
+    }
 }
 
 void TFrmAnsichtMessung::FormShow() {
