@@ -200,7 +200,10 @@ std::optional<TemplateStore::Row> TemplateStore::find(const QString& name) const
 TemplateStore::NameCheck TemplateStore::checkNewName(const QString& name) const {
     if (name.isEmpty())
         return NameCheck::Empty;
-    if (name.startsWith(QLatin1String("SYS"), Qt::CaseInsensitive))
+    // Only what the program would lock as a system template is reserved: a report whose first three
+    // characters are "SYS" as written, a chart beginning with "SYS" in any case (the chart window does not
+    // edit those).
+    if (m_kind == Kind::Chart ? !TemplateRules::chartEditable(name) : TemplateRules::isSystemName(name))
         return NameCheck::Reserved;
     for (const QString& n : names())
         if (n.compare(name, Qt::CaseInsensitive) == 0)

@@ -75,9 +75,9 @@ public:
     std::optional<Row> find(const QString& name) const;
 
     // Why a name cannot be given to a new template. Names are compared without case: the server's key on
-    // (Type, Text) does, and a name that differs only in case would look like the same template. Names
-    // beginning with "SYS" in any case belong to the shipped system templates, which a newer version would
-    // replace.
+    // (Type, Text) does, and a name that differs only in case would look like the same template. Names that
+    // the program locks as system templates are reserved: reports whose first three characters are "SYS"
+    // as written, charts beginning with "SYS" in any case.
     enum class NameCheck { Ok, Empty, Exists, Reserved };
     NameCheck checkNewName(const QString& name) const;
 

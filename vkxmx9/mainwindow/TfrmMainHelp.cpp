@@ -152,8 +152,10 @@ void TfrmMain::Hilfe2Click() {
 void TfrmMain::Onlinehilfe1Click(bool shiftHeld) {
     const QString program =
         QDir(ProgramFolder).filePath(shiftHeld ? QStringLiteral("fvgast.exe") : QStringLiteral("dsgast.exe"));
-    if (QFileInfo(program).isFile() && startProgram)
-        startProgram(program);
+    // The remote-support programs are Windows programs: where none is beside the program, or it does not
+    // start, the user is told instead of being left with nothing.
+    if (!QFileInfo(program).isFile() || !startProgram || !startProgram(program))
+        m_ui.showMessage(tr("Die Onlinehilfe ist auf diesem System nicht verfügbar."));
 }
 
 void TfrmMain::News1Click() {
