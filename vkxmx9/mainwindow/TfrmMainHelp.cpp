@@ -41,11 +41,11 @@ void TfrmMain::buildHelpMenus() {
     F->setObjectName(QStringLiteral("F"));
 
     m_designMenu = menuBar()->addMenu(QString());
+    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
+    RestTables1->setObjectName(QStringLiteral("RestTables1"));
     Firmendaten1 =
         m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
     Firmendaten1->setObjectName(QStringLiteral("Firmendaten1"));
-    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
-    RestTables1->setObjectName(QStringLiteral("RestTables1"));
 
     m_helpMenu = menuBar()->addMenu(QString());
     Hilfe2 = m_helpMenu->addAction(QString(), this, &TfrmMain::Hilfe2Click);
@@ -170,7 +170,9 @@ void TfrmMain::Info1Click() {
 void TfrmMain::FClick() {
     TfrmProgrammeinstellungen dialog(m_dm.IniDateiFileName, m_ui, this);
     dialog.exec();
+    // The work area goes empty: no family button stays pressed for it.
     ClearOldFrame();
+    releaseDeviceBar();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
 }
 

@@ -378,6 +378,11 @@ private slots:
         sim.program->window->ChangeLanguage(1);
         QVERIFY(sim.pty.withDevice([&](auto&) { return sim.state->clock.empty(); }));
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+        // "Kopfdaten ändern" checks the device before it says that the family has no head data.
+        sim.messages().clear();
+        Simulated::choose(frame, "N11");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
+        QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
 
         // A silent device: the transfer error, nothing written, the window (and its port) closed.
         sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {

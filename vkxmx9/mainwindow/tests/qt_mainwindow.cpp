@@ -906,7 +906,14 @@ private slots:
         ProgramUnderTest p(m_root->path());
         QVERIFY(QSqlQuery(p.dm->UniConnection1())
                     .exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Zander', 'Kiel')")));
-        p.click(G::dtKLV);
+        // The family's button pressed as the user does; "Entwurf" lists "Tabellen" first.
+        QToolButton* klv = p.window->buttonOf(G::dtKLV);
+        klv->click();
+        QVERIFY(klv->isChecked() && p.window->currentFrame());
+        auto* design = qobject_cast<QMenu*>(p.window->RestTables1->associatedObjects().value(0));
+        QVERIFY(design);
+        QCOMPARE(design->actions().indexOf(p.window->RestTables1), 0);
+        QCOMPARE(design->actions().indexOf(p.window->Firmendaten1), 1);
         p.ui.messages.clear();
         const uitest::OnModal<TfrmRestTables> designing([&](TfrmRestTables& d) {
             QVERIFY(d.ComboBox1->isEnabled() && d.ComboBox3->isEnabled());
@@ -928,6 +935,8 @@ private slots:
         QVERIFY(designing.ran());
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
         QVERIFY(p.window->currentFrame() == nullptr);
+        // The work area is empty, and no family button says otherwise.
+        QVERIFY(!klv->isChecked());
         const QString db = p.dm->DatabaseFileName;
         QCOMPARE(uitest::sqlite3(db, "SELECT group_concat(name) FROM pragma_table_info('Addresses') "
                                      "WHERE name LIKE '\\_%' ESCAPE '\\'"),
