@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "IniFile.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
@@ -306,6 +307,13 @@ bool chartEditable(const QString& name) {
 
 QString defaultPrintKey(const QString& deviceKey, int menuNumber) {
     return deviceKey + u'_' + QString::number(menuNumber);
+}
+
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber) {
+    const IniFile ini(iniFileName);
+    const QString section = QStringLiteral("DefaultPrint");
+    const QString family = ini.readString(section, deviceKey, QStringLiteral("NOREPORT"));
+    return ini.readString(section, defaultPrintKey(deviceKey, menuNumber), family);
 }
 
 QString defaultChartKey(const QString& type, int menuNumber) {

@@ -131,6 +131,10 @@ bool chartEditable(const QString& name);
 // number>".
 QString defaultPrintKey(const QString& deviceKey, int menuNumber);
 QString defaultChartKey(const QString& type, int menuNumber);
+// The default report of a kind and menu number in SET.INI's DefaultPrint: the key of the menu number, else
+// the key of the device key alone (which the shipped settings set to each family's system report, so that a
+// new user's first print has one); "NOREPORT" when neither is there.
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber);
 
 // True when the first command-line argument is "REPORTEDITOR" (exact).
 bool runsAsReportEditor();

@@ -228,16 +228,29 @@ private slots:
     }
 
     // The print button previews the current measurement through the standard report chosen in its menu; a
-    // name set for the kind that is no template of it (compared exactly) or none set is told instead. The
-    // Tollex frame's PDF button writes one document per marked measurement.
+    // name set for the kind that is no template of it (compared exactly) or none set is told instead. A new
+    // user's settings name each family's system report for every menu number. The Tollex frame's PDF button
+    // writes one document per marked measurement.
     void printButtonAndPdfButtonUseTheStandardReport() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T/2"));
+        // Every family's system report is named in the fresh settings.
+        for (const char* key : {"KLV", "Quenda", "Tollex", "Sorik", "QV", "Mirva", "Vortan", "Pelkin", "ZimbaHANDY"})
+            QCOMPARE(TemplateRules::defaultReportName(p.dm->IniDateiFileName, QLatin1String(key), 7),
+                     QStringLiteral("SYS_STANDARD"));
         p.click(G::dtTOLLEX);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         p.ui.messages.clear();
+        {
+            const uitest::OnModal<TfrmReportPreview> previewing([](TfrmReportPreview& w) { w.reject(); });
+            frame->BerichtDruckenButton->click();
+            QVERIFY(previewing.ran());
+        }
+        QCOMPARE(p.ui.messages, QStringList());
+        // Without the family's name, none is set for the kind: told so.
+        QVERIFY(IniFile(p.dm->IniDateiFileName).deleteKey(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex")));
         const QString none = QString::fromUtf8("Kein Standardreport für diesen Messungstypen hinterlegt.");
         frame->BerichtDruckenButton->click();
         QCOMPARE(p.ui.messages, QStringList{none});

@@ -420,11 +420,8 @@ void TemplateMenus::Drucken(const QString& name) {
 }
 
 std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport() {
-    const QString name = IniFile(m_dm.IniDateiFileName)
-                             .readString(QStringLiteral("DefaultPrint"),
-                                         TemplateRules::defaultPrintKey(
-                                             deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
-                                         QStringLiteral("NOREPORT"));
+    const QString name = TemplateRules::defaultReportName(
+        m_dm.IniDateiFileName, deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt());
     const std::optional<TemplateStore::Row> row =
         name == QLatin1String("NOREPORT")
             ? std::nullopt
