@@ -737,7 +737,7 @@ void TFrame_all::addDocument() {
 
 void TFrame_all::deleteDocument() {
     const qlonglong id = currentDocumentId();
-    if (id == 0 || !m_main.ui().askYesNo(tr("Aktuelles Dokument löschen?")))
+    if (id == 0 || !m_main.ui().askDelete(tr("Aktuelles Dokument löschen?")))
         return;
     DocumentRow::remove(m_main.dataModule().UniConnection1(), id);
     showDocuments(0);
@@ -976,7 +976,7 @@ void TFrame_all::deleteMarkedRows() {
         rows << DBGrid1->currentSourceRow();
     if (rows.isEmpty())
         return;
-    if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
+    if (!m_main.ui().askDelete(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
         return;
     QList<qint64> keys;
     QList<int> unsaved;

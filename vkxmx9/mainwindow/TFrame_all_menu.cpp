@@ -344,7 +344,7 @@ void TFrame_all::N21Click() {
 
 void TFrame_all::N31Click() {
     // Nothing touches the device (or its port) before the user agreed.
-    if (!m_main.ui().askYesNo(tr("Achtung! Alle Daten im Speicher werden gelöscht.")))
+    if (!m_main.ui().askDelete(tr("Achtung! Alle Daten im Speicher werden gelöscht.")))
         return;
     const G family = m_main.dataModule().Geraet->AktGeraeteTyp->DeviceType();
     withCheckedDevice([&](QWidget& window) {

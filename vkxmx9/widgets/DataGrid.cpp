@@ -487,7 +487,7 @@ QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVarian
     // Bytes (a stored document, a sample blob) are no text to show.
     if (isBinaryFieldType(declared) ||
         (declared == TFieldType::ftUnknown && stored.typeId() == QMetaType::QByteArray))
-        return {};
+        return binaryCellText(stored);
     switch (declared) {
     case TFieldType::ftFloat:
         return formatDisplayNumber(stored, QStringLiteral("0.00"));

@@ -270,7 +270,7 @@ void TemplateMenus::ReportExportieren(const QString& name) {
 
 void TemplateMenus::Loeschen(const QString& name) {
     TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
-    if (reports.find(name) && m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
+    if (reports.find(name) && m_ui.askDelete(text("Report \"") + name + text("\" löschen?")))
         reports.remove(name);
     refill();
 }
@@ -365,7 +365,7 @@ void TemplateMenus::TEELoeschen(const QString& name) {
         return;
     }
     TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
-    if (charts.find(name) && m_ui.askYesNo(text("Diagramm \"") + name + text("\" löschen?")))
+    if (charts.find(name) && m_ui.askDelete(text("Diagramm \"") + name + text("\" löschen?")))
         charts.remove(name);
     refill();
 }
