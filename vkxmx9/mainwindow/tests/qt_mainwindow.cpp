@@ -1082,8 +1082,8 @@ private slots:
         QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Mirva')"));
     }
 
-    // "..." copies the picked address into the current measurement (fields of equal name); cancelling changes
-    // nothing.
+    // "..." copies the picked address into the current measurement (fields of equal name), picked with OK or
+    // with a double-click on it; cancelling changes nothing.
     void addressPick() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
@@ -1108,6 +1108,31 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Erika"));
         QCOMPARE(row.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("K1"));
         QCOMPARE(p.window->Daten()->rowCount(), 1);
+
+        // Another address, picked by a double-click on its row.
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral("INSERT INTO Addresses (Name, FirstName, City) VALUES ('Zander', 'Udo', 'Kiel')"));
+        bool closed = false;
+        {
+            const uitest::OnModal<TfrmAuswahlPanel> picking([&closed](TfrmAuswahlPanel& picker) {
+                DataGrid* grid = picker.frame()->DBGrid1;
+                int kiel = -1;
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    for (int c = 0; c < grid->model()->columnCount(); ++c)
+                        if (grid->model()->index(r, c).data().toString() == QLatin1String("Kiel"))
+                            kiel = r;
+                QVERIFY(kiel >= 0);
+                const QRect cell = grid->visualRect(grid->model()->index(kiel, 0));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                closed = QTest::qWaitFor([&picker] { return !picker.isVisible(); });
+            });
+            frame->Button1->click();
+            QVERIFY(picking.ran());
+        }
+        QVERIFY(closed);
+        QCOMPARE(p.window->Daten()->record(frame->DBGrid1->currentSourceRow()).value(QStringLiteral("City")).toString(),
+                 QStringLiteral("Kiel"));
     }
 
     // The picker opens on an address; sorting its list keeps the chosen one, and OK without any address is
