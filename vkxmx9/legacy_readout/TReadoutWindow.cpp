@@ -370,14 +370,18 @@ void TReadoutWindow::BitBtn1Click() {
             messungen().moveTo(row);
     }
     m_busy = true;
+    bool saved = false;
     try {
         saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
             return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
         });
+        saved = true;
     } catch (const std::exception& e) {
         ui().showError(classNameOf(e), deviceText(e.what()));
     }
     m_busy = false;
+    if (saved)
+        emit measurementsSaved();
     DBGrid1->clearSelection();
     refreshColours();
 }

@@ -194,6 +194,8 @@ void TfrmKLV_ZimbaAuslesen::BitBtn1Click() {
     } catch (const std::exception& e) {
         ui().showError(classNameOf(e), deviceText(e.what()));
     }
+    // Rows stored before a failure stay stored: the frame shows what Data now holds.
+    emit measurementsSaved();
     CheckBox3->setChecked(false);
     refreshColours();
 }

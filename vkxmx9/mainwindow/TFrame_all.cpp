@@ -14,6 +14,7 @@
 #include "GridSetupDialog.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
+#include "TReadoutWindow.h"
 #include "RecordCopy.h"
 #include "ResultList.h"
 #include "TfrmResultNames.h"
@@ -931,6 +932,9 @@ void TFrame_all::showReadoutWindow(bool startRead) {
         window->setAttribute(Qt::WA_DeleteOnClose, true);
         m_readoutWindow = window;
         connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+        // What the window stores shows in the list at once.
+        if (auto* readout = qobject_cast<TReadoutWindow*>(window))
+            connect(readout, &TReadoutWindow::measurementsSaved, this, &TFrame_all::readoutClosed);
         window->show();
         if (startRead)
             entry->startRead(*window);

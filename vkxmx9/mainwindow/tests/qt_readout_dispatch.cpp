@@ -62,8 +62,11 @@ private slots:
 
         window->CheckBox1->setChecked(true);
         window->CheckBox1Click();
-        window->BitBtn1Click();
+        window->BitBtn1->click();
         QCOMPARE(readoutUi.errors, QStringList());
+        // The list shows the stored measurement while the window is still open.
+        QVERIFY(window);
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 1);
         window->close();
         QTRY_VERIFY(window.isNull());
 
