@@ -556,7 +556,12 @@ void DatabaseFilesTest::backupWritesBothFilesInOrder() {
     prog.w().now = [] { return QDateTime(QDate(2019, 3, 7), QTime(9, 5, 41)); };
     const QString archive = prog.dir.filePath("b.zdvx");
     prog.ui().saveFiles = {archive};
+    // No progress is shown while the user still chooses the file.
+    bool progressWhileAsking = true;
+    prog.ui().whileAsking = [&] { progressWhileAsking = prog.w().ProgressBar1->isVisibleTo(&prog.w()); };
     prog.w().Datensicherung1->trigger();
+    prog.ui().whileAsking = {};
+    QVERIFY(!progressWhileAsking);
     QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
     QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad +
                                                    "/Backup/MX9_2019_03_07_09_05.zdvx"));
