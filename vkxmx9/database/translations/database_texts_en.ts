@@ -153,6 +153,10 @@
 <context>
     <name>ListExportDialog</name>
     <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
+    <message>
         <source>Datei</source>
         <translation>File</translation>
     </message>
