@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QToolButton>
 
