@@ -188,8 +188,10 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
                 file);
             return false;
         }
+        // A file the user chose is named at the end; the mail's file goes to the mail program.
         rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
-                        {target.db(), false});
+                        {target.db(), false},
+                        ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
     }
     if (rows <= 0)
         return false;
@@ -405,7 +407,7 @@ private:
 } // namespace
 
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                            const End& dest) {
+                            const End& dest, const QString& doneText) {
     if (!hasTable(source.db, QStringLiteral("Data"))) {
         m_ui.showMessage(sourceComponent + QStringLiteral(": ") + dmText("Datentabelle existiert nicht."));
         return -1;
@@ -562,6 +564,7 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         return -1;
     }
     m_ui.hideProgress();
-    m_ui.showMessage(count > 0 ? dmText("Fertig!") : dmText("Es wurden keine Messungen übertragen."));
+    m_ui.showMessage(count > 0 ? (doneText.isEmpty() ? dmText("Fertig!") : doneText)
+                               : dmText("Es wurden keine Messungen übertragen."));
     return count;
 }

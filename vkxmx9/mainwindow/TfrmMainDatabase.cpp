@@ -330,9 +330,7 @@ void TfrmMain::Datenaustauschdateierstellen(bool byMail) {
     }
     DatabaseFiles files(m_dm, *m_opUi);
     ExchangeFiles exchange(m_dm, *m_opUi, files);
-    // The user learns where the file went (a mail's file goes to the mail program instead).
-    if (exchange.ExportiereMessungen(fileName, keys, byMail) && !byMail)
-        m_ui.showMessage(tr("Datei geschrieben:") + u'\n' + fileName);
+    exchange.ExportiereMessungen(fileName, keys, byMail);
 }
 
 void TfrmMain::Datenaustauschdateieinlesen1Click() {

@@ -259,6 +259,10 @@
 <context>
     <name>TfrmDatenModul</name>
     <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
+    <message>
         <source>&quot; nicht gefunden.</source>
         <translation>&quot; not found.</translation>
     </message>

@@ -4,10 +4,6 @@
 <context>
     <name>TfrmMain</name>
     <message>
-        <source>Datei geschrieben:</source>
-        <translation>File written:</translation>
-    </message>
-    <message>
         <source>Datenbank komprimieren</source>
         <translation>Compact database</translation>
     </message>
