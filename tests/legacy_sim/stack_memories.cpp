@@ -294,7 +294,8 @@ void loadTollexDevice(LegacyDevice& device, Family family) {
         if (!names[i].empty() && names[i].size() < 21) {
             std::string record = names[i] + '\n';
             record.resize(21, ' ');
-            record += "\xFF\x7F" "AB";
+            record += "\xFF\x7F"
+                      "AB";
             fill(device, kTollexNameBase + 27 * static_cast<std::uint32_t>(i), record);
         }
     placeStack(device, kR593Top, kR593DataStart, tollexStackMeasurements());

@@ -189,9 +189,9 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
             return false;
         }
         // A file the user chose is named at the end; the mail's file goes to the mail program.
-        rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
-                        {target.db(), false},
-                        ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
+        rows =
+            Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
+                     {target.db(), false}, ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
     }
     if (rows <= 0)
         return false;

@@ -45,7 +45,8 @@ QVariant formatDisplayNumber(const QVariant& value, const QString& format) {
 }
 
 QVariant binaryCellText(const QVariant& value) {
-    return value.isNull() ? QVariant() : QVariant(QStringLiteral("(BLOB %1)").arg(value.toByteArray().size()));
+    return value.isNull() ? QVariant()
+                          : QVariant(QStringLiteral("(BLOB %1)").arg(value.toByteArray().size()));
 }
 
 bool isNoValueResult(QStringView fieldName, const QVariant& value) {

@@ -3,11 +3,11 @@
 #include "DeviceMenuDialogs.h"
 
 #include "ReadoutRegistry.h"
+#include "SorikReadout.h"
 #include "TReadoutWindow.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmQuendaAuslesen.h"
 #include "Tfrm_Mirva_Auslesen.h"
-#include "SorikReadout.h"
 #include "Tfrm_Sorik_Auslesen.h"
 #include "Tfrm_Tollex_Auslesen.h"
 #include "Tfrm_Vortan_Auslesen.h"

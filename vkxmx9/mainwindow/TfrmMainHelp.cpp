@@ -41,7 +41,8 @@ void TfrmMain::buildHelpMenus() {
     F->setObjectName(QStringLiteral("F"));
 
     m_designMenu = menuBar()->addMenu(QString());
-    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
+    RestTables1 =
+        m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
     RestTables1->setObjectName(QStringLiteral("RestTables1"));
     Firmendaten1 =
         m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });

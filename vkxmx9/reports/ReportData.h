@@ -23,8 +23,8 @@ class TfrmDatenModul;
 // loaded from the measurement's blobs. "Results" lists the named results of the measurement (ResultName1..80
 // that are neither empty nor "-"/"---"), each with Number, Name (without the unit), Unit (the text in square
 // brackets behind the name) and Value (empty for the devices' "no value", -1000). A sample dataset also
-// answers "Channel1".."Channel16": the value of its first, second ... AD column that holds a value in any row,
-// so that one template prints the channels each family's device recorded.
+// answers "Channel1".."Channel16": the value of its first, second ... AD column that holds a value in any
+// row, so that one template prints the channels each family's device recorded.
 class ReportData {
 public:
     // The user names in the order a new template lists them.

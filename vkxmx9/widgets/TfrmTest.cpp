@@ -271,7 +271,7 @@ void TfrmTest::deleteRow(int row) {
     auto* sql = qobject_cast<QSqlTableModel*>(m_model.data());
     const bool measurement = sql && sql->tableName() == QLatin1String("Data");
     if (!answer.askDelete(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
-                                     : tr("Datensatz löschen?")))
+                                      : tr("Datensatz löschen?")))
         return;
     if (!measurement) {
         if (!m_model->removeRow(row) && sql)

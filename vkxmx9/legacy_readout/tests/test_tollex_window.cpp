@@ -109,7 +109,8 @@ TEST_P(TollexWindowWithoutDatabaseTest, GridShowsWhatAUserReads) {
     const QAbstractItemModel* m = w.DBGrid1->model();
     int blob = -1;
     for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == QLatin1String("MeasuredData0"))
+        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
+            QLatin1String("MeasuredData0"))
             blob = c;
     ASSERT_GE(blob, 0);
     EXPECT_TRUE(m->index(0, blob).data().toString().startsWith(QLatin1String("(BLOB ")))

@@ -236,7 +236,8 @@ private slots:
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T/2"));
         // Every family's system report is named in the fresh settings.
-        for (const char* key : {"KLV", "Quenda", "Tollex", "Sorik", "QV", "Mirva", "Vortan", "Pelkin", "ZimbaHANDY"})
+        for (const char* key :
+             {"KLV", "Quenda", "Tollex", "Sorik", "QV", "Mirva", "Vortan", "Pelkin", "ZimbaHANDY"})
             QCOMPARE(TemplateRules::defaultReportName(p.dm->IniDateiFileName, QLatin1String(key), 7),
                      QStringLiteral("SYS_STANDARD"));
         p.click(G::dtTOLLEX);
@@ -250,7 +251,8 @@ private slots:
         }
         QCOMPARE(p.ui.messages, QStringList());
         // Without the family's name, none is set for the kind: told so.
-        QVERIFY(IniFile(p.dm->IniDateiFileName).deleteKey(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex")));
+        QVERIFY(IniFile(p.dm->IniDateiFileName)
+                    .deleteKey(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex")));
         const QString none = QString::fromUtf8("Kein Standardreport für diesen Messungstypen hinterlegt.");
         frame->BerichtDruckenButton->click();
         QCOMPARE(p.ui.messages, QStringList{none});
@@ -1111,7 +1113,8 @@ private slots:
 
         // Another address, picked by a double-click on its row.
         QSqlQuery(p.dm->UniConnection1())
-            .exec(QStringLiteral("INSERT INTO Addresses (Name, FirstName, City) VALUES ('Zander', 'Udo', 'Kiel')"));
+            .exec(QStringLiteral(
+                "INSERT INTO Addresses (Name, FirstName, City) VALUES ('Zander', 'Udo', 'Kiel')"));
         bool closed = false;
         {
             const uitest::OnModal<TfrmAuswahlPanel> picking([&closed](TfrmAuswahlPanel& picker) {
@@ -1131,7 +1134,10 @@ private slots:
             QVERIFY(picking.ran());
         }
         QVERIFY(closed);
-        QCOMPARE(p.window->Daten()->record(frame->DBGrid1->currentSourceRow()).value(QStringLiteral("City")).toString(),
+        QCOMPARE(p.window->Daten()
+                     ->record(frame->DBGrid1->currentSourceRow())
+                     .value(QStringLiteral("City"))
+                     .toString(),
                  QStringLiteral("Kiel"));
     }
 

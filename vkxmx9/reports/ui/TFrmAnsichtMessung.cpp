@@ -47,9 +47,10 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     chart->addAxis(yAxis, Qt::AlignLeft);
     double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
     double yMin = xMin, yMax = xMax;
-    const QList<ChartSeriesSpec> shown = ChartData::expandedSeries(
-        chartTemplate.series,
-        [&tables](int table) -> const MemTable* { return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr; });
+    const QList<ChartSeriesSpec> shown =
+        ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
+            return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
+        });
     for (const ChartSeriesSpec& spec : shown) {
         auto* series = new QLineSeries(chart);
         series->setName(spec.title);
