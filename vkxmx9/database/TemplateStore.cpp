@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "IniFile.h"
+#include "OlderTemplates.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
@@ -45,6 +46,21 @@ TemplateDocument TemplateDocument::fromBlob(const QByteArray& blob) {
     if (blob.isEmpty())
         return doc;
     doc.kind = Kind::Foreign;
+    if (OlderTemplates::isOlderTemplate(blob)) {
+        std::optional<OlderTemplates::Converted> c = OlderTemplates::convert(blob);
+        if (!c)
+            return doc;
+        doc.kind = Kind::Own;
+        doc.type = c->chart ? Type::Chart : Type::Report;
+        doc.version = CurrentVersion;
+        doc.body = c->body;
+        doc.body.insert(QStringLiteral("format"), FormatName);
+        doc.body.insert(QStringLiteral("version"), CurrentVersion);
+        doc.body.insert(QStringLiteral("type"), typeName(doc.type));
+        doc.converted = true;
+        doc.notCarried = c->notCarried;
+        return doc;
+    }
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(blob, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
@@ -77,6 +93,8 @@ std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
     ChartTemplate t;
     t.title = doc.body.value(QStringLiteral("title")).toString();
     t.valueAxisTitle = doc.body.value(QStringLiteral("valueAxisTitle")).toString();
+    t.timeAxisTitle = doc.body.value(QStringLiteral("timeAxisTitle")).toString();
+    t.notCarried = doc.notCarried;
     for (const QJsonValue& v : doc.body.value(QStringLiteral("series")).toArray()) {
         const QJsonObject s = v.toObject();
         ChartSeriesSpec spec;
@@ -87,6 +105,9 @@ std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
         spec.field = s.value(QStringLiteral("field")).toString(QStringLiteral("AD0"));
         spec.title = s.value(QStringLiteral("title")).toString();
         spec.color = s.value(QStringLiteral("color")).toString();
+        const QString kind = s.value(QStringLiteral("kind")).toString();
+        if (kind == u"point" || kind == u"area")
+            spec.kind = kind;
         t.series << spec;
     }
     return t;
@@ -102,11 +123,15 @@ QByteArray ChartTemplate::toBlob() const {
             o.insert(QStringLiteral("title"), s.title);
         if (!s.color.isEmpty())
             o.insert(QStringLiteral("color"), s.color);
+        if (s.kind != u"line")
+            o.insert(QStringLiteral("kind"), s.kind);
         list << o;
     }
     QJsonObject o{{QStringLiteral("title"), title}, {QStringLiteral("series"), list}};
     if (!valueAxisTitle.isEmpty())
         o.insert(QStringLiteral("valueAxisTitle"), valueAxisTitle);
+    if (!timeAxisTitle.isEmpty())
+        o.insert(QStringLiteral("timeAxisTitle"), timeAxisTitle);
     return TemplateDocument::toBlob(TemplateDocument::Type::Chart, o);
 }
 

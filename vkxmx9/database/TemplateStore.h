@@ -12,9 +12,10 @@
 class TfrmDatenModul;
 
 // Report and chart templates, stored per device key in table Reports. A template is a document of this
-// program's own versioned JSON format (see vkxmx9/TEMPLATE-FORMAT.md). Stored blobs in any other form (the
-// templates of older databases) are kept untouched, listed like any other template, and reported as not
-// supported when opened.
+// program's own versioned JSON format (see vkxmx9/TEMPLATE-FORMAT.md). The templates of older databases (the
+// former report engine's and chart library's streams) are kept untouched in the table and converted into an own
+// document whenever they are opened; blobs in any other form are listed like any other template and reported
+// as not supported when opened.
 struct TemplateDocument {
     enum class Kind { Empty, Own, Foreign };
     enum class Type { Report, Chart };
@@ -24,6 +25,10 @@ struct TemplateDocument {
     Type type = Type::Report;
     int version = 0;
     QJsonObject body; // the whole document
+    // Set for an older template converted on reading: what the conversion could not carry over (empty when it
+    // carried everything).
+    bool converted = false;
+    QStringList notCarried;
 
     // Own documents of a newer version than this program knows count as foreign: they are kept, not read.
     static TemplateDocument fromBlob(const QByteArray& blob);
@@ -38,13 +43,17 @@ struct ChartSeriesSpec {
     QString title;
     QString color;   // "#rrggbb"; empty: the chart's own colour order
     QString dataset; // when set: a named dataset of the measurement (x its Timestamp) instead of table
+    QString kind = QStringLiteral("line"); // "line", "point" (points only) or "area" (filled down to zero)
 };
 
 // A chart template: its title, axis titles and series, in series order.
 struct ChartTemplate {
     QString title;
     QString valueAxisTitle;
+    QString timeAxisTitle;
     QList<ChartSeriesSpec> series;
+    // Read from an older template: what its conversion could not carry over.
+    QStringList notCarried;
 
     // Empty when the blob is not an own chart document.
     static std::optional<ChartTemplate> fromBlob(const QByteArray& blob);

@@ -4,6 +4,7 @@
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLocale>
 
 DvxReadoutArea::DvxReadoutArea()
@@ -109,6 +110,13 @@ DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& read
                                                       const QSqlDatabase& db) const {
     reader.LoadFromBytes(file, true);
     const TVKX_DVX_MEAS* meas = reader.Meas();
+    // A file without a single measurement block (filler, another kind of file) is no measurement: stored,
+    // it would be an empty one without start, menu or results.
+    if (meas->Blocks == 0)
+        throw EMeasFileError(QCoreApplication::translate("DvxReadoutArea",
+                                                         "Die Datei ist keine Messung: sie enthält keinen "
+                                                         "Messungsblock.")
+                                 .toStdString());
     MemTable header;
     TVKX_DVX_MEAS::SetVTHeader(header);
     meas->FillVTHeader(header);

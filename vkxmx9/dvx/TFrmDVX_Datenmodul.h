@@ -156,6 +156,9 @@ public:
     TVKX_DVX_Config_Wrapper* const VKX_DVX_Config;
     // The parametrisation file of the connected device (set once it was fetched).
     QString ParamFile;
+    // A download of the parametrisation file failed (and was reported) on this visit of the DVX page: later
+    // connects use the copy there is and do not try, and report, again.
+    bool ParamDownloadFailed = false;
 
     // Opens the link adapter chosen in SET.INI ([Link] current; 0: the first one listed) unless one is open.
     // False, after a warning, when no adapter is listed or the chosen one could not be opened.

@@ -3,6 +3,7 @@
 
 #include "DatabaseError.h"
 #include "MemTable.h"
+#include "MessageText.h"
 #include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
@@ -503,8 +504,8 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
                     const QString problem = storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
                     if (!problem.isEmpty())
                         throw ValueRefused{
-                            refusedValueText(name + u' ' + rows.value(0).toString(), checked[i].name,
-                                             rows.value(i + 1), problem)};
+                            refusedValueText(name + u' ' + shownInMessage(rows.value(0).toString()),
+                                             checked[i].name, rows.value(i + 1), problem)};
                 }
         }
         for (const char* table : ExchangeTables) {

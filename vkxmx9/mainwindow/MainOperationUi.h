@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramVersion.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmMain.h"
 #include "WindowUi.h"
@@ -19,7 +20,7 @@ public:
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
     bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
     bool askYesNoCancel(const QString& text) override {
-        return QMessageBox::question(&m_window, QApplication::applicationDisplayName(), text,
+        return QMessageBox::question(&m_window, ProgramVersion::applicationTitle(), text,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
                QMessageBox::Yes;
     }

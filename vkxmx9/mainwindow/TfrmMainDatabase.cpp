@@ -3,15 +3,16 @@
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
-#include "DeviceTexts.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
+#include "DeviceTexts.h"
 #include "ExchangeFiles.h"
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
 #include "MainOperationUi.h"
+#include "PagedSqlModel.h"
+#include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TemplateStore.h"
@@ -375,7 +376,11 @@ void TfrmMain::ImportiereAustauschdatei(const QString& fileName, int filterEntry
 
 void TfrmMain::Adressimport1Click() {
     AddressImportDialog dialog(m_dm, m_ui, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // An address list on show takes the new rows at once.
+    for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>())
+        adressen->Adressen->select();
 }
 
 void TfrmMain::Listeexportieren1Click() {

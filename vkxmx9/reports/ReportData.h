@@ -132,6 +132,7 @@ public:
         std::function<std::optional<QVariant>(const QString& name, const QList<QVariant>& args)> function;
         std::function<std::optional<QVariant>(const QString& name)> variable;
         int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
+        QString dateFormat; // when set: dates, times and date-times shown in this form (Qt's format letters)
     };
     // The text with each expression replaced; an expression that cannot be read is shown as
     // "[error: <reason>]" so that the author sees where.

@@ -2,8 +2,9 @@
 
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "ExportWizard.h"
 #include "FieldTypes.h"
-#include "ListExportDialog.h"
+#include "MemTable.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "RecordCopy.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -206,8 +208,13 @@ void TfrmTest::Button1Click() {
     while (m_model->canFetchMore({}))
         m_model->fetchMore({});
     WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    ListExportDialog dialog(*DBGrid1, answer, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
-    dialog.exec();
+    // The wizard writes what the grid shows; its specifications are kept under the table's name.
+    MemTable table(ComboBox1->currentText());
+    fillFromGrid(table, *DBGrid1);
+    ExportSpecification preset;
+    preset.targetFile = QDir(m_dm.IniDateiPfad).filePath(QStringLiteral("Export.txt"));
+    ExportWizard wizard(table, answer, m_dm.IniDateiPfad, ComboBox1->currentText(), preset, this);
+    wizard.exec();
 }
 
 void TfrmTest::navigate(int action) {

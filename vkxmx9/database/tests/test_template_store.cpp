@@ -33,7 +33,7 @@ TEST(TemplateDocument, OwnDocumentsAreReadAndEverythingElseIsKeptAsForeign) {
     EXPECT_EQ(TemplateDocument::fromBlob({}).kind, TemplateDocument::Kind::Empty);
     const QByteArray newer = R"({"format":"MX9-Template","version":99,"type":"chart"})";
     for (const QByteArray& foreign :
-         {QByteArray("TPF0\x0bTDBChart\x00\x01", 14), QByteArray("<?xml version=\"1.0\"?><TfrxReport/>"),
+         {QByteArray("TPF0\x0bTDBChart\x00\x01", 14), QByteArray("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage"),
           QByteArray(R"({"format":"other","version":1,"type":"chart"})"), newer,
           QByteArray(R"({"format":"MX9-Template","version":1,"type":"table"})")}) {
         EXPECT_EQ(TemplateDocument::fromBlob(foreign).kind, TemplateDocument::Kind::Foreign)

@@ -34,13 +34,14 @@ TEST(DvxDatabase, NewFileHasTheWholeSchemaAtVersion13AndTheColumnTitles) {
         "Version_MX9");
     // Every shipped caption file has its row, named after the file.
     EXPECT_EQ(f.sql("SELECT group_concat(Name, ',') FROM (SELECT Name FROM Design ORDER BY Name)"),
-              "100Devices_FIELDS,100Results_FIELDS,100_FIELDS,110_FIELDS");
+              "100Devices_FIELDS,100MeasTemp_FIELDS,100ResultsTemp_FIELDS,100Results_FIELDS,100_FIELDS,"
+              "110Devices_FIELDS,110MeasTemp_FIELDS,110ResultsTemp_FIELDS,110Results_FIELDS,110_FIELDS");
     EXPECT_EQ(f.sql("SELECT length(ID) FROM Design LIMIT 1"), "38");
 
     // Loading the caption files again adds nothing and keeps a caption the user changed.
     f.sql("UPDATE Design SET Data = X'53657269616C3D4E722E0D0A' WHERE Name = '100_FIELDS'");
     EXPECT_TRUE(f.dm->LoadTableFieldTitles());
-    EXPECT_EQ(f.sql("SELECT count(*) FROM Design"), "4");
+    EXPECT_EQ(f.sql("SELECT count(*) FROM Design"), "10");
     f.dm->SetCurrentDeviceType(100);
     EXPECT_EQ(f.dm->UQMeas()->headerData(15, Qt::Horizontal).toString(), "Nr.");
     EXPECT_EQ(f.dm->displayLabelRow(QStringLiteral("Devices")), "100Devices_FIELDS");
@@ -61,11 +62,12 @@ TEST(DvxDatabase, IniKeyWinsAndAMissingFileItNamesIsCreatedWithItsSchema) {
     dm.OpenDBConnection();
     EXPECT_EQ(dm.DatabaseName(), other);
     EXPECT_EQ(runSql(other, "SELECT * FROM Version_MX9"), "1|3");
-    EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "4");
+    EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "10");
     // No stray file where the key's file is not used.
     EXPECT_FALSE(QFileInfo::exists(computed));
     // Only its owner reads and writes it, as the main database.
-    EXPECT_EQ(int(QFileInfo(other).permissions() & 0x7077), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(int(QFileInfo(other).permissions() & 0x7077),
+              int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     // An empty file (left by a failed copy) is given its schema too.
     dm.CloseDBConnection();

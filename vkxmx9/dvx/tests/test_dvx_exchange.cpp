@@ -294,6 +294,9 @@ TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotF
         {"long name", "UPDATE Meas SET ID = 'bad', Name = printf('%.1000000c', 'x') WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Name: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… (1000000 Zeichen)\" ist "
          "länger als 255 Zeichen."},
+        {"long identity", "UPDATE Meas SET ID = printf('%.100000c', 'i') WHERE ID = 'new-meas'",
+         "Datensatz Meas iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii… (100000 Zeichen), Spalte ID: "
+         "\"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii… (100000 Zeichen)\" ist länger als 255 Zeichen."},
         {"not a date", "UPDATE Meas SET ID = 'bad', Start_Date = 'not a date' WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Start_Date: \"not a date\" ist kein Datum (JJJJ-MM-TT)."},
         {"text for a number",

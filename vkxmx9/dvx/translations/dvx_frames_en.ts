@@ -389,6 +389,22 @@
         <source>Vorgang abgeschlossen. </source>
         <translation>Process completed. </translation>
     </message>
+    <message>
+        <source>Tabelleneinstellungen</source>
+        <translation>Grid setup</translation>
+    </message>
+    <message>
+        <source>Das Auslesen wurde durch das Trennen der Verbindung beendet. </source>
+        <translation>The read-out was ended by disconnecting. </translation>
+    </message>
+    <message>
+        <source>1 Datei wurde nicht ausgelesen.</source>
+        <translation>1 file was not read out.</translation>
+    </message>
+    <message>
+        <source>%1 Dateien wurden nicht ausgelesen.</source>
+        <translation>%1 files were not read out.</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_LinkSettings</name>

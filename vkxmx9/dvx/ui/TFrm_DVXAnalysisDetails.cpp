@@ -437,6 +437,7 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         x->setFormat(QStringLiteral("HH:mm:ss"));
         auto* y = new QValueAxis;
         y->setTitleText(t->valueAxisTitle);
+        x->setTitleText(t->timeAxisTitle);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         const ReportData data = m_dm.MeasDatasets.reportData();
@@ -462,6 +463,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
             series->attachAxis(x);
             series->attachAxis(y);
         }
+        if (const QString left = notCarriedMessage(row->text, t->notCarried); !left.isEmpty())
+            ui().showMessage(left);
         if (any) {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
@@ -594,6 +597,8 @@ void TFrm_DVXAnalysisDetails::OpenReport(bool standard) {
     }
     if (!m_report.error.isEmpty())
         ui().showMessage(m_report.error);
+    else if (m_report.report && !m_report.report->notCarried.isEmpty())
+        ui().showMessage(notCarriedMessage(m_report.name, m_report.report->notCarried));
     cbStandard->setChecked(m_report.isStandard);
     fillReportBox(m_report.id);
     ReportPreviewEmbed();

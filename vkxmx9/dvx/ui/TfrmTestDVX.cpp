@@ -2,7 +2,8 @@
 
 #include "AppFolders.h"
 #include "DbNavigator.h"
-#include "ListExportDialog.h"
+#include "ExportWizard.h"
+#include "MemTable.h"
 #include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_ResultExport.h"
@@ -105,9 +106,14 @@ void TfrmTestDVX::ComboBox1Change() {
 void TfrmTestDVX::Button1Click() {
     if (!DBGrid1->model())
         return;
-    ListExportDialog dialog(*DBGrid1, ui(),
-                            QDir(AppFolders::programFolder()).filePath(ComboBox1->currentText()), this);
-    dialog.exec();
+    // The wizard writes what the grid shows; specifications are shared with the DVX result export. The
+    // target is proposed in the settings folder: the program folder is not writable once installed.
+    MemTable table(ComboBox1->currentText());
+    fillFromGrid(table, *DBGrid1);
+    ExportSpecification preset;
+    preset.targetFile = QDir(AppFolders::settingsFolder()).filePath(ComboBox1->currentText());
+    ExportWizard wizard(table, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
+    wizard.exec();
 }
 
 void TfrmTestDVX::buExResultsClick() {

@@ -9,7 +9,11 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
+#include "ProgramVersion.h"
+#include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
+#include "TVKX_ConnectButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,14 +24,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -106,11 +115,13 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
+    void dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle();
     void exchangeFileByMail();
     void importKindFollowsTheChosenFilterEntry();
     void importAsksBeforeStoringMeasurementsTwice();
     void listExport();
     void addressImport();
+    void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -323,6 +334,47 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
 }
 
+void DatabaseFilesTest::dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle() {
+    Program prog;
+    for (int i = 0; i < 3; ++i)
+        uitest::sqlite3(prog.dvxFile(),
+                        QStringLiteral("INSERT INTO Meas (ID, Device_Typ, Start_Date) VALUES ('{m%1}', 100, "
+                                       "'2025-03-0%1')")
+                            .arg(i + 1));
+    uitest::sqlite3(prog.dvxFile(), "INSERT INTO Devices (ID, Name, Serial, Device_Typ) VALUES ('{d1}', "
+                                    "'Keller', '100/00077', 100)");
+    prog.w().ZeigeDVXGeraete();
+    QVERIFY(prog.w().IstDVXSeiteAktiv());
+
+    // The exchange export moves the main window's progress bar over the measurements and hides it at the end.
+    QList<std::pair<int, int>> steps;
+    QProgressBar* bar = prog.w().ProgressBar1;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int value) { steps << std::pair{value, bar->maximum()}; });
+    const QString file = prog.dir.filePath("dvx.MXEN");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(uitest::sqlite3(file, "SELECT count(*) FROM Meas"), QStringLiteral("3"));
+    QCOMPARE(steps, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    QVERIFY(bar->isHidden());
+
+    // The question before a known device is removed carries the program's title.
+    auto* page = prog.w().findChild<TFrm_BasePageControl*>();
+    QVERIFY(page);
+    page->buConnect->PopupMenu()->actions().at(1)->trigger();
+    const QList<QAction*> entries = page->PomBTDevice->actions();
+    QCOMPARE(entries.size(), 1);
+    QString title;
+    uitest::OnModal<QMessageBox> question([&](QMessageBox& box) {
+        title = box.windowTitle();
+        box.button(QMessageBox::No)->click();
+    });
+    entries[0]->trigger();
+    QVERIFY(question.ran());
+    QCOMPARE(title, ProgramVersion::applicationTitle());
+    QCOMPARE(uitest::sqlite3(prog.dvxFile(), "SELECT count(*) FROM Devices"), QStringLiteral("1"));
+}
+
 void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
     Program prog;
     for (int i = 0; i < 3; ++i)
@@ -398,8 +450,9 @@ void DatabaseFilesTest::exchangeFileByMail() {
 void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     Program prog;
     QSqlQuery q(prog.p->dm->UniConnection1());
-    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
-                   "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
+    QVERIFY(
+        q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
+               "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
     QToolButton* sorik = prog.w().buttonOf(TVkxDeviceType_general::dtSORIK);
     sorik->click();
     QVERIFY(sorik->isChecked());
@@ -408,9 +461,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     prog.w().Datenaustauschdateieistellen1->trigger();
     QCOMPARE(prog.rows(file, "Data"), 2);
     // A third measurement of the same day that the database does not hold, and one whose number differs.
-    uitest::sqlite3(file, "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
-                          "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
-                          "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
+    uitest::sqlite3(file,
+                    "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
+                    "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
+                    "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
 
     prog.ui().files = {file};
     prog.ui().answers = {false};
@@ -419,9 +473,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     QVERIFY(!sorik->isChecked());
     for (QToolButton* b : prog.w().findChildren<QToolButton*>())
         QVERIFY2(!b->isChecked(), qPrintable(b->text()));
-    QCOMPARE(prog.ui().questions,
-             QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
-                         "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
+    QCOMPARE(
+        prog.ui().questions,
+        QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
+                    "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT group_concat(SerNoMeas) FROM "
                                               "(SELECT SerNoMeas FROM Data ORDER BY IntIncNo)"),
              QStringLiteral("1,2,3,7"));
@@ -553,6 +608,72 @@ void DatabaseFilesTest::addressImport() {
     QVERIFY(!QFile::exists(specFile));
 }
 
+// A Windows-1252 file, as spreadsheet programs save CSV: read in the character set chosen; the wheel over a
+// field box scrolls the long column list and leaves the field; after the import the address list on show
+// has the new rows at once; the next import starts with this one's file, character set and mapping.
+void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() {
+    Program prog;
+    prog.w().ZeigeAdressen();
+    auto* list = prog.w().Panel2->findChild<TFrame_Adressen*>();
+    QVERIFY(list);
+    QCOMPARE(list->Adressen->rowCount(), 0);
+    QByteArray header = "Name;Ort";
+    QByteArray row = "J\xFCrgen M\xFCller;K\xF6ln";
+    for (int i = 0; i < 40; ++i) {
+        header += ";Extra" + QByteArray::number(i);
+        row += ";x";
+    }
+    const QString source = prog.dir.filePath("ansi.csv");
+    writeFile(source, header + "\r\n" + row + "\r\n");
+    const auto field = [](AddressImportDialog& d, int r) {
+        return qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2));
+    };
+    prog.ui().files = {source};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        d.resize(900, 500);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 42);
+        QVERIFY(d.columns->item(0, 1)->text() != QStringLiteral("Jürgen Müller"));
+        d.encodingBox->setCurrentIndex(d.encodingBox->findText("Windows-1252"));
+        emit d.encodingBox->activated(d.encodingBox->currentIndex());
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        // The wheel over the first field box: the list scrolls, the field stays.
+        QScrollBar* bar = d.columns->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QComboBox* box = field(d, 0);
+        const int chosen = box->currentIndex();
+        const QPoint at(box->width() / 2, box->height() / 2);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(box->currentIndex(), chosen);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"),
+             QStringLiteral("Jürgen Müller|Köln"));
+    QCOMPARE(list->Adressen->rowCount(), 1);
+    QCOMPARE(list->Adressen->record(0).value("Name").toString(), QStringLiteral("Jürgen Müller"));
+
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        QCOMPARE(d.fileEdit->text(), source);
+        QCOMPARE(d.encodingBox->currentText(), QStringLiteral("Windows-1252"));
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        d.reject();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
+}
+
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
     Program prog;
     prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
@@ -669,7 +790,14 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
     // Not an archive at all, and a kind of file no restore takes.
     writeFile(prog.dir.filePath("text.ZDVX"), "plain text");
     writeFile(prog.dir.filePath("notes.txt"), "plain text");
-    for (const QString& f : {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt")}) {
+    // 97 bytes whose header announces streams of 21 GiB each, which the archive library would allocate whole
+    // before reading a byte of them.
+    writeFile(prog.dir.filePath("huge.zdvx"), QByteArray::fromHex(
+        "377abcaf271c0004fd293f5004000000000000003d00000000000000db5562744142434417060004090101010100070b"
+        "010004010001000100140303011b0401030004010502000102060cf500000040f500000040f500000040f50000004000"
+        "00"));
+    for (const QString& f :
+         {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt"), prog.dir.filePath("huge.zdvx")}) {
         prog.ui().messages.clear();
         prog.ui().files = {f};
         prog.w().Wiederherstellung1->trigger();
@@ -705,8 +833,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         {"column missing in main", "ALTER TABLE Company DROP COLUMN Phone", nullptr,
          "In der Tabelle Company fehlt die Spalte Phone."},
         {"foreign column in main", "ALTER TABLE Reports ADD COLUMN Evil TEXT", nullptr, "Spalte Evil"},
-        {"trigger in DVX", nullptr,
-         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "den Trigger wipe"},
+        {"trigger in DVX", nullptr, "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END",
+         "den Trigger wipe"},
         {"table missing in DVX", nullptr, "DROP TABLE Resultfields", "Die Tabelle Resultfields fehlt."},
     };
     const QByteArray mainBefore = bytes(prog.mainFile());
@@ -737,8 +865,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY2(prog.connected(), c.name);
     }
 
-    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by its stated size before anything of it
-    // is written beside the database.
+    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by the size its header states before
+    // anything of it is read or written beside the database.
     const QString bomb = src + "/bomb";
     QVERIFY(QDir().mkpath(bomb));
     QVERIFY(QFile::copy(prog.dvxFile(), bomb + "/MX9_DVX.mxk"));
@@ -748,7 +876,9 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY(f.resize(qint64(256) << 20));
     }
     const QString message = restore(bomb);
-    QVERIFY2(message.startsWith(NotABackup) && message.contains("MX9.mxk: entry larger than"), qPrintable(message));
+    QVERIFY2(message.startsWith(NotABackup) &&
+                 message.contains("decoded size larger than an archive of this size can hold"),
+             qPrintable(message));
     QVERIFY(QFileInfo(prog.dir.filePath(QStringLiteral("foreign%1.zdvx").arg(n - 1))).size() < (1 << 20));
 
     QCOMPARE(bytes(prog.mainFile()), mainBefore);

@@ -1,3 +1,4 @@
+#include "ExportWizard.h"
 #include "IniFile.h"
 #include "MeasuredDataExport.h"
 #include "RecordCopy.h"
@@ -8,12 +9,15 @@
 #include "TfrmReportPreview.h"
 
 #include "tests/TemplateMenusSetup.h"
+#include "tests/UiTestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -103,8 +107,19 @@ private slots:
         s.current = s.measurement("A1");
         s.savedAs = s.db.tempPath() + "/werte.csv";
         s.db.ui.texts = {"Kunde"};
-        s.menus->EXP_FEST1->trigger();
+        {
+            // The wizard on the measurement's first series: CSV into the chosen file.
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                QCOMPARE(w.lwColumns->item(0)->text(), QStringLiteral("DatumZeit"));
+                w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
+                w.edFile->setText(s.savedAs);
+                w.buExport->click();
+            });
+            s.menus->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
         QVERIFY(QFile::exists(s.db.dm->IniDateiPfad + "/Kunde.EXP-Vortan"));
+        QVERIFY(QFile::remove(s.savedAs));
         QAction* asDefault = entry(s.menus->EXP_FEST2, "Kunde");
         QVERIFY(asDefault && entry(s.menus->PopupMenuExport, "Kunde"));
         asDefault->trigger();

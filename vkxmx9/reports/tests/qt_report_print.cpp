@@ -240,9 +240,9 @@ private slots:
         const QByteArray odd = TemplateDocument::toBlob(
             TemplateDocument::Type::Report,
             QJsonObject{{"pages", QJsonArray{QJsonObject{
-                                      {"bands", QJsonArray{QJsonObject{{"kind", "groupHeader"}}}}}}}});
+                                      {"bands", QJsonArray{QJsonObject{{"kind", "overlay"}}}}}}}});
         QVERIFY(!ReportTemplate::fromBlob(odd, &error));
-        QVERIFY2(error.contains("groupHeader"), qPrintable(error));
+        QVERIFY2(error.contains("overlay"), qPrintable(error));
     }
 
     // A long detail band flows over several pages; the round trip through the stored form keeps the layout.

@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
+#include "ReportLayout.h"
 #include "TfrmTest.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
@@ -22,7 +23,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAreaSeries>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,13 +50,13 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     chart->addAxis(yAxis, Qt::AlignLeft);
     double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
     double yMin = xMin, yMax = xMax;
+    if (!chartTemplate.timeAxisTitle.isEmpty())
+        xAxis->setTitleText(chartTemplate.timeAxisTitle);
     const QList<ChartSeriesSpec> shown =
         ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
             return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
         });
     for (const ChartSeriesSpec& spec : shown) {
-        auto* series = new QLineSeries(chart);
-        series->setName(spec.title);
         const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
         for (const QPointF& p : points) {
             xMin = std::min(xMin, p.x());
@@ -61,12 +64,32 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             yMin = std::min(yMin, p.y());
             yMax = std::max(yMax, p.y());
         }
-        series->replace(points);
-        chart->addSeries(series);
-        if (QColor(spec.color).isValid())
-            series->setColor(QColor(spec.color));
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
+        QAbstractSeries* added = nullptr;
+        if (spec.kind == u"area") {
+            // Filled down to the zero line, which the value axis then includes.
+            auto* upper = new QLineSeries(chart);
+            upper->replace(points);
+            auto* area = new QAreaSeries(upper);
+            area->setName(spec.title);
+            if (QColor(spec.color).isValid())
+                area->setColor(QColor(spec.color));
+            if (!points.isEmpty()) {
+                yMin = std::min(yMin, 0.0);
+                yMax = std::max(yMax, 0.0);
+            }
+            added = area;
+        } else {
+            QXYSeries* series = spec.kind == u"point" ? static_cast<QXYSeries*>(new QScatterSeries(chart))
+                                                      : new QLineSeries(chart);
+            series->setName(spec.title);
+            series->replace(points);
+            if (QColor(spec.color).isValid())
+                series->setColor(QColor(spec.color));
+            added = series;
+        }
+        chart->addSeries(added);
+        added->attachAxis(xAxis);
+        added->attachAxis(yAxis);
     }
     if (xMin <= xMax) {
         if (xMin == xMax)
@@ -216,9 +239,11 @@ void TFrmAnsichtMessung::FormShow() {
     if (row) {
         m_chartName = row->text;
         m_template = ChartTemplate::fromBlob(row->report);
-        if (m_template)
+        if (m_template) {
             setChart(buildMeasurementChart(*m_template, m_dm.Readout));
-        else
+            if (const QString left = notCarriedMessage(row->text, m_template->notCarried); !left.isEmpty())
+                ui().showMessage(left);
+        } else
             ui().showMessage(tr("Das Diagramm \"%1\" liegt in einem Format vor, das dieses Programm nicht "
                                 "unterstützt.")
                                  .arg(row->text));

@@ -8,8 +8,10 @@
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
+#include "TFrm_DVXAnalysisDetails.h"
 #include "TVKX_ConnectButton.h"
 #include "TfrmDVXGridLabeling.h"
+#include "TlsTestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -413,6 +416,11 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
         ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0);
     // A file that is no measurement: listed as failed and leaving no row behind.
     files.append({1700000000 + 600, QByteArray("\xc1\xc1\xc1\xc1")});
+    // Filler that reads as MessagePack but holds no measurement block: refused with its name and why.
+    QByteArray filler;
+    for (int i = 0; i < 8 * 256; ++i)
+        filler.append(char(i % 256));
+    files.append({1700000000 + 1200, filler});
     device.store(files);
     p.adapter->carry(linkemu::Ir, device.fd);
 
@@ -426,8 +434,21 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
         p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
                                                      "14.11.23 22:23")))
         << p.f.ui.messages[0].toStdString();
+    EXPECT_TRUE(p.f.ui.messages[0].contains(
+        QStringLiteral("Messung vom: 14.11.23 22:33\r\n/sdcard/Meas/20231114/223320.KJW: Die Datei ist keine "
+                       "Messung: sie enthält keinen Messungsblock.\r\n")))
+        << p.f.ui.messages[0].toStdString();
     EXPECT_EQ(done, Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
-    EXPECT_EQ(bar, QList<int>({33, 67, 100, 0}));
+    EXPECT_EQ(bar, QList<int>({25, 50, 75, 100, 0}));
+    // The read measurements' columns carry their titles, not their field names.
+    QStringList titles;
+    for (int c = 0; c < p.frame->SMDBGrid3->model()->columnCount(); ++c)
+        if (!p.frame->SMDBGrid3->isColumnHidden(c))
+            titles << p.frame->SMDBGrid3->model()->headerData(c, Qt::Horizontal).toString();
+    for (const char* title : {"Speichern", "Startzeit", "Gerät", "Prüfung"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << titles.join(u',').toStdString();
+    for (const char* field : {"Save", "Start_time", "Device_Name", "Menu_ID"})
+        EXPECT_FALSE(titles.contains(QString::fromUtf8(field))) << titles.join(u',').toStdString();
     // The device was new: registered, and its measurements refer to it.
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Name, Device_Typ FROM Devices WHERE Serial = '100/00077'")),
               QStringLiteral("Quenda3|100"));
@@ -495,8 +516,9 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_TRUE(imported);
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
     // The file's device row is the one already registered: left out and counted.
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
-                                           "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
+                          "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
@@ -512,13 +534,17 @@ TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
     ASSERT_EQ(dialog.ValueListEditor1->rowCount(), p.frame->Meas.fieldCount());
     EXPECT_EQ(dialog.ValueListEditor1->item(3, 0)->text(), QStringLiteral("DeviceMenu"));
     dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("Messprogramm"));
-    // Cancel keeps nothing; OK stores every line.
+    // Cancel keeps the shipped titles; OK stores every line.
+    const QString shipped =
+        p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'"));
     dialog.BitBtn1->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
+              shipped);
     dialog.BitBtn2->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT length(ID) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("38"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*), length(ID), instr(CAST(Data AS TEXT), "
+                                     "'DeviceMenu=Messprogramm') > 0 FROM Design WHERE Name = "
+                                     "'100MeasTemp_FIELDS'")),
+              QStringLiteral("1|38|1"));
     p.f.dm->ApplyDisplaylabels(p.frame->Meas, QStringLiteral("MeasTemp"));
     EXPECT_EQ(p.frame->Meas.field(3).displayName(), QStringLiteral("Messprogramm"));
 
@@ -553,6 +579,161 @@ TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
     EXPECT_EQ(title(QStringLiteral("Name")),
               p.frame->Meas.field(p.frame->Meas.fieldIndex(u"Name")).displayName());
     EXPECT_EQ(title(QStringLiteral("DeviceMenu")), QStringLiteral("Messprogramm"));
+}
+
+// The device list's cells as they are painted: the progress bar is drawn in the status column only; the
+// device type (100) is drawn as its number, not as a full bar.
+TEST(DvxAnalysis, DeviceListDrawsTheProgressBarOnlyInTheStatusColumn) {
+    ReadoutPage p;
+    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"),
+                      100);
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    ASSERT_EQ(p.frame->Devices.recordCount(), 2);
+    // The read-out's progress for the second device, written as the read-out writes it.
+    p.frame->Devices.moveTo(1);
+    p.frame->Devices.edit();
+    p.frame->Devices.setValue(u"Status", 40);
+    p.frame->Devices.post();
+    DataGrid* grid = p.frame->SMDBGrid4;
+    grid->selectionModel()->clear();
+    QApplication::processEvents();
+    const auto column = [&](const QString& field) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+                return c;
+        return -1;
+    };
+    // The highlight colour of the window's state (an offscreen window may not be the active one).
+    const QSet<QRgb> bar = {grid->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
+                            grid->palette().color(QPalette::Inactive, QPalette::Highlight).rgb()};
+    // The share of a cell's width, along its middle line, that shows the bar's colour, as the grid paints
+    // the cell scrolled into view.
+    const auto barShare = [&](int row, const QString& field) {
+        const int c = column(field);
+        EXPECT_GE(c, 0) << field.toStdString();
+        grid->scrollTo(grid->model()->index(row, c));
+        QApplication::processEvents();
+        const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x0 = grid->columnViewportPosition(c), w = grid->columnWidth(c);
+        const int y = grid->rowViewportPosition(row) + grid->rowHeight(row) / 2;
+        EXPECT_TRUE(cells.rect().contains(QRect(x0, y, w, 1))) << field.toStdString();
+        int painted = 0;
+        for (int x = std::max(0, x0); x < std::min(cells.width(), x0 + w); ++x)
+            painted += bar.contains(cells.pixel(x, y)) ? 1 : 0;
+        return double(painted) / std::max(1, w);
+    };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(barShare(row, QStringLiteral("Device_Typ")), 0.0);
+        EXPECT_EQ(grid->model()->index(row, column(QStringLiteral("Device_Typ"))).data().toString(),
+                  QStringLiteral("100"));
+    }
+    // 40 %: about two fifths of the cell (less the bold value drawn over it).
+    EXPECT_GT(barShare(1, QStringLiteral("Status")), 0.25);
+    EXPECT_LT(barShare(1, QStringLiteral("Status")), 0.45);
+    EXPECT_EQ(barShare(0, QStringLiteral("Status")), 0.0);
+}
+
+// Back from a measurement's details to the overview, then forward: the same measurement's details again.
+TEST(DvxAnalysis, BackThenForwardShowsTheSameDetailsAgain) {
+    ReadoutPage p;
+    storeFiveMeasurements(p.f);
+    p.f.dm->RefreshMeasList();
+    const QString id = p.f.sql(QStringLiteral("SELECT ID FROM Meas ORDER BY Start_time LIMIT 1 OFFSET 3"));
+    ASSERT_TRUE(p.frame->selectMeas(id));
+    p.frame->measDblClick();
+    QApplication::processEvents();
+    auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(p.page->activeFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->meas().id, id);
+    EXPECT_EQ(details->backImage(), 0);
+
+    details->backButton()->click();
+    QApplication::processEvents();
+    auto* overview = qobject_cast<TFrm_DVXAnalysis*>(p.page->activeFrame());
+    ASSERT_NE(overview, nullptr);
+    // The overview has the measurement current, and forward shows there is a step.
+    EXPECT_EQ(overview->currentMeasId(), id);
+    EXPECT_EQ(overview->forwardImage(), 2);
+    EXPECT_EQ(overview->naviTexts().size(), 1);
+
+    overview->forwardButton()->click();
+    QApplication::processEvents();
+    details = qobject_cast<TFrm_DVXAnalysisDetails*>(p.page->activeFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->meas().id, id);
+    EXPECT_EQ(details->forwardImage(), 3);
+}
+
+// An infrared read-out right after an infrared connect: the read-out takes the device over without a word
+// about a lost connection, and ends with its one closing message.
+TEST(DvxAnalysis, ReadOutRightAfterAConnectSaysOnlyWhatHappened) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    ReadoutDevice device(77);
+    ASSERT_EQ(device.sim.control("file /dev_mode 01"), "ok");
+    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0));
+    p.adapter->carry(linkemu::Ir, device.fd);
+    // The page fetches the parametrisation file from a service that refuses it.
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 503, "Wartungsarbeiten");
+    p.page = std::make_unique<TFrm_BasePageControl>(
+        *p.f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+    p.page->resize(1100, 700);
+    p.page->show();
+    p.frame = qobject_cast<TFrm_DVXAnalysis*>(p.page->activeFrame());
+    ASSERT_NE(p.frame, nullptr);
+    p.popup(QStringLiteral("Verbinden IR"));
+    waitFor([&] { return p.page->buConnect->ConnectedState() == buCoIRConnect; });
+    ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{"Die Parametrierdatei konnte nicht geladen werden: Wartungsarbeiten"});
+    p.f.ui.messages.clear();
+
+    p.popup(QStringLiteral("Messdaten lesen IR"));
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen.")});
+    EXPECT_EQ(p.frame->Meas.recordCount(), 2);
+}
+
+// "Verbindung trennen" during an infrared read-out ends it; its message says so and how many files were
+// left on the device. The disconnect is not reported as a lost connection.
+TEST(DvxAnalysis, DisconnectDuringAReadOutEndsItAndSaysWhatWasLeft) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    const auto device = p.slowInfraredReadOut(dir.path());
+    QList<int> bar;
+    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    p.popup(QStringLiteral("Verbindung trennen"));
+    const QString ended = QStringLiteral("Das Auslesen wurde durch das Trennen der Verbindung beendet. ");
+    waitFor([&] { return !p.f.ui.messages.isEmpty() && p.f.ui.messages.last().startsWith(ended); });
+    ASSERT_FALSE(p.f.ui.messages.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(p.f.ui.messages.size(), 1) << p.f.ui.messages.join(u'|').toStdString();
+    const QRegularExpression said(
+        QRegularExpression::escape(ended) +
+        QStringLiteral("Es wurden (\\d) neue Messungen ausgelesen\\. (\\d) Datei(?:en)? "
+                       "wurden? nicht ausgelesen\\."));
+    const QRegularExpressionMatch m = said.match(p.f.ui.messages[0]);
+    ASSERT_TRUE(m.hasMatch()) << p.f.ui.messages[0].toStdString();
+    const int read = m.captured(1).toInt(), left = m.captured(2).toInt();
+    EXPECT_GE(read, 1);
+    EXPECT_GE(left, 1);
+    EXPECT_EQ(read + left, 5);
+    EXPECT_EQ(p.frame->Meas.recordCount(), read);
+    // The bar never claimed the whole read-out.
+    EXPECT_FALSE(bar.contains(100));
+    EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_TRUE(p.frame->buStartBT->isEnabled());
 }
 
 int main(int argc, char** argv) {
