@@ -198,8 +198,10 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
                 file);
             return false;
         }
-        rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
-                        {target.db(), false});
+        // A file the user chose is named at the end; the mail's file goes to the mail program.
+        rows =
+            Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
+                     {target.db(), false}, ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
     }
     if (rows <= 0)
         return false;
@@ -422,7 +424,7 @@ private:
 } // namespace
 
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                            const End& dest) {
+                            const End& dest, const QString& doneText) {
     if (!hasTable(source.db, QStringLiteral("Data"))) {
         m_ui.showMessage(sourceComponent + QStringLiteral(": ") + dmText("Datentabelle existiert nicht."));
         return -1;
@@ -589,6 +591,7 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         return -1;
     }
     m_ui.hideProgress();
-    m_ui.showMessage(count > 0 ? dmText("Fertig!") : dmText("Es wurden keine Messungen übertragen."));
+    m_ui.showMessage(count > 0 ? (doneText.isEmpty() ? dmText("Fertig!") : doneText)
+                               : dmText("Es wurden keine Messungen übertragen."));
     return count;
 }

@@ -99,10 +99,17 @@ QList<Entry> parseLines(const QString& text) {
     return lines;
 }
 
+QString defaultLabel(const QString& fieldName) {
+    if (!fieldName.startsWith(u'_'))
+        return fieldName;
+    const qsizetype second = fieldName.indexOf(u'_', 1);
+    return second > 1 && second + 1 < fieldName.size() ? fieldName.mid(second + 1) : fieldName;
+}
+
 QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields) {
     QHash<QString, QString> labels;
     for (const QString& f : fields)
-        labels.insert(f, f);
+        labels.insert(f, defaultLabel(f));
     QSet<QString> decided;
     for (const auto& [name, caption] : lines) {
         if (!labels.contains(name) || decided.contains(name))

@@ -41,6 +41,11 @@ QVariant formatDisplayNumber(const QVariant& value, const QString& format) {
     return DisplayText::number(v, dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
 }
 
+QVariant binaryCellText(const QVariant& value) {
+    return value.isNull() ? QVariant()
+                          : QVariant(QStringLiteral("(BLOB %1)").arg(value.toByteArray().size()));
+}
+
 bool isNoValueResult(QStringView fieldName, const QVariant& value) {
     constexpr QLatin1StringView prefix("Result");
     if (!fieldName.startsWith(prefix, Qt::CaseInsensitive) || fieldName.size() == prefix.size() ||
@@ -93,6 +98,8 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
         return v;
     if (role == Qt::DisplayRole) {
         const FieldDef& f = m_table->field(index.column());
+        if (isBinaryFieldType(f.type))
+            return binaryCellText(v);
         if (isNoValueResult(f.name, v))
             return {};
         if (!f.displayFormat.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "IniFile.h"
 #include "OlderTemplates.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
@@ -233,7 +234,10 @@ std::optional<TemplateStore::Row> TemplateStore::find(const QString& name) const
 TemplateStore::NameCheck TemplateStore::checkNewName(const QString& name) const {
     if (name.isEmpty())
         return NameCheck::Empty;
-    if (name.startsWith(QLatin1String("SYS"), Qt::CaseInsensitive))
+    // Only what the program would lock as a system template is reserved: a report whose first three
+    // characters are "SYS" as written, a chart beginning with "SYS" in any case (the chart window does not
+    // edit those).
+    if (m_kind == Kind::Chart ? !TemplateRules::chartEditable(name) : TemplateRules::isSystemName(name))
         return NameCheck::Reserved;
     for (const QString& n : names())
         if (n.compare(name, Qt::CaseInsensitive) == 0)
@@ -336,6 +340,13 @@ bool chartEditable(const QString& name) {
 
 QString defaultPrintKey(const QString& deviceKey, int menuNumber) {
     return deviceKey + u'_' + QString::number(menuNumber);
+}
+
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber) {
+    const IniFile ini(iniFileName);
+    const QString section = QStringLiteral("DefaultPrint");
+    const QString family = ini.readString(section, deviceKey, QStringLiteral("NOREPORT"));
+    return ini.readString(section, defaultPrintKey(deviceKey, menuNumber), family);
 }
 
 QString defaultChartKey(const QString& type, int menuNumber) {

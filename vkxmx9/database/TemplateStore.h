@@ -86,9 +86,9 @@ public:
     std::optional<Row> find(const QString& name) const;
 
     // Why a name cannot be given to a new template. Names are compared without case: the server's key on
-    // (Type, Text) does, and a name that differs only in case would look like the same template. Names
-    // beginning with "SYS" in any case belong to the shipped system templates, which a newer version would
-    // replace.
+    // (Type, Text) does, and a name that differs only in case would look like the same template. Names that
+    // the program locks as system templates are reserved: reports whose first three characters are "SYS"
+    // as written, charts beginning with "SYS" in any case.
     enum class NameCheck { Ok, Empty, Exists, Reserved };
     NameCheck checkNewName(const QString& name) const;
 
@@ -142,6 +142,10 @@ bool chartEditable(const QString& name);
 // number>".
 QString defaultPrintKey(const QString& deviceKey, int menuNumber);
 QString defaultChartKey(const QString& type, int menuNumber);
+// The default report of a kind and menu number in SET.INI's DefaultPrint: the key of the menu number, else
+// the key of the device key alone (which the shipped settings set to each family's system report, so that a
+// new user's first print has one); "NOREPORT" when neither is there.
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber);
 
 // True when the first command-line argument is "REPORTEDITOR" (exact).
 bool runsAsReportEditor();

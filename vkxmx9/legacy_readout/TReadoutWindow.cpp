@@ -152,9 +152,9 @@ void TReadoutWindow::FormCreate() {
     refreshColours();
     RamOffset = 0;
     configurePort();
-    // The layout keeps only columns whose field Messungen has.
-    if (QFileInfo::exists(gridLayoutPath()))
-        DBGrid1->loadLayout(gridLayoutPath());
+    // The layout keeps only columns whose field Messungen has; without one the grid shows what a user reads.
+    if (!QFileInfo::exists(gridLayoutPath()) || !DBGrid1->loadLayout(gridLayoutPath()))
+        DBGrid1->showFields(readoutGridFields());
 }
 
 void TReadoutWindow::configurePort() {
@@ -371,14 +371,18 @@ void TReadoutWindow::BitBtn1Click() {
             messungen().moveTo(row);
     }
     m_busy = true;
+    bool saved = false;
     try {
         saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
             return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
         });
+        saved = true;
     } catch (const std::exception& e) {
         ui().showError(classNameOf(e), deviceText(e.what()));
     }
     m_busy = false;
+    if (saved)
+        emit measurementsSaved();
     DBGrid1->clearSelection();
     refreshColours();
 }

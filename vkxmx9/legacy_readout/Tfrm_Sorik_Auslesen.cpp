@@ -74,7 +74,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
         const Texts t = texts();
         beginRead();
         IrPort1.LINKCONNECT(true);
-        const auto isSorik = askDevice([&] { return IrPort1.QV_CheckeGeraet("20"); });
+        const auto isSorik = askDevice([&] { return isSorikDevice(IrPort1); });
         // After a transfer error the window stays open, empty, so that the port can be set through its
         // settings button.
         if (!isSorik)

@@ -684,7 +684,9 @@ void TfrmMain::Pfusch_TimerTimer() {
 }
 
 void TfrmMain::RestTables1Click() {
+    // The work area goes empty: no family button stays pressed for it.
     ClearOldFrame();
+    releaseDeviceBar();
     TfrmRestTables editor(m_dm, &m_ui, this);
     bool changed = false;
     connect(&editor, &TfrmRestTables::columnsChanged, this, [&changed] { changed = true; });

@@ -415,7 +415,6 @@ void TfrmMain::Datensicherung1Click() {
         return;
     }
     ClearOldFrame();
-    ProgressBar1->setVisible(true);
     const auto hide = qScopeGuard([this] { ProgressBar1->setVisible(false); });
     if (ErstelleDatensicherung())
         m_ui.showMessage(tr("Datensicherung erfolgreich abgeschlossen!"));
@@ -446,6 +445,9 @@ bool TfrmMain::ErstelleDatensicherung() {
         !m_ui.askYesNo(dmText("Die Datei ist bereits vorhanden. Soll sie ersetzt werden?") + CrLf + target))
         return false;
 
+    // The progress shows once there is something to show, from nothing.
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
     // Both files are closed while they are read, and opened again on every path.
     const QString mainFile = m_dm.DatabaseFileName;
     const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);

@@ -1,5 +1,6 @@
 #include "ReportData.h"
 
+#include "ChartData.h"
 #include "DatabaseError.h"
 #include "DisplayText.h"
 #include "MemTable.h"
@@ -297,7 +298,20 @@ QVariant ReportData::value(const QString& dataset, const QString& field, int row
     }
     if (const int s = sampleIndex(dataset); s >= 0) {
         const MemTable& m = *m_samples[s];
-        return m.valueAt(row, m.fieldIndex(field));
+        int i = m.fieldIndex(field);
+        static const QString channel = QStringLiteral("Channel");
+        if (i < 0 && field.startsWith(channel, Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int k = QStringView(field).mid(channel.size()).toInt(&ok);
+            auto& [rows, filled] = m_channels[static_cast<std::size_t>(s)];
+            if (rows != m.recordCount()) {
+                filled = ChartData::filledChannels(m);
+                rows = m.recordCount();
+            }
+            if (ok && k >= 1 && k <= filled.size())
+                i = m.fieldIndex(filled.at(k - 1));
+        }
+        return i < 0 || row < 0 || row >= m.recordCount() ? QVariant() : m.valueAt(row, i);
     }
     const Table* t = table(dataset);
     if (!t || row < 0 || row >= t->rows.size())

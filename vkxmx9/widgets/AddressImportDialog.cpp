@@ -228,7 +228,7 @@ void AddressImportDialog::deleteSpecification() {
         m_ui.showMessage(error);
         return;
     }
-    if (file.isEmpty() || !m_ui.askYesNo(tr("Vorgabe %1 löschen?").arg(QFileInfo(file).fileName())))
+    if (file.isEmpty() || !m_ui.askDelete(tr("Vorgabe %1 löschen?").arg(QFileInfo(file).fileName())))
         return;
     QFile f(file);
     if (!f.remove())

@@ -518,6 +518,10 @@ QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVarian
         return {};
     if (stored.isNull() || isNoValueResult(field.name(), stored))
         return stored.isNull() ? stored : QVariant();
+    // Bytes (a stored document, a sample blob) are no text to show.
+    if (isBinaryFieldType(declared) ||
+        (declared == TFieldType::ftUnknown && stored.typeId() == QMetaType::QByteArray))
+        return binaryCellText(stored);
     switch (declared) {
     case TFieldType::ftFloat:
         return formatDisplayNumber(stored, QStringLiteral("0.00"));

@@ -42,9 +42,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (index.isValid() && m_blobColumns.contains(index.column()) &&
             (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            const QVariant v = SqlGridModel::data(index, Qt::EditRole);
-            return v.isNull() ? QVariant()
-                              : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
+            return binaryCellText(SqlGridModel::data(index, Qt::EditRole));
         }
         return SqlGridModel::data(index, role);
     }
@@ -289,8 +287,8 @@ void TfrmTest::deleteRow(int row) {
     WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
     auto* sql = qobject_cast<QSqlTableModel*>(m_model.data());
     const bool measurement = sql && sql->tableName() == QLatin1String("Data");
-    if (!answer.askYesNo(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
-                                     : tr("Datensatz löschen?")))
+    if (!answer.askDelete(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
+                                      : tr("Datensatz löschen?")))
         return;
     if (!measurement) {
         if (!m_model->removeRow(row) && sql)

@@ -69,6 +69,14 @@ TEST(FieldCaptionText, FirstLineOfAFieldDecides) {
     const QHash<QString, QString> labels = FieldCaptions::displayLabels(lines, {"SerialNo", "Name", "City"});
     EXPECT_EQ(labels,
               (QHash<QString, QString>{{"SerialNo", "SerialNo"}, {"Name", "Kunde=A"}, {"City", "City"}}));
+    // A user-defined column without a caption is labelled by the name the user gave it.
+    const QHash<QString, QString> user = FieldCaptions::displayLabels(
+        {{"_KLV_Etage", "Stockwerk"}}, {"_all_Zaehlernummer", "_KLV_Etage", "_Vortan_", "_", "Name_x"});
+    EXPECT_EQ(user, (QHash<QString, QString>{{"_all_Zaehlernummer", "Zaehlernummer"},
+                                             {"_KLV_Etage", "Stockwerk"},
+                                             {"_Vortan_", "_Vortan_"},
+                                             {"_", "_"},
+                                             {"Name_x", "Name_x"}}));
 }
 
 TEST_F(FieldCaptionTest, RowNamesFollowTableAndCurrentDevice) {

@@ -222,7 +222,8 @@ TEST_P(WholeDatabaseTest, ExchangeRoundTripGivesNewKeysAndKeepsDocuments) {
     const QString file = settings() + "/Kunde Ä.MXE";
     ASSERT_TRUE(exchange->ExportiereMessungen(file, {7, 3, 9}, false))
         << ui.messages.join('\n').toStdString();
-    EXPECT_EQ(ui.messages, QStringList{"Fertig!"});
+    // The end names the file written.
+    EXPECT_EQ(ui.messages, QStringList{"Datei geschrieben:\n" + file});
     EXPECT_EQ(sqlite3(file,
                       "SELECT IntIncNo, Name, City, Type, StartDateMeas, Result1, hex(MeasuredData0) FROM "
                       "Data ORDER BY IntIncNo"),

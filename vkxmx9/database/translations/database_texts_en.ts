@@ -181,6 +181,10 @@
 <context>
     <name>ListExportDialog</name>
     <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
+    <message>
         <source>Datei</source>
         <translation>File</translation>
     </message>
@@ -286,6 +290,10 @@
 </context>
 <context>
     <name>TfrmDatenModul</name>
+    <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
     <message>
         <source>&quot; nicht gefunden.</source>
         <translation>&quot; not found.</translation>

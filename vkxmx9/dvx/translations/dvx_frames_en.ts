@@ -122,7 +122,7 @@
 <context>
     <name>TFrm_DVXConfig</name>
     <message>
-        <source>Die Einstellungen konnten nicht geladen werden. Bitte wenden sie sich an unser Support-Team!</source>
+        <source>Die Einstellungen konnten nicht geladen werden. Bitte wenden Sie sich an unser Support-Team!</source>
         <translation>The settings could not be loaded. Please contact our support team!</translation>
     </message>
     <message>

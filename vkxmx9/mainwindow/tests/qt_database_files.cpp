@@ -312,10 +312,13 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     // The device frame shown: the older devices' exchange file holds the rows the list shows.
     const QString file = prog.dir.filePath("out.MXE");
     prog.ui().saveFiles = {file};
+    prog.ui().messages.clear();
     prog.w().Datenaustauschdateieistellen1->trigger();
     QCOMPARE(
         uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
         QStringLiteral("100,101,102"));
+    // The file written is named.
+    QCOMPARE(prog.ui().messages, QStringList{"Datei geschrieben:\n" + file});
     prog.ui().files = {file};
     prog.ui().answers = {true}; // the rows are in the database already: store them again
     prog.w().Datenaustauschdateieinlesen1->trigger();
@@ -571,7 +574,7 @@ void DatabaseFilesTest::listExport() {
     });
     prog.w().Listeexportieren1->trigger();
     QVERIFY(csv.ran());
-    QVERIFY(prog.ui().messages.isEmpty());
+    QCOMPARE(prog.ui().messages, QStringList{"Datei geschrieben:\n" + file});
     const QStringList lines =
         QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
@@ -730,7 +733,12 @@ void DatabaseFilesTest::backupWritesBothFilesInOrder() {
     prog.w().now = [] { return QDateTime(QDate(2019, 3, 7), QTime(9, 5, 41)); };
     const QString archive = prog.dir.filePath("b.zdvx");
     prog.ui().saveFiles = {archive};
+    // No progress is shown while the user still chooses the file.
+    bool progressWhileAsking = true;
+    prog.ui().whileAsking = [&] { progressWhileAsking = prog.w().ProgressBar1->isVisibleTo(&prog.w()); };
     prog.w().Datensicherung1->trigger();
+    prog.ui().whileAsking = {};
+    QVERIFY(!progressWhileAsking);
     QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
     QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad +
                                                    "/Backup/MX9_2019_03_07_09_05.zdvx"));

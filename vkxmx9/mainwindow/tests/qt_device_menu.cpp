@@ -312,6 +312,11 @@ private slots:
         sim.program->window->ChangeLanguage(1);
         QVERIFY(sim.pty.withDevice([&](auto&) { return sim.state->clock.empty(); }));
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+        // "Kopfdaten ändern" checks the device before it says that the family has no head data.
+        sim.messages().clear();
+        Simulated::choose(frame, "N11");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
+        QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
 
         // A silent device: the transfer error, nothing written, the window (and its port) closed.
         sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
@@ -322,6 +327,46 @@ private slots:
         Simulated::choose(frame, "N21");
         QCOMPARE(sim.messages(), QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+    }
+
+    // A QV2a logger on the Sorik port answers the Sorik's type query as a Sorik does. The frame's actions and
+    // the read-out refuse it before anything is cleared, set or read: the logger's memory and clock stay.
+    void sorikFrameRefusesAQv2aLogger() {
+        using legacy_sim::LegacyDevice;
+        legacy_sim::QvLogger logger;
+        logger.serial = "QV2A0007";
+        logger.version = "QV2a 2.01";
+        logger.typeText = "20" + logger.serial;
+        legacy_sim::QvMeasurement m;
+        m.samples = {100, 200, 300, 400, 500};
+        logger.measurements = {m, m};
+        std::shared_ptr<legacy_sim::CommandState> loggerState;
+        Simulated sim(Family::Sorik, QStringLiteral("SORIK"),
+                      [&](LegacyDevice& d) { loggerState = legacy_sim::loadQvLogger(d, logger); });
+        const auto memory = [&] {
+            return sim.pty.withDevice([&](LegacyDevice& d) {
+                return legacy_sim::qvFlatBytes(d, 0xE000, logger.top + 0x100 - 0xE000);
+            });
+        };
+        const std::string before = memory();
+        TFrame_all* frame = sim.frame(G::dtSORIK);
+        for (const char* entry : {"N31", "N21", "N11", "Alarmschwellen_Sorik"}) {
+            sim.messages().clear();
+            sim.program->ui.answers = {true};
+            Simulated::choose(frame, entry);
+            QCOMPARE(sim.messages().size(), 1);
+            QVERIFY2(sim.messages().first().startsWith(QStringLiteral("Gerät ist kein")), entry);
+        }
+        // The read-out says so too and ends without an error and without setting the clock.
+        sim.readoutUi.messages.clear();
+        frame->SpeedButton2->click();
+        QCOMPARE(sim.readoutUi.messages.size(), 1);
+        QVERIFY(!sim.readoutUi.messages.first().contains(QStringLiteral("Auslesen beendet")));
+        QCOMPARE(sim.readoutUi.errors, QStringList());
+        QCOMPARE(sim.program->dm->Readout.Messungen.recordCount(), 0);
+        QCOMPARE(sim.pty.withDevice([&](auto&) { return loggerState->memoryClears; }), 0);
+        QVERIFY(sim.pty.withDevice([&](auto&) { return loggerState->clock.empty(); }));
+        QVERIFY(memory() == before);
     }
 
     void pinOfVortanPelkinAndKlv() {

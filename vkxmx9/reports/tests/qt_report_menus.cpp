@@ -12,7 +12,9 @@
 #include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,17 +79,24 @@ private slots:
         QCOMPARE(s.db.ui.messages.last(), QString("Bericht \"Weg\" nicht gefunden."));
     }
 
-    // The preview saves a cleaned PDF name.
+    // The preview offers a cleaned PDF name in the user's documents folder (never the process's working
+    // folder) and saves where the user chose.
     void previewSavesPdf() {
         Setup s;
         s.current = s.measurement("X:1");
         s.menus->LadeMenuDruckenUndExport();
         const QString folder = s.db.tempPath();
+        QString offered;
         s.menus->showPreview = [&](TfrmReportPreview& w) {
-            w.pdfFileName = [&](const QString& proposed) { return folder + "/" + proposed; };
+            w.pdfFileName = [&](const QString& proposed) {
+                offered = proposed;
+                return folder + "/" + QFileInfo(proposed).fileName();
+            };
             w.PdfButton->click();
         };
         entry(s.menus->BerichtDrucken, "SYS_STANDARD")->trigger();
+        QCOMPARE(offered, QDir(TfrmReportPreview::pdfFolder()).filePath("SYS_STANDARD X1.pdf"));
+        QVERIFY(QFileInfo(TfrmReportPreview::pdfFolder()).isAbsolute());
         QVERIFY(QFile::exists(folder + "/SYS_STANDARD X1.pdf"));
     }
 

@@ -746,7 +746,9 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
         p.drawRect(r);
         QList<QList<QPointF>> series;
         double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-        for (const ChartSeriesSpec& s : o.chart.series) {
+        const QList<ChartSeriesSpec> shown = ChartData::expandedSeries(
+            o.chart.series, [this](int table) { return m_data.sampleTable(table); });
+        for (const ChartSeriesSpec& s : shown) {
             const MemTable* t = m_data.sampleTable(s.table);
             series << (t ? ChartData::seriesPoints(*t, s.field) : QList<QPointF>());
             for (const QPointF& pt : series.last()) {
@@ -780,7 +782,7 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
         for (int i = 0; i < series.size(); ++i) {
             if (series[i].isEmpty())
                 continue;
-            const QString c = o.chart.series[i].color;
+            const QString c = shown[i].color;
             p.setPen(QPen(c.isEmpty() ? palette[i % palette.size()] : QColor(c), std::max(1.0, 0.3 * k)));
             QPolygonF line;
             for (const QPointF& pt : series[i])

@@ -59,7 +59,11 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     double yMin = xMin, yMax = xMax;
     if (!chartTemplate.timeAxisTitle.isEmpty())
         xAxis->setTitleText(chartTemplate.timeAxisTitle);
-    for (const ChartSeriesSpec& spec : chartTemplate.series) {
+    const QList<ChartSeriesSpec> shown =
+        ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
+            return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
+        });
+    for (const ChartSeriesSpec& spec : shown) {
         const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
         for (const QPointF& p : points) {
             xMin = std::min(xMin, p.x());
@@ -99,6 +103,7 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
+        xAxis->setFormat(ChartData::timeAxisFormat(xMax - xMin));
         yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
         yAxis->applyNiceNumbers();
     }
@@ -211,8 +216,13 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
     DBChart1->setChart(chart);
     delete old;
     // Zooming and scrolling change the time axis' range: the window statistics follow.
-    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0)))
+    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0))) {
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
+        // A zoomed-in stretch is labelled by its own span.
+        connect(x, &QDateTimeAxis::rangeChanged, x, [x](const QDateTime& min, const QDateTime& max) {
+            x->setFormat(ChartData::timeAxisFormat(double(min.msecsTo(max))));
+        });
+    }
 }
 
 void TFrmAnsichtMessung::FormShow() {

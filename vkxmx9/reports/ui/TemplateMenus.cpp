@@ -273,7 +273,7 @@ void TemplateMenus::ReportExportieren(const QString& name) {
 
 void TemplateMenus::Loeschen(const QString& name) {
     TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
-    if (reports.find(name) && m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
+    if (reports.find(name) && m_ui.askDelete(text("Report \"") + name + text("\" löschen?")))
         reports.remove(name);
     refill();
 }
@@ -368,7 +368,7 @@ void TemplateMenus::TEELoeschen(const QString& name) {
         return;
     }
     TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
-    if (charts.find(name) && m_ui.askYesNo(text("Diagramm \"") + name + text("\" löschen?")))
+    if (charts.find(name) && m_ui.askDelete(text("Diagramm \"") + name + text("\" löschen?")))
         charts.remove(name);
     refill();
 }
@@ -427,11 +427,8 @@ void TemplateMenus::Drucken(const QString& name) {
 }
 
 std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport() {
-    const QString name = IniFile(m_dm.IniDateiFileName)
-                             .readString(QStringLiteral("DefaultPrint"),
-                                         TemplateRules::defaultPrintKey(
-                                             deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
-                                         QStringLiteral("NOREPORT"));
+    const QString name = TemplateRules::defaultReportName(
+        m_dm.IniDateiFileName, deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt());
     const std::optional<TemplateStore::Row> row =
         name == QLatin1String("NOREPORT")
             ? std::nullopt

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
@@ -26,6 +27,30 @@ private:
     static void go(TfrmTest& w, int row) { w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(row, 1)); }
 
 private slots:
+    // Deleting a row asks first through the program's own message box, whose default answer is No: a stray
+    // Enter keeps the row; Yes deletes it.
+    void deleteQuestionDefaultsToNo() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'x')");
+        TfrmTest w(*db.dm);
+        w.setTable("Adressen");
+        w.show();
+        go(w, 0);
+        QPushButton* remove = w.DBNavigator1->findChildren<QPushButton*>().at(5);
+        for (const bool yes : {false, true}) {
+            const uitest::OnModal<QMessageBox> asked([yes](QMessageBox& box) {
+                QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));
+                if (yes)
+                    box.button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(&box, Qt::Key_Return);
+            });
+            remove->click();
+            QVERIFY(asked.ran());
+            QCOMPARE(db.sql("SELECT COUNT(*) FROM Addresses"), yes ? QString("0") : QString("1"));
+        }
+    }
+
     void dataRowsDriveTheMeasuredDataTables() {
         uitest::TestDatabase db;
         db.sql("INSERT INTO Data (IntIncNo, Name, MeasuredData0) VALUES (11, 'a', X'78DA0300'), (12, 'b', "
