@@ -409,6 +409,9 @@
     <message>
         <source>Reihe &quot;%1&quot; ohne bekannte Datenquelle</source>
         <translation>Series &quot;%1&quot; without a known data source</translation>
+    </message>
+</context>
+<context>
     <name>SystemTemplates</name>
     <message>
         <source>% UEG</source>
