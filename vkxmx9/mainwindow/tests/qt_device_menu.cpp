@@ -751,7 +751,7 @@ private slots:
         QVERIFY(q.exec(
             QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName28, Result28, "
                            "ResultName29, Result29) VALUES ('Tollex', 'CH220001', '60010101', 4, 'C', 2, 'D', 3)")));
-        p.dm->SetProgrammlanguage(3);
+        p.window->ChangeLanguage(3); // as the language menu changes it: texts and the form of numbers
         for (const auto& [family, texts] :
              {std::pair{G::dtKLV, QStringList{"Yes", "1.00"}}, {G::dtTOLLEX, QStringList{"external", "Yes"}}}) {
             p.click(family);
@@ -759,7 +759,7 @@ private slots:
             QTRY_COMPARE(shown->rowCount(), 4);
             QCOMPARE((QStringList{shown->item(2, 1)->text(), shown->item(3, 1)->text()}), texts);
         }
-        p.dm->SetProgrammlanguage(1);
+        p.window->ChangeLanguage(1);
     }
 };
 

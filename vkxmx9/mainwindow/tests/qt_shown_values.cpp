@@ -186,7 +186,9 @@ private slots:
             }
         };
         frame->GrafikButton->click();
-        QVERIFY2(axisLabels.contains(date + QStringLiteral(" 14:05")), qPrintable(axisLabels.join(u'|')));
+        // A measurement shorter than an hour is labelled by its times of day.
+        QVERIFY2(!axisLabels.filter(QRegularExpression(QStringLiteral("^14:0\\d:\\d\\d$"))).isEmpty(),
+                 qPrintable(axisLabels.join(u'|')));
         const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
         int numbers = 0;
         for (const QString& label : std::as_const(axisLabels))
@@ -195,15 +197,15 @@ private slots:
                 QVERIFY2(label.contains(point) && !label.contains(otherPoint), qPrintable(label));
             }
         QVERIFY2(numbers >= 2, qPrintable(axisLabels.join(u'|')));
-        // The system chart's series named in the language.
-        QVERIFY2(seriesNames.contains(language == 1 ? QStringLiteral("Messung 1")
-                                                    : QStringLiteral("Measurement 1")),
+        // The system chart's series named in the language (each filled column behind the series' name).
+        QVERIFY2(seriesNames.contains((language == 1 ? QStringLiteral("Messung 1") : QStringLiteral("Measurement 1")) +
+                                      QStringLiteral(": AD0")),
                  qPrintable(seriesNames.join(u'|')));
 
         // The system report, printed to PDF from its preview.
         QString pdf;
         frame->Templates->showPreview = [&](TfrmReportPreview& w) {
-            w.pdfFileName = [&](const QString& proposed) { return pdf = root.filePath(proposed); };
+            w.pdfFileName = [&](const QString& proposed) { return pdf = root.filePath(QFileInfo(proposed).fileName()); };
             w.PdfButton->click();
         };
         frame->Templates->LadeMenuDruckenUndExport();
