@@ -439,7 +439,7 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
                                                      "14.11.2023 22:23:20")))
         << p.f.ui.messages[0].toStdString();
     EXPECT_TRUE(p.f.ui.messages[0].contains(
-        QStringLiteral("Messung vom: 14.11.23 22:33\r\n/sdcard/Meas/20231114/223320.KJW: Die Datei ist keine "
+        QStringLiteral("Messung vom: 14.11.2023 22:33:20\r\n/sdcard/Meas/20231114/223320.KJW: Die Datei ist keine "
                        "Messung: sie enthält keinen Messungsblock.\r\n")))
         << p.f.ui.messages[0].toStdString();
     EXPECT_EQ(done, Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
