@@ -159,7 +159,7 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
     ASSERT_NE(frame.lbNoOptions, nullptr);
     EXPECT_EQ(frame.lbNoOptions->text(),
               QStringLiteral("Die Einstellungen konnten nicht geladen werden. Bitte wenden "
-                             "sie sich an unser Support-Team!"));
+                             "Sie sich an unser Support-Team!"));
 }
 
 TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevice) {
