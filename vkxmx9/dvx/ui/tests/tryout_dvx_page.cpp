@@ -3,6 +3,7 @@
 // simulator behind it, on the user's folders (XDG_DATA_HOME) where the script put the parametrisation file.
 // Every tab and the configuration editor show the device's settings, and its measurements are read out,
 // stored and shown in detail.
+#include "DisplayText.h"
 #include "DvxTestSupport.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
@@ -84,7 +85,7 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     auto* info = qobject_cast<TFrm_DVXInfo*>(page.activeFrame());
     ASSERT_NE(info, nullptr);
     waitFor([&] { return info->LoadReady() && !info->lbServiceDate->text().isEmpty(); });
-    EXPECT_EQ(info->lbServiceDate->text(), QLocale().toString(QDate(2025, 1, 1), QLocale::ShortFormat));
+    EXPECT_EQ(info->lbServiceDate->text(), DisplayText::date(QDate(2025, 1, 1)));
 
     // Settings: one bar per option with user entries, named by the option's text.
     page.pcMain->setCurrentWidget(page.tbsConfig);
