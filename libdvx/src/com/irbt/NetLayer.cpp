@@ -6,6 +6,7 @@
 #include <boost/chrono.hpp>
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 namespace dvx::com::irbt {
 
@@ -306,6 +307,7 @@ void NetLayer::receiving() {
                     DVX_LOG(logDEBUG3) << "[ net rx ] [ Timeout Receiving ]";
                     fragments.clear();
                     collected = 0;
+                    remainderDue = true;
                     upper().onNetError(NetReceiver::ERROR_RECEIVING);
                     continue;
                 }
@@ -463,6 +465,9 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         sendAck(NetFrame::ACK_SEQNUM, seq);
         fragments.clear();
         collected = 0;
+        // The peer may go on with the message we broke off (our refusal may be lost): a frame of it whose
+        // sequence number wrapped to 0 would look like the beginning of a new message.
+        remainderDue = true;
     };
     if (k > 0 && seq == (k - 1) % 16) {
         if (frame == fragments.back()) {
@@ -480,6 +485,15 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
+    if (k > 0 && seq == 0 && arrived - lastFragmentAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
+        // The sequence number wrapped to 0, as it does at the beginning of a message: the peer may have given
+        // up the message being collected (it takes it this long at least) and begun its next one, which must
+        // not be joined to it. Sooner than that it can only be the next fragment.
+        abandon();
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ Error Transmission, fragment or new message ]";
+        upper().onNetError(NetReceiver::ERROR_RECEIVING);
+        return;
+    }
     if (refuseHeader(frame)) {
         return;
     }
@@ -490,7 +504,9 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (k == 0 && answersOwed == 0) {
+    // A message beginning now may be the rest of one whose reception broke off; it proves nothing.
+    const bool remainder = k == 0 && std::exchange(remainderDue, false);
+    if (k == 0 && answersOwed == 0 && !remainder) {
         answerStandsForAcknowledge(arrived);
     }
     const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
@@ -503,9 +519,13 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     ++framesMoved;
     collected += frame.getPayload().size();
     if (k == 0) {
+        if (remainder) {
+            upper().onNetPossibleRemainder();
+        }
         upper().onNetReceivedStarted();
     }
     fragments.push_back(frame);
+    lastFragmentAt = arrived;
     if (frame.isFragmented()) {
         return;
     }

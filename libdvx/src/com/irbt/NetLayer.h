@@ -175,6 +175,9 @@ private:
     std::vector<uint8_t> deliveredFor; // the request under way at its delivery
     bool deliveredForConstant = false; // and whether its answer never changes
     RepeatWatch answerWatch;
+    // A reception broke off while the peer may still be sending the rest of that message.
+    bool remainderDue = false;
+    Time lastFragmentAt; // when the last fragment collected first arrived
 
     boost::thread sendingThread;
     boost::thread receivingThread;
