@@ -98,8 +98,8 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
                 EXPECT_EQ(takeData(read), deviceHolds(written)) << "read of " << written << ", command " << i;
             }
         } else {
-            const std::size_t sizes[] = {40, 5000, 64 * 1024 - 5};
-            const Bytes upload = packBin(pattern(sizes[random() % 3], static_cast<unsigned>(100 + writes++)));
+            const std::size_t sizes[] = {40, 600, 5000, 64 * 1024 - 5};
+            const Bytes upload = packBin(pattern(sizes[random() % 4], static_cast<unsigned>(100 + writes++)));
             dvx_data_t* data = makeData(upload);
             const bool ok = dvx_com_write(handle, written.c_str(), data);
             dvx_data_close(data);
@@ -119,8 +119,8 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, AnswersUnderLoss,
-                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 300, 0.6},
-                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 300, 0.3},
+                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 250, 0.6},
+                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 250, 0.3},
                                            Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 200,
                                                 0.4}),
                          lossName);

@@ -201,3 +201,39 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
         }
     }
 }
+
+// A write whose answer did not begin in time: the device still has it and answers it later, before anything
+// sent after it. A read that follows first asks for the identity, so that the late answer (whenever it comes,
+// however long after) is known for an earlier one; when it comes too late even for that identity, the read
+// fails instead of taking it, and the next read, once the device has caught up, gets its own answer.
+TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
+    const Bytes content{0xA3, 'a', 'b', 'c'};
+    for (const bool lateForTheIdentity : {false, true}) {
+        SCOPED_TRACE(lateForTheIdentity ? "later than the identity may take" : "before the identity");
+        AppRig rig;
+        auto write = rig.write("/sdcard/1");
+        ASSERT_TRUE(rig.takeRequest());
+        EXPECT_FALSE(write.get()); // no answer within two seconds
+
+        auto read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
+        const auto probe = rig.takeRequest();
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
+        if (lateForTheIdentity) {
+            std::this_thread::sleep_until(probe->at + std::chrono::milliseconds(AppLayer::ANSWER_START_MS + 500));
+        }
+        rig.answer(WRITTEN); // the write's own answer, late
+        rig.answer(IDENTITY);
+        if (lateForTheIdentity) {
+            EXPECT_FALSE(read.get());
+            read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
+        }
+        const auto request = rig.takeRequest();
+        ASSERT_TRUE(request);
+        EXPECT_NE(request->frame.getPayload(), ID_REQUEST);
+        rig.answer(content);
+        const auto got = read.get();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, content);
+    }
+}

@@ -147,6 +147,11 @@ bool AppLayer::accountFor(const std::vector<uint8_t>& message) {
             break;
         }
     }
+    if (found == requests.size() && currentAnswerable && !requests.empty() &&
+        requests.front().role == Role::CURRENT) {
+        // Not what the request asks for, but nothing else is owed: the device's own (unusable) answer to it.
+        found = 0;
+    }
     if (found == requests.size()) {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ answer to no request, discarding ]";
         return false;
@@ -196,8 +201,14 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     if (answersOf(frame.getCommand()) != Answers::IDENTITY && otherAnswersOwed()) {
         // An earlier answer may still come and could not be told from this request's: the device answers an
         // identity request only after it, so everything before the identity's answer is known to be earlier.
-        DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
-        exchange(AppFrame("id"), lock);
+        // A second one when the first one's answer had the bytes of the message before and could be a copy of
+        // it, which settles nothing; the second one's answer is then known for an answer.
+        for (int probe = 0; probe < 2 && otherAnswersOwed() && !closed && !linkFailed; ++probe) {
+            DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
+            if (!exchange(AppFrame("id"), lock)) {
+                break;
+            }
+        }
         if (otherAnswersOwed() || closed || linkFailed) {
             DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ] [ earlier answers unsettled ]";
             return nullptr;
@@ -230,23 +241,14 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
             exchangeCond.wait(lock);
         }
     }
-    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
     // that they were this request's own.
     const bool settle = !frame.hasConstantAnswer();
-    while (exchangeState == SENT && !(settle && doubtful)) {
-        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
-            boost::chrono::steady_clock::now() >= answerDeadline) {
-            break;
-        }
-    }
+    awaitAnswer(lock, ANSWER_START_MS, settle);
     std::unique_ptr<std::vector<uint8_t>> result;
     if (exchangeState == SENT && settle && doubtful) {
         result = settleDoubt(lock);
     } else {
-        while (exchangeState == RECEIVING) {
-            exchangeCond.wait(lock);
-        }
         result = std::move(answer);
     }
     // A request the device may have (its last frame went out) may still be answered, also when we gave up.
@@ -265,6 +267,23 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
         DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ]";
     }
     return result;
+}
+
+void AppLayer::awaitAnswer(boost::unique_lock<boost::mutex>& lock, long startMs, bool untilDoubt) {
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(startMs);
+    for (;;) {
+        if (exchangeState == RECEIVING) {
+            exchangeCond.wait(lock); // a message that began is awaited to its end
+        } else if (exchangeState == SENT && !(untilDoubt && doubtful)) {
+            // The deadline moves when a message that was no answer ended.
+            if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
+                boost::chrono::steady_clock::now() >= answerDeadline) {
+                return;
+            }
+        } else {
+            return;
+        }
+    }
 }
 
 bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
@@ -297,17 +316,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     noteOwed();
     probing = true;
     probeSending = true;
-    const auto deadline =
-        boost::chrono::steady_clock::now() + boost::chrono::milliseconds(2 * ANSWER_START_MS);
-    while (exchangeState == SENT) {
-        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout &&
-            boost::chrono::steady_clock::now() >= deadline) {
-            break;
-        }
-    }
-    while (exchangeState == RECEIVING) {
-        exchangeCond.wait(lock);
-    }
+    awaitAnswer(lock, 2 * ANSWER_START_MS, false);
     probing = false;
     // The next exchange must not take the end of this request's transmission for its own.
     while (probeSending && !closed && !linkFailed) {

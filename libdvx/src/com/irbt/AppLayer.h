@@ -89,6 +89,10 @@ private:
     // Under exchangeMutex: one exchange of `frame` on the slot already held. Leaves the state at RECEIVED or
     // FAILED and the frame's request among the earlier ones when its answer may still come.
     std::unique_ptr<std::vector<uint8_t>> exchange(const AppFrame& frame, boost::unique_lock<boost::mutex>& lock);
+    // Under exchangeMutex, the request sent: waits until its answer arrived, or did not begin within `startMs`
+    // (counted again from the end of each message that was no answer), or (with `untilDoubt`) a possible
+    // repeat of the previous answer was kept aside.
+    void awaitAnswer(boost::unique_lock<boost::mutex>& lock, long startMs, bool untilDoubt);
     // Under exchangeMutex: whether an earlier request may still be answered with bytes that are no identity;
     // such an answer could not be told from the answer to a request that is no identity request.
     bool otherAnswersOwed() const;
