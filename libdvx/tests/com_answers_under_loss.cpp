@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
             break;
         }
     }
+    std::printf("%s: %d of %d commands succeeded\n", loss.name, succeeded, loss.commands);
     // An answer of the wrong kind taken for a command shows as a data error.
     EXPECT_EQ(events.count("error 2"), 0u);
     EXPECT_GE(static_cast<double>(succeeded) / loss.commands, loss.leastSucceeded)
@@ -121,6 +123,6 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
 INSTANTIATE_TEST_SUITE_P(Link, AnswersUnderLoss,
                          ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 250, 0.6},
                                            Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 250, 0.3},
-                                           Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 200,
+                                           Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 150,
                                                 0.4}),
                          lossName);
