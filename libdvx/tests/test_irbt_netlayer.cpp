@@ -437,26 +437,36 @@ TEST(NetLayer, MessageAfterABrokenOneIsMarkedAsAPossibleRemainder) {
     }
 }
 
-// 17 fragments: the 17th has the sequence number 0 again, like the first frame of a message. Arriving soon after
-// the 16th it can only continue the message; arriving as late as the peer may give up the message and begin
-// its next one (three attempts of a frame), it is refused and the message ends with a receive error, so that
-// two messages are never joined into one.
+// 17 fragments: the 17th has the sequence number 0 again, like the first frame of a message. While the peer has
+// another answer to send after this one, a 17th arriving as late as the peer may have given up the message and
+// begun that next answer (three attempts of a frame, counted from the fragment before the last) is refused and
+// the message ends with a receive error, so that two messages are never joined into one. Sooner, or with
+// nothing else to send, it can only continue the message.
 TEST(NetLayer, WrappedSequenceNumberLateAsAGiveUpIsRefused) {
-    for (const bool late : {false, true}) {
-        SCOPED_TRACE(late ? "late" : "prompt");
+    struct Case {
+        const char* name;
+        unsigned answersOwed;
+        bool late;
+        bool refused;
+    };
+    const Case cases[] = {{"prompt, another answer owed", 1, false, false},
+                          {"late, another answer owed", 1, true, true},
+                          {"late, nothing else owed", 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         PeerRig rig;
+        rig.net.setAnswersOwed(c.answersOwed);
         for (uint8_t seq = 0; seq < 16; ++seq) {
             rig.peerSend(makeFrame(NetFrame::DAT, seq, {seq}, true));
             ASSERT_TRUE(rig.peer.next());
         }
-        const auto sixteenth = Clock::now();
-        if (late) {
-            std::this_thread::sleep_until(sixteenth + std::chrono::milliseconds(NetLayer::PEER_GIVE_UP_MS));
+        if (c.late) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(NetLayer::PEER_GIVE_UP_MS));
         }
         rig.peerSend(makeFrame(NetFrame::DAT, 0, {16}));
         const auto answer = rig.peer.next();
         ASSERT_TRUE(answer);
-        if (late) {
+        if (c.refused) {
             EXPECT_EQ(answer->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_SEQNUM}, false, true));
             const auto error = rig.events.waitFor(Recorder::Error);
             ASSERT_TRUE(error);

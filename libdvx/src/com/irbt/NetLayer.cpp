@@ -485,10 +485,13 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (k > 0 && seq == 0 && arrived - lastFragmentAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
-        // The sequence number wrapped to 0, as it does at the beginning of a message: the peer may have given
-        // up the message being collected (it takes it this long at least) and begun its next one, which must
-        // not be joined to it. Sooner than that it can only be the next fragment.
+    if (k > 1 && seq == 0 && answersOwed > 0 &&
+        arrived - previousFragmentAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
+        // The sequence number wrapped to 0, as it does at the beginning of a message, while the peer has
+        // another answer to send after this one: it may have given up the message being collected and begun
+        // the next, which must not be joined to it. Giving up takes it this long at least from its first
+        // attempt at the last fragment collected, which it made after we had the fragment before; sooner it
+        // can only be the next fragment.
         abandon();
         DVX_LOG(logDEBUG3) << "[ net rx ] [ Error Transmission, fragment or new message ]";
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
@@ -525,6 +528,7 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetReceivedStarted();
     }
     fragments.push_back(frame);
+    previousFragmentAt = lastFragmentAt;
     lastFragmentAt = arrived;
     if (frame.isFragmented()) {
         return;

@@ -177,7 +177,8 @@ private:
     RepeatWatch answerWatch;
     // A reception broke off while the peer may still be sending the rest of that message.
     bool remainderDue = false;
-    Time lastFragmentAt; // when the last fragment collected first arrived
+    Time lastFragmentAt;     // when the last fragment collected first arrived
+    Time previousFragmentAt; // and the one before it
 
     boost::thread sendingThread;
     boost::thread receivingThread;
