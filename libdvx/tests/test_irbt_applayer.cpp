@@ -204,12 +204,12 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
 
 // A write whose answer did not begin in time: the device still has it and answers it later, before anything
 // sent after it. A read that follows first asks for the identity, so that the late answer (whenever it comes,
-// however long after) is known for an earlier one; when it comes too late even for that identity, the read
-// fails instead of taking it, and the next read, once the device has caught up, gets its own answer.
+// however long after) is known for an earlier one; when it comes even after that identity request gave up, the
+// read asks again, and takes only the answer that follows the identity.
 TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
     const Bytes content{0xA3, 'a', 'b', 'c'};
-    for (const bool lateForTheIdentity : {false, true}) {
-        SCOPED_TRACE(lateForTheIdentity ? "later than the identity may take" : "before the identity");
+    for (const bool afterTheFirstIdentity : {false, true}) {
+        SCOPED_TRACE(afterTheFirstIdentity ? "after the first identity request gave up" : "in time");
         AppRig rig;
         auto write = rig.write("/sdcard/1");
         ASSERT_TRUE(rig.takeRequest());
@@ -219,15 +219,13 @@ TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
         const auto probe = rig.takeRequest();
         ASSERT_TRUE(probe);
         EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
-        if (lateForTheIdentity) {
-            std::this_thread::sleep_until(probe->at + std::chrono::milliseconds(AppLayer::ANSWER_START_MS + 500));
+        if (afterTheFirstIdentity) {
+            const auto again = rig.takeRequest(); // once the first one had no answer in time
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->frame.getPayload(), ID_REQUEST);
         }
         rig.answer(WRITTEN); // the write's own answer, late
-        rig.answer(IDENTITY);
-        if (lateForTheIdentity) {
-            EXPECT_FALSE(read.get());
-            read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
-        }
+        rig.answer(IDENTITY); // (the answer to a second identity request is lost on the way)
         const auto request = rig.takeRequest();
         ASSERT_TRUE(request);
         EXPECT_NE(request->frame.getPayload(), ID_REQUEST);

@@ -201,13 +201,12 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     if (answersOf(frame.getCommand()) != Answers::IDENTITY && otherAnswersOwed()) {
         // An earlier answer may still come and could not be told from this request's: the device answers an
         // identity request only after it, so everything before the identity's answer is known to be earlier.
-        // A second one when the first one's answer had the bytes of the message before and could be a copy of
-        // it, which settles nothing; the second one's answer is then known for an answer.
-        for (int probe = 0; probe < 2 && otherAnswersOwed() && !closed && !linkFailed; ++probe) {
+        // An identity with the bytes of the message delivered last may be the device's copy of that one, which
+        // settles nothing: after an identity the device is first asked for the root folder's entry, so that
+        // the identity that follows stands apart from the message before it.
+        for (int round = 0; round < 3 && otherAnswersOwed() && !closed && !linkFailed; ++round) {
             DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
-            if (!exchange(AppFrame("id"), lock)) {
-                break;
-            }
+            exchange(lastDeliveredIdentity ? AppFrame("fs", "/") : AppFrame("id"), lock);
         }
         if (otherAnswersOwed() || closed || linkFailed) {
             DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ] [ earlier answers unsettled ]";
@@ -230,7 +229,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
-    payload.constantAnswer = frame.hasConstantAnswer();
     requests.push_back(Request{answersOf(frame.getCommand()), Role::CURRENT});
     noteOwed();
     const bool accepted = sender->netSend(std::move(payload));
@@ -308,7 +306,6 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
     NetSender::Payload payload = sender->createPayload();
     AppFrame("id").unload(*payload.data);
-    payload.constantAnswer = true;
     if (!sender->netSend(std::move(payload))) {
         return nullptr;
     }
@@ -394,6 +391,7 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    lastDeliveredIdentity = isIdentity(*message);
     if (possibleRemainder) {
         // Perhaps the rest of a message whose beginning was lost: no answer to anything.
         possibleRemainder = false;

@@ -142,6 +142,7 @@ private:
     bool askingIdentity = false; // the exchange under way asks for the identity
     bool probing = false;
     bool probeSending = false;      // that identity request is still being transmitted
+    bool lastDeliveredIdentity = false; // the message the net layer delivered last was an identity
     bool beganWhileWaiting = false; // the message being received began while the request waited for its answer
     boost::chrono::steady_clock::time_point answerBegan;
 };

@@ -212,8 +212,6 @@ void NetLayer::sending() {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 lastFrameAt = Time();
                 requestOutAt = Time();
-                request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
-                requestConstant = payload.constantAnswer;
             }
             payload.data.reset();
             bytesSent = 0;
@@ -344,21 +342,19 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         return COPY_NONE;
     }
     bool requestOut = false;
-    bool sameConstant = false;
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         // A request went out after the message delivered last arrived, before this frame: it may answer it.
         requestOut = requestOutAt != Time() && requestOutAt > deliveredAt && arrived >= requestOutAt;
-        // When the same request with a constant answer (the identity) was sent again since, these bytes are
-        // its answer, whether the peer repeats them or answers anew.
-        sameConstant = requestOut && requestConstant && deliveredForConstant && request == deliveredFor;
     }
     // Only the first frame of a message has sequence number 0: another one cannot begin a new message.
     if (frame.getSeqNumber() != 0 || !requestOut) {
         deliveredWatch.copySeen(arrived);
         return COPY_CERTAIN;
     }
-    return sameConstant ? COPY_NONE : COPY_POSSIBLE;
+    // Also when the request asks again for something that never changes (the identity): the bytes answer it
+    // either way, but the layer above must not count the peer's copy as a further answer.
+    return COPY_POSSIBLE;
 }
 
 void NetLayer::noteDelivered(const NetFrame& last, Time arrived) {
@@ -367,8 +363,6 @@ void NetLayer::noteDelivered(const NetFrame& last, Time arrived) {
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         deliveredAt = arrived;
-        deliveredFor = request;
-        deliveredForConstant = requestConstant;
     }
     noteQuiet();
 }

@@ -166,14 +166,10 @@ private:
     Time quietUntil;               // no request leaves before then (a copy of the last answer may come)
     bool replying = false;         // the receiving thread is answering a data frame
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
-    std::vector<uint8_t> request;  // bytes of the message taken last
-    bool requestConstant = false;  // and whether its answer never changes
 
     // The message delivered last and the command answer taken last (receiving thread only).
     RepeatWatch deliveredWatch;        // its last frame
     Time deliveredAt;                  // when its last frame arrived
-    std::vector<uint8_t> deliveredFor; // the request under way at its delivery
-    bool deliveredForConstant = false; // and whether its answer never changes
     RepeatWatch answerWatch;
     // A reception broke off while the peer may still be sending the rest of that message.
     bool remainderDue = false;

@@ -20,8 +20,6 @@ public:
     struct Payload {
         std::unique_ptr<std::vector<uint8_t>> data;
         uint8_t retry = 2; // repetitions of each data frame after its first failed attempt
-        // The message asks for something that never changes: asked again, it gets the same answer.
-        bool constantAnswer = false;
     };
 
     // A fresh, empty message with the default retry count.
