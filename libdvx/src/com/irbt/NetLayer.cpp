@@ -227,6 +227,7 @@ void NetLayer::sending() {
                     boost::lock_guard<boost::mutex> lock(finalMutex);
                     awaitingLastAck = true;
                     answerStarted = false;
+                    lastAckArrived = false;
                     lastSeq = frame.getSeqNumber();
                     lastFramePending = true;
                 }
@@ -317,6 +318,7 @@ void NetLayer::receiving() {
             }
             switch (frame.getFrameType()) {
             case NetFrame::ACK:
+                noteAcknowledge(frame);
                 ackHolder.put(frame);
                 break;
             case NetFrame::CMD:
@@ -402,6 +404,30 @@ void NetLayer::awaitQuiet() {
             finalCond.wait_until(lock, quietUntil);
         }
     }
+}
+
+void NetLayer::noteAcknowledge(const NetFrame& ack) {
+    boost::lock_guard<boost::mutex> lock(finalMutex);
+    if (awaitingLastAck && lastFrameAt != Time() && ack.getSeqNumber() == lastSeq &&
+        !ack.getPayload().empty() && ack.getPayload()[0] == NetFrame::ACK_ACK) {
+        lastAckArrived = true;
+    }
+}
+
+void NetLayer::awaitRequestReported(Time arrived) {
+    unsigned finished = 0;
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        if (!awaitingLastAck || !lastAckArrived || lastFrameAt == Time() || arrived < lastFrameAt) {
+            return;
+        }
+        finished = messagesFinished;
+    }
+    // The acknowledge arrived before this frame: the request is about to be reported as sent, and the message
+    // beginning now is reported after it.
+    boost::unique_lock<boost::mutex> lock(finalMutex);
+    finalCond.wait_for(lock, boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS),
+                       [&] { return messagesFinished != finished; });
 }
 
 void NetLayer::answerStandsForAcknowledge(Time arrived) {
@@ -505,6 +531,8 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     const bool remainder = k == 0 && std::exchange(remainderDue, false);
     if (k == 0 && answersOwed == 0 && !remainder) {
         answerStandsForAcknowledge(arrived);
+    } else if (k == 0) {
+        awaitRequestReported(arrived);
     }
     const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
     if (negotiated != NetFrame::BUFFER_128 && frame.isFragmented() &&

@@ -119,6 +119,12 @@ private:
     // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
     // the sending thread that acknowledge and waits until it has reported the message as sent.
     void answerStandsForAcknowledge(Time arrived);
+    // The receiving thread took an acknowledge frame.
+    void noteAcknowledge(const NetFrame& ack);
+    // A message begins while the acknowledge of our request's last frame has arrived but the request is not
+    // reported as sent yet (the two came together): waits until it is, so that the message is not taken for
+    // one that began before the request was complete.
+    void awaitRequestReported(Time arrived);
     void commanding();
     void handleCmd(const NetFrame& frame);
 
@@ -160,6 +166,7 @@ private:
     boost::condition_variable finalCond;
     bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
     bool answerStarted = false;    // the peer began its answer meanwhile
+    bool lastAckArrived = false;   // the peer's acknowledge of that last frame arrived
     uint8_t lastSeq = 0;           // sequence number of that last frame
     Time lastFrameAt;              // when the last frame of the message under way first went out
     Time requestOutAt;             // when the first frame of the message taken last was handed out
