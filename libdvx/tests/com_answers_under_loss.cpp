@@ -1,6 +1,7 @@
-// Mixed commands over a link that loses and damages frames in both directions, through the C interface against
-// the python3 device simulator on a pseudo-terminal: a command may fail, but it never returns the answer of
-// another command (an earlier one given up, the rest of a broken answer, a copy of the previous one).
+// Mixed commands over a link that loses and damages frames in both directions, through the C interface
+// against the python3 device simulator on a pseudo-terminal: a command may fail, but it never returns the
+// answer of another command (an earlier one given up, the rest of a broken answer, a copy of the previous
+// one).
 #include "DvxSimulator.h"
 #include "support/ComEvents.h"
 
@@ -28,12 +29,15 @@ struct Loss {
     const char* lateMax; // seconds
     unsigned seed;
     int commands;
-    double leastSucceeded; // the share of commands that must still succeed (a floor well below what runs reach)
+    double
+        leastSucceeded; // the share of commands that must still succeed (a floor well below what runs reach)
 };
 
 class AnswersUnderLoss : public ::testing::TestWithParam<Loss> {};
 
-std::string lossName(const ::testing::TestParamInfo<Loss>& info) { return info.param.name; }
+std::string lossName(const ::testing::TestParamInfo<Loss>& info) {
+    return info.param.name;
+}
 
 } // namespace
 

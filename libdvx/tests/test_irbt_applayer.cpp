@@ -204,8 +204,8 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
 
 // A write whose answer did not begin in time: the device still has it and answers it later, before anything
 // sent after it. A read that follows first asks for the identity, so that the late answer (whenever it comes,
-// however long after) is known for an earlier one; when it comes even after that identity request gave up, the
-// read asks again, and takes only the answer that follows the identity.
+// however long after) is known for an earlier one; when it comes even after that identity request gave up,
+// the read asks again, and takes only the answer that follows the identity.
 TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
     const Bytes content{0xA3, 'a', 'b', 'c'};
     for (const bool afterTheFirstIdentity : {false, true}) {
@@ -224,7 +224,7 @@ TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
             ASSERT_TRUE(again);
             EXPECT_EQ(again->frame.getPayload(), ID_REQUEST);
         }
-        rig.answer(WRITTEN); // the write's own answer, late
+        rig.answer(WRITTEN);  // the write's own answer, late
         rig.answer(IDENTITY); // (the answer to a second identity request is lost on the way)
         const auto request = rig.takeRequest();
         ASSERT_TRUE(request);

@@ -390,9 +390,9 @@ TEST(NetLayer, OrderErrorsRefuseWithSeqnumAndEndTheMessage) {
     }
 }
 
-// After a message whose reception broke off, the peer may go on with it (our refusal may be lost); a frame of it
-// whose sequence number wrapped to 0 would begin what looks like a new message. The message that begins next
-// is therefore reported as a possible remainder, once; messages after a complete one are not.
+// After a message whose reception broke off, the peer may go on with it (our refusal may be lost); a frame of
+// it whose sequence number wrapped to 0 would begin what looks like a new message. The message that begins
+// next is therefore reported as a possible remainder, once; messages after a complete one are not.
 TEST(NetLayer, MessageAfterABrokenOneIsMarkedAsAPossibleRemainder) {
     constexpr auto STARTED = Recorder::ReceiveStarted;
     constexpr auto MARKED = Recorder::PossibleRemainder;
@@ -437,11 +437,11 @@ TEST(NetLayer, MessageAfterABrokenOneIsMarkedAsAPossibleRemainder) {
     }
 }
 
-// 17 fragments: the 17th has the sequence number 0 again, like the first frame of a message. While the peer has
-// another answer to send after this one, a 17th arriving as late as the peer may have given up the message and
-// begun that next answer (three attempts of a frame, counted from the fragment before the last) is refused and
-// the message ends with a receive error, so that two messages are never joined into one. Sooner, or with
-// nothing else to send, it can only continue the message.
+// 17 fragments: the 17th has the sequence number 0 again, like the first frame of a message. While the peer
+// has another answer to send after this one, a 17th arriving as late as the peer may have given up the
+// message and begun that next answer (three attempts of a frame, counted from the fragment before the last)
+// is refused and the message ends with a receive error, so that two messages are never joined into one.
+// Sooner, or with nothing else to send, it can only continue the message.
 TEST(NetLayer, WrappedSequenceNumberLateAsAGiveUpIsRefused) {
     struct Case {
         const char* name;

@@ -201,9 +201,9 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     if (answersOf(frame.getCommand()) != Answers::IDENTITY && otherAnswersOwed()) {
         // An earlier answer may still come and could not be told from this request's: the device answers an
         // identity request only after it, so everything before the identity's answer is known to be earlier.
-        // An identity with the bytes of the message delivered last may be the device's copy of that one, which
-        // settles nothing: after an identity the device is first asked for the root folder's entry, so that
-        // the identity that follows stands apart from the message before it.
+        // An identity with the bytes of the message delivered last may be the device's copy of that one,
+        // which settles nothing: after an identity the device is first asked for the root folder's entry, so
+        // that the identity that follows stands apart from the message before it.
         for (int round = 0; round < 3 && otherAnswersOwed() && !closed && !linkFailed; ++round) {
             DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
             exchange(lastDeliveredIdentity ? AppFrame("fs", "/") : AppFrame("id"), lock);
@@ -411,8 +411,7 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         }
         // Never taken for an answer as it stands; kept while a request waits for its answer, when no earlier
         // answer may still come (else nothing could prove it this request's).
-        const bool onlyCurrent =
-            requests.size() == 1 && requests.front().role == Role::CURRENT;
+        const bool onlyCurrent = requests.size() == 1 && requests.front().role == Role::CURRENT;
         if ((exchangeState == SENDING || exchangeState == SENT) && !probing && onlyCurrent) {
             DVX_LOG(logDEBUG2) << "[ app rx ] [ possible repeat of the previous answer, kept aside ]";
             doubtful = std::move(message);

@@ -67,7 +67,8 @@ private:
     enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
 
     // What the answer to a request can look like: the identity asks for an identity record; a read or a
-    // listing may hand back any bytes; every other answer (a boolean, a map, nil) is never an identity record.
+    // listing may hand back any bytes; every other answer (a boolean, a map, nil) is never an identity
+    // record.
     enum class Answers { IDENTITY, ANYTHING, NO_IDENTITY };
     // A request whose answer the device may still send: one given up earlier, the request under way, or an
     // identity request sent to decide about the request under way. The device answers in the order it took
@@ -88,10 +89,11 @@ private:
     void setState(int state);
     // Under exchangeMutex: one exchange of `frame` on the slot already held. Leaves the state at RECEIVED or
     // FAILED and the frame's request among the earlier ones when its answer may still come.
-    std::unique_ptr<std::vector<uint8_t>> exchange(const AppFrame& frame, boost::unique_lock<boost::mutex>& lock);
-    // Under exchangeMutex, the request sent: waits until its answer arrived, or did not begin within `startMs`
-    // (counted again from the end of each message that was no answer), or (with `untilDoubt`) a possible
-    // repeat of the previous answer was kept aside.
+    std::unique_ptr<std::vector<uint8_t>> exchange(const AppFrame& frame,
+                                                   boost::unique_lock<boost::mutex>& lock);
+    // Under exchangeMutex, the request sent: waits until its answer arrived, or did not begin within
+    // `startMs` (counted again from the end of each message that was no answer), or (with `untilDoubt`) a
+    // possible repeat of the previous answer was kept aside.
     void awaitAnswer(boost::unique_lock<boost::mutex>& lock, long startMs, bool untilDoubt);
     // Under exchangeMutex: whether an earlier request may still be answered with bytes that are no identity;
     // such an answer could not be told from the answer to a request that is no identity request.
@@ -141,9 +143,10 @@ private:
     std::unique_ptr<std::vector<uint8_t>> doubtful;
     bool askingIdentity = false; // the exchange under way asks for the identity
     bool probing = false;
-    bool probeSending = false;      // that identity request is still being transmitted
+    bool probeSending = false;          // that identity request is still being transmitted
     bool lastDeliveredIdentity = false; // the message the net layer delivered last was an identity
-    bool beganWhileWaiting = false; // the message being received began while the request waited for its answer
+    bool beganWhileWaiting =
+        false; // the message being received began while the request waited for its answer
     boost::chrono::steady_clock::time_point answerBegan;
 };
 

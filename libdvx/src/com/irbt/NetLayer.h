@@ -175,8 +175,8 @@ private:
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
 
     // The message delivered last and the command answer taken last (receiving thread only).
-    RepeatWatch deliveredWatch;        // its last frame
-    Time deliveredAt;                  // when its last frame arrived
+    RepeatWatch deliveredWatch; // its last frame
+    Time deliveredAt;           // when its last frame arrived
     RepeatWatch answerWatch;
     // A reception broke off while the peer may still be sending the rest of that message.
     bool remainderDue = false;
