@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -100,6 +101,10 @@ TEST_F(ProgramFixture, WindowShowsTheSourceAndTheTable) {
         {settings.path(), fixture(QStringLiteral("tables/Export.VJK")), QStringLiteral("x")}));
     window.show();
     EXPECT_EQ(window.windowTitle(), "MX9 Converter");
+    // Centred on the screen (to a few pixels of rounding), not at its top left corner.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 8)
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
     EXPECT_EQ(window.Lb_ConvTitle->text(), "Converting Export.VJK");
     EXPECT_EQ(window.Lb_Count->text(), "0");
     QElapsedTimer t;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -34,6 +35,9 @@ ConverterWindow::ConverterWindow(ConverterArguments arguments, QWidget* parent)
     grid->addWidget(Lb_Count, 3, 0, Qt::AlignRight);
     grid->addWidget(new QLabel(QStringLiteral("of"), this), 3, 1, Qt::AlignCenter);
     grid->addWidget(Lb_Total, 3, 2, Qt::AlignLeft);
+    // Centred on the screen, as a window that the main program's user waits on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 ConverterWindow::~ConverterWindow() = default;

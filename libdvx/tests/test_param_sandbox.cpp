@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/ParamFixture.h"
 
+#include "param/ConfigurationMigrator.h"
 #include "param/LuaSandbox.h"
 #include "param/ScriptBindings.h"
 
@@ -136,4 +137,94 @@ TEST(ScriptSandbox, MigrationScriptsHaveBit32AndTheTimeFunctions) {
         set.get(), set.get(), error))
         << error;
     EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 32u);
+}
+
+// Work done inside library functions is not seen by the instruction budget: each of these scripts spends its
+// time in string functions. Every one ends with its error well before the test's own timeout.
+TEST(ScriptSandbox, RunawayLibraryCallsEndWithinTheTimeLimit) {
+    auto set =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    const Case runaways[] = {
+        {"empty text repeated without end", "for i = 1, 1e9 do string.rep('', 2^31 - 1) end",
+         "instruction budget"},
+        {"empty separator and text repeated", "for i = 1, 1e9 do string.rep('', 2^31 - 1, '') end",
+         "instruction budget"},
+        {"backtracking search", "local s = string.rep('a', 5000)\nreturn string.find(s, '.-.-.-.-b')",
+         ":2: string.find: pattern too complex"},
+        {"backtracking match", "local s = string.rep('a', 100000)\nreturn s:match('(a*)(a*)b')",
+         ":2: string.match: pattern too complex"},
+        {"backtracking substitution", "local s = string.rep(' ', 100000)\nreturn s:gsub('%s*%s*x', '')",
+         ":2: string.gsub: pattern too complex"},
+        {"backtracking iteration", "for w in string.rep('a', 100000):gmatch('a-a-b') do end",
+         ":1: string.gmatch: pattern too complex"},
+        {"allowed searches in a loop", "local s = string.rep('a', 2000)\nwhile true do s:find('a-b') end",
+         ":2: script exceeded its time limit"},
+        {"large upper-casing in a loop",
+         "local s = string.rep('x', 2^20)\nwhile true do local u = s:upper() end",
+         ":2: script exceeded its time limit"},
+        {"large copies in a loop", "local s = string.rep('x', 2^22)\nwhile true do local t = s .. 'y' end",
+         ":2: script exceeded its time limit"},
+        {"time limit caught by pcall",
+         "local s = string.rep('x', 2^20)\nwhile true do pcall(function() while true do s:lower() end end) "
+         "end",
+         "script exceeded its time limit"},
+    };
+    for (const Case& c : runaways) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_FALSE(runMigrationEnvironment(c.script, set.get(), set.get(), error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4 * LuaSandbox::timeLimit) << c.name;
+    }
+    // Through the migration: the error names the script and the line that ran out.
+    const std::string script = "local s = string.rep('x', 2^20)\nwhile true do s:upper() end";
+    auto older = dvxtest::makeSet(1, 1, {}, {{"A"}});
+    auto newer = dvxtest::makeSet(1, 2, {}, {{"A"}});
+    newer->setScript(script);
+    try {
+        MigrationScript().run(older.get(), newer.get());
+        ADD_FAILURE() << "the script ran to its end";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("This luascript '" + script + "' is invalid: "),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find(":2: script exceeded its time limit"), std::string::npos)
+            << e.what();
+    }
+}
+
+// The bounded string functions give the library's own results, plain searches in linear time included.
+TEST(ScriptSandbox, BoundedStringFunctionsKeepTheirResults) {
+    auto set =
+        dvxtest::makeSet(1, 1, {}, {{"A", "result = true", {{"n", new ConfigurationUint32(0, 0, 9)}}}});
+    std::string error;
+    EXPECT_TRUE(runMigrationEnvironment(
+        "assert(string.rep('ab', 3, ',') == 'ab,ab,ab' and ('x'):rep(0) == '' and ('x'):rep(-1) == '')\n"
+        "assert(string.rep('', 5, '-') == '----' and string.rep('', 5) == '')\n"
+        "local a, b = ('hello world'):find('o w') assert(a == 5 and b == 7)\n"
+        "a, b = ('a.b.c'):find('.', 3, true) assert(a == 4 and b == 4)\n"
+        "a, b = ('abcabc'):find('bc', -3) assert(a == 5 and b == 6)\n"
+        "a, b = ('abc'):find('', 10) assert(a == nil)\n"
+        "a, b = ('abc'):find('', 4) assert(a == 4 and b == 3)\n"
+        "a, b = ('abc'):find('', -100) assert(a == 1 and b == 0)\n"
+        "assert(('abc'):find('x', 1, true) == nil)\n"
+        "local big = string.rep('a', 2^21)\n"
+        "assert(big:find(string.rep('a', 2^20) .. 'b', 1, true) == nil)\n"
+        "assert(big:find(string.rep('a', 2^20) .. 'b') == nil)\n"
+        "local k, v = ('key = value'):match('^(%w+)%s*=%s*(%w+)$') assert(k == 'key' and v == 'value')\n"
+        "local text, n = ('a  b   c'):gsub('%s+', ' ') assert(text == 'a b c' and n == 2)\n"
+        "assert(('[1.2.3]'):match('%[([%d%.]+)%]') == '1.2.3' and ('THE (quick) fox'):find('%f[%a]%a+', 5) "
+        "== 6)\n"
+        "local t = {} for w in ('one two three'):gmatch('%a+') do t[#t + 1] = w end assert(#t == 3 and t[3] "
+        "== 'three')\n"
+        "assert(('x(a(b)c)y'):match('%b()') == '(a(b)c)' and ('abab'):match('(ab)%1') == 'ab')\n"
+        "assert(string.rep(' ', 100000):gsub('%s+', '') == '')\n"
+        "assert(('AbC'):upper() == 'ABC' and ('AbC'):lower() == 'abc' and ('abc'):reverse() == 'cba')\n"
+        "assert(string.format('%5.1f|%s', 1.25, 'x') == '  1.2|x' and ('abc'):sub(2) == 'bc' and "
+        "('abc'):byte(3) == 99)\n"
+        "assert(pcall(string.find, nil, 'x') == false and pcall(string.rep) == false)\n"
+        "confifTo:getEntry('n'):setValue(5)",
+        set.get(), set.get(), error))
+        << error;
+    EXPECT_EQ(static_cast<ConfigurationUint32*>(set->getConfigurationEntry(keyOf("n")))->getValue(), 5u);
 }

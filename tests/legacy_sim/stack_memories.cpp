@@ -288,6 +288,16 @@ void loadTollexDevice(LegacyDevice& device, Family family) {
     names[22] = "Druckpr\x81"
                 "fung frei"; // the device keeps its names in its OEM code page
     placeStackNames(device, 1, kTollexNameBase, names);
+    // The device's menu editor keeps a name shorter than its 21 bytes with a line feed and blanks after it;
+    // the 4 bytes that follow belong to no name and hold whatever the device left there.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && names[i].size() < 21) {
+            std::string record = names[i] + '\n';
+            record.resize(21, ' ');
+            record += "\xFF\x7F"
+                      "AB";
+            fill(device, kTollexNameBase + 27 * static_cast<std::uint32_t>(i), record);
+        }
     placeStack(device, kR593Top, kR593DataStart, tollexStackMeasurements());
 }
 

@@ -10,9 +10,11 @@ one JSON line {"method", "path", "headers", "body_b64"}, header names in lower c
 recorded only as its SHA-256 digest, so that no log holds a token.
 An answer can also misbehave as servers and networks do:
   "zeros": N          the body is N zero bytes (made in chunks, compressed as they go with "gzip")
+  "noise": N          the body is N bytes that do not compress (the same bytes every time)
   "length": N         the Content-Length announced, whatever the body holds
   "no_length": true   no Content-Length: the body ends when the connection closes
   "cut": N            the connection is closed after N bytes of the body
+  "cut_end": N        the connection is closed N bytes before the end of the body (as sent, compressed or not)
   "trickle": S        one byte of the body every S seconds
 Prints the port on the first line of standard output, then serves until standard input closes or the process
 is ended. Only 127.0.0.1 is bound.
@@ -69,6 +71,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         chunks = self._chunks(answer, data)
         if answer.get("gzip"):
             self.send_header("Content-Encoding", "gzip")
+        if "cut_end" in answer:
+            whole = b"".join(chunks)
+            chunks = [whole[:max(0, len(whole) - answer["cut_end"])]]
         if "length" in answer:
             self.send_header("Content-Length", str(answer["length"]))
         elif answer.get("no_length"):
@@ -91,6 +96,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 while left > 0:
                     yield block[:min(left, len(block))]
                     left -= len(block)
+            elif "noise" in answer:
+                out = bytearray()
+                counter = 0
+                while len(out) < answer["noise"]:
+                    out += hashlib.sha256(counter.to_bytes(8, "little")).digest()
+                    counter += 1
+                yield bytes(out[:answer["noise"]])
             else:
                 yield data
         if not answer.get("gzip"):

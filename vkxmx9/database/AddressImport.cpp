@@ -1,15 +1,19 @@
 #include "AddressImport.h"
 
+#include "AddressSources.h"
+
 #include "DatabaseError.h"
 #include "MeasuredDataExport.h"
 #include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "RegularFile.h"
 #include "SchemaSql.h"
+#include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,6 +133,8 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
     const QString quote = o.value(u"quote").toString(QString(s.quote));
     s.quote = quote.size() == 1 ? quote[0] : QChar();
     s.captions = o.value(u"captions").toBool(true);
+    if (AddressImport::encodings().contains(o.value(u"encoding").toString()))
+        s.encoding = o.value(u"encoding").toString();
     for (const QJsonValue& m : o.value(u"mapping").toArray()) {
         // A column number is taken only as a whole number within the range; anything else would silently
         // become another column.
@@ -139,9 +145,10 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
             if (error)
                 *error = text("%1: Die Spaltennummer %2 liegt nicht zwischen 1 und %3.")
                              .arg(fileName,
-                                  column.isDouble() ? QString::number(c + 1, 'g', 17)
-                                                    : QString::fromUtf8(QJsonDocument(QJsonArray{column})
-                                                                            .toJson(QJsonDocument::Compact)),
+                                  column.isDouble()
+                                      ? QString::number(c + 1, 'g', 17)
+                                      : QString::fromUtf8(
+                                            QJsonDocument(QJsonArray{column}).toJson(QJsonDocument::Compact)),
                                   QString::number(AddressImport::MaxSourceColumns));
             return std::nullopt;
         }
@@ -160,6 +167,7 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
                         {"fieldSeparator", fieldSeparator},
                         {"quote", quote.isNull() ? QString() : QString(quote)},
                         {"captions", captions},
+                        {"encoding", encoding},
                         {"mapping", map}};
     return writeSpecificationDocument(fileName, o, error);
 }
@@ -174,8 +182,14 @@ constexpr qint64 ChunkBytes = 1 << 16;
 
 } // namespace
 
+QStringList encodings() {
+    return {QStringLiteral("UTF-8"), QStringLiteral("Windows-1252")};
+}
+
 SourceReader::SourceReader(const ImportSpecification& spec)
-    : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote) {}
+    : m_sep(spec.fieldSeparator.isEmpty() ? QStringLiteral(";") : spec.fieldSeparator), m_quote(spec.quote),
+      m_decoder(spec.encoding == u"Windows-1252" ? QStringDecoder("windows-1252")
+                                                 : QStringDecoder(QStringDecoder::Utf8)) {}
 
 SourceReader::~SourceReader() {
     if (m_fd >= 0)
@@ -258,10 +272,11 @@ bool SourceReader::next(QStringList& out) {
             return true;
         }
         if (i - recordStart > MaxRecordChars)
-            return malformed(quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
-                                    : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
-                                          .arg(m_line)
-                                          .arg(MaxRecordChars));
+            return malformed(
+                quoted ? text("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.").arg(quoteLine)
+                       : text("Zeile %1: Der Datensatz ist länger als %2 Zeichen.")
+                             .arg(m_line)
+                             .arg(MaxRecordChars));
         const QChar c = m_buffer[i];
         if (quoted) {
             if (c == m_quote) {
@@ -281,7 +296,8 @@ bool SourceReader::next(QStringList& out) {
             ++i;
             continue;
         }
-        if (c == m_sep[0] && available(m_sep.size()) && QStringView(m_buffer).sliced(i, m_sep.size()) == m_sep) {
+        if (c == m_sep[0] && available(m_sep.size()) &&
+            QStringView(m_buffer).sliced(i, m_sep.size()) == m_sep) {
             record << field;
             field.clear();
             any = true;
@@ -332,6 +348,13 @@ bool SourceReader::next(QStringList& out) {
 
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error, qsizetype maxRecords) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(fileName);
+        kind != AddressSources::Kind::Text) {
+        std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error);
+        if (records && maxRecords >= 0 && records->size() > maxRecords)
+            records->resize(maxRecords);
+        return records;
+    }
     SourceReader reader(spec);
     if (!reader.open(fileName, error))
         return std::nullopt;
@@ -365,6 +388,15 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         const SqlRow row(dm, Table);
         QList<int> fields;
         QStringList columns;
+        // Fields are named to the user by their captions, as the address list shows them.
+        QHash<QString, QString> fieldCaptions;
+        {
+            TableFieldSource source(dm, Table);
+            source.AdressenAfterOpen();
+            for (const FieldDef& f : source.fields())
+                fieldCaptions.insert(f.name.toLower(), f.displayName());
+        }
+        const auto captionOf = [&](const QString& name) { return fieldCaptions.value(name.toLower(), name); };
         for (const ImportSpecification::Mapping& m : spec.mapping) {
             const int i = row.fieldIndex(m.field);
             if (i < 0 || m.sourceColumn < 0) {
@@ -382,9 +414,10 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
             throw DatabaseError(db.lastError().text());
         // One statement for all records, prepared once; on SQLite on the connection's own handle, without the
         // Qt binding layer.
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quotedName(Table, mysql), columns.join(QStringLiteral(", ")),
+                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         QSqlQuery insert(db);
         std::optional<NativeStatement> native;
         if (!mysql)
@@ -416,12 +449,13 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
                 QVariant v = convert(record.value(column), row.fields()[fields[k]], &problem);
                 if (!problem.isEmpty()) {
                     const QString name = captions.value(column);
-                    return refuse(text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
-                                       "nichts eingelesen.")
-                                      .arg(number)
-                                      .arg(column + 1)
-                                      .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
-                                      .arg(row.fieldName(fields[k]), record.value(column), problem));
+                    return refuse(
+                        text("Datensatz %1, Spalte %2%3 (Feld %4): \"%5\" ist %6. Es wurde "
+                             "nichts eingelesen.")
+                            .arg(number)
+                            .arg(column + 1)
+                            .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
+                            .arg(captionOf(row.fieldName(fields[k])), record.value(column), problem));
                 }
                 if (native)
                     native->bind(k, sqliteStoredForm(v));
@@ -459,6 +493,29 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
 
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress) {
+    if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile);
+        kind != AddressSources::Kind::Text) {
+        QString error;
+        const std::optional<QList<QStringList>> records = AddressSources::read(sourceFile, kind, &error);
+        if (!records)
+            return {false, 0, error};
+        ImportSpecification s = spec;
+        s.captions = s.captions || AddressSources::namesColumns(kind);
+        qsizetype at = 0;
+        const qint64 total = records->size();
+        if (progress && !progress(0, total))
+            return {false, 0, text("Abgebrochen, es wurde nichts eingelesen.")};
+        return importRecords(
+            dm, s,
+            [&](QStringList& r) {
+                if (at >= records->size())
+                    return false;
+                r = (*records)[at++];
+                return true;
+            },
+            [] { return QString(); },
+            progress ? std::function<bool()>([&] { return progress(at, total); }) : std::function<bool()>());
+    }
     SourceReader reader(spec);
     QString error;
     if (!reader.open(sourceFile, &error))

@@ -10,8 +10,9 @@
 
 class TfrmDatenModul;
 
-// A saved address import: how a separated text file is read and which of its columns go to which field of
-// the address table. Saved as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
+// A saved address import: how a source file (separated text, a spreadsheet, a dBase table, an HTML table or
+// XML, told by its extension) is read and which of its columns go to which field of the address table. Saved
+// as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
 struct ImportSpecification {
     struct Mapping {
         int sourceColumn = 0; // 0-based column of the source file
@@ -22,6 +23,8 @@ struct ImportSpecification {
     QString fieldSeparator = QStringLiteral(";");
     QChar quote = u'"';   // null: fields are never quoted
     bool captions = true; // the first record holds column captions
+    // The character set of separated text: "UTF-8" or "Windows-1252" (as spreadsheet programs write CSV).
+    QString encoding = QStringLiteral("UTF-8");
     QList<Mapping> mapping;
 
     // Empty (with *error) when the file cannot be read or is not an import specification, or when it names a
@@ -35,8 +38,14 @@ namespace AddressImport {
 // The import settings file offered first, in the settings folder.
 inline const QString DefaultSpecificationFile = QStringLiteral("SMImport.SMI");
 
+// The specification of the last import that ran, in the settings folder: the next import starts from it.
+inline const QString LastSpecificationFile = QStringLiteral("LastAddressImport.SMI");
+
 // Column numbers a specification may name (0-based): more columns than any address file has.
 inline constexpr int MaxSourceColumns = 1000;
+
+// The character sets of separated text.
+QStringList encodings();
 
 // Reads the records of a separated text file one at a time (UTF-8, an optional byte-order mark; a quoted
 // field may hold the separator, doubled quotes and line breaks; empty lines are skipped), so a file of any
@@ -72,11 +81,12 @@ private:
     qsizetype m_fields = 0; // fields of the last record read
     int m_line = 1;
     QString m_error;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder;
 };
 
-// The records of a source file, at most maxRecords of them (for showing its columns). Empty with *error when
-// unreadable or malformed.
+// The records of a source file of any kind, at most maxRecords of them (for showing its columns). Empty with
+// *error when unreadable or malformed. The first record of a dBase table or an XML file holds its column
+// names.
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error = nullptr, qsizetype maxRecords = -1);
 
@@ -89,11 +99,13 @@ struct Result {
 // Told the bytes read so far and the file's size; returns false to cancel the import.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// Imports the records of the source file (the caption record skipped when its settings say so) into the
-// address table in one transaction, read as a stream. Stops at the first problem or when progress cancels
+// Imports the records of the source file (the caption record skipped when its settings say so, and always
+// for dBase and XML) into the address table in one transaction; separated text is read as a stream, the
+// other kinds whole within their limits. Stops at the first problem or when progress cancels
 // and then imports nothing. Values are read with fixed German settings: dates "dd.MM.yyyy", times
 // "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr (True)" and
-// "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted.
+// "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted. A refusal names
+// the record, the column and the field by its caption.
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress = {});
 // The same for records already read.

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace AppFolders {
 
 QString publicDocumentsFolder() {
@@ -27,6 +30,28 @@ bool makePrivatePath(const QString& path) {
         return false;
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     return QDir().mkdir(clean, ownerOnly) || QFileInfo(clean).isDir();
+}
+
+bool isPrivateFolder(const QString& path, bool repair) {
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return repair && ::chmod(name.constData(), st.st_mode & 0700) == 0;
+}
+
+QString privateCacheFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(QDir(base).absolutePath()) + QStringLiteral("/VKXMX9");
+    if (!makePrivatePath(folder) || !isPrivateFolder(folder, true))
+        return {};
+    return folder;
 }
 
 bool ensureSettingsFolder() {

@@ -25,6 +25,14 @@ bool ensureSettingsFolder();
 // Creates a folder and its missing parents with mode 0700 for every folder it makes.
 bool makePrivatePath(const QString& path);
 
+// A folder only this user can reach: an existing directory (not a link) of the effective user without any
+// access for group or others. With repair, such access is taken away first when the folder is the user's.
+bool isPrivateFolder(const QString& path, bool repair = false);
+
+// The program's cache folder below the user's cache folder (~/.cache/VKXMX9), created with mode 0700 and
+// checked with isPrivateFolder; empty when no such folder can be had.
+QString privateCacheFolder();
+
 // The program folder: the executable's folder when the SET.INI template lies there, else the installed data
 // folder when that holds it, else the executable's folder.
 QString programFolder();

@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "OperationUi.h"
+#include "RestoreJournal.h"
 #include "SchemaCheck.h"
 #include "SchemaSql.h"
 #include "SqliteFile.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -265,33 +265,16 @@ bool DatabaseFiles::replaceDatabaseFile(const QString& replacement) {
     m_dm.CloseMX9_Database();
     m_dm.DBConnection_ok = false;
 
+    // Copied beside the database and then put in its place, the old file kept beside it; a crash on the way
+    // is finished or rolled back at the next start.
     QString error;
-    QFile source(replacement);
-    QSaveFile out(target);
-    QFile::remove(keptCopyName(target));
-    if (QFileInfo::exists(target) && !QFile::copy(target, keptCopyName(target)))
-        error = dmText("Die bisherige Datenbank konnte nicht aufbewahrt werden: ") + keptCopyName(target);
-    else if (!source.open(QIODevice::ReadOnly))
-        error = replacement + QStringLiteral(": ") + source.errorString();
-    else if (!out.open(QIODevice::WriteOnly))
-        error = target + QStringLiteral(": ") + out.errorString();
-    else {
-        // Copied beside the database and then put in its place in one step; journals of the old file would
-        // be taken for the new one's.
-        while (error.isEmpty() && !source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-                error = target + QStringLiteral(": ") + out.errorString();
-        }
-        if (error.isEmpty()) {
-            removeJournals(target);
-            if (!out.commit())
-                error = target + QStringLiteral(": ") + out.errorString();
-        }
+    const QStringList targets{target};
+    if (RestoreJournal::begin(m_dm.IniDateiPfad, targets, &error)) {
+        if (RestoreJournal::copyToPart(replacement, target, &error) &&
+            RestoreJournal::commit(m_dm.IniDateiPfad, targets, &error))
+            return true;
+        RestoreJournal::abandon(m_dm.IniDateiPfad, targets);
     }
-    if (error.isEmpty())
-        return true;
-    out.cancelWriting();
     m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     // The program never goes on with a closed database.
     try {

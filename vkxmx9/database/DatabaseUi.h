@@ -10,4 +10,6 @@ public:
     virtual ~DatabaseUi() = default;
     virtual void showMessage(const QString& text) = 0;
     virtual bool askYesNo(const QString& text) = 0;
+    // A Yes/No question before data is deleted: "No" is the answer a stray Enter gives.
+    virtual bool askDelete(const QString& text) { return askYesNo(text); }
 };

@@ -1,5 +1,6 @@
 #include "ExchangeFiles.h"
 
+#include "AtomicFile.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
 #include "NativeSqlite.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -176,23 +178,37 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
         return false;
     }
-    if (!m_files.ErstelleLeereDatenbankKopie(file, false, false, true))
+    // Built beside the file and put in its place when complete: a full disk or a failure on the way leaves an
+    // existing file as it was.
+    AtomicFile::Replacement replacement(file);
+    QString error;
+    if (!replacement.create(&error)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+        return false;
+    }
+    if (!m_files.ErstelleLeereDatenbankKopie(replacement.path(), false, false, true))
         return false;
 
     int rows = -1;
     {
-        SqliteFile target(file, SqliteFile::Mode::ReadWrite);
+        SqliteFile target(replacement.path(), SqliteFile::Mode::ReadWrite);
         if (!target.open()) {
             m_ui.showMessage(
                 dmText("Fehler! Verbindung zur folgenden Datenbank konnte nicht aufgebaut werden: ") + CrLf +
                 file);
             return false;
         }
-        rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
-                        {target.db(), false});
+        // A file the user chose is named at the end; the mail's file goes to the mail program.
+        rows =
+            Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
+                     {target.db(), false}, ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
     }
     if (rows <= 0)
         return false;
+    if (!replacement.commit(&error)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+        return false;
+    }
     if (ByMail) {
         // The mail program's compose window takes it from here; whether it started is not reported.
         TMAPIMail mail;
@@ -267,6 +283,9 @@ namespace {
 struct ValueRefused {
     QString text;
 };
+
+// The user cancelled the transfer.
+struct TransferCancelled {};
 
 // Checks the set values of a row read from a file against the destination's columns.
 void checkValues(const SqlRow& row, const QString& record) {
@@ -405,7 +424,7 @@ private:
 } // namespace
 
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                            const End& dest) {
+                            const End& dest, const QString& doneText) {
     if (!hasTable(source.db, QStringLiteral("Data"))) {
         m_ui.showMessage(sourceComponent + QStringLiteral(": ") + dmText("Datentabelle existiert nicht."));
         return -1;
@@ -434,6 +453,9 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
     }
     QString table = QStringLiteral("Data");
     int count = 0;
+    // A transfer keeps nothing until it is complete, so the user may cancel it while it runs.
+    m_ui.setCancellable(true);
+    const auto notCancellable = qScopeGuard([this] { m_ui.setCancellable(false); });
     try {
         // Keys are given here, never by the database: one more than the largest key, whatever order the rows
         // are shown in.
@@ -495,6 +517,8 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
                 from.take(all);
             }
             m_ui.showProgress(static_cast<int>(qMin(i, total - 1)), static_cast<int>(total) - 1);
+            if (m_ui.cancelRequested())
+                throw TransferCancelled{};
             const QVariant sourceKey = fileRows ? fileRows->key() : from.value(fromKeyIndex);
             if (fileRows) {
                 fileRows->insert(nextKey);
@@ -543,6 +567,11 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         }
         if (!db.commit())
             throw DatabaseError(db.lastError().text().trimmed());
+    } catch (const TransferCancelled&) {
+        db.rollback();
+        m_ui.hideProgress();
+        m_ui.showMessage(dmText("Abgebrochen. Es wurde nichts übertragen."));
+        return -1;
     } catch (const ValueRefused& e) {
         db.rollback();
         m_ui.hideProgress();
@@ -562,6 +591,7 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         return -1;
     }
     m_ui.hideProgress();
-    m_ui.showMessage(count > 0 ? dmText("Fertig!") : dmText("Es wurden keine Messungen übertragen."));
+    m_ui.showMessage(count > 0 ? (doneText.isEmpty() ? dmText("Fertig!") : doneText)
+                               : dmText("Es wurden keine Messungen übertragen."));
     return count;
 }

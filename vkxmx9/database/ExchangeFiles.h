@@ -40,9 +40,9 @@ private:
     };
     // Appends rows of the source's Data (the keys given, or with none all in key order) to the destination
     // with new keys, their documents along, in one transaction. Returns the number of rows, -1 on failure
-    // (reported; nothing changed).
+    // (reported; nothing changed). The end is said with doneText (empty: "Fertig!").
     int Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                 const End& dest);
+                 const End& dest, const QString& doneText = {});
     bool importFile(const QString& fileName);
 
     TfrmDatenModul& m_dm;

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "RegularFile.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 
@@ -20,9 +21,6 @@ namespace FieldCaptions {
 namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
-
-// Caption files hold a line per field; anything this large is not one.
-constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
 
 // One entry per field of the source in field order: its name and display label.
 QList<Entry> entriesOf(const TableFieldSource& source) {
@@ -101,10 +99,17 @@ QList<Entry> parseLines(const QString& text) {
     return lines;
 }
 
+QString defaultLabel(const QString& fieldName) {
+    if (!fieldName.startsWith(u'_'))
+        return fieldName;
+    const qsizetype second = fieldName.indexOf(u'_', 1);
+    return second > 1 && second + 1 < fieldName.size() ? fieldName.mid(second + 1) : fieldName;
+}
+
 QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields) {
     QHash<QString, QString> labels;
     for (const QString& f : fields)
-        labels.insert(f, f);
+        labels.insert(f, defaultLabel(f));
     QSet<QString> decided;
     for (const auto& [name, caption] : lines) {
         if (!labels.contains(name) || decided.contains(name))
@@ -226,13 +231,13 @@ void FieldCaptionEditor::save(const QList<FieldCaptions::Entry>& entries) const 
 }
 
 QList<FieldCaptions::Entry> FieldCaptionEditor::importFile(const QString& path) const {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DatabaseError(path + QStringLiteral(": ") + f.errorString());
-    if (f.size() > FieldCaptions::MaxCaptionFileSize)
-        throw DatabaseError(path + QStringLiteral(": ") +
-                            QCoreApplication::translate("FieldCaptionEditor", "Die Datei ist zu groß."));
-    const QString text = decodeCaptionText(f.readAll());
+    // Only a regular file of a caption file's size: a link to a device or a named pipe is refused unread.
+    QString error;
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(path, FieldCaptions::MaxCaptionFileSize, &error);
+    if (!bytes)
+        throw DatabaseError(error);
+    const QString text = decodeCaptionText(*bytes);
     const QString fileName = QFileInfo(path).fileName();
     const QString row = fileName.left(fileName.size() - 4) + QStringLiteral("_FIELDS");
     QStringList lines = text.split(u'\n');

@@ -17,6 +17,9 @@ class TfrmDatenModul;
 // one line per field: field name, "=", caption.
 namespace FieldCaptions {
 
+// Caption files hold a line per field; anything this large is not one.
+inline constexpr qint64 MaxCaptionFileSize = 4 * 1024 * 1024;
+
 using Entry = std::pair<QString, QString>; // field name, caption
 
 // Caption blob: UTF-8 with byte-order mark, every line ending with CR LF. Nothing is lost whatever the
@@ -29,8 +32,12 @@ QByteArray withCrLfLines(const QByteArray& bytes);
 
 // Lines of a caption text as (field name, caption), split at the first "="; lines without "=" are skipped.
 QList<Entry> parseLines(const QString& text);
+// The label of a field without a caption: the name the user gave a user-defined column ("Zaehlernummer" of
+// "_all_Zaehlernummer", the column name being "_", device key, "_", name), else the field name.
+QString defaultLabel(const QString& fieldName);
 // Display label of each of the fields from caption lines: the first line of a field decides; a non-empty
-// caption becomes its label, an empty one (or none) leaves the field name. Lines of other names are ignored.
+// caption becomes its label, an empty one (or none) leaves the default label. Lines of other names are
+// ignored.
 QHash<QString, QString> displayLabels(const QList<Entry>& lines, const QStringList& fields);
 
 // The language captions are shown in: "de" (the captions as stored) or the code of a language whose caption

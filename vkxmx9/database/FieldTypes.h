@@ -60,6 +60,23 @@ enum class TFieldType : std::uint16_t {
     ftSingle
 };
 
+// Whether values of the type are bytes that no grid shows as text (documents, pictures, sample blobs).
+constexpr bool isBinaryFieldType(TFieldType t) {
+    switch (t) {
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftParadoxOle:
+    case TFieldType::ftDBaseOle:
+    case TFieldType::ftTypedBinary:
+    case TFieldType::ftOraBlob:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A column of a database table as the program sees it: name, declared type text, field type and, for text
 // columns, the declared size.
 struct TableField {

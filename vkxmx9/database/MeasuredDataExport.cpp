@@ -1,9 +1,11 @@
 #include "MeasuredDataExport.h"
 
+#include "ExportWriters.h"
 #include "IniFile.h"
 #include "MemTable.h"
 #include "RegularFile.h"
 #include "TfrmDatenModul.h"
+#include "WindowsText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,15 +16,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStringEncoder>
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 const QString Format = QStringLiteral("MX9-ExportSpecification");
-const QList<QPair<ExportSpecification::Kind, QString>> Kinds = {{ExportSpecification::Kind::Text, "text"},
-                                                                {ExportSpecification::Kind::Csv, "csv"},
-                                                                {ExportSpecification::Kind::Html, "html"},
-                                                                {ExportSpecification::Kind::Xml, "xml"}};
+using Kind = ExportSpecification::Kind;
+struct KindEntry {
+    Kind kind;
+    const char* name;   // in the specification file
+    const char* suffix; // of the files written
+};
+const KindEntry Kinds[] = {
+    {Kind::Text, "text", "txt"},        {Kind::Csv, "csv", "csv"},    {Kind::Html, "html", "html"},
+    {Kind::Xml, "xml", "xml"},          {Kind::Xlsx, "xlsx", "xlsx"}, {Kind::Ods, "ods", "ods"},
+    {Kind::Clipboard, "clipboard", ""}, {Kind::Sql, "sql", "sql"},    {Kind::Rtf, "rtf", "rtf"},
+    {Kind::Pdf, "pdf", "pdf"},          {Kind::Dbf, "dbf", "dbf"},    {Kind::Sylk, "sylk", "slk"},
+    {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}};
+const QString Utf8 = QStringLiteral("UTF-8"), Utf16 = QStringLiteral("UTF-16"),
+              Ansi = QStringLiteral("Windows-1252");
 
 QString text(const char* source) {
     return QCoreApplication::translate("TfrmDatenModul", source);
@@ -68,10 +86,21 @@ QString csvField(QString t, const QString& separator) {
 } // namespace
 
 QString ExportSpecification::kindName(Kind kind) {
-    for (const auto& [k, n] : Kinds)
-        if (k == kind)
-            return n;
+    for (const KindEntry& k : Kinds)
+        if (k.kind == kind)
+            return QLatin1String(k.name);
     return {};
+}
+
+QString ExportSpecification::suffix(Kind kind) {
+    for (const KindEntry& k : Kinds)
+        if (k.kind == kind)
+            return QLatin1String(k.suffix);
+    return {};
+}
+
+QStringList ExportSpecification::encodings() {
+    return {Utf8, Ansi, Utf16};
 }
 
 std::optional<QJsonObject> readSpecificationDocument(const QString& fileName, const QString& format,
@@ -105,9 +134,9 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
         return std::nullopt;
     const QJsonObject& o = *document;
     ExportSpecification s;
-    for (const auto& [k, n] : Kinds)
-        if (n == o.value(u"kind").toString())
-            s.kind = k;
+    for (const KindEntry& k : Kinds)
+        if (QLatin1String(k.name) == o.value(u"kind").toString())
+            s.kind = k.kind;
     s.targetFile = o.value(u"targetFile").toString();
     for (const QJsonValue& c : o.value(u"columns").toArray())
         s.columns << c.toString();
@@ -123,6 +152,8 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
     s.currencySymbol = o.value(u"currencySymbol").toString();
     s.trueText = o.value(u"trueText").toString(s.trueText);
     s.falseText = o.value(u"falseText").toString(s.falseText);
+    if (encodings().contains(o.value(u"encoding").toString()))
+        s.encoding = o.value(u"encoding").toString();
     return s;
 }
 
@@ -141,7 +172,8 @@ bool ExportSpecification::save(const QString& fileName, QString* error) const {
                         {"thousandsSeparator", thousandsSeparator},
                         {"currencySymbol", currencySymbol},
                         {"trueText", trueText},
-                        {"falseText", falseText}};
+                        {"falseText", falseText},
+                        {"encoding", encoding}};
     return writeSpecificationDocument(fileName, o, error);
 }
 
@@ -153,44 +185,52 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
     return QDir(folder).filePath(name + QStringLiteral(".EXP-") + deviceKey);
 }
 
-bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
-           const std::function<bool(int, int)>& progress, QString* error) {
-    const auto failed = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+namespace {
+
+// The fields written, in order, and their names; empty (with *error) when the specification names a field
+// the table lacks.
+std::optional<QList<int>> chosenFields(const MemTable& table, const ExportSpecification& spec,
+                                       QString* error) {
     QList<int> fields;
-    QStringList names;
     if (spec.columns.isEmpty()) {
         for (int i = 0; i < table.fieldCount(); ++i)
             fields << i;
-    } else {
-        for (const QString& c : spec.columns) {
-            const int i = table.fieldIndex(c);
-            if (i < 0)
-                return failed(text("Feld %1 nicht gefunden.").arg(c));
-            fields << i;
-        }
+        return fields;
     }
-    for (int i : fields)
-        names << table.field(i).name;
+    for (const QString& c : spec.columns) {
+        const int i = table.fieldIndex(c);
+        if (i < 0) {
+            if (error)
+                *error = text("Feld %1 nicht gefunden.").arg(c);
+            return std::nullopt;
+        }
+        fields << i;
+    }
+    return fields;
+}
 
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return failed(f.errorString());
-    const int rows = table.recordCount();
-    // A value as text; a currency field's value followed by the currency.
-    const auto value = [&](int row, int field) {
-        const QVariant v = table.valueAt(row, field);
-        QString t = cell(v, spec);
-        if (table.field(field).type == TFieldType::ftCurrency && !spec.currencySymbol.isEmpty() && !t.isEmpty())
-            t += u' ' + spec.currencySymbol;
-        return t;
+// Text in the specification's character set; text and CSV in UTF-8 begin with a byte-order mark.
+QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteOrderMark) {
+    if (spec.encoding == Ansi)
+        return encodeAnsi(t);
+    if (spec.encoding == Utf16) {
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        return utf16.encode(t);
+    }
+    return byteOrderMark ? "\xEF\xBB\xBF" + t.toUtf8() : t.toUtf8();
+}
+
+// Separated text, HTML and XML.
+bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec, QString& out,
+              QString* error) {
+    QStringList names = sheet.columns;
+    const auto cancelled = [error] {
+        if (error)
+            *error = text("Datenexport wurde vom Benutzer abgebrochen.");
+        return false;
     };
-    const auto step = [&](int r) { return !progress || r % 500 != 0 || progress(r, rows); };
-
-    if (spec.kind == ExportSpecification::Kind::Xml) {
+    const auto step = [&](int r) { return !sheet.step || sheet.step(r); };
+    if (spec.kind == Kind::Xml) {
         // Element names: letters, digits, "_", "-", "."; not starting with a digit.
         for (QString& name : names) {
             for (QChar& c : name)
@@ -199,66 +239,193 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_'))
                 name.prepend(u'_');
         }
-        QXmlStreamWriter x(&f);
+        out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(spec.encoding);
+        QXmlStreamWriter x(&out);
         x.setAutoFormatting(true);
-        x.writeStartDocument();
-        x.writeStartElement(table.name().isEmpty() ? QStringLiteral("Data") : table.name());
-        for (int r = 0; r < rows; ++r) {
-            if (!step(r)) {
-                f.cancelWriting();
-                return failed(text("Datenexport wurde vom Benutzer abgebrochen."));
-            }
+        x.writeStartElement(sheet.name.isEmpty() ? QStringLiteral("Data") : sheet.name);
+        for (int r = 0; r < sheet.rows; ++r) {
+            if (!step(r))
+                return cancelled();
             x.writeStartElement(QStringLiteral("Row"));
-            for (int k = 0; k < fields.size(); ++k)
-                x.writeTextElement(names[k], value(r, fields[k]));
+            for (int k = 0; k < names.size(); ++k)
+                x.writeTextElement(names[k], sheet.text(r, k));
             x.writeEndElement();
         }
-        x.writeEndDocument();
-    } else {
-        const bool html = spec.kind == ExportSpecification::Kind::Html;
-        const bool csv = spec.kind == ExportSpecification::Kind::Csv;
-        const QString sep = csv && spec.fieldSeparator == u"\t" ? QStringLiteral(";") : spec.fieldSeparator;
-        const auto line = [&](const QStringList& values) {
-            if (html) {
-                QString out = QStringLiteral("<tr>");
-                for (const QString& v : values)
-                    out += QStringLiteral("<td>") + v.toHtmlEscaped() + QStringLiteral("</td>");
-                return out + QStringLiteral("</tr>\r\n");
-            }
-            QStringList cells = values;
-            if (csv)
-                for (QString& c : cells)
-                    c = csvField(c, sep);
-            return cells.join(sep) + spec.recordSeparator;
-        };
-        QByteArray out =
-            html ? QByteArray("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>"
-                              "<table>\r\n")
-                 : QByteArray("\xEF\xBB\xBF");
-        if (spec.captions)
-            out += line(names).toUtf8();
-        for (int r = 0; r < rows; ++r) {
-            if (!step(r)) {
-                f.cancelWriting();
-                return failed(text("Datenexport wurde vom Benutzer abgebrochen."));
-            }
-            QStringList values;
-            for (int i : fields)
-                values << value(r, i);
-            out += line(values).toUtf8();
-            if (out.size() > (1 << 16)) {
-                f.write(out);
-                out.clear();
-            }
-        }
-        if (html)
-            out += "</table></body></html>\r\n";
-        f.write(out);
+        x.writeEndElement();
+        out += u'\n';
+        return true;
     }
-    if (!f.commit())
+    const bool html = spec.kind == Kind::Html;
+    const bool csv = spec.kind == Kind::Csv;
+    // The clipboard takes tab-separated lines, as spreadsheets paste them.
+    const QString sep = spec.kind == Kind::Clipboard          ? QStringLiteral("\t")
+                        : csv && spec.fieldSeparator == u"\t" ? QStringLiteral(";")
+                                                              : spec.fieldSeparator;
+    const QString end = spec.kind == Kind::Clipboard ? QStringLiteral("\n") : spec.recordSeparator;
+    const auto line = [&](const QStringList& values) {
+        if (html) {
+            QString o = QStringLiteral("<tr>");
+            for (const QString& v : values)
+                o += QStringLiteral("<td>") + v.toHtmlEscaped() + QStringLiteral("</td>");
+            return o + QStringLiteral("</tr>\r\n");
+        }
+        QStringList cells = values;
+        if (csv)
+            for (QString& c : cells)
+                c = csvField(c, sep);
+        return cells.join(sep) + end;
+    };
+    if (html)
+        out = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"%1\"></head><body><table>\r\n")
+                  .arg(spec.encoding == Utf16 ? QStringLiteral("UTF-16") : spec.encoding);
+    if (spec.captions)
+        out += line(names);
+    for (int r = 0; r < sheet.rows; ++r) {
+        if (!step(r))
+            return cancelled();
+        QStringList values;
+        for (int k = 0; k < names.size(); ++k)
+            values << sheet.text(r, k);
+        out += line(values);
+    }
+    if (html)
+        out += QStringLiteral("</table></body></html>\r\n");
+    return true;
+}
+
+// The table as a sheet of the chosen fields: values typed, texts as the specification formats them (a
+// currency field's value followed by the currency).
+ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& spec, const QList<int>& fields,
+                             const std::function<bool(int, int)>& progress) {
+    ExportWriters::Sheet sheet;
+    sheet.name = table.name();
+    for (int i : fields)
+        sheet.columns << table.field(i).name;
+    sheet.rows = table.recordCount();
+    sheet.captions = spec.captions;
+    sheet.value = [&table, fields](int row, int column) {
+        const QVariant v = table.valueAt(row, fields[column]);
+        return v.isNull() ? QVariant() : v;
+    };
+    sheet.text = [&table, &spec, fields](int row, int column) {
+        const int field = fields[column];
+        QString t = cell(table.valueAt(row, field), spec);
+        if (table.field(field).type == TFieldType::ftCurrency && !spec.currencySymbol.isEmpty() &&
+            !t.isEmpty())
+            t += u' ' + spec.currencySymbol;
+        return t;
+    };
+    const int rows = sheet.rows;
+    sheet.step = [progress, rows](int r) { return !progress || r % 500 != 0 || progress(r, rows); };
+    return sheet;
+}
+
+// Lets a library write a fresh file beside the target (same folder, ending in suffix) and renames it into
+// place when complete; the target stays as it was on failure.
+bool writeBeside(const QString& target, const QString& suffix,
+                 const std::function<bool(const QString&)>& writer, QString* error) {
+    const QFileInfo info(target);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX.") + suffix);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (!writer(file.fileName()))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
+                                     const std::function<bool(int, int)>& progress, QString* error) {
+    const std::optional<QList<int>> fields = chosenFields(table, spec, error);
+    if (!fields)
+        return std::nullopt;
+    ExportSpecification asText = spec;
+    asText.kind = Kind::Clipboard;
+    QString out;
+    if (!textFile(sheetOf(table, asText, *fields, progress), asText, out, error))
+        return std::nullopt;
+    return out;
+}
+
+bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
+           const std::function<bool(int, int)>& progress, QString* error) {
+    const auto failed = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (spec.kind == Kind::Clipboard)
+        return failed(text("Die Zwischenablage ist keine Datei."));
+    const std::optional<QList<int>> fields = chosenFields(table, spec, error);
+    if (!fields)
+        return false;
+    const ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, progress);
+    bool ok = false;
+    QByteArray bytes;
+    QString out;
+    switch (spec.kind) {
+    case Kind::Xlsx:
+    case Kind::Dbf: {
+        const bool xlsx = spec.kind == Kind::Xlsx;
+        ok = writeBeside(
+            fileName, ExportSpecification::suffix(spec.kind),
+            [&](const QString& file) {
+                return xlsx ? ExportWriters::xlsx(sheet, file, error)
+                            : ExportWriters::dbf(sheet, file, error);
+            },
+            error);
+        if (ok && progress)
+            progress(sheet.rows, sheet.rows);
+        return ok;
+    }
+    case Kind::Ods:
+    case Kind::Rtf:
+    case Kind::Pdf:
+    case Kind::Ldif: {
+        // Formats of their own bytes, whatever the character set.
+        const auto writer = spec.kind == Kind::Ods   ? ExportWriters::ods
+                            : spec.kind == Kind::Rtf ? ExportWriters::rtf
+                            : spec.kind == Kind::Pdf ? ExportWriters::pdf
+                                                     : ExportWriters::ldif;
+        ok = writer(sheet, bytes, error);
+        break;
+    }
+    case Kind::Sql:
+    case Kind::Sylk:
+    case Kind::Dif: {
+        const auto writer = spec.kind == Kind::Sql    ? ExportWriters::sql
+                            : spec.kind == Kind::Sylk ? ExportWriters::sylk
+                                                      : ExportWriters::dif;
+        ok = writer(sheet, out, error);
+        bytes = encoded(out, spec, false);
+        break;
+    }
+    default:
+        ok = textFile(sheet, spec, out, error);
+        bytes = encoded(out, spec, spec.kind == Kind::Text || spec.kind == Kind::Csv);
+        break;
+    }
+    if (!ok)
+        return false;
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return failed(f.errorString());
     if (progress)
-        progress(rows, rows);
+        progress(sheet.rows, sheet.rows);
     return true;
 }
 
@@ -285,7 +452,17 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
     if (file.isEmpty() || !QFileInfo::exists(file))
         return Outcome::MissingSpecification;
     const std::optional<ExportSpecification> spec = ExportSpecification::load(file, error);
-    if (!spec || spec->targetFile.isEmpty())
+    if (!spec)
+        return Outcome::Failed;
+    if (spec->kind == Kind::Clipboard) {
+        const std::optional<QString> t = clipboardText(dm.Readout.Messdaten(0), *spec, run.progress, error);
+        if (!t || !run.clipboard)
+            return Outcome::Failed;
+        run.clipboard(*t);
+        run.written.clear();
+        return Outcome::Written;
+    }
+    if (spec->targetFile.isEmpty())
         return Outcome::Failed;
     if (QFileInfo::exists(spec->targetFile) &&
         !(run.confirmOverwrite &&

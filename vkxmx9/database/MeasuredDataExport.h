@@ -10,12 +10,13 @@
 class MemTable;
 class TfrmDatenModul;
 
-// A saved export specification: how the first sample series of a measurement is written to a file. Saved as
+// A saved export specification: how a table (the first sample series of a measurement, a table window's rows,
+// the results of DVX measurements) is written to a file or the clipboard. Saved as
 // "<settings folder>/<name>.EXP-<device key>", a small JSON document of this program's own (see
 // vkxmx9/TEMPLATE-FORMAT.md). Defaults: tab-separated text, CR LF between records, a caption line, German
 // dates ("dd.MM.yyyy HH:mm:ss") and decimal comma, Booleans "Wahr"/"Falsch", UTF-8 with byte-order mark.
 struct ExportSpecification {
-    enum class Kind { Text, Csv, Html, Xml };
+    enum class Kind { Text, Csv, Html, Xml, Xlsx, Ods, Clipboard, Sql, Rtf, Pdf, Dbf, Sylk, Dif, Ldif };
     Kind kind = Kind::Text;
     QString targetFile;
     QStringList columns; // empty: every field of the table, in table order
@@ -31,12 +32,18 @@ struct ExportSpecification {
     QString currencySymbol;
     QString trueText = QStringLiteral("Wahr");
     QString falseText = QStringLiteral("Falsch");
+    // The character set of the text formats (text, CSV, HTML, XML, SQL, SYLK, DIF): "UTF-8" (with byte-order
+    // mark for text and CSV), "UTF-16" (little-endian with byte-order mark) or "Windows-1252".
+    QString encoding = QStringLiteral("UTF-8");
 
     // Empty (with *error) when the file cannot be read or is not a specification.
     static std::optional<ExportSpecification> load(const QString& fileName, QString* error = nullptr);
     bool save(const QString& fileName, QString* error = nullptr) const;
 
     static QString kindName(Kind kind);
+    // The usual extension of a kind's files ("" for the clipboard).
+    static QString suffix(Kind kind);
+    static QStringList encodings();
 };
 
 // The saved export and import specifications: small JSON documents with "format" and "version" 1. Read: empty
@@ -55,8 +62,13 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
 // Writes the table's visible rows as the chosen export specification says; the target is replaced only when
 // the whole export succeeded. progress(done, total) is called every few hundred rows and returns false to
 // cancel (the target then stays as it was). False with *error on failure or cancel.
+// A specification of the clipboard kind is not written by write(): its text (the rows as separated text)
+// comes from clipboardText().
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
            const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
+std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
+                                     const std::function<bool(int done, int total)>& progress = {},
+                                     QString* error = nullptr);
 
 // SET.INI DefaultExport: the default specification of a device key and menu number ("NOEXPORT" when none).
 QString defaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber);
@@ -69,7 +81,9 @@ enum class Outcome { NoExport, MissingSpecification, Declined, Written, Failed }
 struct Run {
     std::function<bool(const QString& question)> confirmOverwrite;
     std::function<bool(int done, int total)> progress;
-    QString written; // after Outcome::Written: the file written
+    // Takes the text of a clipboard specification.
+    std::function<void(const QString& text)> clipboard;
+    QString written; // after Outcome::Written: the file written (empty for the clipboard)
 };
 Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
                         Run& run, QString* error = nullptr);

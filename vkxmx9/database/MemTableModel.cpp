@@ -1,8 +1,7 @@
 #include "MemTableModel.h"
 
+#include "DisplayText.h"
 #include "GridLayout.h"
-
-#include <QLocale>
 
 namespace {
 
@@ -39,9 +38,12 @@ QVariant formatDisplayNumber(const QVariant& value, const QString& format) {
     if (!ok || format.count(u'0') != format.size() - (dot < 0 ? 0 : 1))
         return value;
     // The format has no thousands separator.
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'f', dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
+    return DisplayText::number(v, dot < 0 ? 0 : static_cast<int>(format.size() - dot - 1));
+}
+
+QVariant binaryCellText(const QVariant& value) {
+    return value.isNull() ? QVariant()
+                          : QVariant(QStringLiteral("(BLOB %1)").arg(value.toByteArray().size()));
 }
 
 bool isNoValueResult(QStringView fieldName, const QVariant& value) {
@@ -96,7 +98,13 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
         return v;
     if (role == Qt::DisplayRole) {
         const FieldDef& f = m_table->field(index.column());
-        return isNoValueResult(f.name, v) ? QVariant() : formatDisplayNumber(v, f.displayFormat);
+        if (isBinaryFieldType(f.type))
+            return binaryCellText(v);
+        if (isNoValueResult(f.name, v))
+            return {};
+        if (!f.displayFormat.isEmpty())
+            return formatDisplayNumber(v, f.displayFormat);
+        return v.isNull() ? v : QVariant(DisplayText::value(v));
     }
     return {};
 }

@@ -11,6 +11,9 @@ QVariant formatDisplayNumber(const QVariant& value, const QString& format);
 
 // A result field (Result1, Result2, ...) holding -1000, the devices' "no value": lists show it empty.
 bool isNoValueResult(QStringView fieldName, const QVariant& value);
+// What a grid shows of a binary value (a document, a picture, a sample blob): its size, never its bytes;
+// nothing for null.
+QVariant binaryCellText(const QVariant& value);
 
 // An in-memory table as an item model for grids: one column per field, the visible rows of the open table,
 // titles from the display labels, values shown with the fields' display formats. Edits go through the table's

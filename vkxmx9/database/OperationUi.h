@@ -14,6 +14,10 @@ public:
     // Progress from 0 to maximum; hideProgress() when the work has ended.
     virtual void showProgress(int /*position*/, int /*maximum*/) {}
     virtual void hideProgress() {}
+    // While set, the progress offers Cancel, and cancelRequested() tells whether the user chose it. Only work
+    // that keeps nothing until it is complete is cancellable.
+    virtual void setCancellable(bool /*cancellable*/) {}
+    virtual bool cancelRequested() { return false; }
     // A warning with OK and Cancel; true for OK.
     virtual bool askOkCancel(const QString& text) { return askYesNo(text); }
 };

@@ -1,6 +1,7 @@
 #include "RecordCopy.h"
 
 #include "DatabaseError.h"
+#include "MessageText.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
@@ -634,17 +635,11 @@ bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field) 
 
 QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
                          const QString& problem) {
-    constexpr int Shown = 40;
-    QString shown;
-    if (isBinary(value)) {
-        shown = checkText("Binärdaten, %1 Bytes").arg(value.toByteArray().size());
-    } else {
-        shown = value.toString();
-        if (shown.size() > Shown)
-            shown = shown.left(Shown) + checkText("… (%1 Zeichen)").arg(shown.size());
-        shown = u'"' + shown + u'"';
-    }
-    return checkText("Datensatz %1, Spalte %2: %3 ist %4.").arg(record, column, shown, problem);
+    const QString shown = isBinary(value) ? checkText("Binärdaten, %1 Bytes").arg(value.toByteArray().size())
+                                          : u'"' + shownInMessage(value.toString()) + u'"';
+    // The record's key and the column's name come from the file too.
+    return checkText("Datensatz %1, Spalte %2: %3 ist %4.")
+        .arg(shownInMessage(record, 80), shownInMessage(column), shown, problem);
 }
 
 QTime storedTime(const QVariant& v) {

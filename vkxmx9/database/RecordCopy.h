@@ -38,8 +38,8 @@ QString storedValueProblem(const QVariant& value, const TableField& column, int 
 // columns. False leaves the decision to storedValueProblem() on nativeColumnValue(). A value that fits here
 // goes to its column unchanged.
 bool fitsAsStored(sqlite3_stmt* statement, int column, const TableField& field);
-// "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values shortened and binary data
-// described by its size: the refusal of an exchange file that holds a value its column cannot take.
+// "Datensatz <record>, Spalte <column>: "<value>" ist <problem>." with long values, records and columns
+// shortened (shownInMessage) and binary data described by its size: the refusal of an exchange file that holds a value its column cannot take.
 QString refusedValueText(const QString& record, const QString& column, const QVariant& value,
                          const QString& problem);
 

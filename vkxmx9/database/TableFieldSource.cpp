@@ -13,6 +13,7 @@ void TableFieldSource::reload() {
     m_fields.clear();
     for (const TableField& column : m_dm.tableFields(m_table)) {
         FieldDef f(column.name, column.type, column.size);
+        f.displayLabel = FieldCaptions::defaultLabel(column.name);
         if (column.type == TFieldType::ftFloat)
             f.displayFormat = QStringLiteral("0.00");
         m_fields.append(f);
@@ -22,7 +23,7 @@ void TableFieldSource::reload() {
 
 void TableFieldSource::resetDisplayLabels() {
     for (FieldDef& f : m_fields)
-        f.displayLabel = f.name;
+        f.displayLabel = FieldCaptions::defaultLabel(f.name);
     emit fieldsChanged();
 }
 

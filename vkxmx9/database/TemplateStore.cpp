@@ -2,6 +2,8 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "IniFile.h"
+#include "OlderTemplates.h"
 #include "SchemaSql.h"
 #include "TfrmDatenModul.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,6 +47,21 @@ TemplateDocument TemplateDocument::fromBlob(const QByteArray& blob) {
     if (blob.isEmpty())
         return doc;
     doc.kind = Kind::Foreign;
+    if (OlderTemplates::isOlderTemplate(blob)) {
+        std::optional<OlderTemplates::Converted> c = OlderTemplates::convert(blob);
+        if (!c)
+            return doc;
+        doc.kind = Kind::Own;
+        doc.type = c->chart ? Type::Chart : Type::Report;
+        doc.version = CurrentVersion;
+        doc.body = c->body;
+        doc.body.insert(QStringLiteral("format"), FormatName);
+        doc.body.insert(QStringLiteral("version"), CurrentVersion);
+        doc.body.insert(QStringLiteral("type"), typeName(doc.type));
+        doc.converted = true;
+        doc.notCarried = c->notCarried;
+        return doc;
+    }
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(blob, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
@@ -69,6 +87,13 @@ QByteArray TemplateDocument::toBlob(Type type, const QJsonObject& content) {
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
+void ChartTemplate::translateSystemTexts() {
+    title = SystemTemplates::shownText(title);
+    valueAxisTitle = SystemTemplates::shownText(valueAxisTitle);
+    for (ChartSeriesSpec& s : series)
+        s.title = SystemTemplates::shownText(s.title);
+}
+
 std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
     const TemplateDocument doc = TemplateDocument::fromBlob(blob);
     if (!doc.isOwn() || doc.type != TemplateDocument::Type::Chart)
@@ -76,6 +101,8 @@ std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
     ChartTemplate t;
     t.title = doc.body.value(QStringLiteral("title")).toString();
     t.valueAxisTitle = doc.body.value(QStringLiteral("valueAxisTitle")).toString();
+    t.timeAxisTitle = doc.body.value(QStringLiteral("timeAxisTitle")).toString();
+    t.notCarried = doc.notCarried;
     for (const QJsonValue& v : doc.body.value(QStringLiteral("series")).toArray()) {
         const QJsonObject s = v.toObject();
         ChartSeriesSpec spec;
@@ -86,6 +113,9 @@ std::optional<ChartTemplate> ChartTemplate::fromBlob(const QByteArray& blob) {
         spec.field = s.value(QStringLiteral("field")).toString(QStringLiteral("AD0"));
         spec.title = s.value(QStringLiteral("title")).toString();
         spec.color = s.value(QStringLiteral("color")).toString();
+        const QString kind = s.value(QStringLiteral("kind")).toString();
+        if (kind == u"point" || kind == u"area")
+            spec.kind = kind;
         t.series << spec;
     }
     return t;
@@ -101,11 +131,15 @@ QByteArray ChartTemplate::toBlob() const {
             o.insert(QStringLiteral("title"), s.title);
         if (!s.color.isEmpty())
             o.insert(QStringLiteral("color"), s.color);
+        if (s.kind != u"line")
+            o.insert(QStringLiteral("kind"), s.kind);
         list << o;
     }
     QJsonObject o{{QStringLiteral("title"), title}, {QStringLiteral("series"), list}};
     if (!valueAxisTitle.isEmpty())
         o.insert(QStringLiteral("valueAxisTitle"), valueAxisTitle);
+    if (!timeAxisTitle.isEmpty())
+        o.insert(QStringLiteral("timeAxisTitle"), timeAxisTitle);
     return TemplateDocument::toBlob(TemplateDocument::Type::Chart, o);
 }
 
@@ -200,7 +234,10 @@ std::optional<TemplateStore::Row> TemplateStore::find(const QString& name) const
 TemplateStore::NameCheck TemplateStore::checkNewName(const QString& name) const {
     if (name.isEmpty())
         return NameCheck::Empty;
-    if (name.startsWith(QLatin1String("SYS"), Qt::CaseInsensitive))
+    // Only what the program would lock as a system template is reserved: a report whose first three
+    // characters are "SYS" as written, a chart beginning with "SYS" in any case (the chart window does not
+    // edit those).
+    if (m_kind == Kind::Chart ? !TemplateRules::chartEditable(name) : TemplateRules::isSystemName(name))
         return NameCheck::Reserved;
     for (const QString& n : names())
         if (n.compare(name, Qt::CaseInsensitive) == 0)
@@ -305,6 +342,13 @@ QString defaultPrintKey(const QString& deviceKey, int menuNumber) {
     return deviceKey + u'_' + QString::number(menuNumber);
 }
 
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber) {
+    const IniFile ini(iniFileName);
+    const QString section = QStringLiteral("DefaultPrint");
+    const QString family = ini.readString(section, deviceKey, QStringLiteral("NOREPORT"));
+    return ini.readString(section, defaultPrintKey(deviceKey, menuNumber), family);
+}
+
 QString defaultChartKey(const QString& type, int menuNumber) {
     return type + QString::number(menuNumber);
 }
@@ -346,6 +390,18 @@ TemplateMenuEntries TemplateMenuEntries::build(const QStringList& reports, const
 // --- system templates ------------------------------------------------------------------------------------
 
 namespace SystemTemplates {
+
+QString shownText(const QString& text) {
+    static const QRegularExpression expressions(QStringLiteral(R"(\[[^\]]*\])"));
+    QString words = text;
+    words.remove(expressions);
+    bool anyLetter = false;
+    for (const QChar c : words)
+        anyLetter = anyLetter || c.isLetter();
+    if (!anyLetter)
+        return text;
+    return QCoreApplication::translate("SystemTemplates", text.toUtf8().constData());
+}
 
 FileName FileName::parse(const QString& fileName) {
     FileName f;

@@ -12,9 +12,10 @@
 class TfrmDatenModul;
 
 // Report and chart templates, stored per device key in table Reports. A template is a document of this
-// program's own versioned JSON format (see vkxmx9/TEMPLATE-FORMAT.md). Stored blobs in any other form (the
-// templates of older databases) are kept untouched, listed like any other template, and reported as not
-// supported when opened.
+// program's own versioned JSON format (see vkxmx9/TEMPLATE-FORMAT.md). The templates of older databases (the
+// former report engine's and chart library's streams) are kept untouched in the table and converted into an own
+// document whenever they are opened; blobs in any other form are listed like any other template and reported
+// as not supported when opened.
 struct TemplateDocument {
     enum class Kind { Empty, Own, Foreign };
     enum class Type { Report, Chart };
@@ -24,6 +25,10 @@ struct TemplateDocument {
     Type type = Type::Report;
     int version = 0;
     QJsonObject body; // the whole document
+    // Set for an older template converted on reading: what the conversion could not carry over (empty when it
+    // carried everything).
+    bool converted = false;
+    QStringList notCarried;
 
     // Own documents of a newer version than this program knows count as foreign: they are kept, not read.
     static TemplateDocument fromBlob(const QByteArray& blob);
@@ -38,19 +43,25 @@ struct ChartSeriesSpec {
     QString title;
     QString color;   // "#rrggbb"; empty: the chart's own colour order
     QString dataset; // when set: a named dataset of the measurement (x its Timestamp) instead of table
+    QString kind = QStringLiteral("line"); // "line", "point" (points only) or "area" (filled down to zero)
 };
 
 // A chart template: its title, axis titles and series, in series order.
 struct ChartTemplate {
     QString title;
     QString valueAxisTitle;
+    QString timeAxisTitle;
     QList<ChartSeriesSpec> series;
+    // Read from an older template: what its conversion could not carry over.
+    QStringList notCarried;
 
     // Empty when the blob is not an own chart document.
     static std::optional<ChartTemplate> fromBlob(const QByteArray& blob);
     QByteArray toBlob() const;
     // The chart shown when no stored template is loaded: Messdaten0..4's AD0, one series each.
     static ChartTemplate designTime();
+    // A shipped system chart's titles in the shown language (SystemTemplates::shownText).
+    void translateSystemTexts();
 };
 
 // The templates of one device key and one kind (report templates: Type = key; chart templates: Type =
@@ -75,9 +86,9 @@ public:
     std::optional<Row> find(const QString& name) const;
 
     // Why a name cannot be given to a new template. Names are compared without case: the server's key on
-    // (Type, Text) does, and a name that differs only in case would look like the same template. Names
-    // beginning with "SYS" in any case belong to the shipped system templates, which a newer version would
-    // replace.
+    // (Type, Text) does, and a name that differs only in case would look like the same template. Names that
+    // the program locks as system templates are reserved: reports whose first three characters are "SYS"
+    // as written, charts beginning with "SYS" in any case.
     enum class NameCheck { Ok, Empty, Exists, Reserved };
     NameCheck checkNewName(const QString& name) const;
 
@@ -131,6 +142,10 @@ bool chartEditable(const QString& name);
 // number>".
 QString defaultPrintKey(const QString& deviceKey, int menuNumber);
 QString defaultChartKey(const QString& type, int menuNumber);
+// The default report of a kind and menu number in SET.INI's DefaultPrint: the key of the menu number, else
+// the key of the device key alone (which the shipped settings set to each family's system report, so that a
+// new user's first print has one); "NOREPORT" when neither is there.
+QString defaultReportName(const QString& iniFileName, const QString& deviceKey, int menuNumber);
 
 // True when the first command-line argument is "REPORTEDITOR" (exact).
 bool runsAsReportEditor();
@@ -154,6 +169,12 @@ struct TemplateMenuEntries {
 QStringList exportSpecifications(const QString& folder, const QString& deviceKey);
 
 namespace SystemTemplates {
+
+// A text of a shipped system template (written in German) in the shown language: the whole text is looked up
+// in the translation context "SystemTemplates", field expressions in square brackets included, so that a
+// translation may move them. Texts without words outside their expressions, and texts without a
+// translation, stay as they are. A user's own templates are never translated.
+QString shownText(const QString& text);
 
 // One system template file name "<Type>#<Text>##<Info>.<ext>" taken apart: Type before the first "#", Text
 // between it and the first "##" (upper-cased), Info between that and the first "." as an integer. A name

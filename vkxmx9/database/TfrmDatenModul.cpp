@@ -2,10 +2,12 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "FieldCaptions.h"
 #include "IniFile.h"
 #include "MemTableStream.h"
 #include "RecordCopy.h"
+#include "RestoreJournal.h"
 #include "SchemaSql.h"
 #include "ShownLanguage.h"
 #include "TemplateStore.h"
@@ -60,6 +62,10 @@ TfrmDatenModul::TfrmDatenModul(DatabaseUi* ui, QObject* parent)
     const QString id = QString::number(reinterpret_cast<quintptr>(this), 16);
     m_mainName = QStringLiteral("mx9_main_") + id;
     m_impExpName = QStringLiteral("mx9_impexp_") + id;
+    // Damage that SQLite meets anywhere is reported, not only what the check at opening finds.
+    DatabaseHealth::watchSqliteErrors();
+    connect(&DatabaseHealth::DamageReports::instance(), &DatabaseHealth::DamageReports::reported, this,
+            &TfrmDatenModul::onDamageReported);
 }
 
 TfrmDatenModul::~TfrmDatenModul() {
@@ -99,6 +105,10 @@ void TfrmDatenModul::DataModuleCreate() {
     IniDateiFileName = IniDateiPfad + QStringLiteral("/SET.INI");
     if (!AppFolders::ensureSettingsFolder())
         showMessage(tr("Fehler! Ordner konnte nicht erstellt werden. ") + u'\r' + IniDateiPfad);
+    DatabaseHealth::beginRun(IniDateiPfad);
+    // A restore that a crash interrupted is finished or rolled back before any database is opened.
+    if (const QString restored = RestoreJournal::recover(IniDateiPfad); !restored.isEmpty())
+        showMessage(restored);
     copySetIniTemplate();
 
     try {
@@ -122,6 +132,7 @@ void TfrmDatenModul::DataModuleCreate() {
 
 void TfrmDatenModul::DataModuleDestroy() {
     CloseMX9_Database();
+    DatabaseHealth::endRun();
     if (QSqlDatabase::contains(m_impExpName))
         QSqlDatabase::removeDatabase(m_impExpName);
 }
@@ -240,6 +251,11 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         }
         try {
             openSQLite();
+            checkOpenedFile();
+        } catch (const DatabaseDamaged&) {
+            // Said with the way out; the program comes up without a database so that a backup can be
+            // restored.
+            return false;
         } catch (const DatabaseError& e) {
             CloseMX9_Database();
             showMessage(tr("Datenbank kann nicht geöffnet werden!") + QStringLiteral("\r\n\r\n") +
@@ -261,12 +277,51 @@ void TfrmDatenModul::OpenLocalDatabase(const QString& fileName) {
     DB_is_ClientServer = false;
     try {
         openSQLite();
+        checkOpenedFile();
     } catch (...) {
         CloseMX9_Database();
         throw;
     }
     DBConnection_ok = true;
     migrateAndCheck();
+}
+
+void TfrmDatenModul::checkOpenedFile() {
+    if (!DatabaseHealth::checkAtOpen(DatabaseFileName))
+        return;
+    const QString problem = DatabaseHealth::check(UniConnection1());
+    if (problem.isEmpty())
+        return;
+    // Nothing is written into it: no migration, no template import.
+    CloseMX9_Database();
+    DBConnection_ok = false;
+    reportDamage(DatabaseFileName, problem);
+    throw DatabaseDamaged(DatabaseFileName, problem);
+}
+
+void TfrmDatenModul::reportDamage(const QString& fileName, const QString& problem) {
+    struct Ui {
+        const TfrmDatenModul& dm;
+        void showMessage(const QString& text) const { dm.showMessage(text); }
+        bool askYesNo(const QString& text) const { return dm.m_ui && dm.m_ui->askYesNo(text); }
+    } ui{*this};
+    DatabaseHealth::reportDamage(ui, IniDateiPfad, fileName, problem);
+}
+
+void TfrmDatenModul::onDamageReported() {
+    if (m_damaged || DB_is_ClientServer || !QSqlDatabase::contains(m_mainName))
+        return;
+    QSqlDatabase db = UniConnection1();
+    if (!db.isOpen())
+        return;
+    const QString problem = DatabaseHealth::check(db);
+    if (problem.isEmpty())
+        return; // damage in another file (one being checked before a restore or an import)
+    m_damaged = true;
+    // The connection stays for reading what can be read; SQLite refuses every write on it from now on.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only = 1"));
+    reportDamage(DatabaseFileName, problem);
+    emit databaseDamaged();
 }
 
 void TfrmDatenModul::migrateAndCheck() {
@@ -302,6 +357,7 @@ void TfrmDatenModul::openSQLite() {
 
 void TfrmDatenModul::CloseMX9_Database() {
     Readout.closeSampleTables();
+    m_damaged = false;
     if (!QSqlDatabase::contains(m_mainName))
         return;
     {

@@ -106,7 +106,21 @@ public:
     QByteArray ReportStream;
     QString MyCodeSkriptStream;
 
+    // Whether the working database was found damaged while it was open; it is then read-only until closed.
+    bool isDamaged() const { return m_damaged; }
+
+signals:
+    // The working database was found damaged while open: it takes no more writes, the user has been told.
+    void databaseDamaged();
+
 private:
+    // Checks the just opened SQLite file when it is due (see DatabaseHealth::checkAtOpen); a damaged file is
+    // closed, reported with the way out, and DatabaseDamaged thrown.
+    void checkOpenedFile();
+    // SQLite met damage somewhere: the working database is checked and, when it is the damaged one, made
+    // read-only and reported.
+    void onDamageReported();
+    void reportDamage(const QString& fileName, const QString& problem);
     void copySetIniTemplate();
     bool runCreateStatement(QSqlDatabase& db, const QString& sql);
     void importCaptionFiles(QSqlDatabase& db);
@@ -120,5 +134,6 @@ private:
     QString m_mainName;   // connection name of UniConnection1
     QString m_impExpName; // connection name of UniConnection_ImpExp
     int m_language = 1;
+    bool m_damaged = false;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

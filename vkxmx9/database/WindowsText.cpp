@@ -16,3 +16,20 @@ QString decodeAnsi(const QByteArray& bytes) {
     QStringDecoder ansi("windows-1252");
     return ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
 }
+
+QByteArray encodeAnsi(const QString& text) {
+    QStringEncoder ansi("windows-1252");
+    if (!ansi.isValid())
+        return text.toLatin1();
+    QByteArray out = ansi.encode(text);
+    if (!ansi.hasError())
+        return out;
+    out.clear();
+    // The encoder stops being useful at the first character it lacks: such characters are put in one by one.
+    for (const QChar c : text) {
+        QStringEncoder one("windows-1252", QStringConverter::Flag::Stateless);
+        const QByteArray b = one.encode(QStringView(&c, 1));
+        out += one.hasError() || b.isEmpty() ? QByteArray("?") : b;
+    }
+    return out;
+}

@@ -10,3 +10,6 @@ QString decodeUtf8OrAnsi(QByteArray bytes);
 // 8-bit text in the Windows Western code page (Windows-1252), as older programs and the legacy engine wrote
 // it.
 QString decodeAnsi(const QByteArray& bytes);
+
+// Text in the Windows Western code page (Windows-1252); characters it lacks become "?".
+QByteArray encodeAnsi(const QString& text);

@@ -1,9 +1,11 @@
 #include "DvxReadoutArea.h"
 
+#include "DisplayText.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLocale>
 
 DvxReadoutArea::DvxReadoutArea()
@@ -68,13 +70,12 @@ std::pair<QString, QString> DvxReadoutArea::splitPlace(const QString& value) {
 }
 
 QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& value, const QString& unit) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale locale;
     if (resultType == QStringLiteral("ftInteger"))
         return QStringLiteral("%1 %2").arg(value.toString(), unit);
     if (resultType == QStringLiteral("ftFloat")) {
         // "0.####": up to four decimals, no trailing zeros.
-        QString text = locale.toString(value.toDouble(), 'f', 4);
+        QString text = DisplayText::number(value.toDouble(), 4, locale);
         const QChar point = locale.decimalPoint().front();
         if (text.contains(point)) {
             while (text.endsWith(u'0'))
@@ -85,7 +86,7 @@ QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& 
         return QStringLiteral("%1 %2").arg(text, unit);
     }
     if (resultType == QStringLiteral("ftDateTime"))
-        return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+        return DisplayText::dateTime(value.toDateTime(), locale);
     if (resultType == QStringLiteral("ftString"))
         return value.toString();
     return {};
@@ -109,6 +110,13 @@ DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& read
                                                       const QSqlDatabase& db) const {
     reader.LoadFromBytes(file, true);
     const TVKX_DVX_MEAS* meas = reader.Meas();
+    // A file without a single measurement block (filler, another kind of file) is no measurement: stored,
+    // it would be an empty one without start, menu or results.
+    if (meas->Blocks == 0)
+        throw EMeasFileError(QCoreApplication::translate("DvxReadoutArea",
+                                                         "Die Datei ist keine Messung: sie enthält keinen "
+                                                         "Messungsblock.")
+                                 .toStdString());
     MemTable header;
     TVKX_DVX_MEAS::SetVTHeader(header);
     meas->FillVTHeader(header);

@@ -1,15 +1,20 @@
 #include "DvxSharedRoutines.h"
 
 #include "AppFolders.h"
+#include "DisplayText.h"
 #include "ProgramVersion.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QNetworkInformation>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString MD5HexOfText(const QString& text) {
     return QString::fromLatin1(
@@ -39,22 +44,22 @@ QString GetKnownFolderPath(KnownFolder folder) {
     return {};
 }
 
-QString TempFolderPath() {
-    return QDir::tempPath();
+QString CachedFilePath(const QString& text) {
+    const QString folder = AppFolders::privateCacheFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + MD5HexOfText(text) + QStringLiteral(".bin");
 }
 
 bool IsCachedInTemp(const QString& text) {
-    return QFileInfo::exists(TempFolderPath() + u'/' + MD5HexOfText(text) + QStringLiteral(".bin"));
+    // Larger than the web client takes: not one of its downloads.
+    constexpr qint64 largestDownload = qint64(64) << 20;
+    const QString path = CachedFilePath(text);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 && st.st_size > 0 &&
+           st.st_size <= largestDownload;
 }
 
 QString DateTimeToStr(const QDateTime& time) {
-    const QLocale locale;
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    // Four digits of the year where the locale's short form has two.
-    if (!date.contains(QLatin1String("yyyy")))
-        date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    // The long time form without its time zone.
-    QString clock = locale.timeFormat(QLocale::LongFormat);
-    clock.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
-    return locale.toString(time, date + u' ' + clock.trimmed());
+    return DisplayText::dateTime(time);
 }

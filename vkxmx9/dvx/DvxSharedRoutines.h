@@ -17,9 +17,11 @@ bool IsInternetConnected();
 QString GetOwnFileVersion();
 // The folder's path; empty when it cannot be determined.
 QString GetKnownFolderPath(KnownFolder folder);
-// The folder of temporary files (TMPDIR, else /tmp).
-QString TempFolderPath();
-// True when "<temporary folder>/<MD5HexOfText(text)>.bin" exists.
+// The cached copy of a downloaded file: "<MD5HexOfText(text)>.bin" in the program's private cache folder
+// (~/.cache/VKXMX9, mode 0700); empty when there is no such folder.
+QString CachedFilePath(const QString& text);
+// True when the cached copy is there and can be trusted: a regular file (not a link) of this user that no one
+// else may write, neither empty nor larger than any download.
 bool IsCachedInTemp(const QString& text);
 
 class QDateTime;

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "DvxSharedRoutines.h"
 #include "FieldCaptions.h"
 #include "IniFile.h"
@@ -90,6 +91,33 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
+    DatabaseHealth::watchSqliteErrors();
+    connect(&DatabaseHealth::DamageReports::instance(), &DatabaseHealth::DamageReports::reported, this,
+            &TFrmDVX_Datenmodul::onDamageReported);
+}
+
+void TFrmDVX_Datenmodul::reportDamage(const QString& problem) {
+    struct Ui {
+        DvxDataUi* ui;
+        void showMessage(const QString& text) const {
+            if (ui)
+                ui->showMessage(text);
+        }
+        bool askYesNo(const QString& text) const { return ui && ui->askYesNo(text); }
+    } ui{m_ui};
+    DatabaseHealth::reportDamage(ui, AppFolders::settingsFolder(), m_databaseName, problem);
+}
+
+void TFrmDVX_Datenmodul::onDamageReported() {
+    if (m_damaged || !isOpen())
+        return;
+    const QString problem = DatabaseHealth::check(connection());
+    if (problem.isEmpty())
+        return;
+    m_damaged = true;
+    // Kept open for reading what can be read; SQLite refuses every write on it from now on.
+    QSqlQuery(connection()).exec(QStringLiteral("PRAGMA query_only = 1"));
+    reportDamage(problem);
 }
 
 TFrmDVX_Datenmodul::~TFrmDVX_Datenmodul() {
@@ -248,6 +276,7 @@ void TFrmDVX_Datenmodul::CloseDBConnection() {
     // The list lets go of its query while the connection's driver still exists (a cleared list would keep a
     // result of that driver).
     m_uqMeas->setQuery(QSqlQuery());
+    m_damaged = false;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -275,6 +304,15 @@ void TFrmDVX_Datenmodul::OpenDatabaseFile(const QString& path) {
     }
     try {
         openConnection();
+        if (DatabaseHealth::checkAtOpen(m_databaseName)) {
+            const QString problem = DatabaseHealth::check(connection());
+            if (!problem.isEmpty()) {
+                // Nothing is written into it (no schema step, no template import); said with the way out.
+                CloseDBConnection();
+                reportDamage(problem);
+                throw DatabaseDamaged(m_databaseName, problem);
+            }
+        }
         if (UpdateSchema() == 2)
             openConnection();
         QSqlQuery q(connection());

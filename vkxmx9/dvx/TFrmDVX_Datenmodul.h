@@ -156,6 +156,9 @@ public:
     TVKX_DVX_Config_Wrapper* const VKX_DVX_Config;
     // The parametrisation file of the connected device (set once it was fetched).
     QString ParamFile;
+    // A download of the parametrisation file failed (and was reported) on this visit of the DVX page: later
+    // connects use the copy there is and do not try, and report, again.
+    bool ParamDownloadFailed = false;
 
     // Opens the link adapter chosen in SET.INI ([Link] current; 0: the first one listed) unless one is open.
     // False, after a warning, when no adapter is listed or the chosen one could not be opened.
@@ -241,6 +244,11 @@ public:
 
 private:
     void showMessage(const QString& text) const;
+    // Says that the DVX database file is damaged, with the way out.
+    void reportDamage(const QString& problem);
+    // SQLite met damage somewhere: the open DVX database is checked and, when damaged, made read-only and
+    // reported.
+    void onDamageReported();
     DvxTemplates::LoadResult checkNewSystemTemplates(DvxTemplates::Kind kind, bool readAlways);
     void loadNewSystemTemplates(DvxTemplates::Kind kind);
     void openConnection();
@@ -254,6 +262,7 @@ private:
     int m_language = 1;
     int m_currentDeviceType = 0;
     bool m_filterOn = false;
+    bool m_damaged = false;
     QHash<QString, QString> m_measListFilters;
     QString m_currentDeviceName;
     std::unique_ptr<QSqlQueryModel> m_uqMeas;

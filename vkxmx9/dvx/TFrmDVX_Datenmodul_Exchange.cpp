@@ -3,6 +3,7 @@
 
 #include "DatabaseError.h"
 #include "MemTable.h"
+#include "MessageText.h"
 #include "NativeSqlite.h"
 #include "RecordCopy.h"
 #include "SchemaSql.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -406,7 +408,8 @@ bool TFrmDVX_Datenmodul::writeExchangeFile(const QString& fileName) {
                     e.message());
         return false;
     }
-    if ((QFileInfo::exists(fileName) && !QFile::remove(fileName)) || !QFile::rename(tmpName, fileName)) {
+    // rename(2) puts the new file over an existing one in one step: there is never a moment without either.
+    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(tmpName);
         showMessage(tr("Überschreiben der Exportdatei fehlgeschlagen!"));
         return false;
@@ -471,11 +474,24 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
         const QString newMeas = QStringLiteral("(SELECT %2 FROM %1.Meas WHERE ID IN %3)").arg(Attached);
         const QHash<QString, QString> belongs = {
             {QStringLiteral("Meas"), QStringLiteral("s.ID IN ") + ofNew},
-            {QStringLiteral("Devices"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Device_ID"), ofNew)},
+            {QStringLiteral("Devices"),
+             QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Device_ID"), ofNew)},
             {QStringLiteral("Meas_Data"), QStringLiteral("s.Meas_ID IN ") + ofNew},
-            {QStringLiteral("Device_Menu"), QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+            {QStringLiteral("Device_Menu"),
+             QStringLiteral("s.ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+            // A result name belongs to a new measurement through the measurement's menu and one of its own
+            // results; a result that already has its name here (or a second row for the same result in the
+            // file) brings none, so no stored measurement ever shows two names for one result.
             {QStringLiteral("Meas_Result"),
-             QStringLiteral("s.Menu_ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew)},
+             QStringLiteral("s.Menu_ID IN ") + newMeas.arg(QStringLiteral("Menu_ID"), ofNew) +
+                 QStringLiteral(
+                     " AND CAST(s.Result_ID AS INTEGER) IN (SELECT CAST(r.Result_ID AS INTEGER) FROM "
+                     "%1.Resultfields r JOIN %1.Meas m ON m.ID = r.Meas_ID WHERE r.Meas_ID IN %2 AND "
+                     "m.Menu_ID = s.Menu_ID) AND NOT EXISTS (SELECT 1 FROM main.Meas_Result d WHERE "
+                     "d.Menu_ID = s.Menu_ID AND CAST(d.Result_ID AS INTEGER) = CAST(s.Result_ID AS "
+                     "INTEGER)) AND s.ID = (SELECT min(x.ID) FROM %1.Meas_Result x WHERE x.Menu_ID = "
+                     "s.Menu_ID AND CAST(x.Result_ID AS INTEGER) = CAST(s.Result_ID AS INTEGER))")
+                     .arg(Attached, ofNew)},
             {QStringLiteral("Resultfields"), QStringLiteral("s.Meas_ID IN ") + ofNew}};
         const auto where = [&](const QString& name) {
             return QStringLiteral(" WHERE ") + belongs.value(name) +
@@ -503,8 +519,8 @@ bool TFrmDVX_Datenmodul::importExchangeFile(const QString& fileName) {
                     const QString problem = storedValueProblem(rows.value(i + 1), checked[i], MinimumTextSize);
                     if (!problem.isEmpty())
                         throw ValueRefused{
-                            refusedValueText(name + u' ' + rows.value(0).toString(), checked[i].name,
-                                             rows.value(i + 1), problem)};
+                            refusedValueText(name + u' ' + shownInMessage(rows.value(0).toString()),
+                                             checked[i].name, rows.value(i + 1), problem)};
                 }
         }
         for (const char* table : ExchangeTables) {

@@ -1,6 +1,7 @@
 #include "TVKX_MeasRead_Thread.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "DatabaseError.h"
 #include "RecordCopy.h"
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,8 +76,14 @@ void TVKX_MeasRead_Thread::stop() {
     m_wake.wakeAll();
 }
 
+void TVKX_MeasRead_Thread::stopByDisconnect() {
+    m_endedByDisconnect = true;
+    stop();
+}
+
 void TVKX_MeasRead_Thread::run() {
     m_readedMeas = 0;
+    m_filesLeft = 0;
     m_errors.clear();
     m_connectFailure.clear();
     emit StartSync();
@@ -90,7 +98,7 @@ void TVKX_MeasRead_Thread::run() {
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
-    if (!isInterruptionRequested())
+    if (!isInterruptionRequested() || m_endedByDisconnect)
         emit FinishedSync();
 }
 
@@ -136,20 +144,30 @@ void TVKX_MeasRead_Thread::readDevice(TVKX_DVX_COM* com, const TVKX_ReadDevice& 
     // Stored measurements are recognised by their start to the second, whatever form the file keeps it in.
     const QSet<qint64> stored = storedStarts(db, device.ID);
     const int count = int(directory.size());
+    const auto wanted = [&](const TVKX_DVX_MeasInfo& entry) {
+        return ReadAll || !stored.contains(startKey(entry.StartDate(), entry.StartTime()));
+    };
+    const int toRead = int(std::count_if(directory.begin(), directory.end(), wanted));
+    int handled = 0;
     int k = 1;
     for (const TVKX_DVX_MeasInfo& entry : directory) {
         if (isInterruptionRequested())
             break;
-        const bool found = stored.contains(startKey(entry.StartDate(), entry.StartTime()));
-        if (ReadAll || !found) {
+        if (wanted(entry)) {
             QByteArray file;
-            if (com->read_file_to_stream(entry.Path(), file) &&
-                ImportMeasFile(file, entry, device, found, db))
+            const bool transferred = com->read_file_to_stream(entry.Path(), file);
+            // A transfer cut by the end of the read-out leaves the file unread, with the rest.
+            if (!transferred && isInterruptionRequested())
+                break;
+            ++handled;
+            const bool found = stored.contains(startKey(entry.StartDate(), entry.StartTime()));
+            if (transferred && ImportMeasFile(file, entry, device, found, db))
                 ++m_readedMeas;
         }
         emit CountSync(deviceRow, percentOf(k, count));
         ++k;
     }
+    m_filesLeft += toRead - handled;
 }
 
 bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX_MeasInfo& entry,
@@ -161,13 +179,13 @@ bool TVKX_MeasRead_Thread::ImportMeasFile(const QByteArray& file, const TVKX_DVX
         emit MeasRead(rows);
         return true;
     } catch (const std::exception& e) {
-        const QString message = deviceText(e.what());
+        // The file is named, so that the user can find the one the device could not hand over.
+        const QString message =
+            QString::fromLatin1(entry.Path()) + QStringLiteral(": ") + deviceText(e.what());
         if (m_errorsWithDate) {
-            const QLocale locale;
             m_errors << QCoreApplication::translate("TVKX_MeasRead_Thread", "Messung vom: ") +
-                            locale.toString(entry.StartDate(), QLocale::ShortFormat) + u' ' +
-                            locale.toString(entry.StartTime(), QLocale::ShortFormat) +
-                            QStringLiteral("\r\n") + message;
+                            DisplayText::date(entry.StartDate()) + u' ' +
+                            DisplayText::time(entry.StartTime()) + QStringLiteral("\r\n") + message;
         } else {
             m_errors << message;
         }

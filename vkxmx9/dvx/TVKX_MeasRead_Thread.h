@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 class TFrmDVX_Datenmodul;
@@ -64,6 +65,13 @@ public:
     // Asks the read-out to end after the file under way; wakes a wait for a device.
     void stop();
     bool stopped() const { return isInterruptionRequested(); }
+    // The same because the user drops the connection: the read-out still reports its end (FinishedSync),
+    // with the files of the device under way it did not read.
+    void stopByDisconnect();
+    bool EndedByDisconnect() const { return m_endedByDisconnect; }
+    // After the end: files that were to be read from the device under way and were not, because the
+    // read-out was ended.
+    int FilesLeft() const { return m_filesLeft; }
 
     // Progress in per cent of k of n files, to the nearest whole number (halves to the even one).
     static int percentOf(int k, int n);
@@ -112,6 +120,8 @@ private:
     DvxReadoutArea m_layout; // the row layout of the owner's tables
     std::unique_ptr<TVKX_DVX_MEAS_Import> m_reader;
     int m_readedMeas = 0;
+    int m_filesLeft = 0;
+    std::atomic<bool> m_endedByDisconnect{false};
     QString m_connectFailure;
     mutable QMutex m_lock;
     QWaitCondition m_wake;

@@ -2,6 +2,7 @@
 
 #include "DvxSharedRoutines.h"
 #include "IniFile.h"
+#include "MessageText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,7 +18,11 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <msgpack.hpp>
+#include <zlib.h>
+
 #include <algorithm>
+#include <vector>
 
 // The maker's API host is set by the build.
 #ifndef MX9_API_HOST
@@ -50,15 +55,90 @@ QByteArray ifNoneMatch(const QString& etag) {
     return '"' + e + '"';
 }
 
+// Downloaded files are the user's own data: readable by the user alone.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     file.write(bytes);
     return file.commit();
+}
+
+// Above this many bytes out, an answer that expands more than this many times is taken for a compression
+// bomb, not for a file.
+constexpr qint64 BombThreshold = qint64(10) << 20;
+constexpr qint64 BombRatio = 40;
+
+// The body of an answer as the server encoded it, decoded. The compressed stream must end properly: a body
+// cut off where the connection closed is no answer, even though every byte that came decoded.
+QByteArray decodedBody(const QByteArray& body, const QByteArray& encoding, qint64 maxAnswer) {
+    const QByteArray coding = encoding.trimmed().toLower();
+    if (coding.isEmpty() || coding == "identity")
+        return body;
+    const bool gzip = coding == "gzip" || coding == "x-gzip";
+    if (!gzip && coding != "deflate")
+        throw std::runtime_error("Unsupported content encoding " +
+                                 shownInMessage(QString::fromLatin1(coding)).toStdString());
+    // "deflate" is meant with its zlib wrapper, but some servers send the bare stream.
+    const std::vector<int> windows = gzip ? std::vector<int>{15 + 16} : std::vector<int>{15, -15};
+    for (const int windowBits : windows) {
+        z_stream z{};
+        if (inflateInit2(&z, windowBits) != Z_OK)
+            throw std::bad_alloc();
+        QByteArray out;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+        z.avail_in = static_cast<uInt>(body.size());
+        int rc = Z_OK;
+        char buffer[65536];
+        while (true) {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = inflate(&z, Z_NO_FLUSH);
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+            if (out.size() > maxAnswer ||
+                (out.size() > BombThreshold && out.size() > BombRatio * body.size())) {
+                inflateEnd(&z);
+                throw std::runtime_error("the decoded answer is too large");
+            }
+            // Members of a gzip body follow one another.
+            if (rc == Z_STREAM_END && gzip && z.avail_in > 0) {
+                inflateReset(&z);
+                continue;
+            }
+            if (rc != Z_OK)
+                break;
+            if (z.avail_in == 0 && z.avail_out != 0)
+                break; // all input taken, and the stream has not ended
+        }
+        const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+        inflateEnd(&z);
+        if (whole)
+            return out;
+    }
+    throw std::runtime_error("the compressed answer ends before its end");
+}
+
+// A parametrisation file is one MessagePack map and nothing after it; a page of text (an error page sent with
+// status 200) is not.
+bool isParamFile(const QByteArray& bytes) {
+    try {
+        std::size_t offset = 0;
+        // Bounded like the library's own reader of the file: no size read from the bytes allocates more than
+        // the bytes can hold.
+        const msgpack::object_handle root = msgpack::unpack(
+            bytes.constData(), static_cast<std::size_t>(bytes.size()), offset, nullptr, nullptr,
+            msgpack::unpack_limit(
+                static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(bytes.size()),
+                static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(bytes.size()),
+                static_cast<std::size_t>(bytes.size()), 64));
+        return offset == static_cast<std::size_t>(bytes.size()) && root.get().type == msgpack::type::MAP;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -70,7 +150,7 @@ QString TVKX_RestSettings::DefaultBaseUrl() {
 QString ApiSegment(const QString& text) {
     // "." and ".." would name another resource even when encoded.
     if (text == QLatin1String(".") || text == QLatin1String(".."))
-        throw ERestError("Invalid path segment: " + text.toStdString());
+        throw ERestError("Invalid path segment: " + shownInMessage(text).toStdString());
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
@@ -146,6 +226,9 @@ TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, 
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("Accept", Accept.toUtf8());
+    // The client decodes the body itself (Qt does not once the header is set), so that it can tell a
+    // compressed stream that ended from one that was cut off.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     request.setHeader(QNetworkRequest::UserAgentHeader, FUserAgent);
     // The token belongs to the API alone: an address elsewhere (taken from an answer) gets none.
     if (sameOrigin(target, QUrl(FBaseUrl)))
@@ -218,10 +301,28 @@ TVKX_Rest_Connection::Answer TVKX_Rest_Connection::Send(const QByteArray& verb, 
             error = m_abortReason = tooLarge(answer.body.size());
     }
     answer.etag = reply->rawHeader("ETag");
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     delete reply;
+    // Qt checks neither the announced length of an encoded body nor the end of its compressed stream.
+    bool whole = true;
+    if (m_abortReason.isEmpty() && code == QNetworkReply::NoError) {
+        if (announced.isValid() && announced.toLongLong() != answer.body.size() && verb != "HEAD" &&
+            answer.status != 204 && answer.status != 304) {
+            error = QStringLiteral("%1 of %2 bytes").arg(answer.body.size()).arg(announced.toLongLong());
+            whole = false;
+        } else {
+            try {
+                answer.body = decodedBody(answer.body, encoding, maxAnswer);
+            } catch (const std::exception& e) {
+                error = QStringLiteral("Decompression failed: ") + QString::fromUtf8(e.what());
+                whole = false;
+            }
+        }
+    }
     // No status: nothing came. A status that is no HTTP error with a failed transfer: the body was cut off,
     // could not be decoded, or the client ended it; what arrived is not the answer and is never used.
-    const bool broken = !m_abortReason.isEmpty() ||
+    const bool broken = !m_abortReason.isEmpty() || !whole ||
                         (code != QNetworkReply::NoError && (answer.status == 0 || answer.status < 400));
     if (broken) {
         const QString reason = answer.status == 0 || !m_abortReason.isEmpty()
@@ -355,6 +456,12 @@ bool TVKX_Rest_Connection::GetParamFile(const QString& tok, const TVKX_DVX_Param
     }
     const Answer a = Get(paramFile.FileUri, tok, MaxFileAnswer, etag);
     const bool ok = a.status == 200 || a.status == 201 || a.status == 304;
+    if (ok && !a.body.isEmpty() && !isParamFile(a.body)) {
+        // The old copy and its ETag stay: the next connection asks again.
+        FResponseText = QStringLiteral("The answer is not a parametrisation file");
+        LogMessage(FResponseText, cslError);
+        return false;
+    }
     if (ok && !a.body.isEmpty()) {
         if (!writeFileAtomically(paramFile.LocalPath, a.body))
             throw ERestError("Could not write " + paramFile.LocalPath.toStdString());

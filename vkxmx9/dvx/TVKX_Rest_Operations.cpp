@@ -152,8 +152,10 @@ std::optional<TVKX_DVX_Flash_Bootloader> TVKX_Rest_Connection::GetBootloader(con
 bool TVKX_Rest_Connection::GetBootloaderFile(const QString& tok,
                                              const TVKX_DVX_Flash_Bootloader& bootloader) {
     TVKX_DVX_MethodLog log(*this, Operation("GetBootloaderFile"));
-    return GetToFile(bootloader.FileUri, tok,
-                     TempFolderPath() + u'/' + MD5HexOfText(bootloader.FileUri) + QStringLiteral(".bin"));
+    const QString path = CachedFilePath(bootloader.FileUri);
+    if (path.isEmpty())
+        throw ERestError("No private cache folder for the bootloader file");
+    return GetToFile(bootloader.FileUri, tok, path);
 }
 
 // ---- devices and CPU boards

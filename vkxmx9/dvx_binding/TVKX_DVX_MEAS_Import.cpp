@@ -134,10 +134,10 @@ QString enumName(DvxEnum e, std::int64_t ordinal, const LanguageTexts& texts) {
     return TVKX_DVX_ENUM_Trans::DisplayName(e, unsigned(std::uint64_t(ordinal)), texts);
 }
 
-// What the reader learns of the blocks while the file is checked, before it reads them: whether the measurement
-// is rated by the Austrian rules (the first RESULT block that carries the rating decides the language of the
-// whole read) and how many sample blocks and samples each phase has, so that its channel tables can be sized
-// once.
+// What the reader learns of the blocks while the file is checked, before it reads them: whether the
+// measurement is rated by the Austrian rules (the first RESULT block that carries the rating decides the
+// language of the whole read) and how many sample blocks and samples each phase has, so that its channel
+// tables can be sized once.
 struct FileSurvey {
     bool austrian = false;
     bool rated = false;
@@ -275,7 +275,10 @@ public:
                 const msgpack::object& kind = item(block, 0);
                 if (!isInteger(kind))
                     continue;
-                readBlock(block, asInteger(kind), onlyHeader);
+                const std::int64_t k = asInteger(kind);
+                if (k >= BlockId && k <= BlockDoc)
+                    ++m_meas.Blocks;
+                readBlock(block, k, onlyHeader);
             }
         } catch (...) {
             flushSamples();

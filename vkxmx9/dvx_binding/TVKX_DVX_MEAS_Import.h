@@ -92,6 +92,9 @@ public:
     TVKX_DVX_Header Header;
     // The language the display names were given in (10 for a measurement rated by the Austrian rules).
     int Language = 1;
+    // Blocks of the measurement kinds (identity to text) the read met, read or skipped by its kind of read;
+    // none: the file holds no measurement.
+    std::size_t Blocks = 0;
 
     // The documentation texts ("MeasTexte").
     MemTable* vtDoc() const { return m_doc.get(); }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,14 +40,17 @@ float beSingle(const std::string& s, std::size_t at) {
     return v;
 }
 
-QString nameText(const std::string& bytes) {
+} // namespace
+
+QString deviceNameText(const std::string& bytes) {
     std::string text = TextBisNull(bytes);
+    const auto control =
+        std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    text.erase(control, text.end());
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return OemToString(text);
 }
-
-} // namespace
 
 EDamagedChain damagedMeasurement(int measurement, const char* why) {
     // The text stays German, as every fault text of the decoders; the window shows it in the language shown.
@@ -138,7 +142,7 @@ std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, 
         const std::string bytes =
             fromEepromImage ? memory.eeprom(kEepromSlave, static_cast<std::uint16_t>(at), kNameBytes)
                             : memory.ram(at, kNameBytes);
-        names[static_cast<std::size_t>(i)] = nameText(bytes);
+        names[static_cast<std::size_t>(i)] = deviceNameText(bytes);
     }
     return names;
 }

@@ -94,8 +94,12 @@ struct StackSource {
     int maxHeaders = -1;        // a USB file holds one header
 };
 
-// Reads the name table (progress in percent). Names: the text up to the first zero byte, blanks on the right
-// removed, from the OEM code page; index 0 stays empty.
+// A menu name as a device keeps it: the text up to its first control character (a zero byte, or the line feed
+// that the device's menu editor writes after a name shorter than its field, followed by blanks and bytes
+// that belong to no name), blanks on the right removed, from the OEM code page.
+QString deviceNameText(const std::string& bytes);
+
+// Reads the name table (progress in percent), each name by deviceNameText; index 0 stays empty.
 std::vector<QString> readStackNames(MemorySource& memory, bool fromEepromImage, std::uint32_t base,
                                     int entries, const Fortschritt& progress);
 

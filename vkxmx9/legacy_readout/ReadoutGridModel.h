@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <QStringList>
+
 #include <functional>
 
 class ReadoutGridModel : public MemTableModel {
@@ -22,3 +24,9 @@ public:
 private:
     std::function<QColor(int)> m_background;
 };
+
+// The columns the read-out grid shows while no saved layout names its own: what identifies a measurement
+// (number, start, device, menu), its other readable facts, then the results as name and value pairs. The
+// sample blobs and the decoder's own bookkeeping (memory addresses, result count, channel mask, storage
+// mode, header dump) are left to the service view.
+QStringList readoutGridFields();

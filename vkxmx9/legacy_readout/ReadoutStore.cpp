@@ -6,6 +6,7 @@
 #include <TfrmDatenModul.h>
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -74,46 +75,58 @@ QVariant storeMeasurementRow(TfrmDatenModul& dm, const MemTable& messungen, qlon
 SaveOutcome saveMeasurements(TfrmDatenModul& dm, MemTable& messungen, SaveScope scope,
                              const QList<int>& markedStoredRows, qlonglong addressId,
                              const DuplicateQuestion& askDuplicate) {
-    SaveOutcome outcome;
-    // Stores or refuses the current row; either way it leaves Messungen.
-    auto storeCurrent = [&] {
-        if (isMeasurementInData(dm, currentMeasurementKey(messungen)) && !(askDuplicate && askDuplicate(messungen))) {
-            messungen.deleteRow();
-            ++outcome.refused;
-            return;
-        }
-        storeMeasurementRow(dm, messungen, addressId);
-        messungen.deleteRow();
-        ++outcome.stored;
-    };
-
+    // The rows of the scope as visible positions, in the order they are stored.
+    QList<int> positions;
     switch (scope) {
     case SaveScope::All:
-        while (messungen.recordCount() > 0) {
-            messungen.moveTo(0);
-            storeCurrent();
-        }
+        for (int v = 0; v < messungen.recordCount(); ++v)
+            positions << v;
         break;
     case SaveScope::Marked: {
-        // The marked rows' positions, taken before the first deletion and moved down as rows above them go.
+        QHash<int, int> visibleOf;
+        for (int v = 0; v < messungen.recordCount(); ++v)
+            visibleOf.insert(messungen.storedIndex(v), v);
         QList<int> rows = markedStoredRows;
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const int row = rows[i];
-            if (row < 0 || row >= messungen.storedRowCount())
-                continue;
-            messungen.moveTo(row);
-            storeCurrent();
-            for (qsizetype j = i + 1; j < rows.size(); ++j)
-                --rows[j];
-        }
+        for (const int row : std::as_const(rows))
+            if (visibleOf.contains(row))
+                positions << visibleOf.value(row);
         break;
     }
     case SaveScope::Current:
         if (messungen.recNo() >= 0 && messungen.recordCount() > 0)
-            storeCurrent();
+            positions << messungen.recNo();
         break;
+    }
+    if (positions.isEmpty())
+        return {};
+
+    // One save is one transaction: a failure or a crash on the way stores none of its rows, and the rows stay
+    // in Messungen until the whole save is in the database.
+    QSqlDatabase db = dm.UniConnection1();
+    if (!db.transaction())
+        throw DatabaseError(db.lastError().text());
+    auto rollback = qScopeGuard([&db] { db.rollback(); });
+    SaveOutcome outcome;
+    for (const int position : std::as_const(positions)) {
+        messungen.moveTo(position);
+        if (isMeasurementInData(dm, currentMeasurementKey(messungen)) &&
+            !(askDuplicate && askDuplicate(messungen))) {
+            ++outcome.refused;
+            continue;
+        }
+        storeMeasurementRow(dm, messungen, addressId);
+        ++outcome.stored;
+    }
+    if (!db.commit())
+        throw DatabaseError(db.lastError().text());
+    rollback.dismiss();
+    // Every row of the scope leaves Messungen, stored or refused; from the last, so positions stay valid.
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (const int position : std::as_const(positions)) {
+        messungen.moveTo(position);
+        messungen.deleteRow();
     }
     return outcome;
 }

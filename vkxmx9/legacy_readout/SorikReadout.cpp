@@ -3,12 +3,17 @@
 #include <MemTable.h>
 #include <MemTableStream.h>
 #include <ReadoutTables.h>
+#include <irport.h>
 
 #include <QCoreApplication>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+bool isSorikDevice(TIrPort& port) {
+    return port.QV_CheckeGeraet("20") && port.Sorik_LeseSeriennummer().size() == 6;
+}
 
 namespace {
 

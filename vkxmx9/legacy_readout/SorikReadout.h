@@ -14,6 +14,13 @@
 
 class MemTable;
 class ReadoutTables;
+class TIrPort;
+
+// Whether the device on the port is a Sorik: its type text (EEPROM bank 0, address 680) begins with "20" and
+// is, as every type text of the earlier generation, its six-character serial number. A QV2a logger answers
+// "20" there too, without that serial number, so the bare type query cannot tell the two apart. Every place
+// that must know a Sorik asks this before it reads, writes or clears anything. Transfer errors raise.
+bool isSorikDevice(TIrPort& port);
 
 // Name of a measurement program and of its results 1..6.
 struct TQuendaStatusRecord {

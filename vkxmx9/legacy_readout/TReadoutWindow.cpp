@@ -1,6 +1,7 @@
 #include "TReadoutWindow.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "RamRescue.h"
 #include "ReadoutGridModel.h"
@@ -151,9 +152,9 @@ void TReadoutWindow::FormCreate() {
     refreshColours();
     RamOffset = 0;
     configurePort();
-    // The layout keeps only columns whose field Messungen has.
-    if (QFileInfo::exists(gridLayoutPath()))
-        DBGrid1->loadLayout(gridLayoutPath());
+    // The layout keeps only columns whose field Messungen has; without one the grid shows what a user reads.
+    if (!QFileInfo::exists(gridLayoutPath()) || !DBGrid1->loadLayout(gridLayoutPath()))
+        DBGrid1->showFields(readoutGridFields());
 }
 
 void TReadoutWindow::configurePort() {
@@ -341,8 +342,8 @@ void TReadoutWindow::Image1DblClick() {
 
 QString TReadoutWindow::duplicateText(const MemTable& m) const {
     return texts().duplicate + QLatin1Char('\r') + m.value(u"SerNoMeas").toString() + QStringLiteral(" | ") +
-           m.value(u"StartTimeMeas").toTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" | ") +
-           QLocale().toString(m.value(u"StartDateMeas").toDate(), QLocale::ShortFormat);
+           DisplayText::time(m.value(u"StartTimeMeas").toTime()) + QStringLiteral(" | ") +
+           DisplayText::date(m.value(u"StartDateMeas").toDate());
 }
 
 void TReadoutWindow::BitBtn1Click() {
@@ -370,14 +371,18 @@ void TReadoutWindow::BitBtn1Click() {
             messungen().moveTo(row);
     }
     m_busy = true;
+    bool saved = false;
     try {
         saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
             return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
         });
+        saved = true;
     } catch (const std::exception& e) {
         ui().showError(classNameOf(e), deviceText(e.what()));
     }
     m_busy = false;
+    if (saved)
+        emit measurementsSaved();
     DBGrid1->clearSelection();
     refreshColours();
 }

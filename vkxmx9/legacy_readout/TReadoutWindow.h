@@ -109,6 +109,10 @@ public:
     // has completed yet.
     void BtnSettingsClick();
 
+signals:
+    // Measurements were stored in Data: the device frame shows them at once, not only when the window closes.
+    void measurementsSaved();
+
 protected:
     TReadoutWindow(TfrmDatenModul& dm, ReadoutWindowKind kind, const QString& section, ReadoutUi* ui,
                    QWidget* parent, Origin origin = Origin::Device);

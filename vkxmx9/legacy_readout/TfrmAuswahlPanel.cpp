@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -46,6 +47,11 @@ void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* fra
     } catch (const std::exception&) {
         // a broken layout file leaves the frame's default columns
     }
+    // A double-click on an address picks it, as OK would.
+    connect(frame->DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Buttons->button(QDialogButtonBox::Ok)->click();
+    });
     if (!userEditors)
         return;
     try {

@@ -136,8 +136,9 @@ void TfrmKLV_ZimbaAuslesen::readInstrumentFile(const TIrPort::TVkx_DeviceType& t
 void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile, DataModeScope* dataMode,
                                        const std::string& fileSerial, const std::string& fileVersion,
                                        std::uint32_t fileTop) {
-    // Only a walk that went to its end (a damaged header ends it too, after its message) says the read is
-    // finished: a device of another type or a transfer error leaves its own message alone.
+    // Only a walk that went to its end says the read is finished and sounds the finish buzzer: a damaged
+    // header (which ended the walk with its own message), a device of another type or a transfer error leave
+    // their message alone.
     bool walked = false;
     const auto finish = [&] {
         if (dataMode)
@@ -165,7 +166,7 @@ void TfrmKLV_ZimbaAuslesen::readMemory(MemorySource& memory, bool instrumentFile
                 readout.beforeResults = [dataMode] { dataMode->raiseAgain(); };
             }
             const bool complete = readUndamaged([&] { readout.read(dataModule().Readout, progressBar()); });
-            walked = true;
+            walked = complete;
             Sprache = readout.language();
             MenuBeschriftung = readout.menuNames();
             QPalette p = Gauge1->palette();
@@ -193,6 +194,8 @@ void TfrmKLV_ZimbaAuslesen::BitBtn1Click() {
     } catch (const std::exception& e) {
         ui().showError(classNameOf(e), deviceText(e.what()));
     }
+    // Rows stored before a failure stay stored: the frame shows what Data now holds.
+    emit measurementsSaved();
     CheckBox3->setChecked(false);
     refreshColours();
 }

@@ -1,6 +1,7 @@
 #include "Tfrm_Sorik_Auslesen.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "memory_source.h"
 
@@ -53,8 +54,8 @@ TReadoutWindow::Texts Tfrm_Sorik_Auslesen::texts() const {
 QString Tfrm_Sorik_Auslesen::duplicateText(const MemTable& m) const {
     return texts().duplicate + QLatin1Char('\r') + tr("Nr.:") + QLatin1Char(' ') +
            m.value(u"SerNoMeas").toString() + QLatin1Char(',') +
-           m.value(u"StartTimeMeas").toTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(',') +
-           QLocale().toString(m.value(u"StartDateMeas").toDate(), QLocale::ShortFormat);
+           DisplayText::time(m.value(u"StartTimeMeas").toTime()) + QLatin1Char(',') +
+           DisplayText::date(m.value(u"StartDateMeas").toDate());
 }
 
 void Tfrm_Sorik_Auslesen::showServiceControls() {
@@ -73,7 +74,7 @@ void Tfrm_Sorik_Auslesen::readButtonClick() {
         const Texts t = texts();
         beginRead();
         IrPort1.LINKCONNECT(true);
-        const auto isSorik = askDevice([&] { return IrPort1.QV_CheckeGeraet("20"); });
+        const auto isSorik = askDevice([&] { return isSorikDevice(IrPort1); });
         // After a transfer error the window stays open, empty, so that the port can be set through its
         // settings button.
         if (!isSorik)

@@ -319,7 +319,7 @@ void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const T
         source.names[static_cast<std::size_t>(r)] =
             tollexGTList().value(r < 23 ? QStringLiteral("MP%1").arg(r) : QStringLiteral("MP23"));
     if (file.revision > 3) {
-        const QString menuName = OemToString(file.menuName);
+        const QString menuName = deviceNameText(file.menuName);
         std::fill(source.names.begin(), source.names.end(), menuName);
     }
     StackReadout family = tollexStack(TTollexType::mmGT, version, holder, file.revision);

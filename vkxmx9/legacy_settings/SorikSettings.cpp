@@ -1,6 +1,7 @@
 #include "SorikSettings.h"
 
 #include "HeadLineCharset.h"
+#include "SorikReadout.h"
 #include "irport.h"
 
 namespace soriksettings {
@@ -26,7 +27,7 @@ bool carries(std::uint8_t sensorInfo, int threshold) {
 }
 
 bool isSorik(TIrPort& port) {
-    return port.QV_CheckeGeraet("20") && port.Sorik_LeseSeriennummer().size() == 6;
+    return isSorikDevice(port);
 }
 
 DeviceThresholds readThresholds(TIrPort& port) {

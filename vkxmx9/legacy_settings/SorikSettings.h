@@ -16,9 +16,7 @@ class TIrPort;
 
 namespace soriksettings {
 
-// Whether the device on the port is a Sorik: its type text (EEPROM bank 0, address 680) begins with "20" and
-// is, as every type text of the earlier generation, its six-character serial number. A QV2a logger answers
-// "20" there too, without that serial number. Transfer errors raise.
+// Whether the device on the port is a Sorik (see isSorikDevice). Transfer errors raise.
 bool isSorik(TIrPort& port);
 
 // The thresholds in record order.

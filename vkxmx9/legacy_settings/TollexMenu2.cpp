@@ -1,6 +1,7 @@
 #include "TollexMenu2.h"
 
 #include "DataModeScope.h"
+#include "HeaderStackReadout.h"
 #include "double_code.h"
 #include "irport.h"
 #include "vkx_tools.h"
@@ -147,10 +148,7 @@ std::string encodeName(const QString& name) {
 }
 
 QString decodeName(const std::string& bytes) {
-    std::string s = bytes;
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.pop_back();
-    return OemToString(s);
+    return deviceNameText(bytes);
 }
 
 void MakeMemoryTables(MemTable& aktMenu) {

@@ -1,5 +1,7 @@
 #include "BackupArchive.h"
 
+#include "SevenZipCheck.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -142,14 +144,21 @@ bool write(const QString& target, const QList<Entry>& entries,
 }
 
 bool extract(const QString& archivePath, const QList<Entry>& wanted, QString* error) {
-    std::unique_ptr<archive, ReadDeleter> a(archive_read_new());
-    archive_read_support_format_7zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), ChunkSize) !=
-        ARCHIVE_OK)
-        return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(error, archivePath + QStringLiteral(": ") + file.errorString());
     // What all wanted entries together may unpack to, by the archive's size; checked against each entry's
     // stated size before it is written and against the bytes as they come, since the stated size can lie.
-    qint64 budget = QFileInfo(archivePath).size() * MaxPackingRatio + UnpackAllowance;
+    qint64 budget = file.size() * MaxPackingRatio + UnpackAllowance;
+    // The library allocates what the headers announce before it reads what they describe: they are checked
+    // first, and the library then reads the same open file.
+    const QString refused = checkSevenZipHeaders(file, budget);
+    if (!refused.isEmpty())
+        return fail(error, archivePath + QStringLiteral(": ") + refused);
+    std::unique_ptr<archive, ReadDeleter> a(archive_read_new());
+    archive_read_support_format_7zip(a.get());
+    if (archive_read_open_fd(a.get(), file.handle(), ChunkSize) != ARCHIVE_OK)
+        return fail(error, archivePath + QStringLiteral(": ") + archiveError(a.get()));
     const auto tooLarge = [&](const QString& name) {
         return fail(error, name + QStringLiteral(": ") +
                                QStringLiteral("entry larger than a database in an archive of this size can be"));

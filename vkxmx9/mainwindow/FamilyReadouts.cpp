@@ -3,6 +3,7 @@
 #include "DeviceMenuDialogs.h"
 
 #include "ReadoutRegistry.h"
+#include "SorikReadout.h"
 #include "TReadoutWindow.h"
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmQuendaAuslesen.h"
@@ -130,8 +131,9 @@ void registerFamilyReadouts(ReadoutRegistry& registry, ReadoutUi* ui) {
                               },
                               startRead,
                               {},
-                              // A Sorik answers to the type query with "20".
-                              [](QWidget& window) { return portOf(window).QV_CheckeGeraet("20") ? 1 : 0; }});
+                              // A Sorik answers to the type query with "20", and so does a QV2a logger:
+                              // the serial number tells them apart.
+                              [](QWidget& window) { return isSorikDevice(portOf(window)) ? 1 : 0; }});
     // The R593-platform families share one window; the pressure loggers open their converters themselves.
     const auto r593 = [&](TVkxDeviceType_general family, R593Kind kind) {
         ReadoutEntry entry{[ui, kind](TfrmDatenModul& dm, QWidget* parent) -> QWidget* {

@@ -1,5 +1,6 @@
 #include "ResultList.h"
 
+#include "DisplayText.h"
 #include "irport.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@ namespace {
 using G = TVkxDeviceType_general;
 
 QString plain(double value) {
-    return QString::number(value, 'f', 2);
+    return DisplayText::number(value, 2);
 }
 
 // The value rounded to a whole number, halves to even (as the stored codes were made).
@@ -153,7 +154,7 @@ QList<QPair<QString, QString>> rows(const Row& row, const Texts& texts, const Ke
                 continue;
             text = v == 1 ? texts.yes : texts.no;
         } else if (row.family == G::dtZIMBA_handy && row.menuNumber == 2 && nr == 2) {
-            text = QString::number(value, 'f', 0);
+            text = DisplayText::number(value, 0);
         } else {
             text = plain(value);
         }

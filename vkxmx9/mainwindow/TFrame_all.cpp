@@ -4,26 +4,27 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
-#include "DocumentStore.h"
 #include "DatabaseError.h"
+#include "DocumentStore.h"
 #include "FieldEditors.h"
 #include "FlowLayout.h"
 #include "FrameRules.h"
 #include "GridLayout.h"
 #include "GridSetupDialog.h"
+#include "PagedSqlModel.h"
 #include "Pictures.h"
 #include "ReadoutRegistry.h"
 #include "RecordCopy.h"
 #include "ResultList.h"
-#include "TfrmResultNames.h"
 #include "TFrame_Adressen.h"
+#include "TReadoutWindow.h"
 #include "TableFieldSource.h"
 #include "TemplateMenus.h"
 #include "TfrmAuswahlPanel.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
 #include "TfrmOLE.h"
+#include "TfrmResultNames.h"
 #include "TfrmSpaltenbeschriftung.h"
 #include "UserColumns.h"
 #include "UserForm.h"
@@ -57,6 +58,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -737,7 +739,7 @@ void TFrame_all::addDocument() {
 
 void TFrame_all::deleteDocument() {
     const qlonglong id = currentDocumentId();
-    if (id == 0 || !m_main.ui().askYesNo(tr("Aktuelles Dokument löschen?")))
+    if (id == 0 || !m_main.ui().askDelete(tr("Aktuelles Dokument löschen?")))
         return;
     DocumentRow::remove(m_main.dataModule().UniConnection1(), id);
     showDocuments(0);
@@ -776,7 +778,9 @@ void TFrame_all::layoutFilterBar() {
             edit->clear();
         }
         const int x = header->sectionViewportPosition(i);
-        edit->setGeometry(offset + x, 0, header->sectionSize(i), FilterBar->height());
+        // A column that runs past the grid's right edge gets an edit up to that edge.
+        const int width = std::min(header->sectionSize(i), DBGrid1->viewport()->width() - x);
+        edit->setGeometry(offset + x, 0, std::max(width, 0), FilterBar->height());
         edit->setVisible(!header->isSectionHidden(i) && x + header->sectionSize(i) > 0 &&
                          x < DBGrid1->viewport()->width());
     }
@@ -931,6 +935,9 @@ void TFrame_all::showReadoutWindow(bool startRead) {
         window->setAttribute(Qt::WA_DeleteOnClose, true);
         m_readoutWindow = window;
         connect(window, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+        // What the window stores shows in the list at once.
+        if (auto* readout = qobject_cast<TReadoutWindow*>(window))
+            connect(readout, &TReadoutWindow::measurementsSaved, this, &TFrame_all::readoutClosed);
         window->show();
         if (startRead)
             entry->startRead(*window);
@@ -976,7 +983,7 @@ void TFrame_all::deleteMarkedRows() {
         rows << DBGrid1->currentSourceRow();
     if (rows.isEmpty())
         return;
-    if (!m_main.ui().askYesNo(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
+    if (!m_main.ui().askDelete(tr("Aktuelle Messung und zugehörige Dokumente löschen?")))
         return;
     QList<qint64> keys;
     QList<int> unsaved;

@@ -319,12 +319,10 @@ void TFrame_all::openDialogEntry(const QString& entry) {
 
 void TFrame_all::N11Click() {
     const G family = m_main.dataModule().Geraet->AktGeraeteTyp->DeviceType();
-    if (family == G::dtVORTAN || family == G::dtPELKIN) {
-        m_main.ui().showMessage(tr("Funktion wird vom Gerät noch nicht unterstützt."));
-        return;
-    }
+    // The device is checked first: a device of another family is told so, also where the family has no
+    // head data.
     withCheckedDevice([&](QWidget& window, int answer) {
-        if (family == G::dtKLV && answer == 61) {
+        if (family == G::dtVORTAN || family == G::dtPELKIN || (family == G::dtKLV && answer == 61)) {
             m_main.ui().showMessage(tr("Funktion wird vom Gerät noch nicht unterstützt."));
             return;
         }
@@ -346,7 +344,7 @@ void TFrame_all::N21Click() {
 
 void TFrame_all::N31Click() {
     // Nothing touches the device (or its port) before the user agreed.
-    if (!m_main.ui().askYesNo(tr("Achtung! Alle Daten im Speicher werden gelöscht.")))
+    if (!m_main.ui().askDelete(tr("Achtung! Alle Daten im Speicher werden gelöscht.")))
         return;
     const G family = m_main.dataModule().Geraet->AktGeraeteTyp->DeviceType();
     withCheckedDevice([&](QWidget& window) {

@@ -11,7 +11,7 @@
 
 TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmInfo"));
-    setWindowTitle(QStringLiteral("Info"));
+    setWindowTitle(tr("Info"));
     auto* logo = new QLabel(this);
     logo->setPixmap(Pictures::tile(QStringLiteral("MX9"), QColor(0x1565c0), 90).pixmap(90, 90));
     auto* maker = new QLabel(QStringLiteral("Valmor GmbH"), this);

@@ -6,8 +6,8 @@
 
 #include "AppFolders.h"
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "DiagnosticLog.h"
 #include "FavouritesDialog.h"
 #include "FieldCaptions.h"
@@ -15,11 +15,12 @@
 #include "IniFile.h"
 #include "InstrumentDispatch.h"
 #include "MemTable.h"
+#include "PagedSqlModel.h"
 #include "Pictures.h"
 #include "ProgramVersion.h"
 #include "ReadoutRegistry.h"
-#include "ShownLanguage.h"
 #include "RecordCopy.h"
+#include "ShownLanguage.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
@@ -449,6 +450,8 @@ void TfrmMain::connectDvxDatabase() {
         m_dvx->OpenDBConnection();
         m_dvx->LoadNewSystemReports();
         m_dvx->LoadNewSystemCharts();
+    } catch (const DatabaseDamaged&) {
+        m_dvxButton->setEnabled(false); // reported with its way out already
     } catch (const DatabaseError& e) {
         m_dvxButton->setEnabled(false);
         showException(e.className(), e.message());
@@ -681,7 +684,9 @@ void TfrmMain::Pfusch_TimerTimer() {
 }
 
 void TfrmMain::RestTables1Click() {
+    // The work area goes empty: no family button stays pressed for it.
     ClearOldFrame();
+    releaseDeviceBar();
     TfrmRestTables editor(m_dm, &m_ui, this);
     bool changed = false;
     connect(&editor, &TfrmRestTables::columnsChanged, this, [&changed] { changed = true; });

@@ -3,15 +3,18 @@
 #include "AppFolders.h"
 #include "BackupArchive.h"
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
-#include "DeviceTexts.h"
 #include "DatabaseError.h"
 #include "DatabaseFiles.h"
+#include "DatabaseHealth.h"
+#include "DeviceTexts.h"
 #include "ExchangeFiles.h"
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
 #include "MainOperationUi.h"
+#include "PagedSqlModel.h"
+#include "TFrame_Adressen.h"
+#include "RestoreJournal.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TemplateStore.h"
@@ -33,7 +36,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cerrno>
@@ -51,10 +53,14 @@ QString dmText(const char* text) {
 }
 
 // Runs an action; a database error is reported through the window instead of leaving it.
+// A damaged database has been reported with its way out already: the error text stays empty.
 template <typename F> bool attempt(F&& action, QString* error = nullptr) {
     try {
         action();
         return true;
+    } catch (const DatabaseDamaged&) {
+        if (error)
+            error->clear();
     } catch (const DatabaseError& e) {
         if (error)
             *error = e.message();
@@ -68,16 +74,6 @@ template <typename F> bool attempt(F&& action, QString* error = nullptr) {
 // The same file, also when named differently.
 bool sameFile(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Removes the journal files SQLite may have left beside a database file: they belong to the old file.
-void removeJournals(const QString& file) {
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
-}
-
-bool renameOver(const QString& from, const QString& to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
@@ -189,13 +185,15 @@ void TfrmMain::reconnectPrevious(const QString& mainPath, bool clientServer, con
                     VerbindeDatenbank(mainPath);
                 }
             },
-            &error))
+            &error) &&
+        !error.isEmpty())
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
     OeffneTabellen();
     if (m_dvx &&
         !attempt([&] { dvxPath.isEmpty() ? m_dvx->OpenDBConnection() : m_dvx->OpenDatabaseFile(dvxPath); },
-                 &error))
+                 &error) &&
+        !error.isEmpty())
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     updateDatabaseMenus();
 }
@@ -290,6 +288,9 @@ void TfrmMain::Datenbankkomprimieren1Click() {
     QString error;
     const bool ok = attempt(
         [&] {
+            // A damaged file is rewritten by nothing, compaction included.
+            if (m_dm.isDamaged())
+                throw DatabaseError(dmText("Die Datenbank ist beschädigt:") + CrLf + m_dm.DatabaseFileName);
             QSqlDatabase db = m_dm.UniConnection1();
             db.close();
             if (!db.open())
@@ -375,7 +376,11 @@ void TfrmMain::ImportiereAustauschdatei(const QString& fileName, int filterEntry
 
 void TfrmMain::Adressimport1Click() {
     AddressImportDialog dialog(m_dm, m_ui, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // An address list on show takes the new rows at once.
+    for (TFrame_Adressen* adressen : Panel2->findChildren<TFrame_Adressen*>())
+        adressen->Adressen->select();
 }
 
 void TfrmMain::Listeexportieren1Click() {
@@ -410,7 +415,6 @@ void TfrmMain::Datensicherung1Click() {
         return;
     }
     ClearOldFrame();
-    ProgressBar1->setVisible(true);
     const auto hide = qScopeGuard([this] { ProgressBar1->setVisible(false); });
     if (ErstelleDatensicherung())
         m_ui.showMessage(tr("Datensicherung erfolgreich abgeschlossen!"));
@@ -421,10 +425,10 @@ void TfrmMain::Datensicherung1Click() {
 void TfrmMain::reopenAfterBackup() {
     QString error;
     releaseTables();
-    if (!attempt([this] { m_dm.OpenMX9_Database(false); }, &error))
+    if (!attempt([this] { m_dm.OpenMX9_Database(false); }, &error) && !error.isEmpty())
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
     OeffneTabellen();
-    if (m_dvx && !attempt([this] { m_dvx->OpenDBConnection(); }, &error))
+    if (m_dvx && !attempt([this] { m_dvx->OpenDBConnection(); }, &error) && !error.isEmpty())
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
 }
 
@@ -441,6 +445,9 @@ bool TfrmMain::ErstelleDatensicherung() {
         !m_ui.askYesNo(dmText("Die Datei ist bereits vorhanden. Soll sie ersetzt werden?") + CrLf + target))
         return false;
 
+    // The progress shows once there is something to show, from nothing.
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
     // Both files are closed while they are read, and opened again on every path.
     const QString mainFile = m_dm.DatabaseFileName;
     const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);
@@ -514,26 +521,31 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     const QString dvxFile = m_dvx ? m_dvx->DatabaseName() : TFrmDVX_Datenmodul::DvxDatabasePathFor(mainFile);
     const QString notABackup = tr("Die ausgewählte Datei ist keine Datensicherung der MX9!");
 
-    // Both entries are taken out beside their targets and checked before anything is replaced.
-    QTemporaryFile mainPart(mainFile + QStringLiteral(".XXXXXX"));
-    QTemporaryFile dvxPart(dvxFile + QStringLiteral(".XXXXXX"));
-    if (!mainPart.open() || !dvxPart.open()) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + mainPart.errorString());
+    // Both entries are taken out beside their targets and checked before anything is replaced; the restore is
+    // marked from here on, so that a crash leaves nothing behind that the next start does not finish or
+    // remove.
+    const QString settings = m_dm.IniDateiPfad;
+    const QStringList targets{mainFile, dvxFile};
+    QString problem;
+    if (!RestoreJournal::begin(settings, targets, &problem)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + problem);
         return false;
     }
-    mainPart.close();
-    dvxPart.close();
-    QString problem;
+    auto abandon = qScopeGuard([&] { RestoreJournal::abandon(settings, targets); });
+    if (!RestoreJournal::createPart(mainFile, &problem) || !RestoreJournal::createPart(dvxFile, &problem)) {
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + problem);
+        return false;
+    }
+    const QString mainPart = RestoreJournal::partName(mainFile);
+    const QString dvxPart = RestoreJournal::partName(dvxFile);
     if (!BackupArchive::extract(
-            fileName,
-            {{BackupArchive::DvxEntry, dvxPart.fileName()}, {BackupArchive::MainEntry, mainPart.fileName()}},
-            &problem)) {
+            fileName, {{BackupArchive::DvxEntry, dvxPart}, {BackupArchive::MainEntry, mainPart}}, &problem)) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;
     }
-    problem = DatabaseFiles::checkDatabaseFile(mainPart.fileName());
+    problem = DatabaseFiles::checkDatabaseFile(mainPart);
     if (problem.isEmpty())
-        problem = DatabaseFiles::checkDvxDatabaseFile(dvxPart.fileName());
+        problem = DatabaseFiles::checkDvxDatabaseFile(dvxPart);
     if (!problem.isEmpty()) {
         m_ui.showMessage(notABackup + CrLf + CrLf + problem);
         return false;
@@ -552,34 +564,10 @@ bool TfrmMain::StelleZipSicherungWiederHer(const QString& fileName) {
     m_dm.DBConnection_ok = false;
     if (m_dvx)
         m_dvx->CloseDBConnection();
-    const QString mainKept = DatabaseFiles::keptCopyName(mainFile);
-    const QString dvxKept = DatabaseFiles::keptCopyName(dvxFile);
-    QFile::remove(mainKept);
-    QFile::remove(dvxKept);
-    bool mainMoved = false;
-    bool dvxMoved = false;
-    bool ok = (!QFileInfo::exists(mainFile) || (mainMoved = renameOver(mainFile, mainKept))) &&
-              (!QFileInfo::exists(dvxFile) || (dvxMoved = renameOver(dvxFile, dvxKept)));
-    if (ok) {
-        removeJournals(mainFile);
-        removeJournals(dvxFile);
-        ok = renameOver(mainPart.fileName(), mainFile);
-        if (ok && !renameOver(dvxPart.fileName(), dvxFile)) {
-            ok = false;
-            QFile::remove(mainFile);
-        }
-    }
-    if (ok) {
-        mainPart.setAutoRemove(false);
-        dvxPart.setAutoRemove(false);
+    abandon.dismiss(); // the commit finishes or undoes the restore on every path
+    if (RestoreJournal::commit(settings, targets, &problem))
         return true;
-    }
-    const QString error = QString::fromLocal8Bit(std::strerror(errno));
-    if (mainMoved)
-        renameOver(mainKept, mainFile);
-    if (dvxMoved)
-        renameOver(dvxKept, dvxFile);
-    m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
+    m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + problem);
     reopenAfterBackup();
     return false;
 }

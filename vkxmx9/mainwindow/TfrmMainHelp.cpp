@@ -41,11 +41,12 @@ void TfrmMain::buildHelpMenus() {
     F->setObjectName(QStringLiteral("F"));
 
     m_designMenu = menuBar()->addMenu(QString());
+    RestTables1 =
+        m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
+    RestTables1->setObjectName(QStringLiteral("RestTables1"));
     Firmendaten1 =
         m_designMenu->addAction(QString(), this, [this] { guarded([this] { Firmendaten1Click(); }); });
     Firmendaten1->setObjectName(QStringLiteral("Firmendaten1"));
-    RestTables1 = m_designMenu->addAction(QString(), this, [this] { guarded([this] { RestTables1Click(); }); });
-    RestTables1->setObjectName(QStringLiteral("RestTables1"));
 
     m_helpMenu = menuBar()->addMenu(QString());
     Hilfe2 = m_helpMenu->addAction(QString(), this, &TfrmMain::Hilfe2Click);
@@ -152,8 +153,10 @@ void TfrmMain::Hilfe2Click() {
 void TfrmMain::Onlinehilfe1Click(bool shiftHeld) {
     const QString program =
         QDir(ProgramFolder).filePath(shiftHeld ? QStringLiteral("fvgast.exe") : QStringLiteral("dsgast.exe"));
-    if (QFileInfo(program).isFile() && startProgram)
-        startProgram(program);
+    // The remote-support programs are Windows programs: where none is beside the program, or it does not
+    // start, the user is told instead of being left with nothing.
+    if (!QFileInfo(program).isFile() || !startProgram || !startProgram(program))
+        m_ui.showMessage(tr("Die Onlinehilfe ist auf diesem System nicht verfügbar."));
 }
 
 void TfrmMain::News1Click() {
@@ -168,7 +171,9 @@ void TfrmMain::Info1Click() {
 void TfrmMain::FClick() {
     TfrmProgrammeinstellungen dialog(m_dm.IniDateiFileName, m_ui, this);
     dialog.exec();
+    // The work area goes empty: no family button stays pressed for it.
     ClearOldFrame();
+    releaseDeviceBar();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
 }
 

@@ -11,40 +11,8 @@
 #include "WindowUi.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-
-namespace {
-
-// Messages, questions and file dialogs of the DVX data module, through the program's windows.
-class DvxWindowUi : public DvxDataUi {
-public:
-    explicit DvxWindowUi(WindowUi& ui) : m_ui(ui) {}
-    void showMessage(const QString& text) override { m_ui.showMessage(text); }
-    bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
-    bool askYesNoCancel(const QString& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                     text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
-               QMessageBox::Yes;
-    }
-    QString saveFileName(const QString& caption, const QString& filter,
-                         const QString& defaultSuffix) override {
-        QFileDialog dialog(nullptr, caption, QString(), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(defaultSuffix);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    }
-    QString openFileName(const QString& caption, const QString& filter) override {
-        return m_ui.getOpenFileName(nullptr, caption, QString(), filter);
-    }
-
-private:
-    WindowUi& m_ui;
-};
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -69,8 +37,8 @@ int main(int argc, char* argv[]) {
     ReadoutRegistry readouts;
     registerFamilyReadouts(readouts);
 
-    DvxWindowUi dvxUi(ui);
-    TFrmDVX_Datenmodul dvxDataModule(&dvxUi);
+    // Its messages, questions, file dialogs and progress go through the main window, which it is given below.
+    TFrmDVX_Datenmodul dvxDataModule;
 
     TfrmMain mainWindow(dataModule, readouts, ui, QApplication::arguments());
     mainWindow.setDvxDataModule(&dvxDataModule);
@@ -87,9 +55,11 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
+    // This start could not reach a running program safely: the user learns why two may be running.
+    if (!instance.warning().isEmpty())
+        QTimer::singleShot(0, &mainWindow, [&ui, &instance] { ui.showMessage(instance.warning()); });
     // A file the program was started with (opened from the desktop) is taken once the window is up.
-    QTimer::singleShot(0, &mainWindow, [&mainWindow] {
-        mainWindow.OeffneDateiArgumente(QApplication::arguments().mid(1));
-    });
+    QTimer::singleShot(0, &mainWindow,
+                       [&mainWindow] { mainWindow.OeffneDateiArgumente(QApplication::arguments().mid(1)); });
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
 #include "ChartData.h"
 
+#include "DisplayText.h"
 #include "MemTable.h"
 #include "ReadoutTables.h"
+#include "TemplateStore.h"
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,58 @@ QList<QPointF> seriesPoints(const MemTable& table, const QString& field) {
         points << QPointF(double(x.toMSecsSinceEpoch()), table.floatAt(row, yField));
     }
     return points;
+}
+
+QStringList filledChannels(const MemTable& table) {
+    QStringList channels;
+    const int n = table.recordCount();
+    for (int k = 0; k < 16; ++k) {
+        const QString name = QStringLiteral("AD%1").arg(k);
+        const int field = table.fieldIndex(name);
+        if (field < 0)
+            continue;
+        for (int row = 0; row < n; ++row)
+            if (!table.isNullAt(row, field)) {
+                channels << name;
+                break;
+            }
+    }
+    return channels;
+}
+
+QList<ChartSeriesSpec> expandedSeries(const QList<ChartSeriesSpec>& series,
+                                      const std::function<const MemTable*(int table)>& tableOf) {
+    QList<ChartSeriesSpec> out;
+    for (const ChartSeriesSpec& s : series) {
+        if (s.field != QLatin1String(kEveryChannel) || !s.dataset.isEmpty()) {
+            out << s;
+            continue;
+        }
+        const MemTable* table = tableOf(s.table);
+        if (!table)
+            continue;
+        bool first = true;
+        for (const QString& channel : filledChannels(*table)) {
+            ChartSeriesSpec one = s;
+            one.field = channel;
+            const QString label = table->field(table->fieldIndex(channel)).displayName();
+            one.title = s.title.isEmpty() ? label : s.title + QStringLiteral(": ") + label;
+            if (!first)
+                one.color.clear();
+            first = false;
+            out << one;
+        }
+    }
+    return out;
+}
+
+QString timeAxisFormat(double spanMs) {
+    constexpr double hour = 3600.0 * 1000.0;
+    if (spanMs < hour)
+        return QStringLiteral("HH:mm:ss");
+    if (spanMs < 24 * hour)
+        return QStringLiteral("dd.MM. HH:mm");
+    return QStringLiteral("dd.MM.yy HH:mm");
 }
 
 int analysedSeriesIndex(const QString& serialNr) {
@@ -61,8 +115,8 @@ QString numberText(double v, const QLocale& locale) {
 
 QString dateTimeText(double x, const QLocale& locale) {
     const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x)), Qt::UTC);
-    return locale.toString(dt.date(), QLocale::ShortFormat) + QStringLiteral("\r\t") +
-           locale.toString(dt.time(), QStringLiteral("HH:mm:ss"));
+    return DisplayText::date(dt.date(), locale) + QStringLiteral("\r\t") +
+           DisplayText::time(dt.time(), locale);
 }
 
 namespace {

@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class MemTable;
 class ReadoutTables;
@@ -17,6 +20,24 @@ namespace ChartData {
 // Points of a sample table's field over DatumZeit: x = milliseconds since the epoch (UTC), y = the value.
 // Rows whose time or value is null are left out.
 QList<QPointF> seriesPoints(const MemTable& table, const QString& field);
+
+// The AD columns (AD0..AD15) of a sample table that hold at least one value, in column order.
+QStringList filledChannels(const MemTable& table);
+
+// The field a template's series names to stand for every filled AD column of its table: the families fill
+// the channels their device recorded, so a system template cannot name them.
+inline constexpr const char* kEveryChannel = "AD*";
+
+// The series a template's series stand for, in order: a series of kEveryChannel stands for one series per
+// filled AD column of its table (titled by the template's title and the column's label; the template's
+// colour for the first), every other series for itself. `tableOf` gives the sample table of an index, or
+// nullptr.
+QList<ChartSeriesSpec> expandedSeries(const QList<ChartSeriesSpec>& series,
+                                      const std::function<const MemTable*(int table)>& tableOf);
+
+// The time axis' label format for the span its labels cover, in milliseconds: seconds for spans under an
+// hour, the day for spans of a day and more, so that the labels of a short measurement differ.
+QString timeAxisFormat(double spanMs);
 
 // The analysed series: index 5 when the serial number begins with "561", else 0.
 int analysedSeriesIndex(const QString& serialNr);

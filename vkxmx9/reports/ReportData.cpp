@@ -1,6 +1,8 @@
 #include "ReportData.h"
 
+#include "ChartData.h"
 #include "DatabaseError.h"
+#include "DisplayText.h"
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "RecordCopy.h"
@@ -296,7 +298,20 @@ QVariant ReportData::value(const QString& dataset, const QString& field, int row
     }
     if (const int s = sampleIndex(dataset); s >= 0) {
         const MemTable& m = *m_samples[s];
-        return m.valueAt(row, m.fieldIndex(field));
+        int i = m.fieldIndex(field);
+        static const QString channel = QStringLiteral("Channel");
+        if (i < 0 && field.startsWith(channel, Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int k = QStringView(field).mid(channel.size()).toInt(&ok);
+            auto& [rows, filled] = m_channels[static_cast<std::size_t>(s)];
+            if (rows != m.recordCount()) {
+                filled = ChartData::filledChannels(m);
+                rows = m.recordCount();
+            }
+            if (ok && k >= 1 && k <= filled.size())
+                i = m.fieldIndex(filled.at(k - 1));
+        }
+        return i < 0 || row < 0 || row >= m.recordCount() ? QVariant() : m.valueAt(row, i);
     }
     const Table* t = table(dataset);
     if (!t || row < 0 || row >= t->rows.size())
@@ -311,19 +326,16 @@ QString reportText(const QVariant& v, const QLocale& locale, int decimals) {
         return {};
     case QMetaType::Double:
     case QMetaType::Float:
-        return decimals >= 0 ? locale.toString(v.toDouble(), 'f', decimals)
-                             : locale.toString(v.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        // Numbers, dates and times as every list shows them.
+        return DisplayText::value(v, decimals, locale);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         return QString::number(v.toLongLong());
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray:

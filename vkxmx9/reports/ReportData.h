@@ -22,7 +22,9 @@ class TfrmDatenModul;
 // "Company" and "Test_gases" the whole tables; the sample tables are the data module's Messdaten0..4,
 // loaded from the measurement's blobs. "Results" lists the named results of the measurement (ResultName1..80
 // that are neither empty nor "-"/"---"), each with Number, Name (without the unit), Unit (the text in square
-// brackets behind the name) and Value (empty for the devices' "no value", -1000).
+// brackets behind the name) and Value (empty for the devices' "no value", -1000). A sample dataset also
+// answers "Channel1".."Channel16": the value of its first, second ... AD column that holds a value in any
+// row, so that one template prints the channels each family's device recorded.
 class ReportData {
 public:
     // The user names in the order a new template lists them.
@@ -84,6 +86,10 @@ private:
 
     Table m_data, m_address, m_company, m_documents, m_testGases, m_results;
     std::array<const MemTable*, 5> m_samples{};
+    // The filled AD columns of each sample table, worked out on first use (with the row count they were
+    // worked out for).
+    mutable std::array<std::pair<int, QStringList>, 5> m_channels{
+        {{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}}};
 };
 
 // Loads the data of one measurement after another, as printing a list of them does: the tables' columns and
@@ -126,6 +132,7 @@ public:
         std::function<std::optional<QVariant>(const QString& name, const QList<QVariant>& args)> function;
         std::function<std::optional<QVariant>(const QString& name)> variable;
         int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
+        QString dateFormat; // when set: dates, times and date-times shown in this form (Qt's format letters)
     };
     // The text with each expression replaced; an expression that cannot be read is shown as
     // "[error: <reason>]" so that the author sees where.

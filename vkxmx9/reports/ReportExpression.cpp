@@ -3,6 +3,7 @@
 #include "ReportFunctions.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -249,7 +250,15 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
             static const QRegularExpression plainField(QStringLiteral(
                 "^\\s*<?\\s*[A-Za-z_][A-Za-z0-9_#]*\\s*\\.\\s*\"?([A-Za-z0-9_]+)\"?\\s*>?\\s*$"));
             const QRegularExpressionMatch plain = plainField.match(expression);
-            if (!(plain.hasMatch() && isNoValueResult(plain.capturedView(1), value)))
+            if (plain.hasMatch() && isNoValueResult(plain.capturedView(1), value)) {
+                // printed as nothing
+            } else if (!context.dateFormat.isEmpty() && value.typeId() == QMetaType::QDate)
+                out += context.locale.toString(value.toDate(), context.dateFormat);
+            else if (!context.dateFormat.isEmpty() && value.typeId() == QMetaType::QTime)
+                out += context.locale.toString(value.toTime(), context.dateFormat);
+            else if (!context.dateFormat.isEmpty() && value.typeId() == QMetaType::QDateTime)
+                out += context.locale.toString(value.toDateTime(), context.dateFormat);
+            else
                 out += reportText(value, context.locale, context.decimals);
         } catch (const std::exception& e) {
             out += QStringLiteral("[error: %1]").arg(QString::fromUtf8(e.what()));

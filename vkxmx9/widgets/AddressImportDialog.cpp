@@ -1,12 +1,13 @@
 #include "AddressImportDialog.h"
 
+#include "AddressSources.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 // Records read to show the source's columns.
 constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
-}
+} // namespace
 
 AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_ui(ui) {
@@ -43,6 +45,8 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     separatorEdit = new QLineEdit(QStringLiteral(";"), this);
     quoteEdit = new QLineEdit(QStringLiteral("\""), this);
     quoteEdit->setMaxLength(1);
+    encodingBox = new QComboBox(this);
+    encodingBox->addItems(AddressImport::encodings());
     captionsBox = new QCheckBox(tr("Erste Zeile enthält Spaltennamen"), this);
     captionsBox->setChecked(true);
     columns = new QTableWidget(0, 3, this);
@@ -57,6 +61,7 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     form->addRow(tr("Datei"), fileRow);
     form->addRow(tr("Trennzeichen"), separatorEdit);
     form->addRow(tr("Textbegrenzer"), quoteEdit);
+    form->addRow(tr("Zeichensatz"), encodingBox);
     form->addRow(QString(), captionsBox);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -76,11 +81,26 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     connect(separatorEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
     connect(quoteEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
     connect(captionsBox, &QCheckBox::toggled, this, &AddressImportDialog::readColumns);
+    connect(encodingBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
     connect(loadButton, &QPushButton::clicked, this, &AddressImportDialog::loadSpecification);
     connect(saveButton, &QPushButton::clicked, this, &AddressImportDialog::saveSpecification);
     connect(deleteButton, &QPushButton::clicked, this, &AddressImportDialog::deleteSpecification);
     connect(runButton, &QPushButton::clicked, this, &AddressImportDialog::runImport);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // The last import's settings and mapping come back.
+    const QString last = QDir(specificationFolder()).filePath(AddressImport::LastSpecificationFile);
+    if (QFileInfo::exists(last))
+        if (const std::optional<ImportSpecification> s = ImportSpecification::load(last))
+            setSpecification(*s);
+}
+
+bool AddressImportDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) {
+        QCoreApplication::sendEvent(columns->viewport(), event);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString AddressImportDialog::specificationFolder() const {
@@ -93,6 +113,7 @@ ImportSpecification AddressImportDialog::specification() const {
     s.fieldSeparator = separatorEdit->text();
     s.quote = quoteEdit->text().isEmpty() ? QChar() : quoteEdit->text()[0];
     s.captions = captionsBox->isChecked();
+    s.encoding = encodingBox->currentText();
     for (int r = 0; r < columns->rowCount(); ++r) {
         const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
         if (box && !box->currentData().toString().isEmpty())
@@ -109,6 +130,7 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
         const QSignalBlocker block(captionsBox);
         captionsBox->setChecked(spec.captions);
     }
+    encodingBox->setCurrentIndex(std::max(0, encodingBox->findText(spec.encoding)));
     readColumns();
     for (const ImportSpecification::Mapping& m : spec.mapping)
         if (auto* box = qobject_cast<QComboBox*>(columns->cellWidget(m.sourceColumn, 2)))
@@ -121,7 +143,19 @@ void AddressImportDialog::readColumns() {
     columns->setRowCount(0);
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
         return;
-    const ImportSpecification s = previous;
+    // Separator, quote and character set belong to separated text; dBase and XML name their columns.
+    const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
+    const bool text = kind == AddressSources::Kind::Text;
+    separatorEdit->setEnabled(text);
+    quoteEdit->setEnabled(text);
+    encodingBox->setEnabled(text);
+    captionsBox->setEnabled(!AddressSources::namesColumns(kind));
+    if (AddressSources::namesColumns(kind)) {
+        const QSignalBlocker block(captionsBox);
+        captionsBox->setChecked(true);
+    }
+    ImportSpecification s = previous;
+    s.captions = captionsBox->isChecked();
     // The first records show the columns; a large file is not read whole for that.
     const auto records = AddressImport::readSource(s.sourceFile, s, nullptr, PreviewRecords);
     if (!records || records->isEmpty())
@@ -136,6 +170,7 @@ void AddressImportDialog::readColumns() {
         columns->setItem(c, 0, new QTableWidgetItem(captions.value(c, QString::number(c + 1))));
         columns->setItem(c, 1, new QTableWidgetItem(first.value(c)));
         auto* box = new QComboBox(columns);
+        box->installEventFilter(this);
         box->addItem(QString(), QString());
         for (const auto& [name, caption] : std::as_const(m_fields))
             box->addItem(caption, name);
@@ -152,8 +187,9 @@ void AddressImportDialog::readColumns() {
 }
 
 void AddressImportDialog::chooseFile() {
-    const QString file = m_ui.getOpenFileName(this, windowTitle(), QFileInfo(fileEdit->text()).path(),
-                                              QStringLiteral("Text (*.csv *.txt);;* (*)"));
+    const QString file =
+        m_ui.getOpenFileName(this, windowTitle(), QFileInfo(fileEdit->text()).path(),
+                             tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)"));
     if (file.isEmpty())
         return;
     fileEdit->setText(file);
@@ -192,7 +228,7 @@ void AddressImportDialog::deleteSpecification() {
         m_ui.showMessage(error);
         return;
     }
-    if (file.isEmpty() || !m_ui.askYesNo(tr("Vorgabe %1 löschen?").arg(QFileInfo(file).fileName())))
+    if (file.isEmpty() || !m_ui.askDelete(tr("Vorgabe %1 löschen?").arg(QFileInfo(file).fileName())))
         return;
     QFile f(file);
     if (!f.remove())
@@ -212,6 +248,11 @@ void AddressImportDialog::runImport() {
             return !progress.wasCanceled();
         });
     progress.reset();
+    if (r.ok) {
+        // The next import starts from this one's settings and mapping.
+        QString error;
+        s.save(QDir(specificationFolder()).filePath(AddressImport::LastSpecificationFile), &error);
+    }
     m_ui.showMessage(r.ok ? tr("%n Adresse(n) eingelesen.", nullptr, r.imported) : r.message);
     if (r.ok)
         accept();

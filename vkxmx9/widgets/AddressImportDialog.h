@@ -7,14 +7,17 @@
 #include <utility>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TfrmDatenModul;
 class WindowUi;
 
-// The address import: pick a separated text file, see its columns, give each the address field it fills,
-// and run. Specifications are saved, loaded and deleted as files of the settings folder.
+// The address import: pick a source file (separated text in a chosen character set, a spreadsheet, a dBase
+// table, an HTML table or XML), see its columns, give each the address field it fills, and run.
+// Specifications are saved, loaded and deleted as files of the settings folder; the dialog starts with the
+// specification of the last import that ran.
 class AddressImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +29,7 @@ public:
     QLineEdit* fileEdit = nullptr;
     QLineEdit* separatorEdit = nullptr;
     QLineEdit* quoteEdit = nullptr;
+    QComboBox* encodingBox = nullptr;
     QCheckBox* captionsBox = nullptr;
     // One row per source column: caption, first value, the field chosen (a combo box; empty: not imported).
     QTableWidget* columns = nullptr;
@@ -40,6 +44,10 @@ public:
     void saveSpecification();
     void deleteSpecification();
     void runImport();
+
+protected:
+    // The wheel over a field's combo box scrolls the column list; it never changes the field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readColumns();

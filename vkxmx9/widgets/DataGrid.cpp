@@ -1,11 +1,13 @@
 #include "DataGrid.h"
 
+#include "DisplayText.h"
 #include "MemTableModel.h"
 #include "RecordCopy.h"
 #include "WindowUi.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
@@ -14,6 +16,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -114,11 +117,19 @@ void GridColumnsProxy::setSourceModel(QAbstractItemModel* source) {
                         emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
                 });
         connect(source, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int, int) {
-            if (o == Qt::Horizontal && !m_persistent) {
-                rebuild();
-                if (columnCount() > 0)
-                    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+            if (o != Qt::Horizontal)
+                return;
+            if (m_persistent) {
+                // Titles the user chose stay; those that were the field's title take its new one.
+                for (const GridField& f : sourceFields())
+                    for (GridColumn& c : m_columns)
+                        if (c.fieldName == f.name && m_fieldTitles.contains(f.name) &&
+                            c.titleCaption == m_fieldTitles.value(f.name))
+                            c.titleCaption = f.displayName;
             }
+            rebuild();
+            if (columnCount() > 0)
+                emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
         });
     }
     rebuild();
@@ -201,6 +212,9 @@ void GridColumnsProxy::rebuild() {
     m_sourceColumns.clear();
     for (const GridColumn& c : m_columns)
         m_sourceColumns << sourceColumnOf(c.fieldName);
+    m_fieldTitles.clear();
+    for (const GridField& f : sourceFields())
+        m_fieldTitles.insert(f.name, f.displayName);
 }
 
 QModelIndex GridColumnsProxy::index(int row, int column, const QModelIndex& parent) const {
@@ -246,6 +260,12 @@ QVariant GridColumnsProxy::data(const QModelIndex& index, int role) const {
     }
     case Qt::FontRole:
         return fontValue(c.font);
+    case Qt::DisplayRole: {
+        // Whatever the data set gives (typed values, or the texts an SQLite file keeps dates in) is shown in
+        // the one form of the shown language.
+        const QVariant v = QAbstractProxyModel::data(index, role);
+        return v.isValid() && !v.isNull() ? QVariant(DisplayText::value(v)) : v;
+    }
     default:
         return QAbstractProxyModel::data(index, role);
     }
@@ -286,6 +306,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_proxy(new GridColumn
             emit titleClicked(cols[section].fieldName);
     });
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
+    connect(m_proxy, &QAbstractItemModel::headerDataChanged, this, [this] { applyWidths(); });
 }
 
 void DataGrid::setSourceModel(QAbstractItemModel* model) {
@@ -325,9 +346,22 @@ void DataGrid::restoreRows(int current, const QList<int>& marked) {
 
 void DataGrid::applyWidths() {
     const QList<GridColumn>& cols = m_proxy->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        horizontalHeader()->resizeSection(i, cols[i].width > 0 ? cols[i].width
-                                                               : horizontalHeader()->defaultSectionSize());
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols[i].width > 0) {
+            header->resizeSection(i, cols[i].width);
+            continue;
+        }
+        // A column without a width of its own is at least as wide as its title, in every language.
+        QFont font = header->font();
+        const QVariant titleFont = m_proxy->headerData(i, Qt::Horizontal, Qt::FontRole);
+        if (titleFont.canConvert<QFont>())
+            font = titleFont.value<QFont>();
+        const int margin = 2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4);
+        const int title =
+            QFontMetrics(font).horizontalAdvance(m_proxy->headerData(i, Qt::Horizontal).toString()) + margin;
+        header->resizeSection(i, std::max(header->defaultSectionSize(), title));
+    }
 }
 
 bool DataGrid::saveLayout(const QString& path, QString* error) const {
@@ -484,20 +518,28 @@ QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVarian
         return {};
     if (stored.isNull() || isNoValueResult(field.name(), stored))
         return stored.isNull() ? stored : QVariant();
+    // Bytes (a stored document, a sample blob) are no text to show.
+    if (isBinaryFieldType(declared) ||
+        (declared == TFieldType::ftUnknown && stored.typeId() == QMetaType::QByteArray))
+        return binaryCellText(stored);
     switch (declared) {
     case TFieldType::ftFloat:
         return formatDisplayNumber(stored, QStringLiteral("0.00"));
     case TFieldType::ftDate: {
         const QDate d = storedDate(stored);
-        return d.isValid() ? QVariant(d) : stored;
+        return d.isValid() ? QVariant(DisplayText::date(d)) : stored;
+    }
+    case TFieldType::ftTime: {
+        const QTime t = storedTime(stored);
+        return t.isValid() ? QVariant(DisplayText::time(t)) : stored;
     }
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp: {
         const QDateTime dt = storedDateTime(stored);
-        return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : stored;
+        return dt.isValid() ? QVariant(DisplayText::dateTime(dt)) : stored;
     }
     default:
-        return stored;
+        return DisplayText::value(stored);
     }
 }
 

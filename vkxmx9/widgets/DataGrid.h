@@ -5,6 +5,7 @@
 
 #include <QAbstractProxyModel>
 #include <QColor>
+#include <QHash>
 #include <QSqlTableModel>
 #include <QTableView>
 
@@ -49,6 +50,9 @@ private:
     QList<GridColumn> m_columns;
     QList<int> m_sourceColumns;
     bool m_persistent = false;
+    // The source's field titles as last seen: a column whose title is still the field's own follows it when
+    // the source's titles change (another language).
+    QHash<QString, QString> m_fieldTitles;
 };
 
 // A read-only data grid with a column collection that the column set-up dialog edits and ".grid" files keep.

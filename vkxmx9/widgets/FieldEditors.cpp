@@ -1,5 +1,7 @@
 #include "FieldEditors.h"
 
+#include "DisplayText.h"
+
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +23,8 @@ DateFieldEdit::DateFieldEdit(QWidget* parent) : QDateEdit(parent) {
     setMinimumDate(EmptyDate);
     setSpecialValueText(QStringLiteral(" "));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // Dates as every list shows them (four-digit years).
+    setDisplayFormat(DisplayText::dateFormat());
     clearDate();
     // The calendar of an empty field opens at today, not at the earliest date that stands for "no date".
     calendarWidget()->window()->installEventFilter(this);

@@ -135,5 +135,6 @@ bool ListExportDialog::exportList() {
         return false;
     }
     accept();
+    m_ui.showMessage(tr("Datei geschrieben:") + u'\n' + fileEdit->text());
     return true;
 }

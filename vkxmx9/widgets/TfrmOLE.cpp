@@ -1,6 +1,7 @@
 #include "TfrmOLE.h"
 
 #include "DatabaseError.h"
+#include "RegularFile.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
 
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <climits>
+
+#include <unistd.h>
 
 TfrmOLE::TfrmOLE(TfrmDatenModul& dm, DocumentRow row, WindowUi* ui, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_row(std::move(row)), m_ui(ui),
@@ -90,9 +93,15 @@ void TfrmOLE::Button1Click() {
     const QString path = ui().getOpenFileName(this, Button1->text(), QString(), tr("Alle Dateien (*)"));
     if (path.isEmpty())
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ui().showException(QStringLiteral("EFOpenError"), path + QStringLiteral(": ") + f.errorString());
+    // Only a regular file: a link to a device or a named pipe is refused before anything is read.
+    QString error;
+    const int fd = RegularFile::openForReading(path, &error);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        ui().showException(QStringLiteral("EFOpenError"),
+                           fd < 0 ? error : path + QStringLiteral(": ") + f.errorString());
         return;
     }
     if (f.size() > MaxDocumentSize) {
@@ -101,7 +110,7 @@ void TfrmOLE::Button1Click() {
     }
     m_doc.kind = StoredDocument::Kind::File;
     m_doc.fileName = QFileInfo(path).fileName();
-    m_doc.content = f.readAll();
+    m_doc.content = f.read(MaxDocumentSize);
     m_openedCopy.clear();
     m_loaded = true;
     showDocument();

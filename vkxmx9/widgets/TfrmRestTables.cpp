@@ -18,13 +18,16 @@ TfrmRestTables::TfrmRestTables(TfrmDatenModul& dataModule, WindowUi* ui, QWidget
     : QDialog(parent), m_dm(dataModule), m_ui(ui), m_columns(dataModule) {
     setWindowTitle(tr("Benutzerdefinierte Felder"));
     ComboBox1 = new QComboBox(this);
-    ComboBox1->addItems({QStringLiteral("Data"), QStringLiteral("Addresses")});
+    // The boxes show names in the user's language and keep the table names and column tags they stand for.
+    ComboBox1->addItem(tr("Messdaten"), QStringLiteral("Data"));
+    ComboBox1->addItem(tr("Adressen"), QStringLiteral("Addresses"));
     ComboBox1->setCurrentIndex(-1);
     ComboBox2 = new QComboBox(this);
     ComboBox2->addItems(UserColumns::kindItems());
     ComboBox2->setCurrentIndex(-1);
     ComboBox3 = new QComboBox(this);
-    ComboBox3->addItems(UserColumns::deviceTypeItems());
+    for (const QString& tag : UserColumns::deviceTypeItems())
+        ComboBox3->addItem(tag == QLatin1String("all") ? tr("alle Gerätetypen") : tag, tag);
     ComboBox3->setCurrentIndex(-1);
     EditName = new QLineEdit(this);
     EditName->setMaxLength(50);
@@ -68,7 +71,7 @@ void TfrmRestTables::openFor(const TVkxDeviceType& kind) {
     fFlagOneDevice = kind.Name_internal();
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEnabled(false);
-    ComboBox3->setCurrentIndex(ComboBox3->findText(fFlagOneDevice));
+    ComboBox3->setCurrentIndex(ComboBox3->findData(fFlagOneDevice));
     ComboBox3->setEnabled(false);
     LoadFieldList(QStringLiteral("Data"), fFlagOneDevice);
 }
@@ -89,9 +92,13 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
     }
 }
 
+QString TfrmRestTables::tableName() const {
+    return ComboBox1->currentData().toString();
+}
+
 void TfrmRestTables::reloadList() {
     // Addresses columns are not per device kind.
-    const QString table = ComboBox1->currentText();
+    const QString table = tableName();
     LoadFieldList(table, table == QLatin1String("Addresses") ? QString() : fFlagOneDevice);
 }
 
@@ -154,14 +161,13 @@ void TfrmRestTables::runCommand(const std::function<void()>& command) {
 void TfrmRestTables::Bt_AddFieldClick() {
     runCommand([this] {
         postDropListText();
-        const QString failed =
-            m_columns.addColumn(ComboBox1->currentText(), ComboBox3->currentIndex(), EditName->text(),
-                                ComboBox2->currentIndex(), EditLength->text());
+        const QString failed = m_columns.addColumn(tableName(), ComboBox3->currentIndex(), EditName->text(),
+                                                   ComboBox2->currentIndex(), EditLength->text());
         if (!failed.isEmpty()) {
             message(failed);
             return;
         }
-        emit columnsChanged(ComboBox1->currentText());
+        emit columnsChanged(tableName());
         reloadList();
         Bt_RefreshClick();
     });
@@ -180,8 +186,8 @@ void TfrmRestTables::Bt_DeleteFieldClick() {
     runCommand([&] {
         if (m_dropListColumn == column)
             m_dropListColumn.clear();
-        m_columns.deleteColumn(ComboBox1->currentText(), column);
-        emit columnsChanged(ComboBox1->currentText());
+        m_columns.deleteColumn(tableName(), column);
+        emit columnsChanged(tableName());
     });
 }
 
@@ -198,14 +204,14 @@ void TfrmRestTables::Bt_RenameFieldClick() {
         return;
     runCommand([&] {
         postDropListText();
-        const QString failed = m_columns.renameColumn(ComboBox1->currentText(), column, *newBase);
+        const QString failed = m_columns.renameColumn(tableName(), column, *newBase);
         if (!failed.isEmpty()) {
             message(failed);
             return;
         }
         if (m_dropListColumn == column)
             m_dropListColumn = column.left(column.indexOf(u'_', 1) + 1) + *newBase;
-        emit columnsChanged(ComboBox1->currentText());
+        emit columnsChanged(tableName());
     });
 }
 

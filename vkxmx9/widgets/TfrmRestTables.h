@@ -63,6 +63,8 @@ protected:
     void done(int result) override;
 
 private:
+    // The SQL name of the chosen table ("Data", "Addresses"); empty while none is chosen.
+    QString tableName() const;
     void reloadList();
     void ComboBox1_TableChange();
     void ComboBox2_FieldTypeChange();

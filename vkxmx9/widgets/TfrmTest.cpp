@@ -2,8 +2,9 @@
 
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "ExportWizard.h"
 #include "FieldTypes.h"
-#include "ListExportDialog.h"
+#include "MemTable.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "RecordCopy.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -39,9 +42,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (index.isValid() && m_blobColumns.contains(index.column()) &&
             (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            const QVariant v = SqlGridModel::data(index, Qt::EditRole);
-            return v.isNull() ? QVariant()
-                              : QVariant(QStringLiteral("(BLOB %1)").arg(v.toByteArray().size()));
+            return binaryCellText(SqlGridModel::data(index, Qt::EditRole));
         }
         return SqlGridModel::data(index, role);
     }
@@ -65,7 +66,7 @@ bool isMeasuredDataTable(const QString& name) {
 
 TfrmTest::TfrmTest(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent) : QDialog(parent), m_dm(dm), m_ui(ui) {
     setObjectName(QStringLiteral("frmTest"));
-    setWindowTitle(QStringLiteral("Test"));
+    setWindowTitle(tr("Test"));
     auto* panel = new QWidget(this);
     auto* top = new QHBoxLayout(panel);
     top->addWidget(new QLabel(tr("Tabellen"), panel));
@@ -148,6 +149,15 @@ void TfrmTest::showModel(QAbstractItemModel* model) {
     QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
     DBGrid1->setModel(model);
     delete oldSelection;
+    // Every column shows its whole name; values widen a column up to a limit (long texts and blobs).
+    if (model) {
+        constexpr int kWidestByValues = 300;
+        QHeaderView* header = DBGrid1->horizontalHeader();
+        const QAbstractItemView& view = *DBGrid1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            header->resizeSection(c, std::max(header->sectionSizeHint(c),
+                                              std::min(view.sizeHintForColumn(c), kWidestByValues)));
+    }
     m_model = model;
     Button1->setEnabled(model != nullptr);
 }
@@ -208,8 +218,13 @@ void TfrmTest::Button1Click() {
     while (m_model->canFetchMore({}))
         m_model->fetchMore({});
     WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
-    ListExportDialog dialog(*DBGrid1, answer, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
-    dialog.exec();
+    // The wizard writes what the grid shows; its specifications are kept under the table's name.
+    MemTable table(ComboBox1->currentText());
+    fillFromGrid(table, *DBGrid1);
+    ExportSpecification preset;
+    preset.targetFile = QDir(m_dm.IniDateiPfad).filePath(QStringLiteral("Export.txt"));
+    ExportWizard wizard(table, answer, m_dm.IniDateiPfad, ComboBox1->currentText(), preset, this);
+    wizard.exec();
 }
 
 void TfrmTest::navigate(int action) {
@@ -272,8 +287,8 @@ void TfrmTest::deleteRow(int row) {
     WindowUi& answer = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
     auto* sql = qobject_cast<QSqlTableModel*>(m_model.data());
     const bool measurement = sql && sql->tableName() == QLatin1String("Data");
-    if (!answer.askYesNo(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
-                                     : tr("Datensatz löschen?")))
+    if (!answer.askDelete(measurement ? tr("Aktuelle Messung und zugehörige Dokumente löschen?")
+                                      : tr("Datensatz löschen?")))
         return;
     if (!measurement) {
         if (!m_model->removeRow(row) && sql)

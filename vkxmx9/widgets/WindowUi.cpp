@@ -41,6 +41,14 @@ bool QtWindowUi::askYesNo(const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtWindowUi::askDelete(const QString& text) {
+    QMessageBox box(QMessageBox::Question, ProgramVersion::applicationTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtWindowUi::getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);

@@ -50,6 +50,7 @@ class QtWindowUi : public WindowUi {
 public:
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
+    bool askDelete(const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                             const QString& filter) override;
     QString getOpenFileNameInFilter(QWidget* parent, const QString& title, const QString& folder,

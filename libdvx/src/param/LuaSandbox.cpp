@@ -1,5 +1,7 @@
 #include "param/LuaSandbox.h"
 
+#include "param/BoundedStrings.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lualib.h>
@@ -10,8 +12,9 @@ extern "C" {
 
 namespace {
 
-// Instructions between two calls of the count hook.
-constexpr int hookInterval = 1000;
+// Instructions between two calls of the count hook. Small enough that the time spent between two readings of
+// the clock stays short even when each instruction copies a large text.
+constexpr int hookInterval = 100;
 
 // load with the mode forced to text, so that no precompiled chunk reaches the virtual machine.
 int textOnlyLoad(lua_State* state) {
@@ -94,16 +97,39 @@ void* LuaSandbox::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t
     return block;
 }
 
-void LuaSandbox::countInstructions(lua_State* state, lua_Debug*) {
+LuaSandbox::Limits& LuaSandbox::limitsOf(lua_State* state) {
     void* ud = nullptr;
     lua_getallocf(state, &ud);
-    long& budget = static_cast<Limits*>(ud)->budget;
-    budget -= hookInterval;
-    if (budget > 0)
-        return;
+    return *static_cast<Limits*>(ud);
+}
+
+void LuaSandbox::countInstructions(lua_State* state, lua_Debug*) {
+    Limits& limits = limitsOf(state);
+    const bool late = std::chrono::steady_clock::now() > limits.deadline;
+    if (!late) {
+        limits.budget -= hookInterval;
+        if (limits.budget > 0)
+            return;
+    }
     // From now on every instruction fails, so a script cannot catch the error with pcall and go on.
     lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
-    luaL_error(state, "script exceeded its instruction budget");
+    // A hook runs inside the function being executed: its line is where the script ran out.
+    luaL_where(state, 0);
+    if (late)
+        lua_pushfstring(state, "script exceeded its time limit of %d ms",
+                        static_cast<int>(timeLimit.count()));
+    else
+        lua_pushliteral(state, "script exceeded its instruction budget");
+    lua_concat(state, 2);
+    lua_error(state);
+}
+
+int LuaSandbox::checkTime(lua_State* state) {
+    if (std::chrono::steady_clock::now() <= limitsOf(state).deadline)
+        return 0;
+    lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
+    // Named at the line where the script called the library function.
+    return luaL_error(state, "script exceeded its time limit of %d ms", static_cast<int>(timeLimit.count()));
 }
 
 void LuaSandbox::openLibraries() {
@@ -116,6 +142,8 @@ void LuaSandbox::openLibraries() {
     };
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(state_, library.name, library.func, 1);
+        if (library.func == luaopen_string)
+            bounded_strings::install(state_, &LuaSandbox::checkTime);
         lua_pop(state_, 1);
     }
     // Of the operating-system library only the time functions: no files, programs, environment or exit.
@@ -139,6 +167,7 @@ void LuaSandbox::openLibraries() {
 }
 
 bool LuaSandbox::run(const std::string& script, std::string& error) {
+    limits_.deadline = std::chrono::steady_clock::now() + timeLimit;
     int status = luaL_loadbufferx(state_, script.data(), script.size(), script.c_str(), "t");
     if (status == LUA_OK)
         status = lua_pcall(state_, 0, 0, 0);

@@ -1,8 +1,10 @@
 // A Lua 5.2 interpreter for scripts from parametrisation files: text chunks only, a memory cap and an
 // instruction budget, and at most the base library (without file access, bytecode or finalizers), table,
-// string, math, bit32 and the time functions of os (time, date, clock, difftime).
+// string, math, bit32 and the time functions of os (time, date, clock, difftime). Every run also ends within
+// a wall-clock limit, whatever library functions the script calls.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -15,6 +17,10 @@ public:
     static constexpr std::size_t memoryLimit = 16u << 20;
     // Virtual-machine instructions per run; a few hundred milliseconds at most.
     static constexpr long instructionBudget = 10'000'000;
+    // Wall-clock time per run. Work done inside library functions does not count against the instruction
+    // budget; the clock is read in the count hook and before every call of a string function, and each such
+    // call is bounded by the sizes of its inputs.
+    static constexpr std::chrono::milliseconds timeLimit{5000};
 
     // Without libraries the interpreter has no globals at all. Throws std::bad_alloc when no interpreter can
     // be made.
@@ -26,7 +32,8 @@ public:
     lua_State* state() const { return state_; }
 
     // Loads the text as a chunk named by the text itself and calls it without arguments. On failure the
-    // result is false and error holds the Lua error value as text (empty when it has none).
+    // result is false and error holds the Lua error value as text (empty when it has none). The time limit
+    // counts from the start of the run.
     bool run(const std::string& script, std::string& error);
 
 private:
@@ -35,9 +42,13 @@ private:
         std::size_t used = 0;
         std::size_t limit = memoryLimit;
         long budget = instructionBudget;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     };
     static void* allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize);
     static void countInstructions(lua_State* state, lua_Debug* debug);
+    // Raises the time-limit error when the run is past its deadline.
+    static int checkTime(lua_State* state);
+    static Limits& limitsOf(lua_State* state);
     void openLibraries();
 
     Limits limits_;

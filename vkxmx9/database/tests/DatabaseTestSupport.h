@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
+#include <random>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +85,57 @@ inline QString sqlite3(const QString& file, const QString& sql) {
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Writes random bytes over pages of a database file, as a failing disk or a stray writer would, and moves the
+// file's change counter on, as any other writer does, so that an open connection reads the pages anew.
+inline void damagePages(const QString& file, const QList<qint64>& pages, unsigned seed) {
+    const qint64 pageSize = sqlite3(file, "PRAGMA page_size").toLongLong();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    std::mt19937 random(seed);
+    for (const qint64 page : pages) {
+        QByteArray noise(pageSize, Qt::Uninitialized);
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        ASSERT_TRUE(f.seek((page - 1) * pageSize));
+        ASSERT_EQ(f.write(noise), pageSize);
+    }
+    for (const qint64 offset : {24, 92}) {
+        f.seek(offset);
+        QByteArray counter = f.read(4);
+        counter[3] = static_cast<char>(counter[3] + 1);
+        f.seek(offset);
+        f.write(counter);
+    }
+}
+
+// Pages of an index or table, in file order, as SQLite's own page statistics list them.
+inline QList<qint64> pagesOf(const QString& file, const QString& name, const QString& type = "leaf") {
+    QList<qint64> pages;
+    for (const QString& p :
+         sqlite3(file, QStringLiteral(
+                           "SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' ORDER BY pageno")
+                           .arg(name, type))
+             .split('\n', Qt::SkipEmptyParts))
+        pages << p.toLongLong();
+    return pages;
+}
+
+// Runs an action while no file of this process may grow beyond `bytes`: writes past it fail as on a full
+// disk (the signal a process would get instead is ignored meanwhile).
+template <class Action> auto withFileSizeLimit(rlim_t bytes, Action&& action) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    struct Restore {
+        rlimit saved;
+        ~Restore() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+    } restore{saved};
+    return action();
 }
 
 // Permission bits of a file or folder (for example 0600).

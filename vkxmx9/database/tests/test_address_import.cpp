@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -216,6 +217,133 @@ TEST_P(AddressImportTest, LargeFileIsStreamedWithProgressAndCancel) {
     EXPECT_LT(maxResidentKb() - before, 24 * 1024);
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*), max(HouseNo), min(City) FROM Addresses"),
               "400000|99|Musterstadt; an der langen Straße");
+}
+
+// A source file written by another program's library (python's openpyxl, odfpy, xlwt) or by hand (dBase).
+QString madeSource(const QString& folder, const char* kind, const QString& suffix) {
+    const QString file = folder + "/adressen." + suffix;
+    QProcess p;
+    p.start(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/make_address_sources.py", kind, file});
+    EXPECT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return file;
+}
+
+// The spreadsheet and dBase sources land in the address table with the mapping: numbers, dates and
+// Booleans of the source's own types pass the value checks; a dBase table's deleted record is left out; the
+// rows of a spreadsheet's second sheet and its trailing empty rows are not read.
+TEST_P(AddressImportTest, ImportsSpreadsheetsAndDbase) {
+    for (const char* kind : {"xlsx", "ods", "xls", "dbf"}) {
+        sql("DELETE FROM Addresses");
+        const QString file = madeSource(root.root(), kind, kind);
+        ImportSpecification s = spec();
+        s.captions = true;
+        const auto preview = AddressImport::readSource(file, s, nullptr, 100);
+        ASSERT_TRUE(preview.has_value()) << kind;
+        ASSERT_EQ(preview->size(), 3) << kind;
+        EXPECT_EQ(preview->first().mid(0, 2), QStringList({kind == QByteArray("dbf") ? "NAME" : "Name",
+                                                           kind == QByteArray("dbf") ? "ORT" : "Ort"}))
+            << kind;
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        ASSERT_TRUE(r.ok) << kind << ": " << r.message.toStdString();
+        EXPECT_EQ(r.imported, 2) << kind;
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                    "Addresses ORDER BY ID"),
+                  "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+                  "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL")
+            << kind;
+    }
+}
+
+// An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later
+// table not read) and XML with one element a record (its child elements and attributes the columns, by name).
+TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
+    const QString html = root.root() + "/adressen.html";
+    {
+        QFile f(html);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><p>Liste</p><table><thead><tr><th>Name</th><th>Ort</th></tr></thead><tbody>"
+                "<tr><td>M&uuml;ller</td><td><b>Bad</b> Wei\xC3\x9F</td></tr>"
+                "<tr><td>Meier &quot;GmbH&quot;</td><td>K\xC3\xB6ln</td></tr></tbody></table>"
+                "<table><tr><td>zweite</td></tr></table></body></html>");
+    }
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}, {1, "City"}};
+    AddressImport::Result r = AddressImport::run(*dm, s, html);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City FROM Addresses ORDER BY ID"),
+              "Müller|Bad Weiß\nMeier \"GmbH\"|Köln");
+
+    sql("DELETE FROM Addresses");
+    const QString xml = root.root() + "/adressen.xml";
+    {
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Adressen>\n"
+                "<Adresse Nr=\"12\"><Name>M\xFCller</Name><Ort>Bad Wei\xDF</Ort></Adresse>\n"
+                "<Adresse><Ort>K\xF6ln</Ort><Name>Meier \"GmbH\"</Name></Adresse>\n</Adressen>\n");
+    }
+    const auto records = AddressImport::readSource(xml, s);
+    ASSERT_TRUE(records.has_value());
+    EXPECT_EQ(records->first(), QStringList({"Nr", "Name", "Ort"}));
+    s.mapping = {{1, "Name"}, {2, "City"}, {0, "HouseNo"}};
+    s.captions = false; // the element names are the captions all the same
+    r = AddressImport::run(*dm, s, xml);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
+              "Müller|Bad Weiß|12\nMeier \"GmbH\"|Köln|NULL");
+}
+
+// A zip bomb disguised as a spreadsheet is refused once the unpack limit is reached, in bounded memory; a
+// damaged or foreign file of a spreadsheet's name is refused as well. Nothing is imported.
+TEST_P(AddressImportTest, RefusesZipBombsAndDamagedSpreadsheets) {
+    const QString bomb = madeSource(root.root(), "bomb", "xlsx");
+    ASSERT_LT(QFileInfo(bomb).size(), 2 << 20);
+    const long before = maxResidentKb();
+    AddressImport::Result r = AddressImport::run(*dm, spec(), bomb);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("ist zu groß: entpackt mehr als 64 MB")) << r.message.toStdString();
+    // The limit and the parts below it, never the 256 MiB the file unpacks to.
+    EXPECT_LT(maxResidentKb() - before, 160 * 1024);
+
+    for (const QByteArray& content :
+         {QByteArray("kein Zip"), QByteArray("PK\x03\x04 abgeschnitten"), QByteArray()}) {
+        for (const char* suffix : {"xlsx", "ods", "xls", "dbf"}) {
+            const QString file = root.root() + "/kaputt." + suffix;
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+            f.close();
+            r = AddressImport::run(*dm, spec(), file);
+            EXPECT_FALSE(r.ok) << suffix;
+            EXPECT_FALSE(r.message.isEmpty()) << suffix;
+        }
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+}
+
+// Separated text in the Windows code page, as spreadsheet programs save CSV, is read in the character set
+// chosen; the choice is kept in the specification.
+TEST_P(AddressImportTest, ReadsTheChosenCharacterSet) {
+    ImportSpecification s = spec();
+    s.encoding = "Windows-1252";
+    const QString file = source("Name;Ort\r\nJ\xFCrgen M\xFCller;Bad Wei\xDF\r\n");
+    const auto records = AddressImport::readSource(file, s);
+    ASSERT_TRUE(records.has_value());
+    EXPECT_EQ(records->value(1), QStringList({"Jürgen Müller", "Bad Weiß"}));
+    const QString specFile = root.settings() + "/Ansi.SMI";
+    ASSERT_TRUE(s.save(specFile));
+    EXPECT_EQ(ImportSpecification::load(specFile).value_or(ImportSpecification()).encoding, "Windows-1252");
+    // Without the choice the bytes are not UTF-8 and show as replacement characters.
+    EXPECT_NE(AddressImport::readSource(file, spec())->value(1).first(), "Jürgen Müller");
+}
+
+// A refusal names the field by the caption the address list shows, not by its column name.
+TEST_P(AddressImportTest, RefusalNamesTheFieldCaption) {
+    const AddressImport::Result r = import("Name;Ort;Besuch;Saldo;Aktiv;Nr\nA;X;;;;zwölf\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("(Feld Hausnummer)")) << r.message.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),

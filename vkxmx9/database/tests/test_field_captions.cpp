@@ -5,9 +5,12 @@
 
 #include "tests/DatabaseTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using dbtest::sqlite3;
 
@@ -66,6 +69,14 @@ TEST(FieldCaptionText, FirstLineOfAFieldDecides) {
     const QHash<QString, QString> labels = FieldCaptions::displayLabels(lines, {"SerialNo", "Name", "City"});
     EXPECT_EQ(labels,
               (QHash<QString, QString>{{"SerialNo", "SerialNo"}, {"Name", "Kunde=A"}, {"City", "City"}}));
+    // A user-defined column without a caption is labelled by the name the user gave it.
+    const QHash<QString, QString> user = FieldCaptions::displayLabels(
+        {{"_KLV_Etage", "Stockwerk"}}, {"_all_Zaehlernummer", "_KLV_Etage", "_Vortan_", "_", "Name_x"});
+    EXPECT_EQ(user, (QHash<QString, QString>{{"_all_Zaehlernummer", "Zaehlernummer"},
+                                             {"_KLV_Etage", "Stockwerk"},
+                                             {"_Vortan_", "_Vortan_"},
+                                             {"_", "_"},
+                                             {"Name_x", "Name_x"}}));
 }
 
 TEST_F(FieldCaptionTest, RowNamesFollowTableAndCurrentDevice) {
@@ -163,6 +174,38 @@ TEST_F(FieldCaptionTest, ImportWritesTheRowOfTheFileNameAndRefillsTheList) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(DISTINCT ID) = count(*) FROM Design"), "1");
 
     EXPECT_THROW(editor.importFile(files.path() + "/missing.CDT"), DatabaseError);
+}
+
+TEST_F(FieldCaptionTest, ImportRefusesWhatIsNoRegularFileWithoutReadingIt) {
+    const QString before = sqlite3(dbFile(), "SELECT count(*) || '/' || sum(length(Data)) FROM Design");
+    const FieldCaptionEditor editor(dm, "Daten");
+    // A link to an endless device, a named pipe nobody writes to, a folder and a file larger than captions
+    // are.
+    const QString zero = files.path() + "/Zero.CDT";
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString fifo = files.path() + "/Pipe.CDT";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = files.path() + "/Folder.CDT";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString large = writeFile("Large.CDT", QByteArray(FieldCaptions::MaxCaptionFileSize + 1, 'x'));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{zero, "keine gewöhnliche Datei"},
+                 {fifo, "keine gewöhnliche Datei"},
+                 {folder, "keine gewöhnliche Datei"},
+                 {large, "größer als"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            editor.importFile(c.path);
+            ADD_FAILURE() << "imported";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.path + ": " + QString::fromUtf8(c.reason)))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) || '/' || sum(length(Data)) FROM Design"), before);
 }
 
 // In English the address captions the user left as shipped come from the English caption file, one the user

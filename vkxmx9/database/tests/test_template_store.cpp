@@ -33,7 +33,7 @@ TEST(TemplateDocument, OwnDocumentsAreReadAndEverythingElseIsKeptAsForeign) {
     EXPECT_EQ(TemplateDocument::fromBlob({}).kind, TemplateDocument::Kind::Empty);
     const QByteArray newer = R"({"format":"MX9-Template","version":99,"type":"chart"})";
     for (const QByteArray& foreign :
-         {QByteArray("TPF0\x0bTDBChart\x00\x01", 14), QByteArray("<?xml version=\"1.0\"?><TfrxReport/>"),
+         {QByteArray("TPF0\x0bTDBChart\x00\x01", 14), QByteArray("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage"),
           QByteArray(R"({"format":"other","version":1,"type":"chart"})"), newer,
           QByteArray(R"({"format":"MX9-Template","version":1,"type":"table"})")}) {
         EXPECT_EQ(TemplateDocument::fromBlob(foreign).kind, TemplateDocument::Kind::Foreign)
@@ -124,7 +124,7 @@ TEST_P(TemplateStoreTest, StartUpImportsTheShippedSystemTemplates) {
         EXPECT_EQ(TemplateDocument::fromBlob(reports.find("SYS_STANDARD")->report).type,
                   TemplateDocument::Type::Report);
         EXPECT_TRUE(ChartTemplate::fromBlob(charts.find("SYS_STANDARD")->report));
-        EXPECT_EQ(charts.find("SYS_STANDARD")->info, "1");
+        EXPECT_EQ(charts.find("SYS_STANDARD")->info, "2");
     }
 }
 
@@ -185,7 +185,7 @@ TEST_P(TemplateStoreTest, NamesCopyDeleteExportAndImport) {
         NC expected;
     };
     for (const Case& c : {Case{"", NC::Empty}, Case{"Vorlage", NC::Exists}, Case{"VORLAGE", NC::Exists},
-                          Case{"SYS_Eigen", NC::Reserved}, Case{"sysx", NC::Reserved},
+                          Case{"SYS_Eigen", NC::Reserved}, Case{"sysx", NC::Ok},
                           Case{"SYS_STANDARD", NC::Reserved}, Case{"Vorlage 2", NC::Ok}, Case{"Sy", NC::Ok}})
         EXPECT_EQ(reports.checkNewName(c.name), c.expected) << c.name;
 

@@ -10,7 +10,9 @@
 #include "tests/ProviderFixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QThread>
@@ -19,6 +21,7 @@
 #include <functional>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using dbtest::fileBytes;
@@ -42,8 +45,17 @@ public:
     QStringList& messages = base.messages;
     QStringList& questions = base.questions;
     std::deque<bool>& answers = base.answers;
+    void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
+    void setCancellable(bool on) override { cancellable = on; }
+    // The user cancels once the progress has been shown this often (never when negative).
+    bool cancelRequested() override {
+        return cancellable && cancelAfter >= 0 && progress.size() >= cancelAfter;
+    }
     QList<bool> enabledLog;
     std::function<void()> whileDisabled;
+    QList<std::pair<int, int>> progress;
+    bool cancellable = false;
+    qsizetype cancelAfter = -1;
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -210,7 +222,8 @@ TEST_P(WholeDatabaseTest, ExchangeRoundTripGivesNewKeysAndKeepsDocuments) {
     const QString file = settings() + "/Kunde Ä.MXE";
     ASSERT_TRUE(exchange->ExportiereMessungen(file, {7, 3, 9}, false))
         << ui.messages.join('\n').toStdString();
-    EXPECT_EQ(ui.messages, QStringList{"Fertig!"});
+    // The end names the file written.
+    EXPECT_EQ(ui.messages, QStringList{"Datei geschrieben:\n" + file});
     EXPECT_EQ(sqlite3(file,
                       "SELECT IntIncNo, Name, City, Type, StartDateMeas, Result1, hex(MeasuredData0) FROM "
                       "Data ORDER BY IntIncNo"),
@@ -404,6 +417,82 @@ TEST_P(SQLiteFilesTest, ExchangeValuesArriveAsTheFileHoldsThem) {
               "2|3|12|4DEFBFBD|X''|X'0001'|08:15|4|Ölper Straße|2.5|'2019-06-15'\n"
               "3|7|NULL|44726569|NULL|NULL||NULL|Köln|2.75|' 2020-02-29 '");
     EXPECT_EQ(sqlite3(dm->DatabaseFileName, "SELECT IncNo, Description FROM Documents"), "2|Doc");
+}
+
+TEST_P(SQLiteFilesTest, ExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+    addMeasurement(1, "Alt");
+    const QString file = settings() + "/full.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1}, false));
+    ASSERT_TRUE(QFile::copy(file, exchange->mailFileName()));
+    const QByteArray old = fileBytes(file);
+    const QByteArray oldMail = fileBytes(exchange->mailFileName());
+    // Measurements whose measured data does not fit in what the disk has left.
+    for (qint64 key = 2; key <= 4; ++key)
+        addMeasurement(key, "Neu", QByteArray(300000, char('a' + key)));
+
+    struct Case {
+        bool byMail;
+        QString target;
+        QByteArray before;
+    };
+    for (const Case& c : {Case{false, file, old}, Case{true, exchange->mailFileName(), oldMail}}) {
+        ui.messages.clear();
+        ui.answers = {true, true};
+        // The disk is full once the files of this process reach 400 kB.
+        const bool written = dbtest::withFileSizeLimit(
+            400000, [&] { return exchange->ExportiereMessungen(file, {1, 2, 3, 4}, c.byMail); });
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(fileBytes(c.target), c.before) << "the old file is kept whole";
+        EXPECT_EQ(sqlite3(c.target, "SELECT group_concat(Name) FROM Data"), "Alt");
+        // Nothing else is left beside it: no journal, no half-made file.
+        const QFileInfo target(c.target);
+        EXPECT_EQ(QDir(target.path())
+                      .entryList({target.fileName() + "*", "." + target.fileName() + "*"},
+                                 QDir::Files | QDir::Hidden),
+                  QStringList{target.fileName()});
+        // The message names what failed, and that nothing was changed.
+        ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join("\n").toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(QString::fromUtf8("Änderungen wurden rückgängig gemacht.")))
+            << ui.messages[0].toStdString();
+        // SQLite's words for a write the disk refused.
+        EXPECT_TRUE(ui.messages[0].contains("disk")) << ui.messages[0].toStdString();
+    }
+}
+
+TEST_P(WholeDatabaseTest, CancelledTransferKeepsNothing) {
+    for (qint64 key = 1; key <= 60; ++key)
+        addMeasurement(key, QStringLiteral("M%1").arg(key), QByteArray(100, char(key)));
+    const QString file = settings() + "/cancel.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false));
+    const QByteArray exported = fileBytes(file);
+    const QString before = rows("SELECT count(*), sum(IntIncNo) FROM Data");
+
+    // An export cancelled half way keeps the file as it was.
+    QList<qint64> keys;
+    for (qint64 key = 1; key <= 60; ++key)
+        keys << key;
+    ui.answers = {true};
+    ui.messages.clear();
+    ui.cancelAfter = 30;
+    EXPECT_FALSE(exchange->ExportiereMessungen(file, keys, false));
+    EXPECT_EQ(ui.messages, QStringList{QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")});
+    EXPECT_EQ(fileBytes(file), exported);
+    EXPECT_EQ(ui.progress.size(), 30) << "cancelled at once";
+
+    // So does an import: the working database takes none of the file's rows.
+    ui.cancelAfter = -1;
+    ui.answers = {true};
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, keys, false)) << ui.messages.join("\n").toStdString();
+    ui.messages.clear();
+    ui.progress.clear();
+    ui.cancelAfter = 45;
+    ui.answers = {true}; // store them again
+    EXPECT_FALSE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile));
+    EXPECT_TRUE(ui.messages.contains(QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")))
+        << ui.messages.join("\n").toStdString();
+    EXPECT_EQ(rows("SELECT count(*), sum(IntIncNo) FROM Data"), before);
+    EXPECT_FALSE(ui.cancellable) << "only while the transfer runs";
 }
 
 TEST_P(SQLiteFilesTest, ExportQuestionsAndMail) {

@@ -4,6 +4,26 @@
 <context>
     <name>AddressImport</name>
     <message>
+        <source>%1 enthält keine Tabelle.</source>
+        <translation>%1 holds no table.</translation>
+    </message>
+    <message>
+        <source>%1 hat mehr als %2 Zellen.</source>
+        <translation>%1 has more than %2 cells.</translation>
+    </message>
+    <message>
+        <source>%1 ist beschädigt: %2</source>
+        <translation>%1 is damaged: %2</translation>
+    </message>
+    <message>
+        <source>%1 ist keine Tabelle dieses Formats.</source>
+        <translation>%1 is no table of this format.</translation>
+    </message>
+    <message>
+        <source>%1 ist zu groß: entpackt mehr als %2 MB.</source>
+        <translation>%1 is too large: more than %2 MB unpacked.</translation>
+    </message>
+    <message>
         <source>%1 ist keine Importvorgabe dieses Programms.</source>
         <translation>%1 is not an import specification of this program.</translation>
     </message>
@@ -82,6 +102,14 @@
 </context>
 <context>
     <name>AddressImportDialog</name>
+    <message>
+        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)</source>
+        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)</translation>
+    </message>
+    <message>
+        <source>Zeichensatz</source>
+        <translation>Character set</translation>
+    </message>
     <message numerus="yes">
         <source>%n Adresse(n) eingelesen.</source>
         <translation>
@@ -153,6 +181,10 @@
 <context>
     <name>ListExportDialog</name>
     <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
+    <message>
         <source>Datei</source>
         <translation>File</translation>
     </message>
@@ -206,6 +238,10 @@
 <context>
     <name>ReportLayout</name>
     <message>
+        <source>Die Vorlage &quot;%1&quot; stammt aus einer älteren Programmversion. Nicht übernommen wurde:</source>
+        <translation>The template &quot;%1&quot; comes from an older program version. Not carried over:</translation>
+    </message>
+    <message>
         <source>%1 kann nicht geschrieben werden.</source>
         <translation>%1 cannot be written.</translation>
     </message>
@@ -254,6 +290,10 @@
 </context>
 <context>
     <name>TfrmDatenModul</name>
+    <message>
+        <source>Datei geschrieben:</source>
+        <translation>File written:</translation>
+    </message>
     <message>
         <source>&quot; nicht gefunden.</source>
         <translation>&quot; not found.</translation>
@@ -441,6 +481,105 @@
     <message>
         <source>wird in allen Modulen mit allen Daten gelöscht!</source>
         <translation>is deleted in all modules with all its data!</translation>
+    </message>
+</context>
+<context>
+    <name>ExportWizard</name>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Datumsformat</source>
+        <translation>Date format</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Keine Datei gewählt.</source>
+        <translation>No file chosen.</translation>
+    </message>
+    <message>
+        <source>Keine Spalte gewählt.</source>
+        <translation>No column chosen.</translation>
+    </message>
+    <message>
+        <source>Spalten</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>Spaltenüberschriften</source>
+        <translation>Column titles</translation>
+    </message>
+    <message>
+        <source>Tausender / Dezimal / Währung</source>
+        <translation>Thousands / decimal / currency</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Ungültiger Name der Vorgabe: "%1"</source>
+        <translation>Invalid name of the specification: "%1"</translation>
+    </message>
+    <message>
+        <source>Vorgabe</source>
+        <translation>Specification</translation>
+    </message>
+    <message>
+        <source>Vorgabe speichern</source>
+        <translation>Save specification</translation>
+    </message>
+    <message>
+        <source>Vorgabe speichern unter</source>
+        <translation>Save specification as</translation>
+    </message>
+    <message>
+        <source>Zeitformat</source>
+        <translation>Time format</translation>
+    </message>
+    <message>
+        <source>Excel (.xlsx)</source>
+        <translation>Excel (.xlsx)</translation>
+    </message>
+    <message>
+        <source>Feld- / Satztrenner / Zeichensatz</source>
+        <translation>Field / record separator / character set</translation>
+    </message>
+    <message>
+        <source>Nach oben</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Nach unten</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>OpenDocument-Tabelle (.ods)</source>
+        <translation>OpenDocument spreadsheet (.ods)</translation>
+    </message>
+    <message>
+        <source>SQL-Skript</source>
+        <translation>SQL script</translation>
+    </message>
+    <message>
+        <source>Wahr / Falsch</source>
+        <translation>True / False</translation>
+    </message>
+    <message>
+        <source>Zwischenablage</source>
+        <translation>Clipboard</translation>
     </message>
 </context>
 </TS>

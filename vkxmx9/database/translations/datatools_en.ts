@@ -231,6 +231,18 @@
 <context>
     <name>TfrmRestTables</name>
     <message>
+        <source>alle Gerätetypen</source>
+        <translation>all device types</translation>
+    </message>
+    <message>
+        <source>Adressen</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>Messdaten</source>
+        <translation>Measurement data</translation>
+    </message>
+    <message>
         <source>Benutzerdefinierte Felder</source>
         <translation>User-defined fields</translation>
     </message>
@@ -304,6 +316,10 @@
 </context>
 <context>
     <name>TfrmTest</name>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
     <message>
         <source>Tabellen</source>
         <translation>Tables</translation>

@@ -4,6 +4,26 @@
 <context>
     <name>ChartEditor</name>
     <message>
+        <source>Zeitachse</source>
+        <translation>Time axis</translation>
+    </message>
+    <message>
+        <source>Art</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Linie</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Punkte</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Fläche</source>
+        <translation>Area</translation>
+    </message>
+    <message>
         <source>Diagramm bearbeiten</source>
         <translation>Edit chart</translation>
     </message>
@@ -205,6 +225,22 @@
 <context>
     <name>TfrmDatenModul</name>
     <message>
+        <source>Exportlauf abspeichern</source>
+        <translation>Save export run</translation>
+    </message>
+    <message>
+        <source>Exportlauf abspeichern als:</source>
+        <translation>Save export run as:</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht angelegt werden.</source>
+        <translation>The file cannot be created.</translation>
+    </message>
+    <message>
+        <source>Die Zwischenablage ist keine Datei.</source>
+        <translation>The clipboard is no file.</translation>
+    </message>
+    <message>
         <source>Es können max. 5 Messungen in einem Diagramm angezeigt werden.</source>
         <translation>At most 5 measurements can be shown in one chart.</translation>
     </message>
@@ -298,6 +334,266 @@
     <message>
         <source>Kein Standardreport für diesen Messungstypen hinterlegt.</source>
         <translation>No standard report is set up for this type of measurement.</translation>
+    </message>
+</context>
+<context>
+    <name>OlderTemplates</name>
+    <message>
+        <source>Skript des Berichts</source>
+        <translation>Script of the report</translation>
+    </message>
+    <message>
+        <source>Dialogseite &quot;%1&quot;</source>
+        <translation>Dialog page &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Skript &quot;%1&quot; von &quot;%2&quot;</source>
+        <translation>Script &quot;%1&quot; of &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Spalten der Seite &quot;%1&quot;</source>
+        <translation>Columns of page &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Bereich &quot;%1&quot; (%2)</source>
+        <translation>Band &quot;%1&quot; (%2)</translation>
+    </message>
+    <message>
+        <source>Objekt &quot;%1&quot; außerhalb eines Bereichs</source>
+        <translation>Object &quot;%1&quot; outside a band</translation>
+    </message>
+    <message>
+        <source>Bereich &quot;%1&quot; ohne übergeordneten Bereich</source>
+        <translation>Band &quot;%1&quot; without a parent band</translation>
+    </message>
+    <message>
+        <source>Anzeigeformat von &quot;%1&quot;</source>
+        <translation>Display format of &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Summenfunktion in &quot;%1&quot;</source>
+        <translation>Aggregate function in &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Ausdrucksklammern &quot;%1&quot; von &quot;%2&quot;</source>
+        <translation>Expression brackets &quot;%1&quot; of &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Drehung von &quot;%1&quot;</source>
+        <translation>Rotation of &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Bild &quot;%1&quot; aus dem Datenfeld %2</source>
+        <translation>Picture &quot;%1&quot; from the data field %2</translation>
+    </message>
+    <message>
+        <source>Bild &quot;%1&quot; in einem unbekannten Format</source>
+        <translation>Picture &quot;%1&quot; in an unknown format</translation>
+    </message>
+    <message>
+        <source>Unterbericht &quot;%1&quot;</source>
+        <translation>Subreport &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Kreuztabelle &quot;%1&quot;</source>
+        <translation>Cross-tab &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Objekt &quot;%1&quot; (%2)</source>
+        <translation>Object &quot;%1&quot; (%2)</translation>
+    </message>
+    <message>
+        <source>Reihe &quot;%1&quot; der Art %2 wird als Linie gezeigt</source>
+        <translation>Series &quot;%1&quot; of kind %2 is shown as a line</translation>
+    </message>
+    <message>
+        <source>Reihe &quot;%1&quot; ohne bekannte Datenquelle</source>
+        <translation>Series &quot;%1&quot; without a known data source</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTemplates</name>
+    <message>
+        <source>% UEG</source>
+        <translation>% LEL</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Angaben</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Beginn:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>Bewertung:</source>
+        <translation>Assessment:</translation>
+    </message>
+    <message>
+        <source>Ende:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>Ergebnisse</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Gerät:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Gerät: [Data.&quot;Type&quot;]  Nr. [Data.&quot;SerialNo&quot;]
+Beginn: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+Ende: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Programm: [Data.&quot;MenuName&quot;]</source>
+        <translation>Device: [Data.&quot;Type&quot;]  No. [Data.&quot;SerialNo&quot;]
+Start: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+End: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Program: [Data.&quot;MenuName&quot;]</translation>
+    </message>
+    <message>
+        <source>Kanal 0</source>
+        <translation>Channel 0</translation>
+    </message>
+    <message>
+        <source>Kanal 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Kanal 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Kunde:</source>
+        <translation>Customer:</translation>
+    </message>
+    <message>
+        <source>Messprotokoll</source>
+        <translation>Measurement report</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Messung 1</source>
+        <translation>Measurement 1</translation>
+    </message>
+    <message>
+        <source>Messung 2</source>
+        <translation>Measurement 2</translation>
+    </message>
+    <message>
+        <source>Messung 2: % UEG</source>
+        <translation>Measurement 2: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 2: Vol.-%</source>
+        <translation>Measurement 2: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 2: ppm</source>
+        <translation>Measurement 2: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 3</source>
+        <translation>Measurement 3</translation>
+    </message>
+    <message>
+        <source>Messung 3: % UEG</source>
+        <translation>Measurement 3: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 3: Vol.-%</source>
+        <translation>Measurement 3: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 3: ppm</source>
+        <translation>Measurement 3: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 4</source>
+        <translation>Measurement 4</translation>
+    </message>
+    <message>
+        <source>Messung 4: % UEG</source>
+        <translation>Measurement 4: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 4: Vol.-%</source>
+        <translation>Measurement 4: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 4: ppm</source>
+        <translation>Measurement 4: ppm</translation>
+    </message>
+    <message>
+        <source>Messung 5</source>
+        <translation>Measurement 5</translation>
+    </message>
+    <message>
+        <source>Messung 5: % UEG</source>
+        <translation>Measurement 5: % LEL</translation>
+    </message>
+    <message>
+        <source>Messung 5: Vol.-%</source>
+        <translation>Measurement 5: % vol</translation>
+    </message>
+    <message>
+        <source>Messung 5: ppm</source>
+        <translation>Measurement 5: ppm</translation>
+    </message>
+    <message>
+        <source>Messverlauf</source>
+        <translation>Measurement curve</translation>
+    </message>
+    <message>
+        <source>Messwert</source>
+        <translation>Measured value</translation>
+    </message>
+    <message>
+        <source>Prüfbericht</source>
+        <translation>Test report</translation>
+    </message>
+    <message>
+        <source>Prüfbericht [Messungen.&quot;DeviceMenu&quot;]</source>
+        <translation>Test report [Messungen.&quot;DeviceMenu&quot;]</translation>
+    </message>
+    <message>
+        <source>Seite [Page] von [TotalPages]</source>
+        <translation>Page [Page] of [TotalPages]</translation>
+    </message>
+    <message>
+        <source>Unterschrift:</source>
+        <translation>Signature:</translation>
+    </message>
+    <message>
+        <source>Vol.-%</source>
+        <translation>% vol</translation>
+    </message>
+    <message>
+        <source>[Company.&quot;Street&quot;]
+[Company.&quot;PostCode&quot;] [Company.&quot;City&quot;]   Tel. [Company.&quot;Phone&quot;]</source>
+        <translation>[Company.&quot;Street&quot;]
+[Company.&quot;PostCode&quot;] [Company.&quot;City&quot;]   Phone [Company.&quot;Phone&quot;]</translation>
+    </message>
+    <message>
+        <source>[Data.&quot;Result1&quot;]
+[Data.&quot;Result2&quot;] s</source>
+        <translation>[Data.&quot;Result1&quot;]
+[Data.&quot;Result2&quot;] s</translation>
+    </message>
+    <message>
+        <source>ppm</source>
+        <translation>ppm</translation>
+    </message>
+    <message>
+        <source>ppm / % UEG / Vol.-%</source>
+        <translation>ppm / % LEL / % vol</translation>
     </message>
 </context>
 </TS>

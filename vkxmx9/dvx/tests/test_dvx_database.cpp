@@ -1,6 +1,7 @@
 // The DVX database on real SQLite files, checked with the sqlite3 tool: location, creation, step-wise
 // migration, column titles, devices and the device-type filter.
 #include "DatabaseError.h"
+#include "DatabaseHealth.h"
 #include "DvxTestSupport.h"
 #include "IniFile.h"
 
@@ -34,13 +35,14 @@ TEST(DvxDatabase, NewFileHasTheWholeSchemaAtVersion13AndTheColumnTitles) {
         "Version_MX9");
     // Every shipped caption file has its row, named after the file.
     EXPECT_EQ(f.sql("SELECT group_concat(Name, ',') FROM (SELECT Name FROM Design ORDER BY Name)"),
-              "100Devices_FIELDS,100Results_FIELDS,100_FIELDS,110_FIELDS");
+              "100Devices_FIELDS,100MeasTemp_FIELDS,100ResultsTemp_FIELDS,100Results_FIELDS,100_FIELDS,"
+              "110Devices_FIELDS,110MeasTemp_FIELDS,110ResultsTemp_FIELDS,110Results_FIELDS,110_FIELDS");
     EXPECT_EQ(f.sql("SELECT length(ID) FROM Design LIMIT 1"), "38");
 
     // Loading the caption files again adds nothing and keeps a caption the user changed.
     f.sql("UPDATE Design SET Data = X'53657269616C3D4E722E0D0A' WHERE Name = '100_FIELDS'");
     EXPECT_TRUE(f.dm->LoadTableFieldTitles());
-    EXPECT_EQ(f.sql("SELECT count(*) FROM Design"), "4");
+    EXPECT_EQ(f.sql("SELECT count(*) FROM Design"), "10");
     f.dm->SetCurrentDeviceType(100);
     EXPECT_EQ(f.dm->UQMeas()->headerData(15, Qt::Horizontal).toString(), "Nr.");
     EXPECT_EQ(f.dm->displayLabelRow(QStringLiteral("Devices")), "100Devices_FIELDS");
@@ -61,11 +63,12 @@ TEST(DvxDatabase, IniKeyWinsAndAMissingFileItNamesIsCreatedWithItsSchema) {
     dm.OpenDBConnection();
     EXPECT_EQ(dm.DatabaseName(), other);
     EXPECT_EQ(runSql(other, "SELECT * FROM Version_MX9"), "1|3");
-    EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "4");
+    EXPECT_EQ(runSql(other, "SELECT count(*) FROM Design"), "10");
     // No stray file where the key's file is not used.
     EXPECT_FALSE(QFileInfo::exists(computed));
     // Only its owner reads and writes it, as the main database.
-    EXPECT_EQ(int(QFileInfo(other).permissions() & 0x7077), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(int(QFileInfo(other).permissions() & 0x7077),
+              int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     // An empty file (left by a failed copy) is given its schema too.
     dm.CloseDBConnection();
@@ -189,4 +192,38 @@ TEST(DvxDatabase, LinkNumberFromSetIni) {
     EXPECT_EQ(f.dm->GetLinkIDFromIni(), 9223372036854775809u);
     EXPECT_EQ(f.dm->GetIniGridPath(), f.dm->IniGridPath() + QStringLiteral("/0.grid"));
     EXPECT_TRUE(QFileInfo(f.dm->IniGridPath()).isDir());
+}
+
+TEST(DvxDatabase, DamagedFileIsSaidWithTheWayOutAndNeverWritten) {
+    DvxFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO Meas (ID, Start_Date, Menu_ID, Name) SELECT printf('{%036d}', i), '2024-05-01', 1, "
+          "'Kunde ' || i FROM n");
+    f.dm->CloseDBConnection();
+    const QList<qint64> index = dbtest::pagesOf(f.file, "sqlite_autoindex_Meas_1");
+    ASSERT_GE(index.size(), 6);
+    dbtest::damagePages(f.file, index.mid(index.size() / 2 - 2, 4), 11);
+    const QByteArray before = dbtest::fileBytes(f.file);
+
+    f.ui.messages.clear();
+    f.ui.answers = {false};
+    EXPECT_THROW(f.dm->OpenDBConnection(), DatabaseDamaged);
+    EXPECT_FALSE(f.dm->isOpen());
+    ASSERT_EQ(f.ui.messages.size(), 1) << f.ui.messages.join("\n").toStdString();
+    EXPECT_TRUE(f.ui.messages[0].startsWith(QString::fromUtf8("Die Datenbank ist beschädigt:\r\n") + f.file))
+        << f.ui.messages[0].toStdString();
+    EXPECT_TRUE(f.ui.messages[0].contains(QStringLiteral("Datensicherung wieder")));
+    EXPECT_EQ(f.ui.questions, QStringList{DatabaseHealth::salvageQuestion()});
+    EXPECT_EQ(dbtest::fileBytes(f.file), before) << "neither a schema step nor anything else is written";
+    EXPECT_FALSE(QFileInfo::exists(f.file + "-journal"));
+
+    // The copy of what can be read holds every measurement.
+    f.ui.answers = {true};
+    EXPECT_THROW(f.dm->OpenDBConnection(), DatabaseDamaged);
+    const QDir backup(f.root.settings() + "/Backup");
+    const QStringList copies = backup.entryList({"MX9_*.DVX"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << f.ui.messages.join("\n").toStdString();
+    EXPECT_EQ(runSql(backup.filePath(copies[0]), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(runSql(backup.filePath(copies[0]), "SELECT count(*) FROM Meas"), "3000");
+    EXPECT_EQ(dbtest::fileBytes(f.file), before);
 }

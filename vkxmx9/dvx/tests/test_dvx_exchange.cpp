@@ -294,6 +294,9 @@ TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotF
         {"long name", "UPDATE Meas SET ID = 'bad', Name = printf('%.1000000c', 'x') WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Name: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… (1000000 Zeichen)\" ist "
          "länger als 255 Zeichen."},
+        {"long identity", "UPDATE Meas SET ID = printf('%.100000c', 'i') WHERE ID = 'new-meas'",
+         "Datensatz Meas iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii… (100000 Zeichen), Spalte ID: "
+         "\"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii… (100000 Zeichen)\" ist länger als 255 Zeichen."},
         {"not a date", "UPDATE Meas SET ID = 'bad', Start_Date = 'not a date' WHERE ID = 'new-meas'",
          "Datensatz Meas bad, Spalte Start_Date: \"not a date\" ist kein Datum (JJJJ-MM-TT)."},
         {"text for a number",
@@ -322,6 +325,53 @@ TEST(DvxExchange, AFileAddsNothingToStoredMeasurementsAndRefusesValuesThatDoNotF
     EXPECT_NE(before, afterForged);
 }
 
+TEST(DvxExchange, ANewMeasurementBringsOnlyTheNamesOfItsOwnResults) {
+    DvxFixture f;
+    const QString out = storedAndExported(f);
+    DvxFixture other(QStringLiteral("other.DVX"));
+    ASSERT_TRUE(other.dm->importExchangeFile(out)) << other.ui.messages.join('\n').toStdString();
+    const QStringList named =
+        other.sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result ORDER BY 1")
+            .split('\n');
+    ASSERT_FALSE(named.isEmpty());
+    const QString result = named[0].section('|', 0, 0);
+    const QString menu = named[0].section('|', 1, 1);
+
+    // A new measurement on the stored menu with results of its own; the file names one of the stored results
+    // anew, one of its new results twice and a result it does not have.
+    const QString forged = f.root.root() + QStringLiteral("/names.MXEN");
+    ASSERT_TRUE(QFile::copy(out, forged));
+    runSql(
+        forged,
+        "INSERT INTO Meas (ID, Name, Menu_ID, Device_ID) SELECT 'new-meas', 'Neu', Menu_ID, Device_ID FROM "
+        "Meas LIMIT 1;"
+        "INSERT INTO Resultfields (ID, Meas_ID, Result_ID, Float_Value) VALUES ('new-r1', 'new-meas', " +
+            result +
+            ", 1.5), ('new-r77', 'new-meas', 77, 2.5);"
+            "INSERT INTO Meas_Result (ID, Result_ID, Name, Menu_ID) VALUES ('forged-name', '" +
+            result + "', 'FORGED NAME', " + menu + "), ('n77a', '77', 'Erster', " + menu +
+            "), ('n77b', '77', 'Zweiter', " + menu + "), ('n88', '88', 'Fremd', " + menu + ");");
+    ASSERT_TRUE(other.dm->importExchangeFile(forged)) << other.ui.messages.join('\n').toStdString();
+
+    EXPECT_EQ(other.sql("SELECT count(*) FROM Meas WHERE ID = 'new-meas'"), "1");
+    EXPECT_EQ(other.sql("SELECT count(*) FROM Meas_Result WHERE Name IN ('FORGED NAME', 'Zweiter', 'Fremd')"),
+              "0");
+    EXPECT_EQ(other.sql("SELECT Name FROM Meas_Result WHERE CAST(Result_ID AS INTEGER) = 77"), "Erster");
+    // Every result of every menu has one name.
+    EXPECT_EQ(
+        other.sql(
+            "SELECT count(*) FROM (SELECT Menu_ID, CAST(Result_ID AS INTEGER) FROM Meas_Result GROUP BY "
+            "1, 2 HAVING count(*) > 1)"),
+        "0");
+    EXPECT_EQ(
+        other
+            .sql("SELECT Result_ID || '|' || Menu_ID || '|' || Name FROM Meas_Result WHERE ID <> 'n77a' "
+                 "ORDER BY 1")
+            .split('\n'),
+        named);
+    EXPECT_EQ(other.sql("PRAGMA integrity_check"), "ok");
+}
+
 TEST(DvxExchange, AFailedExportLeavesNoFileAndKeepsTheOldOne) {
     DvxFixture f;
     ReadOut r(f, {0, 1, 2});
@@ -335,14 +385,7 @@ TEST(DvxExchange, AFailedExportLeavesNoFileAndKeepsTheOldOne) {
     old.write("the old file");
     old.close();
 
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = 700000;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool written = f.dm->writeExchangeFile(out);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const bool written = dbtest::withFileSizeLimit(700000, [&] { return f.dm->writeExchangeFile(out); });
 
     EXPECT_FALSE(written);
     EXPECT_TRUE(f.ui.messages.last().startsWith("Die Exportdatei konnte nicht geschrieben werden!"));

@@ -3,8 +3,13 @@
 #include "DvxSharedRoutines.h"
 #include "DvxTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using dvxtest::DvxFixture;
 
@@ -105,15 +110,58 @@ TEST(DvxShared, DigestFoldersVersionAndCache) {
                     .match(GetOwnFileVersion())
                     .hasMatch());
 
+    // Cached downloads live in the user's own cache folder and are trusted only as the user's own files.
     QTemporaryDir temp;
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", temp.path().toLocal8Bit());
     const QString url = QStringLiteral("https://example.org/boot.bin");
     EXPECT_FALSE(IsCachedInTemp(url));
-    QFile cached(temp.path() + u'/' + MD5HexOfText(url) + QStringLiteral(".bin"));
-    ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
-    cached.close();
-    EXPECT_TRUE(IsCachedInTemp(url));
-    EXPECT_FALSE(IsCachedInTemp(url + u'x'));
-    qputenv("TMPDIR", oldTmp);
+    const QString path = CachedFilePath(url);
+    EXPECT_EQ(path, temp.path() + QStringLiteral("/VKXMX9/") + MD5HexOfText(url) + QStringLiteral(".bin"));
+    EXPECT_EQ(QFileInfo(temp.path() + QStringLiteral("/VKXMX9")).permissions() & 0x0077, 0);
+    const QString elsewhere = temp.path() + QStringLiteral("/planted.bin");
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BOOT");
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool trusted;
+    };
+    const auto writeCopy = [&](const QByteArray& bytes, QFile::Permissions mode) {
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(mode));
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const Case cases[] = {
+        {"own copy", [&] { writeCopy("BOOT", own); }, true},
+        {"empty copy", [&] { writeCopy({}, own); }, false},
+        {"copy others may change", [&] { writeCopy("BOOT", own | QFile::WriteOther); }, false},
+        {"copy the group may change", [&] { writeCopy("BOOT", own | QFile::WriteGroup); }, false},
+        {"link to another file",
+         [&] {
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         false},
+        {"folder in its place",
+         [&] {
+             QFile::remove(path);
+             ASSERT_TRUE(QDir().mkdir(path));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(IsCachedInTemp(url), c.trusted) << c.name;
+        EXPECT_FALSE(IsCachedInTemp(url + u'x')) << c.name;
+    }
+    QDir().rmdir(path);
+    qputenv("XDG_CACHE_HOME", oldCache);
 }

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +43,11 @@ QString hashOf(const QString& authorization) {
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small parametrisation file: one MessagePack map {"v": text}.
+QByteArray paramBytes(const QByteArray& text) {
+    return QByteArray("\x81\xa1v\xd9", 4) + char(text.size()) + text;
 }
 
 QByteArray bodyOf(const QJsonObject& request) {
@@ -67,6 +74,8 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", m_tmp.path().toLocal8Bit());
         s_server->clearAnswers();
         s_server->clearRequests();
         m_log.setFileName(m_root.root() + QStringLiteral("/client.log"));
@@ -85,6 +94,7 @@ protected:
         m_log.close();
         QLoggingCategory::setFilterRules(QString());
         qputenv("TMPDIR", m_oldTmp);
+        qputenv("XDG_CACHE_HOME", m_oldCache);
         // The client logged, but never a token: neither in its log, nor in the cache, nor in the service's
         // record of the requests.
         EXPECT_GT(QFileInfo(m_log.fileName()).size(), 0);
@@ -114,6 +124,7 @@ protected:
     dbtest::SettingsRoot m_root;
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
+    QByteArray m_oldCache;
     QFile m_log;
     QtMessageHandler m_oldHandler = nullptr;
     std::unique_ptr<TVKX_Rest_Connection> m_client;
@@ -215,12 +226,12 @@ TEST_F(WebApi, ParamFileRevalidatedByETag) {
         {"first download",
          false,
          200,
-         "PARAM-1",
+         paramBytes("PARAM-1"),
          QStringLiteral("\"v1\""),
          false,
          true,
          {},
-         "PARAM-1",
+         paramBytes("PARAM-1"),
          QStringLiteral("\"v1\"")},
         {"unchanged",
          false,
@@ -230,7 +241,7 @@ TEST_F(WebApi, ParamFileRevalidatedByETag) {
          false,
          true,
          QStringLiteral("\"v1\""),
-         "PARAM-1",
+         paramBytes("PARAM-1"),
          QStringLiteral("\"v1\"")},
         {"refused",
          false,
@@ -240,19 +251,19 @@ TEST_F(WebApi, ParamFileRevalidatedByETag) {
          false,
          false,
          QStringLiteral("\"v1\""),
-         "PARAM-1",
+         paramBytes("PARAM-1"),
          QStringLiteral("\"v1\"")},
-        {"new version, gzip", false, 200, "PARAM-2 ü", QStringLiteral("W/\"v2\""), true, true,
-         QStringLiteral("\"v1\""), "PARAM-2 ü", QStringLiteral("W/\"v2\"")},
+        {"new version, gzip", false, 200, paramBytes("PARAM-2 ü"), QStringLiteral("W/\"v2\""), true, true,
+         QStringLiteral("\"v1\""), paramBytes("PARAM-2 ü"), QStringLiteral("W/\"v2\"")},
         {"copy lost",
          true,
          200,
-         "PARAM-3",
+         paramBytes("PARAM-3"),
          QStringLiteral("v3"),
          false,
          true,
          {},
-         "PARAM-3",
+         paramBytes("PARAM-3"),
          QStringLiteral("v3")},
         {"bare ETag quoted",
          false,
@@ -262,7 +273,7 @@ TEST_F(WebApi, ParamFileRevalidatedByETag) {
          false,
          true,
          QStringLiteral("\"v3\""),
-         "PARAM-3",
+         paramBytes("PARAM-3"),
          QStringLiteral("v3")},
     };
     for (const Step& s : steps) {
@@ -296,7 +307,13 @@ TEST_F(WebApi, ParamFileRevalidatedByETag) {
     } catch (const ERestError& e) {
         EXPECT_STREQ(e.what(), "Downlaod paramfile faild: forbidden");
     }
-    EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-3"));
+    EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-3"));
+    // The copy and the cache are the user's alone.
+    for (const QString& file : {param.LocalPath, etags}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file.toStdString();
+    }
 }
 
 // A service whose certificate comes from an authority the client does not know is not asked anything; a
@@ -347,7 +364,8 @@ TEST_F(WebApi, CertificatesRedirectsAndForeignHosts) {
 TEST_F(WebApi, CatalogueOfOperations) {
     const QString blList = url("/devices/100/bootloaders/");
     const QString blFile = url("/bootloaders/1.bin");
-    const QString cached = m_tmp.path() + u'/' + MD5HexOfText(blFile) + QStringLiteral(".bin");
+    const QString cached =
+        m_tmp.path() + QStringLiteral("/VKXMX9/") + MD5HexOfText(blFile) + QStringLiteral(".bin");
     auto text = [](const QIODevice& d) { return QString::fromUtf8(static_cast<const QBuffer&>(d).data()); };
     TVKX_DVX_CalTask task = TVKX_DVX_CalTask::CreateFromJSON(QStringLiteral(
         R"({"id":12,"type":"calibration","state":"working","input":{"resource":"r","msg":"m"},)"
@@ -821,7 +839,8 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
     client.LogEnabled = true;
     const TVKX_DVX_ParamFile param = client.DefaultParamFile();
     const QString etags = m_root.root() + QStringLiteral("/ValmorGmbH/Api/SetIni.ini");
-    answer("GET", QStringLiteral("/paramfiles/"), 200, "PARAM-1", QJsonObject{{"ETag", "\"v1\""}});
+    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-1"),
+           QJsonObject{{"ETag", "\"v1\""}});
     ASSERT_TRUE(client.GetParamFile(Token, param));
 
     struct Case {
@@ -848,6 +867,19 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
          false,
          {{"zeros", TVKX_Rest_Connection::MaxFileAnswer + 1}, {"no_length", true}},
          "larger than"},
+        // Without a length the connection's end is the body's end: only the compressed stream tells.
+        {"gzip cut off, no length",
+         true,
+         {{"noise", 200000}, {"no_length", true}, {"cut", 50000}},
+         "(HTTP 200) did not arrive whole: Decompression failed"},
+        {"gzip cut off, length announced",
+         true,
+         {{"noise", 200000}, {"length", 300000}, {"cut", 50000}},
+         "(HTTP 200) did not arrive whole"},
+        {"gzip cut off at the stream's end",
+         true,
+         {{"noise", 200000}, {"no_length", true}, {"cut_end", 4}},
+         "(HTTP 200) did not arrive whole: Decompression failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -867,15 +899,32 @@ TEST_F(WebApi, BrokenAnswersLeaveTheParamFileAsItWas) {
         }
         // The deadline, and the time the client takes to give up once it has passed.
         EXPECT_LT(clock.elapsed(), c.deadlineMs + 10000);
-        EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-1"));
+        EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-1"));
         EXPECT_EQ(IniFile(etags).readString(QStringLiteral("ETAGS"), QStringLiteral("paramfiles/")),
                   QStringLiteral("\"v1\""));
         EXPECT_EQ(QDir(QFileInfo(param.LocalPath).path()).entryList(QDir::Files).size(), 2);
     }
+    // An answer that is no parametrisation file (a page of the server's) is no copy either.
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip);
+        answer("GET", QStringLiteral("/paramfiles/"), 200, "<!DOCTYPE html><html><body>Wartung</body></html>",
+               QJsonObject{{"ETag", "\"v2\""}}, gzip);
+        EXPECT_FALSE(client.GetParamFile(Token, param));
+        EXPECT_EQ(client.responseText(), QStringLiteral("The answer is not a parametrisation file"));
+        EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-1"));
+        EXPECT_EQ(IniFile(etags).readString(QStringLiteral("ETAGS"), QStringLiteral("paramfiles/")),
+                  QStringLiteral("\"v1\""));
+    }
+    // A map followed by anything else is not one either.
+    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-2") + "<html>",
+           QJsonObject{{"ETag", "\"v2\""}});
+    EXPECT_FALSE(client.GetParamFile(Token, param));
+    EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-1"));
     // The client still works: a good answer replaces the copy.
-    answer("GET", QStringLiteral("/paramfiles/"), 200, "PARAM-2", QJsonObject{{"ETag", "\"v2\""}}, true);
+    answer("GET", QStringLiteral("/paramfiles/"), 200, paramBytes("PARAM-2"), QJsonObject{{"ETag", "\"v2\""}},
+           true);
     EXPECT_TRUE(client.GetParamFile(Token, param));
-    EXPECT_EQ(fileBytes(param.LocalPath), QByteArray("PARAM-2"));
+    EXPECT_EQ(fileBytes(param.LocalPath), paramBytes("PARAM-2"));
 }
 
 // A JSON answer larger than any record list is refused too, and the user can end a request that takes long.

@@ -370,70 +370,10 @@
     </message>
 </context>
 <context>
-    <name>ResultExportWizard</name>
+    <name>DvxReadoutArea</name>
     <message>
-        <source>Datei</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Datumsformat</source>
-        <translation>Date format</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Exportieren</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Format</source>
-        <translation>Format</translation>
-    </message>
-    <message>
-        <source>Keine Datei gewählt.</source>
-        <translation>No file chosen.</translation>
-    </message>
-    <message>
-        <source>Keine Spalte gewählt.</source>
-        <translation>No column chosen.</translation>
-    </message>
-    <message>
-        <source>Spalten</source>
-        <translation>Columns</translation>
-    </message>
-    <message>
-        <source>Spaltenüberschriften</source>
-        <translation>Column titles</translation>
-    </message>
-    <message>
-        <source>Tausender / Dezimal / Währung</source>
-        <translation>Thousands / decimal / currency</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <source>Ungültiger Name der Vorgabe: "%1"</source>
-        <translation>Invalid name of the specification: "%1"</translation>
-    </message>
-    <message>
-        <source>Vorgabe</source>
-        <translation>Specification</translation>
-    </message>
-    <message>
-        <source>Vorgabe speichern</source>
-        <translation>Save specification</translation>
-    </message>
-    <message>
-        <source>Vorgabe speichern unter</source>
-        <translation>Save specification as</translation>
-    </message>
-    <message>
-        <source>Zeitformat</source>
-        <translation>Time format</translation>
+        <source>Die Datei ist keine Messung: sie enthält keinen Messungsblock.</source>
+        <translation>The file is not a measurement: it holds no measurement block.</translation>
     </message>
 </context>
 </TS>

@@ -122,7 +122,7 @@
 <context>
     <name>TFrm_DVXConfig</name>
     <message>
-        <source>Die Einstellungen konnten nicht geladen werden. Bitte wenden sie sich an unser Support-Team!</source>
+        <source>Die Einstellungen konnten nicht geladen werden. Bitte wenden Sie sich an unser Support-Team!</source>
         <translation>The settings could not be loaded. Please contact our support team!</translation>
     </message>
     <message>
@@ -389,6 +389,22 @@
         <source>Vorgang abgeschlossen. </source>
         <translation>Process completed. </translation>
     </message>
+    <message>
+        <source>Tabelleneinstellungen</source>
+        <translation>Grid setup</translation>
+    </message>
+    <message>
+        <source>Das Auslesen wurde durch das Trennen der Verbindung beendet. </source>
+        <translation>The read-out was ended by disconnecting. </translation>
+    </message>
+    <message>
+        <source>1 Datei wurde nicht ausgelesen.</source>
+        <translation>1 file was not read out.</translation>
+    </message>
+    <message>
+        <source>%1 Dateien wurden nicht ausgelesen.</source>
+        <translation>%1 files were not read out.</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_LinkSettings</name>
@@ -432,6 +448,10 @@
 <context>
     <name>TFrm_ResultExport</name>
     <message>
+        <source>Ergebnisse exportieren</source>
+        <translation>Export results</translation>
+    </message>
+    <message>
         <source>Export</source>
         <translation>Export</translation>
     </message>
@@ -455,7 +475,7 @@
         <translation>Tables</translation>
     </message>
     <message>
-        <source>Export Results</source>
+        <source>Ergebnisse exportieren</source>
         <translation>Export Results</translation>
     </message>
 </context>

@@ -32,6 +32,8 @@ DvxOpenedReport OpenFrxReport(TFrmDVX_Datenmodul& dm, const DvxStoredMeas& meas,
             QCoreApplication::translate("TFrmDVX_Datenmodul", "Fehler beim Laden des Berichtes: ") + why;
         return out;
     }
+    if (DvxTemplates::isSystemName(row->text))
+        report->translateSystemTexts();
     auto data = std::make_shared<ReportData>(dm.MeasDatasets.reportData());
     data->setVariable(QStringLiteral("ReportInvalide"), false);
     if (ReportTemplate::Object* signature = report->findObject(QStringLiteral("Signature"));

@@ -105,6 +105,8 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
       tbsConfig(new QWidget), tbsFreeText(new QWidget), buConnect(new TVKX_ConnectButton(this)),
       PomBTDevice(new QMenu(this)), m_dm(dm), m_restSettings(std::move(restSettings)) {
     setMinimumSize(850, 600);
+    // A visit of the page tries the parametrisation download again, once.
+    m_dm.ParamDownloadFailed = false;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pcMain);
@@ -174,6 +176,10 @@ TVKX_DVXBaseFrame* TFrm_BasePageControl::CreateFrameByName(const QString& name) 
             auto* analysis = new TFrm_DVXAnalysis(m_dm, tr(kind.caption), tab);
             connect(analysis, &TFrm_DVXAnalysis::OnMeasDblClick, this,
                     &TFrm_BasePageControl::AnalysisMeasDblClick);
+            // Back from a measurement's details: the overview has that measurement current, so that
+            // forward shows its details again.
+            if (const auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(FActiveFrame.data()))
+                analysis->selectMeas(details->meas().id);
             frame = analysis;
         } else if (name == QLatin1String("Frm_DVXAnalysisDetails")) {
             // The details of the measurement that is current in the analysis frame.
@@ -284,14 +290,18 @@ void TFrm_BasePageControl::FrameConnectedWithDevice() {
     SetDeviceTabsVisible(true);
 }
 
-void TFrm_BasePageControl::FrameDisconnectedWithDevice() {
+void TFrm_BasePageControl::FrameDisconnectedWithDevice(QObject* sender) {
+    // Only a disconnect that nobody asked for (the device went away) is reported.
+    const auto* frame = qobject_cast<const TVKX_DVXBaseFrame*>(sender);
+    const bool asked = frame && frame->DisconnectAsked();
     if (FActiveFrame && FActiveFrame->IsDeviceOnly()) {
         const QSignalBlocker quiet(pcMain);
         pcMain->setCurrentWidget(tbsAnalysis);
         ShowRootFrameOfPage();
     }
     SetDeviceTabsVisible(false);
-    showMessage(tr("Die Verbindung zum Gerät wurde getrennt!"));
+    if (!asked)
+        showMessage(tr("Die Verbindung zum Gerät wurde getrennt!"));
 }
 
 void TFrm_BasePageControl::ConnectionIRClick() {
@@ -333,9 +343,20 @@ void TFrm_BasePageControl::OnPopupDeviceItemClick(const QString&, const QString&
 }
 
 void TFrm_BasePageControl::ConnectionCloseClick() {
-    if (TVKX_DVX_COM* com = m_dm.VKX_Link->GetActiveCom())
-        com->SetDevMode(TVKX_DVX_COM::DEV_MODE_RESET);
-    m_dm.VKX_Link->CloseLink();
+    const auto close = [this] {
+        if (TVKX_DVX_COM* com = m_dm.VKX_Link->GetActiveCom())
+            com->SetDevMode(TVKX_DVX_COM::DEV_MODE_RESET);
+        m_dm.VKX_Link->CloseLink();
+    };
+    // A read-out under way is ended first and says itself what was left; the disconnect the user asked for
+    // is not reported as a lost connection.
+    if (auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(FActiveFrame.data());
+        analysis && analysis->readThreadRunning())
+        analysis->EndReadoutByDisconnect(close);
+    else if (FActiveFrame)
+        FActiveFrame->CloseConnections(close);
+    else
+        close();
     buConnect->SetConnectedState(buCoNotConnected);
 }
 

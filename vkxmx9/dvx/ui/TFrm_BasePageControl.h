@@ -38,7 +38,7 @@ public:
     void Frm_DVXMeasTextbuEditClick();
     void MdeTabeleDblClick();
     void FrameConnectedWithDevice();
-    void FrameDisconnectedWithDevice();
+    void FrameDisconnectedWithDevice(QObject* sender);
     void ConnectionIRClick();
     void ConnectionBTClick();
     void ConnectionCloseClick();

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,7 @@ public:
 };
 
 // The device list's Status: a bar of that per cent of the cell in the highlight colour, the value in bold.
+// Every other column is drawn as usual; the column is known by its field, wherever the layout put it.
 class StatusDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -83,7 +85,10 @@ public:
         const QVariant v = index.data(Qt::EditRole);
         bool ok = false;
         const int percent = v.toInt(&ok);
-        if (!v.isValid() || v.toString().isEmpty() || !ok || percent < 0 || percent > 100) {
+        const bool status =
+            index.model()->headerData(index.column(), Qt::Horizontal, GridRoles::FieldName).toString() ==
+            QLatin1String("Status");
+        if (!status || !v.isValid() || v.toString().isEmpty() || !ok || percent < 0 || percent > 100) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -507,6 +512,22 @@ bool TFrm_DVXAnalysis::readThreadRunning() const {
            (FMeasReadThreadIR && !FMeasReadThreadIR->isFinished());
 }
 
+void TFrm_DVXAnalysis::EndReadoutByDisconnect(const std::function<void()>& close) {
+    bool running = false;
+    for (TVKX_MeasRead_Thread* thread : {static_cast<TVKX_MeasRead_Thread*>(FMeasReadThreadBT.get()),
+                                         static_cast<TVKX_MeasRead_Thread*>(FMeasReadThreadIR.get())})
+        if (thread && !thread->isFinished()) {
+            thread->stopByDisconnect();
+            running = true;
+        }
+    // The read-out ends after the file under way and drops its device itself; the link is closed once it
+    // has ended, never under a transfer.
+    if (running)
+        m_closeAfterReadout = close;
+    else
+        close();
+}
+
 bool TFrm_DVXAnalysis::prepareReadout() {
     Meas.emptyTable();
     MeasData.emptyTable();
@@ -514,14 +535,17 @@ bool TFrm_DVXAnalysis::prepareReadout() {
     VQResults.emptyTable();
     TVKX_DVX_Link* link = m_dm.VKX_Link;
     try {
-        // The other kind's connection first, then this kind's.
-        if (FReadType == DVX_Read_BT) {
-            link->DisconnectIR();
-            link->DisconnectBT();
-        } else {
-            link->DisconnectBT();
-            link->DisconnectIR();
-        }
+        // The other kind's connection first, then this kind's. The read-out takes the device over: that
+        // is no lost connection to report.
+        CloseConnections([this, link] {
+            if (FReadType == DVX_Read_BT) {
+                link->DisconnectIR();
+                link->DisconnectBT();
+            } else {
+                link->DisconnectBT();
+                link->DisconnectIR();
+            }
+        });
     } catch (const std::exception&) {
         // A Bluetooth module that cannot be dropped: the read-out tries again and reports it.
     }
@@ -609,6 +633,11 @@ void TFrm_DVXAnalysis::ReadMeasFinishedSync() {
     if (thread == nullptr)
         return;
     thread->wait(); // its last notification came; the thread ends at once
+    if (m_closeAfterReadout) {
+        const std::function<void()> close = std::move(m_closeAfterReadout);
+        m_closeAfterReadout = nullptr;
+        close();
+    }
     SMDBGrid4->setEnabled(true);
     const bool infrared = thread == FMeasReadThreadIR.get();
     QString text;
@@ -620,6 +649,15 @@ void TFrm_DVXAnalysis::ReadMeasFinishedSync() {
                    .arg(thread->ReadedMeas());
     else
         text = tr("Es wurden keine neuen Messungen gefunden.");
+    // Ended by the user's disconnect: said so, with what was left on the device.
+    QString opening = tr("Vorgang abgeschlossen. ");
+    if (thread->EndedByDisconnect()) {
+        opening = tr("Das Auslesen wurde durch das Trennen der Verbindung beendet. ");
+        if (thread->FilesLeft() == 1)
+            text += u' ' + tr("1 Datei wurde nicht ausgelesen.");
+        else if (thread->FilesLeft() > 1)
+            text += u' ' + tr("%1 Dateien wurden nicht ausgelesen.").arg(thread->FilesLeft());
+    }
     DvxDataUi* ui = m_dm.ui();
     if (ui && !thread->MeasErrors().isEmpty()) {
         QString errors = tr("Es sind folgende Fehler aufgetreten: ") + QStringLiteral("\r\n");
@@ -630,7 +668,7 @@ void TFrm_DVXAnalysis::ReadMeasFinishedSync() {
     if (FConnectButton)
         FConnectButton->SetConnectedState(buCoNotConnected);
     if (ui)
-        ui->showMessage(tr("Vorgang abgeschlossen. ") + text);
+        ui->showMessage(opening + text);
     QMetaObject::invokeMethod(this, &TFrm_DVXAnalysis::WMFreeReadThread, Qt::QueuedConnection);
     RefreshLinkEvents();
     showReadResultsOfCurrent();
@@ -802,13 +840,21 @@ void TFrm_DVXAnalysis::SMDBNavigator1Refresh() {
         goToRow(0);
 }
 
-void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
+namespace {
+
+// The caption row name suffix of grid 1 to 5.
+QString captionSuffix(int grid) {
     static const char* const zusatz[] = {"", "Results", "MeasTemp", "Devices", "ResultsTemp"};
+    return QString::fromLatin1(zusatz[grid - 1]);
+}
+
+} // namespace
+
+void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
     if (grid < 1 || grid > 5)
         return;
-    const QString name = QString::fromLatin1(zusatz[grid - 1]);
     TfrmDVXGridLabeling dialog(m_dm, this);
-    dialog.Zusatz = name;
+    dialog.Zusatz = captionSuffix(grid);
     QSqlQueryModel* stored = grid == 1 ? m_dm.UQMeas() : grid == 2 ? m_results.get() : nullptr;
     MemTable* table = grid == 3 ? &Meas : grid == 4 ? &Devices : grid == 5 ? &VQResults : nullptr;
     if (stored)
@@ -816,11 +862,25 @@ void TFrm_DVXAnalysis::FeldbeschriftungndernClick(int grid) {
     else
         dialog.setLabelingDataSet(*table);
     dialog.exec();
-    if (stored)
-        m_dm.ApplyDisplaylabels(*stored, name);
-    else
-        m_dm.ApplyDisplaylabels(*table, name);
+    applyColumnTitles(grid);
     InitGrid(grid);
+}
+
+void TFrm_DVXAnalysis::applyColumnTitles(int grid) {
+    QSqlQueryModel* stored = grid == 1 ? m_dm.UQMeas() : grid == 2 ? m_results.get() : nullptr;
+    MemTable* table = grid == 3 ? &Meas : grid == 4 ? &Devices : grid == 5 ? &VQResults : nullptr;
+    if (stored)
+        m_dm.ApplyDisplaylabels(*stored, captionSuffix(grid));
+    else if (table)
+        m_dm.ApplyDisplaylabels(*table, captionSuffix(grid));
+}
+
+void TFrm_DVXAnalysis::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    // Without the database the captions cannot be read: the titles stay as they are.
+    if (event->type() == QEvent::LanguageChange && m_dm.isOpen())
+        for (int grid = 1; grid <= 5; ++grid)
+            applyColumnTitles(grid);
 }
 
 DataGrid* TFrm_DVXAnalysis::grid(int number) const {
@@ -860,6 +920,7 @@ void TFrm_DVXAnalysis::Tabelleneinstellungenspeichern(int number) {
     if (g == nullptr)
         return;
     TVKXSetDBGridDialog dialog(this);
+    dialog.Caption = tr("Tabelleneinstellungen");
     dialog.DBGrid = g;
     dialog.AllowedFields = allowed[number - 1];
     dialog.AllowEditTitles = false;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DataGrid;
@@ -60,6 +61,10 @@ public:
     // A read-out of this kind exists (running, or finished and not yet freed).
     bool readThreadExists() const;
     bool readThreadRunning() const;
+    // The user drops the connection during a read-out: the read-out is ended after the file under way,
+    // close() then drops the link, and the read-out's closing message says that the disconnect ended it and
+    // how many files were left.
+    void EndReadoutByDisconnect(const std::function<void()>& close);
     // Empties the device list and fills it from the database's devices.
     void FillDeviceListDataset();
 
@@ -135,8 +140,12 @@ signals:
 protected:
     using TVKX_DVXBaseFrame::InitFrame;
     void InitFrame() override;
+    // Another language: the column titles of every grid follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Applies the column titles of grid 1 to 5 (the captions of its caption row in the shown language).
+    void applyColumnTitles(int grid);
     void showResultsOfCurrent();
     void showReadResultsOfCurrent();
     // Starts a read-out thread on the link with the frame's settings; false when the link cannot be opened.
@@ -150,6 +159,8 @@ private:
     DataGrid* grid(int number) const;
 
     TDVXReadType FReadType = DVX_Read_NotAssigned;
+    // The user's disconnect, done once the read-out it ended has ended.
+    std::function<void()> m_closeAfterReadout;
     void buildNavigator(QHBoxLayout* bar);
     void updateNavigator();
 

@@ -2,9 +2,12 @@
 
 #include "DeviceTexts.h"
 
-#include "DatabaseError.h"
+#include "AtomicFile.h"
 #include "ChartEditor.h"
+#include "DatabaseError.h"
 #include "DvxReadoutArea.h"
+#include "RegularFile.h"
+#include "TFrmAnsichtMessung.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
@@ -51,23 +54,18 @@ void addValueRow(QTableWidget* t, const QString& name, const QString& value) {
     t->setItem(row, 1, new QTableWidgetItem(value));
 }
 
+// A template file the user names: a regular file of at most a template's size.
 bool readFile(const QString& fileName, QByteArray& out, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    constexpr qint64 MaxTemplateFile = qint64(64) << 20;
+    std::optional<QByteArray> bytes = RegularFile::read(fileName, MaxTemplateFile, error);
+    if (!bytes)
         return false;
-    }
-    out = f.readAll();
+    out = std::move(*bytes);
     return true;
 }
 
 bool writeFile(const QString& fileName, const QByteArray& data, QString* error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(fileName, data, error);
 }
 
 // Address fields of the measurement row the page edits.
@@ -419,6 +417,7 @@ QString TFrm_DVXAnalysisDetails::currentChartId() const {
 
 void TFrm_DVXAnalysisDetails::LoadChart() {
     auto* chart = new QChart;
+    showNumbersInShownLanguage(*chart);
     chart->setTitle(m_meas.deviceMenu);
     QFont f = chart->titleFont();
     f.setPointSize(16);
@@ -428,15 +427,18 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
     delete old;
     const std::optional<DvxTemplates::Row> row = charts().findId(currentChartId());
     if (row && !row->blob.isEmpty()) {
-        const std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
+        std::optional<ChartTemplate> t = ChartTemplate::fromBlob(row->blob);
         // The chart stays empty.
         if (!t)
             throw DatabaseError(tr("Das Diagramm hat kein Format, das dieses Programm lesen kann."),
                                 QStringLiteral("EChartException"));
+        if (DvxTemplates::isSystemName(row->text))
+            t->translateSystemTexts();
         auto* x = new QDateTimeAxis;
         x->setFormat(QStringLiteral("HH:mm:ss"));
         auto* y = new QValueAxis;
         y->setTitleText(t->valueAxisTitle);
+        x->setTitleText(t->timeAxisTitle);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         const ReportData data = m_dm.MeasDatasets.reportData();
@@ -462,6 +464,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
             series->attachAxis(x);
             series->attachAxis(y);
         }
+        if (const QString left = notCarriedMessage(row->text, t->notCarried); !left.isEmpty())
+            ui().showMessage(left);
         if (any) {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
@@ -594,6 +598,8 @@ void TFrm_DVXAnalysisDetails::OpenReport(bool standard) {
     }
     if (!m_report.error.isEmpty())
         ui().showMessage(m_report.error);
+    else if (m_report.report && !m_report.report->notCarried.isEmpty())
+        ui().showMessage(notCarriedMessage(m_report.name, m_report.report->notCarried));
     cbStandard->setChecked(m_report.isStandard);
     fillReportBox(m_report.id);
     ReportPreviewEmbed();

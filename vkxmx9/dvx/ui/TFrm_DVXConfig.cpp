@@ -109,7 +109,7 @@ void TFrm_DVXConfig::LoadOptions() {
         }
     }
     if (bars.isEmpty()) {
-        lbNoOptions = new QLabel(tr("Die Einstellungen konnten nicht geladen werden. Bitte wenden sie sich "
+        lbNoOptions = new QLabel(tr("Die Einstellungen konnten nicht geladen werden. Bitte wenden Sie sich "
                                     "an unser Support-Team!"),
                                  gbMenuEntry);
         QFont font = lbNoOptions->font();

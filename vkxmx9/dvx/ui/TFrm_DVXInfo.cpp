@@ -1,5 +1,6 @@
 #include "TFrm_DVXInfo.h"
 
+#include "DisplayText.h"
 #include "DvxSharedRoutines.h"
 #include "TFrmDVX_Datenmodul.h"
 
@@ -185,7 +186,7 @@ void TFrm_DVXInfo::LoadInfo() {
             this,
             [this, serviceDate] {
                 if (serviceDate.isValid())
-                    lbServiceDate->setText(QLocale().toString(serviceDate, QLocale::ShortFormat));
+                    lbServiceDate->setText(DisplayText::date(serviceDate));
                 FLoadReady = true;
             },
             Qt::QueuedConnection);

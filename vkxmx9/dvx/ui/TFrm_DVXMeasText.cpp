@@ -1,5 +1,7 @@
 #include "TFrm_DVXMeasText.h"
 
+#include "AtomicFile.h"
+#include "RegularFile.h"
 #include "TFrmDVX_Datenmodul.h"
 
 #include <QBuffer>
@@ -262,10 +264,11 @@ void TFrm_DVXMeasText::btExMDEClick() {
         return;
     TVKX_DVX_COM* c = m_dm.VKX_Link->GetActiveCom();
     QByteArray bytes;
-    QFile file(fileName);
-    if (c == nullptr || !c->GetMDEConf(bytes) || !file.open(QIODevice::WriteOnly) ||
-        file.write(bytes) != bytes.size())
+    QString error;
+    if (c == nullptr || !c->GetMDEConf(bytes))
         showMessage(tr(ExchangeFailed));
+    else if (!AtomicFile::write(fileName, bytes, &error))
+        showMessage(tr(ExchangeFailed) + QStringLiteral("\r\n") + error);
 }
 
 void TFrm_DVXMeasText::btImpMDEClick() {
@@ -275,10 +278,8 @@ void TFrm_DVXMeasText::btImpMDEClick() {
         tr("Datenaustauschdatei mobile Datenerfassung importieren!"), tr("Datenaustauschdatei (*.MDE)"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxImportSize)
-        bytes = file.readAll();
+    // Only a regular file of a measurement-text file's size is read.
+    QByteArray bytes = RegularFile::read(fileName, MaxImportSize).value_or(QByteArray());
     // Only a file the measurement-text model reads goes to the device; it goes there unchanged.
     bool readable = false;
     if (!bytes.isEmpty()) {

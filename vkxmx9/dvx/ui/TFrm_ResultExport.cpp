@@ -3,8 +3,8 @@
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "DvxResultPivot.h"
+#include "ExportWizard.h"
 #include "MemTableModel.h"
-#include "ResultExportWizard.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "WindowUi.h"
 
@@ -19,7 +19,7 @@
 
 TFrm_ResultExport::TFrm_ResultExport(TFrmDVX_Datenmodul& dm, WindowUi* ui, QWidget* parent)
     : QDialog(parent), VTResults(QStringLiteral("VTResults")), m_dm(dm), m_ui(ui) {
-    setWindowTitle(QStringLiteral("Frm_ResultExport"));
+    setWindowTitle(tr("Ergebnisse exportieren"));
     resize(635, 300);
     auto* top = new QWidget(this);
     top->setFixedHeight(100);
@@ -89,8 +89,8 @@ void TFrm_ResultExport::RefreshDateset() {
 
 void TFrm_ResultExport::Button1Click() {
     ExportSpecification preset = DvxResultPivot::exportSpecification();
-    preset.targetFile = QDir(AppFolders::programFolder()).filePath(QStringLiteral("Exportfile"));
-    ResultExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset,
-                              this);
+    // The settings folder: the program folder is not writable once the program is installed.
+    preset.targetFile = QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("Exportfile"));
+    ExportWizard wizard(VTResults, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
     wizard.exec();
 }

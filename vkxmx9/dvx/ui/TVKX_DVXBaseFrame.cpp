@@ -3,6 +3,7 @@
 #include "DeviceTexts.h"
 
 #include "DvxSharedRoutines.h"
+#include "MessageText.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
 #include "TVKX_RestWaitDialog.h"
@@ -98,13 +99,25 @@ void TVKX_DVXBaseFrame::InitFrame(TVKX_ConnectButton* connectButton, QStringList
 void TVKX_DVXBaseFrame::RefreshLinkEvents() {
     UnbindLinkEvents();
     // The library fires these on its own thread; the queued connection hands them to this frame's thread,
-    // and drops them when the frame is gone.
+    // and drops them when the frame is gone, or when they were queued under a binding that has ended since.
+    const int epoch = m_linkEpoch;
     for (TVKX_DVX_COM* com : {m_dm.VKX_COM_IR, m_dm.VKX_COM_BT}) {
         m_linkEvents << connect(
             com, &TVKX_DVX_COM::OnConnect, this,
-            [this](TVKX_DVX_COM* sender, quint64) { WMDeviceConnected(sender); }, Qt::QueuedConnection);
+            [this, epoch](TVKX_DVX_COM* sender, quint64) {
+                if (epoch == m_linkEpoch)
+                    WMDeviceConnected(sender);
+            },
+            Qt::QueuedConnection);
+        // A connection that is closed by the time its disconnect arrives was closed by the program, which
+        // has handled that already (the device library may still report such a drop after the close).
         m_linkEvents << connect(
-            com, &TVKX_DVX_COM::OnDisconnect, this, [this] { WMDeviceDisconnected(); }, Qt::QueuedConnection);
+            com, &TVKX_DVX_COM::OnDisconnect, this,
+            [this, epoch](TVKX_DVX_COM* sender) {
+                if (epoch == m_linkEpoch && sender && sender->GetComState())
+                    WMDeviceDisconnected();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -112,6 +125,24 @@ void TVKX_DVXBaseFrame::UnbindLinkEvents() {
     for (const QMetaObject::Connection& c : std::as_const(m_linkEvents))
         disconnect(c);
     m_linkEvents.clear();
+    ++m_linkEpoch;
+}
+
+void TVKX_DVXBaseFrame::CloseConnections(const std::function<void()>& close) {
+    const bool hadConnection = m_dm.VKX_COM_IR->GetComState() || m_dm.VKX_COM_BT->GetComState();
+    const bool bound = !m_linkEvents.isEmpty();
+    UnbindLinkEvents();
+    try {
+        close();
+    } catch (...) {
+        if (bound)
+            RefreshLinkEvents();
+        throw;
+    }
+    if (bound)
+        RefreshLinkEvents();
+    if (hadConnection)
+        handleDisconnect(true);
 }
 
 void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
@@ -209,7 +240,8 @@ void TVKX_DVXBaseFrame::WMDeviceConnected(TVKX_DVX_COM* connection) {
             FConnectButton->SetConnectedState(buCoNotConnected);
         showMessage(tr("Das Gerät ist kein %1, die Verbindung wird wieder getrennt!")
                         .arg(TFrmDVX_Datenmodul::GetDeviceName(m_dm.CurrentDeviceType())));
-        m_dm.VKX_Link->CloseLink();
+        // The warning has said that the connection goes: its disconnect is not reported again.
+        CloseConnections([this] { m_dm.VKX_Link->CloseLink(); });
         return;
     }
     UpdateConnectButton();
@@ -232,9 +264,15 @@ void TVKX_DVXBaseFrame::WMDeviceConnected(TVKX_DVX_COM* connection) {
 }
 
 void TVKX_DVXBaseFrame::WMDeviceDisconnected() {
+    handleDisconnect(false);
+}
+
+void TVKX_DVXBaseFrame::handleDisconnect(bool asked) {
     // The page may replace this frame meanwhile; it is then deleted only once this handling has returned.
+    m_disconnectAsked = asked;
     UpdateConnectButton();
     emit OnDisconnectWithDevice(this);
+    m_disconnectAsked = false;
     if (m_dm.VKX_Link->GetActiveCom() == m_dm.VKX_COM_BT) {
         // This drop must not queue a second disconnect.
         const QSignalBlocker quiet(m_dm.VKX_COM_BT);
@@ -247,7 +285,7 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
     TVKX_Rest_Connection rest(this, restSettings);
     const TVKX_DVX_ParamFile record = rest.DefaultParamFile();
     m_dm.ParamFile = record.LocalPath;
-    if (!IsInternetConnected())
+    if (m_dm.ParamDownloadFailed || !IsInternetConnected())
         return;
     // A slow download can be cancelled by the user.
     const TVKX_RestWaitDialog wait(rest, tr("Parametrierdatei wird geladen …"), this);
@@ -264,6 +302,9 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
     } catch (...) {
         reason = tr("unbekannter Fehler");
     }
-    if (!reason.isEmpty())
-        showMessage(tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(reason.left(500)));
+    if (!reason.isEmpty()) {
+        m_dm.ParamDownloadFailed = true;
+        showMessage(
+            tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(shownInMessage(reason, 500)));
+    }
 }

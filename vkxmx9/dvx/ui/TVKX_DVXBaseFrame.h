@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class TFrmDVX_Datenmodul;
@@ -51,6 +53,13 @@ public:
     // Handling of the queued connect and disconnect.
     void WMDeviceConnected(TVKX_DVX_COM* connection);
     void WMDeviceDisconnected();
+    // Closes connections on the program's own account (the user's disconnect, a read-out taking over the
+    // link, a refused device): the disconnects that close() causes are not queued to this frame; when a
+    // connection was open, its disconnect is handled once, as one that was asked for.
+    void CloseConnections(const std::function<void()>& close);
+    // True while a disconnect that the program or the user asked for is being handled: nothing is said
+    // about it then.
+    bool DisconnectAsked() const { return m_disconnectAsked; }
 
 signals:
     void OnBackClick(QObject* sender, int nextFrameIndex);
@@ -85,5 +94,10 @@ private:
     QLabel* ActivityIndicator;
     int m_backImage = 1;
     int m_forwardImage = 3;
+    void handleDisconnect(bool asked);
+
     QList<QMetaObject::Connection> m_linkEvents;
+    // Counts the bindings of the link events: a disconnect queued under an earlier binding is dropped.
+    int m_linkEpoch = 0;
+    bool m_disconnectAsked = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "MemTable.h"
+#include "RegularFile.h"
 #include "TFrmDVX_Datenmodul.h"
 
 #include <QFile>
@@ -74,12 +75,14 @@ void TfrmDVXGridLabeling::Bt_LoadFromFileClick() {
     for (const auto& [field, caption] : listEntries())
         shown.insert(field, caption);
     ValueListEditor1->setRowCount(0);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dm.ui()->showMessage(path + QStringLiteral(": ") + file.errorString());
+    // Only a regular file of a caption file's size: a link to a device or a named pipe is refused unread.
+    QString error;
+    const std::optional<QByteArray> read = RegularFile::read(path, FieldCaptions::MaxCaptionFileSize, &error);
+    if (!read) {
+        m_dm.ui()->showMessage(error);
         return;
     }
-    const QByteArray bytes = FieldCaptions::withCrLfLines(file.readAll());
+    const QByteArray bytes = FieldCaptions::withCrLfLines(*read);
     const QString base = QFileInfo(path).fileName();
     try {
         storeRow(base.left(base.size() - 4) + QStringLiteral("_FIELDS"), bytes);

@@ -2,7 +2,8 @@
 
 #include "AppFolders.h"
 #include "DbNavigator.h"
-#include "ListExportDialog.h"
+#include "ExportWizard.h"
+#include "MemTable.h"
 #include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_ResultExport.h"
@@ -41,7 +42,7 @@ TfrmTestDVX::TfrmTestDVX(TFrmDVX_Datenmodul& dm, WindowUi* ui, QWidget* parent)
     Label1 = new QLabel(tr("Tabellen"), top);
     ComboBox1 = new QComboBox(top);
     ComboBox1->setMinimumWidth(200);
-    buExResults = new QPushButton(tr("Export Results"), top);
+    buExResults = new QPushButton(tr("Ergebnisse exportieren"), top);
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(buExResults)})
         bar->addWidget(w);
@@ -105,9 +106,14 @@ void TfrmTestDVX::ComboBox1Change() {
 void TfrmTestDVX::Button1Click() {
     if (!DBGrid1->model())
         return;
-    ListExportDialog dialog(*DBGrid1, ui(),
-                            QDir(AppFolders::programFolder()).filePath(ComboBox1->currentText()), this);
-    dialog.exec();
+    // The wizard writes what the grid shows; specifications are shared with the DVX result export. The
+    // target is proposed in the settings folder: the program folder is not writable once installed.
+    MemTable table(ComboBox1->currentText());
+    fillFromGrid(table, *DBGrid1);
+    ExportSpecification preset;
+    preset.targetFile = QDir(AppFolders::settingsFolder()).filePath(ComboBox1->currentText());
+    ExportWizard wizard(table, ui(), AppFolders::settingsFolder(), QStringLiteral("DVX"), preset, this);
+    wizard.exec();
 }
 
 void TfrmTestDVX::buExResultsClick() {

@@ -201,10 +201,10 @@ TEST_P(KlvZimbaWindowWithoutDatabaseTest, DataRescueReadsHeadersOfEveryNumber) {
     w.BtnDatenrettung->click();
     EXPECT_EQ(w.MaxMessungsNr, 256);
     ASSERT_EQ(ui.errors, QStringList());
-    // The walk goes on to the free slot below the last header, whose empty texts end it.
-    ASSERT_EQ(ui.messages.size(), 2);
+    // The walk goes on to the free slot below the last header, whose empty texts end it: that message says
+    // where the read ended, and no word of a finished read follows.
+    ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Messung 4: "))) << ui.messages[0].toStdString();
-    EXPECT_EQ(ui.messages[1], QStringLiteral("Auslesen beendet!"));
     ASSERT_EQ(messungen().recordCount(), 3);
     EXPECT_EQ(cell(0, "SerNoMeas").toInt(), 255);
 }

@@ -118,6 +118,20 @@ TEST_P(LinkBuzzerTest, EveryReadoutWindowSoundsConnectAndFinish) {
         EXPECT_GT(dm->Readout.Messungen.recordCount(), 0);
         EXPECT_EQ(buzzer(*adapter), (std::vector<int>{LINK_BUZZER_CONNECT, LINK_BUZZER_FINISH}));
 
+        if (auto* klv = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data())) {
+            // The data rescue walks on to the free slot below the last header, whose damaged header ends the
+            // read: its message alone, no word of a finished read and no finish buzzer.
+            adapter->clear_events();
+            ui.messages.clear();
+            klv->Image1DblClick();
+            klv->BtnDatenrettung->click();
+            EXPECT_EQ(ui.errors, QStringList());
+            ASSERT_EQ(ui.messages.size(), 1);
+            EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("Das Auslesen endet hier.")))
+                << ui.messages[0].toStdString();
+            EXPECT_EQ(buzzer(*adapter), std::vector<int>{LINK_BUZZER_CONNECT});
+        }
+
         // A device of another family: the read begins with the connect buzzer, but nothing was read to the end.
         adapter->clear_events();
         device.setHandler(2, [](LegacyDevice&, const legacy_sim::Request&) { return std::string(1, '\0'); });

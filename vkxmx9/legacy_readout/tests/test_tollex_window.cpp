@@ -3,6 +3,9 @@
 #include "StackWindowFixture.h"
 #include "Tfrm_Tollex_Auslesen.h"
 
+#include <DataGrid.h>
+#include <GridLayout.h>
+
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +85,36 @@ TEST_P(TollexWindowTest, SecondGenerationReadShowsEveryMeasurementAndSavesThemWi
                                          "2|22XX0001|Tollex|Muster|11|-1000.0||1\n"
                                          "3|22XX0001|Tollex|Muster|12|42.0||0\n"
                                          "4|22XX0001|Tollex|Muster|23|9.0||0"));
+}
+
+// Without a saved layout the grid shows what a user reads, in that order: the measurement, its device and
+// menu first, the results as name and value pairs; the samples and the decoder's bookkeeping only in the
+// service view, where the samples show by their size, never as bytes.
+TEST_P(TollexWindowWithoutDatabaseTest, GridShowsWhatAUserReads) {
+    Tfrm_Tollex_Auslesen& w = read(Family::Tollex2);
+    ASSERT_EQ(ui.errors, QStringList());
+    QStringList shown;
+    for (const GridColumn& c : w.DBGrid1->columns())
+        shown << c.fieldName;
+    EXPECT_EQ(shown.mid(0, 6), (QStringList{"SerNoMeas", "StartDateMeas", "StartTimeMeas", "SerialNo",
+                                            "MenuNumber", "MenuName"}));
+    ASSERT_TRUE(shown.contains("ResultName1"));
+    EXPECT_EQ(shown.indexOf("Result1"), shown.indexOf("ResultName1") + 1);
+    for (const char* hidden : {"MeasuredData0", "MeasuredData1", "StartAdrMessdaten", "StopAdrMessdaten",
+                               "MessInfo", "AD_channel", "AnzErgebnisfelder", "StorageMode"})
+        EXPECT_FALSE(shown.contains(QLatin1String(hidden))) << hidden;
+    EXPECT_EQ(w.DBGrid1->model()->index(0, 5).data().toString(), QStringLiteral("Hausanschluss"));
+
+    w.Image1DblClick();
+    const QAbstractItemModel* m = w.DBGrid1->model();
+    int blob = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() ==
+            QLatin1String("MeasuredData0"))
+            blob = c;
+    ASSERT_GE(blob, 0);
+    EXPECT_TRUE(m->index(0, blob).data().toString().startsWith(QLatin1String("(BLOB ")))
+        << m->index(0, blob).data().toString().toStdString();
 }
 
 TEST_P(TollexWindowWithoutDatabaseTest, MergeKeepsOneRowWithTheSecondHalfsValuesWhereTheFirstHadNone) {

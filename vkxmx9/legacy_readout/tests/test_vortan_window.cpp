@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSqlQuery>
 
 namespace {
 
@@ -173,6 +174,23 @@ TEST_P(VortanWindowTest, QV4LoggersKeepEveryLoggersRowsAndSkipOtherVersions) {
         EXPECT_GE(states[i]->speedChanges, 4) << i;  // raised, lowered around the samples, raised, lowered
     }
     EXPECT_EQ(fake->openHandles(), 0);
+
+    // Saved through the window with the address picked, as the other families' read-outs are: every
+    // logger's rows, with their samples, under the loggers' device key.
+    w.CheckBox1->setChecked(true);
+    w.CheckBox1Click();
+    w.BitBtn1Click();
+    ASSERT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(messungen().recordCount(), 0);
+    QSqlQuery q = sql(QStringLiteral("SELECT Type, SerialNo, Name, City, MeasuredData0 FROM Data ORDER BY "
+                                     "SerialNo, IntIncNo"));
+    QStringList saved;
+    while (q.next())
+        saved << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString(), q.value(4).toByteArray().isEmpty() ? "-" : "samples"}
+                     .join(u'|');
+    EXPECT_EQ(saved, (QStringList{"QV|QV4A0001|Muster|Bonn|samples", "QV|QV4A0001|Muster|Bonn|samples",
+                                  "QV|QV4B0002|Muster|Bonn|samples", "QV|QV4B0002|Muster|Bonn|samples"}));
 }
 
 TEST_P(VortanWindowTest, NoLoggerAnswersClosesTheWindow) {

@@ -15,6 +15,8 @@ With --device-texts <table source>, the module is a device layer whose fault tex
 it throws (outside a translation) must be one of the known fault texts of that table, which the windows show in
 the language shown (a text built from pieces: each piece is part of one known text).
 
+A window's title written as a word outside a translation (a class or object name as title) is reported too.
+
 Usage: check_translations.py [--device-texts <table source>] <lupdate> <source folder> <translation file>...
        (with --missing: print the texts that lack a translation as context<TAB>source lines)
 """
@@ -149,9 +151,10 @@ def helper_texts(files):
     return texts
 
 
-def loose_texts(files):
-    """(file:line, text) of the German texts written outside any translation call."""
-    found = []
+def statement_literals(files):
+    """Every string literal of these files outside comments, with where it stands: (file:line, its text, the
+    statement up to it with literals blanked, the statement's text up to it, the file's translating calls, and
+    whether a comment before it says why it stays German)."""
     for name in files:
         raw = open(name, encoding="utf-8").read()
         text = without_comments(raw)
@@ -160,20 +163,38 @@ def loose_texts(files):
         # Statement ends and parentheses are looked for outside literals.
         skeleton = LITERAL.sub(lambda m: "\"" * len(m.group(0)), text)
         for match in LITERAL.finditer(text):
-            literal = unescape(match.group(1))
-            if not GERMAN.search(literal) or (" " not in literal.strip() and not re.search("[äöüÄÖÜß]", literal)):
-                continue
-            if SQL.search(literal) or re.fullmatch(r"[\w.\-/ ]*\.\w{2,4}", literal):
-                continue
             start = max(skeleton.rfind(";", 0, match.start()), skeleton.rfind("{", 0, match.start()),
                         skeleton.rfind("}", 0, match.start())) + 1
-            prefix = skeleton[start:match.start()]
-            if open_call(prefix, translating) or open_call(prefix, NOT_SHOWN) or open_call(prefix, THROWN) or SQL_BEFORE.search(text[start:match.start()]):
-                continue
-            if KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]:
-                continue
-            found.append(("%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1), literal))
+            kept = KEPT in raw[skeleton.rfind(";", 0, match.start()) + 1:match.start()]
+            where = "%s:%d" % (os.path.relpath(name), text.count("\n", 0, match.start()) + 1)
+            yield (where, unescape(match.group(1)), skeleton[start:match.start()], text[start:match.start()],
+                   translating, kept)
+
+
+def loose_texts(files):
+    """(file:line, text) of the German texts written outside any translation call."""
+    found = []
+    for where, literal, prefix, before, translating, kept in statement_literals(files):
+        if not GERMAN.search(literal) or (" " not in literal.strip() and not re.search("[äöüÄÖÜß]", literal)):
+            continue
+        if SQL.search(literal) or re.fullmatch(r"[\w.\-/ ]*\.\w{2,4}", literal):
+            continue
+        if open_call(prefix, translating) or open_call(prefix, NOT_SHOWN) or open_call(prefix, THROWN) or SQL_BEFORE.search(before):
+            continue
+        if not kept:
+            found.append((where, literal))
     return found
+
+
+WINDOW_TITLE = re.compile(r"\bsetWindowTitle\s*\(")
+
+
+def untranslated_titles(files):
+    """(file:line, text) of the words written as a window's title without a translation: every window shows
+    a title a person reads in the shown language (names the window's class or object carry are no titles)."""
+    return [(where, literal) for where, literal, prefix, _, translating, kept in statement_literals(files)
+            if re.search(r"[^\W\d_]", literal) and open_call(prefix, WINDOW_TITLE)
+            and not open_call(prefix, translating) and not kept]
 
 
 KNOWN_ENTRY = re.compile(r'\{\s*(?:DT\(\s*)?' + LITERAL.pattern)
@@ -242,6 +263,7 @@ def main():
         table, args = args[1], args[2:]
     lupdate, folder, ts_files = args[0], args[1], args[2:]
     faults = unknown_faults(module_sources(folder), known_device_texts(table)) if table else []
+    titles = untranslated_titles(module_sources(folder))
     needed = source_texts(lupdate, folder)
     have = {}
     for ts_file in ts_files:
@@ -254,7 +276,7 @@ def main():
     if "--missing" in sys.argv:
         for context, source in missing:
             print(context + "\t" + source.replace("\n", "\\n"))
-        for where, text in loose + faults:
+        for where, text in loose + faults + titles:
             print(where + "\t" + text.replace("\n", "\\n"))
         return 0
     for context, source in missing:
@@ -263,9 +285,11 @@ def main():
         print("German text outside a translation, with no English one: %s: %r" % (where, text))
     for where, text in faults:
         print("fault text that is no known device text (DeviceTexts): %s: %r" % (where, text))
+    for where, text in titles:
+        print("window title outside a translation: %s: %r" % (where, text))
     print("%d texts, %d without translation, %d German texts outside a translation, %d unknown fault texts" %
           (len(needed), len(missing), len(loose), len(faults)))
-    return 1 if missing or loose or faults else 0
+    return 1 if missing or loose or faults or titles else 0
 
 
 if __name__ == "__main__":

@@ -2110,6 +2110,10 @@
 <context>
     <name>TFrm_QV2_Messungen</name>
     <message>
+        <source>QV2 Messungen</source>
+        <translation>QV2 measurements</translation>
+    </message>
+    <message>
         <source>F2 Neu auslesen</source>
         <translation>F2 Read again</translation>
     </message>
@@ -2175,6 +2179,10 @@
 </context>
 <context>
     <name>Tfrm_QV2_Messzeiten</name>
+    <message>
+        <source>QV2 Messzeiten</source>
+        <translation>QV2 measuring times</translation>
+    </message>
     <message>
         <source>Abbruch</source>
         <translation>Cancel</translation>

@@ -1,10 +1,12 @@
 #include "SettingsWindow.h"
 
 #include "DeviceTexts.h"
+#include "ScreenFit.h"
 
 #include "irport.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,6 +58,8 @@ QString writeStepText(const std::string& what) {
 
 SettingsWindow::SettingsWindow(TIrPort& port, TransportHost& host, ReadoutUi& ui, QWidget* parent)
     : QDialog(parent), m_port(port), m_host(host), m_ui(ui) {
+    // What a read fills in never pushes the window off a small screen.
+    keepWithinScreen(*this);
     chooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
         QFileDialog d(this, QString(), QString(), filter);
         d.setAcceptMode(QFileDialog::AcceptSave);
@@ -141,4 +145,12 @@ QPixmap printPreview(int lines, const QString& minText, const QString& maxText, 
     p.drawText(10, 10, maxText);
     p.drawText(pic.width() / 2, pic.height() - 14, axisCaption);
     return pic;
+}
+
+void setUpPrinterLine(QLineEdit& edit, int characters) {
+    edit.setMaxLength(characters);
+    edit.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The edit's frame and text margins beside the text.
+    constexpr int kEditFrame = 16;
+    edit.setMinimumWidth(edit.fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('M'))) + kEditFrame);
 }

@@ -66,6 +66,10 @@ private:
     bool m_cursor;
 };
 
+// Sets up an edit of a printer line: the fixed-pitch font the printer's lines are laid out in, at most
+// `characters` characters, and room to show them all.
+void setUpPrinterLine(QLineEdit& edit, int characters);
+
 // The 400 x 140 preview of a printed pressure chart: axes, `lines` horizontal lines up to the top line, the
 // pressure limits and the time-axis caption.
 QPixmap printPreview(int lines, const QString& minText, const QString& maxText, const QString& axisCaption);

@@ -14,7 +14,7 @@
 TFrm_QV2_Messungen::TFrm_QV2_Messungen(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
     : TReadoutWindow(dm, ReadoutWindowKind::QvLogger, QStringLiteral("QV3"), ui, parent) {
     setObjectName(QStringLiteral("TFrm_QV2_Messungen"));
-    setWindowTitle(QStringLiteral("QV2_Messungen"));
+    setWindowTitle(tr("QV2 Messungen"));
     Button1->setText(tr("F2 Neu auslesen"));
     BtnSettings->hide();
     const QString port =

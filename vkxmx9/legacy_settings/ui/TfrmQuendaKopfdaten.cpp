@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,8 +21,7 @@ TfrmQuendaKopfdaten::TfrmQuendaKopfdaten(TIrPort& port, TransportHost& host, Rea
     auto* form = new QFormLayout;
     for (int k = 0; k < kLines; ++k) {
         Zeile[k] = new QLineEdit;
-        Zeile[k]->setMaxLength(kLineLength);
-        Zeile[k]->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setUpPrinterLine(*Zeile[k], kLineLength);
         form->addRow(tr("Zeile %1:").arg(k), Zeile[k]);
     }
     CheckBox1 = new QCheckBox(tr("Schnelldruck an"));

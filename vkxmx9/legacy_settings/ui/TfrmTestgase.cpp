@@ -75,6 +75,8 @@ TfrmTestgase::TfrmTestgase(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
     DBGrid1->setModel(model);
     DBGrid1->hideColumn(model->record().indexOf(QStringLiteral("ID")));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Columns as wide as their titles and values; the list scrolls sideways.
+    DBGrid1->resizeColumnsToContents();
     PageControl1->addTab(DBGrid1, tr("Liste"));
     auto* details = new QWidget(PageControl1);
     auto* detailsForm = new QFormLayout(details);

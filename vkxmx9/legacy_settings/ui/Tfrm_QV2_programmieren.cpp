@@ -59,7 +59,7 @@ QString nowText() {
 
 Tfrm_QV2_Messzeiten::Tfrm_QV2_Messzeiten(ReadoutUi& ui, QWidget* parent) : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("Tfrm_QV2_Messzeiten"));
-    setWindowTitle(QStringLiteral("QV2_Messzeiten"));
+    setWindowTitle(tr("QV2 Messzeiten"));
     StartDatum = masked(kDateMask, this);
     StartZeit = masked(kTimeMask, this);
     StopDatum = masked(kDateMask, this);

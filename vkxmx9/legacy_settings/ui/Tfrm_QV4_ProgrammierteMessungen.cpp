@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -125,6 +126,8 @@ Tfrm_QV4_ProgrammierteMessungen::Tfrm_QV4_ProgrammierteMessungen(QWidget* parent
 
     DBGrid1 = new QTableView;
     DBGrid1->setModel(new MemTableModel(ProgrMessungen, this));
+    // Columns as wide as their titles and values: the list has seven short columns.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(DBGrid1, &QTableView::clicked, this,

@@ -4,11 +4,11 @@
 
 #include "irport.h"
 
+#include "AtomicFile.h"
 #include "RegularFile.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -154,10 +154,9 @@ void Tfrm_Sorik_Alarmschwellen::Button1Click() {
         return;
     // The file holds what the edits show, the values writing would send.
     const std::string bytes = thresholdFile(edits());
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden: %1").arg(name));
+    QString error;
+    if (!AtomicFile::write(name, QByteArray(bytes.data(), qsizetype(bytes.size())), &error))
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden: %1").arg(error));
 }
 
 void Tfrm_Sorik_Alarmschwellen::Button2Click() {
@@ -187,9 +186,8 @@ Tfrm_Sorik_Kopfdaten::Tfrm_Sorik_Kopfdaten(TIrPort& port, TransportHost& host, R
     Edit1 = new QLineEdit;
     Edit2 = new QLineEdit;
     for (QLineEdit* e : {Edit1, Edit2}) {
-        e->setMaxLength(kHeadLineLength);
+        setUpPrinterLine(*e, kHeadLineLength);
         e->setToolTip(tr("max. 20 Zeichen"));
-        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     form->addRow(tr("Zeile 1:"), Edit1);
     form->addRow(tr("Zeile 2:"), Edit2);

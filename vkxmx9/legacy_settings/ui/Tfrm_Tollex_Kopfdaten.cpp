@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,8 +23,7 @@ Tfrm_Tollex_Kopfdaten::Tfrm_Tollex_Kopfdaten(TIrPort& port, TransportHost& host,
     auto* form = new QFormLayout;
     for (int j = 0; j < kLines; ++j) {
         Edit[j] = new QLineEdit;
-        Edit[j]->setMaxLength(kLineLength);
-        Edit[j]->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setUpPrinterLine(*Edit[j], kLineLength);
         form->addRow(tr("Zeile %1:").arg(j + 1), Edit[j]);
     }
     CheckBox1 = new QCheckBox(tr("Schnelldruck an"));

@@ -4,8 +4,11 @@
 
 #include "DBControls.h"
 #include "DBSpinEdit.h"
+#include "ScreenFit.h"
 #include "TollexMenu2.h"
 
+#include "AtomicFile.h"
+#include "RegularFile.h"
 #include "irport.h"
 
 #include <MemTableModel.h>
@@ -110,8 +113,11 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
 
     DBGrid1 = new QTableView;
     DBGrid1->setModel(new MemTableModel(AktMenu, this));
+    // Columns as wide as their titles and values; the list scrolls sideways.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setMinimumWidth(200);
     connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { AktMenu.moveTo(i.row()); });
 
     Button1 = new QPushButton(tr("Menü lesen"));
@@ -129,14 +135,22 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {Button1, Button2, BitBtn2, BitBtn3, BitBtn1})
         buttons->addWidget(b);
-    auto* right = new QVBoxLayout;
-    right->addLayout(names);
-    right->addWidget(GroupMessungsvorgaben);
-    right->addWidget(GroupDruckoptionen);
-    right->addWidget(GroupVorschau);
+    // The settings of the current menu in two columns beside the list (one column is taller than small
+    // screens), scrolled where the screen is smaller still.
+    auto* namesAndPresets = new QVBoxLayout;
+    namesAndPresets->addLayout(names);
+    namesAndPresets->addWidget(GroupMessungsvorgaben);
+    namesAndPresets->addStretch();
+    auto* printing = new QVBoxLayout;
+    printing->addWidget(GroupDruckoptionen);
+    printing->addWidget(GroupVorschau);
+    printing->addStretch();
+    auto* right = new QHBoxLayout;
+    right->addLayout(namesAndPresets);
+    right->addLayout(printing);
     auto* body = new QHBoxLayout;
     body->addWidget(DBGrid1, 1);
-    body->addLayout(right);
+    body->addWidget(new FittingScrollArea(right, QSize(300, 120)));
     auto* all = new QVBoxLayout(this);
     all->addLayout(body);
     all->addLayout(buttons);
@@ -238,9 +252,9 @@ void Tfrm_Tollex_Menu2::BitBtn2Click() {
         return;
     if (AktMenu.state() != MemTable::State::Browse)
         AktMenu.post();
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeMemTableStream(AktMenu)) < 0 || !f.flush()) {
-        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + file);
+    QString error;
+    if (!AtomicFile::write(file, writeMemTableStream(AktMenu), &error)) {
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + error);
         return;
     }
 }
@@ -249,14 +263,15 @@ void Tfrm_Tollex_Menu2::BitBtn3Click() {
     const QString file = chooseOpenFile(tr("Tollex 2 Menü") + QStringLiteral(" (*.t2m)"));
     if (file.isEmpty())
         return; // the table stays as it was
-    QFile f(file);
     QString problem;
     MemTable loaded;
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMenuFileSize) {
+    // Only a regular file of a menu file's size: a link to a device or a named pipe is refused unread.
+    const std::optional<QByteArray> bytes = RegularFile::read(file, kMaxMenuFileSize);
+    if (!bytes) {
         problem = tr("Die Datei kann nicht gelesen werden.");
     } else {
         try {
-            readMemTableStream(loaded, f.readAll());
+            readMemTableStream(loaded, *bytes);
             problem = tollex2::checkMenuTable(loaded);
         } catch (const StreamFormatError& e) {
             problem = deviceText(e.what());

@@ -2,6 +2,8 @@
 
 #include "DeviceTexts.h"
 
+#include "AtomicFile.h"
+#include "RegularFile.h"
 #include "irport.h"
 #include "vkx_tools.h"
 
@@ -339,20 +341,20 @@ void Tfrm_Tollex_Menue::Button1Click() {
         chooseSaveFile(tr("Tollex Menü") + QStringLiteral(" (*.men)"), QStringLiteral("men"));
     if (file.isEmpty())
         return;
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size() || !f.flush())
-        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + file);
+    QString error;
+    if (!AtomicFile::write(file, *bytes, &error))
+        m_ui.showMessage(tr("Die Datei konnte nicht geschrieben werden:") + QStringLiteral("\n") + error);
 }
 
 void Tfrm_Tollex_Menue::Button2Click() {
     const QString file = chooseOpenFile(tr("Tollex Menü") + QStringLiteral(" (*.men)"));
     if (file.isEmpty())
         return;
-    QFile f(file);
     QString problem = tr("Menüversion ungültig!");
-    // Only the two exact file sizes are menu files; anything larger is not read at all.
-    const bool ok = f.open(QIODevice::ReadOnly) && f.size() <= kFile002Size &&
-                    loadFile(f.readAll(), Aktuelles_Menue, &problem);
+    // Only the two exact file sizes are menu files; anything larger, and anything but a regular file (a link
+    // to a device, a named pipe), is not read at all.
+    const std::optional<QByteArray> bytes = RegularFile::read(file, kFile002Size);
+    const bool ok = bytes && loadFile(*bytes, Aktuelles_Menue, &problem);
     if (!ok) {
         m_ui.showMessage(tr(problem.toUtf8().constData()));
         return;

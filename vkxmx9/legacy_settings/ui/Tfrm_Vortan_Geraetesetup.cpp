@@ -1,6 +1,7 @@
 #include "Tfrm_Vortan_Geraetesetup.h"
 
 #include "DeviceTexts.h"
+#include "ScreenFit.h"
 
 #include "TfrmCheckADWert.h"
 #include "ToleranceBar.h"
@@ -265,6 +266,8 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     setObjectName(QStringLiteral("Tfrm_Vortan_Geraetesetup"));
     setWindowTitle(tr("Vortan Gerätesetup / Justage"));
     resize(805, 602);
+    // The service view and the calibration widen the window; it stays on a small screen.
+    keepWithinScreen(*this);
 
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -283,14 +286,20 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     top->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    auto* sensors = new QHBoxLayout;
+    // The sensor buttons in rows of three: after a read they carry the sensors' names, too long for one row
+    // on a small screen.
+    auto* sensors = new QGridLayout;
     for (int s = 1; s <= kSensorCount; ++s) {
         Sensor[size_t(s)] = new QPushButton(tr("Sensor") + QLatin1Char(' ') + QString::number(s), this);
         Sensor[size_t(s)]->setObjectName(QStringLiteral("Sensor%1").arg(s));
-        sensors->addWidget(Sensor[size_t(s)]);
+        sensors->addWidget(Sensor[size_t(s)], (s - 1) / 3, (s - 1) % 3);
         connect(Sensor[size_t(s)], &QPushButton::clicked, this, [this, s] { SensorClick(s); });
     }
     right->addLayout(sensors);
+    // What a sensor and the calibration show lies between the sensor buttons and the window's buttons,
+    // scrolled where the screen is too low for it.
+    m_middle = new QVBoxLayout;
+    m_middle->setContentsMargins(0, 0, 0, 0);
     SensorPanel = new QWidget(this);
     auto* form = new QFormLayout(SensorPanel);
     SensorCaption = new QLabel(SensorPanel);
@@ -319,7 +328,7 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     InfoGroup->hide();
     SensorCaption->installEventFilter(this);
     SensorPanel->hide();
-    right->addWidget(SensorPanel);
+    m_middle->addWidget(SensorPanel);
     TestgasPanel = new QWidget(this);
     auto* gasForm = new QVBoxLayout(TestgasPanel);
     for (int n = 1; n <= 12; ++n) {
@@ -327,7 +336,7 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
         gasForm->addWidget(TestgasValues[size_t(n)]);
     }
     TestgasPanel->hide();
-    right->addWidget(TestgasPanel);
+    m_middle->addWidget(TestgasPanel);
     KalPanel = new QWidget(this);
     auto* kal = new QVBoxLayout(KalPanel);
     KalInfo = new QLabel(KalPanel);
@@ -341,8 +350,9 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     BitBtn1->setEnabled(false);
     kal->addWidget(BitBtn1);
     KalPanel->hide();
-    right->addWidget(KalPanel);
-    right->addStretch();
+    m_middle->addWidget(KalPanel);
+    m_middle->addStretch();
+    right->addWidget(new FittingScrollArea(m_middle, QSize(360, 300), this), 1);
     InfoBox = new QLabel(this);
     InfoBox->setWordWrap(true);
     right->addWidget(InfoBox);
@@ -571,8 +581,7 @@ void Tfrm_Vortan_Geraetesetup::buildEditors() {
         Arr_SensorBar[size_t(s)] = bar;
         bars->addWidget(bar);
     }
-    static_cast<QVBoxLayout*>(static_cast<QHBoxLayout*>(layout())->itemAt(1)->layout())
-        ->insertWidget(3, barBox);
+    m_middle->insertWidget(2, barBox);
 }
 
 void Tfrm_Vortan_Geraetesetup::DBEdit17Change() {

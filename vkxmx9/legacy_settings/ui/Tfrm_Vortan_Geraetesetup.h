@@ -16,6 +16,7 @@
 #include <memory>
 
 class QComboBox;
+class QVBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -155,6 +156,7 @@ private:
 
     TfrmDatenModul& m_dm;
     ReadoutUi* m_ui;
+    QVBoxLayout* m_middle; // the sensor's editors, the test gases, the tolerance bars and the calibration
     int m_sensor = 0;
     bool m_editorsBuilt = false;
     bool m_serviceView = false;

@@ -3,15 +3,21 @@
 // at 96 dpi, and pictures of the windows in the build folder's "screenshots" folder.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QSize>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace screentest {
 
@@ -71,6 +77,40 @@ inline QStringList outsideTheScreen(QWidget& window) {
                            .arg(global.height());
     }
     return outside;
+}
+
+// Texts that a window's controls cut off: the text of a line edit of bounded length (a device's line, a
+// name) wider than the edit, a column title wider than its column. By class, object name and text.
+inline QStringList cutTexts(QWidget& window) {
+    QStringList cut;
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty() || edit->maxLength() >= QLineEdit().maxLength() ||
+            qobject_cast<QAbstractItemView*>(edit->parentWidget()))
+            continue;
+        // The edit's frame and its fixed inner margin of two pixels a side.
+        const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        const int room = edit->contentsRect().width() - frame - 4;
+        if (edit->fontMetrics().horizontalAdvance(edit->text()) > room)
+            cut << QStringLiteral("%1 %2 \"%3\" cut at %4 px")
+                       .arg(QLatin1String(edit->metaObject()->className()), edit->objectName(), edit->text())
+                       .arg(edit->width());
+    }
+    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i))
+                continue;
+            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+            int widest = 0;
+            for (const QString& line : title.split(u'\n'))
+                widest = std::max(widest, header->fontMetrics().horizontalAdvance(line));
+            if (widest + margin > header->sectionSize(i))
+                cut << QStringLiteral("column \"%1\" of %2 px").arg(title).arg(header->sectionSize(i));
+        }
+    }
+    return cut;
 }
 
 // The main function of such a test: runs the test object of type T on the offscreen screen.

@@ -9,7 +9,11 @@
 #include "FrameRules.h"
 #include "IniFile.h"
 #include "ListExportDialog.h"
+#include "ProgramVersion.h"
+#include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
+#include "TVKX_ConnectButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,14 +24,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -106,11 +117,14 @@ private slots:
     void openedOlderDatabaseIsMigrated();
     void compactFreesPagesAndReopensAfterFailure();
     void exchangeEntriesFollowTheWorkArea();
+    void dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle();
     void exchangeFileByMail();
     void importKindFollowsTheChosenFilterEntry();
     void importAsksBeforeStoringMeasurementsTwice();
+    void longImportPaintsShowsProgressAndCanBeCancelled();
     void listExport();
     void addressImport();
+    void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -298,10 +312,13 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     // The device frame shown: the older devices' exchange file holds the rows the list shows.
     const QString file = prog.dir.filePath("out.MXE");
     prog.ui().saveFiles = {file};
+    prog.ui().messages.clear();
     prog.w().Datenaustauschdateieistellen1->trigger();
     QCOMPARE(
         uitest::sqlite3(file, "SELECT group_concat(SerialNo) FROM (SELECT SerialNo FROM Data ORDER BY 1)"),
         QStringLiteral("100,101,102"));
+    // The file written is named.
+    QCOMPARE(prog.ui().messages, QStringList{"Datei geschrieben:\n" + file});
     prog.ui().files = {file};
     prog.ui().answers = {true}; // the rows are in the database already: store them again
     prog.w().Datenaustauschdateieinlesen1->trigger();
@@ -318,6 +335,47 @@ void DatabaseFilesTest::exchangeEntriesFollowTheWorkArea() {
     QVERIFY(prog.ui().fileRequests.last().startsWith(QStringLiteral("Datenaustauschdatei einlesen|")));
     QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral("(*.MXEN)")));
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 7);
+}
+
+void DatabaseFilesTest::dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTitle() {
+    Program prog;
+    for (int i = 0; i < 3; ++i)
+        uitest::sqlite3(prog.dvxFile(),
+                        QStringLiteral("INSERT INTO Meas (ID, Device_Typ, Start_Date) VALUES ('{m%1}', 100, "
+                                       "'2025-03-0%1')")
+                            .arg(i + 1));
+    uitest::sqlite3(prog.dvxFile(), "INSERT INTO Devices (ID, Name, Serial, Device_Typ) VALUES ('{d1}', "
+                                    "'Keller', '100/00077', 100)");
+    prog.w().ZeigeDVXGeraete();
+    QVERIFY(prog.w().IstDVXSeiteAktiv());
+
+    // The exchange export moves the main window's progress bar over the measurements and hides it at the end.
+    QList<std::pair<int, int>> steps;
+    QProgressBar* bar = prog.w().ProgressBar1;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int value) { steps << std::pair{value, bar->maximum()}; });
+    const QString file = prog.dir.filePath("dvx.MXEN");
+    prog.ui().saveFiles = {file};
+    prog.w().Datenaustauschdateieistellen1->trigger();
+    QCOMPARE(uitest::sqlite3(file, "SELECT count(*) FROM Meas"), QStringLiteral("3"));
+    QCOMPARE(steps, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    QVERIFY(bar->isHidden());
+
+    // The question before a known device is removed carries the program's title.
+    auto* page = prog.w().findChild<TFrm_BasePageControl*>();
+    QVERIFY(page);
+    page->buConnect->PopupMenu()->actions().at(1)->trigger();
+    const QList<QAction*> entries = page->PomBTDevice->actions();
+    QCOMPARE(entries.size(), 1);
+    QString title;
+    uitest::OnModal<QMessageBox> question([&](QMessageBox& box) {
+        title = box.windowTitle();
+        box.button(QMessageBox::No)->click();
+    });
+    entries[0]->trigger();
+    QVERIFY(question.ran());
+    QCOMPARE(title, ProgramVersion::applicationTitle());
+    QCOMPARE(uitest::sqlite3(prog.dvxFile(), "SELECT count(*) FROM Devices"), QStringLiteral("1"));
 }
 
 void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
@@ -349,6 +407,56 @@ void DatabaseFilesTest::importKindFollowsTheChosenFilterEntry() {
     clearData();
     prog.w().OeffneDateiArgumente({QStringLiteral("IUD"), prog.dir.filePath("missing.MXE"), exported});
     QCOMPARE(prog.rows(prog.mainFile(), "Data"), 3);
+}
+
+void DatabaseFilesTest::longImportPaintsShowsProgressAndCanBeCancelled() {
+    Program prog;
+    prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
+    // An exchange file of 20 000 measurements.
+    const QString file = prog.dir.filePath("many.MXE");
+    QVERIFY(QFile::copy(prog.mainFile(), file));
+    uitest::sqlite3(file,
+                    "DELETE FROM Data; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                    "i < 20000) INSERT INTO Data (IntIncNo, Type, SerialNo, Name) SELECT i, 'KLV', 'S' || i, "
+                    "'Kunde ' || i FROM n");
+    prog.w().show();
+
+    // The window keeps running its events (painting among them) while the rows go in, with the progress
+    // shown.
+    int eventsDuringImport = 0;
+    int cancelAtEvent = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (!prog.w().ProgressBar1->isVisible())
+            return;
+        ++eventsDuringImport;
+        if (eventsDuringImport == cancelAtEvent)
+            if (auto* dialog = prog.w().findChild<QProgressDialog*>())
+                dialog->cancel();
+    });
+    watch.start();
+    prog.ui().files = {file};
+    prog.ui().filterEntries = {1};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY2(eventsDuringImport > 0, "no event ran during the import");
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 20001);
+    QVERIFY(!prog.w().ProgressBar1->isVisible());
+    QVERIFY(!prog.w().findChild<QProgressDialog*>());
+
+    // Cancelled on its way: nothing of the file is kept.
+    uitest::sqlite3(prog.mainFile(), "DELETE FROM Data WHERE IntIncNo > 1");
+    eventsDuringImport = 0;
+    cancelAtEvent = 2;
+    prog.ui().messages.clear();
+    prog.ui().files = {file};
+    prog.ui().filterEntries = {1};
+    prog.w().Datenaustauschdateieinlesen1->trigger();
+    QVERIFY(eventsDuringImport >= 2);
+    QVERIFY2(prog.ui().messages.contains(QString::fromUtf8("Abgebrochen. Es wurde nichts übertragen.")),
+             qPrintable(prog.ui().messages.join(u'\n')));
+    QCOMPARE(prog.rows(prog.mainFile(), "Data"), 1);
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
 void DatabaseFilesTest::exchangeFileByMail() {
@@ -395,8 +503,9 @@ void DatabaseFilesTest::exchangeFileByMail() {
 void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     Program prog;
     QSqlQuery q(prog.p->dm->UniConnection1());
-    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
-                   "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
+    QVERIFY(
+        q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) VALUES "
+               "('Sorik', 'S1', '2024-03-01', '08:00:00', 1), ('Sorik', 'S1', '2024-03-01', '09:00:00', 2)"));
     QToolButton* sorik = prog.w().buttonOf(TVkxDeviceType_general::dtSORIK);
     sorik->click();
     QVERIFY(sorik->isChecked());
@@ -405,9 +514,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     prog.w().Datenaustauschdateieistellen1->trigger();
     QCOMPARE(prog.rows(file, "Data"), 2);
     // A third measurement of the same day that the database does not hold, and one whose number differs.
-    uitest::sqlite3(file, "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
-                          "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
-                          "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
+    uitest::sqlite3(file,
+                    "INSERT INTO Data (IntIncNo, Type, SerialNo, StartDateMeas, StartTimeMeas, SerNoMeas) "
+                    "VALUES (3, 'Sorik', 'S1', '2024-03-01', '10:00:00', 3), "
+                    "(4, 'Sorik', 'S1', '2024-03-01', '08:00:00', 7)");
 
     prog.ui().files = {file};
     prog.ui().answers = {false};
@@ -416,9 +526,10 @@ void DatabaseFilesTest::importAsksBeforeStoringMeasurementsTwice() {
     QVERIFY(!sorik->isChecked());
     for (QToolButton* b : prog.w().findChildren<QToolButton*>())
         QVERIFY2(!b->isChecked(), qPrintable(b->text()));
-    QCOMPARE(prog.ui().questions,
-             QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
-                         "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
+    QCOMPARE(
+        prog.ui().questions,
+        QStringList{"2 von 4 Messungen dieser Datei wurden bereits gespeichert (gleiche Seriennummer, Datum, "
+                    "Uhrzeit und Nummer). Möchten Sie diese Messungen noch einmal speichern?"});
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT group_concat(SerNoMeas) FROM "
                                               "(SELECT SerNoMeas FROM Data ORDER BY IntIncNo)"),
              QStringLiteral("1,2,3,7"));
@@ -463,7 +574,7 @@ void DatabaseFilesTest::listExport() {
     });
     prog.w().Listeexportieren1->trigger();
     QVERIFY(csv.ran());
-    QVERIFY(prog.ui().messages.isEmpty());
+    QCOMPARE(prog.ui().messages, QStringList{"Datei geschrieben:\n" + file});
     const QStringList lines =
         QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
@@ -550,13 +661,84 @@ void DatabaseFilesTest::addressImport() {
     QVERIFY(!QFile::exists(specFile));
 }
 
+// A Windows-1252 file, as spreadsheet programs save CSV: read in the character set chosen; the wheel over a
+// field box scrolls the long column list and leaves the field; after the import the address list on show
+// has the new rows at once; the next import starts with this one's file, character set and mapping.
+void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() {
+    Program prog;
+    prog.w().ZeigeAdressen();
+    auto* list = prog.w().Panel2->findChild<TFrame_Adressen*>();
+    QVERIFY(list);
+    QCOMPARE(list->Adressen->rowCount(), 0);
+    QByteArray header = "Name;Ort";
+    QByteArray row = "J\xFCrgen M\xFCller;K\xF6ln";
+    for (int i = 0; i < 40; ++i) {
+        header += ";Extra" + QByteArray::number(i);
+        row += ";x";
+    }
+    const QString source = prog.dir.filePath("ansi.csv");
+    writeFile(source, header + "\r\n" + row + "\r\n");
+    const auto field = [](AddressImportDialog& d, int r) {
+        return qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2));
+    };
+    prog.ui().files = {source};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        d.resize(900, 500);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 42);
+        QVERIFY(d.columns->item(0, 1)->text() != QStringLiteral("Jürgen Müller"));
+        d.encodingBox->setCurrentIndex(d.encodingBox->findText("Windows-1252"));
+        emit d.encodingBox->activated(d.encodingBox->currentIndex());
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        // The wheel over the first field box: the list scrolls, the field stays.
+        QScrollBar* bar = d.columns->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QComboBox* box = field(d, 0);
+        const int chosen = box->currentIndex();
+        const QPoint at(box->width() / 2, box->height() / 2);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(box->currentIndex(), chosen);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"),
+             QStringLiteral("Jürgen Müller|Köln"));
+    QCOMPARE(list->Adressen->rowCount(), 1);
+    QCOMPARE(list->Adressen->record(0).value("Name").toString(), QStringLiteral("Jürgen Müller"));
+
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        QCOMPARE(d.fileEdit->text(), source);
+        QCOMPARE(d.encodingBox->currentText(), QStringLiteral("Windows-1252"));
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Jürgen Müller"));
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        d.reject();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
+}
+
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
     Program prog;
     prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("1"));
     prog.w().now = [] { return QDateTime(QDate(2019, 3, 7), QTime(9, 5, 41)); };
     const QString archive = prog.dir.filePath("b.zdvx");
     prog.ui().saveFiles = {archive};
+    // No progress is shown while the user still chooses the file.
+    bool progressWhileAsking = true;
+    prog.ui().whileAsking = [&] { progressWhileAsking = prog.w().ProgressBar1->isVisibleTo(&prog.w()); };
     prog.w().Datensicherung1->trigger();
+    prog.ui().whileAsking = {};
+    QVERIFY(!progressWhileAsking);
     QCOMPARE(prog.ui().messages, QStringList{"Datensicherung erfolgreich abgeschlossen!"});
     QVERIFY(prog.ui().saveRequests.last().contains(prog.p->dm->IniDateiPfad +
                                                    "/Backup/MX9_2019_03_07_09_05.zdvx"));
@@ -661,7 +843,14 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
     // Not an archive at all, and a kind of file no restore takes.
     writeFile(prog.dir.filePath("text.ZDVX"), "plain text");
     writeFile(prog.dir.filePath("notes.txt"), "plain text");
-    for (const QString& f : {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt")}) {
+    // 97 bytes whose header announces streams of 21 GiB each, which the archive library would allocate whole
+    // before reading a byte of them.
+    writeFile(prog.dir.filePath("huge.zdvx"), QByteArray::fromHex(
+        "377abcaf271c0004fd293f5004000000000000003d00000000000000db5562744142434417060004090101010100070b"
+        "010004010001000100140303011b0401030004010502000102060cf500000040f500000040f500000040f50000004000"
+        "00"));
+    for (const QString& f :
+         {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt"), prog.dir.filePath("huge.zdvx")}) {
         prog.ui().messages.clear();
         prog.ui().files = {f};
         prog.w().Wiederherstellung1->trigger();
@@ -697,8 +886,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         {"column missing in main", "ALTER TABLE Company DROP COLUMN Phone", nullptr,
          "In der Tabelle Company fehlt die Spalte Phone."},
         {"foreign column in main", "ALTER TABLE Reports ADD COLUMN Evil TEXT", nullptr, "Spalte Evil"},
-        {"trigger in DVX", nullptr,
-         "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END", "den Trigger wipe"},
+        {"trigger in DVX", nullptr, "CREATE TRIGGER wipe AFTER INSERT ON Meas BEGIN DELETE FROM Meas; END",
+         "den Trigger wipe"},
         {"table missing in DVX", nullptr, "DROP TABLE Resultfields", "Die Tabelle Resultfields fehlt."},
     };
     const QByteArray mainBefore = bytes(prog.mainFile());
@@ -729,8 +918,8 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY2(prog.connected(), c.name);
     }
 
-    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by its stated size before anything of it
-    // is written beside the database.
+    // An entry of 256 MiB of zeros packs into a few kilobytes: refused by the size its header states before
+    // anything of it is read or written beside the database.
     const QString bomb = src + "/bomb";
     QVERIFY(QDir().mkpath(bomb));
     QVERIFY(QFile::copy(prog.dvxFile(), bomb + "/MX9_DVX.mxk"));
@@ -740,7 +929,9 @@ void DatabaseFilesTest::restoreRefusesForeignSchemasAndOversizedEntries() {
         QVERIFY(f.resize(qint64(256) << 20));
     }
     const QString message = restore(bomb);
-    QVERIFY2(message.startsWith(NotABackup) && message.contains("MX9.mxk: entry larger than"), qPrintable(message));
+    QVERIFY2(message.startsWith(NotABackup) &&
+                 message.contains("decoded size larger than an archive of this size can hold"),
+             qPrintable(message));
     QVERIFY(QFileInfo(prog.dir.filePath(QStringLiteral("foreign%1.zdvx").arg(n - 1))).size() < (1 << 20));
 
     QCOMPARE(bytes(prog.mainFile()), mainBefore);

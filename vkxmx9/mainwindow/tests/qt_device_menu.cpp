@@ -1,5 +1,6 @@
 // The device menu of the device frame against simulated devices on pseudo-terminals: every action through
 // its menu entry, with the device's memory, clock or password read back from the simulator afterwards.
+#include "DeviceSimSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "FamilyReadouts.h"
@@ -43,77 +44,10 @@
 
 using G = TVkxDeviceType_general;
 using legacy_sim::Family;
+using devicesim::MemoryLoader;
+using devicesim::Simulated;
 
 namespace {
-
-// Puts a measurement memory into a simulated device.
-using MemoryLoader = std::function<void(legacy_sim::LegacyDevice&)>;
-
-// A simulated device of a family, set up before its line runs: the family's personality, or the given memory.
-std::shared_ptr<legacy_sim::CommandState> prepared(legacy_sim::LegacyDevice& device, Family family,
-                                                   const MemoryLoader& load) {
-    auto state = legacy_sim::installCommands(device);
-    if (load)
-        load(device);
-    else
-        legacy_sim::loadFamily(device, family);
-    return state;
-}
-
-// The program with its read-out windows, the family's port on the simulated device.
-struct Simulated {
-    Simulated(Family family, const QString& section, const MemoryLoader& load = {})
-        : state(prepared(device, family, load)), pty(device, 115200) {
-        program = std::make_unique<ProgramUnderTest>(root.path());
-        registerFamilyReadouts(program->readouts, &readoutUi);
-        readouttest::writePortSection(program->dm->IniDateiFileName, section, pty);
-    }
-
-    TFrame_all* frame(G family) const {
-        program->click(family);
-        return qobject_cast<TFrame_all*>(program->window->currentFrame());
-    }
-    // Chooses a device-menu entry as the user does.
-    static void choose(TFrame_all* frame, const char* entry) {
-        QAction* a = frame->PopupMenu1->findChild<QAction*>(QLatin1String(entry));
-        QVERIFY2(a, entry);
-        a->trigger();
-    }
-    std::uint8_t eeprom(std::uint8_t bank, std::uint16_t address) {
-        return pty.withDevice([&](legacy_sim::LegacyDevice& d) { return d.eeprom(bank, address); });
-    }
-    float eepromFloat(std::uint8_t bank, std::uint16_t address) {
-        std::uint32_t bits = 0;
-        for (int k = 3; k >= 0; --k)
-            bits = bits << 8 | eeprom(bank, static_cast<std::uint16_t>(address + k));
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-    std::size_t requestCount() {
-        return pty.withDevice([](legacy_sim::LegacyDevice& d) { return d.requests().size(); });
-    }
-    QStringList& messages() const { return program->ui.messages; }
-    // Reads the device with the frame's read-out button and closes the window again; the rows it read, or -1
-    // when the read did not finish or the window stayed.
-    int readBack(TFrame_all* frame) {
-        readoutUi.messages.clear();
-        frame->SpeedButton2->click();
-        const int rows = program->dm->Readout.Messungen.recordCount();
-        QPointer<QWidget> window = frame->readoutWindow();
-        if (!window || readoutUi.messages != QStringList{QStringLiteral("Auslesen beendet!")})
-            return -1;
-        window->close();
-        return QTest::qWaitFor([&] { return window.isNull(); }) ? rows : -1;
-    }
-
-    legacy_sim::LegacyDevice device;
-    std::shared_ptr<legacy_sim::CommandState> state;
-    legacy_sim::PtyDevice pty;
-    QTemporaryDir root;
-    readouttest::FakeReadoutUi readoutUi;
-    std::unique_ptr<ProgramUnderTest> program;
-};
 
 // The visible entries of the frame's device menu, in menu order (submenus by their own entry).
 QStringList visibleEntries(TFrame_all* frame) {
@@ -378,6 +312,11 @@ private slots:
         sim.program->window->ChangeLanguage(1);
         QVERIFY(sim.pty.withDevice([&](auto&) { return sim.state->clock.empty(); }));
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+        // "Kopfdaten ändern" checks the device before it says that the family has no head data.
+        sim.messages().clear();
+        Simulated::choose(frame, "N11");
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Gerät ist kein Vortan")});
+        QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
 
         // A silent device: the transfer error, nothing written, the window (and its port) closed.
         sim.pty.withDevice([](legacy_sim::LegacyDevice& d) {
@@ -388,6 +327,46 @@ private slots:
         Simulated::choose(frame, "N21");
         QCOMPARE(sim.messages(), QStringList{QStringLiteral("IR-Kommunikationsfehler!")});
         QVERIFY(frm_Vortan_Pelkin_QV4_QP7100NL_Auslesen.isNull());
+    }
+
+    // A QV2a logger on the Sorik port answers the Sorik's type query as a Sorik does. The frame's actions and
+    // the read-out refuse it before anything is cleared, set or read: the logger's memory and clock stay.
+    void sorikFrameRefusesAQv2aLogger() {
+        using legacy_sim::LegacyDevice;
+        legacy_sim::QvLogger logger;
+        logger.serial = "QV2A0007";
+        logger.version = "QV2a 2.01";
+        logger.typeText = "20" + logger.serial;
+        legacy_sim::QvMeasurement m;
+        m.samples = {100, 200, 300, 400, 500};
+        logger.measurements = {m, m};
+        std::shared_ptr<legacy_sim::CommandState> loggerState;
+        Simulated sim(Family::Sorik, QStringLiteral("SORIK"),
+                      [&](LegacyDevice& d) { loggerState = legacy_sim::loadQvLogger(d, logger); });
+        const auto memory = [&] {
+            return sim.pty.withDevice([&](LegacyDevice& d) {
+                return legacy_sim::qvFlatBytes(d, 0xE000, logger.top + 0x100 - 0xE000);
+            });
+        };
+        const std::string before = memory();
+        TFrame_all* frame = sim.frame(G::dtSORIK);
+        for (const char* entry : {"N31", "N21", "N11", "Alarmschwellen_Sorik"}) {
+            sim.messages().clear();
+            sim.program->ui.answers = {true};
+            Simulated::choose(frame, entry);
+            QCOMPARE(sim.messages().size(), 1);
+            QVERIFY2(sim.messages().first().startsWith(QStringLiteral("Gerät ist kein")), entry);
+        }
+        // The read-out says so too and ends without an error and without setting the clock.
+        sim.readoutUi.messages.clear();
+        frame->SpeedButton2->click();
+        QCOMPARE(sim.readoutUi.messages.size(), 1);
+        QVERIFY(!sim.readoutUi.messages.first().contains(QStringLiteral("Auslesen beendet")));
+        QCOMPARE(sim.readoutUi.errors, QStringList());
+        QCOMPARE(sim.program->dm->Readout.Messungen.recordCount(), 0);
+        QCOMPARE(sim.pty.withDevice([&](auto&) { return loggerState->memoryClears; }), 0);
+        QVERIFY(sim.pty.withDevice([&](auto&) { return loggerState->clock.empty(); }));
+        QVERIFY(memory() == before);
     }
 
     void pinOfVortanPelkinAndKlv() {
@@ -772,7 +751,7 @@ private slots:
         QVERIFY(q.exec(
             QStringLiteral("INSERT INTO Data (Type, SerialNo, SW_version, MenuNumber, ResultName28, Result28, "
                            "ResultName29, Result29) VALUES ('Tollex', 'CH220001', '60010101', 4, 'C', 2, 'D', 3)")));
-        p.dm->SetProgrammlanguage(3);
+        p.window->ChangeLanguage(3); // as the language menu changes it: texts and the form of numbers
         for (const auto& [family, texts] :
              {std::pair{G::dtKLV, QStringList{"Yes", "1.00"}}, {G::dtTOLLEX, QStringList{"external", "Yes"}}}) {
             p.click(family);
@@ -780,7 +759,7 @@ private slots:
             QTRY_COMPARE(shown->rowCount(), 4);
             QCOMPARE((QStringList{shown->item(2, 1)->text(), shown->item(3, 1)->text()}), texts);
         }
-        p.dm->SetProgrammlanguage(1);
+        p.window->ChangeLanguage(1);
     }
 };
 

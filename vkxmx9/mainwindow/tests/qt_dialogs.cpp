@@ -59,8 +59,9 @@ private slots:
     void settingsSurviveARestart() {
         {
             ProgramUnderTest p(m_root->path());
-            p.click(G::dtKLV);
-            QVERIFY(p.window->currentFrame());
+            QToolButton* klv = p.window->buttonOf(G::dtKLV);
+            klv->click();
+            QVERIFY(klv->isChecked() && p.window->currentFrame());
             const uitest::OnModal<TfrmProgrammeinstellungen> dialog1([](TfrmProgrammeinstellungen& d) {
                 QVERIFY(d.CheckBox1->isChecked());
                 QVERIFY(d.CheckBox2->isChecked());
@@ -69,8 +70,9 @@ private slots:
                 d.OK->click();
             });
             p.window->F->trigger();
-            // The work area is emptied and the database named again.
+            // The work area is emptied (no family button stays pressed) and the database named again.
             QVERIFY(!p.window->currentFrame());
+            QVERIFY(!klv->isChecked());
             QCOMPARE(p.window->Label2->text(), p.dm->IniDateiPfad + QStringLiteral("/MX9"));
             const IniFile ini(p.dm->IniDateiFileName);
             QCOMPARE(ini.readString("NEWS", "SHOWNEWS"), QStringLiteral("0"));

@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
+#include "ExportWizard.h"
 #include "RecordCopy.h"
 #include "TFrame_all.h"
 #include "TFrmAnsichtMessung.h"
@@ -11,11 +12,17 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -99,6 +106,77 @@ private slots:
         QCOMPARE(axisMax, Start.addSecs(3));
     }
 
+    // "Neuer Export" on a stored Sorik measurement: the wizard writes an Excel file of the columns chosen, in
+    // the order chosen, with the user's own date form and decimal separator; the run is saved under a name;
+    // the export menu's entry of that name writes the file again without any dialog.
+    void newExportToExcelIsSavedAndRunsAgainFromTheMenu() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeSorikMeasurement(*p.dm, {5.0, 30.25});
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        const QString target = root.filePath("sorik.xlsx");
+        p.ui.texts = {"Tabelle"};
+        {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText("Excel (.xlsx)"));
+                // Only AD8 and the time, AD8 first.
+                for (int i = 0; i < w.lwColumns->count(); ++i) {
+                    const QString c = w.lwColumns->item(i)->text();
+                    w.lwColumns->item(i)->setCheckState(c == "AD8" || c == "DatumZeit" ? Qt::Checked
+                                                                                       : Qt::Unchecked);
+                }
+                const QList<QListWidgetItem*> ad8 = w.lwColumns->findItems("AD8", Qt::MatchExactly);
+                QCOMPARE(ad8.size(), 1);
+                w.lwColumns->setCurrentItem(ad8.first());
+                while (w.lwColumns->currentRow() > 0)
+                    w.buColumnUp->click();
+                w.edDateFormat->setText("yyyy-MM-dd");
+                w.edTimeFormat->setText("HH.mm.ss");
+                w.edFile->setText(target);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
+        const auto excel = [&] {
+            QProcess python;
+            python.start(MX9_PYTHON3, {"-c",
+                                       "import openpyxl, sys\n"
+                                       "for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
+                                       "values_only=True): print(repr(r))",
+                                       target});
+            python.waitForFinished(60000);
+            return QString::fromUtf8(python.readAllStandardOutput());
+        };
+        const QString want =
+            "('AD8', 'DatumZeit')\n(5, '2024-03-01 08.20.00')\n(30.25, '2024-03-01 08.20.01')\n";
+        QCOMPARE(excel(), want);
+        const std::optional<ExportSpecification> saved =
+            ExportSpecification::load(p.dm->IniDateiPfad + "/Tabelle.EXP-Sorik");
+        QVERIFY(saved);
+        QCOMPARE(saved->kind, ExportSpecification::Kind::Xlsx);
+        QCOMPARE(saved->columns, QStringList({"AD8", "DatumZeit"}));
+        QCOMPARE(saved->targetFile, target);
+
+        // The menu entry: no wizard, the same file again.
+        QVERIFY(QFile::remove(target));
+        QAction* entry = nullptr;
+        for (QAction* a : frame->Templates->PopupMenuExport->actions())
+            if (a->text() == "Tabelle")
+                entry = a;
+        QVERIFY(entry);
+        p.ui.messages.clear();
+        entry->trigger();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(excel(), want);
+        QCOMPARE(p.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
+    }
+
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
@@ -135,11 +213,15 @@ private slots:
 
         // A new export made the default through the menu; the button then runs it.
         const QString target = root.filePath("werte.txt");
-        frame->Templates->saveFileName = [&target](const QString&, const QString&, const QString&) {
-            return target;
-        };
         p.ui.texts = {"Kunde"};
-        frame->Templates->EXP_FEST1->trigger();
+        {
+            uitest::OnModal<ExportWizard> wizard([&target](ExportWizard& w) {
+                w.edFile->setText(target);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
         QAction* asDefault = nullptr;
         for (QAction* a : frame->Templates->EXP_FEST2->actions())
             if (a->text() == "Kunde")

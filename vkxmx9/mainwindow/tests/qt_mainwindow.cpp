@@ -228,16 +228,31 @@ private slots:
     }
 
     // The print button previews the current measurement through the standard report chosen in its menu; a
-    // name set for the kind that is no template of it (compared exactly) or none set is told instead. The
-    // Tollex frame's PDF button writes one document per marked measurement.
+    // name set for the kind that is no template of it (compared exactly) or none set is told instead. A new
+    // user's settings name each family's system report for every menu number. The Tollex frame's PDF button
+    // writes one document per marked measurement.
     void printButtonAndPdfButtonUseTheStandardReport() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T/2"));
+        // Every family's system report is named in the fresh settings.
+        for (const char* key :
+             {"KLV", "Quenda", "Tollex", "Sorik", "QV", "Mirva", "Vortan", "Pelkin", "ZimbaHANDY"})
+            QCOMPARE(TemplateRules::defaultReportName(p.dm->IniDateiFileName, QLatin1String(key), 7),
+                     QStringLiteral("SYS_STANDARD"));
         p.click(G::dtTOLLEX);
         auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         p.ui.messages.clear();
+        {
+            const uitest::OnModal<TfrmReportPreview> previewing([](TfrmReportPreview& w) { w.reject(); });
+            frame->BerichtDruckenButton->click();
+            QVERIFY(previewing.ran());
+        }
+        QCOMPARE(p.ui.messages, QStringList());
+        // Without the family's name, none is set for the kind: told so.
+        QVERIFY(IniFile(p.dm->IniDateiFileName)
+                    .deleteKey(QStringLiteral("DefaultPrint"), QStringLiteral("Tollex")));
         const QString none = QString::fromUtf8("Kein Standardreport für diesen Messungstypen hinterlegt.");
         frame->BerichtDruckenButton->click();
         QCOMPARE(p.ui.messages, QStringList{none});
@@ -744,6 +759,15 @@ private slots:
         const StoredDocument stored = StoredDocument::fromBlob(blob);
         QCOMPARE(stored.fileName, QStringLiteral("Plan 3.pdf"));
         QCOMPARE(stored.content, QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n"));
+        // The grid shows the stored document by its size, never its bytes.
+        bool documentShown = false;
+        for (int c = 0; c < frame->DBGrid2->model()->columnCount(); ++c) {
+            const QString shown = frame->DBGrid2->model()->index(0, c).data().toString();
+            QVERIFY2(!shown.contains(QLatin1String("MX9DOC")) && !shown.contains(QLatin1String("%PDF")),
+                     qPrintable(shown));
+            documentShown |= shown == QStringLiteral("(BLOB %1)").arg(blob.size());
+        }
+        QVERIFY(documentShown);
 
         p.ui.texts = {QString::fromUtf8("Grundriss Erdgeschoß")};
         frame->DokumentBearbeiten->click();
@@ -906,7 +930,14 @@ private slots:
         ProgramUnderTest p(m_root->path());
         QVERIFY(QSqlQuery(p.dm->UniConnection1())
                     .exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Zander', 'Kiel')")));
-        p.click(G::dtKLV);
+        // The family's button pressed as the user does; "Entwurf" lists "Tabellen" first.
+        QToolButton* klv = p.window->buttonOf(G::dtKLV);
+        klv->click();
+        QVERIFY(klv->isChecked() && p.window->currentFrame());
+        auto* design = qobject_cast<QMenu*>(p.window->RestTables1->associatedObjects().value(0));
+        QVERIFY(design);
+        QCOMPARE(design->actions().indexOf(p.window->RestTables1), 0);
+        QCOMPARE(design->actions().indexOf(p.window->Firmendaten1), 1);
         p.ui.messages.clear();
         const uitest::OnModal<TfrmRestTables> designing([&](TfrmRestTables& d) {
             QVERIFY(d.ComboBox1->isEnabled() && d.ComboBox3->isEnabled());
@@ -918,8 +949,9 @@ private slots:
                 d.EditLength->setText(QStringLiteral("20"));
                 d.Bt_AddField->click();
             };
-            add("Addresses", 0, "Etage");
-            add("Data", 0, "Pruefer");
+            // The tables by the names the box shows.
+            add("Adressen", 0, "Etage");
+            add("Messdaten", 0, "Pruefer");
             d.BitBtn_OK->click();
         });
         QVERIFY(p.window->RestTables1->isVisible());
@@ -928,6 +960,8 @@ private slots:
         QVERIFY(designing.ran());
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
         QVERIFY(p.window->currentFrame() == nullptr);
+        // The work area is empty, and no family button says otherwise.
+        QVERIFY(!klv->isChecked());
         const QString db = p.dm->DatabaseFileName;
         QCOMPARE(uitest::sqlite3(db, "SELECT group_concat(name) FROM pragma_table_info('Addresses') "
                                      "WHERE name LIKE '\\_%' ESCAPE '\\'"),
@@ -1051,8 +1085,8 @@ private slots:
         QCOMPARE(p.window->Daten()->filter(), QStringLiteral("Upper(Type)=UPPER('Mirva')"));
     }
 
-    // "..." copies the picked address into the current measurement (fields of equal name); cancelling changes
-    // nothing.
+    // "..." copies the picked address into the current measurement (fields of equal name), picked with OK or
+    // with a double-click on it; cancelling changes nothing.
     void addressPick() {
         ProgramUnderTest p(m_root->path());
         p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("K1"));
@@ -1077,6 +1111,35 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Erika"));
         QCOMPARE(row.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("K1"));
         QCOMPARE(p.window->Daten()->rowCount(), 1);
+
+        // Another address, picked by a double-click on its row.
+        QSqlQuery(p.dm->UniConnection1())
+            .exec(QStringLiteral(
+                "INSERT INTO Addresses (Name, FirstName, City) VALUES ('Zander', 'Udo', 'Kiel')"));
+        bool closed = false;
+        {
+            const uitest::OnModal<TfrmAuswahlPanel> picking([&closed](TfrmAuswahlPanel& picker) {
+                DataGrid* grid = picker.frame()->DBGrid1;
+                int kiel = -1;
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    for (int c = 0; c < grid->model()->columnCount(); ++c)
+                        if (grid->model()->index(r, c).data().toString() == QLatin1String("Kiel"))
+                            kiel = r;
+                QVERIFY(kiel >= 0);
+                const QRect cell = grid->visualRect(grid->model()->index(kiel, 0));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                closed = QTest::qWaitFor([&picker] { return !picker.isVisible(); });
+            });
+            frame->Button1->click();
+            QVERIFY(picking.ran());
+        }
+        QVERIFY(closed);
+        QCOMPARE(p.window->Daten()
+                     ->record(frame->DBGrid1->currentSourceRow())
+                     .value(QStringLiteral("City"))
+                     .toString(),
+                 QStringLiteral("Kiel"));
     }
 
     // The picker opens on an address; sorting its list keeps the chosen one, and OK without any address is

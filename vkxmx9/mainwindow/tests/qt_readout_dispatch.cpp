@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QToolButton>
 
@@ -62,8 +63,11 @@ private slots:
 
         window->CheckBox1->setChecked(true);
         window->CheckBox1Click();
-        window->BitBtn1Click();
+        window->BitBtn1->click();
         QCOMPARE(readoutUi.errors, QStringList());
+        // The list shows the stored measurement while the window is still open.
+        QVERIFY(window);
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 1);
         window->close();
         QTRY_VERIFY(window.isNull());
 

@@ -7,13 +7,15 @@
 #include "ScreenTestSupport.h"
 #include "SimulatedSorik.h"
 
+#include "AddressImportDialog.h"
 #include "DataGrid.h"
+#include "ExportWizard.h"
 #include "FamilyReadouts.h"
 #include "GridSetupDialog.h"
 #include "TFrame_all.h"
-#include "TFrm_BasePageControl.h"
 #include "TFrmAnsichtMessung.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
 #include "TemplateMenus.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
@@ -339,6 +341,28 @@ private slots:
             frame->GrafikButton->click();
         }
         QVERIFY(chartShown);
+
+        // "Neuer Export" opens the export wizard on the measurement's samples; "Adressimport" its window.
+        bool wizardShown = false;
+        {
+            const uitest::OnModal<ExportWizard> watch([&](ExportWizard& wizard) {
+                check(wizard, QStringLiteral("export_wizard"));
+                wizardShown = true;
+                wizard.reject();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+        }
+        QVERIFY(wizardShown);
+        bool importShown = false;
+        {
+            const uitest::OnModal<AddressImportDialog> watch([&](AddressImportDialog& import) {
+                check(import, QStringLiteral("address_import"));
+                importShown = true;
+                import.reject();
+            });
+            p.window->Adressimport1->trigger();
+        }
+        QVERIFY(importShown);
         p.window->ChangeLanguage(1);
     }
 

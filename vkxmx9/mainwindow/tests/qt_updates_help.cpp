@@ -290,10 +290,16 @@ private slots:
         p.window->Hilfe2->trigger();
         QCOMPARE(p.ui.opened, QStringList{QDir(program.path()).filePath("MX9.pdf")});
 
-        // Missing programs: nothing started, nothing said.
+        // Missing programs: nothing started, and the user is told so, in the language shown.
         p.ui.messages.clear();
-        p.window->Onlinehilfe1Click(false);
+        p.window->Onlinehilfe1->trigger();
         QVERIFY(started.isEmpty());
+        QCOMPARE(p.ui.messages, QStringList{"Die Onlinehilfe ist auf diesem System nicht verfügbar."});
+        p.window->ChangeLanguage(3);
+        p.window->Onlinehilfe1->trigger();
+        QCOMPARE(p.ui.messages.last(), QString("Online help is not available on this system."));
+        p.window->ChangeLanguage(1);
+        p.ui.messages.clear();
         writeFile(QDir(program.path()).filePath("dsgast.exe"), "x");
         writeFile(QDir(program.path()).filePath("fvgast.exe"), "x");
         p.window->Onlinehilfe1Click(false);

@@ -1,5 +1,6 @@
 #include "DeviceMenu.h"
 #include "ResultList.h"
+#include "ShownLanguage.h"
 #include "TfrmResultNames.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,10 @@ QString shown(ResultList::Row r, int nr, double value, const char* name = "Ergeb
 } // namespace
 
 TEST(ResultListTexts, FamiliesAndEditions) {
+    // Which text a result gets, written with English numbers here; the numbers of each language are
+    // checked below.
+    setShownLanguage(QStringLiteral("en"));
+    QLocale::setDefault(shownLocale());
     // Serial "22XX…" with version "6001…" is a Tollex of edition 2, "CH22…" edition 5.
     const ResultList::Row tollex2 = row(G::dtTOLLEX, "22XX0001", "60010105", 6);
     const struct {
@@ -183,6 +188,32 @@ TEST(ResultListTexts, FamiliesAndEditions) {
         EXPECT_EQ(shown(c.row, c.nr, c.value, c.name), QString::fromUtf8(c.expected))
             << c.row.serialNo.toStdString() << " menu " << c.row.menuNumber << " result " << c.nr << " = "
             << c.value;
+    setShownLanguage(QStringLiteral("de"));
+    QLocale::setDefault(shownLocale());
+}
+
+TEST(ResultListTexts, NumbersInTheShownLanguage) {
+    const ResultList::Row quenda = row(G::dtQUENDA, "21Q001", "Q1.07", 1);
+    const ResultList::Row zimba = row(G::dtZIMBA_handy, "ZH000001", "28010203", 2);
+    const struct {
+        const char* language;
+        ResultList::Row row;
+        int nr;
+        double value;
+        const char* expected;
+    } cases[] = {
+        {"de", quenda, 1, 12.5, "12,50"},     {"en", quenda, 1, 12.5, "12.50"},
+        {"de", quenda, 1, 1234.5, "1234,50"}, {"en", quenda, 1, 1234.5, "1234.50"},
+        {"de", quenda, 1, -0.5, "-0,50"},     {"de", zimba, 2, 52.4, "52"},
+        {"en", zimba, 2, 52.6, "53"},
+    };
+    for (const auto& c : cases) {
+        setShownLanguage(QString::fromLatin1(c.language));
+        QLocale::setDefault(shownLocale());
+        EXPECT_EQ(shown(c.row, c.nr, c.value), QString::fromUtf8(c.expected)) << c.language << " " << c.value;
+    }
+    setShownLanguage(QStringLiteral("de"));
+    QLocale::setDefault(shownLocale());
 }
 
 TEST(ResultListTexts, KeysOfCodedResults) {

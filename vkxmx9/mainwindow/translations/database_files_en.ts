@@ -79,6 +79,14 @@
         <source>Datensicherung konnte nicht abgeschlossen werden!</source>
         <translation>Data backup could not be completed!</translation>
     </message>
+    <message>
+        <source>Daten werden übertragen …</source>
+        <translation>Transferring data …</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TfrmDatenModul</name>
@@ -89,6 +97,10 @@
     <message>
         <source>Die Datei ist bereits vorhanden. Soll sie ersetzt werden?</source>
         <translation>The file already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Die Datenbank ist beschädigt:</source>
+        <translation>The database is damaged:</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>Das laufende Programm ist nicht erreichbar: die Adresse %1 gehört einem anderen Benutzer. Das Programm wird trotzdem gestartet.</source>
+        <translation>The running program cannot be reached: the address %1 belongs to another user. The program is started anyway.</translation>
+    </message>
+</context>
+<context>
     <name>TFrame_all</name>
     <message>
         <source>Datenübertragung</source>

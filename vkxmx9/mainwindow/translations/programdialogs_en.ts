@@ -28,6 +28,10 @@
         <translation>Online help</translation>
     </message>
     <message>
+        <source>Die Onlinehilfe ist auf diesem System nicht verfügbar.</source>
+        <translation>Online help is not available on this system.</translation>
+    </message>
+    <message>
         <source>Netzwerkupdate</source>
         <translation>Network update</translation>
     </message>
@@ -184,6 +188,10 @@
 </context>
 <context>
     <name>TfrmInfo</name>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
     <message>
         <source>Version</source>
         <translation>Version</translation>

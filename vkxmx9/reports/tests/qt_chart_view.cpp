@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -71,7 +72,11 @@ private slots:
         QVERIFY(!w.ScrollBox1->isHidden());
         QCOMPARE(
             w.Label21->text(),
-            QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat).prepend('\t').append("\r\t08:00:00"));
+            // The date as every list shows it: the locale's short order with four-digit years.
+            QLocale().toString(QDate(2024, 3, 1), QLocale().dateFormat(QLocale::ShortFormat).replace(
+                                                      QRegularExpression("\\by+\\b"), "yyyy"))
+                .prepend('\t')
+                .append("\r\t08:00:00"));
         QCOMPARE(w.Label25->text(), "\t" + QLocale().toString(60.0, 'f', 1));
         QVERIFY(!w.Label16->text().isEmpty());
 
@@ -130,6 +135,39 @@ private slots:
         QVERIFY(first.loadedTemplate());
         QCOMPARE(first.loadedTemplate()->title, QString("Messverlauf"));
         QVERIFY(!first.Bearbeiten->menuAction()->isVisible());
+    }
+
+    // The system chart draws the sample columns a measurement filled, whichever they are (a Quenda's lie in
+    // AD3), and the time axis of a short measurement shows seconds, so that its labels differ; over days the
+    // labels name the day.
+    void systemChartDrawsTheFilledColumnsLabelledByTheSpan() {
+        uitest::TestDatabase db;
+        db.dm->Geraet->AktGeraeteTyp = &db.dm->Geraet->Vkx_Quenda;
+        ReadoutTables& ro = db.dm->Readout;
+        for (int i = 0; i < 5; ++i)
+            ro.Messdaten(i).emptyTable();
+        const QDateTime t0(QDate(2019, 5, 14), QTime(8, 20), Qt::UTC);
+        for (int i = 0; i < 40; ++i)
+            ro.Messdaten(0).appendRecord({t0.addSecs(i), QVariant(), QVariant(), QVariant(), 10.0 + i});
+        SqlRow row = newMeasurementRow(*db.dm);
+        const qint64 id = row.insert().toLongLong();
+        ro.SaveMessTable2(*db.dm, id);
+        ro.LoadMessTable(*db.dm, id);
+
+        TFrmAnsichtMessung w(*db.dm, "Quenda", &db.ui);
+        w.aktChart = "noChart";
+        w.FormShow();
+        QCOMPARE(w.windowTitle(), QString("[SYS_STANDARD]"));
+        QCOMPARE(w.chart()->series().size(), 1);
+        QCOMPARE(seriesPoints(w, 0), 40);
+        QVERIFY2(w.chart()->series().at(0)->name().startsWith("Messung 1: "),
+                 qPrintable(w.chart()->series().at(0)->name()));
+        auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(xAxis);
+        QCOMPARE(xAxis->format(), QString("HH:mm:ss"));
+        xAxis->setRange(t0, t0.addDays(3));
+        QCOMPARE(xAxis->format(), QString("dd.MM.yy HH:mm"));
+        QVERIFY(db.ui.messages.isEmpty());
     }
 
     // The chart of a stored measurement rendered offscreen matches the reference picture within a tolerance:

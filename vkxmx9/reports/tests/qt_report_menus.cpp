@@ -1,3 +1,4 @@
+#include "ExportWizard.h"
 #include "IniFile.h"
 #include "MeasuredDataExport.h"
 #include "RecordCopy.h"
@@ -8,10 +9,15 @@
 #include "TfrmReportPreview.h"
 
 #include "tests/TemplateMenusSetup.h"
+#include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -73,17 +79,24 @@ private slots:
         QCOMPARE(s.db.ui.messages.last(), QString("Bericht \"Weg\" nicht gefunden."));
     }
 
-    // The preview saves a cleaned PDF name.
+    // The preview offers a cleaned PDF name in the user's documents folder (never the process's working
+    // folder) and saves where the user chose.
     void previewSavesPdf() {
         Setup s;
         s.current = s.measurement("X:1");
         s.menus->LadeMenuDruckenUndExport();
         const QString folder = s.db.tempPath();
+        QString offered;
         s.menus->showPreview = [&](TfrmReportPreview& w) {
-            w.pdfFileName = [&](const QString& proposed) { return folder + "/" + proposed; };
+            w.pdfFileName = [&](const QString& proposed) {
+                offered = proposed;
+                return folder + "/" + QFileInfo(proposed).fileName();
+            };
             w.PdfButton->click();
         };
         entry(s.menus->BerichtDrucken, "SYS_STANDARD")->trigger();
+        QCOMPARE(offered, QDir(TfrmReportPreview::pdfFolder()).filePath("SYS_STANDARD X1.pdf"));
+        QVERIFY(QFileInfo(TfrmReportPreview::pdfFolder()).isAbsolute());
         QVERIFY(QFile::exists(folder + "/SYS_STANDARD X1.pdf"));
     }
 
@@ -94,8 +107,19 @@ private slots:
         s.current = s.measurement("A1");
         s.savedAs = s.db.tempPath() + "/werte.csv";
         s.db.ui.texts = {"Kunde"};
-        s.menus->EXP_FEST1->trigger();
+        {
+            // The wizard on the measurement's first series: CSV into the chosen file.
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                QCOMPARE(w.lwColumns->item(0)->text(), QStringLiteral("DatumZeit"));
+                w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
+                w.edFile->setText(s.savedAs);
+                w.buExport->click();
+            });
+            s.menus->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
         QVERIFY(QFile::exists(s.db.dm->IniDateiPfad + "/Kunde.EXP-Vortan"));
+        QVERIFY(QFile::remove(s.savedAs));
         QAction* asDefault = entry(s.menus->EXP_FEST2, "Kunde");
         QVERIFY(asDefault && entry(s.menus->PopupMenuExport, "Kunde"));
         asDefault->trigger();

@@ -121,7 +121,7 @@ private slots:
             {"Mirva",
              4,
              {{1, "Startdruck", 1050}, {4, "Prüfdauer [min]", 30}, {6, "Temperatur Start", -1000}},
-             {"Startdruck\\s+1\\.050,00", "Prüfdauer\\s+30,00\\s+min", "Temperatur Start"}},
+             {"Startdruck\\s+1050,00", "Prüfdauer\\s+30,00\\s+min", "Temperatur Start"}},
             {"Vortan",
              20,
              {{1, "Testgas", 2}, {2, "Maximum ", 40.5}, {3, "Zeit bis Alarm in sec", 12}},
@@ -240,9 +240,9 @@ private slots:
         const QByteArray odd = TemplateDocument::toBlob(
             TemplateDocument::Type::Report,
             QJsonObject{{"pages", QJsonArray{QJsonObject{
-                                      {"bands", QJsonArray{QJsonObject{{"kind", "groupHeader"}}}}}}}});
+                                      {"bands", QJsonArray{QJsonObject{{"kind", "overlay"}}}}}}}});
         QVERIFY(!ReportTemplate::fromBlob(odd, &error));
-        QVERIFY2(error.contains("groupHeader"), qPrintable(error));
+        QVERIFY2(error.contains("overlay"), qPrintable(error));
     }
 
     // A long detail band flows over several pages; the round trip through the stored form keeps the layout.

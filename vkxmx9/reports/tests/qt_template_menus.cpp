@@ -76,7 +76,7 @@ private slots:
         Setup s;
         s.menus->LadeMenuDruckenUndExport();
         // New: an empty name, a system name, then a good one; then the same name in other letters.
-        s.db.ui.texts = {"", "Sys_Eigen", "Kunde"};
+        s.db.ui.texts = {"", "SYS_Eigen", "Kunde"};
         s.menus->FEST2->trigger();
         s.menus->FEST2->trigger();
         s.menus->FEST2->trigger();
@@ -89,6 +89,15 @@ private slots:
         QCOMPARE(s.reports().names(), QStringList({"SYS_STANDARD", "Kunde"}));
         QVERIFY(TemplateDocument::fromBlob(s.reports().find("Kunde")->report).isOwn());
         QCOMPARE(entries(s.menus->FEST5), QStringList({"SYS_STANDARD", "Kunde"}));
+        // Only "SYS" as written is a system report: "Sys_Eigen" is the user's own, with its edit entry.
+        s.db.ui.messages.clear();
+        s.db.ui.texts = {"Sys_Eigen"};
+        s.menus->FEST2->trigger();
+        QCOMPARE(s.db.ui.messages, QStringList());
+        QCOMPARE(entries(s.menus->FEST3), QStringList({"Kunde", "Sys_Eigen"}));
+        s.db.ui.answers = {true};
+        entry(s.menus->FEST5, "Sys_Eigen")->trigger();
+        QCOMPARE(s.reports().names(), QStringList({"SYS_STANDARD", "Kunde"}));
 
         // Copy from the entry of the system template; delete from the entry (the menu is rebuilt while its
         // entry runs).
@@ -155,6 +164,12 @@ private slots:
         entry(s.menus->Grafik, "SYS_STANDARD")->trigger();
         QCOMPARE(s.shownCharts, QStringList{"[SYS_STANDARD]:10,20,30,40,50"});
 
+        // A chart beginning with "SYS" in any case could not be edited in the chart window: refused.
+        s.db.ui.texts = {"sys_Kopie"};
+        entry(s.menus->DFEST5, "SYS_STANDARD")->trigger();
+        QCOMPARE(s.db.ui.messages.last(),
+                 QString("Namen, die mit \"SYS\" beginnen, sind den Systemvorlagen vorbehalten."));
+        QCOMPARE(s.charts().names(), QStringList{"SYS_STANDARD"});
         // The chart button opens the default chart of the kind and menu number, set through the menu.
         s.db.ui.texts = {"Mein Diagramm"};
         entry(s.menus->DFEST5, "SYS_STANDARD")->trigger();

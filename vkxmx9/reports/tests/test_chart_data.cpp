@@ -39,13 +39,13 @@ TEST(ChartData, StatisticsOfTheWholeSeriesAndOfTheVisiblePart) {
     const ChartData::StatisticsTexts s = ChartData::statistics(points, visible, de);
     EXPECT_EQ(s.minValue, t + "1");
     EXPECT_EQ(s.maxValue, t + "9,5");
-    EXPECT_EQ(s.start, t + "01.03.24\r\t08:00:00");
-    EXPECT_EQ(s.end, t + "01.03.24\r\t08:05:00");
+    EXPECT_EQ(s.start, t + "01.03.2024\r\t08:00:00");
+    EXPECT_EQ(s.end, t + "01.03.2024\r\t08:05:00");
     EXPECT_EQ(s.interval, t + "60,0");
     EXPECT_EQ(s.windowMinIndex, 2);
     EXPECT_EQ(s.windowMaxIndex, 1);
-    EXPECT_EQ(s.windowMin, t + "01.03.24\r\t08:02:00\r\t2");
-    EXPECT_EQ(s.windowMax, t + "01.03.24\r\t08:01:00\r\t4");
+    EXPECT_EQ(s.windowMin, t + "01.03.2024\r\t08:02:00\r\t2");
+    EXPECT_EQ(s.windowMax, t + "01.03.2024\r\t08:01:00\r\t4");
     EXPECT_EQ(s.windowMean, t + "3");
 
     // Two equal visible values: min and max both report the first.

@@ -12,7 +12,11 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { CDataset, CField, CTitle, CColor };
+enum Column { CDataset, CField, CTitle, CColor, CKind };
+// Series kinds as stored and as the editor names them.
+const char* const KindNames[] = {"line", "point", "area"};
+const char* const KindTexts[] = {QT_TRANSLATE_NOOP("ChartEditor", "Linie"), QT_TRANSLATE_NOOP("ChartEditor", "Punkte"),
+                                 QT_TRANSLATE_NOOP("ChartEditor", "Fläche")};
 }
 
 QString ChartEditor::sampleTableName(int n) {
@@ -27,10 +31,12 @@ ChartEditor::ChartEditor(const ChartTemplate& chart, const QStringList& sources,
     auto* form = new QFormLayout;
     Title = new QLineEdit(chart.title);
     AxisTitle = new QLineEdit(chart.valueAxisTitle);
+    TimeAxisTitle = new QLineEdit(chart.timeAxisTitle);
     form->addRow(tr("Titel"), Title);
     form->addRow(tr("Werteachse"), AxisTitle);
-    Series = new QTableWidget(0, 4);
-    Series->setHorizontalHeaderLabels({tr("Kanal"), tr("Wert"), tr("Titel"), tr("Farbe")});
+    form->addRow(tr("Zeitachse"), TimeAxisTitle);
+    Series = new QTableWidget(0, 5);
+    Series->setHorizontalHeaderLabels({tr("Kanal"), tr("Wert"), tr("Titel"), tr("Farbe"), tr("Art")});
     Series->horizontalHeader()->setStretchLastSection(true);
     AddButton = new QPushButton(tr("Reihe hinzufügen"));
     RemoveButton = new QPushButton(tr("Reihe entfernen"));
@@ -70,6 +76,13 @@ void ChartEditor::addSeries(const ChartSeriesSpec& spec) {
     Series->setCellWidget(row, CField, field);
     Series->setItem(row, CTitle, new QTableWidgetItem(spec.title));
     Series->setItem(row, CColor, new QTableWidgetItem(spec.color));
+    auto* kind = new QComboBox;
+    for (int k = 0; k < 3; ++k) {
+        kind->addItem(tr(KindTexts[k]), QString::fromLatin1(KindNames[k]));
+        if (spec.kind == QLatin1String(KindNames[k]))
+            kind->setCurrentIndex(k);
+    }
+    Series->setCellWidget(row, CKind, kind);
 }
 
 void ChartEditor::removeSeries() {
@@ -82,6 +95,7 @@ ChartTemplate ChartEditor::chart() const {
     ChartTemplate t;
     t.title = Title->text();
     t.valueAxisTitle = AxisTitle->text();
+    t.timeAxisTitle = TimeAxisTitle->text();
     for (int r = 0; r < Series->rowCount(); ++r) {
         ChartSeriesSpec s;
         const QString source = static_cast<QComboBox*>(Series->cellWidget(r, CDataset))->currentText().trimmed();
@@ -96,6 +110,7 @@ ChartTemplate ChartEditor::chart() const {
         s.field = static_cast<QComboBox*>(Series->cellWidget(r, CField))->currentText();
         s.title = Series->item(r, CTitle)->text();
         s.color = Series->item(r, CColor)->text().trimmed();
+        s.kind = static_cast<QComboBox*>(Series->cellWidget(r, CKind))->currentData().toString();
         t.series << s;
     }
     return t;

@@ -9,8 +9,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-// The chart editor of the measurement chart window and of the DVX details: the chart's title and value-axis
-// title and its series, each a source with its value field, title and colour. Sources are named datasets of a
+// The chart editor of the measurement chart window and of the DVX details: the chart's title and axis titles
+// and its series, each a source with its value field, title, colour and kind (line, points, area). Sources are named datasets of a
 // DVX measurement, or the sample tables "Messdaten0" to "Messdaten4" of the older devices' measurements.
 class ChartEditor : public QDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     void addSeries(const ChartSeriesSpec& spec = {});
     void removeSeries();
 
-    QLineEdit *Title, *AxisTitle;
+    QLineEdit *Title, *AxisTitle, *TimeAxisTitle;
     QTableWidget* Series;
     QPushButton *AddButton, *RemoveButton;
 

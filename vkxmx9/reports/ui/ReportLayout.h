@@ -10,6 +10,8 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QRectF>
+#include <QSizeF>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -19,10 +21,15 @@ class QPainter;
 class ReportData;
 
 // A report template of this program's own format (vkxmx9/TEMPLATE-FORMAT.md): pages of bands, each band a
-// strip of fixed height holding text, image, chart and line objects placed in millimetres.
+// strip of fixed height holding text, image, chart, line and shape objects placed in millimetres.
 struct ReportTemplate {
+    struct Frame {
+        QString sides; // any of "l", "t", "r", "b"
+        double width = 0.26; // mm
+        QString color = QStringLiteral("#000000");
+    };
     struct Object {
-        enum class Kind { Text, Image, Chart, Line };
+        enum class Kind { Text, Image, Chart, Line, Shape };
         Kind kind = Kind::Text;
         QRectF rect; // mm, relative to the band
         QString text;
@@ -35,27 +42,83 @@ struct ReportTemplate {
         QString name;        // optional; lets the program find the object (e.g. a picture it fills)
         bool visible = true;
         QImage picture; // set by the program before printing (never stored): drawn by an image object
+        // Texts: font family (empty: the report font), style and colour, dates and times in this form, and
+        // whether "[...]" is an expression at all.
+        QString font;
+        bool italic = false;
+        bool underline = false;
+        QString color;
+        bool wordWrap = true;
+        QString dateFormat;
+        bool expressions = true;
+        // Texts and shapes: fill colour (empty: none) and frame lines.
+        QString fill;
+        Frame frame;
+        // Lines and shapes: "horizontal", "vertical", "diagonal", "diagonalUp"; "rectangle", "roundRectangle",
+        // "ellipse", "triangle", "diamond", "diagonal1", "diagonal2"; pen width (0: the default) and colour.
+        QString direction = QStringLiteral("horizontal");
+        QString shape = QStringLiteral("rectangle");
+        double lineWidth = 0;
+        // Images: the picture's own file bytes (PNG, JPEG, BMP, GIF) stored in the template, and whether it
+        // fills its box instead of keeping its proportions.
+        QByteArray imageData;
+        bool stretch = false;
     };
     struct Band {
-        enum class Kind { ReportTitle, PageHeader, MasterData, DetailData, PageFooter };
+        enum class Kind {
+            ReportTitle,
+            PageHeader,
+            MasterData,
+            DetailData,
+            PageFooter,
+            ReportSummary,
+            Header,
+            Footer,
+            GroupHeader,
+            GroupFooter,
+            Child
+        };
         Kind kind = Kind::MasterData;
         QString dataset;    // master and detail bands: the dataset whose rows they repeat over
         double height = 10; // mm
         QList<Object> objects;
+        QString condition; // group headers: a new group starts where this text's value changes
+        int rows = 1;      // master and detail bands without a dataset: printed this often
+        bool visible = true;
+
+        // An empty data band of a kind over a dataset.
+        static Band of(Kind kind, const QString& dataset, double height) {
+            Band b;
+            b.kind = kind;
+            b.dataset = dataset;
+            b.height = height;
+            return b;
+        }
     };
     struct Page {
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
         QMarginsF margins{15, 15, 15, 15}; // mm
+        QSizeF paperSize{210, 297};       // mm, upright
+        // The report title comes above the page header on the first page (as older reports had it).
+        bool titleBeforeHeader = false;
         QList<Band> bands;
+
+        // The sheet as printed (turned for landscape).
+        QSizeF sheet() const;
     };
 
     QString title;
     QList<Page> pages;
+    // Read from an older template: what its conversion could not carry over (never stored).
+    QStringList notCarried;
 
     // Empty (with *error) when the blob is not an own report document or its layout cannot be read.
     static std::optional<ReportTemplate> fromBlob(const QByteArray& blob, QString* error = nullptr);
     QByteArray toBlob() const;
 
+    // A shipped system report's own texts (title, captions, the titles of its charts) in the shown language
+    // (SystemTemplates::shownText); the values its expressions give are not touched.
+    void translateSystemTexts();
     // The first object with this name (compared without case) on any page; null when there is none.
     Object* findObject(const QString& name);
     // The datasets the template names: those of its bands and those its texts read fields of, each once, in
@@ -65,6 +128,10 @@ struct ReportTemplate {
     static QString bandKindName(Band::Kind kind);
     static QString objectKindName(Object::Kind kind);
 };
+
+// The message shown when an older template is opened whose conversion left things out; empty when nothing was
+// left out.
+QString notCarriedMessage(const QString& templateName, const QStringList& notCarried);
 
 // Lays a template out over a measurement's data and paints its pages. Layout first decides which band row
 // lands on which page, so that page numbers and the page count are known when the pages are painted.
@@ -81,18 +148,30 @@ public:
     QImage pageImage(int page, double dpi) const;
 
 private:
+    // The current row of each dataset a placed band reads (the band's own and those of the bands it is
+    // printed inside) and its running number within its data band.
+    struct Rows {
+        QList<QPair<QString, int>> rows;
+        int line = 0;
+        int rowOf(const QString& dataset) const;
+    };
     struct Placed {
         const ReportTemplate::Band* band;
         double y; // mm from the page's top edge
-        int row;
+        Rows rows;
     };
+    struct Unit;
     struct PageOut {
         int templatePage;
         QList<Placed> bands;
+        double headerAt = -1; // mm from the top edge where the page header goes; -1: at the top margin
     };
     void layout();
-    void paintObject(QPainter& p, const ReportTemplate::Object& o, const QRectF& mm, double dpi,
-                     const ReportTemplate::Band& band, int row, int page) const;
+    void paintObject(QPainter& p, const ReportTemplate::Object& o, const QRectF& mm, double dpi, const Rows& rows,
+                     int page) const;
+    // A text with its expressions replaced, read at the given rows.
+    QString expandText(const QString& text, const Rows& rows, int page, int decimals = -1,
+                       const QString& dateFormat = {}) const;
 
     const ReportTemplate& m_report;
     const ReportData& m_data;

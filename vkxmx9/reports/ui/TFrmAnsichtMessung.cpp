@@ -2,8 +2,10 @@
 
 #include "ChartEditor.h"
 #include "DatabaseError.h"
+#include "DisplayText.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
+#include "ReportLayout.h"
 #include "TfrmTest.h"
 #include "TfrmDatenModul.h"
 #include "WindowUi.h"
@@ -22,7 +24,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAreaSeries>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,21 +39,31 @@
 
 #include <limits>
 
+void showNumbersInShownLanguage(QChart& chart) {
+    chart.setLocale(QLocale());
+    chart.setLocalizeNumbers(true);
+}
+
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables) {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setTitle(chartTemplate.title);
+    showNumbersInShownLanguage(*chart);
     auto* xAxis = new QDateTimeAxis(chart);
-    xAxis->setFormat(QStringLiteral("dd.MM.yy HH:mm"));
+    xAxis->setFormat(DisplayText::dateFormat() + QStringLiteral(" HH:mm"));
     auto* yAxis = new QValueAxis(chart);
     yAxis->setTitleText(chartTemplate.valueAxisTitle);
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
     double yMin = xMin, yMax = xMax;
-    for (const ChartSeriesSpec& spec : chartTemplate.series) {
-        auto* series = new QLineSeries(chart);
-        series->setName(spec.title);
+    if (!chartTemplate.timeAxisTitle.isEmpty())
+        xAxis->setTitleText(chartTemplate.timeAxisTitle);
+    const QList<ChartSeriesSpec> shown =
+        ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
+            return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
+        });
+    for (const ChartSeriesSpec& spec : shown) {
         const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
         for (const QPointF& p : points) {
             xMin = std::min(xMin, p.x());
@@ -57,18 +71,39 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             yMin = std::min(yMin, p.y());
             yMax = std::max(yMax, p.y());
         }
-        series->replace(points);
-        chart->addSeries(series);
-        if (QColor(spec.color).isValid())
-            series->setColor(QColor(spec.color));
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
+        QAbstractSeries* added = nullptr;
+        if (spec.kind == u"area") {
+            // Filled down to the zero line, which the value axis then includes.
+            auto* upper = new QLineSeries(chart);
+            upper->replace(points);
+            auto* area = new QAreaSeries(upper);
+            area->setName(spec.title);
+            if (QColor(spec.color).isValid())
+                area->setColor(QColor(spec.color));
+            if (!points.isEmpty()) {
+                yMin = std::min(yMin, 0.0);
+                yMax = std::max(yMax, 0.0);
+            }
+            added = area;
+        } else {
+            QXYSeries* series = spec.kind == u"point" ? static_cast<QXYSeries*>(new QScatterSeries(chart))
+                                                      : new QLineSeries(chart);
+            series->setName(spec.title);
+            series->replace(points);
+            if (QColor(spec.color).isValid())
+                series->setColor(QColor(spec.color));
+            added = series;
+        }
+        chart->addSeries(added);
+        added->attachAxis(xAxis);
+        added->attachAxis(yAxis);
     }
     if (xMin <= xMax) {
         if (xMin == xMax)
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
+        xAxis->setFormat(ChartData::timeAxisFormat(xMax - xMin));
         yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
         yAxis->applyNiceNumbers();
     }
@@ -181,8 +216,13 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
     DBChart1->setChart(chart);
     delete old;
     // Zooming and scrolling change the time axis' range: the window statistics follow.
-    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0)))
+    if (auto* x = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0))) {
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
+        // A zoomed-in stretch is labelled by its own span.
+        connect(x, &QDateTimeAxis::rangeChanged, x, [x](const QDateTime& min, const QDateTime& max) {
+            x->setFormat(ChartData::timeAxisFormat(double(min.msecsTo(max))));
+        });
+    }
 }
 
 void TFrmAnsichtMessung::FormShow() {
@@ -206,9 +246,15 @@ void TFrmAnsichtMessung::FormShow() {
     if (row) {
         m_chartName = row->text;
         m_template = ChartTemplate::fromBlob(row->report);
-        if (m_template)
-            setChart(buildMeasurementChart(*m_template, m_dm.Readout));
-        else
+        if (m_template) {
+            // A system chart shows its titles in the shown language; the stored one stays as shipped.
+            ChartTemplate shown = *m_template;
+            if (TemplateRules::isSystemName(row->text))
+                shown.translateSystemTexts();
+            setChart(buildMeasurementChart(shown, m_dm.Readout));
+            if (const QString left = notCarriedMessage(row->text, m_template->notCarried); !left.isEmpty())
+                ui().showMessage(left);
+        } else
             ui().showMessage(tr("Das Diagramm \"%1\" liegt in einem Format vor, das dieses Programm nicht "
                                 "unterstützt.")
                                  .arg(row->text));

@@ -19,6 +19,8 @@ class ReadoutTables;
 class TfrmDatenModul;
 class WindowUi;
 
+// Axis numbers of a chart written as the lists write them.
+void showNumbersInShownLanguage(QChart& chart);
 // Builds a chart from a template: one line series per template series, its points from the sample tables,
 // x as date-time. The chart has no legend.
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables);

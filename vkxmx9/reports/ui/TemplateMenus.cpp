@@ -2,6 +2,7 @@
 
 #include "ChartData.h"
 #include "DatabaseError.h"
+#include "ExportWizard.h"
 #include "IniFile.h"
 #include "MeasuredDataExport.h"
 #include "RecordCopy.h"
@@ -14,6 +15,8 @@
 #include "TfrmReportPreview.h"
 #include "WindowUi.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -219,7 +222,7 @@ void TemplateMenus::NeuerReportClick() {
         ReportTemplate blank;
         blank.title = *name;
         blank.pages << ReportTemplate::Page{};
-        blank.pages[0].bands << ReportTemplate::Band{ReportTemplate::Band::Kind::MasterData, "Data", 40, {}};
+        blank.pages[0].bands << ReportTemplate::Band::of(ReportTemplate::Band::Kind::MasterData, "Data", 40);
         reports.add(*name, blank.toBlob());
         design(*name);
     }
@@ -270,7 +273,7 @@ void TemplateMenus::ReportExportieren(const QString& name) {
 
 void TemplateMenus::Loeschen(const QString& name) {
     TemplateStore reports(m_dm, deviceKey(), TemplateStore::Kind::Report);
-    if (reports.find(name) && m_ui.askYesNo(text("Report \"") + name + text("\" löschen?")))
+    if (reports.find(name) && m_ui.askDelete(text("Report \"") + name + text("\" löschen?")))
         reports.remove(name);
     refill();
 }
@@ -365,7 +368,7 @@ void TemplateMenus::TEELoeschen(const QString& name) {
         return;
     }
     TemplateStore charts(m_dm, deviceKey(), TemplateStore::Kind::Chart);
-    if (charts.find(name) && m_ui.askYesNo(text("Diagramm \"") + name + text("\" löschen?")))
+    if (charts.find(name) && m_ui.askDelete(text("Diagramm \"") + name + text("\" löschen?")))
         charts.remove(name);
     refill();
 }
@@ -388,11 +391,15 @@ void TemplateMenus::Drucken(const QString& name) {
         return;
     }
     QString error;
-    const std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
+    std::optional<ReportTemplate> report = ReportTemplate::fromBlob(row->report, &error);
     if (!report) {
         m_ui.showMessage(error);
         return;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     QList<qint64> keys = m_frame.selectedKeys();
     if (keys.size() < 2) {
         const qint64 current = m_frame.currentKey();
@@ -420,11 +427,8 @@ void TemplateMenus::Drucken(const QString& name) {
 }
 
 std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport() {
-    const QString name = IniFile(m_dm.IniDateiFileName)
-                             .readString(QStringLiteral("DefaultPrint"),
-                                         TemplateRules::defaultPrintKey(
-                                             deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt()),
-                                         QStringLiteral("NOREPORT"));
+    const QString name = TemplateRules::defaultReportName(
+        m_dm.IniDateiFileName, deviceKey(), m_frame.currentValue(QStringLiteral("MenuNumber")).toInt());
     const std::optional<TemplateStore::Row> row =
         name == QLatin1String("NOREPORT")
             ? std::nullopt
@@ -440,6 +444,10 @@ std::optional<std::pair<QString, ReportTemplate>> TemplateMenus::defaultReport()
         m_ui.showMessage(error);
         return std::nullopt;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
+    if (TemplateRules::isSystemName(name))
+        report->translateSystemTexts();
     return std::make_pair(name, std::move(*report));
 }
 
@@ -494,6 +502,7 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     std::unique_ptr<QProgressDialog> progress;
     MeasuredDataExport::Run run;
     run.confirmOverwrite = [this](const QString& q) { return m_ui.askYesNo(q); };
+    run.clipboard = [](const QString& t) { QApplication::clipboard()->setText(t); };
     run.progress = [this, &progress](int done, int total) {
         if (!progress) {
             progress = std::make_unique<QProgressDialog>(tr("Exportiere..."), tr("Abbrechen"), 0, 100, m_parent);
@@ -511,7 +520,7 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     progress.reset();
     if (outcome == MeasuredDataExport::Outcome::Failed && !error.isEmpty())
         m_ui.showMessage(error);
-    else if (outcome == MeasuredDataExport::Outcome::Written)
+    else if (outcome == MeasuredDataExport::Outcome::Written && !run.written.isEmpty())
         m_ui.showMessage(text("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
                              .arg(QDir::toNativeSeparators(run.written)));
 }
@@ -522,30 +531,27 @@ void TemplateMenus::runDefaultExport() {
 }
 
 void TemplateMenus::NeuerExport() {
-    const std::optional<QString> name = m_ui.askText(m_parent, tr("Neuer Export"), tr("Name des Exports:"));
+    // The wizard works on the current measurement's first sample series; the run the user set up is then
+    // saved under a name as a specification of this device kind.
+    m_dm.Readout.MakeMemoryTables();
+    if (const qint64 current = m_frame.currentKey(); current >= 0)
+        m_dm.Readout.LoadMessTable(m_dm, current);
+    ExportSpecification preset;
+    preset.targetFile = QDir(m_dm.IniDateiPfad).filePath(QStringLiteral("Export.txt"));
+    ExportWizard wizard(m_dm.Readout.Messdaten(0), m_ui, m_dm.IniDateiPfad, deviceKey(), preset, m_parent);
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    const std::optional<QString> name =
+        m_ui.askText(m_parent, text("Exportlauf abspeichern"), text("Exportlauf abspeichern als:"));
     if (!name)
         return;
     const QString specFile = MeasuredDataExport::specificationFile(m_dm.IniDateiPfad, *name, deviceKey());
     if (specFile.isEmpty()) {
-        m_ui.showMessage(text("Fehler: ") + u' ' + tr("Name des Exports:") + u' ' + *name);
+        m_ui.showMessage(text("Fehler: ") + u' ' + text("Exportlauf abspeichern als:") + u' ' + *name);
         return;
     }
-    const QString target =
-        saveFileName(tr("Exportdatei"), *name + QStringLiteral(".txt"),
-                     QStringLiteral("Text (*.txt);;CSV (*.csv);;HTML (*.html *.htm);;XML (*.xml)"));
-    if (target.isEmpty())
-        return;
-    ExportSpecification spec;
-    spec.targetFile = target;
-    const QString suffix = QFileInfo(target).suffix().toLower();
-    if (suffix == u"csv")
-        spec.kind = ExportSpecification::Kind::Csv;
-    else if (suffix == u"html" || suffix == u"htm")
-        spec.kind = ExportSpecification::Kind::Html;
-    else if (suffix == u"xml")
-        spec.kind = ExportSpecification::Kind::Xml;
     QString error;
-    if (!spec.save(specFile, &error))
+    if (!wizard.specification().save(specFile, &error))
         m_ui.showException(QStringLiteral("EFCreateError"), error);
     refill();
 }
@@ -562,6 +568,8 @@ bool TemplateMenus::design(const QString& name) {
         m_ui.showMessage(error);
         return false;
     }
+    if (const QString left = notCarriedMessage(name, report->notCarried); !left.isEmpty())
+        m_ui.showMessage(left);
     // The designer shows the current measurement when there is one.
     std::optional<ReportData> data;
     if (const qint64 current = m_frame.currentKey(); current >= 0)

@@ -25,10 +25,12 @@ namespace {
 using Band = ReportTemplate::Band;
 using Object = ReportTemplate::Object;
 
-const QList<Band::Kind> BandKinds = {Band::Kind::PageHeader, Band::Kind::ReportTitle, Band::Kind::MasterData,
-                                     Band::Kind::DetailData, Band::Kind::PageFooter};
+const QList<Band::Kind> BandKinds = {Band::Kind::PageHeader,  Band::Kind::ReportTitle, Band::Kind::Header,
+                                     Band::Kind::GroupHeader, Band::Kind::MasterData,  Band::Kind::DetailData,
+                                     Band::Kind::Child,       Band::Kind::GroupFooter, Band::Kind::Footer,
+                                     Band::Kind::ReportSummary, Band::Kind::PageFooter};
 const QList<Object::Kind> ObjectKinds = {Object::Kind::Text, Object::Kind::Line, Object::Kind::Image,
-                                         Object::Kind::Chart};
+                                         Object::Kind::Chart, Object::Kind::Shape};
 
 QDoubleSpinBox* spin(QWidget* parent, double max) {
     auto* s = new QDoubleSpinBox(parent);
@@ -270,10 +272,11 @@ void TfrmReportDesigner::applyEdits() {
         o.rect = QRectF(X->value(), Y->value(), W->value(), H->value());
         o.fontSize = FontSize->value();
         o.bold = Bold->isChecked();
-        o.align = (Align->currentIndex() == 1   ? Qt::AlignHCenter
-                   : Align->currentIndex() == 2 ? Qt::AlignRight
-                                                : Qt::AlignLeft) |
-                  Qt::AlignTop;
+        const Qt::Alignment horizontal = Align->currentIndex() == 1   ? Qt::AlignHCenter
+                                         : Align->currentIndex() == 2 ? Qt::AlignRight
+                                         : (o.align & Qt::AlignJustify) ? Qt::AlignJustify
+                                                                        : Qt::AlignLeft;
+        o.align = horizontal | (o.align & Qt::AlignVertical_Mask);
         o.decimals = Decimals->value();
         o.text = Text->toPlainText();
         if (o.kind == Object::Kind::Image && o.image.isEmpty())
@@ -288,7 +291,7 @@ void TfrmReportDesigner::applyEdits() {
 void TfrmReportDesigner::addBand() {
     const int at = current().first + 1;
     const int index = at > 0 ? at : int(page().bands.size());
-    page().bands.insert(index, Band{Band::Kind::MasterData, QStringLiteral("Data"), 20, {}});
+    page().bands.insert(index, Band::of(Band::Kind::MasterData, QStringLiteral("Data"), 20));
     rebuildTree(index, -1);
     refreshPreview();
 }

@@ -3,7 +3,9 @@
 #include "ScreenFit.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 TfrmReportPreview::TfrmReportPreview(const QString& templateName, ReportTemplate report, ReportData data,
@@ -59,11 +62,17 @@ TfrmReportPreview::TfrmReportPreview(const QString& templateName, ReportTemplate
         const QString serial = m_data.value(QStringLiteral("Data"), QStringLiteral("SerialNo"), 0).toString();
         QString proposed = QStringLiteral("%1 %2.pdf").arg(m_name, serial);
         proposed = RemoveInvalidCharsFromPDFFileName(proposed.replace(u'/', u'_').replace(u'\\', u'_'));
-        const QString file = pdfFileName(proposed);
+        // Offered in the user's documents folder, not wherever the process happened to start.
+        const QString file = pdfFileName(QDir(pdfFolder()).filePath(proposed));
         QString error;
         if (!file.isEmpty() && !savePdf(RemoveInvalidCharsFromPDFFileName(file), &error))
             QMessageBox::warning(this, windowTitle(), error);
     });
+}
+
+QString TfrmReportPreview::pdfFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 bool TfrmReportPreview::savePdf(const QString& fileName, QString* error) const {

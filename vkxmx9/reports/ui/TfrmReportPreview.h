@@ -29,6 +29,8 @@ public:
     QPushButton* PdfButton;
     // Asks for the PDF file (proposed name); empty when cancelled. Tests replace it.
     std::function<QString(const QString& proposed)> pdfFileName;
+    // The folder the PDF's save dialog opens in: the user's documents folder, else the home folder.
+    static QString pdfFolder();
 
 private:
     QString m_name;

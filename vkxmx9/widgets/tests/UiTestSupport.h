@@ -58,6 +58,8 @@ public:
     QString getSaveFileName(QWidget*, const QString& title, const QString& proposed, const QString& filter,
                             const QString& defaultSuffix) override {
         saveRequests << title + u'|' + proposed + u'|' + filter + u'|' + defaultSuffix;
+        if (whileAsking)
+            whileAsking();
         if (saveFiles.empty())
             return {};
         const QString f = saveFiles.front();
@@ -99,6 +101,8 @@ public:
     std::deque<QString> folders;
     QStringList folderRequests;
     std::deque<QString> saveFiles;
+    // Runs while a file dialog is open, as a look at the window behind it would.
+    std::function<void()> whileAsking;
     QStringList saveRequests;
     std::optional<QFont> font;
     std::optional<QColor> color;

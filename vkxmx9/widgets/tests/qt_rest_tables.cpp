@@ -48,7 +48,11 @@ private slots:
     void addRenameDeleteThroughTheDialog() {
         TfrmRestTables dlg(*m_dm, m_ui.get());
         dlg.openFor(m_dm->Geraet->Vkx_Vortan);
-        QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("Data"));
+        // German names shown, the table's name kept behind them.
+        QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("Messdaten"));
+        QCOMPARE(dlg.ComboBox1->currentData().toString(), QStringLiteral("Data"));
+        QCOMPARE(dlg.ComboBox1->itemText(1), QStringLiteral("Adressen"));
+        QCOMPARE(dlg.ComboBox3->itemText(0), QStringLiteral("alle Gerätetypen"));
         QVERIFY(!dlg.ComboBox1->isEnabled());
         QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("Vortan"));
         QVERIFY(!dlg.ComboBox3->isEnabled());

@@ -1,11 +1,13 @@
-#include "ListExportDialog.h"
+#include "ExportWizard.h"
 #include "ReadoutTables.h"
 #include "TfrmTest.h"
 
 #include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
@@ -25,6 +27,30 @@ private:
     static void go(TfrmTest& w, int row) { w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(row, 1)); }
 
 private slots:
+    // Deleting a row asks first through the program's own message box, whose default answer is No: a stray
+    // Enter keeps the row; Yes deletes it.
+    void deleteQuestionDefaultsToNo() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'x')");
+        TfrmTest w(*db.dm);
+        w.setTable("Adressen");
+        w.show();
+        go(w, 0);
+        QPushButton* remove = w.DBNavigator1->findChildren<QPushButton*>().at(5);
+        for (const bool yes : {false, true}) {
+            const uitest::OnModal<QMessageBox> asked([yes](QMessageBox& box) {
+                QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));
+                if (yes)
+                    box.button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(&box, Qt::Key_Return);
+            });
+            remove->click();
+            QVERIFY(asked.ran());
+            QCOMPARE(db.sql("SELECT COUNT(*) FROM Addresses"), yes ? QString("0") : QString("1"));
+        }
+    }
+
     void dataRowsDriveTheMeasuredDataTables() {
         uitest::TestDatabase db;
         db.sql("INSERT INTO Data (IntIncNo, Name, MeasuredData0) VALUES (11, 'a', X'78DA0300'), (12, 'b', "
@@ -133,17 +159,36 @@ private slots:
         QVERIFY(qobject_cast<QSqlTableModel*>(m)->submitAll());
         QCOMPARE(db.sql("SELECT Type, Company FROM Company"), QString("Valmor|Werk"));
 
-        // "Export": the list export of the shown table, with its columns.
+        // "Export": the export wizard on the shown table, with its columns. A specification saved by another
+        // window (the device frame's, under its device key) is offered by its name and key, and loads here:
+        // its columns in its order, as CSV into its file.
         QVERIFY(w.Button1->isEnabled());
+        const QString target = db.tempPath() + "/firma.csv";
+        ExportSpecification other;
+        other.kind = ExportSpecification::Kind::Csv;
+        other.columns = {"Company", "Type"};
+        other.targetFile = target;
+        QVERIFY(other.save(db.dm->IniDateiPfad + "/Kunde.EXP-Sorik"));
         QStringList columns;
-        const uitest::OnModal<ListExportDialog> exporting([&](ListExportDialog& d) {
-            for (int i = 0; i < d.columnList->count(); ++i)
-                columns << d.columnList->item(i)->text();
-            d.reject();
+        const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+            for (int i = 0; i < d.lwColumns->count(); ++i)
+                columns << d.lwColumns->item(i)->text();
+            const int entry = d.cobSpecification->findText("Kunde (Sorik)");
+            QVERIFY(entry > 0);
+            d.cobSpecification->setCurrentIndex(entry);
+            d.specificationChosen();
+            QCOMPARE(d.cobKind->currentText(), QStringLiteral("CSV"));
+            QCOMPARE(d.lwColumns->item(0)->text(), QStringLiteral("Company"));
+            QCOMPARE(d.lwColumns->item(1)->text(), QStringLiteral("Type"));
+            d.buExport->click();
         });
         w.Button1->click();
         QVERIFY(exporting.ran());
         QVERIFY2(columns.contains("Company") && columns.contains("Type"), qPrintable(columns.join(',')));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "Company;Type\r\nWerk;Valmor\r\n"));
         QVERIFY(db.ui.messages.isEmpty());
     }
 };

@@ -75,7 +75,7 @@ private slots:
         auto* check = qobject_cast<QCheckBox*>(w[4]);
         QVERIFY(check);
         QCOMPARE(check->width(), 560);
-        QCOMPARE(check->text(), QStringLiteral("_Vortan_Ok"));
+        QCOMPARE(check->text(), QStringLiteral("Ok")); // without a caption: the name the user gave it
         QVERIFY(check->isChecked());
         auto* memo = qobject_cast<QPlainTextEdit*>(w[6]);
         QVERIFY(memo);

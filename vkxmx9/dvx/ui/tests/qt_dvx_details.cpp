@@ -6,7 +6,7 @@
 #include "DvxTestSupport.h"
 #include "ImageCompare.h"
 #include "MeasuredDataExport.h"
-#include "ResultExportWizard.h"
+#include "ExportWizard.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 
 #include <QChartView>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -123,7 +124,7 @@ private slots:
         const QString withSignature = s.pdf(r, "with.pdf");
         const QString text = run("pdftotext", {"-layout", withSignature, "-"});
         for (const char* want :
-             {"Prüfbericht Gebrauchsfähigkeit Express", "100/00042", "Bewertung:", "1.013,25", "mbar",
+             {"Prüfbericht Gebrauchsfähigkeit Express", "100/00042", "Bewertung:", "1013,25", "mbar",
               "SN-77", "Muster", "Absperrung geprüft", "True", "Seite 1 von 1"})
             QVERIFY2(text.contains(QString::fromUtf8(want)),
                      qPrintable(QString::fromUtf8(want) + "\n" + text));
@@ -434,14 +435,14 @@ private slots:
         const QString text = s.f.root.root() + "/Exportfile.txt";
         const QString csv = s.f.root.root() + "/Ergebnisse.csv";
         {
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 // The preset: text, every column, the value settings of the result export.
                 QCOMPARE(w.cobKind->currentText(), QStringLiteral("Text"));
                 QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Start Zeit"));
                 QCOMPARE(w.edThousands->text(), QStringLiteral("."));
                 QCOMPARE(w.edDecimal->text(), QStringLiteral(","));
                 QCOMPARE(w.edCurrency->text(), QStringLiteral("€"));
-                QCOMPARE(w.edFile->text(), QDir(AppFolders::programFolder()).filePath("Exportfile"));
+                QCOMPARE(w.edFile->text(), QDir(AppFolders::settingsFolder()).filePath("Exportfile"));
                 QCOMPARE(w.cobSpecification->count(), 1); // none saved yet
                 s.ui.saveFiles = {text};
                 w.buChooseFile->click();
@@ -457,7 +458,7 @@ private slots:
         QVERIFY(written.contains("\t1013,25 mbar"));
         QVERIFY(written.endsWith("\r\n"));
         {
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
                 for (int i = 0; i < w.lwColumns->count(); ++i) {
                     const QString c = w.lwColumns->item(i)->text();
@@ -488,13 +489,17 @@ private slots:
         QVERIFY(QFile::remove(csv));
         {
             // Read back: choosing it shows it, and exporting writes the same file again.
-            uitest::OnModal<ResultExportWizard> wizard([&](ResultExportWizard& w) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 QCOMPARE(w.cobSpecification->count(), 2);
                 w.cobSpecification->setCurrentIndex(1);
                 w.specificationChosen();
                 QCOMPARE(w.cobKind->currentText(), QStringLiteral("CSV"));
                 QCOMPARE(w.edFile->text(), csv);
-                QCOMPARE(w.lwColumns->item(0)->checkState(), Qt::Unchecked);
+                // The specification's columns first, in its order; the others after them, unchecked.
+                QCOMPARE(w.lwColumns->item(0)->text(), QStringLiteral("Prüfung"));
+                QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Serienummer"));
+                QCOMPARE(w.lwColumns->item(1)->checkState(), Qt::Checked);
+                QCOMPARE(w.lwColumns->item(2)->checkState(), Qt::Unchecked);
                 w.buExport->click();
             });
             e.Button1->click();
@@ -521,6 +526,23 @@ private slots:
         });
         window->buExResults->click();
         QVERIFY(shown);
+
+        // The window's own "Export": the same wizard on the table shown, offering the specification the
+        // result export saved; the clipboard takes the rows as tab-separated lines.
+        bool exported = false;
+        uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+            QVERIFY(w.cobSpecification->findText("Monatsliste") > 0);
+            w.cobKind->setCurrentIndex(w.cobKind->findText("Zwischenablage"));
+            QVERIFY(!w.edFile->isEnabled());
+            w.buExport->click();
+            exported = true;
+        });
+        window->Button1->click();
+        QVERIFY(exported);
+        const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first().split('\t').first(),
+                 window->DBGrid1->model()->headerData(0, Qt::Horizontal).toString());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);

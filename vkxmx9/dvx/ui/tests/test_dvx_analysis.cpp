@@ -4,12 +4,15 @@
 #include "DataGrid.h"
 #include "DvxReadoutDevice.h"
 #include "DvxTestSupport.h"
+#include "FieldCaptions.h"
 #include "GridFilterBar.h"
 #include "MemTable.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
+#include "TFrm_DVXAnalysisDetails.h"
 #include "TVKX_ConnectButton.h"
 #include "TfrmDVXGridLabeling.h"
+#include "TlsTestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +21,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -413,6 +420,11 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
         ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0);
     // A file that is no measurement: listed as failed and leaving no row behind.
     files.append({1700000000 + 600, QByteArray("\xc1\xc1\xc1\xc1")});
+    // Filler that reads as MessagePack but holds no measurement block: refused with its name and why.
+    QByteArray filler;
+    for (int i = 0; i < 8 * 256; ++i)
+        filler.append(char(i % 256));
+    files.append({1700000000 + 1200, filler});
     device.store(files);
     p.adapter->carry(linkemu::Ir, device.fd);
 
@@ -424,10 +436,23 @@ TEST(DvxAnalysis, InfraredReadOutAddsTheDeviceListsBrokenFilesAndRefusesOtherTyp
     ASSERT_GE(p.f.ui.messages.size(), 2) << p.f.ui.messages.join(u'|').toStdString();
     EXPECT_TRUE(
         p.f.ui.messages[0].startsWith(QStringLiteral("Es sind folgende Fehler aufgetreten: \r\nMessung vom: "
-                                                     "14.11.23 22:23")))
+                                                     "14.11.2023 22:23:20")))
+        << p.f.ui.messages[0].toStdString();
+    EXPECT_TRUE(p.f.ui.messages[0].contains(
+        QStringLiteral("Messung vom: 14.11.2023 22:33:20\r\n/sdcard/Meas/20231114/223320.KJW: Die Datei ist keine "
+                       "Messung: sie enthält keinen Messungsblock.\r\n")))
         << p.f.ui.messages[0].toStdString();
     EXPECT_EQ(done, Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
-    EXPECT_EQ(bar, QList<int>({33, 67, 100, 0}));
+    EXPECT_EQ(bar, QList<int>({25, 50, 75, 100, 0}));
+    // The read measurements' columns carry their titles, not their field names.
+    QStringList titles;
+    for (int c = 0; c < p.frame->SMDBGrid3->model()->columnCount(); ++c)
+        if (!p.frame->SMDBGrid3->isColumnHidden(c))
+            titles << p.frame->SMDBGrid3->model()->headerData(c, Qt::Horizontal).toString();
+    for (const char* title : {"Speichern", "Startzeit", "Gerät", "Prüfung"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << titles.join(u',').toStdString();
+    for (const char* field : {"Save", "Start_time", "Device_Name", "Menu_ID"})
+        EXPECT_FALSE(titles.contains(QString::fromUtf8(field))) << titles.join(u',').toStdString();
     // The device was new: registered, and its measurements refer to it.
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT Name, Device_Typ FROM Devices WHERE Serial = '100/00077'")),
               QStringLiteral("Quenda3|100"));
@@ -494,12 +519,109 @@ TEST(DvxAnalysis, ImportOfAnExchangeFileEndsARunningReadOutAndClearsThePageFirst
     EXPECT_TRUE(cleared);
     EXPECT_TRUE(imported);
     EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Meas")), QStringLiteral("5"));
-    // The file's device row is the one already registered: left out and counted.
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n1 Zeilen der Datei gehören zu keiner "
+    // The file's device row is the one already registered, and the names of the menu's results are here from
+    // the read-out: left out and counted, so that no result has two names.
+    EXPECT_EQ(p.f.ui.messages, QStringList{"Import erfolgreich abgeschlossen!\r\n4 Zeilen der Datei gehören zu keiner "
                                            "neuen Messung oder sind schon vorhanden; sie wurden nicht übernommen."});
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM (SELECT Menu_ID, CAST(Result_ID AS INTEGER) FROM "
+                                     "Meas_Result GROUP BY 1, 2 HAVING count(*) > 1)")),
+              QStringLiteral("0"));
     // A cancelled choice of file leaves the work area alone.
     p.f.ui.openName.clear();
     EXPECT_FALSE(p.f.dm->ImportMeas(QStringLiteral("Datenaustauschdatei einlesen"), [&] { ADD_FAILURE(); }));
+}
+
+// The column of a grid that shows a field of its data set (the stored list's query names its fields only
+// in its record); -1 when none does.
+static int gridColumn(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* source = grid->sourceModel();
+    int sourceColumn = -1;
+    if (const auto* query = qobject_cast<const QSqlQueryModel*>(source))
+        sourceColumn = query->record().indexOf(field);
+    else
+        for (int c = 0; c < source->columnCount(); ++c)
+            if (source->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+                sourceColumn = c;
+    if (sourceColumn < 0 || source->rowCount() == 0)
+        return -1;
+    return grid->columnsProxy()->mapFromSource(source->index(0, sourceColumn)).column();
+}
+
+// The cells of a grid's column, by the field it shows, sorted.
+static QStringList columnTexts(const DataGrid* grid, const QString& field) {
+    const QAbstractItemModel* m = grid->model();
+    const int c = gridColumn(grid, field);
+    QStringList texts;
+    for (int r = 0; c >= 0 && r < m->rowCount(); ++r)
+        texts << m->index(r, c).data().toString();
+    texts.sort();
+    return texts;
+}
+
+TEST(DvxAnalysis, StoredAndReadListsShowDatesAndTimesInTheShownLanguage) {
+    // Date pieces as the database keeps them ("2023-11-14") put in the language's order.
+    const struct {
+        QLocale locale;
+        const char* date; // %1 year, %2 month, %3 day
+    } languages[] = {{QLocale(QLocale::German, QLocale::Germany), "%3.%2.%1"},
+                     {QLocale(QLocale::English, QLocale::UnitedKingdom), "%3/%2/%1"}};
+    for (const auto& language : languages) {
+        QLocale::setDefault(language.locale);
+        DvxFixture f;
+        linkemu::Bus bus;
+        storeFiveMeasurements(f);
+        QStringList dates, times;
+        QSqlQuery q(f.dm->connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Start_Date, Start_Time FROM Meas")));
+        while (q.next()) {
+            const QStringList ymd = q.value(0).toString().split(u'-');
+            ASSERT_EQ(ymd.size(), 3) << q.value(0).toString().toStdString();
+            dates << QString::fromLatin1(language.date).arg(ymd[0], ymd[1], ymd[2]);
+            times << q.value(1).toString().left(8);
+        }
+        dates.sort();
+        times.sort();
+        ASSERT_EQ(dates.size(), 5);
+        f.dm->SetCurrentDeviceType(100);
+        TFrm_BasePageControl page(*f.dm);
+        auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid1, QStringLiteral("Start_Time")), times);
+        // The same files read again: the read list writes them alike.
+        QTemporaryDir dir;
+        const DvxReadoutArea::Device device{f.deviceId(), QStringLiteral("Quenda3"), 100};
+        for (const QByteArray& file : dvxtest::readoutFiles(dir.path()))
+            frame->Area.ImportMeasFile(f.dm->MEAS_Import, file, device, true, *f.dm);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_date")), dates);
+        EXPECT_EQ(columnTexts(frame->SMDBGrid3, QStringLiteral("Start_time")), times);
+    }
+    QLocale::setDefault(QLocale(QLocale::German));
+}
+
+// The title of the column of a grid that shows the field.
+static QString columnTitle(const DataGrid* grid, const QString& field) {
+    const int c = gridColumn(grid, field);
+    return c < 0 ? QStringLiteral("<no column %1>").arg(field)
+                 : grid->model()->headerData(c, Qt::Horizontal).toString();
+}
+
+TEST(DvxAnalysis, ColumnTitlesFollowAChangeOfLanguageAtOnce) {
+    DvxFixture f;
+    storeFiveMeasurements(f);
+    f.dm->SetCurrentDeviceType(100);
+    TFrm_BasePageControl page(*f.dm);
+    auto* frame = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
+    // What the language menu does: the captions' language, then the change told to every window.
+    FieldCaptions::setLanguage(QStringLiteral("en"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Start date"));
+    FieldCaptions::setLanguage(QStringLiteral("de"));
+    QApplication::sendEvent(frame, &change);
+    EXPECT_EQ(columnTitle(frame->SMDBGrid1, QStringLiteral("Start_Date")), QStringLiteral("Startdatum"));
 }
 
 TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
@@ -512,13 +634,17 @@ TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
     ASSERT_EQ(dialog.ValueListEditor1->rowCount(), p.frame->Meas.fieldCount());
     EXPECT_EQ(dialog.ValueListEditor1->item(3, 0)->text(), QStringLiteral("DeviceMenu"));
     dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("Messprogramm"));
-    // Cancel keeps nothing; OK stores every line.
+    // Cancel keeps the shipped titles; OK stores every line.
+    const QString shipped =
+        p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'"));
     dialog.BitBtn1->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT hex(Data) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
+              shipped);
     dialog.BitBtn2->click();
-    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT length(ID) FROM Design WHERE Name = '100MeasTemp_FIELDS'")),
-              QStringLiteral("38"));
+    EXPECT_EQ(p.f.sql(QStringLiteral("SELECT count(*), length(ID), instr(CAST(Data AS TEXT), "
+                                     "'DeviceMenu=Messprogramm') > 0 FROM Design WHERE Name = "
+                                     "'100MeasTemp_FIELDS'")),
+              QStringLiteral("1|38|1"));
     p.f.dm->ApplyDisplaylabels(p.frame->Meas, QStringLiteral("MeasTemp"));
     EXPECT_EQ(p.frame->Meas.field(3).displayName(), QStringLiteral("Messprogramm"));
 
@@ -553,6 +679,161 @@ TEST(DvxAnalysis, ColumnTitlesAreStoredAndLoadedFromAFile) {
     EXPECT_EQ(title(QStringLiteral("Name")),
               p.frame->Meas.field(p.frame->Meas.fieldIndex(u"Name")).displayName());
     EXPECT_EQ(title(QStringLiteral("DeviceMenu")), QStringLiteral("Messprogramm"));
+}
+
+// The device list's cells as they are painted: the progress bar is drawn in the status column only; the
+// device type (100) is drawn as its number, not as a full bar.
+TEST(DvxAnalysis, DeviceListDrawsTheProgressBarOnlyInTheStatusColumn) {
+    ReadoutPage p;
+    p.f.dm->AddDevice(QStringLiteral("Keller"), QStringLiteral("100/00077"), QStringLiteral("001A7D000077"),
+                      100);
+    p.popup(QStringLiteral("Messdaten lesen BT"));
+    ASSERT_EQ(p.frame->Devices.recordCount(), 2);
+    // The read-out's progress for the second device, written as the read-out writes it.
+    p.frame->Devices.moveTo(1);
+    p.frame->Devices.edit();
+    p.frame->Devices.setValue(u"Status", 40);
+    p.frame->Devices.post();
+    DataGrid* grid = p.frame->SMDBGrid4;
+    grid->selectionModel()->clear();
+    QApplication::processEvents();
+    const auto column = [&](const QString& field) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == field)
+                return c;
+        return -1;
+    };
+    // The highlight colour of the window's state (an offscreen window may not be the active one).
+    const QSet<QRgb> bar = {grid->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
+                            grid->palette().color(QPalette::Inactive, QPalette::Highlight).rgb()};
+    // The share of a cell's width, along its middle line, that shows the bar's colour, as the grid paints
+    // the cell scrolled into view.
+    const auto barShare = [&](int row, const QString& field) {
+        const int c = column(field);
+        EXPECT_GE(c, 0) << field.toStdString();
+        grid->scrollTo(grid->model()->index(row, c));
+        QApplication::processEvents();
+        const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x0 = grid->columnViewportPosition(c), w = grid->columnWidth(c);
+        const int y = grid->rowViewportPosition(row) + grid->rowHeight(row) / 2;
+        EXPECT_TRUE(cells.rect().contains(QRect(x0, y, w, 1))) << field.toStdString();
+        int painted = 0;
+        for (int x = std::max(0, x0); x < std::min(cells.width(), x0 + w); ++x)
+            painted += bar.contains(cells.pixel(x, y)) ? 1 : 0;
+        return double(painted) / std::max(1, w);
+    };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(barShare(row, QStringLiteral("Device_Typ")), 0.0);
+        EXPECT_EQ(grid->model()->index(row, column(QStringLiteral("Device_Typ"))).data().toString(),
+                  QStringLiteral("100"));
+    }
+    // 40 %: about two fifths of the cell (less the bold value drawn over it).
+    EXPECT_GT(barShare(1, QStringLiteral("Status")), 0.25);
+    EXPECT_LT(barShare(1, QStringLiteral("Status")), 0.45);
+    EXPECT_EQ(barShare(0, QStringLiteral("Status")), 0.0);
+}
+
+// Back from a measurement's details to the overview, then forward: the same measurement's details again.
+TEST(DvxAnalysis, BackThenForwardShowsTheSameDetailsAgain) {
+    ReadoutPage p;
+    storeFiveMeasurements(p.f);
+    p.f.dm->RefreshMeasList();
+    const QString id = p.f.sql(QStringLiteral("SELECT ID FROM Meas ORDER BY Start_time LIMIT 1 OFFSET 3"));
+    ASSERT_TRUE(p.frame->selectMeas(id));
+    p.frame->measDblClick();
+    QApplication::processEvents();
+    auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(p.page->activeFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->meas().id, id);
+    EXPECT_EQ(details->backImage(), 0);
+
+    details->backButton()->click();
+    QApplication::processEvents();
+    auto* overview = qobject_cast<TFrm_DVXAnalysis*>(p.page->activeFrame());
+    ASSERT_NE(overview, nullptr);
+    // The overview has the measurement current, and forward shows there is a step.
+    EXPECT_EQ(overview->currentMeasId(), id);
+    EXPECT_EQ(overview->forwardImage(), 2);
+    EXPECT_EQ(overview->naviTexts().size(), 1);
+
+    overview->forwardButton()->click();
+    QApplication::processEvents();
+    details = qobject_cast<TFrm_DVXAnalysisDetails*>(p.page->activeFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->meas().id, id);
+    EXPECT_EQ(details->forwardImage(), 3);
+}
+
+// An infrared read-out right after an infrared connect: the read-out takes the device over without a word
+// about a lost connection, and ends with its one closing message.
+TEST(DvxAnalysis, ReadOutRightAfterAConnectSaysOnlyWhatHappened) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    ReadoutDevice device(77);
+    ASSERT_EQ(device.sim.control("file /dev_mode 01"), "ok");
+    device.store(ReadoutDevice::numbered(dvxtest::readoutFiles(dir.path(), 77, 0, 2), 0));
+    p.adapter->carry(linkemu::Ir, device.fd);
+    // The page fetches the parametrisation file from a service that refuses it.
+    tlstest::TlsServer web{true};
+    ASSERT_TRUE(web.ok());
+    web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 503, "Wartungsarbeiten");
+    p.page = std::make_unique<TFrm_BasePageControl>(
+        *p.f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
+    p.page->resize(1100, 700);
+    p.page->show();
+    p.frame = qobject_cast<TFrm_DVXAnalysis*>(p.page->activeFrame());
+    ASSERT_NE(p.frame, nullptr);
+    p.popup(QStringLiteral("Verbinden IR"));
+    waitFor([&] { return p.page->buConnect->ConnectedState() == buCoIRConnect; });
+    ASSERT_EQ(p.page->buConnect->ConnectedState(), buCoIRConnect);
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{"Die Parametrierdatei konnte nicht geladen werden: Wartungsarbeiten"});
+    p.f.ui.messages.clear();
+
+    p.popup(QStringLiteral("Messdaten lesen IR"));
+    EXPECT_EQ(p.finish(), Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen."));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(p.f.ui.messages,
+              QStringList{Finished + QStringLiteral("Es wurden 2 neue Messungen ausgelesen.")});
+    EXPECT_EQ(p.frame->Meas.recordCount(), 2);
+}
+
+// "Verbindung trennen" during an infrared read-out ends it; its message says so and how many files were
+// left on the device. The disconnect is not reported as a lost connection.
+TEST(DvxAnalysis, DisconnectDuringAReadOutEndsItAndSaysWhatWasLeft) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    ReadoutPage p;
+    QTemporaryDir dir;
+    const auto device = p.slowInfraredReadOut(dir.path());
+    QList<int> bar;
+    QObject::connect(p.frame->pbIRRead, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    p.popup(QStringLiteral("Verbindung trennen"));
+    const QString ended = QStringLiteral("Das Auslesen wurde durch das Trennen der Verbindung beendet. ");
+    waitFor([&] { return !p.f.ui.messages.isEmpty() && p.f.ui.messages.last().startsWith(ended); });
+    ASSERT_FALSE(p.f.ui.messages.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(p.f.ui.messages.size(), 1) << p.f.ui.messages.join(u'|').toStdString();
+    const QRegularExpression said(
+        QRegularExpression::escape(ended) +
+        QStringLiteral("Es wurden (\\d) neue Messungen ausgelesen\\. (\\d) Datei(?:en)? "
+                       "wurden? nicht ausgelesen\\."));
+    const QRegularExpressionMatch m = said.match(p.f.ui.messages[0]);
+    ASSERT_TRUE(m.hasMatch()) << p.f.ui.messages[0].toStdString();
+    const int read = m.captured(1).toInt(), left = m.captured(2).toInt();
+    EXPECT_GE(read, 1);
+    EXPECT_GE(left, 1);
+    EXPECT_EQ(read + left, 5);
+    EXPECT_EQ(p.frame->Meas.recordCount(), read);
+    // The bar never claimed the whole read-out.
+    EXPECT_FALSE(bar.contains(100));
+    EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
+    EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
+    EXPECT_TRUE(p.frame->buStartBT->isEnabled());
 }
 
 int main(int argc, char** argv) {

@@ -15,8 +15,8 @@ TEST(DvxInfoFrame, HeaderFilesAndServiceDateOfTwoDeviceTypes) {
         QString name;
         bool picture;
         QString serviceDate; // the default of the type's service date, in UTC
-    } devices[] = {{100, QStringLiteral("Lentaro quenda3"), true, QStringLiteral("14.11.23")},
-                   {110, QStringLiteral("KLV3"), false, QStringLiteral("13.09.20")}};
+    } devices[] = {{100, QStringLiteral("Lentaro quenda3"), true, QStringLiteral("14.11.2023")},
+                   {110, QStringLiteral("KLV3"), false, QStringLiteral("13.09.2020")}};
     for (const auto& d : devices) {
         SCOPED_TRACE(d.type);
         DeviceFixture dev(d.type, {{TFrm_DVXInfo::AddInfoFile, bom + "Erste Zeile\r\nÄnderung\r\n"},
@@ -159,7 +159,7 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
     ASSERT_NE(frame.lbNoOptions, nullptr);
     EXPECT_EQ(frame.lbNoOptions->text(),
               QStringLiteral("Die Einstellungen konnten nicht geladen werden. Bitte wenden "
-                             "sie sich an unser Support-Team!"));
+                             "Sie sich an unser Support-Team!"));
 }
 
 TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevice) {

@@ -27,10 +27,10 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
-#include <QTranslator>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -39,6 +39,9 @@
 using dvxtest::DvxFixture;
 
 namespace {
+
+// A parametrisation file as the service sends it: one MessagePack map.
+const QByteArray ParamFileBytes("\x81\xa1v\xaaPARAMETERS", 14);
 
 void waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer timer;
@@ -172,8 +175,8 @@ TEST(ConnectButton, PopupFollowsTheLanguage) {
                 texts << a->text();
         return texts;
     };
-    EXPECT_EQ(captions(), QStringList({"LINK settings", "Remove BT device", "Connect IR", "Connect BT", "Disconnect",
-                                       "Read measurements IR", "Read measurements BT"}));
+    EXPECT_EQ(captions(), QStringList({"LINK settings", "Remove BT device", "Connect IR", "Connect BT",
+                                       "Disconnect", "Read measurements IR", "Read measurements BT"}));
     for (const auto& t : english)
         QCoreApplication::removeTranslator(t.get());
     // The language change reaches the window as a posted event.
@@ -303,7 +306,7 @@ struct PageFixture {
             adapter->set_bt_module({});
         adapter->carry(channel, fd);
         EXPECT_TRUE(web.ok());
-        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, "PARAMETERS");
+        web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 200, ParamFileBytes);
         f.dm->SetCurrentDeviceType(100);
         page = std::make_unique<TFrm_BasePageControl>(
             *f.dm, nullptr, TVKX_RestSettings{web.origin() + QStringLiteral("/dvx/1.0"), web.authority()});
@@ -340,7 +343,16 @@ struct PageFixture {
         EXPECT_EQ(requests[0]["headers"].toObject()["authorization"].toString(),
                   QStringLiteral("sha256:") + QString::fromLatin1(digest));
         EXPECT_EQ(f.dm->ParamFile, f.root.root() + QStringLiteral("/ValmorGmbH/Api/param.zvq"));
-        EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), QByteArray("PARAMETERS"));
+        EXPECT_EQ(dbtest::fileBytes(f.dm->ParamFile), ParamFileBytes);
+    }
+    // Connected once more (the device known, the tabs shown).
+    void expectConnectedAgain() {
+        waitFor([&] {
+            return page->buConnect->ConnectedState() == buCoIRConnect &&
+                   page->pcMain->isTabVisible(page->pcMain->indexOf(page->tbsConfig));
+        });
+        EXPECT_EQ(page->buConnect->ConnectedState(), buCoIRConnect);
+        EXPECT_TRUE(page->pcMain->isTabVisible(page->pcMain->indexOf(page->tbsConfig)));
     }
     // The settings tab (a frame only for a connected device) is shown when the device goes away: the page
     // returns to the overview and says so once.
@@ -525,9 +537,10 @@ TEST(DvxPage, BluetoothConnectToAKnownDeviceThenDisconnectAndDeviceGone) {
     EXPECT_FALSE(p.page->buConnect->Animate());
     EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
     EXPECT_FALSE(p.adapter->claimed());
-    waitFor([&] { return !p.f.ui.messages.isEmpty(); }, 10000);
-    QApplication::processEvents();
-    EXPECT_EQ(p.f.ui.messages, QStringList{"Die Verbindung zum Gerät wurde getrennt!"});
+    // The disconnect was asked for: the device tabs go, and it is not reported as a lost connection.
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(p.f.ui.messages, QStringList{});
     EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});
     EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
 
@@ -558,6 +571,23 @@ TEST(DvxPage, AFailedParametrisationDownloadIsShownWithItsReason) {
         waitFor([&] { return !p.f.ui.messages.isEmpty(); });
         EXPECT_EQ(p.f.ui.messages, QStringList{failed + QStringLiteral("Wartungsarbeiten")});
         EXPECT_FALSE(QFileInfo::exists(p.f.dm->ParamFile));
+        // Disconnected by the user and connected again: the failed download is neither tried nor reported
+        // again on this visit of the page.
+        p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
+        p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+        p.expectConnectedAgain();
+        EXPECT_EQ(p.web.requests().size(), 1);
+        EXPECT_EQ(p.f.ui.messages, QStringList{failed + QStringLiteral("Wartungsarbeiten")});
+        // A new visit tries again.
+        p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
+        p.page = std::make_unique<TFrm_BasePageControl>(
+            *p.f.dm, nullptr,
+            TVKX_RestSettings{p.web.origin() + QStringLiteral("/dvx/1.0"), p.web.authority()});
+        p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+        waitFor([&] { return p.f.ui.messages.size() == 2; });
+        EXPECT_EQ(p.web.requests().size(), 2);
+        EXPECT_EQ(p.f.ui.messages.value(1), failed + QStringLiteral("Wartungsarbeiten"));
+        p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
     }
     // No service at the API's address: the transport's failure is named.
     PageFixture p(100);
@@ -575,11 +605,13 @@ TEST(DvxPage, AFailedParametrisationDownloadIsShownWithItsReason) {
 TEST(DvxPage, DeviceOfAnotherTypeIsRefused) {
     PageFixture p(110);
     p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
-    waitFor([&] { return p.f.ui.messages.size() >= 2; });
+    waitFor([&] { return !p.f.ui.messages.isEmpty(); });
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    // Said once: the warning tells that the connection goes, no lost connection follows.
     EXPECT_EQ(p.f.ui.messages,
               QStringList({QStringLiteral("Das Gerät ist kein %1, die Verbindung wird wieder getrennt!")
-                               .arg(TFrmDVX_Datenmodul::GetDeviceName(100)),
-                           "Die Verbindung zum Gerät wurde getrennt!"}));
+                               .arg(TFrmDVX_Datenmodul::GetDeviceName(100))}));
     EXPECT_FALSE(p.f.dm->VKX_Link->Connected());
     EXPECT_EQ(p.page->buConnect->ConnectedState(), buCoNotConnected);
     EXPECT_EQ(visibleTabs(p.page->pcMain), QStringList{"Messungen"});

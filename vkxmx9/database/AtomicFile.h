@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files the program writes over are written beside their target under a name of their own and put in its
+// place in one step (a rename) only when they are complete and on disk: a full disk, a failure or a crash on
+// the way leaves the old file as it was, never an empty or half-written one.
+namespace AtomicFile {
+
+// Writes bytes as the whole new content of a file. False with *error (the file and the system's reason, for
+// example that the disk is full); the old file is then untouched.
+bool write(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+
+// A replacement built by other means (an SQLite file, a PDF): it is made at path(), beside the target, and
+// put in place by commit(). Without a commit it is removed when the object ends.
+class Replacement {
+public:
+    explicit Replacement(const QString& target);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // False with *error when no file could be made beside the target (the folder is missing or not
+    // writable); path() is then empty.
+    bool create(QString* error = nullptr);
+    QString path() const { return m_path; }
+    QString target() const { return m_target; }
+    // Puts the replacement in place of the target (which it replaces in one step, an existing one as well).
+    bool commit(QString* error = nullptr);
+
+private:
+    QString m_target;
+    QString m_path;
+};
+
+// The text of a failed write for the user: the file and the reason.
+QString failureText(const QString& fileName, const QString& reason);
+
+} // namespace AtomicFile

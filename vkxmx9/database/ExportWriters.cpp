@@ -1,0 +1,612 @@
+#include "ExportWriters.h"
+
+#include "WindowsText.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamWriter>
+
+#include <shapefil.h>
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ExportWriters {
+
+namespace {
+
+bool cancelled(QString* error) {
+    if (error)
+        *error = QCoreApplication::translate("TfrmDatenModul", "Datenexport wurde vom Benutzer abgebrochen.");
+    return false;
+}
+
+bool step(const Sheet& s, int row) {
+    return !s.step || s.step(row);
+}
+
+// A number as a program reads it back: a point, no grouping, all digits of a double.
+QString plainNumber(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
+}
+
+// A name made of the characters allowed: others become "_"; it starts with a letter.
+QString identifier(const QString& name, const std::function<bool(QChar)>& allowed) {
+    QString out;
+    for (const QChar c : name)
+        out += allowed(c) ? c : u'_';
+    if (out.isEmpty() || !out[0].isLetter())
+        out.prepend(u'F');
+    return out;
+}
+
+} // namespace
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sql(const Sheet& s, QString& out, QString* error) {
+    const auto quoteName = [](QString n) { return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    QStringList names;
+    for (const QString& c : s.columns)
+        names << quoteName(c);
+    const QString head =
+        QStringLiteral("INSERT INTO ") + quoteName(s.name.isEmpty() ? QStringLiteral("Data") : s.name) +
+        QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        QStringList values;
+        for (int c = 0; c < s.columns.size(); ++c) {
+            const QVariant v = s.value(r, c);
+            if (!v.isValid() || v.isNull())
+                values << QStringLiteral("NULL");
+            else if (isNumber(v))
+                values << plainNumber(v);
+            else
+                values << u'\'' + s.text(r, c).replace(u'\'', QStringLiteral("''")) + u'\'';
+        }
+        out += head + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n");
+    }
+    return true;
+}
+
+bool sylk(const Sheet& s, QString& out, QString* error) {
+    // Text cells: a ";" doubled, line breaks become blanks (a record is one line).
+    const auto textCell = [](QString t) {
+        t.replace(u';', QStringLiteral(";;")).replace(u'"', QStringLiteral("'"));
+        t.replace(u'\r', u' ').replace(u'\n', u' ');
+        return u'"' + t + u'"';
+    };
+    out = QStringLiteral("ID;PMX9\r\n");
+    int y = 1;
+    if (s.captions) {
+        for (int c = 0; c < s.columns.size(); ++c)
+            out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(y).arg(c + 1).arg(textCell(s.columns[c]));
+        ++y;
+    }
+    for (int r = 0; r < s.rows; ++r, ++y) {
+        if (!step(s, r))
+            return cancelled(error);
+        for (int c = 0; c < s.columns.size(); ++c) {
+            const QVariant v = s.value(r, c);
+            if (!v.isValid() || v.isNull())
+                continue;
+            out += QStringLiteral("C;Y%1;X%2;K%3\r\n")
+                       .arg(y)
+                       .arg(c + 1)
+                       .arg(isNumber(v) ? plainNumber(v) : textCell(s.text(r, c)));
+        }
+    }
+    out += QStringLiteral("E\r\n");
+    return true;
+}
+
+bool dif(const Sheet& s, QString& out, QString* error) {
+    const auto textCell = [](QString t) {
+        return QStringLiteral("1,0\r\n\"") + t.replace(u'"', QStringLiteral("\"\"")) +
+               QStringLiteral("\"\r\n");
+    };
+    const int rows = s.rows + (s.captions ? 1 : 0);
+    out = QStringLiteral("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,%1\r\n\"\"\r\nTUPLES\r\n0,%"
+                         "2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n")
+              .arg(s.columns.size())
+              .arg(rows);
+    if (s.captions) {
+        out += QStringLiteral("-1,0\r\nBOT\r\n");
+        for (const QString& c : s.columns)
+            out += textCell(c);
+    }
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        out += QStringLiteral("-1,0\r\nBOT\r\n");
+        for (int c = 0; c < s.columns.size(); ++c) {
+            const QVariant v = s.value(r, c);
+            if (isNumber(v))
+                out += QStringLiteral("0,") + plainNumber(v) + QStringLiteral("\r\nV\r\n");
+            else
+                out += textCell(v.isValid() ? s.text(r, c) : QString());
+        }
+    }
+    out += QStringLiteral("-1,0\r\nEOD\r\n");
+    return true;
+}
+
+bool ldif(const Sheet& s, QByteArray& out, QString* error) {
+    // Attribute names: letters, digits and "-", starting with a letter; the same name twice gets a number.
+    QStringList attributes;
+    for (const QString& c : s.columns) {
+        QString a = identifier(
+            c, [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-'); });
+        a.replace(u'_', u'-');
+        QString unique = a;
+        for (int n = 2; attributes.contains(unique, Qt::CaseInsensitive); ++n)
+            unique = a + QString::number(n);
+        attributes << unique;
+    }
+    const QByteArray unit = identifier(s.name.isEmpty() ? QStringLiteral("Data") : s.name, [](QChar ch) {
+                                return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-');
+                            }).toLatin1();
+    // A value that is not a safe string (non-ASCII, line breaks, a leading blank, ":" or "<", a trailing
+    // blank) is written in base64 after "::".
+    const auto line = [](const QByteArray& attribute, const QString& value) {
+        const QByteArray bytes = value.toUtf8();
+        bool safe = !bytes.startsWith(' ') && !bytes.startsWith(':') && !bytes.startsWith('<') &&
+                    !bytes.endsWith(' ');
+        for (const char c : bytes)
+            safe = safe && c > 0 && c != '\r' && c != '\n';
+        return safe ? attribute + ": " + bytes + '\n' : attribute + ":: " + bytes.toBase64() + '\n';
+    };
+    out = "version: 1\n";
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        out += "\ndn: cn=" + QByteArray::number(r + 1) + ",ou=" + unit +
+               "\nobjectClass: top\ncn: " + QByteArray::number(r + 1) + '\n';
+        for (int c = 0; c < s.columns.size(); ++c) {
+            const QVariant v = s.value(r, c);
+            if (v.isValid() && !v.isNull())
+                out += line(attributes[c].toLatin1(), s.text(r, c));
+        }
+    }
+    return true;
+}
+
+bool rtf(const Sheet& s, QByteArray& out, QString* error) {
+    // Text in RTF: control characters escaped, everything outside ASCII as a Unicode escape.
+    const auto escaped = [](const QString& t) {
+        QByteArray o;
+        for (const QChar c : t) {
+            const ushort u = c.unicode();
+            if (c == u'\\' || c == u'{' || c == u'}')
+                o += '\\' + QByteArray(1, char(u));
+            else if (c == u'\n')
+                o += "\\line ";
+            else if (c == u'\r')
+                continue;
+            else if (u < 32)
+                o += ' ';
+            else if (u < 128)
+                o += char(u);
+            else
+                o += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+        return o;
+    };
+    const int count = int(s.columns.size());
+    // Columns share the width of a landscape page (in twips) between its margins.
+    const int width = count ? std::max(300, 14000 / count) : 14000;
+    QByteArray rowHead = "\\trowd\\trgaph70";
+    for (int c = 0; c < count; ++c)
+        rowHead += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
+                   QByteArray::number((c + 1) * width);
+    rowHead += '\n';
+    const auto row = [&](const std::function<QString(int)>& cell) {
+        QByteArray o = rowHead;
+        for (int c = 0; c < count; ++c)
+            o += "\\pard\\intbl " + escaped(cell(c)) + "\\cell\n";
+        return o + "\\row\n";
+    };
+    out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
+          "Arial;}}\\landscape\\paperw16838\\paperh11906"
+          "\\margl1134\\margr1134\\fs16\n";
+    if (s.captions)
+        out += row([&](int c) { return s.columns[c]; });
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        out += row([&](int c) { return s.text(r, c); });
+    }
+    out += "\\pard\\par}\n";
+    return true;
+}
+
+bool pdf(const Sheet& s, QByteArray& out, QString* error) {
+    // Lines of text in a fixed-width font, columns padded to their widest value (at most 40 characters), on
+    // landscape A4 pages; the caption line repeats on every page. The font's size shrinks so that a line
+    // fits the page's width.
+    constexpr double PageWidth = 842, PageHeight = 595, Margin = 36;
+    const int count = int(s.columns.size());
+    QList<int> widths(count, 1);
+    QList<QStringList> lines;
+    const auto cellText = [](QString t) { return t.replace(u'\r', u' ').replace(u'\n', u' ').left(40); };
+    if (s.captions)
+        for (int c = 0; c < count; ++c)
+            widths[c] = std::max(widths[c], int(cellText(s.columns[c]).size()));
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        QStringList line;
+        for (int c = 0; c < count; ++c) {
+            line << cellText(s.text(r, c));
+            widths[c] = std::max(widths[c], int(line.last().size()));
+        }
+        lines << line;
+    }
+    int chars = 0;
+    for (int w : widths)
+        chars += w + 2;
+    const double size = std::clamp((PageWidth - 2 * Margin) / (0.6 * std::max(chars, 1)), 4.0, 9.0);
+    const double leading = size * 1.25;
+    const int perPage = std::max(1, int((PageHeight - 2 * Margin) / leading) - (s.captions ? 1 : 0));
+    const auto pdfText = [&](const QStringList& cells) {
+        QString t;
+        for (int c = 0; c < count; ++c)
+            t += cells.value(c).leftJustified(widths[c] + 2, u' ');
+        QByteArray o;
+        for (const char b : encodeAnsi(t.trimmed())) {
+            if (b == '(' || b == ')' || b == '\\')
+                o += '\\';
+            o += b;
+        }
+        return '(' + o + ") Tj\n";
+    };
+    QList<QByteArray> objects;                                     // object n+1 is objects[n]
+    objects << "<< /Type /Catalog /Pages 2 0 R >>" << QByteArray() /* pages, below */
+            << "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>";
+    QList<int> pageObjects;
+    const int pages = std::max(1, int((lines.size() + perPage - 1) / perPage));
+    for (int p = 0; p < pages; ++p) {
+        QByteArray content = "BT\n/F1 " + QByteArray::number(size, 'f', 2) + " Tf\n" +
+                             QByteArray::number(leading, 'f', 2) + " TL\n" + QByteArray::number(Margin) +
+                             ' ' + QByteArray::number(PageHeight - Margin - size, 'f', 2) + " Td\n";
+        if (s.captions)
+            content += pdfText(s.columns) + "T*\n";
+        for (qsizetype l = qsizetype(p) * perPage; l < std::min(lines.size(), qsizetype(p + 1) * perPage);
+             ++l)
+            content += pdfText(lines[l]) + "T*\n";
+        content += "ET\n";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "endstream";
+        const int contentObject = int(objects.size());
+        objects
+            << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " +
+                   QByteArray::number(contentObject) + " 0 R >>";
+        pageObjects << int(objects.size());
+    }
+    QByteArray kids;
+    for (int p : pageObjects)
+        kids += QByteArray::number(p) + " 0 R ";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    objects << "<< /Producer (MX9) /Subject (MX9 PDF export) >>";
+    out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info " +
+           QByteArray::number(objects.size()) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return true;
+}
+
+namespace {
+
+// A zip archive in memory, written with zlib: entries stored or deflated, without extra fields (an
+// OpenDocument file's first entry must have none, so that its media type stands at a fixed offset).
+class MemoryZip {
+public:
+    bool add(const char* name, const QByteArray& bytes, bool store) {
+        QByteArray data = bytes;
+        if (!store) {
+            z_stream z{};
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+                Z_OK)
+                return false;
+            data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+            z.avail_in = uInt(bytes.size());
+            z.next_out = reinterpret_cast<Bytef*>(data.data());
+            z.avail_out = uInt(data.size());
+            const int r = deflate(&z, Z_FINISH);
+            data.resize(qsizetype(z.total_out));
+            deflateEnd(&z);
+            if (r != Z_STREAM_END)
+                return false;
+        }
+        Entry e{name,
+                quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
+                quint32(data.size()),
+                quint32(bytes.size()),
+                quint32(this->bytes.size()),
+                quint16(store ? 0 : 8)};
+        // Local header: version 2.0, no flags, the time 1980-01-01 00:00 (the same bytes for the same table).
+        this->bytes += header(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
+                       le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
+                       e.name + data;
+        m_entries << e;
+        return true;
+    }
+    bool finish() {
+        const quint32 start = quint32(bytes.size());
+        for (const Entry& e : std::as_const(m_entries))
+            bytes += header(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) +
+                     le16(0x21) + le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) +
+                     le16(0) + le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
+        const quint32 length = quint32(bytes.size()) - start;
+        bytes += header(0x06054b50) + le16(0) + le16(0) + le16(quint16(m_entries.size())) +
+                 le16(quint16(m_entries.size())) + le32(length) + le32(start) + le16(0);
+        return true;
+    }
+    QString error() const { return {}; }
+    QByteArray bytes;
+
+private:
+    struct Entry {
+        QByteArray name;
+        quint32 crc, packed, size, offset;
+        quint16 method;
+    };
+    static QByteArray le16(quint16 v) {
+        QByteArray out;
+        out.append(char(v & 0xFF)).append(char(v >> 8));
+        return out;
+    }
+    static QByteArray le32(quint32 v) { return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16)); }
+    static QByteArray header(quint32 signature) { return le32(signature); }
+    QList<Entry> m_entries;
+};
+
+} // namespace
+
+bool ods(const Sheet& s, QByteArray& out, QString* error) {
+    const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+    const QString text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+    QByteArray content;
+    QXmlStreamWriter x(&content);
+    x.writeStartDocument();
+    x.writeNamespace(office, QStringLiteral("office"));
+    x.writeNamespace(table, QStringLiteral("table"));
+    x.writeNamespace(text, QStringLiteral("text"));
+    x.writeStartElement(office, QStringLiteral("document-content"));
+    x.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(office, QStringLiteral("body"));
+    x.writeStartElement(office, QStringLiteral("spreadsheet"));
+    x.writeStartElement(table, QStringLiteral("table"));
+    x.writeAttribute(table, QStringLiteral("name"), s.name.isEmpty() ? QStringLiteral("Data") : s.name);
+    const auto cell = [&](const QVariant& v, const QString& shown) {
+        x.writeStartElement(table, QStringLiteral("table-cell"));
+        if (isNumber(v)) {
+            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
+            x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
+        } else if (v.isValid() && !v.isNull()) {
+            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
+        }
+        if (v.isValid() && !v.isNull())
+            x.writeTextElement(text, QStringLiteral("p"), shown);
+        x.writeEndElement();
+    };
+    if (s.captions) {
+        x.writeStartElement(table, QStringLiteral("table-row"));
+        for (const QString& c : s.columns)
+            cell(c, c);
+        x.writeEndElement();
+    }
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        x.writeStartElement(table, QStringLiteral("table-row"));
+        for (int c = 0; c < s.columns.size(); ++c)
+            cell(s.value(r, c), s.text(r, c));
+        x.writeEndElement();
+    }
+    x.writeEndDocument();
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\">\n"
+        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+        "</manifest:manifest>\n";
+    // The media type comes first and unpacked, so that the file is recognised by its first bytes.
+    MemoryZip zip;
+    if (!zip.add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", true) ||
+        !zip.add("content.xml", content, false) || !zip.add("META-INF/manifest.xml", manifest, false) ||
+        !zip.finish()) {
+        if (error)
+            *error = zip.error();
+        return false;
+    }
+    out = zip.bytes;
+    return true;
+}
+
+bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook* book = workbook_new(path.constData());
+    if (!book) {
+        if (error)
+            *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
+        return false;
+    }
+    // Sheet names: at most 31 characters, none of []:*?/\ .
+    QString sheetName = s.name.isEmpty() ? QStringLiteral("Data") : s.name.left(31);
+    for (QChar& c : sheetName)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = u'_';
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
+    if (!sheet)
+        sheet = workbook_add_worksheet(book, nullptr);
+    lxw_row_t y = 0;
+    if (s.captions) {
+        for (int c = 0; c < s.columns.size(); ++c)
+            worksheet_write_string(sheet, y, lxw_col_t(c), s.columns[c].toUtf8().constData(), nullptr);
+        ++y;
+    }
+    bool ok = true;
+    for (int r = 0; r < s.rows && ok; ++r, ++y) {
+        if (!step(s, r)) {
+            ok = cancelled(error);
+            break;
+        }
+        for (int c = 0; c < s.columns.size(); ++c) {
+            const QVariant v = s.value(r, c);
+            if (isNumber(v))
+                worksheet_write_number(sheet, y, lxw_col_t(c), v.toDouble(), nullptr);
+            else if (v.isValid() && !v.isNull())
+                worksheet_write_string(sheet, y, lxw_col_t(c), s.text(r, c).toUtf8().constData(), nullptr);
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (ok && closed != LXW_NO_ERROR) {
+        if (error)
+            *error = QString::fromUtf8(lxw_strerror(closed));
+        return false;
+    }
+    // The library's zip writer does not report every failed write (a full disk): the file must end in the
+    // zip's end record, right after the central directory it names.
+    if (ok) {
+        QFile f(fileName);
+        const qint64 size = f.size();
+        QByteArray end;
+        if (f.open(QIODevice::ReadOnly) && size >= 22 && f.seek(size - 22))
+            end = f.read(22);
+        const auto le32 = [&end](int at) {
+            return quint32(quint8(end[at])) | quint32(quint8(end[at + 1])) << 8 |
+                   quint32(quint8(end[at + 2])) << 16 | quint32(quint8(end[at + 3])) << 24;
+        };
+        if (end.size() != 22 || !end.startsWith("PK\x05\x06") || qint64(le32(12)) + le32(16) != size - 22) {
+            if (error)
+                *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
+            return false;
+        }
+    }
+    return ok;
+}
+
+bool dbf(const Sheet& s, const QString& fileName, QString* error) {
+    const auto failed = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    enum class Type { Text, Number, Whole, Date };
+    const int count = int(s.columns.size());
+    // The type of a column is that of its values: a number column holds only numbers, a date column only
+    // dates; text columns are as wide as their longest value in the Windows code page (at most 254).
+    QList<Type> types(count, Type::Text);
+    QList<bool> seen(count, false);
+    QList<int> widths(count, 1);
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < count; ++c) {
+            const QVariant v = s.value(r, c);
+            if (!v.isValid() || v.isNull())
+                continue;
+            const Type t = isNumber(v) ? (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
+                                              ? Type::Number
+                                              : Type::Whole)
+                           : v.typeId() == QMetaType::QDate ? Type::Date
+                                                            : Type::Text;
+            if (!seen[c])
+                types[c] = t;
+            else if (types[c] != t)
+                types[c] = (types[c] == Type::Whole && t == Type::Number) ||
+                                   (types[c] == Type::Number && t == Type::Whole)
+                               ? Type::Number
+                               : Type::Text;
+            seen[c] = true;
+            widths[c] = std::min(254, std::max(widths[c], int(encodeAnsi(s.text(r, c)).size())));
+        }
+    DBFHandle h = DBFCreateEx(QFile::encodeName(fileName).constData(), "LDID/87");
+    if (!h)
+        return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+    std::unique_ptr<DBFInfo, decltype(&DBFClose)> file(h, DBFClose);
+    // Field names: at most 10 ASCII letters, digits or "_", unique.
+    QStringList names;
+    for (int c = 0; c < count; ++c) {
+        QString n =
+            identifier(s.columns[c],
+                       [](QChar ch) { return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'_'); })
+                .left(10)
+                .toUpper();
+        QString unique = n;
+        for (int k = 2; names.contains(unique); ++k)
+            unique = n.left(10 - int(QString::number(k).size())) + QString::number(k);
+        names << unique;
+        const QByteArray name = unique.toLatin1();
+        const int added = types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
+                          : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, 19, 0)
+                          : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
+                                                   : DBFAddField(h, name.constData(), FTString, widths[c], 0);
+        if (added < 0)
+            return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+    }
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        for (int c = 0; c < count; ++c) {
+            const QVariant v = s.value(r, c);
+            // A value wider than its field is cut (shapelib then answers 0), which is no reason to stop.
+            if (!v.isValid() || v.isNull()) {
+                DBFWriteNULLAttribute(h, r, c);
+            } else if (types[c] == Type::Number || types[c] == Type::Whole) {
+                DBFWriteDoubleAttribute(h, r, c, v.toDouble());
+            } else if (types[c] == Type::Date) {
+                // A date field takes its eight digits as they stand (the string writer would format a
+                // number).
+                QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                DBFWriteAttributeDirectly(h, r, c, digits.data());
+            } else {
+                DBFWriteStringAttribute(h, r, c, encodeAnsi(s.text(r, c)).left(254).constData());
+            }
+        }
+    }
+    // shapelib says nothing when a write fails (a full disk): the closed file must hold every record.
+    const qint64 expected = qint64(h->nHeaderLength) + qint64(h->nRecords) * h->nRecordLength;
+    file.reset();
+    if (QFileInfo(fileName).size() < expected)
+        return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+    return true;
+}
+
+} // namespace ExportWriters

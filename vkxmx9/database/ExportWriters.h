@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// The file formats of the export beside separated text, HTML and XML: each writes one table of typed cells.
+// Numbers stay numbers where the format has them (spreadsheets, dBase, SQL, SYLK, DIF); everything else is
+// written as the export specification formats it (dates, times, Booleans, decimal separator).
+namespace ExportWriters {
+
+struct Sheet {
+    QString name;        // the table's name (sheet, SQL table, LDIF unit)
+    QStringList columns; // captions of the written columns, in order
+    int rows = 0;
+    // The value of a cell: a number (double or integer), a date (QDate, for dBase date fields) or null
+    // (invalid) where the format keeps the type; text() for everything as the specification shows it.
+    std::function<QVariant(int row, int column)> value;
+    std::function<QString(int row, int column)> text;
+    bool captions = true; // a caption row (spreadsheets, SYLK, DIF, RTF, PDF)
+    // Called before each row; false cancels.
+    std::function<bool(int row)> step;
+};
+
+// Numbers of a cell as double / 64-bit integer, when the value is one.
+bool isNumber(const QVariant& v);
+
+// Byte formats, written whole in memory and then saved by the caller. False with *error on cancel.
+bool sql(const Sheet& sheet, QString& out, QString* error);
+bool sylk(const Sheet& sheet, QString& out, QString* error);
+bool dif(const Sheet& sheet, QString& out, QString* error);
+bool ldif(const Sheet& sheet, QByteArray& out, QString* error);
+bool rtf(const Sheet& sheet, QByteArray& out, QString* error);
+bool pdf(const Sheet& sheet, QByteArray& out, QString* error);
+bool ods(const Sheet& sheet, QByteArray& out, QString* error);
+
+// Formats that their library writes to a file name: fileName is a fresh file beside the target, renamed into
+// place by the caller.
+bool xlsx(const Sheet& sheet, const QString& fileName, QString* error);
+bool dbf(const Sheet& sheet, const QString& fileName, QString* error);
+
+} // namespace ExportWriters

@@ -1,0 +1,286 @@
+#include "MeasuredDataExport.h"
+#include "MemTable.h"
+
+#include "tests/DatabaseTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = ExportSpecification::Kind;
+
+// Two rows with what trips writers: separators, quotes and a backslash in text, text outside ASCII, a
+// negative fraction, empty cells of every type.
+void fillSample(MemTable& t) {
+    t.addField("Name", TFieldType::ftString, 40);
+    t.addField("Wert", TFieldType::ftFloat);
+    t.addField("Anzahl", TFieldType::ftInteger);
+    t.addField("Tag", TFieldType::ftDate);
+    t.addField("Aktiv", TFieldType::ftBoolean);
+    t.open();
+    t.appendRecord({QString::fromUtf8("M\xC3\xBCller; \"A\""), 1234.5, 7, QDate(2024, 3, 1), true});
+    t.appendRecord({QString::fromUtf8("Zo\xC3\xAB (x)\\"), -0.25, QVariant(), QVariant(), false});
+}
+
+// The columns chosen and put in another order; the user's own forms of dates and Booleans.
+ExportSpecification spec(Kind kind) {
+    ExportSpecification s;
+    s.kind = kind;
+    s.columns = {"Tag", "Name", "Wert", "Anzahl", "Aktiv"};
+    s.dateFormat = "dd/MM/yyyy";
+    s.trueText = "ja";
+    s.falseText = "nein";
+    return s;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class ExportFormatsTest : public ::testing::Test {
+protected:
+    QString written(const QString& suffix, const ExportSpecification& s) {
+        const QString file = dir.filePath("export." + suffix);
+        QString error;
+        EXPECT_TRUE(MeasuredDataExport::write(table, s, file, {}, &error)) << error.toStdString();
+        return file;
+    }
+    QString written(Kind kind) { return written(ExportSpecification::suffix(kind), spec(kind)); }
+    QString python(const char* kind, const QString& file) {
+        return run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", kind, file});
+    }
+    void SetUp() override { fillSample(table); }
+    QTemporaryDir dir;
+    MemTable table{"Werte"};
+};
+
+// The spreadsheets and dBase, read back by python's own readers: numbers stay numbers, empty cells are
+// empty, text keeps its characters, dates and Booleans have the chosen forms (dBase: a date field).
+TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
+    EXPECT_EQ(python("xlsx", written(Kind::Xlsx)), "sheet Werte\n"
+                                                   "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+                                                   "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
+                                                   "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("ods", written(Kind::Ods)), "sheet Werte\n"
+                                                 "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+                                                 "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7.0 | 'ja'\n"
+                                                 "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("dbf", written(Kind::Dbf)),
+              "fields [('TAG', 'D'), ('NAME', 'C'), ('WERT', 'N'), ('ANZAHL', 'N'), ('AKTIV', 'C')]\n"
+              "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
+              "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    // The OpenDocument file begins with its media type, unpacked, as readers recognise it.
+    EXPECT_EQ(dbtest::fileBytes(dir.filePath("export.ods")).mid(30, 8), "mimetype");
+    EXPECT_EQ(dbtest::fileBytes(dir.filePath("export.ods")).mid(38, 46),
+              "application/vnd.oasis.opendocument.spreadsheet");
+}
+
+// The SQL script runs in sqlite3 against a table of the same name: text quoted, numbers plain, null as NULL.
+TEST_F(ExportFormatsTest, SqlScriptRunsInSqlite) {
+    const QString db = dir.filePath("ziel.s3db");
+    dbtest::sqlite3(db, "CREATE TABLE Werte (Tag, Name, Wert, Anzahl, Aktiv)");
+    dbtest::sqlite3(db, ".read '" + written(Kind::Sql) + "'");
+    EXPECT_EQ(dbtest::sqlite3(db, "SELECT quote(Tag), quote(Name), quote(Wert), quote(Anzahl), quote(Aktiv) "
+                                  "FROM Werte ORDER BY rowid"),
+              "'01/03/2024'|'Müller; \"A\"'|1234.5|7|'ja'\n"
+              "NULL|'Zoë (x)\\'|-0.25|NULL|'nein'");
+}
+
+// The text formats, byte for byte where they are plain, parsed where they encode.
+TEST_F(ExportFormatsTest, PlainTextFormatsAreExact) {
+    const auto text = [&](Kind kind) { return QString::fromUtf8(dbtest::fileBytes(written(kind))); };
+    EXPECT_EQ(text(Kind::Sylk),
+              "ID;PMX9\r\n"
+              "C;Y1;X1;K\"Tag\"\r\nC;Y1;X2;K\"Name\"\r\nC;Y1;X3;K\"Wert\"\r\nC;Y1;X4;K\"Anzahl\"\r\n"
+              "C;Y1;X5;K\"Aktiv\"\r\n"
+              "C;Y2;X1;K\"01/03/2024\"\r\nC;Y2;X2;K\"Müller;; 'A'\"\r\nC;Y2;X3;K1234.5\r\nC;Y2;X4;K7\r\n"
+              "C;Y2;X5;K\"ja\"\r\n"
+              "C;Y3;X2;K\"Zoë (x)\\\"\r\nC;Y3;X3;K-0.25\r\nC;Y3;X5;K\"nein\"\r\n"
+              "E\r\n");
+    EXPECT_EQ(text(Kind::Dif),
+              "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\nDATA\r\n0,0\r\n"
+              "\"\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"Tag\"\r\n1,0\r\n\"Name\"\r\n1,0\r\n\"Wert\"\r\n1,0\r\n"
+              "\"Anzahl\"\r\n1,0\r\n\"Aktiv\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"01/03/2024\"\r\n1,0\r\n\"Müller; \"\"A\"\"\"\r\n0,1234.5\r\nV\r\n"
+              "0,7\r\nV\r\n1,0\r\n\"ja\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n1,0\r\n\"Zoë (x)\\\"\r\n0,-0.25\r\nV\r\n1,0\r\n\"\"\r\n"
+              "1,0\r\n\"nein\"\r\n"
+              "-1,0\r\nEOD\r\n");
+    // The clipboard: tab-separated lines as spreadsheets paste them, whatever separators the file formats
+    // use.
+    ExportSpecification clip = spec(Kind::Clipboard);
+    clip.fieldSeparator = ";";
+    EXPECT_EQ(MeasuredDataExport::clipboardText(table, clip).value_or("<failed>"),
+              "Tag\tName\tWert\tAnzahl\tAktiv\n"
+              "01/03/2024\tMüller; \"A\"\t1234,5\t7\tja\n"
+              "\tZoë (x)\\\t-0,25\t\tnein\n");
+    QString error;
+    EXPECT_FALSE(MeasuredDataExport::write(table, clip, dir.filePath("clip.txt"), {}, &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath("clip.txt")));
+}
+
+// LDIF: one entry a row, null values left out, values that are not safe strings in base64.
+TEST_F(ExportFormatsTest, LdifEntriesDecode) {
+    const QList<QByteArray> lines = dbtest::fileBytes(written(Kind::Ldif)).split('\n');
+    QList<QMap<QByteArray, QString>> entries;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("dn: "))
+            entries.append(QMap<QByteArray, QString>());
+        if (entries.isEmpty() || line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        ASSERT_GT(colon, 0) << line.toStdString();
+        entries.last()[line.left(colon)] =
+            line.mid(colon + 1).startsWith(':')
+                ? QString::fromUtf8(QByteArray::fromBase64(line.mid(colon + 3)))
+                : QString::fromUtf8(line.mid(colon + 2));
+    }
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].value("dn"), "cn=1,ou=Werte");
+    EXPECT_EQ(entries[0].value("Name"), "Müller; \"A\"");
+    EXPECT_EQ(entries[0].value("Wert"), "1234,5");
+    EXPECT_EQ(entries[0].value("Tag"), "01/03/2024");
+    EXPECT_EQ(entries[1].value("Name"), "Zoë (x)\\");
+    EXPECT_FALSE(entries[1].contains("Tag"));
+    EXPECT_FALSE(entries[1].contains("Anzahl"));
+    EXPECT_EQ(entries[1].value("Aktiv"), "nein");
+}
+
+// RTF: a table row per record with escaped text; PDF: the rows as lines, read back by pdftotext.
+TEST_F(ExportFormatsTest, RtfAndPdfHoldTheRows) {
+    const QByteArray rtf = dbtest::fileBytes(written(Kind::Rtf));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
+    EXPECT_EQ(rtf.count("\\row"), 3);
+    EXPECT_EQ(rtf.count("\\cell\n"), 15);
+    EXPECT_TRUE(rtf.contains("\\intbl M\\u252?ller; \"A\"\\cell")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\intbl Zo\\u235? (x)\\\\\\cell")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.endsWith("}\n"));
+
+    const QStringList pdf = run("pdftotext", {"-layout", written(Kind::Pdf), "-"}).split('\n');
+    ASSERT_EQ(pdf.size(), 3) << pdf.join('\n').toStdString();
+    EXPECT_EQ(pdf[0].simplified(), "Tag Name Wert Anzahl Aktiv");
+    EXPECT_EQ(pdf[1].simplified(), "01/03/2024 Müller; \"A\" 1234,5 7 ja");
+    EXPECT_EQ(pdf[2].simplified(), "Zoë (x)\\ -0,25 nein");
+}
+
+// The character sets of the text formats: Windows-1252 without mark, UTF-16 with its mark, UTF-8 with a mark
+// for text and CSV only; the HTML and XML files say which.
+TEST_F(ExportFormatsTest, CharacterSets) {
+    ExportSpecification s = spec(Kind::Csv);
+    s.columns = {"Name"};
+    s.captions = false;
+    s.encoding = "Windows-1252";
+    EXPECT_EQ(dbtest::fileBytes(written("csv", s)), "\"M\xFCller; \"\"A\"\"\"\r\nZo\xEB (x)\\\r\n");
+    s.encoding = "UTF-16";
+    const QByteArray utf16 = dbtest::fileBytes(written("csv", s));
+    EXPECT_TRUE(utf16.startsWith("\xFF\xFE"));
+    EXPECT_EQ(QStringDecoder(QStringDecoder::Utf16LE).decode(utf16.mid(2)),
+              QString::fromUtf8("\"M\xC3\xBCller; \"\"A\"\"\"\r\nZo\xC3\xAB (x)\\\r\n"));
+    s.kind = Kind::Xml;
+    s.encoding = "Windows-1252";
+    const QByteArray xml = dbtest::fileBytes(written("xml", s));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Name>Zo\xEB (x)\\</Name>")) << xml.toStdString();
+    s.kind = Kind::Html;
+    const QByteArray html = dbtest::fileBytes(written("html", s));
+    EXPECT_TRUE(html.contains("<meta charset=\"Windows-1252\">"));
+    EXPECT_TRUE(html.contains("<td>M\xFCller; &quot;A&quot;</td>")) << html.toStdString();
+    s.kind = Kind::Sql;
+    EXPECT_TRUE(dbtest::fileBytes(written("sql", s)).contains("('M\xFCller; \"A\"')"));
+}
+
+// A cancelled export of any kind leaves the old file as it was and nothing beside it.
+TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
+    for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Sql, Kind::Rtf, Kind::Pdf,
+                            Kind::Sylk, Kind::Dif, Kind::Ldif}) {
+        const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+        QString error;
+        EXPECT_FALSE(MeasuredDataExport::write(
+            table, spec(kind), file, [](int, int) { return false; }, &error))
+            << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(error, "Datenexport wurde vom Benutzer abgebrochen.");
+        EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        QFile::remove(file);
+    }
+}
+
+// A full disk (a file size limit in a child process) fails the export of every kind and leaves the old file
+// as it was, nothing beside it.
+TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
+    for (int i = 0; i < 3000; ++i)
+        table.appendRecord({QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i),
+                            i * 0.5, i, QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
+    for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Pdf}) {
+        const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{2 << 10, 2 << 10};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int failed = 0;
+            {
+                QString error;
+                failed = MeasuredDataExport::write(table, spec(kind), file, {}, &error) || error.isEmpty() ? 1 : 0;
+            }
+            _exit(failed ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        QFile::remove(file);
+    }
+}
+
+// Every kind and character set survives saving and loading a specification.
+TEST_F(ExportFormatsTest, SpecificationKeepsKindAndCharacterSet) {
+    for (int k = int(Kind::Text); k <= int(Kind::Ldif); ++k) {
+        ExportSpecification s = spec(Kind(k));
+        s.encoding = k % 2 ? "Windows-1252" : "UTF-16";
+        s.fieldSeparator = "|";
+        s.recordSeparator = "\n";
+        const QString file = dir.filePath("Vorgabe.EXP-Test");
+        ASSERT_TRUE(s.save(file));
+        const std::optional<ExportSpecification> back = ExportSpecification::load(file);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(int(back->kind), k);
+        EXPECT_EQ(back->encoding, s.encoding);
+        EXPECT_EQ(back->columns, s.columns);
+        EXPECT_EQ(back->fieldSeparator, "|");
+        EXPECT_EQ(back->recordSeparator, "\n");
+        EXPECT_EQ(back->trueText, "ja");
+    }
+}
+
+} // namespace

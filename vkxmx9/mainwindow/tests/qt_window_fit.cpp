@@ -1,0 +1,482 @@
+// Every window and dialog of the device menus, the data loggers' menu and the main window on a 1366×768
+// screen, in German and English: each opened through the program's own menu entries and buttons against the
+// family's simulated device, filled by its own read (or the read it starts itself), then saved as a PNG in
+// the build folder's "screenshots" folder. A window fails when it, or a button or label of it, lies outside
+// the screen, or when it cuts a text it shows (a read line, a column title). The windows a window opens in
+// turn (an item's editor, a new measurement) are opened through its buttons and checked the same way.
+#include "DeviceSimSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
+
+#include "AddressImportDialog.h"
+#include "FavouritesDialog.h"
+#include "GridSetupDialog.h"
+#include "ListExportDialog.h"
+#include "TfrmAuswahlPanel.h"
+#include "TfrmFirmendaten.h"
+#include "TfrmInfo.h"
+#include "TfrmKLVMenu.h"
+#include "TfrmProgrammeinstellungen.h"
+#include "TfrmQuendaKopfdaten.h"
+#include "TfrmRestTables.h"
+#include "TfrmSpaltenbeschriftung.h"
+#include "TfrmTest.h"
+#include "TfrmTestgase.h"
+#include "TfrmVortanInfo.h"
+#include "Tfrm_Kopfdaten.h"
+#include "Tfrm_QV2_programmieren.h"
+#include "Tfrm_QV3_Programmieren.h"
+#include "Tfrm_QV4_Menu.h"
+#include "Tfrm_QV4_ProgrammierteMessungen.h"
+#include "Tfrm_Sorik_Alarmschwellen.h"
+#include "Tfrm_Tollex_Kopfdaten.h"
+#include "Tfrm_Tollex_Menu2.h"
+#include "Tfrm_Tollex_Menue.h"
+#include "Tfrm_Tollex_ProgrammierteMessungen.h"
+#include "Tfrm_Vortan_Geraetesetup.h"
+
+#include "IniFile.h"
+#include "fake_ftdi.h"
+#include "qv2_logger.h"
+#include "qv_loggers.h"
+#include "tollex_settings.h"
+#include "vortan_setup.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <map>
+#include <optional>
+
+using devicesim::Simulated;
+using G = TVkxDeviceType_general;
+using legacy_sim::Family;
+using screentest::kScreen;
+
+namespace {
+
+// Shows each dialog the program runs, lets it fill itself (its read button, or the read it starts itself),
+// and notes what lies outside the screen or is cut; saves its picture.
+class WindowInspector {
+public:
+    // What fills a window of a class once it is shown; it may open further windows through their buttons.
+    using Fill = std::function<void(QDialog&)>;
+
+    explicit WindowInspector(QString prefix) : m_prefix(std::move(prefix)) {}
+
+    template <class D> void fillWith(std::function<void(D&)> fill) {
+        m_fill[QLatin1String(D::staticMetaObject.className())] = [fill](QDialog& d) {
+            fill(static_cast<D&>(d));
+        };
+    }
+    // What a window of a class is given before it is shown (the converters it will find).
+    template <class D> void prepareWith(std::function<void(D&)> prepare) {
+        m_prepare[QLatin1String(D::staticMetaObject.className())] = [prepare](QDialog& d) {
+            prepare(static_cast<D&>(d));
+        };
+    }
+    // A window filled by a click on its read button.
+    template <class D> void readWith(QPushButton* D::*button) {
+        fillWith<D>([button](D& d) { (d.*button)->click(); });
+    }
+
+    // The dialog's check, as the read-out user interface's modal run: it is shown, filled and closed again.
+    int inspect(QDialog& d) {
+        const QString name = QLatin1String(d.metaObject()->className());
+        seen << name;
+        if (const auto prepare = m_prepare.find(name); prepare != m_prepare.end())
+            prepare->second(d);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            problems << name + QStringLiteral(": not shown");
+        if (const auto fill = m_fill.find(name); fill != m_fill.end())
+            fill->second(d);
+        QCoreApplication::processEvents();
+        check(d, name);
+        d.hide();
+        return QDialog::Rejected;
+    }
+
+    // A modal window of the main window, opened by `open` (a menu entry, a button): filled, checked, closed.
+    template <class D> void opens(const std::function<void()>& open, std::function<void(D&)> fill = {}) {
+        const QString name = QLatin1String(D::staticMetaObject.className());
+        bool shown = false;
+        {
+            const uitest::OnModal<D> watch([&](D& d) {
+                shown = QTest::qWaitForWindowExposed(&d);
+                if (fill)
+                    fill(d);
+                QCoreApplication::processEvents();
+                check(d, name);
+                d.reject();
+            });
+            open();
+        }
+        if (!shown)
+            problems << name + QStringLiteral(": not shown");
+        seen << name;
+    }
+
+    void check(QWidget& window, const QString& name) {
+        for (const QString& o : screentest::outsideTheScreen(window) + screentest::cutTexts(window))
+            problems << name + QStringLiteral(": ") + o;
+        const int n = ++m_pictures[name];
+        const QString picture = m_prefix + u'_' + name + (n > 1 ? QStringLiteral("_%1").arg(n) : QString()) +
+                                u'_' + QString::fromLatin1(QTest::currentDataTag());
+        if (screentest::save(window, picture).isEmpty())
+            problems << name + QStringLiteral(": no picture");
+    }
+
+    QStringList seen;
+    QStringList problems;
+
+private:
+    QString m_prefix;
+    std::map<QString, Fill> m_fill;
+    std::map<QString, Fill> m_prepare;
+    std::map<QString, int> m_pictures;
+};
+
+// Whether the read a window starts by itself a moment after it is shown has run: its single-shot timers are
+// done (the read runs in the timer's call, so it has ended when the call has).
+bool ownReadDone(const QDialog& d) {
+    for (const QTimer* t : d.findChildren<QTimer*>())
+        if (t->isSingleShot() && t->isActive())
+            return false;
+    return true;
+}
+
+// Waits for the read a window starts by itself.
+template <class D> std::function<void(D&)> ownRead(std::function<void(D&)> then = {}) {
+    return [then](D& d) {
+        QTRY_VERIFY_WITH_TIMEOUT(ownReadDone(d), 60000);
+        if (then)
+            then(d);
+    };
+}
+
+// Double-clicks a list's line.
+void doubleClickRow(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    list->setCurrentItem(item);
+    emit list->itemDoubleClicked(item);
+}
+
+// A family's device frame on the screen, in the language of the test row, against the simulated device.
+struct FamilyOnScreen {
+    FamilyOnScreen(Family device, const char* section, G family, const devicesim::MemoryLoader& load = {})
+        : sim(device, QLatin1String(section), load), inspector(QString::fromLatin1(section).toLower()) {
+        QFETCH(int, language);
+        ProgramUnderTest& p = *sim.program;
+        p.window->ChangeLanguage(language);
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        frame = sim.frame(family);
+        sim.readoutUi.dialogAction = [this](QDialog& d) { return inspector.inspect(d); };
+    }
+    ~FamilyOnScreen() { sim.program->window->ChangeLanguage(1); }
+
+    // Chooses the device-menu entries one after the other.
+    void choose(std::initializer_list<const char*> entries) {
+        QVERIFY(frame);
+        for (const char* entry : entries)
+            Simulated::choose(frame, entry);
+    }
+
+    Simulated sim;
+    WindowInspector inspector;
+    TFrame_all* frame = nullptr;
+};
+
+#define EXPECT_FITS(f, expected)                                                                             \
+    do {                                                                                                     \
+        QCOMPARE((f).inspector.problems.join(u'\n'), QString());                                             \
+        QCOMPARE((f).inspector.seen.join(u' '), QStringList(expected).join(u' '));                           \
+        QCOMPARE((f).sim.readoutUi.errors, QStringList());                                                   \
+    } while (false)
+
+// The family's device with an information text of several lines.
+devicesim::MemoryLoader withInfoText(Family family) {
+    return [family](legacy_sim::LegacyDevice& d) {
+        // A Vortan with the settings of its set-up.
+        if (family == Family::Vortan)
+            legacy_sim::loadVortanSetup(d, legacy_sim::vortanMethane());
+        else
+            legacy_sim::loadFamily(d, family);
+        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress,
+                  std::string("Service Nord\r\nTel. 0123 456789\r\nNaechste Wartung 05/2027\0", 57));
+    };
+}
+
+// The information text the window reads by itself.
+void vortanInfoRead(TfrmVortanInfo& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
+    QVERIFY(!w.Memo1->toPlainText().isEmpty());
+}
+
+} // namespace
+
+class WindowFitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kScreen); }
+
+    // The KLV's head data, menu items and settings; the Zimba's and the Mirva's settings.
+    void klvZimbaMirva_data() { languages(); }
+    void klvZimbaMirva() {
+        {
+            FamilyOnScreen f(Family::KLV, "KLV", G::dtKLV);
+            f.inspector.readWith<Tfrm_Kopfdaten>(&Tfrm_Kopfdaten::Button1);
+            f.inspector.readWith<TfrmKLVMenu>(&TfrmKLVMenu::Button1);
+            f.choose({"N11", "KLVMenpunktefreigebensperren1", "Einstellungen1"});
+            EXPECT_FITS(f, (QStringList{"Tfrm_Kopfdaten", "TfrmKLVMenu", "Tfrm_Settings"}));
+        }
+        for (const auto& [device, section, family] :
+             {std::tuple{Family::Zimba, "ZIMBAHANDY", G::dtZIMBA_handy},
+              std::tuple{Family::Mirva2, "MIRVA", G::dtMIRVA_ETHAN_TEST}}) {
+            FamilyOnScreen f(device, section, family);
+            f.choose({"Einstellungen1"});
+            EXPECT_FITS(f, QStringList{"Tfrm_Settings"});
+        }
+    }
+
+    // Both Tollex generations: the device menu with an item's editor, the head data, the programmed
+    // measurements with a new one's editor.
+    void tollex_data() { languages(); }
+    void tollex() {
+        {
+            FamilyOnScreen f(Family::Tollex1, "TOLLEX", G::dtTOLLEX);
+            f.inspector.fillWith<Tfrm_Tollex_Menue>(ownRead<Tfrm_Tollex_Menue>([](Tfrm_Tollex_Menue& w) {
+                QVERIFY(w.ListBox1->count() > 3);
+                doubleClickRow(w.ListBox1, 2); // item 3 may be edited
+            }));
+            f.inspector.readWith<Tfrm_Tollex_Kopfdaten>(&Tfrm_Tollex_Kopfdaten::BitBtn1);
+            f.inspector.fillWith<Tfrm_Tollex_ProgrammierteMessungen>(
+                ownRead<Tfrm_Tollex_ProgrammierteMessungen>([](auto& w) { w.BitBtn3->click(); }));
+            f.choose({"erstelleMen1", "N11", "programmierteMessungen1"});
+            EXPECT_FITS(f, (QStringList{"Tfrm_Tollex_Menue", "Tfrm_Tollex_MenuePunkt",
+                                        "Tfrm_Tollex_Kopfdaten", "Tfrm_Tollex_ProgrammierteMessungen",
+                                        "Tfrm_Tollex_EinzelneProgrammierteMessung"}));
+            // The read lines are shown whole.
+            QVERIFY(f.inspector.problems.isEmpty());
+        }
+        {
+            // A device with its menus, head data and programmed measurements.
+            FamilyOnScreen f(Family::Tollex2, "TOLLEX", G::dtTOLLEX, [](legacy_sim::LegacyDevice& d) {
+                legacy_sim::loadTollexSettingsDevice(d, Family::Tollex2);
+            });
+            f.inspector.fillWith<Tfrm_Tollex_Menu2>([&f](Tfrm_Tollex_Menu2& w) {
+                w.Button1->click();
+                QVERIFY2(w.AktMenu.recordCount() > 0, qPrintable(f.sim.readoutUi.messages.join(u'|')));
+                // The window's own buttons stay on the screen with the menus read.
+                QVERIFY(w.Button2->isEnabled());
+            });
+            f.inspector.readWith<Tfrm_Kopfdaten>(&Tfrm_Kopfdaten::Button1);
+            f.inspector.fillWith<Tfrm_Tollex_ProgrammierteMessungen>(
+                ownRead<Tfrm_Tollex_ProgrammierteMessungen>());
+            f.choose({"erstelleMen1", "N11", "programmierteMessungen1", "Einstellungen1"});
+            EXPECT_FITS(f, (QStringList{"Tfrm_Tollex_Menu2", "Tfrm_Kopfdaten",
+                                        "Tfrm_Tollex_ProgrammierteMessungen", "Tfrm_Settings"}));
+        }
+    }
+
+    // The Quenda's head data of both generations, the Sorik's head data and thresholds.
+    void quendaSorik_data() { languages(); }
+    void quendaSorik() {
+        {
+            FamilyOnScreen f(Family::Quenda1, "QUENDA", G::dtQUENDA);
+            f.inspector.readWith<TfrmQuendaKopfdaten>(&TfrmQuendaKopfdaten::BitBtn1);
+            f.choose({"N11", "Einstellungen1"});
+            EXPECT_FITS(f, (QStringList{"TfrmQuendaKopfdaten", "Tfrm_Settings"}));
+        }
+        {
+            FamilyOnScreen f(Family::Quenda2, "QUENDA", G::dtQUENDA);
+            f.inspector.readWith<Tfrm_Kopfdaten>(&Tfrm_Kopfdaten::Button1);
+            f.choose({"N11"});
+            EXPECT_FITS(f, QStringList{"Tfrm_Kopfdaten"});
+        }
+        {
+            FamilyOnScreen f(Family::Sorik, "SORIK", G::dtSORIK);
+            f.inspector.readWith<Tfrm_Sorik_Kopfdaten>(&Tfrm_Sorik_Kopfdaten::BitBtn1);
+            f.inspector.fillWith<Tfrm_Sorik_Alarmschwellen>(ownRead<Tfrm_Sorik_Alarmschwellen>());
+            f.choose({"N11", "Alarmschwellen_Sorik", "Einstellungen1"});
+            EXPECT_FITS(f,
+                        (QStringList{"Tfrm_Sorik_Kopfdaten", "Tfrm_Sorik_Alarmschwellen", "Tfrm_Settings"}));
+        }
+    }
+
+    // The Vortan's information text, its set-up after the read it starts itself (a sensor chosen, then the
+    // service view and the set-up table), the test gases; the Pelkin's information text.
+    void vortanPelkin_data() { languages(); }
+    void vortanPelkin() {
+        {
+            FamilyOnScreen f(Family::Vortan, "VORTAN", G::dtVORTAN, withInfoText(Family::Vortan));
+            f.inspector.fillWith<TfrmVortanInfo>(vortanInfoRead);
+            f.inspector.fillWith<Tfrm_Vortan_Geraetesetup>([&f](Tfrm_Vortan_Geraetesetup& w) {
+                QTRY_VERIFY_WITH_TIMEOUT(!w.startTimer.isActive() && w.gridModel->rowCount() > 0, 60000);
+                // The first sensor the current menu item may set.
+                QPushButton* sensor = nullptr;
+                for (int k = 1; k <= 9 && !sensor; ++k)
+                    if (w.Sensor[k]->isVisible() && w.Sensor[k]->isEnabled())
+                        sensor = w.Sensor[k];
+                QVERIFY(sensor);
+                sensor->click();
+                QVERIFY(w.SensorPanel->isVisible());
+                f.inspector.check(w, QStringLiteral("Tfrm_Vortan_Geraetesetup"));
+                // The service view widens the window.
+                QTest::mouseDClick(w.SensorCaption, Qt::LeftButton);
+                QVERIFY(w.InfoGroup->isVisible());
+                const QModelIndex first = w.gridModel->index(0, 0);
+                QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                                   w.DBGrid1->visualRect(first).center());
+            });
+            f.choose({"VortanInfotext1", "Alarmschwellen_Vortan", "estgaseMischgase1", "Einstellungen1"});
+            EXPECT_FITS(f, (QStringList{"TfrmVortanInfo", "Tfrm_Vortan_Geraetesetup", "TfrmTest",
+                                        "TfrmTestgase", "Tfrm_Settings"}));
+        }
+        {
+            FamilyOnScreen f(Family::Pelkin, "PELKIN", G::dtPELKIN, withInfoText(Family::Pelkin));
+            f.inspector.fillWith<TfrmVortanInfo>(vortanInfoRead);
+            f.choose({"PelkinInfotext1", "Einstellungen1"});
+            EXPECT_FITS(f, (QStringList{"TfrmVortanInfo", "Tfrm_Settings"}));
+        }
+    }
+
+    // The data loggers' windows: the QV4 menu read from a QV4 behind a USB converter, the programming windows
+    // of the QV4, the QV2a/QV3 (after reading a QV2a) and the QV2 (after reading it), with their editors of
+    // a new measurement and a weekly one; the settings.
+    void loggers_data() { languages(); }
+    void loggers() {
+        legacy_sim::LegacyDevice qv4;
+        const auto qv4State = legacy_sim::loadQv4Logger(qv4, "QV400001", legacy_sim::qv4SampleMenus());
+        auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
+        ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &qv4});
+        const auto qv2a = [](legacy_sim::LegacyDevice& d) {
+            legacy_sim::QvLogger l;
+            l.serial = "QV2A0001";
+            legacy_sim::QvMeasurement m;
+            m.samples = {10, 20, 30};
+            l.measurements = {m};
+            legacy_sim::loadQvLogger(d, l);
+        };
+        {
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2a);
+            f.inspector.prepareWith<Tfrm_QV4_Menu>(
+                [ftdi](Tfrm_QV4_Menu& w) { w.IrPort1.setFtdiBackend(ftdi); });
+            f.inspector.fillWith<Tfrm_QV4_Menu>(ownRead<Tfrm_QV4_Menu>(
+                [](Tfrm_QV4_Menu& w) { QVERIFY(w.DBGrid1->model()->rowCount() > 0); }));
+            f.inspector.prepareWith<Tfrm_QV4_ProgrammierteMessungen>(
+                [ftdi](Tfrm_QV4_ProgrammierteMessungen& w) { w.IrPort1.setFtdiBackend(ftdi); });
+            f.inspector.fillWith<Tfrm_QV4_ProgrammierteMessungen>(
+                [](Tfrm_QV4_ProgrammierteMessungen& w) { w.BitBtn3->click(); });
+            f.inspector.fillWith<Tfrm_QV3_Programmieren>([](Tfrm_QV3_Programmieren& w) {
+                w.Button2->click();
+                w.BitBtn1->click();
+                w.BitBtn5->click();
+            });
+            f.choose({"QV4Men1", "Einstellungen1"});
+            loggerEntry(f.frame, "ProgrammiereQV41");
+            loggerEntry(f.frame, "ProgrammiereQV2aQV31");
+            EXPECT_FITS(f, (QStringList{"Tfrm_QV4_Menu", "Tfrm_Settings", "Tfrm_QV4_ProgrammierteMessungen",
+                                        "Tfrm_QV4_EinzelneProgrammierteMessung", "Tfrm_QV3_Programmieren",
+                                        "Tfrm_QV3_NeueMessung", "TFrm_QV3_Wochenmessung"}));
+        }
+        {
+            // The QV2 speaks its own protocol on the loggers' port.
+            legacy_sim::Qv2Logger qv2;
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            f.inspector.fillWith<Tfrm_QV2_programmieren>([](Tfrm_QV2_programmieren& w) {
+                w.Button1->click();
+                w.BitBtn1->click();
+                w.BitBtn5->click();
+            });
+            loggerEntry(f.frame, "ProgrammiereQV21");
+            EXPECT_FITS(
+                f, (QStringList{"Tfrm_QV2_programmieren", "Tfrm_QV2_Messzeiten", "TFrm_QV3_Wochenmessung"}));
+        }
+    }
+
+    // The main window's dialogs through its menus and the device frame's buttons, with a stored measurement:
+    // company data, tables, favourites, list export, address import, the address picker, the grid's column
+    // set-up and captions, the data table, the program settings and the information.
+    void mainWindow_data() { languages(); }
+    void mainWindow() {
+        QFETCH(int, language);
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        p.window->ChangeLanguage(language);
+        p.addMeasurement(QStringLiteral("Vortan"), QStringLiteral("4711"));
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        p.click(G::dtVORTAN);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+
+        WindowInspector inspector(QStringLiteral("main"));
+        inspector.opens<TfrmFirmendaten>([&] { p.window->Firmendaten1->trigger(); });
+        inspector.opens<TfrmRestTables>([&] { p.window->RestTables1->trigger(); });
+        QAction* favourites = nullptr;
+        for (QAction* a : p.window->findChildren<QAction*>())
+            if (a->text() ==
+                (language == 1 ? QStringLiteral("Favoriten bearbeiten") : QStringLiteral("Edit favourites")))
+                favourites = a;
+        QVERIFY(favourites);
+        inspector.opens<FavouritesDialog>([&] { favourites->trigger(); });
+        p.click(G::dtVORTAN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        inspector.opens<ListExportDialog>([&] { p.window->Listeexportieren1->trigger(); });
+        inspector.opens<AddressImportDialog>([&] { p.window->Adressimport1->trigger(); });
+        inspector.opens<TfrmAuswahlPanel>([&] { frame->Button1->click(); });
+        inspector.opens<TfrmVKXGridSetup>([&] { frame->abellenEinstellungen1->trigger(); });
+        inspector.opens<TfrmSpaltenbeschriftung>([&] { frame->Feldbeschriftungndern1->trigger(); });
+        inspector.opens<TfrmTest>(
+            [&] { QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier); });
+        inspector.opens<TfrmInfo>([&] { p.window->Info1->trigger(); });
+        inspector.opens<TfrmProgrammeinstellungen>([&] { p.window->F->trigger(); });
+        QCOMPARE(inspector.problems.join(u'\n'), QString());
+        QCOMPARE(inspector.seen.join(u' '),
+                 QStringLiteral(
+                     "TfrmFirmendaten TfrmRestTables FavouritesDialog ListExportDialog AddressImportDialog "
+                     "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
+                     "TfrmProgrammeinstellungen"));
+        p.window->ChangeLanguage(1);
+    }
+
+private:
+    // Chooses an entry of the data loggers' read-out menu.
+    static void loggerEntry(TFrame_all* frame, const char* entry) {
+        QVERIFY(frame);
+        frame->SpeedButton2->click();
+        QAction* a = frame->PopupMenu2->findChild<QAction*>(QLatin1String(entry));
+        QVERIFY2(a, entry);
+        frame->PopupMenu2->hide();
+        a->trigger();
+    }
+
+    static void languages() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("de") << 1;
+        QTest::newRow("en") << 3;
+    }
+};
+
+int main(int argc, char** argv) {
+    return screentest::runOnScreen<WindowFitTest>(argc, argv);
+}
+
+#include "qt_window_fit.moc"
