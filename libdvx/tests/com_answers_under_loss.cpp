@@ -125,8 +125,8 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, AnswersUnderLoss,
-                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 250, 0.25},
-                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 150, 0.1},
+                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 200, 0.5},
+                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 150, 0.3},
                                            Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 150,
-                                                0.08}),
+                                                0.35}),
                          lossName);

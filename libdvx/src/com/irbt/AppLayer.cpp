@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 namespace dvx::com::irbt {
 
@@ -201,12 +202,16 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     if (answersOf(frame.getCommand()) != Answers::IDENTITY && otherAnswersOwed()) {
         // An earlier answer may still come and could not be told from this request's: the device answers an
         // identity request only after it, so everything before the identity's answer is known to be earlier.
-        // An identity with the bytes of the message delivered last may be the device's copy of that one,
-        // which settles nothing: after an identity the device is first asked for the root folder's entry, so
-        // that the identity that follows stands apart from the message before it.
-        for (int round = 0; round < 3 && otherAnswersOwed() && !closed && !linkFailed; ++round) {
+        // Identities the device may still repeat settle nothing; each further identity request uses up one of
+        // those repeats, so a few rounds always get there unless the link fails them.
+        int failedRounds = 0;
+        for (int round = 0;
+             round < SETTLE_ROUNDS && failedRounds < 3 && otherAnswersOwed() && !closed && !linkFailed;
+             ++round) {
             DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
-            exchange(lastDeliveredIdentity ? AppFrame("fs", "/") : AppFrame("id"), lock);
+            if (!exchange(AppFrame("id"), lock)) {
+                ++failedRounds;
+            }
         }
         if (otherAnswersOwed() || closed || linkFailed) {
             DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ] [ earlier answers unsettled ]";
@@ -391,7 +396,11 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
-    lastDeliveredIdentity = isIdentity(*message);
+    const bool identity = isIdentity(*message);
+    const bool afterIdentity = std::exchange(lastDeliveredIdentity, identity);
+    if (!identity) {
+        identityCopiesLeft = 0; // the device repeats a message only before it sends the next one
+    }
     if (possibleRemainder) {
         // Perhaps the rest of a message whose beginning was lost: no answer to anything.
         possibleRemainder = false;
@@ -400,9 +409,22 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         resumeWaiting();
         return;
     }
+    if (possibleRepeat && identity && afterIdentity && identityCopiesLeft == 0) {
+        // The device has sent the previous identity as often as it ever repeats a message: this one answers
+        // a later identity request and is accounted for like any new message.
+        possibleRepeat = false;
+        if (exchangeState == SENT) {
+            answerBegan = boost::chrono::steady_clock::now();
+            beganWhileWaiting = true;
+            setState(RECEIVING);
+        }
+    }
     if (possibleRepeat) {
         possibleRepeat = false;
-        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+        if (identity && afterIdentity) {
+            --identityCopiesLeft;
+        }
+        if (exchangeState == SENT && askingIdentity && !probing && identity) {
             // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
             answer = std::move(message);
@@ -423,6 +445,9 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     }
     const bool ours = accountFor(*message) && exchangeState == RECEIVING;
     beganWhileWaiting = false;
+    if (identity) {
+        identityCopiesLeft = DEVICE_REPEATS;
+    }
     if (ours) {
         answer = std::move(message);
         setState(RECEIVED);

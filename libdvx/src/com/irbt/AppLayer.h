@@ -29,6 +29,10 @@ public:
     static constexpr long RECONNECT_PAUSE_MS = 100;
     // The shortest time in which the device gives up a message whose frames never arrive.
     static constexpr long PEER_GIVE_UP_MS = NetSender::PEER_GIVE_UP_MS;
+    // How often the device sends a message again when our acknowledge of it is lost (its default retry).
+    static constexpr int DEVICE_REPEATS = 2;
+    // Identity requests at most sent before a command while earlier answers may still come.
+    static constexpr int SETTLE_ROUNDS = 2 * DEVICE_REPEATS + 2;
 
     AppLayer(DeviceComCallback* callback, NetSender* sender);
     // Stops the supervisor if the owner has not done so.
@@ -145,6 +149,8 @@ private:
     bool probing = false;
     bool probeSending = false;          // that identity request is still being transmitted
     bool lastDeliveredIdentity = false; // the message the net layer delivered last was an identity
+    // Copies of the identity delivered last that the device may still send (none after any other message).
+    int identityCopiesLeft = 0;
     bool beganWhileWaiting =
         false; // the message being received began while the request waited for its answer
     boost::chrono::steady_clock::time_point answerBegan;
