@@ -253,16 +253,6 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(info.ButtonLesen->isEnabled());
 
-    // An area without its end mark: the box stays empty and the window says that the device holds no text.
-    methane.with([](legacy_sim::LegacyDevice& d) {
-        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress, std::string(2000, '\xFF'));
-        return 0;
-    });
-    info.ButtonLesen->click();
-    EXPECT_EQ(rui.messages, QStringList());
-    EXPECT_EQ(info.Memo1->toPlainText(), QString());
-    EXPECT_EQ(info.StatusLabel->text(), QStringLiteral("Das Gerät enthält keinen Infotext."));
-
     info.Memo1->setPlainText(QStringLiteral("Größe €"));
     info.ButtonSchreiben->click();
     EXPECT_EQ(rui.messages, QStringList{QStringLiteral("Infotext in das Gerät geschrieben.")});
@@ -279,6 +269,16 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
                                   "e \x80\0\0",
                                   9) +
                           std::string(1, 'Z'));
+
+    // An area without its end mark: the box stays empty and the window says that the device holds no text.
+    methane.with([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress, std::string(2000, '\xFF'));
+        return 0;
+    });
+    info.ButtonLesen->click();
+    EXPECT_EQ(rui.messages, QStringList());
+    EXPECT_EQ(info.Memo1->toPlainText(), QString());
+    EXPECT_EQ(info.StatusLabel->text(), QStringLiteral("Das Gerät enthält keinen Infotext."));
 
     // Too long after conversion: nothing is sent.
     const int writes = methane.requestsOf(21);

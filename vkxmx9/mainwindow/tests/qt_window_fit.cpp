@@ -60,6 +60,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
@@ -235,6 +236,8 @@ devicesim::MemoryLoader withInfoText(Family family) {
 void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
     QVERIFY(!w.Memo1->toPlainText().isEmpty());
+    // The window says what the read gave, in the language shown.
+    QVERIFY(w.StatusLabel->text().contains(QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
 }
 
 } // namespace
