@@ -685,7 +685,8 @@ TEST_P(WholeDatabaseTest, LegacyExchangeArchiveThroughTheConverter) {
     // unknown kind of file, a run that could not go on, a table not converted) come after its own message
     // that said what failed and why: the program adds none. Any other end is reported by the program.
     for (const int code : {1, 2, 3}) {
-        files->converterProgram = writeScript(settings() + "/converter.sh", "exit " + QString::number(code) + "\n");
+        files->converterProgram =
+            writeScript(settings() + "/converter.sh", "exit " + QString::number(code) + "\n");
         ui.messages.clear();
         EXPECT_FALSE(exchange->ImportiereMessungen(fixtures + "/Export.VJK", ExchangeFiles::LegacyArchive));
         EXPECT_EQ(ui.messages, QStringList()) << code;

@@ -17,8 +17,8 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -230,11 +230,11 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QString shown = info.StatusLabel->text() +
-                              (QGuiApplication::overrideCursor() &&
-                                       QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor
-                                   ? QStringLiteral(" (busy)")
-                                   : QString());
+        const QString shown =
+            info.StatusLabel->text() +
+            (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor
+                 ? QStringLiteral(" (busy)")
+                 : QString());
         if (during.isEmpty() || during.last() != shown)
             during << shown;
         if (progress.isEmpty() || progress.last() != info.ProgressBar1->value())

@@ -81,7 +81,8 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     } else {
         const auto encoded = vortan::encodeInfoText(Memo1->toPlainText());
         if (!encoded) {
-            report(tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes), true);
+            report(tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes),
+                   true);
             return;
         }
         bytes = *encoded;

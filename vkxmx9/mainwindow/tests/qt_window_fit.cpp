@@ -22,8 +22,8 @@
 #include "TfrmCheckADWert.h"
 #include "TfrmFirmendaten.h"
 #include "TfrmInfo.h"
-#include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmKLVMenu.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmOLE.h"
 #include "TfrmProgrammeinstellungen.h"
 #include "TfrmQuendaKopfdaten.h"
@@ -63,8 +63,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -237,7 +237,8 @@ void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
     QVERIFY(!w.Memo1->toPlainText().isEmpty());
     // The window says what the read gave, in the language shown.
-    QVERIFY(w.StatusLabel->text().contains(QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
+    QVERIFY(w.StatusLabel->text().contains(
+        QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
 }
 
 } // namespace
@@ -347,10 +348,11 @@ private slots:
             QTemporaryDir plainDir;
             const QString plain = plainDir.filePath(QStringLiteral("sensoren.ini"));
             QVERIFY(sorikfile::writePlainDefinitions(plain));
-            QCOMPARE(sorikfile::runTool(QStringLiteral("scramble"), plain,
-                                        QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("SENSOR.DAT")))
-                         .first,
-                     0);
+            QCOMPARE(
+                sorikfile::runTool(QStringLiteral("scramble"), plain,
+                                   QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("SENSOR.DAT")))
+                    .first,
+                0);
             f.inspector.readWith<Tfrm_Sorik_Kopfdaten>(&Tfrm_Sorik_Kopfdaten::BitBtn1);
             f.inspector.fillWith<Tfrm_Sorik_Alarmschwellen>(ownRead<Tfrm_Sorik_Alarmschwellen>());
             // The adjustment has set the device up and shows its serial number.
@@ -381,8 +383,9 @@ private slots:
             FamilyOnScreen f(Family::Vortan, "VORTAN", G::dtVORTAN, withInfoText(Family::Vortan));
             // A test-gas set for the ppm sensor, and the sensor's and the pump's answers to it.
             QSqlQuery q(f.sim.program->dm->UniConnection1());
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO TestGases (Name, Concentration9, Tolerance_Value_min9, "
-                                          "Tolerance_Value_max9) VALUES ('Prüfgas K', 10, 9, 11)")));
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO TestGases (Name, Concentration9, Tolerance_Value_min9, "
+                                      "Tolerance_Value_max9) VALUES ('Prüfgas K', 10, 9, 11)")));
             f.sim.pty.withDevice([&f](legacy_sim::LegacyDevice&) {
                 f.sim.state->gasResponse[2] = legacy_sim::CommandState::GasResponse{0, 10, 2};
                 f.sim.state->adValues[2] = 1000;
@@ -393,11 +396,11 @@ private slots:
             // window says "Test", and looks at the window and at its AD check.
             auto* clock = new VirtualRunClock;
             bool calibrationSeen = false;
-            f.inspector.prepareWith<Tfrm_Vortan_Geraetesetup>([clock](Tfrm_Vortan_Geraetesetup& w) {
-                w.calibrationClock.reset(clock);
-            });
+            f.inspector.prepareWith<Tfrm_Vortan_Geraetesetup>(
+                [clock](Tfrm_Vortan_Geraetesetup& w) { w.calibrationClock.reset(clock); });
             f.inspector.fillWith<TfrmVortanInfo>(vortanInfoRead);
-            f.inspector.fillWith<Tfrm_Vortan_Geraetesetup>([&f, clock, &calibrationSeen](Tfrm_Vortan_Geraetesetup& w) {
+            f.inspector.fillWith<Tfrm_Vortan_Geraetesetup>([&f, clock,
+                                                            &calibrationSeen](Tfrm_Vortan_Geraetesetup& w) {
                 QTRY_VERIFY_WITH_TIMEOUT(!w.startTimer.isActive() && w.gridModel->rowCount() > 0, 60000);
                 // The first sensor the current menu item may set.
                 QPushButton* sensor = nullptr;
@@ -433,7 +436,8 @@ private slots:
                     }
                     for (QWidget* top : QApplication::topLevelWidgets())
                         if (auto* check = qobject_cast<TfrmCheckADWert*>(top);
-                            check && check->isVisible() && !f.inspector.seen.contains(QLatin1String("TfrmCheckADWert"))) {
+                            check && check->isVisible() &&
+                            !f.inspector.seen.contains(QLatin1String("TfrmCheckADWert"))) {
                             f.inspector.seen << QStringLiteral("TfrmCheckADWert");
                             f.inspector.check(*check, QStringLiteral("TfrmCheckADWert"));
                         }
@@ -525,8 +529,8 @@ private slots:
         }
     }
 
-    // Every family's read-out window (but the Sorik's, whose dialogs the screenshot test opens) after its read
-    // from the simulator, with its column titles, and the dialogs it opens: the read-out settings, the
+    // Every family's read-out window (but the Sorik's, whose dialogs the screenshot test opens) after its
+    // read from the simulator, with its column titles, and the dialogs it opens: the read-out settings, the
     // address picker of "Speichern" and the column set-up of the grid's context menu.
     void readouts_data() { languages(); }
     void readouts() {
@@ -553,7 +557,8 @@ private slots:
             {Family::Vortan, "VORTAN", G::dtVORTAN, {}, nullptr},
             {Family::Pelkin, "PELKIN", G::dtPELKIN, {}, nullptr},
             {Family::KLV, "KLV", G::dtKLV,
-             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::klvDevice(3)); }, nullptr},
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::klvDevice(3)); },
+             nullptr},
             {Family::Zimba, "ZIMBAHANDY", G::dtZIMBA_handy,
              [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::zimbaDevice(1)); },
              nullptr},
