@@ -186,10 +186,18 @@ void doubleClickRow(QListWidget* list, int row) {
     emit list->itemDoubleClicked(item);
 }
 
+// The first part of a window's picture name: the family's section, and the device when the section holds
+// several (the Tollex editions, the Quenda generations).
+QString pictureName(Family device, const char* section) {
+    const QString name = QString::fromLatin1(section).toLower();
+    const QString family = QString::fromLatin1(legacy_sim::familyName(device)).toLower();
+    return family == name ? name : name + u'_' + family;
+}
+
 // A family's device frame on the screen, in the language of the test row, against the simulated device.
 struct FamilyOnScreen {
     FamilyOnScreen(Family device, const char* section, G family, const devicesim::MemoryLoader& load = {})
-        : sim(device, QLatin1String(section), load), inspector(QString::fromLatin1(section).toLower()) {
+        : sim(device, QLatin1String(section), load), inspector(pictureName(device, section)) {
         QFETCH(int, language);
         ProgramUnderTest& p = *sim.program;
         p.window->ChangeLanguage(language);
