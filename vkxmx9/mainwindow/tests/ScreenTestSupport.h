@@ -10,10 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QScreen>
-#include <QStyle>
+#include <QScrollBar>
 #include <QSize>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
