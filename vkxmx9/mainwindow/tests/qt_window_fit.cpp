@@ -240,6 +240,16 @@ devicesim::MemoryLoader withInfoText(Family family) {
     };
 }
 
+// A QV2a logger with one measurement of three samples.
+void qv2aLogger(legacy_sim::LegacyDevice& d) {
+    legacy_sim::QvLogger l;
+    l.serial = "QV2A0001";
+    legacy_sim::QvMeasurement m;
+    m.samples = {10, 20, 30};
+    l.measurements = {m};
+    legacy_sim::loadQvLogger(d, l);
+}
+
 // The information text the window reads by itself.
 void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
@@ -489,16 +499,8 @@ private slots:
         const auto qv4State = legacy_sim::loadQv4Logger(qv4, "QV400001", legacy_sim::qv4SampleMenus());
         auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
         ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &qv4});
-        const auto qv2a = [](legacy_sim::LegacyDevice& d) {
-            legacy_sim::QvLogger l;
-            l.serial = "QV2A0001";
-            legacy_sim::QvMeasurement m;
-            m.samples = {10, 20, 30};
-            l.measurements = {m};
-            legacy_sim::loadQvLogger(d, l);
-        };
         {
-            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2a);
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2aLogger);
             f.inspector.prepareWith<Tfrm_QV4_Menu>(
                 [ftdi](Tfrm_QV4_Menu& w) { w.IrPort1.setFtdiBackend(ftdi); });
             f.inspector.fillWith<Tfrm_QV4_Menu>(ownRead<Tfrm_QV4_Menu>(
@@ -542,14 +544,6 @@ private slots:
     // address picker of "Speichern" and the column set-up of the grid's context menu.
     void readouts_data() { languages(); }
     void readouts() {
-        const auto qv2a = [](legacy_sim::LegacyDevice& d) {
-            legacy_sim::QvLogger l;
-            l.serial = "QV2A0001";
-            legacy_sim::QvMeasurement m;
-            m.samples = {10, 20, 30};
-            l.measurements = {m};
-            legacy_sim::loadQvLogger(d, l);
-        };
         const struct {
             Family device;
             const char* section;
@@ -570,7 +564,7 @@ private slots:
             {Family::Zimba, "ZIMBAHANDY", G::dtZIMBA_handy,
              [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::zimbaDevice(1)); },
              nullptr},
-            {Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2a, "QV2a1"},
+            {Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2aLogger, "QV2a1"},
         };
         for (const auto& c : cases) {
             FamilyOnScreen f(c.device, c.section, c.family, c.load);
