@@ -16,6 +16,7 @@
 #include "FavouritesDialog.h"
 #include "GridSetupDialog.h"
 #include "ListExportDialog.h"
+#include "TFrm_QV2_Messungen.h"
 #include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
 #include "TfrmAuswahlPanel.h"
@@ -574,25 +575,25 @@ private slots:
                 f.frame->SpeedButton2->click();
             QPointer<TReadoutWindow> window = qobject_cast<TReadoutWindow*>(f.frame->readoutWindow());
             QVERIFY2(window, c.section);
-            QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-            QVERIFY2(window->DBGrid1->model()->rowCount() > 0, c.section);
-            const QString name = QLatin1String(window->metaObject()->className());
-            f.inspector.seen << name;
-            f.inspector.check(*window, name);
-            window->BtnSettings->click();
-            // The Zimba saves to the addresses its station numbers name unless the user chooses one.
-            if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data());
-                zimba && zimba->CheckBox3->isChecked())
-                zimba->CheckBox3->click();
-            QVERIFY(window->BitBtn1->isEnabled());
-            window->BitBtn1->click();
-            QAction* setup = window->PopUpGrid->actions().value(0);
-            QVERIFY(setup);
-            f.inspector.opens<TfrmVKXGridSetup>([setup] { setup->trigger(); });
-            EXPECT_FITS(f, (QStringList{name, "Tfrm_Settings", "TfrmAuswahlPanel", "TfrmVKXGridSetup"}));
-            window->close();
-            QTRY_VERIFY(window.isNull() || !window->isVisible());
-            delete window.data();
+            readoutDialogs(f, window);
+        }
+        {
+            // The QV2 speaks its own protocol on the loggers' port; its read-out reads a moment after it is
+            // shown.
+            // A logger with one measurement of five samples.
+            legacy_sim::Qv2State state;
+            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
+            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
+            legacy_sim::Qv2Logger qv2(state);
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            loggerEntry(f.frame, "QV21");
+            QPointer<TReadoutWindow> window = f.sim.program->window->findChild<TFrm_QV2_Messungen*>();
+            QVERIFY(window);
+            QTRY_VERIFY_WITH_TIMEOUT(window->DBGrid1->model()->rowCount() > 0, 60000);
+            readoutDialogs(f, window);
         }
     }
 
@@ -680,6 +681,29 @@ private slots:
     }
 
 private:
+    // A read-out window after its read, with its column titles, and the dialogs it opens: the settings, the
+    // address picker of "Speichern" and the column set-up of the grid's context menu. Closes the window.
+    static void readoutDialogs(FamilyOnScreen& f, QPointer<TReadoutWindow> window) {
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(window->DBGrid1->model()->rowCount() > 0);
+        const QString name = QLatin1String(window->metaObject()->className());
+        f.inspector.seen << name;
+        f.inspector.check(*window, name);
+        window->BtnSettings->click();
+        // The Zimba saves to the addresses its station numbers name unless the user chooses one.
+        if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data()); zimba && zimba->CheckBox3->isChecked())
+            zimba->CheckBox3->click();
+        QVERIFY(window->BitBtn1->isEnabled());
+        window->BitBtn1->click();
+        QAction* setup = window->PopUpGrid->actions().value(0);
+        QVERIFY(setup);
+        f.inspector.opens<TfrmVKXGridSetup>([setup] { setup->trigger(); });
+        EXPECT_FITS(f, (QStringList{name, "Tfrm_Settings", "TfrmAuswahlPanel", "TfrmVKXGridSetup"}));
+        window->close();
+        QTRY_VERIFY(window.isNull() || !window->isVisible());
+        delete window.data();
+    }
+
     // Chooses an entry of the data loggers' read-out menu.
     static void loggerEntry(TFrame_all* frame, const char* entry) {
         QVERIFY(frame);
