@@ -691,7 +691,8 @@ private:
         f.inspector.check(*window, name);
         window->BtnSettings->click();
         // The Zimba saves to the addresses its station numbers name unless the user chooses one.
-        if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data()); zimba && zimba->CheckBox3->isChecked())
+        if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data());
+            zimba && zimba->CheckBox3->isChecked())
             zimba->CheckBox3->click();
         QVERIFY(window->BitBtn1->isEnabled());
         window->BitBtn1->click();
