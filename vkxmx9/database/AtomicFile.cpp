@@ -45,7 +45,7 @@ bool write(const QString& fileName, const QByteArray& bytes, QString* error) {
     return false;
 }
 
-Replacement::Replacement(const QString& target) : m_target(target) {}
+Replacement::Replacement(const QString& target, const QString& suffix) : m_target(target), m_suffix(suffix) {}
 
 Replacement::~Replacement() {
     if (!m_path.isEmpty())
@@ -55,7 +55,7 @@ Replacement::~Replacement() {
 bool Replacement::create(QString* error) {
     const QFileInfo info(m_target);
     QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX"));
+                        QStringLiteral(".XXXXXX") + (m_suffix.isEmpty() ? QString() : u'.' + m_suffix));
     part.setAutoRemove(false);
     if (!part.open()) {
         if (error)

@@ -13,10 +13,11 @@ namespace AtomicFile {
 bool write(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
 // A replacement built by other means (an SQLite file, a PDF): it is made at path(), beside the target, and
-// put in place by commit(). Without a commit it is removed when the object ends.
+// put in place by commit(). Without a commit it is removed when the object ends. A suffix ends the
+// replacement's own name, for libraries that choose what they write by the file's ending.
 class Replacement {
 public:
-    explicit Replacement(const QString& target);
+    explicit Replacement(const QString& target, const QString& suffix = {});
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -31,6 +32,7 @@ public:
 
 private:
     QString m_target;
+    QString m_suffix;
     QString m_path;
 };
 

@@ -1,5 +1,6 @@
 #include "MeasuredDataExport.h"
 
+#include "AtomicFile.h"
 #include "ExportWriters.h"
 #include "IniFile.h"
 #include "MemTable.h"
@@ -17,12 +18,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 #include <QXmlStreamWriter>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -320,32 +316,6 @@ ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& s
     return sheet;
 }
 
-// Lets a library write a fresh file beside the target (same folder, ending in suffix) and renames it into
-// place when complete; the target stays as it was on failure.
-bool writeBeside(const QString& target, const QString& suffix,
-                 const std::function<bool(const QString&)>& writer, QString* error) {
-    const QFileInfo info(target);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX.") + suffix);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.close();
-    if (!writer(file.fileName()))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) !=
-        0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
-}
-
 } // namespace
 
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
@@ -380,14 +350,17 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     switch (spec.kind) {
     case Kind::Xlsx:
     case Kind::Dbf: {
-        const bool xlsx = spec.kind == Kind::Xlsx;
-        ok = writeBeside(
-            fileName, ExportSpecification::suffix(spec.kind),
-            [&](const QString& file) {
-                return xlsx ? ExportWriters::xlsx(sheet, file, error)
-                            : ExportWriters::dbf(sheet, file, error);
-            },
-            error);
+        // The library writes a file of its own, beside the target under a name with the kind's ending (the
+        // dbf writer chooses its file by it), readable as any exported file.
+        AtomicFile::Replacement replacement(fileName, ExportSpecification::suffix(spec.kind));
+        if (!replacement.create(error))
+            return false;
+        ok = spec.kind == Kind::Xlsx ? ExportWriters::xlsx(sheet, replacement.path(), error)
+                                     : ExportWriters::dbf(sheet, replacement.path(), error);
+        if (ok)
+            QFile::setPermissions(replacement.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        ok = ok && replacement.commit(error);
         if (ok && progress)
             progress(sheet.rows, sheet.rows);
         return ok;

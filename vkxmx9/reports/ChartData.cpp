@@ -75,13 +75,13 @@ QList<ChartSeriesSpec> expandedSeries(const QList<ChartSeriesSpec>& series,
     return out;
 }
 
-QString timeAxisFormat(double spanMs) {
+QString timeAxisFormat(double spanMs, const QLocale& locale) {
     constexpr double hour = 3600.0 * 1000.0;
     if (spanMs < hour)
-        return QStringLiteral("HH:mm:ss");
-    if (spanMs < 24 * hour)
-        return QStringLiteral("dd.MM. HH:mm");
-    return QStringLiteral("dd.MM.yy HH:mm");
+        return DisplayText::timeFormat();
+    // The date above the time of day: each label only as wide as a date, so that the labels of a longer
+    // span fit a small chart without being cut.
+    return DisplayText::dateFormat(locale) + QStringLiteral("'<br>'HH:mm");
 }
 
 int analysedSeriesIndex(const QString& serialNr) {

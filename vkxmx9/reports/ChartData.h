@@ -35,9 +35,10 @@ inline constexpr const char* kEveryChannel = "AD*";
 QList<ChartSeriesSpec> expandedSeries(const QList<ChartSeriesSpec>& series,
                                       const std::function<const MemTable*(int table)>& tableOf);
 
-// The time axis' label format for the span its labels cover, in milliseconds: seconds for spans under an
-// hour, the day for spans of a day and more, so that the labels of a short measurement differ.
-QString timeAxisFormat(double spanMs);
+// The time axis' label format for the span its labels cover, in milliseconds, in the shown forms of dates
+// and times: the times of day with seconds for spans under an hour, so that the labels of a short measurement
+// differ; for longer spans the date in a line above the time of day (the labels are rich text).
+QString timeAxisFormat(double spanMs, const QLocale& locale = QLocale());
 
 // The analysed series: index 5 when the serial number begins with "561", else 0.
 int analysedSeriesIndex(const QString& serialNr);

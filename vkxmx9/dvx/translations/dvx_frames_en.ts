@@ -456,6 +456,38 @@
         <translation>Export</translation>
     </message>
     <message>
+        <source>End Datum</source>
+        <translation>End date</translation>
+    </message>
+    <message>
+        <source>End Zeit</source>
+        <translation>End time</translation>
+    </message>
+    <message>
+        <source>Gerätename</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Prüfung</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Serienummer</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Start Datum</source>
+        <translation>Start date</translation>
+    </message>
+    <message>
+        <source>Start Zeit</source>
+        <translation>Start time</translation>
+    </message>
+    <message>
         <source>Text (*.txt)</source>
         <translation>Text (*.txt)</translation>
     </message>

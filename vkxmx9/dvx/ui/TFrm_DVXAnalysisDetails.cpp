@@ -3,6 +3,7 @@
 #include "DeviceTexts.h"
 
 #include "AtomicFile.h"
+#include "ChartData.h"
 #include "ChartEditor.h"
 #include "DatabaseError.h"
 #include "DvxReadoutArea.h"
@@ -435,7 +436,7 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         if (DvxTemplates::isSystemName(row->text))
             t->translateSystemTexts();
         auto* x = new QDateTimeAxis;
-        x->setFormat(QStringLiteral("HH:mm:ss"));
+        x->setFormat(ChartData::timeAxisFormat(0));
         auto* y = new QValueAxis;
         y->setTitleText(t->valueAxisTitle);
         x->setTitleText(t->timeAxisTitle);
@@ -469,6 +470,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         if (any) {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
+            // Labelled by the span, as the measurement chart's time axis.
+            x->setFormat(ChartData::timeAxisFormat(x1 - x0));
             y->setRange(y0, y1 > y0 ? y1 : y0 + 1);
         }
     }

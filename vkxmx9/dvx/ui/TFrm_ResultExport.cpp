@@ -85,6 +85,13 @@ void TFrm_ResultExport::RefreshDateset() {
     } catch (const DatabaseError& e) {
         ui().showException(e.className(), e.message());
     }
+    // The fixed columns keep their names in the exported files; the list titles them in the shown language.
+    const QString titles[] = {tr("ID"),        tr("Start Zeit"), tr("Start Datum"), tr("End Zeit"),
+                              tr("End Datum"), tr("Prüfung"),    tr("Gerätename"),  tr("Serienummer")};
+    const QStringList& fixed = DvxResultPivot::fixedColumns();
+    for (int i = 0; i < fixed.size() && i < int(std::size(titles)); ++i)
+        if (const int field = VTResults.fieldIndex(fixed[i]); field >= 0)
+            VTResults.setDisplayLabel(field, titles[i]);
 }
 
 void TFrm_ResultExport::Button1Click() {

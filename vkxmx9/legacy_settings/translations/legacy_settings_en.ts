@@ -1531,6 +1531,14 @@
         <translation>Error in menu item</translation>
     </message>
     <message>
+        <source>Formfaktor</source>
+        <translation>Form factor</translation>
+    </message>
+    <message>
+        <source>Freigabe Bearbeitung</source>
+        <translation>Editing enabled</translation>
+    </message>
+    <message>
         <source>Freigabe Bewertung</source>
         <translation>Evaluation enabled</translation>
     </message>
@@ -1545,6 +1553,10 @@
     <message>
         <source>Kürzel Sprache %1</source>
         <translation>Abbreviation language %1</translation>
+    </message>
+    <message>
+        <source>Liveausdruck</source>
+        <translation>Live printout</translation>
     </message>
     <message>
         <source>Liveausdruck an</source>
@@ -1573,6 +1585,10 @@
     <message>
         <source>Menü sichern</source>
         <translation>Save menu</translation>
+    </message>
+    <message>
+        <source>Menü-Nr.</source>
+        <translation>Menu no.</translation>
     </message>
     <message>
         <source>Menüpunkt %1: Wert von &quot;%2&quot; ungültig.</source>
@@ -1617,6 +1633,10 @@
     <message>
         <source>Speichermodus</source>
         <translation>Storage mode</translation>
+    </message>
+    <message>
+        <source>Temperaturkompensation</source>
+        <translation>Temperature compensation</translation>
     </message>
     <message>
         <source>Temperaturkompensation an</source>

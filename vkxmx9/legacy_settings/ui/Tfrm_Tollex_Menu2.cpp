@@ -37,6 +37,7 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     : SettingsWindow(port, host, ui, parent) {
     setWindowTitle(tr("Tollex2 / GT Gerätemenü"));
     tollex2::MakeMemoryTables(AktMenu);
+    labelColumns();
 
     auto* names = new QFormLayout;
     TDBEdit** edits[6] = {&DBEdit1, &DBEdit2, &DBEdit3, &DBEdit4, &DBEdit5, &DBEdit6};
@@ -180,6 +181,41 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
         updatePrintLength();
     });
     updatePresetVisibility();
+}
+
+void Tfrm_Tollex_Menu2::labelColumns() {
+    // The list's column titles, as the controls that edit the fields are labelled.
+    const std::pair<const char*, QString> titles[] = {
+        {"MenuNumber", tr("Menü-Nr.")},
+        {"Bezeichnung1", tr("Bezeichnung Sprache %1").arg(1)},
+        {"Kuerzel1", tr("Kürzel Sprache %1").arg(1)},
+        {"Sichtbar1", tr("Sichtbar in Sprache %1").arg(1)},
+        {"Bezeichnung2", tr("Bezeichnung Sprache %1").arg(2)},
+        {"Kuerzel2", tr("Kürzel Sprache %1").arg(2)},
+        {"Sichtbar2", tr("Sichtbar in Sprache %1").arg(2)},
+        {"Bezeichnung3", tr("Bezeichnung Sprache %1").arg(3)},
+        {"Kuerzel3", tr("Kürzel Sprache %1").arg(3)},
+        {"Sichtbar3", tr("Sichtbar in Sprache %1").arg(3)},
+        {"Zeitvorgabe_Messzeit", tr("Messzeit")},
+        {"Speichermodus", tr("Speichermodus")},
+        {"Datenspeicherintervall", tr("Datenspeicherintervall")},
+        {"Druckintervall", tr("Druckintervall")},
+        {"Pmin_Ausdruck", tr("Minimaldruck")},
+        {"Hilfslinien_Ausdruck", tr("Hilfslinien")},
+        {"Pmax_Ausdruck", tr("Maximaldruck")},
+        {"Liveausdruck", tr("Liveausdruck")},
+        {"Druckabfall_Bewertung", tr("zulässiger Druckabfall")},
+        {"Temperaturkompensation", tr("Temperaturkompensation")},
+        {"Freigabe_Bearbeitung", tr("Freigabe Bearbeitung")},
+        {"Messwert_Formfaktor", tr("Formfaktor")},
+        {"Freigabe_Bewertung", tr("Freigabe Bewertung")},
+        {"Zeitvorgabe_Beruhigungszeit", tr("Beruhigungszeit")},
+        {"Autoskalierung", tr("Autoskalierung")},
+        {"Skalierungsweite", tr("Skalierungsweite")},
+    };
+    for (const auto& [field, title] : titles)
+        if (const int i = AktMenu.fieldIndex(QString::fromLatin1(field)); i >= 0)
+            AktMenu.setDisplayLabel(i, title);
 }
 
 void Tfrm_Tollex_Menu2::showEvent(QShowEvent* event) {

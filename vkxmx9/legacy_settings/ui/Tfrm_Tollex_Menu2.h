@@ -47,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void labelColumns();
     bool checkType();
     void drawPreview();
     QTimer* Timer1;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSize>
@@ -121,6 +122,30 @@ inline QStringList cutTexts(QWidget& window) {
         }
     }
     return cut;
+}
+
+// Whether a column title is a field's own name rather than a title for a person: one word of letters and
+// digits that joins words by "_" or by a capital inside it ("MenuNumber", "Start_time", "SerNoMeas") or
+// numbers a word ("Bezeichnung1"). Short codes ("ID", "CO2", "AD0") are no such names.
+inline bool looksLikeFieldName(const QString& title) {
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    static const QRegularExpression joined(QStringLiteral("_|[a-z][A-Z]|[A-Za-z]{3}[0-9]+$"));
+    return word.match(title).hasMatch() && joined.match(title).hasMatch();
+}
+
+// The column titles of a window's lists that show a field's own name, as "column N \"title\"".
+inline QStringList rawColumnTitles(QWidget& window) {
+    QStringList raw;
+    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        for (int i = 0; i < header->count(); ++i) {
+            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+            if (!header->isSectionHidden(i) && looksLikeFieldName(title))
+                raw << QStringLiteral("column %1 \"%2\"").arg(i).arg(title);
+        }
+    }
+    return raw;
 }
 
 // The main function of such a test: runs the test object of type T on the offscreen screen.

@@ -227,6 +227,7 @@ private slots:
             QTRY_VERIFY2(window && window->windowHandle() && window->windowHandle()->isExposed(), qPrintable(why));
             QCoreApplication::processEvents();
             QCOMPARE(outsideTheScreen(*window).join(u'\n'), QString());
+            QCOMPARE(screentest::rawColumnTitles(*window).join(u'\n'), QString());
             QVERIFY(!save(*window, QStringLiteral("readout_") + QLatin1String(c.name) + u'_' + suffix).isEmpty());
             window->close();
             QTRY_VERIFY2(window.isNull() || !window->isVisible(), c.name);
@@ -265,6 +266,7 @@ private slots:
             QVERIFY2(p.window->minimumSizeHint().width() <= kScreen.width(), qPrintable(name));
             QVERIFY2(p.window->width() <= kScreen.width(), qPrintable(name));
             QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
+            QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
             QVERIFY(frame->SpeedButton2->isVisible());
             // The list's captions as shipped, in the language shown.
             QCOMPARE(p.window->Daten()->headerData(p.window->Daten()->fieldIndex(QStringLiteral("SerialNo")),
@@ -387,6 +389,7 @@ private slots:
                  language == 1 ? QStringLiteral("Messungen") : QStringLiteral("Measurements"));
         QVERIFY(!save(*p.window, QStringLiteral("main_dvx_") + suffix).isEmpty());
         QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
+        QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
         // The measurement texts' list (a page of a connected device) shows its column titles whole.
         {
             TFrm_DVXMeasText list(*p.dvx, QStringLiteral("Messtexte"), nullptr);

@@ -1,6 +1,8 @@
-// One value of each kind (a decimal, an integer, a date, a time, a device's "no value" result) as the device
-// frame shows it in German and in English, through the language menu: in the measurement list, in the
-// details page's result list, on the chart's axes and in the printed system report (its PDF's text).
+// One value of each kind (a decimal, an integer, a date, a time, a date-time, a device's "no value" result)
+// as the device frame shows it in German and in English, through the language menu: in the measurement list,
+// in the details page's result list, on the chart's axes (times of day for a short span, date and time for a
+// longer one) and in the printed system report (its PDF's text). The DVX page's lists are checked alike by
+// the DVX analysis tests.
 #include "MainWindowTestSupport.h"
 
 #include "DataGrid.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractSeries>
 #include <QChartView>
+#include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -69,6 +72,18 @@ void storeMeasurement(TfrmDatenModul& dm) {
     ro.SaveMessTable2(dm, id);
 }
 
+// The texts a chart view draws (titles and axis labels), lines apart by "\n".
+QStringList shownTexts(QChartView& view) {
+    QStringList texts;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            texts << t->toPlainText().replace(QChar::LineSeparator, u'\n');
+        else if (auto* s = dynamic_cast<QGraphicsSimpleTextItem*>(item); s && s->isVisible())
+            texts << s->text();
+    }
+    return texts;
+}
+
 QString pdfText(const QString& file) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
@@ -91,14 +106,17 @@ private slots:
     void oneValueOfEachKindEverywhere_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("nextDate");
         QTest::addColumn<QString>("decimal");
         QTest::addColumn<QString>("notExecuted");
         QTest::addColumn<QString>("report");
         QTest::newRow("German") << 1 << "01.06.2020"
+                                << "02.06.2020"
                                 << "12,50"
                                 << "Nicht durchgeführt"
                                 << "Messprotokoll";
         QTest::newRow("English") << 3 << "01/06/2020"
+                                 << "02/06/2020"
                                  << "12.50"
                                  << "Not executed"
                                  << "Measurement report";
@@ -107,6 +125,7 @@ private slots:
     void oneValueOfEachKindEverywhere() {
         QFETCH(int, language);
         QFETCH(QString, date);
+        QFETCH(QString, nextDate);
         QFETCH(QString, decimal);
         QFETCH(QString, notExecuted);
         QFETCH(QString, report);
@@ -178,12 +197,19 @@ private slots:
             QVERIFY(view);
             QTRY_VERIFY(!view->scene()->items().isEmpty());
             QCoreApplication::processEvents();
-            for (QGraphicsItem* item : view->scene()->items()) {
-                if (auto* t = dynamic_cast<QGraphicsTextItem*>(item))
-                    axisLabels << t->toPlainText();
-                else if (auto* s = dynamic_cast<QGraphicsSimpleTextItem*>(item))
-                    axisLabels << s->text();
-            }
+            axisLabels = shownTexts(*view);
+            // Zoomed out to a day and a half: the date of the language above the time of day, each label
+            // whole.
+            auto* x = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(x);
+            x->setRange(Start, Start.addSecs(36 * 3600));
+            const QRegularExpression dated(
+                QStringLiteral("^(%1|%2)\n\\d\\d:\\d\\d$")
+                    .arg(QRegularExpression::escape(date), QRegularExpression::escape(nextDate)));
+            QTRY_VERIFY2(shownTexts(*view).filter(dated).size() >= 4,
+                         qPrintable(shownTexts(*view).join(u'|')));
+            for (const QString& label : shownTexts(*view))
+                QVERIFY2(!label.contains(QStringLiteral("...")), qPrintable(label));
         };
         frame->GrafikButton->click();
         // A measurement shorter than an hour is labelled by its times of day.

@@ -2,9 +2,10 @@
 // screen, in German and English: each opened through the program's own menu entries and buttons against the
 // family's simulated device, filled by its own read (or the read it starts itself), then saved as a PNG in
 // the build folder's "screenshots" folder. A window fails when it, or a button or label of it, lies outside
-// the screen, or when it cuts a text it shows (a read line, a column title). The windows a window opens in
-// turn (an item's editor, a new measurement, the calibration and its AD check, the read-out window's
-// settings, address picker and column set-up) are opened through its buttons and checked the same way.
+// the screen, when it cuts a text it shows (a read line, a column title, a row of buttons), or when a list
+// titles a column with the field's own name. The windows a window opens in turn (an item's editor, a new
+// measurement, the calibration and its AD check, the read-out window's settings, address picker and column
+// set-up) are opened through its buttons and checked the same way.
 #include "DeviceSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
@@ -142,7 +143,10 @@ public:
     }
 
     void check(QWidget& window, const QString& name) {
-        for (const QString& o : screentest::outsideTheScreen(window) + screentest::cutTexts(window))
+        // Lists title their columns for a person; the raw table browser shows the tables' own field names.
+        const QStringList raw =
+            name == QLatin1String("TfrmTest") ? QStringList() : screentest::rawColumnTitles(window);
+        for (const QString& o : screentest::outsideTheScreen(window) + screentest::cutTexts(window) + raw)
             problems << name + QStringLiteral(": ") + o;
         const int n = ++m_pictures[name];
         const QString picture = m_prefix + u'_' + name + (n > 1 ? QStringLiteral("_%1").arg(n) : QString()) +
@@ -316,6 +320,15 @@ private slots:
                 QVERIFY2(w.AktMenu.recordCount() > 0, qPrintable(f.sim.readoutUi.messages.join(u'|')));
                 // The window's own buttons stay on the screen with the menus read.
                 QVERIFY(w.Button2->isEnabled());
+                // The list's columns titled in the language, as the controls of their fields.
+                const bool german = QLatin1String(QTest::currentDataTag()) == QLatin1String("de");
+                QStringList titles;
+                for (int c : {0, 1, 10, 11})
+                    titles << w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+                const QStringList expected =
+                    german ? QStringList{"Menü-Nr.", "Bezeichnung Sprache 1", "Messzeit", "Speichermodus"}
+                           : QStringList{"Menu no.", "Name language 1", "Measuring time", "Storage mode"};
+                QCOMPARE(titles, expected);
             });
             f.inspector.readWith<Tfrm_Kopfdaten>(&Tfrm_Kopfdaten::Button1);
             f.inspector.fillWith<Tfrm_Tollex_ProgrammierteMessungen>(

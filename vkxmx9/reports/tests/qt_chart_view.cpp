@@ -1,3 +1,4 @@
+#include "DisplayText.h"
 #include "RecordCopy.h"
 #include "TFrmAnsichtMessung.h"
 #include "TemplateStore.h"
@@ -8,14 +9,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 class ChartViewTest : public QObject {
@@ -50,6 +54,25 @@ private:
     static int seriesPoints(TFrmAnsichtMessung& w, int index) {
         auto* s = qobject_cast<QXYSeries*>(w.chart()->series().value(index));
         return s ? int(s->count()) : -1;
+    }
+
+    // Whether the chart's time labels as drawn (every text but the title and the value axis' numbers) are
+    // at least four and each matches the pattern whole; a label the chart had to cut ends in "...".
+    static bool timeLabelsAre(TFrmAnsichtMessung& w, const QString& pattern) {
+        QStringList times;
+        const QRegularExpression number(R"(^-?\d+[.,]\d+$)");
+        for (QGraphicsItem* item : w.DBChart1->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                const QString shown = text->toPlainText().replace(QChar::LineSeparator, u'\n');
+                if (!shown.isEmpty() && shown != w.chart()->title() && !number.match(shown).hasMatch())
+                    times << shown;
+            }
+        const QRegularExpression whole(pattern);
+        const bool all = std::all_of(times.cbegin(), times.cend(),
+                                     [&whole](const QString& t) { return whole.match(t).hasMatch(); });
+        if (times.size() < 4 || !all)
+            qWarning().noquote() << "time labels:" << times.join(u'|');
+        return times.size() >= 4 && all;
     }
 
 private slots:
@@ -166,8 +189,47 @@ private slots:
         QVERIFY(xAxis);
         QCOMPARE(xAxis->format(), QString("HH:mm:ss"));
         xAxis->setRange(t0, t0.addDays(3));
-        QCOMPARE(xAxis->format(), QString("dd.MM.yy HH:mm"));
+        QCOMPARE(xAxis->format(), DisplayText::dateFormat() + "'<br>'HH:mm");
         QVERIFY(db.ui.messages.isEmpty());
+    }
+
+    // The time axis of a chart as small as 480 pixels shows every label whole, for a short span and for spans
+    // of hours and days, in German and English: the times of day under an hour, else the date of the
+    // language above the time.
+    void timeLabelsFitASmallChart_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("label");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+        QTest::newRow("German 39 minutes") << german << 39 << R"(^08:\d\d:\d\d$)";
+        QTest::newRow("German 10 hours") << german << 600 << R"(^01\.03\.2024\n\d\d:\d\d$)";
+        QTest::newRow("German 3 days") << german << 3 * 1440 << R"(^0[1-4]\.03\.2024\n\d\d:\d\d$)";
+        QTest::newRow("English 39 minutes") << english << 39 << R"(^08:\d\d:\d\d$)";
+        QTest::newRow("English 10 hours") << english << 600 << R"(^01/03/2024\n\d\d:\d\d$)";
+        QTest::newRow("English 3 days") << english << 3 * 1440 << R"(^0[1-4]/03/2024\n\d\d:\d\d$)";
+    }
+    void timeLabelsFitASmallChart() {
+        QFETCH(QLocale, locale);
+        QFETCH(int, minutes);
+        QFETCH(QString, label);
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        uitest::TestDatabase db;
+        storeMeasurement(db);
+        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
+        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
+        w.aktChart = "Verlauf";
+        w.FormShow();
+        auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(xAxis);
+        const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        xAxis->setRange(t0, t0.addSecs(60 * minutes));
+        w.DBChart1->setFixedSize(480, 320);
+        w.DBChart1->chart()->resize(480, 320);
+        QVERIFY(w.saveImage(db.tempPath() + "/chart.png"));
+
+        QVERIFY(timeLabelsAre(w, label));
     }
 
     // The chart of a stored measurement rendered offscreen matches the reference picture within a tolerance:
@@ -185,6 +247,8 @@ private slots:
         QVERIFY(w.saveImage(file));
         const QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(image.size(), QSize(480, 320));
+        // Every time label whole.
+        QVERIFY(timeLabelsAre(w, R"(^08:\d\d:\d\d$)"));
 
         const QString reference = QStringLiteral(MX9_REPORTS_SOURCE_DIR "/tests/data/chart_reference.png");
         if (qEnvironmentVariableIsSet("MX9_WRITE_REFERENCE"))

@@ -2,7 +2,6 @@
 
 #include "ChartEditor.h"
 #include "DatabaseError.h"
-#include "DisplayText.h"
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "ReportLayout.h"
@@ -50,7 +49,7 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     chart->setTitle(chartTemplate.title);
     showNumbersInShownLanguage(*chart);
     auto* xAxis = new QDateTimeAxis(chart);
-    xAxis->setFormat(DisplayText::dateFormat() + QStringLiteral(" HH:mm"));
+    xAxis->setFormat(ChartData::timeAxisFormat(std::numeric_limits<double>::max()));
     auto* yAxis = new QValueAxis(chart);
     yAxis->setTitleText(chartTemplate.valueAxisTitle);
     chart->addAxis(xAxis, Qt::AlignBottom);

@@ -11,6 +11,7 @@
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
 #include "TFrm_ResultExport.h"
+#include "TfrmDatenModul.h"
 #include "TfrmReportPreview.h"
 #include "TfrmTestDVX.h"
 #include "UiTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTranslator>
 
 namespace {
 
@@ -526,6 +528,31 @@ private slots:
         });
         window->buExResults->click();
         QVERIFY(shown);
+
+        // The list titles its fixed columns in the shown language (the exported files keep their names).
+        const auto fixedTitles = [&window] {
+            QStringList titles;
+            uitest::OnModal<TFrm_ResultExport> titled([&](TFrm_ResultExport& e) {
+                for (int c = 0; c < 8; ++c)
+                    titles << e.SMDBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+                e.close();
+            });
+            window->buExResults->click();
+            return titles;
+        };
+        QCOMPARE(fixedTitles(), QStringList({"ID", "Start Zeit", "Start Datum", "End Zeit", "End Datum",
+                                             "Prüfung", "Gerätename", "Serienummer"}));
+        std::vector<std::unique_ptr<QTranslator>> english;
+        for (const QString& file : TfrmDatenModul::translationFiles(3)) {
+            english.push_back(std::make_unique<QTranslator>());
+            QVERIFY2(english.back()->load(file), qPrintable(file));
+            QCoreApplication::installTranslator(english.back().get());
+        }
+        const QStringList englishTitles = fixedTitles();
+        for (const auto& t : english)
+            QCoreApplication::removeTranslator(t.get());
+        QCOMPARE(englishTitles, QStringList({"ID", "Start time", "Start date", "End time", "End date", "Test",
+                                             "Device name", "Serial number"}));
 
         // The window's own "Export": the same wizard on the table shown, offering the specification the
         // result export saved; the clipboard takes the rows as tab-separated lines.
