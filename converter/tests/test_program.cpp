@@ -158,8 +158,7 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
          "80",
          true,
          ConverterExit::TablesNotCopied,
-         {"Error: In transfer of \"Data\".",
-          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+         {"Error: In transfer of \"Data\"."},
          0},
         {"time of day out of range",
          tables + "TimeOutOfRange.VJK",
@@ -176,8 +175,7 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
          ConverterExit::TablesNotCopied,
          {"Error: In transfer of \"Data\".\r\r\nError class: LegacyTableError\r\nError message: Row 2, "
           "column "
-          "\"Messdaten\": sample table: column 5 is \"AD3x\", where the samples have \"AD3\"",
-          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+          "\"Messdaten\": sample table: column 5 is \"AD3x\", where the samples have \"AD3\""},
          0},
         {"blob that only looks like zlib",
          tables + "FakeZlib.VJK",
@@ -186,17 +184,14 @@ TEST_F(ProgramFixture, FailuresEndWithTheirExitCodeAndMessage) {
          ConverterExit::TablesNotCopied,
          {"Error: In transfer of \"Data\".\r\r\nError class: LegacyTableError\r\nError message: Row 2, "
           "column "
-          "\"Messdaten1\": sample table: not a version-4 table file",
-          "The conversion is incomplete. Tables not converted:\r\nData (error)"},
+          "\"Messdaten1\": sample table: not a version-4 table file"},
          0},
         {"missing columns declined",
          tables + "Export.VJK",
          "81",
          false,
          ConverterExit::TablesNotCopied,
-         {"The import file has got some fields",
-          "The conversion is incomplete. Tables not converted:\r\nData "
-          "(declined)"},
+         {"The import file has got some fields"},
          0},
         {"missing columns accepted",
          tables + "Export.VJK",

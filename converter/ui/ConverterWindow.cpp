@@ -73,16 +73,8 @@ void ConverterWindow::Timer1Timer() {
         close();
         return;
     }
-    if (m_exitCode != ConverterExit::Success) {
-        // Every table that was not converted is named once more before the program ends.
-        QString text = QStringLiteral("The conversion is incomplete. Tables not converted:");
-        for (const TableConverter::TableResult& r : run.results())
-            if (r.outcome != TableConverter::Outcome::Copied)
-                text += QStringLiteral("\r\n") + r.table +
-                        (r.outcome == TableConverter::Outcome::Declined ? QStringLiteral(" (declined)")
-                                                                        : QStringLiteral(" (error)"));
-        message(text);
-    }
+    // A table that was not converted has been told already: in its own error message, or in the question the
+    // user declined. The exit code tells the main program, which adds no message of its own.
     close();
 }
 

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 QString dmText(const char* text) {
@@ -144,6 +146,12 @@ bool DatabaseFiles::runConverter(const QString& source) {
         return false;
     if (r.succeeded())
         return true;
+    // The converter has told the user what failed and why in its own message (an unknown kind of file, a
+    // conversion that could not run, a table that failed or was declined); one error gets one message.
+    constexpr int kReportedByTheConverter[] = {1, 2, 3};
+    if (r.exitedNormally && std::find(std::begin(kReportedByTheConverter), std::end(kReportedByTheConverter),
+                                      r.exitCode) != std::end(kReportedByTheConverter))
+        return false;
     m_ui.showMessage(
         r.exitedNormally
             ? dmText("Die Umwandlung durch MX9_Converter ist fehlgeschlagen (Rückgabewert %1). Es "

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmAuswahlPanel::TfrmAuswahlPanel(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAuswahlPanel"));
     setWindowTitle(tr("Auswahl"));
@@ -73,6 +75,32 @@ void TfrmAuswahlPanel::hostAddressFrame(TfrmDatenModul& dm, TFrame_Adressen* fra
     } catch (const std::exception&) {
         // the picker opens without the user-defined editors
     }
+}
+
+void TfrmAuswahlPanel::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Wide enough for the address frame's whole row of navigator buttons, as far as the screen has room.
+    if (!m_frame)
+        return;
+    auto* row = m_frame->findChild<QScrollArea*>(QStringLiteral("NavigatorScroll"));
+    if (!row)
+        return;
+    m_frame->Panel1->ensurePolished();
+    const int missing = m_frame->Panel1->sizeHint().width() - row->viewport()->width();
+    if (missing <= 0)
+        return;
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int wanted = std::min(width() + missing, int(area.width() * 0.9));
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    // Kept on the screen as it grows to the right.
+    const int beyond = frameGeometry().right() - area.right();
+    if (beyond > 0)
+        move(std::max(area.left(), x() - beyond), y());
 }
 
 void TfrmAuswahlPanel::done(int result) {

@@ -27,6 +27,7 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TFrame_Adressen* m_frame = nullptr;

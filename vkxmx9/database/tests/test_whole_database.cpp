@@ -681,12 +681,22 @@ TEST_P(WholeDatabaseTest, LegacyExchangeArchiveThroughTheConverter) {
     EXPECT_EQ(ui.messages, QStringList{"MX9_Converter wurde abgebrochen. Es wurde nichts übernommen."});
     EXPECT_EQ(scalar("SELECT count(*) FROM Data").toInt(), 4);
 
-    // A failed conversion is reported, never as done, and imports nothing.
-    files->converterProgram = writeScript(settings() + "/converter.sh", "exit 2\n");
+    // A failed conversion is never taken as done and imports nothing. The converter's own exit codes (an
+    // unknown kind of file, a run that could not go on, a table not converted) come after its own message
+    // that said what failed and why: the program adds none. Any other end is reported by the program.
+    for (const int code : {1, 2, 3}) {
+        files->converterProgram =
+            writeScript(settings() + "/converter.sh", "exit " + QString::number(code) + "\n");
+        ui.messages.clear();
+        EXPECT_FALSE(exchange->ImportiereMessungen(fixtures + "/Export.VJK", ExchangeFiles::LegacyArchive));
+        EXPECT_EQ(ui.messages, QStringList()) << code;
+        EXPECT_EQ(scalar("SELECT count(*) FROM Data").toInt(), 4);
+    }
+    files->converterProgram = writeScript(settings() + "/converter.sh", "exit 9\n");
     ui.messages.clear();
     EXPECT_FALSE(exchange->ImportiereMessungen(fixtures + "/Export.VJK", ExchangeFiles::LegacyArchive));
     EXPECT_EQ(ui.messages,
-              QStringList{"Die Umwandlung durch MX9_Converter ist fehlgeschlagen (Rückgabewert 2). Es "
+              QStringList{"Die Umwandlung durch MX9_Converter ist fehlgeschlagen (Rückgabewert 9). Es "
                           "wurde nichts übernommen."});
     EXPECT_EQ(scalar("SELECT count(*) FROM Data").toInt(), 4);
 

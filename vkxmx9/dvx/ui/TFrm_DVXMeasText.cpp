@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const ExchangeFailed = QT_TRANSLATE_NOOP(
@@ -87,15 +89,15 @@ TFrm_DVXMeasText::TFrm_DVXMeasText(TFrmDVX_Datenmodul& dm, QString caption, QWid
     LvMDE->setColumnCount(5);
     LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
                             tr("Drucken"), tr("Drop-down-Einträge:")});
-    LvMDE->setColumnWidth(0, 80);
-    LvMDE->setColumnWidth(1, 250);
-    LvMDE->setColumnWidth(2, 305);
-    LvMDE->setColumnWidth(3, 100);
     LvMDE->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvMDE->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont font = LvMDE->font();
     font.setPointSize(11);
     LvMDE->setFont(font);
+    // Each column at least as wide as its title in the list's font and the language shown.
+    const int widths[] = {80, 250, 305, 100};
+    for (int c = 0; c < 4; ++c)
+        LvMDE->setColumnWidth(c, std::max(widths[c], LvMDE->header()->sectionSizeHint(c)));
 
     auto* grid = new QGridLayout;
     auto* tools = new QHBoxLayout;

@@ -4,6 +4,7 @@
 // the result rows and their live curve (read back with the sqlite3 tool, the python reader and our own
 // reader, and once on the MariaDB test server), and the runs that must stop without storing anything.
 #include "CurveReaderSupport.h"
+#include "VirtualRunClock.h"
 #include "VortanSimSupport.h"
 
 #include "ReadoutSimSupport.h"
@@ -32,22 +33,7 @@ namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
 
-// Time passes only when the run waits; each wait lets the window's events through and then the technician
-// look at the window.
-class VirtualClock : public vortan::RunClock {
-public:
-    qint64 nowMs() override { return m_now; }
-    void waitUntil(qint64 ms) override {
-        m_now = std::max(m_now, ms);
-        QCoreApplication::processEvents();
-        if (onWait)
-            onWait();
-    }
-    std::function<void()> onWait;
-
-private:
-    qint64 m_now = 0;
-};
+using VirtualClock = VirtualRunClock;
 
 struct Row {
     QString result;  // ResultName1

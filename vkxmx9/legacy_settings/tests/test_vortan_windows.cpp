@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +29,9 @@
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace vortantest;
 
@@ -220,14 +224,39 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
     });
     TfrmVortanInfo info(*dm, nullptr, &rui);
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Vortan Infotext"));
+    // While the text is read the window says so, with a busy cursor and the transfer's progress.
+    QStringList during;
+    QList<int> progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString shown =
+            info.StatusLabel->text() +
+            (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor
+                 ? QStringLiteral(" (busy)")
+                 : QString());
+        if (during.isEmpty() || during.last() != shown)
+            during << shown;
+        if (progress.isEmpty() || progress.last() != info.ProgressBar1->value())
+            progress << info.ProgressBar1->value();
+    });
+    watch.start();
     info.ButtonLesen->click();
+    watch.stop();
+    EXPECT_EQ(during, QStringList{QStringLiteral("Der Infotext wird aus dem Gerät gelesen … (busy)")});
+    EXPECT_GT(progress.size(), 2) << progress.size();
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(rui.messages, QStringList());
     EXPECT_EQ(info.Memo1->toPlainText(), QStringLiteral("Servicé\nZeile 2"));
+    EXPECT_EQ(info.StatusLabel->text(), QStringLiteral("Infotext gelesen: 16 Zeichen."));
+    EXPECT_EQ(info.ProgressBar1->value(), 100);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(info.ButtonLesen->isEnabled());
 
     info.Memo1->setPlainText(QStringLiteral("Größe €"));
     info.ButtonSchreiben->click();
     EXPECT_EQ(rui.messages, QStringList{QStringLiteral("Infotext in das Gerät geschrieben.")});
+    EXPECT_EQ(info.StatusLabel->text(), QStringLiteral("Infotext in das Gerät geschrieben."));
     rui.messages.clear();
     const std::string stored = methane.with([](legacy_sim::LegacyDevice& d) {
         std::string s;
@@ -240,6 +269,16 @@ TEST_P(VortanWindows, InformationTextRoundTripLimitAndOtherFamily) {
                                   "e \x80\0\0",
                                   9) +
                           std::string(1, 'Z'));
+
+    // An area without its end mark: the box stays empty and the window says that the device holds no text.
+    methane.with([](legacy_sim::LegacyDevice& d) {
+        d.fillRam(legacy_sim::kVortanInfoBank, legacy_sim::kVortanInfoAddress, std::string(2000, '\xFF'));
+        return 0;
+    });
+    info.ButtonLesen->click();
+    EXPECT_EQ(rui.messages, QStringList());
+    EXPECT_EQ(info.Memo1->toPlainText(), QString());
+    EXPECT_EQ(info.StatusLabel->text(), QStringLiteral("Das Gerät enthält keinen Infotext."));
 
     // Too long after conversion: nothing is sent.
     const int writes = methane.requestsOf(21);

@@ -794,6 +794,25 @@
         <source>Infotext in das Gerät geschrieben.</source>
         <translation>Information text written to the device.</translation>
     </message>
+    <message>
+        <source>Der Infotext wird aus dem Gerät gelesen …</source>
+        <translation>Reading the information text from the device …</translation>
+    </message>
+    <message>
+        <source>Der Infotext wird in das Gerät geschrieben …</source>
+        <translation>Writing the information text to the device …</translation>
+    </message>
+    <message>
+        <source>Das Gerät enthält keinen Infotext.</source>
+        <translation>The device holds no information text.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Infotext gelesen: %n Zeichen.</source>
+        <translation>
+            <numerusform>Information text read: %n character.</numerusform>
+            <numerusform>Information text read: %n characters.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_QV3_Auslesen</name>

@@ -4,12 +4,15 @@
 #include <Tfrm_Vortan_Auslesen.h>
 #include <VortanInfoText.h>
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 TfrmVortanInfo::TfrmVortanInfo(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* ui)
@@ -28,6 +31,14 @@ TfrmVortanInfo::TfrmVortanInfo(TfrmDatenModul& dm, QWidget* parent, ReadoutUi* u
     buttons->addWidget(ButtonLesen);
     buttons->addWidget(ButtonSchreiben);
     layout->addLayout(buttons);
+    // The transfer of the whole text area takes a while on a slow line: the window says what it does.
+    StatusLabel = new QLabel(this);
+    StatusLabel->setWordWrap(true);
+    layout->addWidget(StatusLabel);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    layout->addWidget(ProgressBar1);
     connect(ButtonLesen, &QPushButton::clicked, this, [this] { Button1Click(ButtonLesen); });
     connect(ButtonSchreiben, &QPushButton::clicked, this, [this] { Button1Click(ButtonSchreiben); });
     Timer1.setSingleShot(true);
@@ -46,21 +57,32 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     const bool reading = sender == ButtonLesen;
     ButtonLesen->setEnabled(false);
     ButtonSchreiben->setEnabled(false);
+    ProgressBar1->setValue(0);
+    StatusLabel->setText(reading ? tr("Der Infotext wird aus dem Gerät gelesen …")
+                                 : tr("Der Infotext wird in das Gerät geschrieben …"));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct Enable {
         TfrmVortanInfo& w;
         ~Enable() {
+            QGuiApplication::restoreOverrideCursor();
             w.ButtonLesen->setEnabled(true);
             w.ButtonSchreiben->setEnabled(true);
         }
     } enable{*this};
+    // Every outcome leaves its text in the window; a message box says it as well where the steps ask for one.
+    const auto report = [this](const QString& text, bool box) {
+        StatusLabel->setText(text);
+        if (box)
+            m_ui->showMessage(text);
+    };
     std::string bytes;
     if (reading) {
         Memo1->clear();
     } else {
         const auto encoded = vortan::encodeInfoText(Memo1->toPlainText());
         if (!encoded) {
-            m_ui->showMessage(
-                tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes));
+            report(tr("Der Infotext ist zu lang: höchstens %1 Zeichen.").arg(vortan::kInfoTextMaxBytes),
+                   true);
             return;
         }
         bytes = *encoded;
@@ -77,21 +99,28 @@ void TfrmVortanInfo::Button1Click(QPushButton* sender) {
     try {
         isFamily = (vortan && port.Vortan_Typ(true)) || (pelkin && port.Pelkin_Typ(true));
     } catch (const std::exception&) {
-        m_ui->showMessage(tr("IR-Kommunikationsfehler!"));
+        report(tr("IR-Kommunikationsfehler!"), true);
         return;
     }
     if (!isFamily) {
+        StatusLabel->clear();
         readout->GeraetIstKein();
         return;
     }
+    port.OnProcess = [this](TIrPort&, int percent) { ProgressBar1->setValue(std::clamp(percent, 0, 100)); };
     try {
         if (reading) {
-            Memo1->setPlainText(vortan::readInfoText(port));
+            const QString text = vortan::readInfoText(port);
+            Memo1->setPlainText(text);
+            report(text.isEmpty() ? tr("Das Gerät enthält keinen Infotext.")
+                                  : tr("Infotext gelesen: %n Zeichen.", nullptr, int(text.size())),
+                   false);
         } else {
             vortan::writeInfoText(port, bytes);
-            m_ui->showMessage(tr("Infotext in das Gerät geschrieben."));
+            report(tr("Infotext in das Gerät geschrieben."), true);
         }
     } catch (const std::exception&) {
-        m_ui->showMessage(reading ? tr("Fehler beim Lesen!") : tr("Fehler beim Schreiben!"));
+        report(reading ? tr("Fehler beim Lesen!") : tr("Fehler beim Schreiben!"), true);
     }
+    port.OnProcess = nullptr;
 }

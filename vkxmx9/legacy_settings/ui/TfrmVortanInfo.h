@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QTimer>
 
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class TfrmDatenModul;
 
@@ -21,6 +23,9 @@ public:
     QPlainTextEdit* Memo1;
     QPushButton* ButtonLesen;
     QPushButton* ButtonSchreiben;
+    // What the window is doing or what its last read or write gave, and how far the transfer is.
+    QLabel* StatusLabel;
+    QProgressBar* ProgressBar1;
     QTimer Timer1;
 
 protected:

@@ -12,8 +12,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStyle>
+#include <QScrollBar>
 #include <QSize>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
@@ -95,6 +96,15 @@ inline QStringList cutTexts(QWidget& window) {
             cut << QStringLiteral("%1 %2 \"%3\" cut at %4 px")
                        .arg(QLatin1String(edit->metaObject()->className()), edit->objectName(), edit->text())
                        .arg(edit->width());
+    }
+    // A row of buttons that scrolls sideways (it never scrolls up and down) hides the buttons at its end.
+    for (const QAbstractScrollArea* row : window.findChildren<QAbstractScrollArea*>()) {
+        if (row->isVisible() && row->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+            row->horizontalScrollBar()->isVisible() && row->horizontalScrollBar()->maximum() > 0 &&
+            !row->findChildren<QAbstractButton*>().isEmpty())
+            cut << QStringLiteral("row %1 of %2 px scrolls its buttons")
+                       .arg(row->objectName())
+                       .arg(row->viewport()->width());
     }
     for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
         if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())

@@ -2,6 +2,7 @@
 // its menu entry, with the device's memory, clock or password read back from the simulator afterwards.
 #include "DeviceSimSupport.h"
 #include "MainWindowTestSupport.h"
+#include "SorikSensorFileSupport.h"
 
 #include "FamilyReadouts.h"
 #include "MemTable.h"
@@ -626,24 +627,9 @@ private slots:
 
         QTemporaryDir plainDir;
         const QString plain = plainDir.filePath(QStringLiteral("sensoren.ini"));
-        {
-            QFile f(plain);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("; test definitions\r\n"
-                    "[Testsensor EX]\r\n"
-                    "KANAL=9\r\nZERO=0\r\nGAIN=50\r\n"
-                    "ZEROMIN=100\r\nZEROMAX=300\r\nGAINMIN=1000\r\nGAINMAX=3000\r\n"
-                    "KONFBYTE=9\r\nHEIZ=5\r\nFLOW=150\r\n"
-                    "ZEROINFO=Frischluft anlegen\r\nGAININFO=Pr\xc3\xbc" "fgas anlegen\r\nEINHEIT=%\r\n");
-        }
+        QVERIFY(sorikfile::writePlainDefinitions(plain));
         const QString sensorDat = QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("SENSOR.DAT"));
-        // Runs the tool; its exit code and what it printed.
-        const auto sensorfile = [](const QString& mode, const QString& from, const QString& to) {
-            QProcess tool;
-            tool.start(QStringLiteral(MX9_SENSORFILE), {mode, from, to});
-            const bool finished = tool.waitForFinished(60000);
-            return std::pair{finished ? tool.exitCode() : -1, QString::fromUtf8(tool.readAllStandardOutput())};
-        };
+        const auto sensorfile = &sorikfile::runTool;
         QCOMPARE(sensorfile(QStringLiteral("scramble"), plain, sensorDat),
                  std::pair(0, QStringLiteral("Testsensor EX\n")));
         {

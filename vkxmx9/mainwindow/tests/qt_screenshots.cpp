@@ -16,6 +16,7 @@
 #include "TFrmAnsichtMessung.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
+#include "TFrm_DVXMeasText.h"
 #include "TemplateMenus.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
@@ -389,6 +390,15 @@ private slots:
         QVERIFY(!save(*p.window, QStringLiteral("main_dvx_") + suffix).isEmpty());
         QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
         QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
+        // The measurement texts' list (a page of a connected device) shows its column titles whole.
+        {
+            TFrm_DVXMeasText list(*p.dvx, QStringLiteral("Messtexte"), nullptr);
+            list.resize(kScreen.width() - 200, 500);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            QCOMPARE(screentest::cutTexts(list).join(u'\n'), QString());
+            QVERIFY(!save(list, QStringLiteral("dvx_meastexts_") + suffix).isEmpty());
+        }
         p.window->ChangeLanguage(1);
     }
 };

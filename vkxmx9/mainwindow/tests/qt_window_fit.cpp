@@ -2,21 +2,31 @@
 // screen, in German and English: each opened through the program's own menu entries and buttons against the
 // family's simulated device, filled by its own read (or the read it starts itself), then saved as a PNG in
 // the build folder's "screenshots" folder. A window fails when it, or a button or label of it, lies outside
-// the screen, when it cuts a text it shows (a read line, a column title), or when a list titles a column with
-// the field's own name. The windows a window opens in turn (an item's editor, a new measurement) are opened
-// through its buttons and checked the same way.
+// the screen, when it cuts a text it shows (a read line, a column title, a row of buttons), or when a list
+// titles a column with the field's own name. The windows a window opens in turn (an item's editor, a new
+// measurement, the calibration and its AD check, the read-out window's settings, address picker and column
+// set-up) are opened through its buttons and checked the same way.
 #include "DeviceSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
+#include "SorikSensorFileSupport.h"
+#include "VirtualRunClock.h"
 
 #include "AddressImportDialog.h"
+#include "AppFolders.h"
 #include "FavouritesDialog.h"
 #include "GridSetupDialog.h"
 #include "ListExportDialog.h"
+#include "TFrm_QV2_Messungen.h"
+#include "TFrm_Sorik_Sensorabgleich.h"
+#include "TReadoutWindow.h"
 #include "TfrmAuswahlPanel.h"
+#include "TfrmCheckADWert.h"
 #include "TfrmFirmendaten.h"
 #include "TfrmInfo.h"
 #include "TfrmKLVMenu.h"
+#include "TfrmKLV_ZimbaAuslesen.h"
+#include "TfrmOLE.h"
 #include "TfrmProgrammeinstellungen.h"
 #include "TfrmQuendaKopfdaten.h"
 #include "TfrmRestTables.h"
@@ -35,20 +45,27 @@
 #include "Tfrm_Tollex_Menue.h"
 #include "Tfrm_Tollex_ProgrammierteMessungen.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
+#include "VortanCalibration.h"
 
 #include "IniFile.h"
 #include "fake_ftdi.h"
+#include "klv_memories.h"
 #include "qv2_logger.h"
 #include "qv_loggers.h"
 #include "tollex_settings.h"
 #include "vortan_setup.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -174,10 +191,18 @@ void doubleClickRow(QListWidget* list, int row) {
     emit list->itemDoubleClicked(item);
 }
 
+// The first part of a window's picture name: the family's section, and the device when the section holds
+// several (the Tollex editions, the Quenda generations).
+QString pictureName(Family device, const char* section) {
+    const QString name = QString::fromLatin1(section).toLower();
+    const QString family = QString::fromLatin1(legacy_sim::familyName(device)).toLower();
+    return family == name ? name : name + u'_' + family;
+}
+
 // A family's device frame on the screen, in the language of the test row, against the simulated device.
 struct FamilyOnScreen {
     FamilyOnScreen(Family device, const char* section, G family, const devicesim::MemoryLoader& load = {})
-        : sim(device, QLatin1String(section), load), inspector(QString::fromLatin1(section).toLower()) {
+        : sim(device, QLatin1String(section), load), inspector(pictureName(device, section)) {
         QFETCH(int, language);
         ProgramUnderTest& p = *sim.program;
         p.window->ChangeLanguage(language);
@@ -220,10 +245,23 @@ devicesim::MemoryLoader withInfoText(Family family) {
     };
 }
 
+// A QV2a logger with one measurement of three samples.
+void qv2aLogger(legacy_sim::LegacyDevice& d) {
+    legacy_sim::QvLogger l;
+    l.serial = "QV2A0001";
+    legacy_sim::QvMeasurement m;
+    m.samples = {10, 20, 30};
+    l.measurements = {m};
+    legacy_sim::loadQvLogger(d, l);
+}
+
 // The information text the window reads by itself.
 void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
     QVERIFY(!w.Memo1->toPlainText().isEmpty());
+    // The window says what the read gave, in the language shown.
+    QVERIFY(w.StatusLabel->text().contains(
+        QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
 }
 
 } // namespace
@@ -299,6 +337,23 @@ private slots:
             EXPECT_FITS(f, (QStringList{"Tfrm_Tollex_Menu2", "Tfrm_Kopfdaten",
                                         "Tfrm_Tollex_ProgrammierteMessungen", "Tfrm_Settings"}));
         }
+        {
+            // The Belgian edition: its head data through the menu; its settings window reads the device
+            // itself. The frame keeps that window's entry hidden, so it is opened as the entry would open it:
+            // on the port of the family's read-out window.
+            FamilyOnScreen f(Family::TollexBE, "TOLLEX", G::dtTOLLEX);
+            f.inspector.readWith<Tfrm_Kopfdaten>(&Tfrm_Kopfdaten::Button1);
+            f.choose({"N11"});
+            ProgramUnderTest& p = *f.sim.program;
+            const ReadoutEntry* entry = p.readouts.find(G::dtTOLLEX);
+            QVERIFY(entry);
+            const std::unique_ptr<QWidget> owner(entry->create(*p.dm, nullptr));
+            auto* readout = qobject_cast<TReadoutWindow*>(owner.get());
+            QVERIFY(readout);
+            showEinstTollexBE(readout->IrPort1, readout->Host, f.sim.readoutUi, p.window.get());
+            EXPECT_FITS(f, (QStringList{"Tfrm_Kopfdaten", "TfrmEinst_TollexBE"}));
+            QCOMPARE(f.sim.readoutUi.messages, QStringList());
+        }
     }
 
     // The Quenda's head data of both generations, the Sorik's head data and thresholds.
@@ -317,12 +372,38 @@ private slots:
             EXPECT_FITS(f, QStringList{"Tfrm_Kopfdaten"});
         }
         {
-            FamilyOnScreen f(Family::Sorik, "SORIK", G::dtSORIK);
+            // A Sorik with the sensors its adjustment's definition asks for, and the sensor file.
+            FamilyOnScreen f(Family::Sorik, "SORIK", G::dtSORIK, [](legacy_sim::LegacyDevice& d) {
+                legacy_sim::loadFamily(d, Family::Sorik);
+                d.eeprom(0, 68) = 0x0B;
+            });
+            QTemporaryDir plainDir;
+            const QString plain = plainDir.filePath(QStringLiteral("sensoren.ini"));
+            QVERIFY(sorikfile::writePlainDefinitions(plain));
+            QCOMPARE(
+                sorikfile::runTool(QStringLiteral("scramble"), plain,
+                                   QDir(AppFolders::settingsFolder()).filePath(QStringLiteral("SENSOR.DAT")))
+                    .first,
+                0);
             f.inspector.readWith<Tfrm_Sorik_Kopfdaten>(&Tfrm_Sorik_Kopfdaten::BitBtn1);
             f.inspector.fillWith<Tfrm_Sorik_Alarmschwellen>(ownRead<Tfrm_Sorik_Alarmschwellen>());
+            // The adjustment has set the device up and shows its serial number.
+            f.inspector.fillWith<TFrm_Sorik_Sensorabgleich>([](TFrm_Sorik_Sensorabgleich& w) {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    w.EditSerNr->text() == QLatin1String("20S001") && w.ButtonZero->isEnabled(), 60000);
+            });
             f.choose({"N11", "Alarmschwellen_Sorik", "Einstellungen1"});
-            EXPECT_FITS(f,
-                        (QStringList{"Tfrm_Sorik_Kopfdaten", "Tfrm_Sorik_Alarmschwellen", "Tfrm_Settings"}));
+            // "Justage" lists the file's sensors as it opens.
+            QMenu* justage = f.frame->PopupMenu1->findChild<QAction*>(QStringLiteral("Justage"))->menu();
+            QVERIFY(justage);
+            justage->popup(QPoint(0, 0));
+            QAction* sensor = justage->actions().value(0);
+            justage->hide();
+            QVERIFY(sensor);
+            QCOMPARE(sensor->text(), QStringLiteral("Testsensor EX"));
+            sensor->trigger();
+            EXPECT_FITS(f, (QStringList{"Tfrm_Sorik_Kopfdaten", "Tfrm_Sorik_Alarmschwellen", "Tfrm_Settings",
+                                        "TFrm_Sorik_Sensorabgleich"}));
         }
     }
 
@@ -332,8 +413,26 @@ private slots:
     void vortanPelkin() {
         {
             FamilyOnScreen f(Family::Vortan, "VORTAN", G::dtVORTAN, withInfoText(Family::Vortan));
+            // A test-gas set for the ppm sensor, and the sensor's and the pump's answers to it.
+            QSqlQuery q(f.sim.program->dm->UniConnection1());
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO TestGases (Name, Concentration9, Tolerance_Value_min9, "
+                                      "Tolerance_Value_max9) VALUES ('Prüfgas K', 10, 9, 11)")));
+            f.sim.pty.withDevice([&f](legacy_sim::LegacyDevice&) {
+                f.sim.state->gasResponse[2] = legacy_sim::CommandState::GasResponse{0, 10, 2};
+                f.sim.state->adValues[2] = 1000;
+                f.sim.state->measuredValues[vortan::kPumpChannel] = 30;
+                return 0;
+            });
+            // The calibration's waits pass at once; the technician holds the gas to the device while the
+            // window says "Test", and looks at the window and at its AD check.
+            auto* clock = new VirtualRunClock;
+            bool calibrationSeen = false;
+            f.inspector.prepareWith<Tfrm_Vortan_Geraetesetup>(
+                [clock](Tfrm_Vortan_Geraetesetup& w) { w.calibrationClock.reset(clock); });
             f.inspector.fillWith<TfrmVortanInfo>(vortanInfoRead);
-            f.inspector.fillWith<Tfrm_Vortan_Geraetesetup>([&f](Tfrm_Vortan_Geraetesetup& w) {
+            f.inspector.fillWith<Tfrm_Vortan_Geraetesetup>([&f, clock,
+                                                            &calibrationSeen](Tfrm_Vortan_Geraetesetup& w) {
                 QTRY_VERIFY_WITH_TIMEOUT(!w.startTimer.isActive() && w.gridModel->rowCount() > 0, 60000);
                 // The first sensor the current menu item may set.
                 QPushButton* sensor = nullptr;
@@ -350,10 +449,52 @@ private slots:
                 const QModelIndex first = w.gridModel->index(0, 0);
                 QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                                    w.DBGrid1->visualRect(first).center());
+
+                // The ppm sensor's calibration against the test-gas set: the window with its calibration
+                // panel, and the AD check it shows.
+                QVERIFY(w.Sensor[9]->isEnabled());
+                w.Sensor[9]->click();
+                const int set = w.CBTestgase->findText(QStringLiteral("Prüfgas K"));
+                QVERIFY(set > 0);
+                w.CBTestgase->setCurrentIndex(set);
+                clock->onWait = [&f, &w, &calibrationSeen] {
+                    f.sim.pty.withDevice([&](legacy_sim::LegacyDevice&) {
+                        f.sim.state->testGas = w.StatusLabel->text() == QLatin1String("Test");
+                        return 0;
+                    });
+                    if (w.KalPanel->isVisible() && !calibrationSeen) {
+                        calibrationSeen = true;
+                        f.inspector.check(w, QStringLiteral("Tfrm_Vortan_Geraetesetup"));
+                    }
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* check = qobject_cast<TfrmCheckADWert*>(top);
+                            check && check->isVisible() &&
+                            !f.inspector.seen.contains(QLatin1String("TfrmCheckADWert"))) {
+                            f.inspector.seen << QStringLiteral("TfrmCheckADWert");
+                            f.inspector.check(*check, QStringLiteral("TfrmCheckADWert"));
+                        }
+                };
+                QVERIFY(w.BitBtn2_KalJust->isEnabled());
+                w.BitBtn2_KalJust->click();
+                clock->onWait = nullptr;
+                QVERIFY(calibrationSeen);
+
+                // The transfer to another device: the window with its transfer information, seen when it
+                // asks for the target device (the source is still connected).
+                bool transferSeen = false;
+                f.sim.readoutUi.afterMessage = [&](const QString&) {
+                    if (!transferSeen)
+                        f.inspector.check(w, QStringLiteral("Tfrm_Vortan_Geraetesetup"));
+                    transferSeen = true;
+                };
+                QVERIFY(w.Bt_KonfigurationsTransfer->isEnabled());
+                w.Bt_KonfigurationsTransfer->click();
+                f.sim.readoutUi.afterMessage = nullptr;
+                QVERIFY(transferSeen);
             });
             f.choose({"VortanInfotext1", "Alarmschwellen_Vortan", "estgaseMischgase1", "Einstellungen1"});
             EXPECT_FITS(f, (QStringList{"TfrmVortanInfo", "Tfrm_Vortan_Geraetesetup", "TfrmTest",
-                                        "TfrmTestgase", "Tfrm_Settings"}));
+                                        "TfrmCheckADWert", "TfrmTestgase", "Tfrm_Settings"}));
         }
         {
             FamilyOnScreen f(Family::Pelkin, "PELKIN", G::dtPELKIN, withInfoText(Family::Pelkin));
@@ -372,16 +513,8 @@ private slots:
         const auto qv4State = legacy_sim::loadQv4Logger(qv4, "QV400001", legacy_sim::qv4SampleMenus());
         auto ftdi = std::make_shared<legacy_sim::FakeFtdi>();
         ftdi->add({"VALMOR USB CONVERTER 1.0", "FTC1", &qv4});
-        const auto qv2a = [](legacy_sim::LegacyDevice& d) {
-            legacy_sim::QvLogger l;
-            l.serial = "QV2A0001";
-            legacy_sim::QvMeasurement m;
-            m.samples = {10, 20, 30};
-            l.measurements = {m};
-            legacy_sim::loadQvLogger(d, l);
-        };
         {
-            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2a);
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2aLogger);
             f.inspector.prepareWith<Tfrm_QV4_Menu>(
                 [ftdi](Tfrm_QV4_Menu& w) { w.IrPort1.setFtdiBackend(ftdi); });
             f.inspector.fillWith<Tfrm_QV4_Menu>(ownRead<Tfrm_QV4_Menu>(
@@ -417,6 +550,63 @@ private slots:
             loggerEntry(f.frame, "ProgrammiereQV21");
             EXPECT_FITS(
                 f, (QStringList{"Tfrm_QV2_programmieren", "Tfrm_QV2_Messzeiten", "TFrm_QV3_Wochenmessung"}));
+        }
+    }
+
+    // Every family's read-out window (but the Sorik's, whose dialogs the screenshot test opens) after its
+    // read from the simulator, with its column titles, and the dialogs it opens: the read-out settings, the
+    // address picker of "Speichern" and the column set-up of the grid's context menu.
+    void readouts_data() { languages(); }
+    void readouts() {
+        const struct {
+            Family device;
+            const char* section;
+            G family;
+            devicesim::MemoryLoader load;
+            const char* loggerEntry; // the loggers' read-out menu entry; null: the read-out button
+        } cases[] = {
+            {Family::Tollex1, "TOLLEX", G::dtTOLLEX, {}, nullptr},
+            {Family::Tollex2, "TOLLEX", G::dtTOLLEX, {}, nullptr},
+            {Family::Quenda1, "QUENDA", G::dtQUENDA, {}, nullptr},
+            {Family::Quenda2, "QUENDA", G::dtQUENDA, {}, nullptr},
+            {Family::Mirva2, "MIRVA", G::dtMIRVA_ETHAN_TEST, {}, nullptr},
+            {Family::Vortan, "VORTAN", G::dtVORTAN, {}, nullptr},
+            {Family::Pelkin, "PELKIN", G::dtPELKIN, {}, nullptr},
+            {Family::KLV, "KLV", G::dtKLV,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::klvDevice(3)); },
+             nullptr},
+            {Family::Zimba, "ZIMBAHANDY", G::dtZIMBA_handy,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::zimbaDevice(1)); },
+             nullptr},
+            {Family::QV4, "QV3", G::dtDRUCKLOGGER, qv2aLogger, "QV2a1"},
+        };
+        for (const auto& c : cases) {
+            FamilyOnScreen f(c.device, c.section, c.family, c.load);
+            if (c.loggerEntry)
+                loggerEntry(f.frame, c.loggerEntry);
+            else
+                f.frame->SpeedButton2->click();
+            QPointer<TReadoutWindow> window = qobject_cast<TReadoutWindow*>(f.frame->readoutWindow());
+            QVERIFY2(window, c.section);
+            readoutDialogs(f, window);
+        }
+        {
+            // The QV2 speaks its own protocol on the loggers' port; its read-out reads a moment after it is
+            // shown.
+            // A logger with one measurement of five samples.
+            legacy_sim::Qv2State state;
+            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
+            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
+            legacy_sim::Qv2Logger qv2(state);
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            loggerEntry(f.frame, "QV21");
+            QPointer<TReadoutWindow> window = f.sim.program->window->findChild<TFrm_QV2_Messungen*>();
+            QVERIFY(window);
+            QTRY_VERIFY_WITH_TIMEOUT(window->DBGrid1->model()->rowCount() > 0, 60000);
+            readoutDialogs(f, window);
         }
     }
 
@@ -461,16 +651,73 @@ private slots:
             [&] { QTest::mouseDClick(p.window->Panel1, Qt::LeftButton, Qt::ShiftModifier); });
         inspector.opens<TfrmInfo>([&] { p.window->Info1->trigger(); });
         inspector.opens<TfrmProgrammeinstellungen>([&] { p.window->F->trigger(); });
+
+        // A document of the measurement, added on the documents' page and opened by a double-click.
+        p.click(G::dtVORTAN);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        frame->PageControl1->setCurrentWidget(frame->TabSheet4);
+        const QString pdf = root.filePath(QStringLiteral("Grundriss Erdgeschoss und Keller.pdf"));
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
+        }
+        p.ui.files = {pdf};
+        frame->DokumentNeu->click();
+        QCOMPARE(frame->DBGrid2->model()->rowCount(), 1);
+        QTRY_VERIFY(frame->DBGrid2->isVisible());
+        QRect cell;
+        for (int c = 0; c < frame->DBGrid2->model()->columnCount() && cell.isEmpty(); ++c)
+            cell = frame->DBGrid2->visualRect(frame->DBGrid2->model()->index(0, c));
+        QVERIFY(!cell.isEmpty());
+        inspector.opens<TfrmOLE>([&] {
+            QTest::mouseClick(frame->DBGrid2->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(frame->DBGrid2->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        });
+        // The device's user-defined fields, edited from the frame's user-fields page; the frame is built
+        // anew afterwards.
+        frame->PageControl1->setCurrentWidget(frame->TabSheet3);
+        QVERIFY(frame->Bt_BenutzerdefinierteFelder_Menu->isVisible());
+        inspector.opens<TfrmRestTables>([&] {
+            frame->Bt_BenutzerdefinierteFelder_Menu->click();
+            QTRY_VERIFY(!p.window->Pfusch_Timer->isActive());
+        });
         QCOMPARE(inspector.problems.join(u'\n'), QString());
         QCOMPARE(inspector.seen.join(u' '),
                  QStringLiteral(
                      "TfrmFirmendaten TfrmRestTables FavouritesDialog ListExportDialog AddressImportDialog "
                      "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
-                     "TfrmProgrammeinstellungen"));
+                     "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
         p.window->ChangeLanguage(1);
     }
 
 private:
+    // A read-out window after its read, with its column titles, and the dialogs it opens: the settings, the
+    // address picker of "Speichern" and the column set-up of the grid's context menu. Closes the window.
+    static void readoutDialogs(FamilyOnScreen& f, QPointer<TReadoutWindow> window) {
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(window->DBGrid1->model()->rowCount() > 0);
+        const QString name = QLatin1String(window->metaObject()->className());
+        f.inspector.seen << name;
+        f.inspector.check(*window, name);
+        window->BtnSettings->click();
+        // The Zimba saves to the addresses its station numbers name unless the user chooses one.
+        if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data());
+            zimba && zimba->CheckBox3->isChecked())
+            zimba->CheckBox3->click();
+        QVERIFY(window->BitBtn1->isEnabled());
+        window->BitBtn1->click();
+        QAction* setup = window->PopUpGrid->actions().value(0);
+        QVERIFY(setup);
+        f.inspector.opens<TfrmVKXGridSetup>([setup] { setup->trigger(); });
+        EXPECT_FITS(f, (QStringList{name, "Tfrm_Settings", "TfrmAuswahlPanel", "TfrmVKXGridSetup"}));
+        window->close();
+        QTRY_VERIFY(window.isNull() || !window->isVisible());
+        delete window.data();
+    }
+
     // Chooses an entry of the data loggers' read-out menu.
     static void loggerEntry(TFrame_all* frame, const char* entry) {
         QVERIFY(frame);
