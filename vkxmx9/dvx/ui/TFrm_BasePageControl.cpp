@@ -220,6 +220,8 @@ void TFrm_BasePageControl::SetActiveFrame(TVKX_DVXBaseFrame* frame, bool addToLi
     frame->show();
     if (TVKX_DVXBaseFrame* previous = FActiveFrame) {
         // The previous frame may still be handling a message of its own: it goes once that has returned.
+        // Until then the connect button's entries must not reach it (a second read-out would start).
+        buConnect->disconnect(previous);
         previous->UnbindLinkEvents();
         previous->hide();
         previous->deleteLater();
