@@ -530,3 +530,39 @@ TEST(NetLayer, InterruptEndsBlockedThreadsPromptlyAndSilently) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(rig.events.all().size(), before);
 }
+
+// A message of 17 frames (sequence numbers 0..15, 0) breaks off at its 16th frame: the peer holds fragments
+// 0..15, perhaps, and expects sequence number 0 next. The next message's first frame (sequence number 0) goes
+// out only once the peer's time between fragments has run out, so that the peer cannot take it for the last
+// fragment of the broken one. A message broken off elsewhere is followed at once.
+TEST(NetLayer, MessageAfterOneBrokenOffBeforeAWrappedFragmentWaitsForThePeerToDropIt) {
+    for (const bool atTheWrap : {true, false}) {
+        SCOPED_TRACE(atTheWrap ? "broken off at the 16th frame" : "broken off at the 3rd frame");
+        PeerRig rig;
+        const std::size_t acknowledged = atTheWrap ? 15 : 2;
+        ASSERT_TRUE(rig.send(pattern(16 * 128 + 10)));
+        for (std::size_t i = 0; i < acknowledged; ++i) {
+            ASSERT_TRUE(rig.takeAndAck()) << "frame " << i;
+        }
+        const auto error = rig.events.waitFor(Recorder::Error, 1, 10000ms);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, NetReceiver::ERROR_SENDING);
+        std::optional<Sent> lastAttempt;
+        while (const auto attempt = rig.peer.nextNonAck(0ms)) {
+            lastAttempt = attempt;
+        }
+        ASSERT_TRUE(lastAttempt);
+        EXPECT_EQ(lastAttempt->frame.getSeqNumber(), acknowledged % 16);
+
+        ASSERT_TRUE(rig.send(pattern(20)));
+        const auto next = rig.takeAndAck(10000ms);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->frame.getSeqNumber(), 0);
+        const long gap = msBetween(lastAttempt->at, next->at);
+        if (atTheWrap) {
+            EXPECT_GE(gap, NetLayer::FRAGMENT_TIMEOUT_MS);
+        } else {
+            EXPECT_LT(gap, NetLayer::FRAGMENT_TIMEOUT_MS);
+        }
+    }
+}
