@@ -1,15 +1,19 @@
-# mx9_add_gtests(PREFIX <name> SOURCES <files...> LIBS <libs...> [LABEL <label>])
+# mx9_add_gtests(PREFIX <name> SOURCES <files...> LIBS <libs...> [LABEL <label>] [TIMEOUT <seconds>])
 # One test executable per source file, so tests build and run in parallel and files can be added without
 # touching each other's lines.
 function(mx9_add_gtests)
-    cmake_parse_arguments(ARG "" "PREFIX;LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    set(extra)
+    if(ARG_TIMEOUT)
+        set(extra TIMEOUT ${ARG_TIMEOUT})
+    endif()
     foreach(src ${ARG_SOURCES})
         get_filename_component(stem ${src} NAME_WE)
         set(exe ${ARG_PREFIX}_${stem})
         add_executable(${exe} ${src})
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
         gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+            PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra})
     endforeach()
 endfunction()
 

@@ -201,3 +201,74 @@ TEST(AppLayer, AnswerToAOneFrameRequestWithItsAcknowledgeLostIsTaken) {
         }
     }
 }
+
+// A write whose answer did not begin in time: the device still has it and answers it later, before anything
+// sent after it. A read that follows first asks for the identity, so that the late answer (whenever it comes,
+// however long after) is known for an earlier one; when it comes even after that identity request gave up,
+// the read asks again, and takes only the answer that follows the identity.
+TEST(AppLayer, LateAnswerOfAGivenUpRequestIsNeverTakenForTheNextOne) {
+    const Bytes content{0xA3, 'a', 'b', 'c'};
+    for (const bool afterTheFirstIdentity : {false, true}) {
+        SCOPED_TRACE(afterTheFirstIdentity ? "after the first identity request gave up" : "in time");
+        AppRig rig;
+        auto write = rig.write("/sdcard/1");
+        ASSERT_TRUE(rig.takeRequest());
+        EXPECT_FALSE(write.get()); // no answer within two seconds
+
+        auto read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
+        const auto probe = rig.takeRequest();
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->frame.getPayload(), ID_REQUEST);
+        if (afterTheFirstIdentity) {
+            const auto again = rig.takeRequest(); // once the first one had no answer in time
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->frame.getPayload(), ID_REQUEST);
+        }
+        rig.answer(WRITTEN);  // the write's own answer, late
+        rig.answer(IDENTITY); // (the answer to a second identity request is lost on the way)
+        const auto request = rig.takeRequest();
+        ASSERT_TRUE(request);
+        EXPECT_NE(request->frame.getPayload(), ID_REQUEST);
+        rig.answer(content);
+        const auto got = read.get();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, content);
+    }
+}
+
+// A write whose answer the device lost for good, after an identity was the last answer. The read that follows
+// asks for the identity until an identity can no longer be the device's copy of the earlier one (it sends a
+// message at most three times), which proves the write's answer gone; then the read goes out and takes its
+// own answer. Later commands are not held up.
+TEST(AppLayer, AnswerLostForGoodHoldsUpTheNextCommandForAFewIdentitiesOnly) {
+    AppRig rig;
+    auto id = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("id")); });
+    ASSERT_TRUE(rig.takeRequest());
+    rig.answer(IDENTITY);
+    ASSERT_TRUE(id.get());
+    auto write = rig.write("/sdcard/1");
+    ASSERT_TRUE(rig.takeRequest());
+    EXPECT_FALSE(write.get());
+
+    for (int command = 0; command < 2; ++command) {
+        const Bytes content{0xA3, 'x', 'y', static_cast<uint8_t>('0' + command)};
+        auto read = std::async(std::launch::async, [&] { return rig.app.send(AppFrame("r", "/sdcard/A")); });
+        int identities = 0;
+        for (;;) {
+            const auto request = rig.takeRequest();
+            ASSERT_TRUE(request);
+            if (request->frame.getPayload() != ID_REQUEST) {
+                break;
+            }
+            ASSERT_LE(++identities, 3) << "command " << command;
+            rig.answer(IDENTITY);
+        }
+        if (command > 0) {
+            EXPECT_EQ(identities, 0);
+        }
+        rig.answer(content);
+        const auto got = read.get();
+        ASSERT_TRUE(got) << "command " << command;
+        EXPECT_EQ(*got, content);
+    }
+}

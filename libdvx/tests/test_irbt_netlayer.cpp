@@ -390,6 +390,98 @@ TEST(NetLayer, OrderErrorsRefuseWithSeqnumAndEndTheMessage) {
     }
 }
 
+// After a message whose reception broke off, the peer may go on with it (our refusal may be lost); a frame of
+// it whose sequence number wrapped to 0 would begin what looks like a new message. The message that begins
+// next is therefore reported as a possible remainder, once; messages after a complete one are not.
+TEST(NetLayer, MessageAfterABrokenOneIsMarkedAsAPossibleRemainder) {
+    constexpr auto STARTED = Recorder::ReceiveStarted;
+    constexpr auto MARKED = Recorder::PossibleRemainder;
+    struct Case {
+        const char* name;
+        std::vector<NetFrame> before; // the peer's frames before two two-frame messages
+        std::vector<Recorder::Kind> expected;
+    };
+    const Case cases[] = {
+        {"complete message", {makeFrame(NetFrame::DAT, 0, {1})}, {STARTED, STARTED, STARTED}},
+        {"gap in the sequence",
+         {makeFrame(NetFrame::DAT, 0, {1}, true), makeFrame(NetFrame::DAT, 2, {2})},
+         {STARTED, MARKED, STARTED, STARTED}},
+        {"stray fragment", {makeFrame(NetFrame::DAT, 5, {1})}, {MARKED, STARTED, STARTED}},
+        {"repeat with other content",
+         {makeFrame(NetFrame::DAT, 0, {1}, true), makeFrame(NetFrame::DAT, 0, {2}, true)},
+         {STARTED, MARKED, STARTED, STARTED}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerRig rig;
+        for (const NetFrame& frame : c.before) {
+            rig.peerSend(frame);
+            ASSERT_TRUE(rig.peer.next());
+        }
+        const int delivered = rig.events.count(Recorder::Received);
+        for (const uint8_t content : {7, 8}) {
+            rig.peerSend(makeFrame(NetFrame::DAT, 0, {content, 0}, true));
+            ASSERT_TRUE(rig.peer.next());
+            rig.peerSend(makeFrame(NetFrame::DAT, 1, {content, 1}));
+            ASSERT_TRUE(rig.peer.next());
+        }
+        ASSERT_TRUE(rig.events.waitFor(Recorder::Received, delivered + 2));
+        // Both messages are delivered; only the first after the break is marked, before it begins.
+        std::vector<Recorder::Kind> seen;
+        for (const auto& e : rig.events.all()) {
+            if (e.kind == MARKED || e.kind == STARTED) {
+                seen.push_back(e.kind);
+            }
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// 17 fragments: the 17th has the sequence number 0 again, like the first frame of a message. While the peer
+// has another answer to send after this one, a 17th arriving as late as the peer may have given up the
+// message and begun that next answer (three attempts of a frame, counted from the fragment before the last)
+// is refused and the message ends with a receive error, so that two messages are never joined into one.
+// Sooner, or with nothing else to send, it can only continue the message.
+TEST(NetLayer, WrappedSequenceNumberLateAsAGiveUpIsRefused) {
+    struct Case {
+        const char* name;
+        unsigned answersOwed;
+        bool late;
+        bool refused;
+    };
+    const Case cases[] = {{"prompt, another answer owed", 1, false, false},
+                          {"late, another answer owed", 1, true, true},
+                          {"late, nothing else owed", 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerRig rig;
+        rig.net.setAnswersOwed(c.answersOwed);
+        for (uint8_t seq = 0; seq < 16; ++seq) {
+            rig.peerSend(makeFrame(NetFrame::DAT, seq, {seq}, true));
+            ASSERT_TRUE(rig.peer.next());
+        }
+        if (c.late) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(NetLayer::PEER_GIVE_UP_MS));
+        }
+        rig.peerSend(makeFrame(NetFrame::DAT, 0, {16}));
+        const auto answer = rig.peer.next();
+        ASSERT_TRUE(answer);
+        if (c.refused) {
+            EXPECT_EQ(answer->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_SEQNUM}, false, true));
+            const auto error = rig.events.waitFor(Recorder::Error);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, NetReceiver::ERROR_RECEIVING);
+            EXPECT_EQ(rig.events.count(Recorder::Received), 0);
+        } else {
+            EXPECT_EQ(answer->frame, makeFrame(NetFrame::ACK, 0, {NetFrame::ACK_ACK}));
+            const auto got = rig.events.waitFor(Recorder::Received);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->data.size(), 17u);
+            EXPECT_EQ(rig.events.count(Recorder::Error), 0);
+        }
+    }
+}
+
 TEST(NetLayer, HeaderErrorsAreAnsweredAndTheMessageContinues) {
     struct Case {
         const char* name;

@@ -10,8 +10,8 @@ Layers, as the device sees them:
 - application: one MessagePack array [command], [command, path] or [command, path, data] per message,
   answered with one MessagePack value (id, fs, ls, r, w, rm) from an in-memory file tree.
 
-Test knobs: largest accepted buffer code, answer delay, line-rate pacing, CPU number, frame loss and
-corruption (seeded), lost acknowledges of one command's requests, vanishing, canned raw answers and commands
+Test knobs: largest accepted buffer code, answer delay, answers now and then very late (seeded), line-rate
+pacing, CPU number, frame loss and corruption (seeded), lost acknowledges of one command's requests, vanishing, canned raw answers and commands
 left unanswered.
 
 Run as a program it opens a pseudo-terminal (or the tty given with --tty), prints "PTY <path>" and takes
@@ -250,7 +250,7 @@ class Device:
 
     def __init__(self, read_fd, write_fd=None, *, cpu=0x0102030405060708, device_type=100, version=3,
                  serial=77, max_buffer=5, answer_delay=0.0, baud=0, drop=0.0, corrupt=0.0, seed=1,
-                 frame_gap=0.005, ack_timeout=0.0, retries=2):
+                 frame_gap=0.005, ack_timeout=0.0, retries=2, late=0.0, late_max=0.0):
         # Sending follows the net layer's rule: a frame without acknowledge is tried `retries` more times,
         # waiting len/10 + 150 ms for each acknowledge (or `ack_timeout` seconds when set) and pausing 400 ms,
         # 800 ms, ... in between. An answer under way is finished (or given up) before the next one leaves,
@@ -269,6 +269,10 @@ class Device:
         self.frame_gap = frame_gap
         self.ack_timeout = ack_timeout
         self.retries = retries
+        # A share `late` of the answers leaves only after an extra wait of up to `late_max` seconds (a device
+        # busy with something else), long after the host gave up waiting for it.
+        self.late = late
+        self.late_max = late_max
         self.random = random.Random(seed)
         self.tree = FileTree(serial)
         self.buffer_code = 0
@@ -561,6 +565,10 @@ class Device:
                 continue
             if self.answer_delay:
                 time.sleep(self.answer_delay)
+            with self.lock:
+                lateness = self.random.uniform(0.0, self.late_max) if self.random.random() < self.late else 0.0
+            if lateness:
+                time.sleep(lateness)
             self._send_message(answer)
 
     # -- application layer ------------------------------------------------------------------------------
@@ -602,13 +610,14 @@ class Device:
 
 
 class Controller:
-    """Control lines: set KEY VALUE (cpu, max_buffer, answer_delay, baud, drop, corrupt, frame_gap),
+    """Control lines: set KEY VALUE (cpu, max_buffer, answer_delay, baud, drop, corrupt, frame_gap, late,
+    late_max),
     vanish, appear, raw COMMAND HEX (empty HEX for no bytes), clear COMMAND, mute COMMAND, unmute COMMAND,
     lose_ack COMMAND, keep_ack COMMAND (the acknowledges of one-frame requests for COMMAND are lost or not),
     file PATH HEX, get PATH (answers the stored bytes in hex), count COMMAND PATH (how often the host sent that
     command for that path), stats, quit."""
 
-    FLOATS = ("answer_delay", "drop", "corrupt", "frame_gap", "ack_timeout")
+    FLOATS = ("answer_delay", "drop", "corrupt", "frame_gap", "ack_timeout", "late", "late_max")
 
     def __init__(self, device):
         self.device = device
@@ -665,6 +674,8 @@ def main():
     parser.add_argument("--drop", type=float, default=0.0)
     parser.add_argument("--corrupt", type=float, default=0.0)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--late", type=float, default=0.0, help="share of answers sent very late")
+    parser.add_argument("--late-max", type=float, default=0.0, help="longest extra wait of a late answer (s)")
     args = parser.parse_args()
 
     if args.tty:
@@ -678,7 +689,8 @@ def main():
         path = os.ttyname(slave)
         # The slave stays open here too, so the master never sees a hang-up between the library's opens.
     device = Device(fd, cpu=args.cpu, max_buffer=args.max_buffer, baud=args.baud,
-                    answer_delay=args.answer_delay, drop=args.drop, corrupt=args.corrupt, seed=args.seed)
+                    answer_delay=args.answer_delay, drop=args.drop, corrupt=args.corrupt, seed=args.seed,
+                    late=args.late, late_max=args.late_max)
     controller = Controller(device)
     print("PTY " + path, flush=True)
     for line in sys.stdin:

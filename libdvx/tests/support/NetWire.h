@@ -350,7 +350,17 @@ private:
 // Records every notification of a net layer with its time.
 class Recorder : public NetReceiver, public NetCmdReceiver {
 public:
-    enum Kind { SendStarted, Sended, ReceiveStarted, Received, Error, CmdSuccess, CmdError, PossibleRepeat };
+    enum Kind {
+        SendStarted,
+        Sended,
+        ReceiveStarted,
+        Received,
+        Error,
+        CmdSuccess,
+        CmdError,
+        PossibleRepeat,
+        PossibleRemainder
+    };
     struct Event {
         Kind kind;
         Clock::time_point at;
@@ -359,6 +369,7 @@ public:
     };
 
     void onNetPossibleRepeat() override { add(PossibleRepeat); }
+    void onNetPossibleRemainder() override { add(PossibleRemainder); }
     void onNetSendedStarted() override { add(SendStarted); }
     void onNetSended() override { add(Sended); }
     void onNetReceivedStarted() override { add(ReceiveStarted); }

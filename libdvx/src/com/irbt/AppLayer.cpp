@@ -6,8 +6,10 @@
 #include <boost/chrono.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 namespace dvx::com::irbt {
 
@@ -68,6 +70,108 @@ void AppLayer::setState(int state) {
     exchangeCond.notify_all();
 }
 
+AppLayer::Answers AppLayer::answersOf(const std::string& command) {
+    if (command == "id") {
+        return Answers::IDENTITY;
+    }
+    if (command == "r" || command == "ls") {
+        return Answers::ANYTHING;
+    }
+    return Answers::NO_IDENTITY;
+}
+
+bool AppLayer::mayGive(const Request& request, bool identity) {
+    switch (request.answers) {
+    case Answers::IDENTITY:
+        return identity;
+    case Answers::NO_IDENTITY:
+        return !identity;
+    case Answers::ANYTHING:
+        break;
+    }
+    return true;
+}
+
+bool AppLayer::otherAnswersOwed() const {
+    return std::any_of(requests.begin(), requests.end(), [](const Request& request) {
+        return request.role == Role::EARLIER && request.answers != Answers::IDENTITY;
+    });
+}
+
+void AppLayer::noteOwed() {
+    // Answers due before the newest request under way (all of them while none is under way).
+    std::size_t before = requests.size();
+    for (std::size_t i = requests.size(); i-- > 0;) {
+        if (requests[i].role != Role::EARLIER) {
+            before = i;
+            break;
+        }
+    }
+    sender->setAnswersOwed(static_cast<unsigned>(before));
+}
+
+void AppLayer::retire(bool mayBeAtDevice) {
+    for (auto it = requests.begin(); it != requests.end();) {
+        if (it->role == Role::EARLIER) {
+            ++it;
+        } else if (mayBeAtDevice || it->role == Role::PROBE) {
+            it->role = Role::EARLIER;
+            ++it;
+        } else {
+            it = requests.erase(it);
+        }
+    }
+    noteOwed();
+}
+
+void AppLayer::resumeWaiting() {
+    if (exchangeState == RECEIVING) {
+        setState(SENT);
+    }
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
+    exchangeCond.notify_all();
+}
+
+bool AppLayer::accountFor(const std::vector<uint8_t>& message) {
+    const bool identity = isIdentity(message);
+    // The request under way can have its answer only once it is complete at the device; the identity request
+    // deciding about it only once it went out.
+    const bool currentAnswerable = exchangeState == RECEIVING && beganWhileWaiting;
+    std::size_t found = requests.size();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& request = requests[i];
+        const bool candidate = request.role == Role::EARLIER ||
+                               (request.role == Role::CURRENT && currentAnswerable) ||
+                               (request.role == Role::PROBE && !probeSending);
+        if (candidate && mayGive(request, identity)) {
+            found = i;
+            break;
+        }
+    }
+    if (found == requests.size() && currentAnswerable && !requests.empty() &&
+        requests.front().role == Role::CURRENT) {
+        // Not what the request asks for, but nothing else is owed: the device's own (unusable) answer to it.
+        found = 0;
+    }
+    if (found == requests.size()) {
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ answer to no request, discarding ]";
+        return false;
+    }
+    const Role role = requests[found].role;
+    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    noteOwed();
+    if (role != Role::EARLIER) {
+        return true;
+    }
+    if (identity && askingIdentity && currentAnswerable) {
+        // The identity never changes: whichever identity request it answers, it answers ours too. Ours stays
+        // among the requests whose answers may come.
+        return true;
+    }
+    DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
+    return false;
+}
+
 std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     if (sender->takeSizeLoss() && !linkFailed) {
         // The device answers in smaller frames than agreed (it lost the agreement): agree again first, else
@@ -95,48 +199,65 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
         }
     } release{this};
 
+    if (answersOf(frame.getCommand()) != Answers::IDENTITY && otherAnswersOwed()) {
+        // An earlier answer may still come and could not be told from this request's: the device answers an
+        // identity request only after it, so everything before the identity's answer is known to be earlier.
+        // Identities the device may still repeat settle nothing; each further identity request uses up one of
+        // those repeats, so a few rounds always get there unless the link fails them.
+        int failedRounds = 0;
+        for (int round = 0;
+             round < SETTLE_ROUNDS && failedRounds < 3 && otherAnswersOwed() && !closed && !linkFailed;
+             ++round) {
+            DVX_LOG(logDEBUG2) << "[ app tx ] [ earlier answers may come, asking for the identity first ]";
+            if (!exchange(AppFrame("id"), lock)) {
+                ++failedRounds;
+            }
+        }
+        if (otherAnswersOwed() || closed || linkFailed) {
+            DVX_LOG(logINFO) << "[ app rx ] [ Command unsuccessfull ] [ earlier answers unsettled ]";
+            return nullptr;
+        }
+    }
+    return exchange(frame, lock);
+}
+
+std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
+                                                         boost::unique_lock<boost::mutex>& lock) {
+    answer.reset();
+    doubtful.reset();
     exchangeState = SENDING;
-    discardedLate = false;
-    askingIdentity = frame.hasConstantAnswer();
+    sendingFailed = false;
+    askingIdentity = answersOf(frame.getCommand()) == Answers::IDENTITY;
     DVX_LOG(logINFO) << "[ app tx ] " << frame;
     const auto started = boost::posix_time::microsec_clock::local_time();
 
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
-    payload.constantAnswer = frame.hasConstantAnswer();
-    if (!sender->netSend(std::move(payload))) {
+    requests.push_back(Request{answersOf(frame.getCommand()), Role::CURRENT});
+    noteOwed();
+    const bool accepted = sender->netSend(std::move(payload));
+    if (!accepted) {
         exchangeState = FAILED;
     } else {
         while (exchangeState == SENDING) {
             exchangeCond.wait(lock);
         }
     }
-    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
     // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
     // that they were this request's own.
     const bool settle = !frame.hasConstantAnswer();
-    while (exchangeState == SENT && !(settle && doubtful)) {
-        if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
-            boost::chrono::steady_clock::now() >= answerDeadline) {
-            break;
-        }
-    }
+    awaitAnswer(lock, ANSWER_START_MS, settle);
     std::unique_ptr<std::vector<uint8_t>> result;
-    if (exchangeState == SENT && ((settle && doubtful) || discardedLate)) {
-        // With a message taken for an owed answer meanwhile, that message may have been this request's own
-        // (the device gave the owed one up): owing again would make every later exchange discard its answer.
-        result = settleDoubt(lock, frame.hasConstantAnswer());
+    if (exchangeState == SENT && settle && doubtful) {
+        result = settleDoubt(lock);
     } else {
-        if (exchangeState == SENT) {
-            // The device has the request but its answer did not begin in time. It still owes that answer and
-            // sends it before the answer to any later request: it must not be taken for the next one.
-            oweAnswer();
-        }
-        while (exchangeState == RECEIVING) {
-            exchangeCond.wait(lock);
-        }
         result = std::move(answer);
+    }
+    // A request the device may have (its last frame went out) may still be answered, also when we gave up.
+    retire(accepted && !(sendingFailed && sender->lastFrameStart() == NetSender::Time()));
+    if (exchangeState != RECEIVED) {
+        exchangeState = FAILED;
     }
     if (result) {
         DVX_LOG(logINFO) << "[ app rx ] [ Command success ] ["
@@ -151,9 +272,21 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::send(const AppFrame& frame) {
     return result;
 }
 
-void AppLayer::oweAnswer() {
-    owed.push_back(boost::chrono::steady_clock::now());
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
+void AppLayer::awaitAnswer(boost::unique_lock<boost::mutex>& lock, long startMs, bool untilDoubt) {
+    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(startMs);
+    for (;;) {
+        if (exchangeState == RECEIVING) {
+            exchangeCond.wait(lock); // a message that began is awaited to its end
+        } else if (exchangeState == SENT && !(untilDoubt && doubtful)) {
+            // The deadline moves when a message that was no answer ended.
+            if (exchangeCond.wait_until(lock, answerDeadline) == boost::cv_status::timeout &&
+                boost::chrono::steady_clock::now() >= answerDeadline) {
+                return;
+            }
+        } else {
+            return;
+        }
+    }
 }
 
 bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
@@ -167,38 +300,25 @@ bool AppLayer::isIdentity(const std::vector<uint8_t>& message) {
     }
 }
 
-std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<boost::mutex>& lock,
-                                                            bool identityAsked) {
-    // The device sends its messages one after the other: copies of its previous answer, then the answer to
-    // our request, then the answer to an identity request sent now. The first message with other bytes is
-    // therefore either our answer or the identity; if it is the identity, our answer had the bytes of the
-    // previous one, unless the device gave our answer up after all its attempts were lost, which takes it
-    // longer than the identity took to begin.
+std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<boost::mutex>& lock) {
+    // Nothing earlier is owed (else the message would not have been kept aside): the device sends copies of
+    // its previous answer, then the answer to our request, then the answer to an identity request sent now.
+    // The first message with other bytes is therefore either our answer or the identity; if it is the
+    // identity, our answer had the bytes of the previous one, unless the device gave our answer up after all
+    // its attempts were lost, which takes it longer than the identity took to begin.
     std::unique_ptr<std::vector<uint8_t>> candidate = std::move(doubtful);
     const NetSender::Time requestAt = sender->lastFrameStart();
     DVX_LOG(logDEBUG2) << "[ app rx ] [ answer in doubt, asking for the identity ]";
     NetSender::Payload payload = sender->createPayload();
     AppFrame("id").unload(*payload.data);
-    payload.constantAnswer = true;
     if (!sender->netSend(std::move(payload))) {
         return nullptr;
     }
+    requests.push_back(Request{Answers::IDENTITY, Role::PROBE});
+    noteOwed();
     probing = true;
     probeSending = true;
-    const auto deadline =
-        boost::chrono::steady_clock::now() + boost::chrono::milliseconds(2 * ANSWER_START_MS);
-    while (exchangeState == SENT) {
-        if (exchangeCond.wait_until(lock, deadline) == boost::cv_status::timeout &&
-            boost::chrono::steady_clock::now() >= deadline) {
-            break;
-        }
-    }
-    if (exchangeState == SENT) {
-        oweAnswer(); // the identity
-    }
-    while (exchangeState == RECEIVING) {
-        exchangeCond.wait(lock);
-    }
+    awaitAnswer(lock, 2 * ANSWER_START_MS, false);
     probing = false;
     // The next exchange must not take the end of this request's transmission for its own.
     while (probeSending && !closed && !linkFailed) {
@@ -209,15 +329,15 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
         return nullptr;
     }
     if (!isIdentity(*reply)) {
-        oweAnswer(); // the identity follows
-        // That was our answer, unless we asked for the identity ourselves: then it is stale.
-        return identityAsked ? nullptr : std::move(reply);
+        return reply; // our answer; the identity follows
     }
-    if (identityAsked) {
-        return reply; // an identity, whichever request it answers
-    }
+    // The identity: our request and everything before it has had its answer.
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [](const Request& request) { return request.role == Role::PROBE; }),
+                   requests.end());
+    noteOwed();
     if (!candidate) {
-        return nullptr; // the device has nothing more to send before it: nothing is owed
+        return nullptr;
     }
     if (answerBegan - requestAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
         DVX_LOG(logDEBUG2) << "[ app rx ] [ identity too late to prove the answer, discarding ]";
@@ -229,6 +349,11 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
 void AppLayer::onNetPossibleRepeat() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     possibleRepeat = true;
+}
+
+void AppLayer::onNetPossibleRemainder() {
+    boost::lock_guard<boost::mutex> lock(exchangeMutex);
+    possibleRemainder = true;
 }
 
 void AppLayer::onNetSendedStarted() {
@@ -251,40 +376,15 @@ void AppLayer::onNetSended() {
     }
 }
 
-bool AppLayer::lateAnswerDue() {
-    const auto now = boost::chrono::steady_clock::now();
-    while (!owed.empty() && now - owed.front() > boost::chrono::milliseconds(OWED_ANSWER_MS)) {
-        owed.pop_front(); // the device gave that answer up
-    }
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
-    return !owed.empty();
-}
-
-void AppLayer::settleLateAnswer() {
-    lateAnswer = false;
-    if (!owed.empty()) {
-        owed.pop_front();
-    }
-    sender->setAnswersOwed(static_cast<unsigned>(owed.size()));
-    // The device was busy with it: the current request's answer may begin from now on.
-    answerDeadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(ANSWER_START_MS);
-    exchangeCond.notify_all();
-}
-
 void AppLayer::onNetReceivedStarted() {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ started ]";
     if (possibleRepeat) {
         return; // decided when its bytes are there
     }
-    if (lateAnswerDue()) {
-        DVX_LOG(logDEBUG2) << "[ app rx ] [ late answer of an earlier command, discarding ]";
-        lateAnswer = true;
-        discardedLate = discardedLate || exchangeState == SENT;
-        return;
-    }
     // Only after the whole request was acknowledged: a frame arriving earlier is a stale repeat of an older
-    // answer, not the answer to this request.
+    // answer, not the answer to this request. Whose answer it is shows when its bytes are there.
+    beganWhileWaiting = exchangeState == SENT;
     if (exchangeState == SENT) {
         answerBegan = boost::chrono::steady_clock::now();
         setState(RECEIVING);
@@ -296,17 +396,45 @@ void AppLayer::onNetReceivedStarted() {
 void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     boost::lock_guard<boost::mutex> lock(exchangeMutex);
     DVX_LOG(logDEBUG2) << "[ net rx ] [ finished ]";
+    const bool identity = isIdentity(*message);
+    const bool afterIdentity = std::exchange(lastDeliveredIdentity, identity);
+    if (!identity) {
+        identityCopiesLeft = 0; // the device repeats a message only before it sends the next one
+    }
+    if (possibleRemainder) {
+        // Perhaps the rest of a message whose beginning was lost: no answer to anything.
+        possibleRemainder = false;
+        possibleRepeat = false;
+        DVX_LOG(logDEBUG2) << "[ app rx ] [ possible remainder of a broken answer, discarding ]";
+        resumeWaiting();
+        return;
+    }
+    if (possibleRepeat && identity && afterIdentity && identityCopiesLeft == 0) {
+        // The device has sent the previous identity as often as it ever repeats a message: this one answers
+        // a later identity request and is accounted for like any new message.
+        possibleRepeat = false;
+        if (exchangeState == SENT) {
+            answerBegan = boost::chrono::steady_clock::now();
+            beganWhileWaiting = true;
+            setState(RECEIVING);
+        }
+    }
     if (possibleRepeat) {
         possibleRepeat = false;
-        if (exchangeState == SENT && askingIdentity && !probing && isIdentity(*message)) {
+        if (identity && afterIdentity) {
+            --identityCopiesLeft;
+        }
+        if (exchangeState == SENT && askingIdentity && !probing && identity) {
             // Whatever request of ours it answers, an identity is the answer to one that asks for it.
             answerBegan = boost::chrono::steady_clock::now();
             answer = std::move(message);
             setState(RECEIVED);
             return;
         }
-        // Never taken for an answer as it stands; kept while a request waits for its answer.
-        if ((exchangeState == SENDING || exchangeState == SENT) && !probing) {
+        // Never taken for an answer as it stands; kept while a request waits for its answer, when no earlier
+        // answer may still come (else nothing could prove it this request's).
+        const bool onlyCurrent = requests.size() == 1 && requests.front().role == Role::CURRENT;
+        if ((exchangeState == SENDING || exchangeState == SENT) && !probing && onlyCurrent) {
             DVX_LOG(logDEBUG2) << "[ app rx ] [ possible repeat of the previous answer, kept aside ]";
             doubtful = std::move(message);
             exchangeCond.notify_all();
@@ -315,15 +443,19 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
         }
         return;
     }
-    if (lateAnswer) {
-        settleLateAnswer();
-        return;
+    const bool ours = accountFor(*message) && exchangeState == RECEIVING;
+    beganWhileWaiting = false;
+    if (identity) {
+        identityCopiesLeft = DEVICE_REPEATS;
     }
-    if (exchangeState == RECEIVING) {
+    if (ours) {
         answer = std::move(message);
         setState(RECEIVED);
     } else {
-        DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx finished ]";
+        if (exchangeState != RECEIVING) {
+            DVX_LOG(logDEBUG2) << "[ app rx ] [ discard rx finished ]";
+        }
+        resumeWaiting();
     }
 }
 
@@ -336,22 +468,14 @@ void AppLayer::onNetError(NetReceiver::ErrorType type) {
         boost::lock_guard<boost::mutex> lock(exchangeMutex);
         DVX_LOG(logDEBUG2) << (type == NetReceiver::ERROR_SENDING ? "[ net ] [ error sending ]"
                                                                   : "[ net ] [ error receiving ]");
-        if (type == NetReceiver::ERROR_RECEIVING && lateAnswer) {
-            settleLateAnswer(); // the late answer broke off; the device does not send it again
-            return;
-        }
         if (type == NetReceiver::ERROR_SENDING && probeSending) {
             // The identity request may have reached the device all the same: its answer is still waited for.
             probeSending = false;
             exchangeCond.notify_all();
             return;
         }
-        if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING &&
-            sender->lastFrameStart() != NetSender::Time() && owed.empty()) {
-            // The last frame went out: the device may have the whole request and only our acknowledges were
-            // lost. Its answer then still comes and must not be taken for the next request's. (Without a
-            // device every request fails so: one such answer is owed at most.)
-            oweAnswer();
+        if (type == NetReceiver::ERROR_SENDING && exchangeState == SENDING) {
+            sendingFailed = true;
         }
         // While the request is still going out, no answer can have begun: a reception error then concerns
         // stale frames. Ending the exchange there would leave the net layer sending this request, and its

@@ -27,12 +27,12 @@ public:
     static constexpr long BUFFER_ANSWER_MS = 2000;
     static constexpr long IDLE_MS = 2000;
     static constexpr long RECONNECT_PAUSE_MS = 100;
-    // How long the device may still send the answer to a request whose answer did not begin in time: it may
-    // first finish the repeats of an earlier answer, then try this one three times.
-    static constexpr long OWED_ANSWER_MS = 6000;
-    // The shortest time in which the device gives up a message whose frames never arrive: three attempts,
-    // each waiting at least 150 ms for the acknowledge, with pauses of 400 and 800 ms.
-    static constexpr long PEER_GIVE_UP_MS = 3 * 150 + 400 + 800;
+    // The shortest time in which the device gives up a message whose frames never arrive.
+    static constexpr long PEER_GIVE_UP_MS = NetSender::PEER_GIVE_UP_MS;
+    // How often the device sends a message again when our acknowledge of it is lost (its default retry).
+    static constexpr int DEVICE_REPEATS = 2;
+    // Identity requests at most sent before a command while earlier answers may still come.
+    static constexpr int SETTLE_ROUNDS = 2 * DEVICE_REPEATS + 2;
 
     AppLayer(DeviceComCallback* callback, NetSender* sender);
     // Stops the supervisor if the owner has not done so.
@@ -50,6 +50,7 @@ public:
     std::unique_ptr<std::vector<uint8_t>> send(const AppFrame& frame);
 
     void onNetPossibleRepeat() override;
+    void onNetPossibleRemainder() override;
     void onNetSendedStarted() override;
     void onNetSended() override;
     void onNetReceivedStarted() override;
@@ -69,24 +70,53 @@ public:
 private:
     enum ExchangeState { IDLE = 0, SENDING, SENT, RECEIVING, RECEIVED, FAILED };
 
+    // What the answer to a request can look like: the identity asks for an identity record; a read or a
+    // listing may hand back any bytes; every other answer (a boolean, a map, nil) is never an identity
+    // record.
+    enum class Answers { IDENTITY, ANYTHING, NO_IDENTITY };
+    // A request whose answer the device may still send: one given up earlier, the request under way, or an
+    // identity request sent to decide about the request under way. The device answers in the order it took
+    // the requests, so a message answers the first of these that can give it or a later one, never an
+    // earlier one: every request before the one it answers has had its answer or never gets it.
+    enum class Role { EARLIER, CURRENT, PROBE };
+    struct Request {
+        Answers answers;
+        Role role;
+    };
+    static Answers answersOf(const std::string& command);
+    static bool mayGive(const Request& request, bool identity);
+
     void connection();
     // After a failure of the channel: reports the disconnect once the error report has returned.
     void endAfterLinkFailure();
     bool closing();
-    // Under exchangeMutex: whether the message beginning now is the late answer to an earlier request.
-    bool lateAnswerDue();
-    // Under exchangeMutex: that late answer has ended (delivered or broken off).
-    void settleLateAnswer();
     void setState(int state);
-    // Under exchangeMutex: the device still owes an answer; a message beginning soon is not ours.
-    void oweAnswer();
+    // Under exchangeMutex: one exchange of `frame` on the slot already held. Leaves the state at RECEIVED or
+    // FAILED and the frame's request among the earlier ones when its answer may still come.
+    std::unique_ptr<std::vector<uint8_t>> exchange(const AppFrame& frame,
+                                                   boost::unique_lock<boost::mutex>& lock);
+    // Under exchangeMutex, the request sent: waits until its answer arrived, or did not begin within
+    // `startMs` (counted again from the end of each message that was no answer), or (with `untilDoubt`) a
+    // possible repeat of the previous answer was kept aside.
+    void awaitAnswer(boost::unique_lock<boost::mutex>& lock, long startMs, bool untilDoubt);
+    // Under exchangeMutex: whether an earlier request may still be answered with bytes that are no identity;
+    // such an answer could not be told from the answer to a request that is no identity request.
+    bool otherAnswersOwed() const;
+    // Under exchangeMutex: a message the net layer delivered as new, taken for the request it can answer;
+    // true when that is the exchange under way (or, for an identity, an identity request under way).
+    bool accountFor(const std::vector<uint8_t>& message);
+    // Under exchangeMutex: requests of the exchange that ended stay as earlier ones when their answers may
+    // still come.
+    void retire(bool mayBeAtDevice);
+    // Under exchangeMutex: tells the net layer how many answers are due before the newest request's.
+    void noteOwed();
+    // Under exchangeMutex: a message that was not the answer ended; the answer may begin from now on.
+    void resumeWaiting();
     static bool isIdentity(const std::vector<uint8_t>& message);
     // Under exchangeMutex, the request sent and no answer taken: decides by an identity request whether the
     // message kept aside as a possible repeat was this request's answer, or takes the answer that comes
-    // before the identity. Null when nothing can be proven. `identityAsked`: the request itself asks for the
-    // identity.
-    std::unique_ptr<std::vector<uint8_t>> settleDoubt(boost::unique_lock<boost::mutex>& lock,
-                                                      bool identityAsked);
+    // before the identity. Null when nothing can be proven.
+    std::unique_ptr<std::vector<uint8_t>> settleDoubt(boost::unique_lock<boost::mutex>& lock);
 
     int exchangeState = IDLE;
     NetSender* sender;
@@ -105,20 +135,24 @@ private:
     bool closed = false;
     std::atomic<bool> linkFailed{false};
     bool failureReported = false; // guarded by successMutex
-    // Under exchangeMutex: requests the device has but whose answers are still owed (when each was given up),
-    // whether the message being received is one of these answers, and when the current answer must begin.
-    std::deque<boost::chrono::steady_clock::time_point> owed;
-    bool lateAnswer = false;
+    // Under exchangeMutex: the requests whose answers may still come, in the order they were sent.
+    std::deque<Request> requests;
     boost::chrono::steady_clock::time_point answerDeadline;
-    // Under exchangeMutex: the message being reported may repeat the one before; such a message received
-    // while a request waits for its answer; an identity request deciding about it is under way; when the
-    // answer taken last began.
+    bool sendingFailed = false; // the request under way was not acknowledged
+    // Under exchangeMutex: the message being reported may repeat the one before; it may be the rest of a
+    // message whose reception broke off; such a possible repeat received while a request waits for its
+    // answer; an identity request deciding about it is under way; when the answer taken last began.
     bool possibleRepeat = false;
+    bool possibleRemainder = false;
     std::unique_ptr<std::vector<uint8_t>> doubtful;
     bool askingIdentity = false; // the exchange under way asks for the identity
     bool probing = false;
-    bool probeSending = false;  // that identity request is still being transmitted
-    bool discardedLate = false; // a message was taken for an owed answer while the request waited for its own
+    bool probeSending = false;          // that identity request is still being transmitted
+    bool lastDeliveredIdentity = false; // the message the net layer delivered last was an identity
+    // Copies of the identity delivered last that the device may still send (none after any other message).
+    int identityCopiesLeft = 0;
+    bool beganWhileWaiting =
+        false; // the message being received began while the request waited for its answer
     boost::chrono::steady_clock::time_point answerBegan;
 };
 

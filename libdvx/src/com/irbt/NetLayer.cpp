@@ -6,6 +6,7 @@
 #include <boost/chrono.hpp>
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 namespace dvx::com::irbt {
 
@@ -211,8 +212,6 @@ void NetLayer::sending() {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 lastFrameAt = Time();
                 requestOutAt = Time();
-                request = payload.data ? std::move(*payload.data) : std::vector<uint8_t>();
-                requestConstant = payload.constantAnswer;
             }
             payload.data.reset();
             bytesSent = 0;
@@ -235,6 +234,7 @@ void NetLayer::sending() {
                     boost::lock_guard<boost::mutex> lock(finalMutex);
                     awaitingLastAck = true;
                     answerStarted = false;
+                    lastAckArrived = false;
                     lastSeq = frame.getSeqNumber();
                     lastFramePending = true;
                 }
@@ -319,6 +319,7 @@ void NetLayer::receiving() {
                     DVX_LOG(logDEBUG3) << "[ net rx ] [ Timeout Receiving ]";
                     fragments.clear();
                     collected = 0;
+                    remainderDue = true;
                     upper().onNetError(NetReceiver::ERROR_RECEIVING);
                     continue;
                 }
@@ -330,6 +331,7 @@ void NetLayer::receiving() {
             }
             switch (frame.getFrameType()) {
             case NetFrame::ACK:
+                noteAcknowledge(frame);
                 ackHolder.put(frame);
                 break;
             case NetFrame::CMD:
@@ -355,21 +357,19 @@ NetLayer::Copy NetLayer::repeatsDelivered(const NetFrame& frame, Time arrived) {
         return COPY_NONE;
     }
     bool requestOut = false;
-    bool sameConstant = false;
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         // A request went out after the message delivered last arrived, before this frame: it may answer it.
         requestOut = requestOutAt != Time() && requestOutAt > deliveredAt && arrived >= requestOutAt;
-        // When the same request with a constant answer (the identity) was sent again since, these bytes are
-        // its answer, whether the peer repeats them or answers anew.
-        sameConstant = requestOut && requestConstant && deliveredForConstant && request == deliveredFor;
     }
     // Only the first frame of a message has sequence number 0: another one cannot begin a new message.
     if (frame.getSeqNumber() != 0 || !requestOut) {
         deliveredWatch.copySeen(arrived);
         return COPY_CERTAIN;
     }
-    return sameConstant ? COPY_NONE : COPY_POSSIBLE;
+    // Also when the request asks again for something that never changes (the identity): the bytes answer it
+    // either way, but the layer above must not count the peer's copy as a further answer.
+    return COPY_POSSIBLE;
 }
 
 void NetLayer::noteDelivered(const NetFrame& last, Time arrived) {
@@ -378,8 +378,6 @@ void NetLayer::noteDelivered(const NetFrame& last, Time arrived) {
     {
         boost::lock_guard<boost::mutex> lock(finalMutex);
         deliveredAt = arrived;
-        deliveredFor = request;
-        deliveredForConstant = requestConstant;
     }
     noteQuiet();
 }
@@ -419,6 +417,30 @@ void NetLayer::awaitQuiet() {
             finalCond.wait_until(lock, quietUntil);
         }
     }
+}
+
+void NetLayer::noteAcknowledge(const NetFrame& ack) {
+    boost::lock_guard<boost::mutex> lock(finalMutex);
+    if (awaitingLastAck && lastFrameAt != Time() && ack.getSeqNumber() == lastSeq &&
+        !ack.getPayload().empty() && ack.getPayload()[0] == NetFrame::ACK_ACK) {
+        lastAckArrived = true;
+    }
+}
+
+void NetLayer::awaitRequestReported(Time arrived) {
+    unsigned finished = 0;
+    {
+        boost::lock_guard<boost::mutex> lock(finalMutex);
+        if (!awaitingLastAck || !lastAckArrived || lastFrameAt == Time() || arrived < lastFrameAt) {
+            return;
+        }
+        finished = messagesFinished;
+    }
+    // The acknowledge arrived before this frame: the request is about to be reported as sent, and the message
+    // beginning now is reported after it.
+    boost::unique_lock<boost::mutex> lock(finalMutex);
+    finalCond.wait_for(lock, boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS),
+                       [&] { return messagesFinished != finished; });
 }
 
 void NetLayer::answerStandsForAcknowledge(Time arrived) {
@@ -476,6 +498,9 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         sendAck(NetFrame::ACK_SEQNUM, seq);
         fragments.clear();
         collected = 0;
+        // The peer may go on with the message we broke off (our refusal may be lost): a frame of it whose
+        // sequence number wrapped to 0 would look like the beginning of a new message.
+        remainderDue = true;
     };
     if (k > 0 && seq == (k - 1) % 16) {
         if (frame == fragments.back()) {
@@ -493,6 +518,18 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
+    if (k > 1 && seq == 0 && answersOwed > 0 &&
+        arrived - previousFragmentAt >= boost::chrono::milliseconds(PEER_GIVE_UP_MS)) {
+        // The sequence number wrapped to 0, as it does at the beginning of a message, while the peer has
+        // another answer to send after this one: it may have given up the message being collected and begun
+        // the next, which must not be joined to it. Giving up takes it this long at least from its first
+        // attempt at the last fragment collected, which it made after we had the fragment before; sooner it
+        // can only be the next fragment.
+        abandon();
+        DVX_LOG(logDEBUG3) << "[ net rx ] [ Error Transmission, fragment or new message ]";
+        upper().onNetError(NetReceiver::ERROR_RECEIVING);
+        return;
+    }
     if (refuseHeader(frame)) {
         return;
     }
@@ -503,8 +540,12 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
         upper().onNetError(NetReceiver::ERROR_RECEIVING);
         return;
     }
-    if (k == 0 && answersOwed == 0) {
+    // A message beginning now may be the rest of one whose reception broke off; it proves nothing.
+    const bool remainder = k == 0 && std::exchange(remainderDue, false);
+    if (k == 0 && answersOwed == 0 && !remainder) {
         answerStandsForAcknowledge(arrived);
+    } else if (k == 0) {
+        awaitRequestReported(arrived);
     }
     const auto negotiated = static_cast<NetFrame::BufferSize>(bufferSize.load());
     if (negotiated != NetFrame::BUFFER_128 && frame.isFragmented() &&
@@ -516,9 +557,14 @@ void NetLayer::receiveData(const NetFrame& frame, Time arrived, std::vector<NetF
     ++framesMoved;
     collected += frame.getPayload().size();
     if (k == 0) {
+        if (remainder) {
+            upper().onNetPossibleRemainder();
+        }
         upper().onNetReceivedStarted();
     }
     fragments.push_back(frame);
+    previousFragmentAt = lastFragmentAt;
+    lastFragmentAt = arrived;
     if (frame.isFragmented()) {
         return;
     }

@@ -121,6 +121,12 @@ private:
     // acknowledge: the peer answers only a complete message, so the acknowledge was lost on the way. Hands
     // the sending thread that acknowledge and waits until it has reported the message as sent.
     void answerStandsForAcknowledge(Time arrived);
+    // The receiving thread took an acknowledge frame.
+    void noteAcknowledge(const NetFrame& ack);
+    // A message begins while the acknowledge of our request's last frame has arrived but the request is not
+    // reported as sent yet (the two came together): waits until it is, so that the message is not taken for
+    // one that began before the request was complete.
+    void awaitRequestReported(Time arrived);
     void commanding();
     void handleCmd(const NetFrame& frame);
 
@@ -160,10 +166,11 @@ private:
     // The message under way and the end of its transmission, shared by the sending and receiving threads.
     boost::mutex finalMutex;
     boost::condition_variable finalCond;
-    bool awaitingLastAck = false; // the last frame of the message under way waits for its acknowledge
-    bool answerStarted = false;   // the peer began its answer meanwhile
-    uint8_t lastSeq = 0;          // sequence number of that last frame
-    Time lastFrameAt;             // when the last frame of the message under way first went out
+    bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
+    bool answerStarted = false;    // the peer began its answer meanwhile
+    bool lastAckArrived = false;   // the peer's acknowledge of that last frame arrived
+    uint8_t lastSeq = 0;           // sequence number of that last frame
+    Time lastFrameAt;              // when the last frame of the message under way first went out
     // Sending thread only: until when the peer may keep the fragments of a message broken off where it
     // expects sequence number 0 next.
     Time peerFragmentsUntil;
@@ -171,15 +178,15 @@ private:
     Time quietUntil;               // no request leaves before then (a copy of the last answer may come)
     bool replying = false;         // the receiving thread is answering a data frame
     unsigned messagesFinished = 0; // messages it has reported as sent or failed
-    std::vector<uint8_t> request;  // bytes of the message taken last
-    bool requestConstant = false;  // and whether its answer never changes
 
     // The message delivered last and the command answer taken last (receiving thread only).
-    RepeatWatch deliveredWatch;        // its last frame
-    Time deliveredAt;                  // when its last frame arrived
-    std::vector<uint8_t> deliveredFor; // the request under way at its delivery
-    bool deliveredForConstant = false; // and whether its answer never changes
+    RepeatWatch deliveredWatch; // its last frame
+    Time deliveredAt;           // when its last frame arrived
     RepeatWatch answerWatch;
+    // A reception broke off while the peer may still be sending the rest of that message.
+    bool remainderDue = false;
+    Time lastFragmentAt;     // when the last fragment collected first arrived
+    Time previousFragmentAt; // and the one before it
 
     boost::thread sendingThread;
     boost::thread receivingThread;

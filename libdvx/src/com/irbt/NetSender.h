@@ -13,12 +13,13 @@ namespace dvx::com::irbt {
 class NetSender {
 public:
     using Time = boost::chrono::steady_clock::time_point;
+    // The shortest time in which the peer gives up a frame it sends: three attempts, each waiting at least
+    // 150 ms for the acknowledge, with pauses of 400 and 800 ms.
+    static constexpr long PEER_GIVE_UP_MS = 3 * 150 + 400 + 800;
     // One outgoing message; the net layer owns it once netSend has accepted it.
     struct Payload {
         std::unique_ptr<std::vector<uint8_t>> data;
         uint8_t retry = 2; // repetitions of each data frame after its first failed attempt
-        // The message asks for something that never changes: asked again, it gets the same answer.
-        bool constantAnswer = false;
     };
 
     // A fresh, empty message with the default retry count.
@@ -53,6 +54,9 @@ public:
     // The message reported next (started and received) has the bytes of the one delivered before and may be
     // the peer's copy of it, sent again because it missed our acknowledge.
     virtual void onNetPossibleRepeat() {}
+    // The message reported next began after the reception of another one broke off, while the peer may still
+    // be sending that one: it may be its remainder (a fragment whose sequence number wrapped to 0).
+    virtual void onNetPossibleRemainder() {}
     virtual void onNetReceivedStarted() = 0;
     // One complete incoming message; the callee owns it.
     virtual void onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) = 0;
