@@ -58,6 +58,7 @@ public:
     unsigned progress() override { return framesMoved.load(std::memory_order_relaxed); }
     void setAnswersOwed(unsigned count) override { answersOwed = count; }
     Time lastFrameStart() override;
+    unsigned lastFrameSends() override { return lastSends.load(); }
 
 private:
     enum CommandState {
@@ -164,15 +165,16 @@ private:
     // The message under way and the end of its transmission, shared by the sending and receiving threads.
     boost::mutex finalMutex;
     boost::condition_variable finalCond;
-    bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
-    bool answerStarted = false;    // the peer began its answer meanwhile
-    bool lastAckArrived = false;   // the peer's acknowledge of that last frame arrived
-    uint8_t lastSeq = 0;           // sequence number of that last frame
-    Time lastFrameAt;              // when the last frame of the message under way first went out
-    Time requestOutAt;             // when the first frame of the message taken last was handed out
-    Time quietUntil;               // no request leaves before then (a copy of the last answer may come)
-    bool replying = false;         // the receiving thread is answering a data frame
-    unsigned messagesFinished = 0; // messages it has reported as sent or failed
+    bool awaitingLastAck = false;       // the last frame of the message under way waits for its acknowledge
+    bool answerStarted = false;         // the peer began its answer meanwhile
+    bool lastAckArrived = false;        // the peer's acknowledge of that last frame arrived
+    uint8_t lastSeq = 0;                // sequence number of that last frame
+    Time lastFrameAt;                   // when the last frame of the message under way first went out
+    std::atomic<unsigned> lastSends{0}; // how often that frame went out
+    Time requestOutAt;                  // when the first frame of the message taken last was handed out
+    Time quietUntil;                    // no request leaves before then (a copy of the last answer may come)
+    bool replying = false;              // the receiving thread is answering a data frame
+    unsigned messagesFinished = 0;      // messages it has reported as sent or failed
 
     // The message delivered last and the command answer taken last (receiving thread only).
     RepeatWatch deliveredWatch; // its last frame
