@@ -222,6 +222,13 @@ void NetLayer::sending() {
             bytesReceived = 0;
             interruptReceived = false;
             upper().onNetSendedStarted();
+            // The peer may still hold the fragments of a message broken off at a multiple of 16, and would
+            // then take this message's first frame (sequence number 0) for the next fragment of that one:
+            // wait until it has dropped them.
+            if (!frames.empty() && peerFragmentsUntil != Time()) {
+                boost::this_thread::sleep_until(peerFragmentsUntil);
+            }
+            peerFragmentsUntil = Time();
             firstFramePending = !frames.empty();
             bool sent = true;
             for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -237,6 +244,12 @@ void NetLayer::sending() {
                 }
                 if (interruptReceived || !sendRetrying(frame, payload.retry, last)) {
                     sent = false;
+                    // The peer holds the i frames acknowledged, perhaps this one too; when it expects
+                    // sequence number 0 next, it keeps them until its time between fragments has run out.
+                    if (frames.size() > 1 && ((i > 0 && i % 16 == 0) || (i + 1) % 16 == 0)) {
+                        peerFragmentsUntil = boost::chrono::steady_clock::now() +
+                                             boost::chrono::milliseconds(FRAGMENT_TIMEOUT_MS + PEER_SLACK_MS);
+                    }
                     break;
                 }
                 bytesSent += static_cast<unsigned>(frame.getPayload().size());

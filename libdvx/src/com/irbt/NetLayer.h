@@ -25,6 +25,8 @@ public:
     // Largest message accepted from the peer; a longer one is refused and reported as a receive error.
     static constexpr std::size_t MAX_MESSAGE_SIZE = std::size_t{64} << 20;
     static constexpr long FRAGMENT_TIMEOUT_MS = 3000;
+    // Allowance for the peer's frame arriving late and its clock running late against ours.
+    static constexpr long PEER_SLACK_MS = 500;
     static constexpr long COMMAND_ANSWER_TIMEOUT_MS = 1000;
     static constexpr long FIRST_RETRY_PAUSE_MS = 400;
     static constexpr uint8_t COMMAND_RETRY = 2;
@@ -171,10 +173,13 @@ private:
     uint8_t lastSeq = 0;                // sequence number of that last frame
     Time lastFrameAt;                   // when the last frame of the message under way first went out
     std::atomic<unsigned> lastSends{0}; // how often that frame went out
-    Time requestOutAt;                  // when the first frame of the message taken last was handed out
-    Time quietUntil;                    // no request leaves before then (a copy of the last answer may come)
-    bool replying = false;              // the receiving thread is answering a data frame
-    unsigned messagesFinished = 0;      // messages it has reported as sent or failed
+    // Sending thread only: until when the peer may keep the fragments of a message broken off where it
+    // expects sequence number 0 next.
+    Time peerFragmentsUntil;
+    Time requestOutAt;             // when the first frame of the message taken last was handed out
+    Time quietUntil;               // no request leaves before then (a copy of the last answer may come)
+    bool replying = false;         // the receiving thread is answering a data frame
+    unsigned messagesFinished = 0; // messages it has reported as sent or failed
 
     // The message delivered last and the command answer taken last (receiving thread only).
     RepeatWatch deliveredWatch; // its last frame
