@@ -92,6 +92,15 @@ bool AppLayer::mayGive(const Request& request, bool identity) {
     return true;
 }
 
+void AppLayer::noteSends(Role role) {
+    const unsigned sends = std::max(1u, sender->lastFrameSends());
+    for (Request& request : requests) {
+        if (request.role == role) {
+            request.sends = std::max(request.sends, sends);
+        }
+    }
+}
+
 bool AppLayer::otherAnswersOwed() const {
     return std::any_of(requests.begin(), requests.end(), [](const Request& request) {
         return request.role == Role::EARLIER && request.answers != Answers::IDENTITY;
@@ -158,6 +167,7 @@ bool AppLayer::accountFor(const std::vector<uint8_t>& message) {
         return false;
     }
     const Role role = requests[found].role;
+    matchedSends = std::max(requests[found].sends, role == Role::EARLIER ? 1u : sender->lastFrameSends());
     requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(found) + 1);
     noteOwed();
     if (role != Role::EARLIER) {
@@ -243,6 +253,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
         while (exchangeState == SENDING) {
             exchangeCond.wait(lock);
         }
+        noteSends(Role::CURRENT);
     }
     // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
     // that they were this request's own.
@@ -324,6 +335,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::settleDoubt(boost::unique_lock<b
     while (probeSending && !closed && !linkFailed) {
         exchangeCond.wait(lock);
     }
+    noteSends(Role::PROBE);
     std::unique_ptr<std::vector<uint8_t>> reply = std::move(answer);
     if (!reply) {
         return nullptr;
@@ -446,7 +458,8 @@ void AppLayer::onNetReceived(std::unique_ptr<std::vector<uint8_t>> message) {
     const bool ours = accountFor(*message) && exchangeState == RECEIVING;
     beganWhileWaiting = false;
     if (identity) {
-        identityCopiesLeft = DEVICE_REPEATS;
+        // Every execution of that request gives an identity, each sent up to DEVICE_REPEATS times more.
+        identityCopiesLeft = static_cast<int>(matchedSends) * (1 + DEVICE_REPEATS) - 1;
     }
     if (ours) {
         answer = std::move(message);

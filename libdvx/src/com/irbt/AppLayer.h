@@ -82,8 +82,12 @@ private:
     struct Request {
         Answers answers;
         Role role;
+        unsigned sends = 1; // how often its last frame went out: a one-frame request may be executed as often
     };
     static Answers answersOf(const std::string& command);
+    // Under exchangeMutex, the request of that role just transmitted: notes how often its last frame went
+    // out.
+    void noteSends(Role role);
     static bool mayGive(const Request& request, bool identity);
 
     void connection();
@@ -151,6 +155,8 @@ private:
     bool lastDeliveredIdentity = false; // the message the net layer delivered last was an identity
     // Copies of the identity delivered last that the device may still send (none after any other message).
     int identityCopiesLeft = 0;
+    // How often the request the message accounted last answers may have been executed by the device.
+    unsigned matchedSends = 1;
     bool beganWhileWaiting =
         false; // the message being received began while the request waited for its answer
     boost::chrono::steady_clock::time_point answerBegan;

@@ -135,6 +135,9 @@ bool NetLayer::answerArrived() {
 bool NetLayer::sendRetrying(const NetFrame& frame, uint8_t retry, bool last) {
     long pause = FIRST_RETRY_PAUSE_MS;
     for (unsigned attempt = 0;; ++attempt) {
+        if (last && !answerArrived()) {
+            ++lastSends;
+        }
         if ((last && answerArrived()) || send(frame) || (last && answerArrived())) {
             return true;
         }
@@ -211,6 +214,7 @@ void NetLayer::sending() {
             {
                 boost::lock_guard<boost::mutex> lock(finalMutex);
                 lastFrameAt = Time();
+                lastSends = 0;
                 requestOutAt = Time();
             }
             payload.data.reset();

@@ -60,6 +60,7 @@ public:
     unsigned progress() override { return framesMoved.load(std::memory_order_relaxed); }
     void setAnswersOwed(unsigned count) override { answersOwed = count; }
     Time lastFrameStart() override;
+    unsigned lastFrameSends() override { return lastSends.load(); }
 
 private:
     enum CommandState {
@@ -166,11 +167,12 @@ private:
     // The message under way and the end of its transmission, shared by the sending and receiving threads.
     boost::mutex finalMutex;
     boost::condition_variable finalCond;
-    bool awaitingLastAck = false;  // the last frame of the message under way waits for its acknowledge
-    bool answerStarted = false;    // the peer began its answer meanwhile
-    bool lastAckArrived = false;   // the peer's acknowledge of that last frame arrived
-    uint8_t lastSeq = 0;           // sequence number of that last frame
-    Time lastFrameAt;              // when the last frame of the message under way first went out
+    bool awaitingLastAck = false;       // the last frame of the message under way waits for its acknowledge
+    bool answerStarted = false;         // the peer began its answer meanwhile
+    bool lastAckArrived = false;        // the peer's acknowledge of that last frame arrived
+    uint8_t lastSeq = 0;                // sequence number of that last frame
+    Time lastFrameAt;                   // when the last frame of the message under way first went out
+    std::atomic<unsigned> lastSends{0}; // how often that frame went out
     // Sending thread only: until when the peer may keep the fragments of a message broken off where it
     // expects sequence number 0 next.
     Time peerFragmentsUntil;

@@ -40,6 +40,9 @@ public:
     // When the last frame of the message taken last was handed out for the first time (the peer cannot have
     // the whole message earlier); Time() while it has not been.
     virtual Time lastFrameStart() = 0;
+    // How often the last frame of the message taken last was handed out (a one-frame message sent again after
+    // a lost acknowledge may be executed again by the peer).
+    virtual unsigned lastFrameSends() { return 1; }
     virtual ~NetSender() = default;
 };
 
