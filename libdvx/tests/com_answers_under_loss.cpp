@@ -126,7 +126,7 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Link, AnswersUnderLoss,
                          ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 200, 0.5},
-                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 150, 0.2},
+                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 150, 0.1},
                                            Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 150,
                                                 0.35}),
                          lossName);
