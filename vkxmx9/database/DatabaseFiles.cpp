@@ -18,8 +18,6 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <algorithm>
-
 namespace {
 
 QString dmText(const char* text) {
@@ -146,11 +144,10 @@ bool DatabaseFiles::runConverter(const QString& source) {
         return false;
     if (r.succeeded())
         return true;
-    // The converter has told the user what failed and why in its own message (an unknown kind of file, a
-    // conversion that could not run, a table that failed or was declined); one error gets one message.
-    constexpr int kReportedByTheConverter[] = {1, 2, 3};
-    if (r.exitedNormally && std::find(std::begin(kReportedByTheConverter), std::end(kReportedByTheConverter),
-                                      r.exitCode) != std::end(kReportedByTheConverter))
+    // Exit codes 1 to 3: the converter has told the user what failed and why in its own message (an unknown
+    // kind of file, a conversion that could not run, a table that failed or was declined); one error gets one
+    // message.
+    if (r.exitedNormally && r.exitCode >= 1 && r.exitCode <= 3)
         return false;
     m_ui.showMessage(
         r.exitedNormally

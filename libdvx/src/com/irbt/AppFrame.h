@@ -30,8 +30,6 @@ public:
     std::string getArgument() const { return argument; }
     std::vector<uint8_t>* getData() const { return data; }
     uint8_t getRetry() const { return retry; }
-    // The command asks for something that never changes (the identity): sent again, it gets the same answer.
-    bool hasConstantAnswer() const { return command == "id"; }
     void setRetry(uint8_t value) { retry = value; }
 
     // Replaces the content of `out` with the MessagePack form of the frame. The data goes out only with an

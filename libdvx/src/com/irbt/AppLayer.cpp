@@ -237,14 +237,15 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
     doubtful.reset();
     exchangeState = SENDING;
     sendingFailed = false;
-    askingIdentity = answersOf(frame.getCommand()) == Answers::IDENTITY;
+    const Answers answers = answersOf(frame.getCommand());
+    askingIdentity = answers == Answers::IDENTITY;
     DVX_LOG(logINFO) << "[ app tx ] " << frame;
     const auto started = boost::posix_time::microsec_clock::local_time();
 
     NetSender::Payload payload = sender->createPayload();
     frame.unload(*payload.data);
     payload.retry = frame.getRetry();
-    requests.push_back(Request{answersOf(frame.getCommand()), Role::CURRENT});
+    requests.push_back(Request{answers, Role::CURRENT});
     noteOwed();
     const bool accepted = sender->netSend(std::move(payload));
     if (!accepted) {
@@ -257,7 +258,7 @@ std::unique_ptr<std::vector<uint8_t>> AppLayer::exchange(const AppFrame& frame,
     }
     // Bytes equal to the previous answer may be the device's copy of it: only an identity answer can show
     // that they were this request's own.
-    const bool settle = !frame.hasConstantAnswer();
+    const bool settle = !askingIdentity;
     awaitAnswer(lock, ANSWER_START_MS, settle);
     std::unique_ptr<std::vector<uint8_t>> result;
     if (exchangeState == SENT && settle && doubtful) {

@@ -442,9 +442,7 @@ void NetLayer::awaitRequestReported(Time arrived) {
     }
     // The acknowledge arrived before this frame: the request is about to be reported as sent, and the message
     // beginning now is reported after it.
-    boost::unique_lock<boost::mutex> lock(finalMutex);
-    finalCond.wait_for(lock, boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS),
-                       [&] { return messagesFinished != finished; });
+    awaitMessageFinished(finished);
 }
 
 void NetLayer::answerStandsForAcknowledge(Time arrived) {
@@ -468,6 +466,10 @@ void NetLayer::answerStandsForAcknowledge(Time arrived) {
     ack.setPayload({static_cast<uint8_t>(NetFrame::ACK_ACK)});
     ackHolder.put(ack);
     // The answer is reported only after the request, so the layer above never sees it begin too early.
+    awaitMessageFinished(finished);
+}
+
+void NetLayer::awaitMessageFinished(unsigned finished) {
     boost::unique_lock<boost::mutex> lock(finalMutex);
     finalCond.wait_for(lock, boost::chrono::milliseconds(COMMAND_ANSWER_TIMEOUT_MS),
                        [&] { return messagesFinished != finished; });

@@ -128,6 +128,8 @@ private:
     // reported as sent yet (the two came together): waits until it is, so that the message is not taken for
     // one that began before the request was complete.
     void awaitRequestReported(Time arrived);
+    // Waits (a while at most) until the sending thread has reported a message beyond the `finished` ones.
+    void awaitMessageFinished(unsigned finished);
     void commanding();
     void handleCmd(const NetFrame& frame);
 
