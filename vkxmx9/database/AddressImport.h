@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressSources.h"
+
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
@@ -42,7 +44,7 @@ inline const QString DefaultSpecificationFile = QStringLiteral("SMImport.SMI");
 inline const QString LastSpecificationFile = QStringLiteral("LastAddressImport.SMI");
 
 // Column numbers a specification may name (0-based): more columns than any address file has.
-inline constexpr int MaxSourceColumns = 1000;
+inline constexpr int MaxSourceColumns = AddressSources::MaxColumns;
 
 // The character sets of separated text.
 QStringList encodings();

@@ -1,7 +1,6 @@
 // Hostile address sources other than separated text: the bytes are read as an Excel (.xlsx, .xls),
 // OpenDocument, dBase, HTML and XML file. Every path must end in records or a refusal, and no record has
 // more columns than a specification can name.
-#include "AddressImport.h"
 #include "AddressSources.h"
 
 #include "fuzz_input_file.h"
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         if (records)
             for (const QStringList& r : *records)
-                if (r.size() > AddressImport::MaxSourceColumns)
+                if (r.size() > AddressSources::MaxColumns)
                     __builtin_trap();
     }
     return 0;

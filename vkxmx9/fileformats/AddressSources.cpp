@@ -1,6 +1,5 @@
 #include "AddressSources.h"
 
-#include "AddressImport.h"
 #include "RegularFile.h"
 #include "WindowsText.h"
 
@@ -38,7 +37,7 @@ using Records = QList<QStringList>;
 class Collector {
 public:
     bool set(int row, int column, const QString& value) {
-        if (column < 0 || column >= AddressImport::MaxSourceColumns || value.isEmpty())
+        if (column < 0 || column >= MaxColumns || value.isEmpty())
             return true;
         if (++m_cells > MaxCells)
             return false;
@@ -163,8 +162,8 @@ int columnOf(QStringView reference) {
     qsizetype i = 0;
     for (; i < reference.size() && reference[i].isLetter(); ++i) {
         column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-        if (column > AddressImport::MaxSourceColumns)
-            return AddressImport::MaxSourceColumns;
+        if (column > MaxColumns)
+            return MaxColumns;
     }
     return i == 0 ? -1 : column - 1;
 }
@@ -366,9 +365,9 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             const int times = any ? rowRepeat : 0;
             for (int k = 0; k < times; ++k, ++row) {
                 int column = 0;
-                for (qsizetype c = 0; c < cells.size() && column < AddressImport::MaxSourceColumns; ++c)
+                for (qsizetype c = 0; c < cells.size() && column < MaxColumns; ++c)
                     for (int n = 0; n < (cells[c].isEmpty() ? 1 : repeats[c]) &&
-                                    column < AddressImport::MaxSourceColumns;
+                                    column < MaxColumns;
                          ++n) {
                         if (!rows.set(row, column, cells[c])) {
                             failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
@@ -450,7 +449,7 @@ std::optional<Records> readDbf(const QString& fileName, QString* error) {
         return std::nullopt;
     }
     std::unique_ptr<DBFInfo, decltype(&DBFClose)> closer(h, DBFClose);
-    const int fields = std::min(DBFGetFieldCount(h), AddressImport::MaxSourceColumns);
+    const int fields = std::min(DBFGetFieldCount(h), MaxColumns);
     const int records = DBFGetRecordCount(h);
     if (qint64(fields) * records > MaxCells) {
         failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
@@ -561,7 +560,7 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
         for (const QString& v : std::as_const(record))
             any = any || !v.isEmpty();
         if (any)
-            out << record.mid(0, AddressImport::MaxSourceColumns);
+            out << record.mid(0, MaxColumns);
     };
     for (xmlNode* n = table->children; n && cells <= MaxCells; n = n->next) {
         if (named(n, "tr"))
@@ -589,7 +588,7 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
     QStringList record;
     const auto column = [&](const QString& name) {
         qsizetype i = names.indexOf(name);
-        if (i < 0 && names.size() < AddressImport::MaxSourceColumns) {
+        if (i < 0 && names.size() < MaxColumns) {
             names << name;
             i = names.size() - 1;
         }

@@ -20,6 +20,10 @@ Kind kindOf(const QString& fileName);
 // Kinds whose first record always holds the column names (dBase field names, XML element names).
 bool namesColumns(Kind kind);
 
+// Column numbers a source may fill (0-based): more columns than any address file has. A cell beyond them is
+// dropped.
+inline constexpr int MaxColumns = 1000;
+
 // Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells read.
 inline constexpr qint64 MaxFileBytes = qint64(64) << 20;
 inline constexpr qint64 MaxUnpackedBytes = qint64(64) << 20;
