@@ -12,10 +12,10 @@
 #include "ProgramVersion.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
-#include "TemplateMenus.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
 #include "TVKX_ConnectButton.h"
+#include "TemplateMenus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -649,7 +649,8 @@ void DatabaseFilesTest::listExport() {
             QListWidgetItem* item = d.lwColumns->item(i);
             offered << item->text();
             QCOMPARE(item->checkState(), Qt::Checked);
-            item->setCheckState(item->text() == "Name" || item->text() == "Ort" ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(item->text() == "Name" || item->text() == "Ort" ? Qt::Checked
+                                                                                : Qt::Unchecked);
         }
         QVERIFY2(offered.contains("Name") && offered.contains("Ort"), qPrintable(offered.join(',')));
         choose(d, ExportSpecification::Kind::Ods);
@@ -661,7 +662,8 @@ void DatabaseFilesTest::listExport() {
     rows = run(MX9_PYTHON3, {readBack, "ods", ods}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[1], QStringLiteral("'Name' | 'Ort'"));
-    QVERIFY2(rows.contains("'Zander' | 'Kiel'") && rows.contains("'Müller' | 'Essen'"), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains("'Zander' | 'Kiel'") && rows.contains("'Müller' | 'Essen'"),
+             qPrintable(rows.join('\n')));
     QVERIFY(prog.ui().messages.isEmpty());
 }
 

@@ -65,7 +65,8 @@ struct OlderDatabase {
         for (const Row& r : rows)
             insert += "INSERT INTO Reports (Type, Text, Info, Report) VALUES ('" + r.type + "', '" + r.name +
                       "', NULL, x'" + QString::fromLatin1(r.bytes.toHex()) + "');";
-        uitest::sqlite3(file, "BEGIN; UPDATE Version_MX9 SET MajorVersion=1, MinorVersion=4;" + insert + "COMMIT;");
+        uitest::sqlite3(file,
+                        "BEGIN; UPDATE Version_MX9 SET MajorVersion=1, MinorVersion=4;" + insert + "COMMIT;");
         IniFile(settings + "/SET.INI").writeString("DATABASE_V3", "DATABASE_LOCAL", file);
 
         p = std::make_unique<ProgramUnderTest>(root.path());
@@ -261,7 +262,8 @@ private slots:
             d.RemovePage->click();
             QCOMPARE(d.PageChoice->count(), 2);
             QCOMPARE(d.PageChoice->currentText(), QString("Seite 2 von 2"));
-            QCOMPARE(d.Tree->topLevelItem(0)->child(0)->text(0), QString("text: Anhang geprüft: [Data.\"SerialNo\"]"));
+            QCOMPARE(d.Tree->topLevelItem(0)->child(0)->text(0),
+                     QString("text: Anhang geprüft: [Data.\"SerialNo\"]"));
             QVERIFY(d.RemovePage->isEnabled());
             d.SaveButton->click();
             d.accept();
@@ -272,7 +274,8 @@ private slots:
         QCOMPARE(secondPage.size(), 1);
 
         TemplateStore reports(*older.p->dm, "Tollex", TemplateStore::Kind::Report);
-        const std::optional<ReportTemplate> own = ReportTemplate::fromBlob(reports.find("Zweiseiter")->report);
+        const std::optional<ReportTemplate> own =
+            ReportTemplate::fromBlob(reports.find("Zweiseiter")->report);
         QVERIFY(own);
         QCOMPARE(own->pages.size(), 2);
         QCOMPARE(own->pages[0].bands.size(), 4);

@@ -685,11 +685,11 @@ private slots:
             QTRY_VERIFY(!p.window->Pfusch_Timer->isActive());
         });
         QCOMPARE(inspector.problems.join(u'\n'), QString());
-        QCOMPARE(inspector.seen.join(u' '),
-                 QStringLiteral(
-                     "TfrmFirmendaten TfrmRestTables FavouritesDialog ExportWizard AddressImportDialog "
-                     "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
-                     "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
+        QCOMPARE(
+            inspector.seen.join(u' '),
+            QStringLiteral("TfrmFirmendaten TfrmRestTables FavouritesDialog ExportWizard AddressImportDialog "
+                           "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
+                           "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
         p.window->ChangeLanguage(1);
     }
 
