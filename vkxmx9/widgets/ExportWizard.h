@@ -14,12 +14,12 @@ class QTableView;
 class WindowUi;
 
 // The export wizard of every table of the program (a measurement's sample series, a table window's rows,
-// the measurement list and the addresses, the DVX results): the user takes a saved export specification or
-// sets one up (the format; the columns and their order; the caption line; field and record separators; the
-// character set; the separators of thousands and decimals, the currency, date and time forms and the Boolean
-// texts; the target file), may save it under a name, and exports. Specifications are the files
-// "<name>.EXP-<key>" of the settings folder: the wizard offers those of every key, so a specification saved
-// in one window loads in the others; it saves under its own key.
+// the DVX results): the user takes a saved export specification or sets one up (the format; the columns and
+// their order; the caption line; field and record separators; the character set; the separators of thousands
+// and decimals, the currency, date and time forms and the Boolean texts; the target file), may save it under
+// a name, and exports. Specifications are the files "<name>.EXP-<key>" of the settings folder: the wizard
+// offers those of every key, so a specification saved in one window loads in the others; it saves under its
+// own key.
 class ExportWizard : public QDialog {
     Q_OBJECT
 public:
