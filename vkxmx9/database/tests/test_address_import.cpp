@@ -1,11 +1,13 @@
 #include "AddressImport.h"
 #include "MeasuredDataExport.h"
 
+#include "tests/BoundedChild.h"
 #include "tests/ProviderFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -344,6 +346,90 @@ TEST_P(AddressImportTest, RefusalNamesTheFieldCaption) {
     const AddressImport::Result r = import("Name;Ort;Besuch;Saldo;Aktiv;Nr\nA;X;;;;zwölf\n");
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.contains("(Feld Hausnummer)")) << r.message.toStdString();
+}
+
+// Small files that would make a reader run away (nesting that broke the recursive read of a text, padding and
+// repetitions that turned bytes into gigabytes of empty cells, a tag of many attributes that kept the parser
+// busy for hours, a page of endless cells, a dBase header counting records the file does not hold) end within
+// seconds and under 1 GiB with the reader's refusal; nothing is imported.
+TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
+    const auto repeated = [](const QByteArray& piece, int times) {
+        QByteArray out;
+        out.reserve(piece.size() * times);
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    QByteArray manyAttributes;
+    for (int i = 0; i < 300000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QByteArray firstRecordOf200;
+    for (int i = 0; i < 200; ++i)
+        firstRecordOf200 += " f" + QByteArray::number(i) + "=\"1\"";
+    // dBase headers: version, date, record count, header length, record length; a field descriptor.
+    const auto dbfHeader = [](quint32 records, quint16 headerLength, quint16 recordLength) {
+        QByteArray h(32, '\0');
+        h[0] = 3;
+        qToLittleEndian(records, h.data() + 4);
+        qToLittleEndian(headerLength, h.data() + 8);
+        qToLittleEndian(recordLength, h.data() + 10);
+        return h;
+    };
+    QByteArray oneField("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0a", 18);
+    oneField += QByteArray(14, '\0');
+
+    const QString tooDeep = "ist zu tief verschachtelt: mehr als 256 Ebenen.";
+    const QString tooMany = "hat mehr als 4000000 Zellen.";
+    const struct {
+        const char* name;
+        QByteArray content; // empty: made by the python script under the name
+        const char* suffix;
+        QString refusal;    // empty: read, but nothing in it
+    } cases[] = {
+        {"xml_deep",
+         "<r><a><f>" + repeated("<x>", 100000) + "t" + repeated("</x>", 100000) + "</f></a></r>", "xml", tooDeep},
+        {"ods_deep", {}, "ods", tooDeep},
+        {"ods_padded", {}, "ods", tooMany},
+        {"xlsx_padded", {}, "xlsx", tooMany},
+        {"xml_padded",
+         "<r><a" + firstRecordOf200 + "/>" + repeated("<a f199=\"x\"/>", 30000) + "</r>", "xml", tooMany},
+        {"xml_attributes", "<r><a" + manyAttributes + "/></r>", "xml",
+         "hat ein Element mit mehr als 256 Attributen."},
+        {"html_cells", "<table><tr>" + repeated("<td>x", 4500000), "html", tooMany},
+        {"html_attributes", "<table><tr><td" + manyAttributes + ">x</table>", "html",
+         "hat ein Element mit mehr als 64 Attributen."},
+        {"html_deep", "<table><tr><td>" + repeated("<b>", 100000) + "x", "html", tooDeep},
+        {"dbf_no_field", dbfHeader(0x7fffffff, 33, 1) + "\r", "dbf",
+         "ist beschädigt: Der Dateikopf beschreibt keine Felder."},
+        {"dbf_no_records", dbfHeader(3999999, 65, 11) + oneField + "\r", "dbf", {}},
+    };
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + "." + c.suffix;
+        if (c.content.isEmpty()) {
+            madeSource(root.root(), c.name, QString(c.name) + "." + c.suffix);
+            ASSERT_TRUE(QFile::rename(root.root() + "/adressen." + c.name + "." + c.suffix, file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ASSERT_LT(QFileInfo(file).size(), 32 << 20);
+        const dbtest::ChildRun run = dbtest::runBounded([&] {
+            const AddressImport::Result r = AddressImport::run(*dm, s, file);
+            return QString("%1|%2|%3").arg(r.ok).arg(r.imported).arg(r.message);
+        });
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_LT(run.seconds, 60);
+        EXPECT_LT(run.maxResidentMiB, 1024);
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(run.output, "1|0|");
+        else
+            EXPECT_EQ(run.output, "0|0|" + file + " " + c.refusal);
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
