@@ -295,6 +295,23 @@ TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
     EXPECT_EQ(r.imported, 2);
     EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
               "Müller|Bad Weiß|12\nMeier \"GmbH\"|Köln|NULL");
+
+    // The encodings a page or document names: a page in the Windows code page by its meta element, XML in
+    // UTF-16 by its byte-order mark.
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write(html, "<html><head><meta charset=\"windows-1252\"></head><body><table><tr><td>M\xFCller</td>"
+                "<td>Gr\x80\xDF</td></tr></table></body></html>");
+    EXPECT_EQ(AddressImport::readSource(html, s).value_or(QList<QStringList>()),
+              QList<QStringList>({{"Müller", "Gr€ß"}}));
+    const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><A><B><Name>Müller</Name></B></A>";
+    write(xml, QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    EXPECT_EQ(AddressImport::readSource(xml, s).value_or(QList<QStringList>()),
+              QList<QStringList>({{"Name"}, {"Müller"}}));
 }
 
 // A zip bomb disguised as a spreadsheet is refused once the unpack limit is reached, in bounded memory; a
