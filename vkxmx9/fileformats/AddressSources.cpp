@@ -645,7 +645,7 @@ private:
             return;
         }
         // Rows of the table itself and of its head, body and foot (not of tables inside cells).
-        const QByteArray& parent = m_open[depth() - 2];
+        const QByteArray parent = m_open.value(depth() - 2);
         if (m_rowDepth < 0 && name == "tr" &&
             (depth() == m_tableDepth + 1 ||
              (depth() == m_tableDepth + 2 && (parent == "thead" || parent == "tbody" || parent == "tfoot")))) {

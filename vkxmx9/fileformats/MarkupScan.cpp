@@ -1,5 +1,6 @@
 #include "MarkupScan.h"
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -18,10 +19,32 @@ bool asciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Where a construct ends: just behind the first of its terminators from `from` on; -1 when there is none.
-qsizetype behind(QStringView t, qsizetype from, QLatin1StringView end) {
-    const qsizetype at = t.indexOf(end, from);
-    return at < 0 ? -1 : at + end.size();
+// Where constructs end: just behind the first of their terminators from a position on; -1 when there is none.
+// A terminator found missing once is not looked for again after that position, so that a text of many
+// unterminated constructs is still read once.
+class Terminators {
+public:
+    explicit Terminators(QStringView text) : m_text(text) {}
+
+    qsizetype behind(qsizetype from, const QString& end, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
+        const qsizetype missing = m_missingFrom.value(end, -1);
+        if (missing >= 0 && from >= missing)
+            return -1;
+        const qsizetype at = m_text.indexOf(end, from, cs);
+        if (at < 0) {
+            m_missingFrom.insert(end, missing >= 0 ? std::min(missing, from) : from);
+            return -1;
+        }
+        return at + end.size();
+    }
+
+private:
+    QStringView m_text;
+    QHash<QString, qsizetype> m_missingFrom;
+};
+
+qsizetype earliest(qsizetype a, qsizetype b) {
+    return a < 0 ? b : b < 0 ? a : std::min(a, b);
 }
 
 } // namespace
@@ -33,6 +56,8 @@ Counts count(QStringView t, Syntax syntax) {
     const bool xml = syntax == Syntax::Xml;
     const qsizetype n = t.size();
     const auto at = [&](qsizetype k) -> char16_t { return k < n ? t[k].unicode() : u'\0'; };
+    Terminators ends(t);
+    const auto behind = [&ends](qsizetype from, const char* end) { return ends.behind(from, QLatin1StringView(end)); };
     Counts c;
     QList<int> open; // the namespace declarations of each open element (XML)
     int inForce = 0;
@@ -45,32 +70,31 @@ Counts count(QStringView t, Syntax syntax) {
         if (next == u'!') {
             qsizetype end = -1;
             if (t.sliced(i).startsWith(QLatin1StringView("<!--"))) {
-                if (xml) {
-                    end = behind(t, i + 4, QLatin1StringView("-->"));
-                } else {
-                    // The HTML parser also ends a comment at "--!>" and takes "<!-->" as an empty one.
-                    for (qsizetype k = t.indexOf(u'>', i + 4); k >= 0 && end < 0; k = t.indexOf(u'>', k + 1))
-                        if (t.sliced(0, k).endsWith(QLatin1StringView("--")) ||
-                            t.sliced(0, k).endsWith(QLatin1StringView("--!")))
-                            end = k + 1;
-                }
+                if (xml)
+                    end = behind(i + 4, "-->");
+                else if (at(i + 4) == u'>') // the HTML parser takes "<!-->" and "<!--->" as empty comments
+                    end = i + 5;
+                else if (at(i + 4) == u'-' && at(i + 5) == u'>')
+                    end = i + 6;
+                else // and also ends a comment at "--!>"
+                    end = earliest(behind(i + 4, "-->"), behind(i + 4, "--!>"));
             } else if (xml && t.sliced(i).startsWith(QLatin1StringView("<![CDATA["))) {
-                end = behind(t, i + 9, QLatin1StringView("]]>"));
+                end = behind(i + 9, "]]>");
             } else {
-                end = behind(t, i + 2, QLatin1StringView(">"));
+                end = behind(i + 2, ">");
             }
             i = end < 0 ? i + 2 : end;
             continue;
         }
         if (next == u'?') {
-            const qsizetype end = behind(t, i + 2, xml ? QLatin1StringView("?>") : QLatin1StringView(">"));
+            const qsizetype end = behind(i + 2, xml ? "?>" : ">");
             i = end < 0 ? i + 2 : end;
             continue;
         }
         if (next == u'/') {
             if (xml && !open.isEmpty())
                 inForce -= open.takeLast();
-            const qsizetype end = behind(t, i + 2, QLatin1StringView(">"));
+            const qsizetype end = behind(i + 2, ">");
             i = end < 0 ? i + 2 : end;
             continue;
         }
@@ -142,9 +166,10 @@ Counts count(QStringView t, Syntax syntax) {
         } else if (!empty && (name.compare(u"script", Qt::CaseInsensitive) == 0 ||
                               name.compare(u"style", Qt::CaseInsensitive) == 0)) {
             // Script and style text runs up to its end tag; what looks like markup in it is none.
-            const qsizetype end = t.indexOf(QStringLiteral("</") + name.toString(), k, Qt::CaseInsensitive);
+            const QString close = QStringLiteral("</") + name.toString().toLower();
+            const qsizetype end = ends.behind(k, close, Qt::CaseInsensitive);
             if (end >= 0)
-                k = end;
+                k = end - close.size();
         }
         i = k;
     }

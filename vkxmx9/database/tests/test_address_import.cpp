@@ -416,6 +416,13 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         {"html_attributes", "<table><tr><td" + manyAttributes + ">x</table>", "html",
          "hat ein Element mit mehr als 64 Attributen."},
         {"html_deep", "<table><tr><td>" + repeated("<b>", 100000) + "x", "html", tooDeep},
+        // What looks like a tag in a comment or script does not hide the tag after it; constructs without an
+        // end are read once.
+        {"html_hidden_attributes",
+         "<!-- <x a=\" --><script>x = '<y b=\"';</script><table><tr><td" + manyAttributes + ">\"'", "html",
+         "hat ein Element mit mehr als 64 Attributen."},
+        {"html_unterminated", repeated("<!--<a b='>", 2000000), "html", "enthält keine Tabelle."},
+        {"xml_unterminated", "<r>" + repeated("<!--<?<![CDATA[", 2000000), "xml", "ist beschädigt: "},
         {"dbf_no_field", dbfHeader(0x7fffffff, 33, 1) + "\r", "dbf",
          "ist beschädigt: Der Dateikopf beschreibt keine Felder."},
         {"dbf_no_records", dbfHeader(3999999, 65, 11) + oneField + "\r", "dbf", {}},
@@ -444,7 +451,7 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         if (c.refusal.isEmpty())
             EXPECT_EQ(run.output, "1|0|");
         else
-            EXPECT_EQ(run.output, "0|0|" + file + " " + c.refusal);
+            EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
