@@ -1,7 +1,7 @@
 # cmake -DFOLDER=<folder> -DMODULE_DIRS=<include folders> -DMODULES=<module names>
 #       -DUPPER_FOLDERS=<folders> -P CheckNoWidgetIncludes.cmake
 # Fails when a source of FOLDER (with its tests and fuzz targets) includes a header of one of MODULES (the Qt
-# modules whose include folders are among MODULE_DIRS: widgets, printing, charts) or a header of one of
+# modules whose include folders are among MODULE_DIRS: widgets, printing, charts, or SQL) or a header of one of
 # UPPER_FOLDERS (libraries that build on FOLDER). A header name that another of MODULE_DIRS holds as well (a
 # QtGui class that QtWidgets forwards) does not count.
 cmake_minimum_required(VERSION 3.20)

@@ -1,5 +1,6 @@
 #include "AddressSources.h"
 
+#include "MarkupScan.h"
 #include "RegularFile.h"
 #include "WindowsText.h"
 
@@ -17,8 +18,10 @@
 #include <archive_entry.h>
 #include <freexl.h>
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -33,20 +36,29 @@ QString text(const char* source) {
 
 using Records = QList<QStringList>;
 
-// Collects records with the cell limit; a cell beyond the columns a specification can name is dropped.
+// Collects records with the cell limit; a cell beyond the columns a specification can name is dropped. A row
+// holds cells up to its last value: the empty cells before a value are made and counted, those after it not.
 class Collector {
 public:
+    // False, with nothing made, when the value and the empty cells before it in its row would pass the limit.
     bool set(int row, int column, const QString& value) {
         if (column < 0 || column >= MaxColumns || value.isEmpty())
             return true;
-        if (++m_cells > MaxCells)
-            return false;
         QStringList& r = m_rows[row];
-        while (r.size() <= column)
-            r << QString();
+        const qint64 made = std::max<qint64>(0, column + 1 - r.size());
+        if (!fits(made)) {
+            if (r.isEmpty())
+                m_rows.remove(row);
+            return false;
+        }
+        m_cells += made;
+        if (r.size() <= column)
+            r.resize(column + 1);
         r[column] = value;
         return true;
     }
+    // Whether that many more cells stay within the limit.
+    bool fits(qint64 cells) const { return m_cells + cells <= MaxCells; }
     // The rows in order; rows without any value are left out, as empty lines of a text file are.
     Records records() const {
         QList<int> keys = m_rows.keys();
@@ -100,6 +112,68 @@ bool failed(QString* error, const QString& why) {
     if (error)
         *error = why;
     return false;
+}
+
+QString tooManyCells(const QString& fileName) {
+    return text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells);
+}
+
+QString tooDeep(const QString& fileName) {
+    return text("%1 ist zu tief verschachtelt: mehr als %2 Ebenen.").arg(fileName).arg(MaxDepth);
+}
+
+QString damaged(const QString& fileName, const QString& why) {
+    return text("%1 ist beschädigt: %2").arg(fileName, why);
+}
+
+// The markup's measures against the limits; the refusal when one is passed.
+std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName, int maxAttributes) {
+    if (c.depth > MaxDepth)
+        return tooDeep(fileName);
+    if (c.mostAttributes > maxAttributes)
+        return text("%1 hat ein Element mit mehr als %2 Attributen.").arg(fileName).arg(maxAttributes);
+    if (c.namespaces > MaxNamespaces)
+        return text("%1 deklariert mehr als %2 Namensräume.").arg(fileName).arg(MaxNamespaces);
+    return std::nullopt;
+}
+
+// An XML document or part as text for the XML reader, refused before it is parsed when its encoding is unknown
+// or its markup passes the limits.
+std::optional<QString> checkedXml(const QByteArray& bytes, const QString& fileName, QString* error) {
+    std::optional<QString> document = MarkupScan::xmlText(bytes);
+    if (!document) {
+        failed(error, damaged(fileName, text("Der Text passt nicht zu seiner Zeichenkodierung.")));
+        return std::nullopt;
+    }
+    if (const auto refusal =
+            markupRefusal(MarkupScan::count(*document, MarkupScan::Syntax::Xml), fileName, MaxAttributes)) {
+        failed(error, *refusal);
+        return std::nullopt;
+    }
+    return document;
+}
+
+// The text of the element just started and of all elements in it, read without recursion; the reader stands
+// on the element's end afterwards.
+QString elementText(QXmlStreamReader& x) {
+    QString out;
+    for (int depth = 1; depth > 0 && !x.atEnd();) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            out += x.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
 }
 
 // The parts of a zip archive that are wanted, each unpacked up to the limit of all parts together: a part
@@ -189,15 +263,23 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
         error);
     if (!parts)
         return std::nullopt;
+    // Every part is measured before it is parsed.
+    QHash<QString, QString> documents;
+    for (auto p = parts->cbegin(); p != parts->cend(); ++p) {
+        std::optional<QString> document = checkedXml(p.value(), fileName, error);
+        if (!document)
+            return std::nullopt;
+        documents.insert(p.key(), *document);
+    }
     QString sheetId;
-    for (QXmlStreamReader x(parts->value(QStringLiteral("xl/workbook.xml")));
+    for (QXmlStreamReader x(documents.value(QStringLiteral("xl/workbook.xml")));
          !x.atEnd() && sheetId.isEmpty();)
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet")
             for (const QXmlStreamAttribute& a : x.attributes())
                 if (a.name() == u"id")
                     sheetId = a.value().toString();
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    for (QXmlStreamReader x(parts->value(QStringLiteral("xl/_rels/workbook.xml.rels"))); !x.atEnd();)
+    for (QXmlStreamReader x(documents.value(QStringLiteral("xl/_rels/workbook.xml.rels"))); !x.atEnd();)
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"Relationship" &&
             attr(x.attributes(), "Id") == sheetId) {
             const QString target = attr(x.attributes(), "Target").toString();
@@ -210,7 +292,7 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
     // Shared strings: the texts of all runs of an entry.
     QStringList strings;
     {
-        QXmlStreamReader x(parts->value(QStringLiteral("xl/sharedStrings.xml")));
+        QXmlStreamReader x(documents.value(QStringLiteral("xl/sharedStrings.xml")));
         QString current;
         while (!x.atEnd()) {
             const auto t = x.readNext();
@@ -231,7 +313,7 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
     QList<bool> dateStyles;
     {
         QSet<int> dateFormats = {14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47};
-        QXmlStreamReader x(parts->value(QStringLiteral("xl/styles.xml")));
+        QXmlStreamReader x(documents.value(QStringLiteral("xl/styles.xml")));
         bool inCellXfs = false;
         while (!x.atEnd()) {
             const auto t = x.readNext();
@@ -250,7 +332,7 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
         }
     }
     Collector rows;
-    QXmlStreamReader x(parts->value(sheetPart));
+    QXmlStreamReader x(documents.value(sheetPart));
     int row = -1;
     int nextColumn = 0;
     while (!x.atEnd()) {
@@ -292,13 +374,13 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
                 value = !ok ? raw : dateStyles.value(style) ? serialDate(v) : germanNumber(v);
             }
             if (row >= 0 && !rows.set(row, column, value)) {
-                failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
+                failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }
         }
     }
     if (x.hasError()) {
-        failed(error, text("%1 ist beschädigt: %2").arg(fileName, x.errorString()));
+        failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
     return rows.records();
@@ -313,12 +395,17 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
         failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
         return std::nullopt;
     }
+    const std::optional<QString> document =
+        checkedXml(parts->value(QStringLiteral("content.xml")), fileName, error);
+    if (!document)
+        return std::nullopt;
     Collector rows;
-    QXmlStreamReader x(parts->value(QStringLiteral("content.xml")));
+    QXmlStreamReader x(*document);
     int row = 0;
     int tables = 0;
     // Repeated rows and cells are taken as often as they say only when they hold a value: an empty run
-    // (most sheets end with one of thousands of rows) only moves the position on.
+    // (most sheets end with one of thousands of rows) only moves the position on. A row with values is
+    // counted with all its repetitions before one is made.
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement && x.name() == u"table") {
@@ -328,6 +415,8 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             const int rowRepeat = std::max(1, attr(x.attributes(), "number-rows-repeated").toInt());
             QStringList cells;
             QList<int> repeats;
+            int width = 0;  // the cells the row makes: up to the end of its last value
+            int position = 0; // where the next cell of the row stands
             while (!x.atEnd() &&
                    !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"table-row")) {
                 if (!x.isStartElement() || (x.name() != u"table-cell" && x.name() != u"covered-table-cell"))
@@ -342,9 +431,11 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
                     if (x.isStartElement() && x.name() == u"p") {
                         if (paragraphs++)
                             shown += u'\n';
-                        shown += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                        shown += elementText(x);
                     }
                 }
+                if (position >= MaxColumns)
+                    continue; // beyond the columns a specification can name
                 QString value = shown;
                 if (type == u"float" || type == u"percentage" || type == u"currency") {
                     bool ok = false;
@@ -358,11 +449,16 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
                 }
                 cells << value;
                 repeats << repeat;
+                position = int(std::min<qint64>(qint64(position) + repeat, MaxColumns));
+                if (!value.isEmpty())
+                    width = position;
             }
-            bool any = false;
-            for (const QString& c : std::as_const(cells))
-                any = any || !c.isEmpty();
+            const bool any = width > 0;
             const int times = any ? rowRepeat : 0;
+            if (!rows.fits(qint64(times) * width)) {
+                failed(error, tooManyCells(fileName));
+                return std::nullopt;
+            }
             for (int k = 0; k < times; ++k, ++row) {
                 int column = 0;
                 for (qsizetype c = 0; c < cells.size() && column < MaxColumns; ++c)
@@ -370,7 +466,7 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
                                     column < MaxColumns;
                          ++n) {
                         if (!rows.set(row, column, cells[c])) {
-                            failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
+                            failed(error, tooManyCells(fileName));
                             return std::nullopt;
                         }
                         column += cells[c].isEmpty() ? repeats[c] : 1;
@@ -383,7 +479,7 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
         }
     }
     if (x.hasError()) {
-        failed(error, text("%1 ist beschädigt: %2").arg(fileName, x.errorString()));
+        failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
     return rows.records();
@@ -406,7 +502,7 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
         return std::nullopt;
     }
     if (qint64(rowCount) * columnCount > MaxCells) {
-        failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
+        failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
     Collector rows;
@@ -442,17 +538,23 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
     return rows.records();
 }
 
-std::optional<Records> readDbf(const QString& fileName, QString* error) {
+std::optional<Records> readDbf(const QString& fileName, qint64 fileSize, QString* error) {
     DBFHandle h = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
     if (!h) {
         failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
         return std::nullopt;
     }
     std::unique_ptr<DBFInfo, decltype(&DBFClose)> closer(h, DBFClose);
+    if (DBFGetFieldCount(h) <= 0 || h->nRecordLength <= 0) {
+        failed(error, damaged(fileName, text("Der Dateikopf beschreibt keine Felder.")));
+        return std::nullopt;
+    }
     const int fields = std::min(DBFGetFieldCount(h), MaxColumns);
-    const int records = DBFGetRecordCount(h);
+    // The records the header counts, as far as the file holds them.
+    const qint64 held = fileSize > h->nHeaderLength ? (fileSize - h->nHeaderLength) / h->nRecordLength : 0;
+    const int records = int(std::clamp<qint64>(DBFGetRecordCount(h), 0, held));
     if (qint64(fields) * records > MaxCells) {
-        failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
+        failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
     // Texts in the table's code page: the DOS code page where its language driver says so, else UTF-8 when
@@ -504,106 +606,174 @@ std::optional<Records> readDbf(const QString& fileName, QString* error) {
     return out;
 }
 
-// The text of an HTML element and its children, blanks collapsed.
-QString htmlText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(content)).simplified();
-    xmlFree(content);
-    return t;
-}
+// The first table of an HTML page, collected while the parser reads the page: no tree of the page is built, and
+// the parser is stopped at the table's end, at the cell limit or at nesting deeper than the limit.
+class HtmlTable {
+public:
+    explicit HtmlTable(xmlParserCtxtPtr context) : m_context(context) {}
+
+    static void startElement(void* self, const xmlChar* name, const xmlChar**) {
+        static_cast<HtmlTable*>(self)->start(QByteArray(reinterpret_cast<const char*>(name)).toLower());
+    }
+    static void endElement(void* self, const xmlChar*) { static_cast<HtmlTable*>(self)->end(); }
+    static void characters(void* self, const xmlChar* text, int size) {
+        HtmlTable* t = static_cast<HtmlTable*>(self);
+        if (t->m_cellDepth > 0)
+            t->m_cell += QString::fromUtf8(reinterpret_cast<const char*>(text), size);
+    }
+    static void ignore(void*, const xmlChar*, int) {}
+
+    bool found() const { return m_tableDepth > 0; }
+    bool tooDeep() const { return m_tooDeep; }
+    bool tooManyCells() const { return m_cells > MaxCells; }
+    const Records& records() const { return m_out; }
+
+private:
+    int depth() const { return int(m_open.size()); }
+
+    void stop() { xmlStopParser(m_context); }
+
+    void start(const QByteArray& name) {
+        m_open << name;
+        if (depth() > MaxDepth) {
+            m_tooDeep = true;
+            return stop();
+        }
+        if (m_tableDepth < 0) {
+            if (name == "table")
+                m_tableDepth = depth();
+            return;
+        }
+        // Rows of the table itself and of its head, body and foot (not of tables inside cells).
+        const QByteArray parent = m_open.value(depth() - 2);
+        if (m_rowDepth < 0 && name == "tr" &&
+            (depth() == m_tableDepth + 1 ||
+             (depth() == m_tableDepth + 2 && (parent == "thead" || parent == "tbody" || parent == "tfoot")))) {
+            m_rowDepth = depth();
+            m_record.clear();
+        } else if (m_rowDepth > 0 && m_cellDepth < 0 && depth() == m_rowDepth + 1 &&
+                   (name == "td" || name == "th")) {
+            if (++m_cells > MaxCells)
+                return stop();
+            m_cellDepth = depth();
+            m_cell.clear();
+        }
+    }
+
+    void end() {
+        if (m_open.isEmpty())
+            return;
+        m_open.removeLast();
+        if (m_cellDepth > depth()) {
+            if (m_record.size() < MaxColumns)
+                m_record << m_cell.simplified();
+            m_cellDepth = -1;
+        }
+        if (m_rowDepth > depth()) {
+            if (std::any_of(m_record.cbegin(), m_record.cend(), [](const QString& v) { return !v.isEmpty(); }))
+                m_out << m_record;
+            m_rowDepth = -1;
+        }
+        if (m_tableDepth > depth())
+            stop(); // the first table only
+    }
+
+    xmlParserCtxtPtr m_context;
+    QList<QByteArray> m_open; // the names of the open elements
+    int m_tableDepth = -1;
+    int m_rowDepth = -1;
+    int m_cellDepth = -1;
+    qint64 m_cells = 0;
+    bool m_tooDeep = false;
+    QStringList m_record;
+    QString m_cell;
+    Records m_out;
+};
 
 std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName, QString* error) {
-    // libxml2's HTML parser, without the network and without entity loading; the first table's rows.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!doc) {
+    // The page's text in the encoding its byte-order mark or meta element names, else UTF-8 or the Windows code
+    // page; the parser gets it as UTF-8 and looks for no encoding of its own, so that it reads the very text
+    // measured here.
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    const QString page = decoder.isValid() && decoder.name() != QLatin1StringView("UTF-8")
+                             ? decoder.decode(bytes)
+                             : decodeUtf8OrAnsi(bytes);
+    if (const auto refusal = markupRefusal(MarkupScan::count(page, MarkupScan::Syntax::Html), fileName,
+                                           MaxHtmlAttributes)) {
+        failed(error, *refusal);
+        return std::nullopt;
+    }
+    const QByteArray utf8 = page.toUtf8();
+    // libxml2's HTML parser, without the network and without entity loading, reporting to the table.
+    std::unique_ptr<xmlParserCtxt, decltype(&htmlFreeParserCtxt)> context(
+        htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size())), htmlFreeParserCtxt);
+    if (!context) {
         failed(error, text("%1 enthält keine Tabelle.").arg(fileName));
         return std::nullopt;
     }
-    const auto named = [](xmlNode* n, const char* name) {
-        return n->type == XML_ELEMENT_NODE &&
-               xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-    };
-    // Depth-first search for the first table, without recursion.
-    xmlNode* table = nullptr;
-    QList<xmlNode*> stack{xmlDocGetRootElement(doc.get())};
-    while (!stack.isEmpty() && !table) {
-        xmlNode* n = stack.takeLast();
-        if (!n)
-            continue;
-        if (named(n, "table")) {
-            table = n;
-            break;
-        }
-        QList<xmlNode*> children;
-        for (xmlNode* c = n->children; c; c = c->next)
-            children << c;
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
-            stack << children[i];
+    HtmlTable table(context.get());
+    htmlSAXHandler sax{};
+    sax.startElement = &HtmlTable::startElement;
+    sax.endElement = &HtmlTable::endElement;
+    sax.characters = &HtmlTable::characters;
+    sax.cdataBlock = &HtmlTable::characters;
+    sax.ignorableWhitespace = &HtmlTable::ignore;
+    *context->sax = sax;
+    context->userData = &table;
+    htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                          HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(context.get());
+    if (table.tooDeep()) {
+        failed(error, tooDeep(fileName));
+        return std::nullopt;
     }
-    if (!table) {
+    if (table.tooManyCells()) {
+        failed(error, tooManyCells(fileName));
+        return std::nullopt;
+    }
+    if (!table.found()) {
         failed(error, text("%1 enthält keine Tabelle.").arg(fileName));
         return std::nullopt;
     }
-    // Rows of the table itself and of its head, body and foot (not of tables inside cells).
-    Records out;
-    qint64 cells = 0;
-    const auto takeRow = [&](xmlNode* tr) {
-        QStringList record;
-        for (xmlNode* c = tr->children; c; c = c->next)
-            if (named(c, "td") || named(c, "th"))
-                record << htmlText(c);
-        cells += record.size();
-        bool any = false;
-        for (const QString& v : std::as_const(record))
-            any = any || !v.isEmpty();
-        if (any)
-            out << record.mid(0, MaxColumns);
-    };
-    for (xmlNode* n = table->children; n && cells <= MaxCells; n = n->next) {
-        if (named(n, "tr"))
-            takeRow(n);
-        else if (named(n, "thead") || named(n, "tbody") || named(n, "tfoot"))
-            for (xmlNode* tr = n->children; tr && cells <= MaxCells; tr = tr->next)
-                if (named(tr, "tr"))
-                    takeRow(tr);
-    }
-    if (cells > MaxCells) {
-        failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
-        return std::nullopt;
-    }
-    return out;
+    return table.records();
 }
 
 std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName, QString* error) {
     // The root's child elements are the records; a record's attributes and child elements its fields, the
-    // columns in the order their names first appear.
-    QXmlStreamReader x(bytes);
+    // columns in the order their names first appear. A record holds cells up to its last value, and a record
+    // without any value is left out, as empty lines of a text file are.
+    const std::optional<QString> document = checkedXml(bytes, fileName, error);
+    if (!document)
+        return std::nullopt;
+    QXmlStreamReader x(*document);
     QStringList names;
+    QHash<QString, qsizetype> columns;
     Records rows;
     qint64 cells = 0;
+    bool tooMany = false;
     int depth = 0;
     QStringList record;
-    const auto column = [&](const QString& name) {
-        qsizetype i = names.indexOf(name);
-        if (i < 0 && names.size() < MaxColumns) {
-            names << name;
-            i = names.size() - 1;
-        }
-        return i;
-    };
     const auto put = [&](const QString& name, const QString& value) {
-        const qsizetype i = column(name);
-        if (i < 0)
+        qsizetype i = columns.value(name, -1);
+        if (i < 0 && names.size() < MaxColumns) {
+            i = names.size();
+            names << name;
+            columns.insert(name, i);
+        }
+        if (i < 0 || value.isEmpty())
             return;
-        while (record.size() <= i)
-            record << QString();
+        const qint64 made = std::max<qint64>(0, i + 1 - record.size());
+        if (cells + made > MaxCells) {
+            tooMany = true;
+            return;
+        }
+        cells += made;
+        if (record.size() <= i)
+            record.resize(i + 1);
         record[i] = value;
-        ++cells;
     };
-    while (!x.atEnd() && cells <= MaxCells) {
+    while (!x.atEnd() && !tooMany) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
@@ -612,21 +782,22 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
                 for (const QXmlStreamAttribute& a : x.attributes())
                     put(a.name().toString(), a.value().toString());
             } else if (depth == 3) {
-                put(x.name().toString(), x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+                const QString name = x.name().toString();
+                put(name, elementText(x).trimmed());
                 --depth;
             }
         } else if (t == QXmlStreamReader::EndElement) {
-            if (depth == 2)
+            if (depth == 2 && !record.isEmpty())
                 rows << record;
             --depth;
         }
     }
-    if (cells > MaxCells) {
-        failed(error, text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells));
+    if (tooMany) {
+        failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
     if (x.hasError()) {
-        failed(error, text("%1 ist beschädigt: %2").arg(fileName, x.errorString()));
+        failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
     rows.prepend(names);
@@ -670,7 +841,7 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error) 
     case Kind::Xls:
         return readXls(fileName, error);
     case Kind::Dbf:
-        return readDbf(fileName, error);
+        return readDbf(fileName, bytes->size(), error);
     case Kind::Html:
         return readHtml(*bytes, fileName, error);
     case Kind::Xml:

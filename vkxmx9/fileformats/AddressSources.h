@@ -24,10 +24,18 @@ bool namesColumns(Kind kind);
 // dropped.
 inline constexpr int MaxColumns = 1000;
 
-// Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells read.
+// Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells made (with the empty
+// cells a row gets before its last value, and every repetition of a repeated row or cell).
 inline constexpr qint64 MaxFileBytes = qint64(64) << 20;
 inline constexpr qint64 MaxUnpackedBytes = qint64(64) << 20;
 inline constexpr qint64 MaxCells = 4'000'000;
+// Limits of the markup of XML, HTML and the parts of zipped spreadsheets, checked before a parser reads it:
+// elements nested deeper than any spreadsheet writes, more attributes on one element than a record has
+// fields (an HTML table needs a handful) and more namespace declarations in force than a document declares.
+inline constexpr int MaxDepth = 256;
+inline constexpr int MaxAttributes = 256;
+inline constexpr int MaxHtmlAttributes = 64;
+inline constexpr int MaxNamespaces = 256;
 
 // The records of a source of one of the kinds above (not Text); empty with *error when the file is no regular
 // file, too large, damaged or of another kind.

@@ -1,6 +1,7 @@
 #include "OlderTemplates.h"
 
 #include "ComponentStream.h"
+#include "MarkupScan.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -198,10 +199,14 @@ namespace {
 
 // --- report templates ----------------------------------------------------------------------------------------
 
-// Report templates with their pictures stay far below this; the document is read whole into a tree first.
-constexpr qsizetype MaxReport = qsizetype(64) << 20;
+// Report templates with their pictures stay far below these; the document is measured against them before it
+// is parsed (the XML reader checks each attribute against all before it), then read whole into a tree.
+constexpr qsizetype MaxReport = qsizetype(32) << 20;
 constexpr int MaxDepth = 64;
-constexpr int MaxElements = 200000;
+constexpr int MaxElements = 100000;
+constexpr int MaxElementAttributes = 256;
+constexpr qint64 MaxAttributes = 1000000;
+constexpr int MaxNamespaces = 64;
 
 struct Element {
     QString name;
@@ -234,7 +239,14 @@ struct Element {
 };
 
 std::optional<Element> readXml(const QByteArray& blob) {
-    QXmlStreamReader xml(blob);
+    const std::optional<QString> document = MarkupScan::xmlText(blob);
+    if (!document)
+        return std::nullopt;
+    const MarkupScan::Counts counts = MarkupScan::count(*document, MarkupScan::Syntax::Xml);
+    if (counts.elements > MaxElements || counts.depth > MaxDepth || counts.mostAttributes > MaxElementAttributes ||
+        counts.attributes > MaxAttributes || counts.namespaces > MaxNamespaces)
+        return std::nullopt;
+    QXmlStreamReader xml(*document);
     QList<Element> stack;
     std::optional<Element> root;
     int count = 0;

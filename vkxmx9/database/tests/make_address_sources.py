@@ -2,7 +2,10 @@
 (openpyxl, odfpy, xlwt) or by hand (dBase, the zip bomb), so that the import is checked against files it did
 not write itself.
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|bomb FILE
+Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
+in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK).
+
+usage: make_address_sources.py xlsx|ods|xls|dbf|bomb|ods_deep|ods_padded|xlsx_padded FILE
 """
 import datetime
 import struct
@@ -129,4 +132,45 @@ def bomb(name):
                 sheet.write(block)
 
 
-{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "bomb": bomb}[sys.argv[1]](sys.argv[2])
+ODS_HEAD = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+            'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>'
+            '<table:table table:name="A">')
+ODS_TAIL = '</table:table></office:spreadsheet></office:body></office:document-content>'
+
+
+def hand_zip(name, parts):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for part, content in parts:
+            z.writestr(part, content)
+
+
+def ods_deep(name):
+    depth = 200000
+    cell = ('<table:table-row><table:table-cell office:value-type="string"><text:p>'
+            + '<text:span>' * depth + 'x' + '</text:span>' * depth + '</text:p></table:table-cell></table:table-row>')
+    hand_zip(name, [("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                    ("content.xml", ODS_HEAD + cell + ODS_TAIL)])
+
+
+def ods_padded(name):
+    row = ('<table:table-row table:number-rows-repeated="100000">'
+           '<table:table-cell table:number-columns-repeated="999"/>'
+           '<table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell></table:table-row>')
+    hand_zip(name, [("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                    ("content.xml", ODS_HEAD + row + ODS_TAIL)])
+
+
+def xlsx_padded(name):
+    rows = "".join('<row r="%d"><c r="ALK%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, r)
+                   for r in range(1, 10001))
+    hand_zip(name, [
+        ("xl/workbook.xml", '<workbook xmlns:r="r"><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>'),
+        ("xl/_rels/workbook.xml.rels",
+         '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>'),
+        ("xl/worksheets/sheet1.xml", '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')])
+
+
+{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "bomb": bomb, "ods_deep": ods_deep, "ods_padded": ods_padded,
+ "xlsx_padded": xlsx_padded}[sys.argv[1]](sys.argv[2])

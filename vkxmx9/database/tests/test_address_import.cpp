@@ -1,11 +1,13 @@
 #include "AddressImport.h"
 #include "MeasuredDataExport.h"
 
+#include "tests/BoundedChild.h"
 #include "tests/ProviderFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -293,6 +295,23 @@ TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
     EXPECT_EQ(r.imported, 2);
     EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
               "Müller|Bad Weiß|12\nMeier \"GmbH\"|Köln|NULL");
+
+    // The encodings a page or document names: a page in the Windows code page by its meta element, XML in
+    // UTF-16 by its byte-order mark.
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write(html, "<html><head><meta charset=\"windows-1252\"></head><body><table><tr><td>M\xFCller</td>"
+                "<td>Gr\x80\xDF</td></tr></table></body></html>");
+    EXPECT_EQ(AddressImport::readSource(html, s).value_or(QList<QStringList>()),
+              QList<QStringList>({{"Müller", "Gr€ß"}}));
+    const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><A><B><Name>Müller</Name></B></A>";
+    write(xml, QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    EXPECT_EQ(AddressImport::readSource(xml, s).value_or(QList<QStringList>()),
+              QList<QStringList>({{"Name"}, {"Müller"}}));
 }
 
 // A zip bomb disguised as a spreadsheet is refused once the unpack limit is reached, in bounded memory; a
@@ -344,6 +363,97 @@ TEST_P(AddressImportTest, RefusalNamesTheFieldCaption) {
     const AddressImport::Result r = import("Name;Ort;Besuch;Saldo;Aktiv;Nr\nA;X;;;;zwölf\n");
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.contains("(Feld Hausnummer)")) << r.message.toStdString();
+}
+
+// Small files that would make a reader run away (nesting that broke the recursive read of a text, padding and
+// repetitions that turned bytes into gigabytes of empty cells, a tag of many attributes that kept the parser
+// busy for hours, a page of endless cells, a dBase header counting records the file does not hold) end within
+// seconds and under 1 GiB with the reader's refusal; nothing is imported.
+TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
+    const auto repeated = [](const QByteArray& piece, int times) {
+        QByteArray out;
+        out.reserve(piece.size() * times);
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    QByteArray manyAttributes;
+    for (int i = 0; i < 300000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QByteArray firstRecordOf200;
+    for (int i = 0; i < 200; ++i)
+        firstRecordOf200 += " f" + QByteArray::number(i) + "=\"1\"";
+    // dBase headers: version, date, record count, header length, record length; a field descriptor.
+    const auto dbfHeader = [](quint32 records, quint16 headerLength, quint16 recordLength) {
+        QByteArray h(32, '\0');
+        h[0] = 3;
+        qToLittleEndian(records, h.data() + 4);
+        qToLittleEndian(headerLength, h.data() + 8);
+        qToLittleEndian(recordLength, h.data() + 10);
+        return h;
+    };
+    QByteArray oneField("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0a", 18);
+    oneField += QByteArray(14, '\0');
+
+    const QString tooDeep = "ist zu tief verschachtelt: mehr als 256 Ebenen.";
+    const QString tooMany = "hat mehr als 4000000 Zellen.";
+    const struct {
+        const char* name;
+        QByteArray content; // empty: made by the python script under the name
+        const char* suffix;
+        QString refusal;    // empty: read, but nothing in it
+    } cases[] = {
+        {"xml_deep",
+         "<r><a><f>" + repeated("<x>", 100000) + "t" + repeated("</x>", 100000) + "</f></a></r>", "xml", tooDeep},
+        {"ods_deep", {}, "ods", tooDeep},
+        {"ods_padded", {}, "ods", tooMany},
+        {"xlsx_padded", {}, "xlsx", tooMany},
+        {"xml_padded",
+         "<r><a" + firstRecordOf200 + "/>" + repeated("<a f199=\"x\"/>", 30000) + "</r>", "xml", tooMany},
+        {"xml_attributes", "<r><a" + manyAttributes + "/></r>", "xml",
+         "hat ein Element mit mehr als 256 Attributen."},
+        {"html_cells", "<table><tr>" + repeated("<td>x", 4500000), "html", tooMany},
+        {"html_attributes", "<table><tr><td" + manyAttributes + ">x</table>", "html",
+         "hat ein Element mit mehr als 64 Attributen."},
+        {"html_deep", "<table><tr><td>" + repeated("<b>", 100000) + "x", "html", tooDeep},
+        // What looks like a tag in a comment or script does not hide the tag after it; constructs without an
+        // end are read once.
+        {"html_hidden_attributes",
+         "<!-- <x a=\" --><script>x = '<y b=\"';</script><table><tr><td" + manyAttributes + ">\"'", "html",
+         "hat ein Element mit mehr als 64 Attributen."},
+        {"html_unterminated", repeated("<!--<a b='>", 2000000), "html", "enthält keine Tabelle."},
+        {"xml_unterminated", "<r>" + repeated("<!--<?<![CDATA[", 2000000), "xml", "ist beschädigt: "},
+        {"dbf_no_field", dbfHeader(0x7fffffff, 33, 1) + "\r", "dbf",
+         "ist beschädigt: Der Dateikopf beschreibt keine Felder."},
+        {"dbf_no_records", dbfHeader(3999999, 65, 11) + oneField + "\r", "dbf", {}},
+    };
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + "." + c.suffix;
+        if (c.content.isEmpty()) {
+            madeSource(root.root(), c.name, QString(c.name) + "." + c.suffix);
+            ASSERT_TRUE(QFile::rename(root.root() + "/adressen." + c.name + "." + c.suffix, file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ASSERT_LT(QFileInfo(file).size(), 32 << 20);
+        const dbtest::ChildRun run = dbtest::runBounded([&] {
+            const AddressImport::Result r = AddressImport::run(*dm, s, file);
+            return QString("%1|%2|%3").arg(r.ok).arg(r.imported).arg(r.message);
+        });
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_LT(run.seconds, 60);
+        EXPECT_LT(run.maxResidentMiB, 1024);
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(run.output, "1|0|");
+        else
+            EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),

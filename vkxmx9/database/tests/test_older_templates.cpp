@@ -2,6 +2,7 @@
 #include "OlderTemplates.h"
 #include "TemplateStore.h"
 
+#include "tests/BoundedChild.h"
 #include "tests/OlderTemplateFixtures.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,50 @@ TEST(OlderTemplates, DamagedStreamsAreRefused) {
                                          "<TfrxReport><TfrxReportPage/></TfrxReport>")
                   .kind,
               TemplateDocument::Kind::Foreign);
+}
+
+// Reports that would keep the XML reader busy for hours or fill the memory (one element of 200 000 attributes,
+// 60 000 elements of 40 attributes, nesting beyond the limit, a document larger than any template) are measured
+// and refused before they are parsed, within seconds and under 1 GiB: the template stays a foreign one, which
+// every window refuses with its one message.
+TEST(OlderTemplates, HostileReportsAreRefusedInBoundedTimeAndMemory) {
+    const auto report = [](const QByteArray& rootAttributes, const QByteArray& inner) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport" + rootAttributes + ">" + inner +
+               "</TfrxReport>";
+    };
+    QByteArray manyAttributes;
+    for (int i = 0; i < 200000; ++i)
+        manyAttributes += " A" + QByteArray::number(i) + "=\"\"";
+    QByteArray fortyAttributes;
+    for (int i = 0; i < 40; ++i)
+        fortyAttributes += " Font.P" + QByteArray::number(i) + "=\"1\"";
+    const auto page = [&](int views) {
+        return "<TfrxReportPage Name=\"Page1\">" + ("<TfrxMemoView" + fortyAttributes + "/>").repeated(views) +
+               "</TfrxReportPage>";
+    };
+    const struct {
+        const char* name;
+        QByteArray blob;
+    } cases[] = {
+        {"attributes", report(manyAttributes, "<TfrxReportPage/>")},
+        {"elements", report({}, page(60000))},
+        {"nesting", report({}, QByteArray("<TfrxReportPage>").repeated(100000))},
+        {"size", report({}, "<TfrxReportPage Name=\"" + QByteArray(33 << 20, 'x') + "\"/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OlderTemplates::isOlderTemplate(c.blob));
+        const dbtest::ChildRun run = dbtest::runBounded([&] {
+            const TemplateDocument doc = TemplateDocument::fromBlob(c.blob);
+            return QString(doc.kind == TemplateDocument::Kind::Foreign ? "foreign" : "read");
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.output, "foreign");
+        EXPECT_LT(run.seconds, 60);
+        EXPECT_LT(run.maxResidentMiB, 1024);
+    }
+    // A report within the limits is read as before.
+    EXPECT_TRUE(TemplateDocument::fromBlob(report({}, page(50))).isOwn());
 }
 
 // The report becomes a report document: page size and margins in millimetres, bands in print order with the

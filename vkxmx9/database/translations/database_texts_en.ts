@@ -24,6 +24,26 @@
         <translation>%1 is too large: more than %2 MB unpacked.</translation>
     </message>
     <message>
+        <source>%1 ist zu tief verschachtelt: mehr als %2 Ebenen.</source>
+        <translation>%1 is nested too deeply: more than %2 levels.</translation>
+    </message>
+    <message>
+        <source>%1 hat ein Element mit mehr als %2 Attributen.</source>
+        <translation>%1 has an element with more than %2 attributes.</translation>
+    </message>
+    <message>
+        <source>%1 deklariert mehr als %2 Namensräume.</source>
+        <translation>%1 declares more than %2 namespaces.</translation>
+    </message>
+    <message>
+        <source>Der Dateikopf beschreibt keine Felder.</source>
+        <translation>The file header describes no fields.</translation>
+    </message>
+    <message>
+        <source>Der Text passt nicht zu seiner Zeichenkodierung.</source>
+        <translation>The text does not match its character encoding.</translation>
+    </message>
+    <message>
         <source>%1 ist keine Importvorgabe dieses Programms.</source>
         <translation>%1 is not an import specification of this program.</translation>
     </message>
