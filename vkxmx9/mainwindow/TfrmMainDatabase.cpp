@@ -8,13 +8,13 @@
 #include "DatabaseHealth.h"
 #include "DeviceTexts.h"
 #include "ExchangeFiles.h"
+#include "ExportWizard.h"
 #include "FrameRules.h"
 #include "IniFile.h"
-#include "ListExportDialog.h"
 #include "MainOperationUi.h"
 #include "PagedSqlModel.h"
-#include "TFrame_Adressen.h"
 #include "RestoreJournal.h"
+#include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TemplateStore.h"
@@ -390,11 +390,10 @@ void TfrmMain::Listeexportieren1Click() {
         m_ui.showMessage(tr("Kein Gerät gewählt!"));
         return;
     }
-    // The list as the device bar set it, in the kind, columns and file the user chooses ("Export.txt" of the
-    // settings folder at first).
+    // The export wizard on the list as the device bar set it: its shown columns in their order, every saved
+    // specification offered; those saved here are the lists' own.
     auto* frame = qobject_cast<TFrame_all*>(currentFrame());
-    ListExportDialog dialog(*frame->DBGrid1, m_ui, m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
-    dialog.exec();
+    exportList(*frame->DBGrid1, m_ui, m_dm.IniDateiPfad, QStringLiteral("Liste"), this);
 }
 
 // ---- backup ----

@@ -226,19 +226,21 @@ ExportSpecification ExportWizard::specification() const {
 
 void ExportWizard::showSpecification(const ExportSpecification& spec) {
     cobKind->setCurrentIndex(std::max(0, cobKind->findData(int(spec.kind))));
-    // The specification's columns first, in its order; the table's other columns after them, unchecked.
+    // The specification's columns first, in its order; the table's other columns after them, unchecked. A
+    // specification of another table (none of its columns is here) takes every column of this one.
     lwColumns->clear();
     QStringList order;
     for (const QString& c : spec.columns)
         if (m_table.fieldIndex(c) >= 0 && !order.contains(c))
             order << c;
+    const bool allColumns = order.isEmpty();
     for (int i = 0; i < m_table.fieldCount(); ++i)
         if (!order.contains(m_table.field(i).name))
             order << m_table.field(i).name;
     for (const QString& name : std::as_const(order)) {
         auto* item = new QListWidgetItem(name, lwColumns);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool on = spec.columns.isEmpty() || spec.columns.contains(name);
+        const bool on = allColumns || spec.columns.contains(name);
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     cbCaptions->setChecked(spec.captions);
@@ -337,7 +339,10 @@ bool ExportWizard::exportTable() {
 }
 
 void fillFromGrid(MemTable& table, const QTableView& grid) {
-    const QAbstractItemModel* model = grid.model();
+    QAbstractItemModel* model = grid.model();
+    // Every row of the list, also those a model reads in portions and has not read yet.
+    while (model && model->canFetchMore({}))
+        model->fetchMore({});
     const QHeaderView* header = grid.horizontalHeader();
     QList<int> columns;
     QStringList names;
@@ -361,4 +366,15 @@ void fillFromGrid(MemTable& table, const QTableView& grid) {
             row << model->data(model->index(r, c), Qt::EditRole);
         table.appendRecord(row);
     }
+}
+
+void exportList(const QTableView& grid, WindowUi& ui, const QString& settingsFolder,
+                const QString& specificationKey, QWidget* parent) {
+    MemTable table(QStringLiteral("Liste"));
+    fillFromGrid(table, grid);
+    ExportSpecification preset;
+    preset.targetFile = QDir(settingsFolder).filePath(QStringLiteral("Export.txt"));
+    ExportWizard wizard(table, ui, settingsFolder, specificationKey, preset, parent);
+    wizard.setObjectName(QStringLiteral("SMEWizardDlgListe"));
+    wizard.exec();
 }

@@ -76,3 +76,9 @@ private:
 // The rows of a grid as a table of the columns it shows, in their shown order, named by their captions: what
 // the table windows hand to the export wizard.
 void fillFromGrid(MemTable& table, const QTableView& grid);
+
+// The list export: the export wizard (object name "SMEWizardDlgListe") on the list a grid shows, its target
+// proposed as "Export.txt" of the settings folder; it offers the folder's saved specifications and saves
+// under specificationKey.
+void exportList(const QTableView& grid, WindowUi& ui, const QString& settingsFolder,
+                const QString& specificationKey, QWidget* parent);

@@ -4,10 +4,10 @@
 #include "AddressTable.h"
 #include "DataGrid.h"
 #include "DatabaseError.h"
+#include "ExportWizard.h"
 #include "FieldEditors.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
-#include "ListExportDialog.h"
 #include "TDBLabel.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
@@ -224,8 +224,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     connect(SMDBNavigator1[NavExport], &QToolButton::clicked, this, [this] {
         if (!commitPending())
             return;
-        ListExportDialog dialog(*DBGrid1, this->ui(), m_dm.IniDateiPfad + QStringLiteral("/Export.txt"), this);
-        dialog.exec();
+        exportList(*DBGrid1, this->ui(), m_dm.IniDateiPfad, QStringLiteral("Adressen"), this);
     });
     connect(SMDBNavigator1[NavImport], &QToolButton::clicked, this, [this] {
         if (!commitPending())

@@ -223,4 +223,20 @@ inline QByteArray measurementReport() {
         .toUtf8();
 }
 
+// The report above with a second page: an appendix band over Data with a text of its own.
+inline QByteArray twoPageReport() {
+    QByteArray report = measurementReport();
+    report.insert(
+        report.lastIndexOf("</TfrxReport>"),
+        "  <TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
+        "LeftMargin=\"20\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\r\n"
+        "    <TfrxMasterData Name=\"MasterData2\" Height=\"40\" Top=\"20\" Width=\"680.3154\" "
+        "DataSet=\"frxDBData\" DataSetName=\"Data\" RowCount=\"0\">\r\n"
+        "      <TfrxMemoView Name=\"Memo20\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"18.89765\" "
+        "Memo.UTF8W=\"Anhang zu [Data.&#34;SerialNo&#34;]\"/>\r\n"
+        "    </TfrxMasterData>\r\n"
+        "  </TfrxReportPage>\r\n");
+    return report;
+}
+
 } // namespace oldtpl

@@ -199,49 +199,6 @@
     </message>
 </context>
 <context>
-    <name>ListExportDialog</name>
-    <message>
-        <source>Datei geschrieben:</source>
-        <translation>File written:</translation>
-    </message>
-    <message>
-        <source>Datei</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Exportieren</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Format</source>
-        <translation>Format</translation>
-    </message>
-    <message>
-        <source>Keine Datei gewählt.</source>
-        <translation>No file chosen.</translation>
-    </message>
-    <message>
-        <source>Keine Spalte gewählt.</source>
-        <translation>No column chosen.</translation>
-    </message>
-    <message>
-        <source>Liste exportieren</source>
-        <translation>Export list</translation>
-    </message>
-    <message>
-        <source>Spalten</source>
-        <translation>Columns</translation>
-    </message>
-    <message>
-        <source>Spaltenüberschriften</source>
-        <translation>Column headings</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>Text</translation>
-    </message>
-</context>
-<context>
     <name>ReportData</name>
     <message>
         <source>Messung %1 nicht gefunden.</source>
@@ -291,6 +248,10 @@
     <message>
         <source>Exportiere...</source>
         <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>Keine Messung gewählt: exportiert wird die Messung der aktuellen Zeile.</source>
+        <translation>No measurement chosen: the export writes the measurement of the current row.</translation>
     </message>
     <message>
         <source>Name des Exports:</source>
@@ -448,6 +409,18 @@
     <message>
         <source>zentriert</source>
         <translation>centred</translation>
+    </message>
+    <message>
+        <source>Seite +</source>
+        <translation>Page +</translation>
+    </message>
+    <message>
+        <source>Seite %1 von %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Seite entfernen</source>
+        <translation>Remove page</translation>
     </message>
 </context>
 <context>

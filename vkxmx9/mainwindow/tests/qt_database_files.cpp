@@ -6,14 +6,16 @@
 
 #include "AddressImportDialog.h"
 #include "DataGrid.h"
+#include "ExportWizard.h"
 #include "FrameRules.h"
 #include "IniFile.h"
-#include "ListExportDialog.h"
 #include "ProgramVersion.h"
 #include "TFrame_Adressen.h"
+#include "TFrame_all.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
 #include "TVKX_ConnectButton.h"
+#include "TemplateMenus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +37,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTimer>
@@ -551,52 +555,116 @@ void DatabaseFilesTest::listExport() {
     prog.w().ZeigeAdressen();
     prog.w().Listeexportieren1->trigger();
     QCOMPARE(prog.ui().messages, QStringList({"Kein Gerät gewählt!", "Kein Gerät gewählt!"}));
-    QVERIFY(prog.ui().saveRequests.isEmpty());
 
-    // With a device the list it shows is written in the kind chosen, with the grid's captions; the file
-    // proposed is "Export.txt" of the settings folder until another is chosen.
+    // With an older device the export wizard runs on the list the device bar set: its shown columns in their
+    // order, "Export.txt" of the settings folder proposed. Two columns, the serial number's first, go to an
+    // Excel file, and the run is saved under a name.
     prog.ui().messages.clear();
     prog.p->addMeasurement(QStringLiteral("KLV"), QStringLiteral("4711"));
     prog.p->addMeasurement(QStringLiteral("Tollex"), QStringLiteral("9"));
     prog.p->click(TVkxDeviceType_general::dtKLV);
-    const QString file = prog.dir.filePath("list.csv");
-    prog.ui().saveFiles = {file};
-    QString firstCaption;
-    const uitest::OnModal<ListExportDialog> csv([&](ListExportDialog& d) {
-        QCOMPARE(d.fileEdit->text(), prog.p->dm->IniDateiPfad + "/Export.txt");
-        QVERIFY(d.columnList->count() > 1);
-        firstCaption = d.columnList->item(0)->text();
-        d.kindBox->setCurrentIndex(d.kindBox->findText("CSV"));
-        QCOMPARE(d.fileEdit->text(), prog.p->dm->IniDateiPfad + "/Export.csv");
-        d.chooseFileButton->click();
-        QCOMPARE(d.fileEdit->text(), file);
-        QVERIFY(d.exportList());
+    auto* frame = qobject_cast<TFrame_all*>(prog.w().currentFrame());
+    QVERIFY(frame);
+    QStringList shown;
+    QString serialCaption;
+    const QAbstractItemModel* list = frame->DBGrid1->model();
+    const QHeaderView* header = frame->DBGrid1->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        shown << list->headerData(column, Qt::Horizontal).toString();
+        if (list->data(list->index(0, column)).toString() == QLatin1String("4711"))
+            serialCaption = shown.last();
+    }
+    QVERIFY(shown.size() > 2 && !serialCaption.isEmpty() && shown[0] != serialCaption);
+    const QString excel = prog.dir.filePath("liste.xlsx");
+    const auto choose = [](ExportWizard& d, ExportSpecification::Kind kind) {
+        d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+    };
+    const auto loadSpecification = [](ExportWizard& d, const QString& shownName) {
+        const int entry = d.cobSpecification->findText(shownName);
+        QVERIFY2(entry > 0, qPrintable(shownName));
+        d.cobSpecification->setCurrentIndex(entry);
+        d.specificationChosen();
+    };
+    const uitest::OnModal<ExportWizard> first([&](ExportWizard& d) {
+        QCOMPARE(d.objectName(), QStringLiteral("SMEWizardDlgListe"));
+        QCOMPARE(d.edFile->text(), prog.p->dm->IniDateiPfad + "/Export.txt");
+        QStringList offered;
+        for (int i = 0; i < d.lwColumns->count(); ++i) {
+            offered << d.lwColumns->item(i)->text();
+            const bool keep = offered.last() == shown[0] || offered.last() == serialCaption;
+            d.lwColumns->item(i)->setCheckState(keep ? Qt::Checked : Qt::Unchecked);
+        }
+        QCOMPARE(offered, shown);
+        d.lwColumns->setCurrentRow(int(shown.indexOf(serialCaption)));
+        while (d.lwColumns->currentRow() > 0)
+            d.buColumnUp->click();
+        choose(d, ExportSpecification::Kind::Xlsx);
+        d.edFile->setText(excel);
+        d.edSpecificationName->setText("Kunden");
+        d.buSaveSpecification->click();
+        d.buExport->click();
     });
     prog.w().Listeexportieren1->trigger();
-    QVERIFY(csv.ran());
-    QCOMPARE(prog.ui().messages, QStringList{"Datei geschrieben:\n" + file});
-    const QStringList lines =
-        QString::fromUtf8(bytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(bytes(file).startsWith("\xEF\xBB\xBF"));
-    QVERIFY(lines[0].startsWith(firstCaption + u';'));
-    QVERIFY(lines[1].split(u';').contains(QStringLiteral("4711")));
+    QVERIFY(first.ran());
+    QVERIFY(prog.ui().messages.isEmpty());
+    const QString readBack = MX9_DATABASE_SOURCE_DIR "/tests/read_export.py";
+    QStringList rows = run(MX9_PYTHON3, {readBack, "xlsx", excel}).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3); // sheet name, captions, the KLV row
+    QCOMPARE(rows[1], "'" + serialCaption + "' | '" + shown[0] + "'");
+    QVERIFY2(rows[2].startsWith("'4711' | "), qPrintable(rows[2]));
+    const std::optional<ExportSpecification> saved =
+        ExportSpecification::load(prog.p->dm->IniDateiPfad + "/Kunden.EXP-Liste");
+    QVERIFY(saved);
+    QCOMPARE(saved->kind, ExportSpecification::Kind::Xlsx);
+    QCOMPARE(saved->columns, QStringList({serialCaption, shown[0]}));
 
-    // HTML with the first column only.
-    const QString html = prog.dir.filePath("list.html");
-    const uitest::OnModal<ListExportDialog> second([&](ListExportDialog& d) {
-        d.kindBox->setCurrentIndex(d.kindBox->findText("HTML"));
-        d.fileEdit->setText(html);
-        for (int i = 0; i < d.columnList->count(); ++i)
-            if (d.columnList->item(i)->text() != firstCaption)
-                d.columnList->item(i)->setCheckState(Qt::Unchecked);
-        QVERIFY(d.exportList());
+    // The device frame's "Neuer Export" offers the list's specification and loads it.
+    frame->DBGrid1->setCurrentIndex(list->index(0, 0));
+    const uitest::OnModal<ExportWizard> newExport([&](ExportWizard& d) {
+        loadSpecification(d, "Kunden (Liste)");
+        QCOMPARE(d.cobKind->currentData().toInt(), int(ExportSpecification::Kind::Xlsx));
+        QCOMPARE(d.edFile->text(), excel);
+        d.reject();
     });
-    prog.w().Listeexportieren1->trigger();
-    QVERIFY(second.ran());
-    const QString page = QString::fromUtf8(bytes(html));
-    QVERIFY(page.contains("<tr><td>" + firstCaption.toHtmlEscaped() + "</td></tr>"));
-    QCOMPARE(page.count("<tr>"), 2);
+    frame->Templates->EXP_FEST1->trigger();
+    QVERIFY(newExport.ran());
+
+    // The address frame's "Export": the same wizard on the addresses. The list's specification loads (its
+    // columns are not the addresses', so all of these are offered); name and city go to an OpenDocument file.
+    QVERIFY(QSqlQuery(prog.p->dm->UniConnection1())
+                .exec("INSERT INTO Addresses (Name, City) VALUES ('Zander', 'Kiel'), ('Müller', 'Essen')"));
+    prog.w().ZeigeAdressen();
+    auto* addresses = qobject_cast<TFrame_Adressen*>(prog.w().currentFrame());
+    QVERIFY(addresses);
+    const QString ods = prog.dir.filePath("adressen.ods");
+    const uitest::OnModal<ExportWizard> addressExport([&](ExportWizard& d) {
+        QCOMPARE(d.objectName(), QStringLiteral("SMEWizardDlgListe"));
+        loadSpecification(d, "Kunden (Liste)");
+        QCOMPARE(d.cobKind->currentData().toInt(), int(ExportSpecification::Kind::Xlsx));
+        QStringList offered;
+        for (int i = 0; i < d.lwColumns->count(); ++i) {
+            QListWidgetItem* item = d.lwColumns->item(i);
+            offered << item->text();
+            QCOMPARE(item->checkState(), Qt::Checked);
+            item->setCheckState(item->text() == "Name" || item->text() == "Ort" ? Qt::Checked
+                                                                                : Qt::Unchecked);
+        }
+        QVERIFY2(offered.contains("Name") && offered.contains("Ort"), qPrintable(offered.join(',')));
+        choose(d, ExportSpecification::Kind::Ods);
+        d.edFile->setText(ods);
+        d.buExport->click();
+    });
+    addresses->SMDBNavigator1.at(TFrame_Adressen::NavExport)->click();
+    QVERIFY(addressExport.ran());
+    rows = run(MX9_PYTHON3, {readBack, "ods", ods}).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[1], QStringLiteral("'Name' | 'Ort'"));
+    QVERIFY2(rows.contains("'Zander' | 'Kiel'") && rows.contains("'Müller' | 'Essen'"),
+             qPrintable(rows.join('\n')));
+    QVERIFY(prog.ui().messages.isEmpty());
 }
 
 // The address import through its window: the file's columns shown, captions naming a field chosen at first,

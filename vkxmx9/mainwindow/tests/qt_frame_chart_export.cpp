@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 
@@ -175,6 +176,17 @@ private slots:
         QCOMPARE(p.ui.messages,
                  QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
                              " wurde erfolgreich beendet."});
+
+        // An empty list has no current row: the entry says why it writes nothing.
+        QVERIFY(QSqlQuery(p.dm->UniConnection1()).exec("DELETE FROM Data"));
+        QVERIFY(p.window->Daten()->select());
+        QCOMPARE(frame->DBGrid1->currentSourceRow(), -1);
+        QVERIFY(QFile::remove(target));
+        p.ui.messages.clear();
+        entry->trigger();
+        QCOMPARE(p.ui.messages,
+                 QStringList{"Keine Messung gewählt: exportiert wird die Messung der aktuellen Zeile."});
+        QVERIFY(!QFile::exists(target));
     }
 
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {

@@ -4,12 +4,12 @@
 #include "ChartEditor.h"
 #include "DataGrid.h"
 #include "DocumentStore.h"
+#include "ExportWizard.h"
 #include "FieldCaptions.h"
 #include "FieldEditors.h"
 #include "FrameRules.h"
 #include "GridFilterBar.h"
 #include "IniFile.h"
-#include "ListExportDialog.h"
 #include "ProgramVersion.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
@@ -870,7 +870,7 @@ private slots:
 
         // Export: the list export; import: the exchange file of measurements.
         {
-            const uitest::OnModal<ListExportDialog> exporting([](ListExportDialog& d) { d.reject(); });
+            const uitest::OnModal<ExportWizard> exporting([](ExportWizard& d) { d.reject(); });
             nav(TFrame_all::NavExport);
             QVERIFY(exporting.ran());
         }
@@ -908,8 +908,8 @@ private slots:
             QVERIFY(printing.ran());
         }
         {
-            const uitest::OnModal<ListExportDialog> exporting([&](ListExportDialog& d) {
-                QCOMPARE(d.fileEdit->text(), p.dm->IniDateiPfad + QStringLiteral("/Export.txt"));
+            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+                QCOMPARE(d.edFile->text(), p.dm->IniDateiPfad + QStringLiteral("/Export.txt"));
                 d.reject();
             });
             addressNav(TFrame_Adressen::NavExport);

@@ -14,9 +14,9 @@
 
 #include "AddressImportDialog.h"
 #include "AppFolders.h"
+#include "ExportWizard.h"
 #include "FavouritesDialog.h"
 #include "GridSetupDialog.h"
-#include "ListExportDialog.h"
 #include "TFrm_QV2_Messungen.h"
 #include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
@@ -642,7 +642,7 @@ private slots:
         p.click(G::dtVORTAN);
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(frame);
-        inspector.opens<ListExportDialog>([&] { p.window->Listeexportieren1->trigger(); });
+        inspector.opens<ExportWizard>([&] { p.window->Listeexportieren1->trigger(); });
         inspector.opens<AddressImportDialog>([&] { p.window->Adressimport1->trigger(); });
         inspector.opens<TfrmAuswahlPanel>([&] { frame->Button1->click(); });
         inspector.opens<TfrmVKXGridSetup>([&] { frame->abellenEinstellungen1->trigger(); });
@@ -685,11 +685,11 @@ private slots:
             QTRY_VERIFY(!p.window->Pfusch_Timer->isActive());
         });
         QCOMPARE(inspector.problems.join(u'\n'), QString());
-        QCOMPARE(inspector.seen.join(u' '),
-                 QStringLiteral(
-                     "TfrmFirmendaten TfrmRestTables FavouritesDialog ListExportDialog AddressImportDialog "
-                     "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
-                     "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
+        QCOMPARE(
+            inspector.seen.join(u' '),
+            QStringLiteral("TfrmFirmendaten TfrmRestTables FavouritesDialog ExportWizard AddressImportDialog "
+                           "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
+                           "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
         p.window->ChangeLanguage(1);
     }
 

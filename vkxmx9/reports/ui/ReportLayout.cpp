@@ -578,6 +578,13 @@ void ReportRenderer::layout() {
     }
 }
 
+int ReportRenderer::firstPageOf(int templatePage) const {
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i].templatePage == templatePage)
+            return i;
+    return -1;
+}
+
 QPageLayout ReportRenderer::pageLayout(int page) const {
     const ReportTemplate::Page& tp = m_report.pages.value(m_pages.value(page).templatePage);
     const QSizeF paper = tp.paperSize;

@@ -140,6 +140,8 @@ public:
     ReportRenderer(const ReportTemplate& report, const ReportData& data, const QLocale& locale = {});
 
     int pageCount() const { return m_pages.size(); }
+    // The first printed page of a page template (0-based both); -1 when there is no such page template.
+    int firstPageOf(int templatePage) const;
     QPageLayout pageLayout(int page) const;
     // Paints page (0-based) with painter on a device of the given resolution (dots per inch), the page's
     // top-left corner at the device's origin.

@@ -494,9 +494,12 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     const int menuNumber = m_frame.currentValue(QStringLiteral("MenuNumber")).toInt();
     if (asDefault)
         MeasuredDataExport::setDefaultName(m_dm, deviceKey(), menuNumber, name);
+    // The export writes the current row's measurement; a kind without an export says so first.
     const qint64 current = m_frame.currentKey();
-    if (current < 0)
+    if (current < 0 && name != QLatin1String("NOEXPORT")) {
+        m_ui.showMessage(tr("Keine Messung gewählt: exportiert wird die Messung der aktuellen Zeile."));
         return;
+    }
     // The progress box exists only while rows are written: made earlier, it would show itself on its own
     // timer during a message or question and stay open after them.
     std::unique_ptr<QProgressDialog> progress;

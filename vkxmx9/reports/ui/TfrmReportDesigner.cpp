@@ -60,6 +60,14 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     auto* split = new QSplitter(this);
     auto* left = new QWidget(split);
     auto* leftLayout = new QVBoxLayout(left);
+    auto* pages = new QHBoxLayout;
+    PageChoice = new QComboBox(left);
+    AddPage = new QPushButton(tr("Seite +"), left);
+    RemovePage = new QPushButton(tr("Seite entfernen"), left);
+    pages->addWidget(PageChoice, 1);
+    pages->addWidget(AddPage);
+    pages->addWidget(RemovePage);
+    leftLayout->addLayout(pages);
     Tree = new QTreeWidget(left);
     Tree->setHeaderLabels({tr("Bereiche und Objekte")});
     leftLayout->addWidget(Tree, 1);
@@ -163,6 +171,9 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     bottom->addWidget(closeButton);
     layout->addLayout(bottom);
 
+    connect(PageChoice, &QComboBox::activated, this, &TfrmReportDesigner::choosePage);
+    connect(AddPage, &QPushButton::clicked, this, &TfrmReportDesigner::addPage);
+    connect(RemovePage, &QPushButton::clicked, this, &TfrmReportDesigner::removePage);
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { showCurrent(); });
     connect(AddBand, &QPushButton::clicked, this, &TfrmReportDesigner::addBand);
     connect(AddObject, &QPushButton::clicked, this, &TfrmReportDesigner::addObject);
@@ -187,12 +198,51 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    fillPageChoice();
     rebuildTree(-1, -1);
     refreshPreview();
 }
 
 ReportTemplate::Page& TfrmReportDesigner::page() {
-    return m_report.pages[0];
+    return m_report.pages[m_page];
+}
+
+void TfrmReportDesigner::fillPageChoice() {
+    PageChoice->clear();
+    for (int i = 0; i < m_report.pages.size(); ++i)
+        PageChoice->addItem(tr("Seite %1 von %2").arg(i + 1).arg(m_report.pages.size()));
+    PageChoice->setCurrentIndex(m_page);
+    RemovePage->setEnabled(m_report.pages.size() > 1);
+}
+
+void TfrmReportDesigner::choosePage(int index) {
+    if (index < 0 || index >= m_report.pages.size())
+        return;
+    m_page = index;
+    PageChoice->setCurrentIndex(index);
+    rebuildTree(-1, -1);
+    refreshPreview();
+}
+
+void TfrmReportDesigner::addPage() {
+    ReportTemplate::Page added = page();
+    added.bands.clear();
+    added.titleBeforeHeader = false;
+    m_report.pages.insert(m_page + 1, added);
+    ++m_page;
+    fillPageChoice();
+    rebuildTree(-1, -1);
+    refreshPreview();
+}
+
+void TfrmReportDesigner::removePage() {
+    if (m_report.pages.size() < 2)
+        return;
+    m_report.pages.removeAt(m_page);
+    m_page = std::min(m_page, int(m_report.pages.size()) - 1);
+    fillPageChoice();
+    rebuildTree(-1, -1);
+    refreshPreview();
 }
 
 std::pair<int, int> TfrmReportDesigner::current() const {
@@ -338,5 +388,5 @@ void TfrmReportDesigner::refreshPreview() {
         return;
     }
     const ReportRenderer renderer(m_report, *m_data);
-    Preview->setPixmap(QPixmap::fromImage(renderer.pageImage(0, 72)));
+    Preview->setPixmap(QPixmap::fromImage(renderer.pageImage(std::max(0, renderer.firstPageOf(m_page)), 72)));
 }

@@ -19,9 +19,10 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The report designer: the bands of a template's first page and their objects as a tree, a property editor
-// for the chosen band or object, pickers that insert a field or a report-script function into a text, and a
-// live preview of the first page over the current measurement. "Speichern" hands the template to save().
+// The report designer: the template's pages to choose from, add and remove; the bands of the chosen page and
+// their objects as a tree, a property editor for the chosen band or object, pickers that insert a field or a
+// report-script function into a text, and a live preview of the chosen page over the current measurement.
+// "Speichern" hands the template to save().
 class TfrmReportDesigner : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +33,12 @@ public:
     // Writes the template back; returns false when it could not be saved.
     std::function<bool(const QByteArray& blob)> save;
 
+    // Shows the page template with this index (0-based).
+    void choosePage(int index);
+    // A new empty page after the chosen one, with its paper, orientation and margins; it becomes the chosen.
+    void addPage();
+    // Removes the chosen page; a template keeps at least one.
+    void removePage();
     void addBand();
     void addObject();
     void removeCurrent();
@@ -39,6 +46,8 @@ public:
     void insertField();
     void insertFunction();
 
+    QComboBox* PageChoice;
+    QPushButton *AddPage, *RemovePage;
     QTreeWidget* Tree;
     QPushButton *AddBand, *AddObject, *Remove, *SaveButton;
     // Band properties
@@ -56,6 +65,7 @@ public:
 
 private:
     ReportTemplate::Page& page();
+    void fillPageChoice();
     void rebuildTree(int band, int object);
     void showCurrent();
     void applyEdits();
@@ -65,5 +75,6 @@ private:
 
     ReportTemplate m_report;
     std::optional<ReportData> m_data;
+    int m_page = 0;
     bool m_loading = false;
 };
