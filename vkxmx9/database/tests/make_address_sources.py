@@ -1,12 +1,17 @@
-"""Writes the address table of the import tests in another program's format, with python's own writers
-(openpyxl, odfpy, xlwt) or by hand (dBase, the zip bomb), so that the import is checked against files it did
-not write itself.
+"""Writes the address table of the import tests in another program's format, with other programs' writers
+(openpyxl, odfpy, xlwt, python-docx, ReadStat's readstat tool) or by hand from the formats' public
+descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb), so that the import is checked against
+files it did not write itself.
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|bomb FILE
+usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb FILE
 """
 import datetime
+import json
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 CAPTIONS = ["Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"]
@@ -129,4 +134,111 @@ def bomb(name):
                 sheet.write(block)
 
 
-{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "bomb": bomb}[sys.argv[1]](sys.argv[2])
+def sav(name):
+    # ReadStat's own tool converts CSV with a description of the variables (their types and formats).
+    with tempfile.TemporaryDirectory() as folder:
+        csv = os.path.join(folder, "a.csv")
+        meta = os.path.join(folder, "a.json")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write(",".join(CAPTIONS) + "\n")
+            for row in ROWS:
+                cells = []
+                for v in row:
+                    if v is None:
+                        cells.append("")
+                    elif isinstance(v, bool):
+                        cells.append('"%s"' % ("Wahr (True)" if v else "Falsch (False)"))
+                    elif isinstance(v, datetime.date):
+                        cells.append(v.isoformat())
+                    elif isinstance(v, (int, float)):
+                        cells.append(repr(v))
+                    else:
+                        cells.append('"%s"' % v.replace('"', '""'))
+                f.write(",".join(cells) + "\n")
+        types = ["STRING", "STRING", "NUMERIC", "NUMERIC", "STRING", "NUMERIC"]
+        variables = [{"type": t, "name": n} for t, n in zip(types, CAPTIONS)]
+        variables[2]["format"] = "DATE"
+        with open(meta, "w") as f:
+            json.dump({"type": "SPSS", "variables": variables}, f)
+        subprocess.run(["readstat", csv, meta, name], check=True, capture_output=True)
+    # The tool stores the date's seconds since 14 October 1582 but gives the variable the number format F8.2;
+    # its print and write formats (the two 32-bit words before the 8-byte short name in the variable record: type
+    # 20 for DATE, width 11, no decimals) are set to the date format, as SPSS itself writes dates.
+    data = bytearray(open(name, "rb").read())
+    at = data.index(b"BESUCH  ")
+    assert struct.unpack("<ii", data[at - 8:at]) == ((5 << 16) | (8 << 8) | 2,) * 2
+    data[at - 8:at] = struct.pack("<ii", (20 << 16) | (11 << 8), (20 << 16) | (11 << 8))
+    open(name, "wb").write(data)
+
+
+def docx(name):
+    # python-docx: a paragraph, a small first table, the addresses as the second table, a paragraph after.
+    import docx as word
+    doc = word.Document()
+    doc.add_paragraph("Adressliste")
+    first = doc.add_table(rows=1, cols=2)
+    first.cell(0, 0).text = "Stand"
+    first.cell(0, 1).text = "2024"
+    doc.add_paragraph("")
+    table = doc.add_table(rows=0, cols=len(CAPTIONS))
+    for row in [CAPTIONS] + ROWS:
+        cells = table.add_row().cells
+        for c, v in zip(cells, row):
+            if v is None:
+                continue
+            if isinstance(v, bool):
+                c.text = "Wahr (True)" if v else "Falsch (False)"
+            elif isinstance(v, datetime.date):
+                c.text = v.strftime("%d.%m.%Y")
+            elif isinstance(v, (int, float)):
+                c.text = str(v).replace(".", ",")
+            else:
+                c.text = v
+    doc.add_paragraph("Ende")
+    doc.save(name)
+
+
+def lotus_records(bof):
+    # Lotus 1-2-3 (and Quattro Pro for DOS) worksheets: records of an opcode and a length (16 bits each,
+    # little-endian) and their data. Cells give a format byte (0x71 general, 0x72 the date form DD-MMM-YY),
+    # column and row (16 bits each) and the value: a 16-bit integer, a double or a label (a prefix for its
+    # alignment and the text in code page 850: Lotus ends it by a zero byte, Quattro gives its length in a
+    # byte before it). Dates are day numbers counted as the spreadsheets count them (1 = 1 January 1900, with
+    # the year 1900 taken for a leap year).
+    quattro = bof == 0x5120
+    def record(opcode, data):
+        return struct.pack("<HH", opcode, len(data)) + data
+
+    rows = [CAPTIONS] + ROWS
+    out = record(0x0000, struct.pack("<H", bof))
+    out += record(0x0006, struct.pack("<HHHH", 0, 0, len(CAPTIONS) - 1, len(rows) - 1))
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if v is None:
+                continue
+            if isinstance(v, bool):
+                v = "Wahr (True)" if v else "Falsch (False)"
+            if isinstance(v, datetime.date):
+                serial = (v - datetime.date(1899, 12, 30)).days
+                out += record(0x000E, struct.pack("<BHHd", 0x72, c, r, float(serial)))
+            elif isinstance(v, int):
+                out += record(0x000D, struct.pack("<BHHh", 0x71, c, r, v))
+            elif isinstance(v, float):
+                out += record(0x000E, struct.pack("<BHHd", 0x71, c, r, v))
+            else:
+                text = v.encode("cp850")
+                label = bytes([len(text)]) + text if quattro else text + b"\0"
+                out += record(0x000F, struct.pack("<BHH", 0x71, c, r) + b"'" + label)
+    return out + record(0x0001, b"")
+
+
+def wk1(name):
+    open(name, "wb").write(lotus_records(0x0406))
+
+
+def wq1(name):
+    open(name, "wb").write(lotus_records(0x5120))
+
+
+{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
+ "bomb": bomb}[sys.argv[1]](sys.argv[2])

@@ -1,4 +1,5 @@
 #include "AddressImport.h"
+#include "AddressSources.h"
 #include "MeasuredDataExport.h"
 
 #include "tests/ProviderFixture.h"
@@ -252,6 +253,51 @@ TEST_P(AddressImportTest, ImportsSpreadsheetsAndDbase) {
                   "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
                   "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL")
             << kind;
+    }
+}
+
+// The sources read through other formats' libraries land in the address table with the mapping: an SPSS file
+// made by ReadStat's own tool (variable names as captions, a date variable as a date), Lotus 1-2-3 and
+// Quattro Pro worksheets written from the formats' descriptions (labels in the DOS code page, a date cell),
+// an Access database's chosen table and a Word document's chosen table (python-docx).
+TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
+    struct Case {
+        const char* kind;
+        QString table;
+        QStringList captions;
+    };
+    const QStringList captions{"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"};
+    for (const Case& c : {Case{"sav", {}, captions}, Case{"wk1", {}, captions}, Case{"wq1", {}, captions},
+                          Case{"docx", "2", captions}, Case{"mdb", "Adressen", captions}}) {
+        sql("DELETE FROM Addresses");
+        const QString file = madeSource(root.root(), c.kind, c.kind);
+        ImportSpecification s = spec();
+        s.captions = true;
+        s.table = c.table;
+        const AddressSources::Kind kind = AddressSources::kindOf(file);
+        if (AddressSources::hasTables(kind)) {
+            const auto tables = AddressSources::tables(file, kind);
+            ASSERT_TRUE(tables.has_value()) << c.kind;
+            EXPECT_TRUE(tables->contains(c.table)) << c.kind << ": " << tables->join(", ").toStdString();
+        }
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << c.kind << ": " << error.toStdString();
+        EXPECT_EQ(preview->value(0), c.captions) << c.kind;
+        ASSERT_EQ(preview->size(), 3) << c.kind;
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        ASSERT_TRUE(r.ok) << c.kind << ": " << r.message.toStdString();
+        EXPECT_EQ(r.imported, 2) << c.kind;
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                    "Addresses ORDER BY ID"),
+                  "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+                  "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL")
+            << c.kind << "\n" << [&] {
+                   QStringList rows;
+                   for (const QStringList& p : *preview)
+                       rows << p.join(" | ");
+                   return rows.join("\n").toStdString();
+               }();
     }
 }
 
