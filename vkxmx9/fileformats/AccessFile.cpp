@@ -55,7 +55,8 @@ QString valueText(const char* raw, int length, int type) {
     case MDB_FLOAT:
     case MDB_DOUBLE:
     case MDB_NUMERIC: {
-        const double v = t.toDouble(&ok);
+        // libmdb prints numbers with the decimal separator of the process's locale.
+        const double v = QString(t).replace(u',', u'.').toDouble(&ok);
         return ok ? germanNumber(v) : t;
     }
     case MDB_DATETIME: {

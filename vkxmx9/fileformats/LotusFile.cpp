@@ -202,6 +202,28 @@ private:
     QString m_value;
 };
 
+// The files of the DOS and early Windows versions are a sequence of records (type and length, 16 bits each),
+// the last of them the end record (type 1, no data). libwps reads a file cut short without a word, so a file
+// whose records do not reach an end record is refused here; the later versions' OLE compound files are
+// checked by libwps itself.
+bool recordsComplete(const QByteArray& bytes) {
+    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (bytes.startsWith(compoundFile))
+        return true;
+    qsizetype at = 0;
+    while (at + 4 <= bytes.size()) {
+        const auto u16 = [&](qsizetype i) {
+            return quint16(quint8(bytes[i]) | (quint16(quint8(bytes[i + 1])) << 8));
+        };
+        const quint16 type = u16(at);
+        const quint16 length = u16(at + 2);
+        if (type == 1 && length == 0)
+            return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace LotusFile {
@@ -217,6 +239,10 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
             libwps::WPS_CONFIDENCE_EXCELLENT ||
         kind != libwps::WPS_SPREADSHEET) {
         failed(error, notThisKind(fileName));
+        return std::nullopt;
+    }
+    if (!recordsComplete(bytes)) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "unvollständig")));
         return std::nullopt;
     }
     input.seek(0, librevenge::RVNG_SEEK_SET);

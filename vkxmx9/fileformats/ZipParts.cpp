@@ -73,7 +73,9 @@ std::optional<QByteArray> part(const QByteArray& zip, const QString& name, qint6
         return std::nullopt;
     };
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
+    // The archive is read by its central directory, so that a file cut short is found damaged even where the
+    // part wanted comes before the cut.
+    archive_read_support_format_zip_seekable(a.get());
     if (archive_read_open_memory(a.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
         return fail(PartError::NotZip, nullptr);
     archive_entry* entry = nullptr;

@@ -3,7 +3,7 @@
 descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb), so that the import is checked against
 files it did not write itself.
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb FILE
+usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge FILE
 """
 import datetime
 import json
@@ -135,7 +135,10 @@ def bomb(name):
 
 
 def sav(name):
-    # ReadStat's own tool converts CSV with a description of the variables (their types and formats).
+    # ReadStat's own tool converts CSV with a description of the variables (their types and formats); it
+    # leaves a file that is already there alone.
+    if os.path.exists(name):
+        os.remove(name)
     with tempfile.TemporaryDirectory() as folder:
         csv = os.path.join(folder, "a.csv")
         meta = os.path.join(folder, "a.json")
@@ -240,5 +243,149 @@ def wq1(name):
     open(name, "wb").write(lotus_records(0x5120))
 
 
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def mdb(name):
+    # An Access 97 (Jet 3) database as the public description of the format has it: 2 KiB pages; page 0 the
+    # database definition (its bytes from 0x18 on enciphered with RC4 under the fixed key 0x6b39dac7), page 2
+    # the table definition of the catalog MSysObjects, whose rows name each table and the page of its
+    # definition. A table definition gives its row count, column count, the rows that hold its page usage
+    # maps and 18 bytes per column (type, number, index among the variable columns, flags, offset among the
+    # fixed columns, length), then the column names. A data page lists its rows' offsets; rows are stored
+    # from the end of the page. A row: the column count, the fixed columns, the variable ones, the offset of
+    # their end, their offsets in reverse order, their count, and a bit mask of the columns that are not
+    # null (which is also a Boolean column's value).
+    page_size = 2048
+    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B
+    sizes = {INT: 2, LONG: 4, DOUBLE: 8, DATETIME: 8, BOOL: 0}
+
+    def tdef(columns, rows, usage_row, free_row, system):
+        fixed = var = 0
+        entries = b""
+        for number, (column, kind, length) in enumerate(columns):
+            is_fixed = kind not in (TEXT, OLE)
+            entries += struct.pack("<BHHHHHHBHH", kind, number, 0 if is_fixed else var, number, 0x409,
+                                   1252 if kind == TEXT else 0, 0, 0x03 if is_fixed else 0x02,
+                                   fixed if is_fixed else 0, sizes.get(kind, length))
+            if is_fixed:
+                fixed += sizes[kind]
+            else:
+                var += 1
+        names = b"".join(bytes([len(c[0])]) + c[0].encode("cp1252") for c in columns)
+        body = struct.pack("<IIIBHHHIIII", 0, rows, 0, 0x53 if system else 0x4E, len(columns), var,
+                           len(columns), 0, 0, usage_row, free_row) + entries + names
+        page = b"\x02\x01VC" + struct.pack("<I", 0) + body
+        page = page[:8] + struct.pack("<I", len(page)) + page[12:]
+        return page.ljust(page_size, b"\0")
+
+    def row(columns, values):
+        fixed = b""
+        variable = []
+        mask = 0
+        for number, ((column, kind, length), v) in enumerate(zip(columns, values)):
+            if kind == BOOL:
+                mask |= (1 << number) if v else 0
+                continue
+            if v is not None:
+                mask |= 1 << number
+            if kind in (TEXT, OLE):
+                variable.append(b"" if v is None else v.encode("cp1252"))
+            elif kind == DATETIME:
+                fixed += struct.pack("<d", 0.0 if v is None else float((v - datetime.date(1899, 12, 30)).days))
+            elif kind == DOUBLE:
+                fixed += struct.pack("<d", 0.0 if v is None else v)
+            elif kind == LONG:
+                fixed += struct.pack("<i", 0 if v is None else v)
+            elif kind == INT:
+                fixed += struct.pack("<h", 0 if v is None else v)
+        out = bytes([len(columns)]) + fixed
+        offsets = []
+        for value in variable:
+            offsets.append(len(out))
+            out += value
+        out += bytes([len(out)]) + bytes(reversed(offsets)) + bytes([len(variable)])
+        return out + mask.to_bytes((len(columns) + 7) // 8, "little")
+
+    def data_page(owner, rows):
+        page = bytearray(page_size)
+        page[0:2] = b"\x01\x01"
+        page[4:8] = struct.pack("<I", owner)
+        page[8:10] = struct.pack("<H", len(rows))
+        end = page_size
+        for i, r in enumerate(rows):
+            end -= len(r)
+            page[end:end + len(r)] = r
+            page[10 + 2 * i:12 + 2 * i] = struct.pack("<H", end)
+        page[2:4] = struct.pack("<H", end - 10 - 2 * len(rows))
+        return bytes(page)
+
+    def usage_map(page):
+        bits = bytearray(16)
+        bits[page // 8] |= 1 << (page % 8)
+        return b"\x00" + struct.pack("<I", 0) + bytes(bits)
+
+    catalog = [("Id", LONG, 4), ("Name", TEXT, 255), ("Type", INT, 2), ("Flags", LONG, 4), ("LvProp", OLE, 0)]
+    table = [("Name", TEXT, 50), ("Ort", TEXT, 50), ("Besuch", DATETIME, 8), ("Saldo", DOUBLE, 8),
+             ("Aktiv", BOOL, 0), ("Nr", LONG, 4)]
+    header = bytearray(page_size)
+    header[0:4] = b"\x00\x01\x00\x00"
+    header[4:19] = b"Standard Jet DB"
+    header[0x14] = 0  # Jet 3
+    plain = bytearray(126)
+    plain[0x3A - 0x18:0x3C - 0x18] = struct.pack("<H", 0x409)  # sort order: general
+    plain[0x3C - 0x18:0x3E - 0x18] = struct.pack("<H", 1252)  # code page
+    header[0x18:0x18 + 126] = rc4(struct.pack("<I", 0x6B39DAC7), bytes(plain))
+    # Page 1 holds the usage maps: the catalog's data page 3, the address table's data page 5.
+    maps = data_page(0, [usage_map(3), usage_map(3), usage_map(5), usage_map(5)])
+    pages = [bytes(header), maps, tdef(catalog, 2, (1 << 8) | 0, (1 << 8) | 1, True),
+             data_page(2, [row(catalog, [2, "MSysObjects", 1, 0x80000002 - (1 << 32), None]),
+                           row(catalog, [4, "Adressen", 1, 0, None])]),
+             tdef(table, len(ROWS), (1 << 8) | 2, (1 << 8) | 3, False),
+             data_page(4, [row(table, r) for r in ROWS])]
+    open(name, "wb").write(b"".join(pages))
+
+
+def docx_bomb(name):
+    # A small Word document whose body unpacks to 256 MiB, four times what is unpacked at most.
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        z.writestr("[Content_Types].xml", "<Types/>")
+        with z.open("word/document.xml", "w", force_zip64=True) as body:
+            block = b" " * (1 << 20)
+            for _ in range(256):
+                body.write(block)
+
+
+def sav_huge(name):
+    # The SPSS file of the addresses whose header claims 2^31 - 1 cases (the case count is the 32-bit word
+    # at offset 80 of the file header).
+    sav(name)
+    data = bytearray(open(name, "rb").read())
+    data[80:84] = struct.pack("<i", 0x7FFFFFFF)
+    open(name, "wb").write(data)
+
+
+def mdb_huge(name):
+    # The Access database whose address table's definition (page 4) claims 2^31 - 1 rows.
+    mdb(name)
+    data = bytearray(open(name, "rb").read())
+    data[4 * 2048 + 12:4 * 2048 + 16] = struct.pack("<i", 0x7FFFFFFF)
+    open(name, "wb").write(data)
+
+
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
- "bomb": bomb}[sys.argv[1]](sys.argv[2])
+ "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge}[sys.argv[1]](
+    sys.argv[2])
