@@ -201,6 +201,7 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     QList<Type> types(count, Type::Text);
     QList<bool> seen(count, false);
     QList<qsizetype> widths(count, 1);
+    QList<int> decimals(count, 0);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -213,6 +214,15 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
             seen[c] = true;
             widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
+            // Numbers show as many decimals as the most precise value of the column has.
+            if (t == Type::Number) {
+                const QString n = QString::number(v.toDouble(), 'f', 15);
+                const qsizetype point = n.indexOf(u'.');
+                qsizetype last = n.size() - 1;
+                while (last > point && n[last] == u'0')
+                    --last;
+                decimals[c] = std::max(decimals[c], int(point < 0 ? 0 : last - point));
+            }
         }
     QByteArray bytes;
     std::unique_ptr<readstat_writer_t, decltype(&readstat_writer_free)> writer(readstat_writer_init(),
@@ -232,7 +242,7 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
         else if (types[c] == Type::DateTime)
             readstat_variable_set_format(v, "DATETIME20");
         else if (types[c] == Type::Number)
-            readstat_variable_set_format(v, "F40.15");
+            readstat_variable_set_format(v, QByteArray("F40." + QByteArray::number(decimals[c])).constData());
         variables << v;
     }
     const auto failedWith = [error](readstat_error_t e) {
