@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace SourceCells {
 
 namespace {
@@ -60,7 +62,7 @@ bool Grid::set(qint64 row, qint64 column, const QString& value) {
 }
 
 bool Grid::count(qint64 cells) {
-    m_cells += std::max<qint64>(0, cells);
+    m_cells += std::clamp<qint64>(cells, 0, AddressSources::MaxCells + 1);
     return m_cells <= AddressSources::MaxCells;
 }
 

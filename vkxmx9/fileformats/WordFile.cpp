@@ -109,9 +109,17 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
     const std::optional<QByteArray> xml = documentXml(bytes, fileName, error);
     if (!xml)
         return std::nullopt;
+    // A document of thousands of empty tables offers the first ones only.
+    constexpr int MaxTables = 1000;
     QStringList names;
     if (!walk(
-            *xml, fileName, [&](int n) { names << QString::number(n); return true; },
+            *xml, fileName,
+            [&](int n) {
+                if (n > MaxTables)
+                    return false;
+                names << QString::number(n);
+                return true;
+            },
             [](qint64, int, int, const QString&) { return true; }, error))
         return std::nullopt;
     return names;

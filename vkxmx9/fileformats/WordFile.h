@@ -11,8 +11,8 @@
 // (ExportWriters::docx) writes the list as one table.
 namespace WordFile {
 
-// The tables of the document body, by number ("1", "2", …); tables inside table cells are part of their
-// cell. Empty with *error when the file is no Word document or is damaged.
+// The tables of the document body, by number ("1", "2", …, at most the first 1000); tables inside table
+// cells are part of their cell. Empty with *error when the file is no Word document or is damaged.
 std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileName, QString* error);
 
 // The rows of a table of the body (the first when table is empty): a cell's paragraphs joined by line
