@@ -98,10 +98,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         if (!chosen && (table.isEmpty() || QString::fromUtf8(e->object_name) == table))
             chosen = e;
     if (!chosen) {
-        failed(error, table.isEmpty()
-                          ? QCoreApplication::translate("AddressImport", "%1 enthält keine Tabelle.").arg(fileName)
-                          : QCoreApplication::translate("AddressImport", "%1 enthält keine Tabelle \"%2\".")
-                                .arg(fileName, table));
+        failed(error, noTable(fileName, table));
         return std::nullopt;
     }
     std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(chosen), mdb_free_tabledef);

@@ -36,6 +36,11 @@ QString tooLarge(const QString& fileName) {
     return text("%1 ist zu groß: entpackt mehr als %2 MB.").arg(fileName).arg(AddressSources::MaxUnpackedBytes >> 20);
 }
 
+QString noTable(const QString& fileName, const QString& table) {
+    return table.isEmpty() ? text("%1 enthält keine Tabelle.").arg(fileName)
+                           : text("%1 enthält keine Tabelle \"%2\".").arg(fileName, table);
+}
+
 QString germanNumber(double v) {
     return QString::number(v, 'g', 15).replace(u'.', u',');
 }

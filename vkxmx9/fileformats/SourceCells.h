@@ -20,6 +20,8 @@ QString notThisKind(const QString& fileName);
 QString damaged(const QString& fileName, const QString& detail);
 QString tooManyCells(const QString& fileName);
 QString tooLarge(const QString& fileName);
+// The file has no table (table empty) or none of that name.
+QString noTable(const QString& fileName, const QString& table);
 
 // Numbers with a decimal comma, dates "dd.MM.yyyy" (with " HH:mm:ss" when the time is not midnight),
 // Booleans "Wahr (True)" / "Falsch (False)".

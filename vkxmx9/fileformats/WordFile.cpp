@@ -133,8 +133,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     bool ok = false;
     const int wanted = table.isEmpty() ? 1 : table.toInt(&ok);
     if (!table.isEmpty() && (!ok || wanted < 1)) {
-        failed(error, QCoreApplication::translate("AddressImport", "%1 enthält keine Tabelle \"%2\".")
-                          .arg(fileName, table));
+        failed(error, noTable(fileName, table));
         return std::nullopt;
     }
     Grid cells;
@@ -162,10 +161,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         return std::nullopt;
     }
     if (!found) {
-        failed(error, table.isEmpty()
-                          ? QCoreApplication::translate("AddressImport", "%1 enthält keine Tabelle.").arg(fileName)
-                          : QCoreApplication::translate("AddressImport", "%1 enthält keine Tabelle \"%2\".")
-                                .arg(fileName, table));
+        failed(error, noTable(fileName, table));
         return std::nullopt;
     }
     return cells.records();

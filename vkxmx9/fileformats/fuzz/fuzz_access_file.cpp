@@ -1,7 +1,7 @@
 // Hostile Access databases read through libmdb: the tables are listed and each is read; every path ends in
 // records or a refusal, never in more columns than a specification can name.
 #include "AccessFile.h"
-#include "AddressSources.h"
+#include "SourceRecordsCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& table : names.mid(0, 4)) {
         error.clear();
         const auto records = AccessFile::read(bytes, QStringLiteral("in.mdb"), table, &error);
-        if (!records && error.isEmpty())
-            __builtin_trap();
-        for (const QStringList& r : records.value_or(QList<QStringList>()))
-            if (r.size() > AddressSources::MaxColumns)
-                __builtin_trap();
+        checkRecords(records, error);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Hostile Lotus 1-2-3 and Quattro Pro files read through libwps: every path ends in records or a refusal,
 // never in more columns than a specification can name.
-#include "AddressSources.h"
 #include "LotusFile.h"
+#include "SourceRecordsCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QString error;
     const auto records = LotusFile::read(bytes, QStringLiteral("in.wk1"), &error);
-    if (!records && error.isEmpty())
-        __builtin_trap();
-    for (const QStringList& r : records.value_or(QList<QStringList>()))
-        if (r.size() > AddressSources::MaxColumns)
-            __builtin_trap();
+    checkRecords(records, error);
     return 0;
 }

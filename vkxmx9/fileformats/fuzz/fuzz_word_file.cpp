@@ -1,7 +1,7 @@
 // Hostile Word documents: the tables are listed and the first two read; every path ends in records or a
 // refusal, never in more columns than a specification can name.
-#include "AddressSources.h"
 #include "WordFile.h"
+#include "SourceRecordsCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& table : {QString(), QStringLiteral("2")}) {
         error.clear();
         const auto records = WordFile::read(bytes, QStringLiteral("in.docx"), table, &error);
-        if (!records && error.isEmpty())
-            __builtin_trap();
-        for (const QStringList& r : records.value_or(QList<QStringList>()))
-            if (r.size() > AddressSources::MaxColumns)
-                __builtin_trap();
+        checkRecords(records, error);
     }
     return 0;
 }
