@@ -20,9 +20,11 @@ struct Closer {
 };
 using Database = std::unique_ptr<MdbHandle, Closer>;
 
-// libmdb reads the bytes already checked and read from a copy of its own, never the file again.
-Database open(QByteArray& copy, const QString& fileName, QString* error) {
-    Database db(copy.isEmpty() ? nullptr : mdb_open_buffer(copy.data(), size_t(copy.size()), MDB_NOFLAGS));
+// libmdb reads the bytes already checked and read, never the file again; it opens them for reading only.
+Database open(const QByteArray& bytes, const QString& fileName, QString* error) {
+    Database db(bytes.isEmpty() ? nullptr
+                                : mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()),
+                                                  MDB_NOFLAGS));
     if (!db || !mdb_read_catalog(db.get(), MDB_TABLE)) {
         failed(error, notThisKind(fileName));
         return nullptr;
@@ -77,8 +79,7 @@ QString valueText(const char* raw, int length, int type) {
 namespace AccessFile {
 
 std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileName, QString* error) {
-    QByteArray copy(bytes.constData(), bytes.size());
-    const Database db = open(copy, fileName, error);
+    const Database db = open(bytes, fileName, error);
     if (!db)
         return std::nullopt;
     QStringList names;
@@ -89,8 +90,7 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
                                        QString* error) {
-    QByteArray copy(bytes.constData(), bytes.size());
-    const Database db = open(copy, fileName, error);
+    const Database db = open(bytes, fileName, error);
     if (!db)
         return std::nullopt;
     MdbCatalogEntry* chosen = nullptr;

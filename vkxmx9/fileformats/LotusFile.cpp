@@ -195,7 +195,7 @@ private:
     int m_sheets = 0;
     qint64 m_row = -1;
     int m_rowRepeat = 1;
-    int m_column = 0;
+    qint64 m_column = 0;
     int m_repeat = 1;
     bool m_inCell = false;
     QString m_text;
