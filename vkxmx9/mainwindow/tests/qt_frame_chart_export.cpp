@@ -64,6 +64,17 @@ int progressBoxes() {
     return n;
 }
 
+// A stored Sorik measurement (two samples) on show, its row current; null when the family's frame is not
+// shown.
+TFrame_all* storedSorikOnShow(ProgramUnderTest& p) {
+    storeSorikMeasurement(*p.dm, {5.0, 30.25});
+    p.click(G::dtSORIK);
+    auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+    if (frame)
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+    return frame;
+}
+
 } // namespace
 
 class FrameChartExportTest : public QObject {
@@ -112,11 +123,8 @@ private slots:
     void newExportToExcelIsSavedAndRunsAgainFromTheMenu() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
-        storeSorikMeasurement(*p.dm, {5.0, 30.25});
-        p.click(G::dtSORIK);
-        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        TFrame_all* frame = storedSorikOnShow(p);
         QVERIFY(frame);
-        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         const QString target = root.filePath("sorik.xlsx");
         p.ui.texts = {"Tabelle"};
         {
@@ -183,11 +191,8 @@ private slots:
     void newExportToSpssAndWordThroughTheWizard() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
-        storeSorikMeasurement(*p.dm, {5.0, 30.25});
-        p.click(G::dtSORIK);
-        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        TFrame_all* frame = storedSorikOnShow(p);
         QVERIFY(frame);
-        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         const auto exportAs = [&](const QString& kind, const QString& target) {
             uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
                 w.cobKind->setCurrentIndex(w.cobKind->findText(kind));
