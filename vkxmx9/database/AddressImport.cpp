@@ -135,6 +135,7 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
     s.captions = o.value(u"captions").toBool(true);
     if (AddressImport::encodings().contains(o.value(u"encoding").toString()))
         s.encoding = o.value(u"encoding").toString();
+    s.table = o.value(u"table").toString();
     for (const QJsonValue& m : o.value(u"mapping").toArray()) {
         // A column number is taken only as a whole number within the range; anything else would silently
         // become another column.
@@ -161,14 +162,16 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
     QJsonArray map;
     for (const Mapping& m : mapping)
         map.append(QJsonObject{{"sourceColumn", m.sourceColumn}, {"field", m.field}});
-    const QJsonObject o{{"format", Format},
-                        {"version", 1},
-                        {"sourceFile", sourceFile},
-                        {"fieldSeparator", fieldSeparator},
-                        {"quote", quote.isNull() ? QString() : QString(quote)},
-                        {"captions", captions},
-                        {"encoding", encoding},
-                        {"mapping", map}};
+    QJsonObject o{{"format", Format},
+                  {"version", 1},
+                  {"sourceFile", sourceFile},
+                  {"fieldSeparator", fieldSeparator},
+                  {"quote", quote.isNull() ? QString() : QString(quote)},
+                  {"captions", captions},
+                  {"encoding", encoding},
+                  {"mapping", map}};
+    if (!table.isEmpty())
+        o.insert(QStringLiteral("table"), table);
     return writeSpecificationDocument(fileName, o, error);
 }
 
@@ -350,7 +353,7 @@ std::optional<QList<QStringList>> readSource(const QString& fileName, const Impo
                                              QString* error, qsizetype maxRecords) {
     if (const AddressSources::Kind kind = AddressSources::kindOf(fileName);
         kind != AddressSources::Kind::Text) {
-        std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error);
+        std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error, spec.table);
         if (records && maxRecords >= 0 && records->size() > maxRecords)
             records->resize(maxRecords);
         return records;
@@ -496,7 +499,8 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& s
     if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile);
         kind != AddressSources::Kind::Text) {
         QString error;
-        const std::optional<QList<QStringList>> records = AddressSources::read(sourceFile, kind, &error);
+        const std::optional<QList<QStringList>> records =
+            AddressSources::read(sourceFile, kind, &error, spec.table);
         if (!records)
             return {false, 0, error};
         ImportSpecification s = spec;

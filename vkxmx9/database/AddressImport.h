@@ -12,8 +12,8 @@
 
 class TfrmDatenModul;
 
-// A saved address import: how a source file (separated text, a spreadsheet, a dBase table, an HTML table or
-// XML, told by its extension) is read and which of its columns go to which field of the address table. Saved
+// A saved address import: how a source file (separated text, a spreadsheet, a dBase table, an HTML table,
+// XML, an SPSS file, an Access or a Word table, told by its extension) is read and which of its columns go to which field of the address table. Saved
 // as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
 struct ImportSpecification {
     struct Mapping {
@@ -27,6 +27,9 @@ struct ImportSpecification {
     bool captions = true; // the first record holds column captions
     // The character set of separated text: "UTF-8" or "Windows-1252" (as spreadsheet programs write CSV).
     QString encoding = QStringLiteral("UTF-8");
+    // The table read from a source of several (an Access database's table, a Word document's table by
+    // number); empty: the first.
+    QString table;
     QList<Mapping> mapping;
 
     // Empty (with *error) when the file cannot be read or is not an import specification, or when it names a

@@ -34,7 +34,8 @@ const KindEntry Kinds[] = {
     {Kind::Xml, "xml", "xml"},          {Kind::Xlsx, "xlsx", "xlsx"}, {Kind::Ods, "ods", "ods"},
     {Kind::Clipboard, "clipboard", ""}, {Kind::Sql, "sql", "sql"},    {Kind::Rtf, "rtf", "rtf"},
     {Kind::Pdf, "pdf", "pdf"},          {Kind::Dbf, "dbf", "dbf"},    {Kind::Sylk, "sylk", "slk"},
-    {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}};
+    {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}, {Kind::Sav, "sav", "sav"},
+    {Kind::Docx, "docx", "docx"}};
 const QString Utf8 = QStringLiteral("UTF-8"), Utf16 = QStringLiteral("UTF-16"),
               Ansi = QStringLiteral("Windows-1252");
 
@@ -368,12 +369,16 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     case Kind::Ods:
     case Kind::Rtf:
     case Kind::Pdf:
-    case Kind::Ldif: {
+    case Kind::Ldif:
+    case Kind::Sav:
+    case Kind::Docx: {
         // Formats of their own bytes, whatever the character set.
-        const auto writer = spec.kind == Kind::Ods   ? ExportWriters::ods
-                            : spec.kind == Kind::Rtf ? ExportWriters::rtf
-                            : spec.kind == Kind::Pdf ? ExportWriters::pdf
-                                                     : ExportWriters::ldif;
+        const auto writer = spec.kind == Kind::Ods    ? ExportWriters::ods
+                            : spec.kind == Kind::Rtf  ? ExportWriters::rtf
+                            : spec.kind == Kind::Pdf  ? ExportWriters::pdf
+                            : spec.kind == Kind::Sav  ? ExportWriters::sav
+                            : spec.kind == Kind::Docx ? ExportWriters::docx
+                                                      : ExportWriters::ldif;
         ok = writer(sheet, bytes, error);
         break;
     }

@@ -1,7 +1,11 @@
 #include "AddressSources.h"
 
+#include "AccessFile.h"
+#include "LotusFile.h"
 #include "MarkupScan.h"
 #include "RegularFile.h"
+#include "SpssFile.h"
+#include "WordFile.h"
 #include "WindowsText.h"
 
 #include <QCoreApplication>
@@ -820,17 +824,44 @@ Kind kindOf(const QString& fileName) {
         return Kind::Html;
     if (suffix == u"xml")
         return Kind::Xml;
+    if (suffix == u"sav" || suffix == u"zsav")
+        return Kind::Sav;
+    if (QStringList{"wk1", "wks", "wk3", "wk4", "123"}.contains(suffix))
+        return Kind::Lotus;
+    if (QStringList{"wq1", "wq2", "wb1", "wb2", "wb3"}.contains(suffix))
+        return Kind::Quattro;
+    if (suffix == u"mdb" || suffix == u"accdb")
+        return Kind::Access;
+    if (suffix == u"docx")
+        return Kind::Docx;
     return Kind::Text;
 }
 
 bool namesColumns(Kind kind) {
-    return kind == Kind::Dbf || kind == Kind::Xml;
+    return kind == Kind::Dbf || kind == Kind::Xml || kind == Kind::Sav || kind == Kind::Access;
 }
 
-std::optional<Records> read(const QString& fileName, Kind kind, QString* error) {
+bool hasTables(Kind kind) {
+    return kind == Kind::Access || kind == Kind::Docx;
+}
+
+std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* error) {
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(fileName, kind == Kind::Access ? MaxDatabaseBytes : MaxFileBytes, error);
+    if (!bytes)
+        return std::nullopt;
+    if (kind == Kind::Access)
+        return AccessFile::tables(*bytes, fileName, error);
+    if (kind == Kind::Docx)
+        return WordFile::tables(*bytes, fileName, error);
+    return QStringList();
+}
+
+std::optional<Records> read(const QString& fileName, Kind kind, QString* error, const QString& table) {
     // Every kind is checked as a regular file within the size limit first, also those a library opens by
     // name.
-    const std::optional<QByteArray> bytes = RegularFile::read(fileName, MaxFileBytes, error);
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(fileName, kind == Kind::Access ? MaxDatabaseBytes : MaxFileBytes, error);
     if (!bytes)
         return std::nullopt;
     switch (kind) {
@@ -846,6 +877,15 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error) 
         return readHtml(*bytes, fileName, error);
     case Kind::Xml:
         return readXml(*bytes, fileName, error);
+    case Kind::Sav:
+        return SpssFile::read(*bytes, fileName, error);
+    case Kind::Lotus:
+    case Kind::Quattro:
+        return LotusFile::read(*bytes, fileName, error);
+    case Kind::Access:
+        return AccessFile::read(*bytes, fileName, table, error);
+    case Kind::Docx:
+        return WordFile::read(*bytes, fileName, table, error);
     case Kind::Text:
         break;
     }

@@ -6,18 +6,20 @@
 
 #include <optional>
 
-// The address import's sources beside separated text: spreadsheets (.xlsx, .ods, .xls), dBase tables (.dbf),
-// the first table of an HTML page and XML with one element a record. Each is read whole into records of
-// texts, the first sheet or table only, in the forms the import's value checks read: numbers with a decimal
+// The address import's sources beside separated text: spreadsheets (.xlsx, .ods, .xls; Lotus 1-2-3 and Quattro
+// Pro), dBase tables (.dbf), the first table of an HTML page, XML with one element a record, SPSS data files,
+// a table of an Access database and a table of a Word document. Each is read whole into records of texts, the
+// first sheet or the chosen table only, in the forms the import's value checks read: numbers with a decimal
 // comma, dates "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
 namespace AddressSources {
 
-enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml };
+enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Access, Docx };
 
 // The kind of a source file by its extension; everything else is separated text.
 Kind kindOf(const QString& fileName);
 
-// Kinds whose first record always holds the column names (dBase field names, XML element names).
+// Kinds whose first record always holds the column names (dBase field names, XML element names, SPSS
+// variable names, Access column names).
 bool namesColumns(Kind kind);
 
 // Column numbers a source may fill (0-based): more columns than any address file has. A cell beyond them is
@@ -36,9 +38,18 @@ inline constexpr int MaxDepth = 256;
 inline constexpr int MaxAttributes = 256;
 inline constexpr int MaxHtmlAttributes = 64;
 inline constexpr int MaxNamespaces = 256;
+// An Access database holds more than its address table: it is read up to this size.
+inline constexpr qint64 MaxDatabaseBytes = qint64(256) << 20;
 
-// The records of a source of one of the kinds above (not Text); empty with *error when the file is no regular
-// file, too large, damaged or of another kind.
-std::optional<QList<QStringList>> read(const QString& fileName, Kind kind, QString* error = nullptr);
+// Kinds that hold several tables, of which the user chooses one (Access databases, Word documents).
+bool hasTables(Kind kind);
+// The names of those tables, in the file's order (Word: "1", "2", …). Empty with *error as read() says.
+std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* error = nullptr);
+
+// The records of a source of one of the kinds above (not Text), of the named table where the kind has several
+// (the first when table is empty); empty with *error when the file is no regular file, too large, damaged or
+// of another kind.
+std::optional<QList<QStringList>> read(const QString& fileName, Kind kind, QString* error = nullptr,
+                                       const QString& table = {});
 
 } // namespace AddressSources

@@ -1,6 +1,8 @@
 #include "ExportWriters.h"
 
+#include "ExportWriterSupport.h"
 #include "WindowsText.h"
+#include "ZipParts.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -10,15 +12,12 @@
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace ExportWriters {
-
-namespace {
 
 bool cancelled(QString* error) {
     if (error)
@@ -30,12 +29,16 @@ bool step(const Sheet& s, int row) {
     return !s.step || s.step(row);
 }
 
+namespace {
+
 // A number as a program reads it back: a point, no grouping, all digits of a double.
 QString plainNumber(const QVariant& v) {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return QString::number(v.toDouble(), 'g', 17);
     return v.toString();
 }
+
+} // namespace
 
 // A name made of the characters allowed: others become "_"; it starts with a letter.
 QString identifier(const QString& name, const std::function<bool(QChar)>& allowed) {
@@ -46,8 +49,6 @@ QString identifier(const QString& name, const std::function<bool(QChar)>& allowe
         out.prepend(u'F');
     return out;
 }
-
-} // namespace
 
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
@@ -328,75 +329,6 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
     return true;
 }
 
-namespace {
-
-// A zip archive in memory, written with zlib: entries stored or deflated, without extra fields (an
-// OpenDocument file's first entry must have none, so that its media type stands at a fixed offset).
-class MemoryZip {
-public:
-    bool add(const char* name, const QByteArray& bytes, bool store) {
-        QByteArray data = bytes;
-        if (!store) {
-            z_stream z{};
-            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-                Z_OK)
-                return false;
-            data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-            z.avail_in = uInt(bytes.size());
-            z.next_out = reinterpret_cast<Bytef*>(data.data());
-            z.avail_out = uInt(data.size());
-            const int r = deflate(&z, Z_FINISH);
-            data.resize(qsizetype(z.total_out));
-            deflateEnd(&z);
-            if (r != Z_STREAM_END)
-                return false;
-        }
-        Entry e{name,
-                quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
-                quint32(data.size()),
-                quint32(bytes.size()),
-                quint32(this->bytes.size()),
-                quint16(store ? 0 : 8)};
-        // Local header: version 2.0, no flags, the time 1980-01-01 00:00 (the same bytes for the same table).
-        this->bytes += header(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
-                       le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
-                       e.name + data;
-        m_entries << e;
-        return true;
-    }
-    bool finish() {
-        const quint32 start = quint32(bytes.size());
-        for (const Entry& e : std::as_const(m_entries))
-            bytes += header(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) +
-                     le16(0x21) + le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) +
-                     le16(0) + le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
-        const quint32 length = quint32(bytes.size()) - start;
-        bytes += header(0x06054b50) + le16(0) + le16(0) + le16(quint16(m_entries.size())) +
-                 le16(quint16(m_entries.size())) + le32(length) + le32(start) + le16(0);
-        return true;
-    }
-    QString error() const { return {}; }
-    QByteArray bytes;
-
-private:
-    struct Entry {
-        QByteArray name;
-        quint32 crc, packed, size, offset;
-        quint16 method;
-    };
-    static QByteArray le16(quint16 v) {
-        QByteArray out;
-        out.append(char(v & 0xFF)).append(char(v >> 8));
-        return out;
-    }
-    static QByteArray le32(quint32 v) { return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16)); }
-    static QByteArray header(quint32 signature) { return le32(signature); }
-    QList<Entry> m_entries;
-};
-
-} // namespace
-
 bool ods(const Sheet& s, QByteArray& out, QString* error) {
     const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
@@ -449,7 +381,7 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
         "</manifest:manifest>\n";
     // The media type comes first and unpacked, so that the file is recognised by its first bytes.
-    MemoryZip zip;
+    ZipParts::MemoryZip zip;
     if (!zip.add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", true) ||
         !zip.add("content.xml", content, false) || !zip.add("META-INF/manifest.xml", manifest, false) ||
         !zip.finish()) {

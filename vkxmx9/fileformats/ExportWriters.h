@@ -9,7 +9,7 @@
 #include <functional>
 
 // The file formats of the export beside separated text, HTML and XML: each writes one table of typed cells.
-// Numbers stay numbers where the format has them (spreadsheets, dBase, SQL, SYLK, DIF); everything else is
+// Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else is
 // written as the export specification formats it (dates, times, Booleans, decimal separator).
 namespace ExportWriters {
 
@@ -37,6 +37,9 @@ bool ldif(const Sheet& sheet, QByteArray& out, QString* error);
 bool rtf(const Sheet& sheet, QByteArray& out, QString* error);
 bool pdf(const Sheet& sheet, QByteArray& out, QString* error);
 bool ods(const Sheet& sheet, QByteArray& out, QString* error);
+// SPSS data files (through ReadStat, SpssFile.cpp) and a Word document of one table (WordFile.cpp).
+bool sav(const Sheet& sheet, QByteArray& out, QString* error);
+bool docx(const Sheet& sheet, QByteArray& out, QString* error);
 
 // Formats that their library writes to a file name: fileName is a fresh file beside the target, renamed into
 // place by the caller.

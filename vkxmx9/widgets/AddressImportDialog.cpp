@@ -49,6 +49,8 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     encodingBox->addItems(AddressImport::encodings());
     captionsBox = new QCheckBox(tr("Erste Zeile enthält Spaltennamen"), this);
     captionsBox->setChecked(true);
+    tableBox = new QComboBox(this);
+    tableBox->setEnabled(false);
     columns = new QTableWidget(0, 3, this);
     columns->setHorizontalHeaderLabels({tr("Spalte"), tr("Erster Wert"), tr("Feld")});
     columns->horizontalHeader()->setStretchLastSection(true);
@@ -63,6 +65,7 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     form->addRow(tr("Textbegrenzer"), quoteEdit);
     form->addRow(tr("Zeichensatz"), encodingBox);
     form->addRow(QString(), captionsBox);
+    form->addRow(tr("Tabelle"), tableBox);
 
     auto* buttons = new QDialogButtonBox(this);
     loadButton = buttons->addButton(tr("Vorgabe laden"), QDialogButtonBox::ActionRole);
@@ -77,7 +80,11 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     layout->addWidget(buttons);
 
     connect(chooseFileButton, &QPushButton::clicked, this, &AddressImportDialog::chooseFile);
-    connect(fileEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
+    connect(fileEdit, &QLineEdit::editingFinished, this, [this] {
+        readTables();
+        readColumns();
+    });
+    connect(tableBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
     connect(separatorEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
     connect(quoteEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
     connect(captionsBox, &QCheckBox::toggled, this, &AddressImportDialog::readColumns);
@@ -114,6 +121,7 @@ ImportSpecification AddressImportDialog::specification() const {
     s.quote = quoteEdit->text().isEmpty() ? QChar() : quoteEdit->text()[0];
     s.captions = captionsBox->isChecked();
     s.encoding = encodingBox->currentText();
+    s.table = tableBox->isEnabled() ? tableBox->currentText() : QString();
     for (int r = 0; r < columns->rowCount(); ++r) {
         const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
         if (box && !box->currentData().toString().isEmpty())
@@ -131,6 +139,9 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
         captionsBox->setChecked(spec.captions);
     }
     encodingBox->setCurrentIndex(std::max(0, encodingBox->findText(spec.encoding)));
+    readTables();
+    if (const int t = tableBox->findText(spec.table); t >= 0)
+        tableBox->setCurrentIndex(t);
     readColumns();
     for (const ImportSpecification::Mapping& m : spec.mapping)
         if (auto* box = qobject_cast<QComboBox*>(columns->cellWidget(m.sourceColumn, 2)))
@@ -186,13 +197,28 @@ void AddressImportDialog::readColumns() {
     }
 }
 
+// The tables of a source that has several, the first chosen; the choice stays where the file has it still.
+void AddressImportDialog::readTables() {
+    const QString previous = tableBox->currentText();
+    tableBox->clear();
+    const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
+    tableBox->setEnabled(AddressSources::hasTables(kind));
+    if (!AddressSources::hasTables(kind) || !QFileInfo::exists(fileEdit->text()))
+        return;
+    if (const std::optional<QStringList> tables = AddressSources::tables(fileEdit->text(), kind))
+        tableBox->addItems(*tables);
+    tableBox->setCurrentIndex(std::max(0, tableBox->findText(previous)));
+}
+
 void AddressImportDialog::chooseFile() {
-    const QString file =
-        m_ui.getOpenFileName(this, windowTitle(), QFileInfo(fileEdit->text()).path(),
-                             tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)"));
+    const QString file = m_ui.getOpenFileName(
+        this, windowTitle(), QFileInfo(fileEdit->text()).path(),
+        tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 "
+           "*.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.mdb *.accdb *.docx);;* (*)"));
     if (file.isEmpty())
         return;
     fileEdit->setText(file);
+    readTables();
     readColumns();
 }
 

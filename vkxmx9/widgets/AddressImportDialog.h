@@ -15,7 +15,8 @@ class TfrmDatenModul;
 class WindowUi;
 
 // The address import: pick a source file (separated text in a chosen character set, a spreadsheet, a dBase
-// table, an HTML table or XML), see its columns, give each the address field it fills, and run.
+// table, an HTML table, XML, an SPSS file, a table of an Access database or of a Word document), see its
+// columns, give each the address field it fills, and run.
 // Specifications are saved, loaded and deleted as files of the settings folder; the dialog starts with the
 // specification of the last import that ran.
 class AddressImportDialog : public QDialog {
@@ -31,6 +32,9 @@ public:
     QLineEdit* quoteEdit = nullptr;
     QComboBox* encodingBox = nullptr;
     QCheckBox* captionsBox = nullptr;
+    // The table read from a source of several (an Access database's tables, a Word document's tables by
+    // number); empty and disabled for the other kinds.
+    QComboBox* tableBox = nullptr;
     // One row per source column: caption, first value, the field chosen (a combo box; empty: not imported).
     QTableWidget* columns = nullptr;
     QPushButton* chooseFileButton = nullptr;
@@ -51,6 +55,7 @@ protected:
 
 private:
     void readColumns();
+    void readTables();
     QString specificationFolder() const;
 
     TfrmDatenModul& m_dm;

@@ -40,7 +40,9 @@ const KindEntry Kinds[] = {{Kind::Text, QT_TRANSLATE_NOOP("ExportWizard", "Text"
                            {Kind::Dbf, "dBase (.dbf)"},
                            {Kind::Sylk, "SYLK"},
                            {Kind::Dif, "DIF"},
-                           {Kind::Ldif, "LDIF"}};
+                           {Kind::Ldif, "LDIF"},
+                           {Kind::Sav, "SPSS (.sav)"},
+                           {Kind::Docx, QT_TRANSLATE_NOOP("ExportWizard", "Word-Tabelle (.docx)")}};
 
 const QList<QPair<QString, const char*>> RecordSeparators = {
     {QStringLiteral("\r\n"), "CR LF"}, {QStringLiteral("\n"), "LF"}, {QStringLiteral("\r"), "CR"}};

@@ -1,15 +1,21 @@
-"""Writes the address table of the import tests in another program's format, with python's own writers
-(openpyxl, odfpy, xlwt) or by hand (dBase, the zip bomb), so that the import is checked against files it did
-not write itself.
+"""Writes the address table of the import tests in another program's format, with other programs' writers
+(openpyxl, odfpy, xlwt, python-docx, ReadStat's readstat tool) or by hand from the formats' public
+descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb), so that the import is checked against
+files it did not write itself.
 
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
 in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK).
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|bomb|ods_deep|ods_padded|xlsx_padded FILE
+usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
+                               ods_deep|ods_padded|xlsx_padded FILE
 """
 import datetime
+import json
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 CAPTIONS = ["Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"]
@@ -172,5 +178,258 @@ def xlsx_padded(name):
         ("xl/worksheets/sheet1.xml", '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')])
 
 
-{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "bomb": bomb, "ods_deep": ods_deep, "ods_padded": ods_padded,
- "xlsx_padded": xlsx_padded}[sys.argv[1]](sys.argv[2])
+def sav(name):
+    # ReadStat's own tool converts CSV with a description of the variables (their types and formats); it
+    # leaves a file that is already there alone.
+    if os.path.exists(name):
+        os.remove(name)
+    with tempfile.TemporaryDirectory() as folder:
+        csv = os.path.join(folder, "a.csv")
+        meta = os.path.join(folder, "a.json")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write(",".join(CAPTIONS) + "\n")
+            for row in ROWS:
+                cells = []
+                for v in row:
+                    if v is None:
+                        cells.append("")
+                    elif isinstance(v, bool):
+                        cells.append('"%s"' % ("Wahr (True)" if v else "Falsch (False)"))
+                    elif isinstance(v, datetime.date):
+                        cells.append(v.isoformat())
+                    elif isinstance(v, (int, float)):
+                        cells.append(repr(v))
+                    else:
+                        cells.append('"%s"' % v.replace('"', '""'))
+                f.write(",".join(cells) + "\n")
+        types = ["STRING", "STRING", "NUMERIC", "NUMERIC", "STRING", "NUMERIC"]
+        variables = [{"type": t, "name": n} for t, n in zip(types, CAPTIONS)]
+        variables[2]["format"] = "DATE"
+        with open(meta, "w") as f:
+            json.dump({"type": "SPSS", "variables": variables}, f)
+        subprocess.run(["readstat", csv, meta, name], check=True, capture_output=True)
+    # The tool stores the date's seconds since 14 October 1582 but gives the variable the number format F8.2;
+    # its print and write formats (the two 32-bit words before the 8-byte short name in the variable record: type
+    # 20 for DATE, width 11, no decimals) are set to the date format, as SPSS itself writes dates.
+    data = bytearray(open(name, "rb").read())
+    at = data.index(b"BESUCH  ")
+    assert struct.unpack("<ii", data[at - 8:at]) == ((5 << 16) | (8 << 8) | 2,) * 2
+    data[at - 8:at] = struct.pack("<ii", (20 << 16) | (11 << 8), (20 << 16) | (11 << 8))
+    open(name, "wb").write(data)
+
+
+def docx(name):
+    # python-docx: a paragraph, a small first table, the addresses as the second table, a paragraph after.
+    import docx as word
+    doc = word.Document()
+    doc.add_paragraph("Adressliste")
+    first = doc.add_table(rows=1, cols=2)
+    first.cell(0, 0).text = "Stand"
+    first.cell(0, 1).text = "2024"
+    doc.add_paragraph("")
+    table = doc.add_table(rows=0, cols=len(CAPTIONS))
+    for row in [CAPTIONS] + ROWS:
+        cells = table.add_row().cells
+        for c, v in zip(cells, row):
+            if v is None:
+                continue
+            if isinstance(v, bool):
+                c.text = "Wahr (True)" if v else "Falsch (False)"
+            elif isinstance(v, datetime.date):
+                c.text = v.strftime("%d.%m.%Y")
+            elif isinstance(v, (int, float)):
+                c.text = str(v).replace(".", ",")
+            else:
+                c.text = v
+    doc.add_paragraph("Ende")
+    doc.save(name)
+
+
+def lotus_records(bof):
+    # Lotus 1-2-3 (and Quattro Pro for DOS) worksheets: records of an opcode and a length (16 bits each,
+    # little-endian) and their data. Cells give a format byte (0x71 general, 0x72 the date form DD-MMM-YY),
+    # column and row (16 bits each) and the value: a 16-bit integer, a double or a label (a prefix for its
+    # alignment and the text in code page 850: Lotus ends it by a zero byte, Quattro gives its length in a
+    # byte before it). Dates are day numbers counted as the spreadsheets count them (1 = 1 January 1900, with
+    # the year 1900 taken for a leap year).
+    quattro = bof == 0x5120
+    def record(opcode, data):
+        return struct.pack("<HH", opcode, len(data)) + data
+
+    rows = [CAPTIONS] + ROWS
+    out = record(0x0000, struct.pack("<H", bof))
+    out += record(0x0006, struct.pack("<HHHH", 0, 0, len(CAPTIONS) - 1, len(rows) - 1))
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if v is None:
+                continue
+            if isinstance(v, bool):
+                v = "Wahr (True)" if v else "Falsch (False)"
+            if isinstance(v, datetime.date):
+                serial = (v - datetime.date(1899, 12, 30)).days
+                out += record(0x000E, struct.pack("<BHHd", 0x72, c, r, float(serial)))
+            elif isinstance(v, int):
+                out += record(0x000D, struct.pack("<BHHh", 0x71, c, r, v))
+            elif isinstance(v, float):
+                out += record(0x000E, struct.pack("<BHHd", 0x71, c, r, v))
+            else:
+                text = v.encode("cp850")
+                label = bytes([len(text)]) + text if quattro else text + b"\0"
+                out += record(0x000F, struct.pack("<BHH", 0x71, c, r) + b"'" + label)
+    return out + record(0x0001, b"")
+
+
+def wk1(name):
+    open(name, "wb").write(lotus_records(0x0406))
+
+
+def wq1(name):
+    open(name, "wb").write(lotus_records(0x5120))
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def mdb(name):
+    # An Access 97 (Jet 3) database as the public description of the format has it: 2 KiB pages; page 0 the
+    # database definition (its bytes from 0x18 on enciphered with RC4 under the fixed key 0x6b39dac7), page 2
+    # the table definition of the catalog MSysObjects, whose rows name each table and the page of its
+    # definition. A table definition gives its row count, column count, the rows that hold its page usage
+    # maps and 18 bytes per column (type, number, index among the variable columns, flags, offset among the
+    # fixed columns, length), then the column names. A data page lists its rows' offsets; rows are stored
+    # from the end of the page. A row: the column count, the fixed columns, the variable ones, the offset of
+    # their end, their offsets in reverse order, their count, and a bit mask of the columns that are not
+    # null (which is also a Boolean column's value).
+    page_size = 2048
+    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B
+    sizes = {INT: 2, LONG: 4, DOUBLE: 8, DATETIME: 8, BOOL: 0}
+
+    def tdef(columns, rows, usage_row, free_row, system):
+        fixed = var = 0
+        entries = b""
+        for number, (column, kind, length) in enumerate(columns):
+            is_fixed = kind not in (TEXT, OLE)
+            entries += struct.pack("<BHHHHHHBHH", kind, number, 0 if is_fixed else var, number, 0x409,
+                                   1252 if kind == TEXT else 0, 0, 0x03 if is_fixed else 0x02,
+                                   fixed if is_fixed else 0, sizes.get(kind, length))
+            if is_fixed:
+                fixed += sizes[kind]
+            else:
+                var += 1
+        names = b"".join(bytes([len(c[0])]) + c[0].encode("cp1252") for c in columns)
+        body = struct.pack("<IIIBHHHIIII", 0, rows, 0, 0x53 if system else 0x4E, len(columns), var,
+                           len(columns), 0, 0, usage_row, free_row) + entries + names
+        page = b"\x02\x01VC" + struct.pack("<I", 0) + body
+        page = page[:8] + struct.pack("<I", len(page)) + page[12:]
+        return page.ljust(page_size, b"\0")
+
+    def row(columns, values):
+        fixed = b""
+        variable = []
+        mask = 0
+        for number, ((column, kind, length), v) in enumerate(zip(columns, values)):
+            if kind == BOOL:
+                mask |= (1 << number) if v else 0
+                continue
+            if v is not None:
+                mask |= 1 << number
+            if kind in (TEXT, OLE):
+                variable.append(b"" if v is None else v.encode("cp1252"))
+            elif kind == DATETIME:
+                fixed += struct.pack("<d", 0.0 if v is None else float((v - datetime.date(1899, 12, 30)).days))
+            elif kind == DOUBLE:
+                fixed += struct.pack("<d", 0.0 if v is None else v)
+            elif kind == LONG:
+                fixed += struct.pack("<i", 0 if v is None else v)
+            elif kind == INT:
+                fixed += struct.pack("<h", 0 if v is None else v)
+        out = bytes([len(columns)]) + fixed
+        offsets = []
+        for value in variable:
+            offsets.append(len(out))
+            out += value
+        out += bytes([len(out)]) + bytes(reversed(offsets)) + bytes([len(variable)])
+        return out + mask.to_bytes((len(columns) + 7) // 8, "little")
+
+    def data_page(owner, rows):
+        page = bytearray(page_size)
+        page[0:2] = b"\x01\x01"
+        page[4:8] = struct.pack("<I", owner)
+        page[8:10] = struct.pack("<H", len(rows))
+        end = page_size
+        for i, r in enumerate(rows):
+            end -= len(r)
+            page[end:end + len(r)] = r
+            page[10 + 2 * i:12 + 2 * i] = struct.pack("<H", end)
+        page[2:4] = struct.pack("<H", end - 10 - 2 * len(rows))
+        return bytes(page)
+
+    def usage_map(page):
+        bits = bytearray(16)
+        bits[page // 8] |= 1 << (page % 8)
+        return b"\x00" + struct.pack("<I", 0) + bytes(bits)
+
+    catalog = [("Id", LONG, 4), ("Name", TEXT, 255), ("Type", INT, 2), ("Flags", LONG, 4), ("LvProp", OLE, 0)]
+    table = [("Name", TEXT, 50), ("Ort", TEXT, 50), ("Besuch", DATETIME, 8), ("Saldo", DOUBLE, 8),
+             ("Aktiv", BOOL, 0), ("Nr", LONG, 4)]
+    header = bytearray(page_size)
+    header[0:4] = b"\x00\x01\x00\x00"
+    header[4:19] = b"Standard Jet DB"
+    header[0x14] = 0  # Jet 3
+    plain = bytearray(126)
+    plain[0x3A - 0x18:0x3C - 0x18] = struct.pack("<H", 0x409)  # sort order: general
+    plain[0x3C - 0x18:0x3E - 0x18] = struct.pack("<H", 1252)  # code page
+    header[0x18:0x18 + 126] = rc4(struct.pack("<I", 0x6B39DAC7), bytes(plain))
+    # Page 1 holds the usage maps: the catalog's data page 3, the address table's data page 5.
+    maps = data_page(0, [usage_map(3), usage_map(3), usage_map(5), usage_map(5)])
+    pages = [bytes(header), maps, tdef(catalog, 2, (1 << 8) | 0, (1 << 8) | 1, True),
+             data_page(2, [row(catalog, [2, "MSysObjects", 1, 0x80000002 - (1 << 32), None]),
+                           row(catalog, [4, "Adressen", 1, 0, None])]),
+             tdef(table, len(ROWS), (1 << 8) | 2, (1 << 8) | 3, False),
+             data_page(4, [row(table, r) for r in ROWS])]
+    open(name, "wb").write(b"".join(pages))
+
+
+def docx_bomb(name):
+    # A small Word document whose body unpacks to 256 MiB, four times what is unpacked at most.
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        z.writestr("[Content_Types].xml", "<Types/>")
+        with z.open("word/document.xml", "w", force_zip64=True) as body:
+            block = b" " * (1 << 20)
+            for _ in range(256):
+                body.write(block)
+
+
+def sav_huge(name):
+    # The SPSS file of the addresses whose header claims 2^31 - 1 cases (the case count is the 32-bit word
+    # at offset 80 of the file header).
+    sav(name)
+    data = bytearray(open(name, "rb").read())
+    data[80:84] = struct.pack("<i", 0x7FFFFFFF)
+    open(name, "wb").write(data)
+
+
+def mdb_huge(name):
+    # The Access database whose address table's definition (page 4) claims 2^31 - 1 rows.
+    mdb(name)
+    data = bytearray(open(name, "rb").read())
+    data[4 * 2048 + 12:4 * 2048 + 16] = struct.pack("<i", 0x7FFFFFFF)
+    open(name, "wb").write(data)
+
+
+{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
+ "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
+ "ods_padded": ods_padded, "xlsx_padded": xlsx_padded}[sys.argv[1]](sys.argv[2])

@@ -1,7 +1,7 @@
 """Reads a file written by the export with an independent reader and prints its rows, one line a row, cells
 separated by " | ", each cell as repr() of the value the reader gives, so the test compares types as well.
 
-usage: read_export.py xlsx|ods|dbf FILE
+usage: read_export.py xlsx|ods|dbf|docx FILE
 """
 import sys
 
@@ -43,6 +43,14 @@ def dbf(name):
         yield tuple(record.values())
 
 
+def docx(name):
+    import docx as word
+    doc = word.Document(name)
+    print("tables", len(doc.tables))
+    for row in doc.tables[0].rows:
+        yield tuple(cell.text for cell in row.cells)
+
+
 kind, name = sys.argv[1], sys.argv[2]
-for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf}[kind](name):
+for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx}[kind](name):
     print(" | ".join(repr(c) for c in row))

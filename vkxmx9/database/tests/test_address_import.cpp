@@ -1,4 +1,5 @@
 #include "AddressImport.h"
+#include "AddressSources.h"
 #include "MeasuredDataExport.h"
 
 #include "tests/BoundedChild.h"
@@ -257,6 +258,51 @@ TEST_P(AddressImportTest, ImportsSpreadsheetsAndDbase) {
     }
 }
 
+// The sources read through other formats' libraries land in the address table with the mapping: an SPSS file
+// made by ReadStat's own tool (variable names as captions, a date variable as a date), Lotus 1-2-3 and
+// Quattro Pro worksheets written from the formats' descriptions (labels in the DOS code page, a date cell),
+// an Access database's chosen table and a Word document's chosen table (python-docx).
+TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
+    struct Case {
+        const char* kind;
+        QString table;
+        QStringList tables; // the tables offered (Access: not its system tables)
+    };
+    const QStringList captions{"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"};
+    for (const Case& c : {Case{"sav", {}, {}}, Case{"wk1", {}, {}}, Case{"wq1", {}, {}},
+                          Case{"docx", "2", {"1", "2"}}, Case{"mdb", "Adressen", {"Adressen"}}}) {
+        sql("DELETE FROM Addresses");
+        const QString file = madeSource(root.root(), c.kind, c.kind);
+        ImportSpecification s = spec();
+        s.captions = true;
+        s.table = c.table;
+        const AddressSources::Kind kind = AddressSources::kindOf(file);
+        if (AddressSources::hasTables(kind)) {
+            const auto tables = AddressSources::tables(file, kind);
+            ASSERT_TRUE(tables.has_value()) << c.kind;
+            EXPECT_EQ(*tables, c.tables) << c.kind;
+        }
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << c.kind << ": " << error.toStdString();
+        EXPECT_EQ(preview->value(0), captions) << c.kind;
+        ASSERT_EQ(preview->size(), 3) << c.kind;
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        ASSERT_TRUE(r.ok) << c.kind << ": " << r.message.toStdString();
+        EXPECT_EQ(r.imported, 2) << c.kind;
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                    "Addresses ORDER BY ID"),
+                  "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+                  "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL")
+            << c.kind << "\n" << [&] {
+                   QStringList rows;
+                   for (const QStringList& p : *preview)
+                       rows << p.join(" | ");
+                   return rows.join("\n").toStdString();
+               }();
+    }
+}
+
 // An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later
 // table not read) and XML with one element a record (its child elements and attributes the columns, by name).
 TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
@@ -339,6 +385,49 @@ TEST_P(AddressImportTest, RefusesZipBombsAndDamagedSpreadsheets) {
             EXPECT_FALSE(r.message.isEmpty()) << suffix;
         }
     }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+}
+
+// Damaged SPSS, Lotus, Quattro, Access and Word files are refused in bounded memory and nothing is imported: a
+// file cut in half, one of another kind under the name, an empty one; a Word document whose body unpacks to
+// 256 MiB, an SPSS file and an Access table whose headers claim 2^31 - 1 rows.
+TEST_P(AddressImportTest, RefusesDamagedSpssLotusQuattroAccessAndWordFiles) {
+    const long before = maxResidentKb();
+    for (const char* kind : {"sav", "wk1", "wq1", "mdb", "docx"}) {
+        const QByteArray whole = [&] {
+            QFile f(madeSource(root.root(), kind, kind));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(whole.isEmpty()) << kind;
+        for (const QByteArray& content : {whole.left(whole.size() / 2), QByteArray("PK\x03\x04 kein Format"),
+                                          QByteArray(4096, '\xFF'), QByteArray()}) {
+            const QString file = root.root() + "/kaputt." + kind;
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+            f.close();
+            ImportSpecification s = spec();
+            s.table = kind == QByteArray("mdb") ? "Adressen" : QString();
+            const AddressImport::Result r = AddressImport::run(*dm, s, file);
+            EXPECT_FALSE(r.ok) << kind << " " << content.size();
+            EXPECT_FALSE(r.message.isEmpty()) << kind << " " << content.size();
+        }
+    }
+    struct Huge {
+        const char* kind;
+        const char* suffix;
+        const char* message;
+    };
+    for (const Huge& h : {Huge{"docx-bomb", "docx", "ist zu groß: entpackt mehr als 64 MB"},
+                          Huge{"sav-huge", "sav", "hat mehr als 4000000 Zellen"},
+                          Huge{"mdb-huge", "mdb", "hat mehr als 4000000 Zellen"}}) {
+        const QString file = madeSource(root.root(), h.kind, h.suffix);
+        ASSERT_LT(QFileInfo(file).size(), 2 << 20) << h.kind;
+        const AddressImport::Result r = AddressImport::run(*dm, spec(), file);
+        EXPECT_FALSE(r.ok) << h.kind;
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(h.message))) << h.kind << ": " << r.message.toStdString();
+    }
+    EXPECT_LT(maxResidentKb() - before, 160 * 1024);
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 

@@ -90,6 +90,30 @@ TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
               "application/vnd.oasis.opendocument.spreadsheet");
 }
 
+// SPSS, read back by ReadStat's own tool: one variable a column, named after the caption, numbers as numbers,
+// the date column a date (seconds since 14 October 1582, the date format), texts in UTF-8, empty cells
+// missing. Word, read back by python-docx: one table, a row per record, the caption row first.
+TEST_F(ExportFormatsTest, SpssAndWordReadBackByIndependentReaders) {
+    EXPECT_EQ(run("readstat", {written(Kind::Sav), "-"}),
+              "\"Tag\",\"Name\",\"Wert\",\"Anzahl\",\"Aktiv\"\n"
+              "13928630400.000000,\"Müller; \"\"A\"\"\",1234.500000,7.000000,\"ja\"\n"
+              ",\"Zoë (x)\\\",-0.250000,,\"nein\"");
+    // The variables' types and formats as ReadStat's metadata tool describes them.
+    const QString metadata = dir.filePath("export.json");
+    run("extract_metadata", {dir.filePath("export.sav"), metadata});
+    const QStringList variables = QString::fromUtf8(dbtest::fileBytes(metadata)).split('\n');
+    EXPECT_EQ(variables.mid(2, 5),
+              QStringList({R"({"type": "NUMERIC", "name": "Tag", "format": "DATE", "pattern": "dd-MMM-yyyy", "label": "Tag"},)",
+                           R"({"type": "STRING", "name": "Name", "label": "Name"},)",
+                           R"({"type": "NUMERIC", "name": "Wert", "format": "NUMBER", "decimals": 2, "label": "Wert"},)",
+                           R"({"type": "NUMERIC", "name": "Anzahl", "format": "NUMBER", "label": "Anzahl"},)",
+                           R"({"type": "STRING", "name": "Aktiv", "label": "Aktiv"}]})"}));
+    EXPECT_EQ(python("docx", written(Kind::Docx)), "tables 1\n"
+                                                   "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+                                                   "'01/03/2024' | 'Müller; \"A\"' | '1234,5' | '7' | 'ja'\n"
+                                                   "'' | 'Zoë (x)\\\\' | '-0,25' | '' | 'nein'");
+}
+
 // The SQL script runs in sqlite3 against a table of the same name: text quoted, numbers plain, null as NULL.
 TEST_F(ExportFormatsTest, SqlScriptRunsInSqlite) {
     const QString db = dir.filePath("ziel.s3db");
@@ -208,7 +232,7 @@ TEST_F(ExportFormatsTest, CharacterSets) {
 // A cancelled export of any kind leaves the old file as it was and nothing beside it.
 TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
     for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Sql, Kind::Rtf, Kind::Pdf,
-                            Kind::Sylk, Kind::Dif, Kind::Ldif}) {
+                            Kind::Sylk, Kind::Dif, Kind::Ldif, Kind::Sav, Kind::Docx}) {
         const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
         {
             QFile f(file);
@@ -265,7 +289,7 @@ TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
 
 // Every kind and character set survives saving and loading a specification.
 TEST_F(ExportFormatsTest, SpecificationKeepsKindAndCharacterSet) {
-    for (int k = int(Kind::Text); k <= int(Kind::Ldif); ++k) {
+    for (int k = int(Kind::Text); k <= int(Kind::Docx); ++k) {
         ExportSpecification s = spec(Kind(k));
         s.encoding = k % 2 ? "Windows-1252" : "UTF-16";
         s.fieldSeparator = "|";

@@ -4,6 +4,22 @@
 <context>
     <name>AddressImport</name>
     <message>
+        <source>%1 enthält keine Tabelle &quot;%2&quot;.</source>
+        <translation>%1 holds no table &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>verschlüsselt</source>
+        <translation>enciphered</translation>
+    </message>
+    <message>
+        <source>nicht lesbar</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>unvollständig</source>
+        <translation>incomplete</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle.</source>
         <translation>%1 holds no table.</translation>
     </message>
@@ -123,8 +139,12 @@
 <context>
     <name>AddressImportDialog</name>
     <message>
-        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)</source>
-        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml);;* (*)</translation>
+        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.mdb *.accdb *.docx);;* (*)</source>
+        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.mdb *.accdb *.docx);;* (*)</translation>
+    </message>
+    <message>
+        <source>Tabelle</source>
+        <translation>Table</translation>
     </message>
     <message>
         <source>Zeichensatz</source>
@@ -478,6 +498,10 @@
 </context>
 <context>
     <name>ExportWizard</name>
+    <message>
+        <source>Word-Tabelle (.docx)</source>
+        <translation>Word table (.docx)</translation>
+    </message>
     <message>
         <source>Datei</source>
         <translation>File</translation>

@@ -129,6 +129,7 @@ private slots:
     void listExport();
     void addressImport();
     void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
+    void addressImportOffersTheTablesOfWordAndAccessFiles();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
@@ -793,6 +794,74 @@ void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() 
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
+}
+
+// A Word document and an Access database hold several tables: the window offers them, the columns shown are
+// those of the table chosen, the choice is kept for the next import; an Access table names its columns.
+void DatabaseFilesTest::addressImportOffersTheTablesOfWordAndAccessFiles() {
+    Program prog;
+    const auto made = [&](const char* kind) {
+        const QString file = prog.dir.filePath(QStringLiteral("adressen.") + kind);
+        int code = -1;
+        run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/make_address_sources.py", kind, file}, {}, &code);
+        return code == 0 ? file : QString();
+    };
+    const QString word = made("docx");
+    const QString access = made("mdb");
+    QVERIFY(!word.isEmpty() && !access.isEmpty());
+    const auto field = [](AddressImportDialog& d, int r) {
+        return qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2));
+    };
+    const auto offered = [](QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    };
+    // Only name and place are taken: the other columns stay without a field.
+    const auto nameAndPlace = [&](AddressImportDialog& d) {
+        for (int r = 2; r < d.columns->rowCount(); ++r)
+            field(d, r)->setCurrentIndex(0);
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+    };
+    prog.ui().files = {word};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        QVERIFY(!d.tableBox->isEnabled());
+        d.chooseFileButton->click();
+        QVERIFY(d.tableBox->isEnabled());
+        QCOMPARE(offered(d.tableBox), QStringList({"1", "2"}));
+        QCOMPARE(d.columns->rowCount(), 2);
+        QCOMPARE(d.columns->item(0, 0)->text(), QStringLiteral("Stand"));
+        d.tableBox->setCurrentIndex(1);
+        emit d.tableBox->activated(1);
+        QCOMPARE(d.columns->rowCount(), 6);
+        QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Ort"));
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+        nameAndPlace(d);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+
+    prog.ui().files = {access};
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        QCOMPARE(d.fileEdit->text(), word);
+        QCOMPARE(d.tableBox->currentText(), QStringLiteral("2"));
+        d.chooseFileButton->click();
+        QCOMPARE(offered(d.tableBox), QStringList({"Adressen"}));
+        QVERIFY(!d.captionsBox->isEnabled());
+        QCOMPARE(d.columns->item(2, 0)->text(), QStringLiteral("Besuch"));
+        QCOMPARE(d.columns->item(1, 1)->text(), QStringLiteral("Bad Weiß"));
+        nameAndPlace(d);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
+    QCOMPARE(prog.ui().messages.last(), QStringLiteral("2 Adresse(n) eingelesen."));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses ORDER BY ID"),
+             QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln\nMüller|Bad Weiß\nMeier \"GmbH\"|Köln"));
 }
 
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {

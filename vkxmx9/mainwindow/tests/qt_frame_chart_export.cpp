@@ -65,6 +65,17 @@ int progressBoxes() {
     return n;
 }
 
+// A stored Sorik measurement (two samples) on show, its row current; null when the family's frame is not
+// shown.
+TFrame_all* storedSorikOnShow(ProgramUnderTest& p) {
+    storeSorikMeasurement(*p.dm, {5.0, 30.25});
+    p.click(G::dtSORIK);
+    auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+    if (frame)
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+    return frame;
+}
+
 } // namespace
 
 class FrameChartExportTest : public QObject {
@@ -113,11 +124,8 @@ private slots:
     void newExportToExcelIsSavedAndRunsAgainFromTheMenu() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
-        storeSorikMeasurement(*p.dm, {5.0, 30.25});
-        p.click(G::dtSORIK);
-        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        TFrame_all* frame = storedSorikOnShow(p);
         QVERIFY(frame);
-        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
         const QString target = root.filePath("sorik.xlsx");
         p.ui.texts = {"Tabelle"};
         {
@@ -187,6 +195,53 @@ private slots:
         QCOMPARE(p.ui.messages,
                  QStringList{"Keine Messung gewählt: exportiert wird die Messung der aktuellen Zeile."});
         QVERIFY(!QFile::exists(target));
+    }
+
+    // The wizard's SPSS and Word formats: the chosen columns written as SPSS variables (the time as a
+    // date-time, read back by ReadStat's own tool as its seconds since 14 October 1582) and as a Word table
+    // (read back by python-docx).
+    void newExportToSpssAndWordThroughTheWizard() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        TFrame_all* frame = storedSorikOnShow(p);
+        QVERIFY(frame);
+        const auto exportAs = [&](const QString& kind, const QString& target) {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText(kind));
+                QVERIFY(w.cobKind->currentIndex() >= 0);
+                for (int i = 0; i < w.lwColumns->count(); ++i) {
+                    const QString c = w.lwColumns->item(i)->text();
+                    w.lwColumns->item(i)->setCheckState(c == "AD8" || c == "DatumZeit" ? Qt::Checked
+                                                                                       : Qt::Unchecked);
+                }
+                w.edFile->setText(target);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        };
+        const auto output = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString spss = root.filePath("sorik.sav");
+        p.ui.texts = {"Statistik"};
+        exportAs("SPSS (.sav)", spss);
+        QCOMPARE(output("readstat", {spss, "-"}),
+                 QStringLiteral("\"DatumZeit\",\"AD8\"\n13928660400.000000,5.000000\n"
+                                "13928660401.000000,30.250000\n"));
+        const QString word = root.filePath("sorik.docx");
+        p.ui.texts = {"Wort"};
+        exportAs("Word-Tabelle (.docx)", word);
+        QCOMPARE(output(MX9_PYTHON3, {"-c",
+                                      "import docx, sys\n"
+                                      "for r in docx.Document(sys.argv[1]).tables[0].rows: "
+                                      "print([c.text for c in r.cells])",
+                                      word}),
+                 QStringLiteral("['DatumZeit', 'AD8']\n['01.03.2024 08:20:00', '5']\n"
+                                "['01.03.2024 08:20:01', '30,25']\n"));
     }
 
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {

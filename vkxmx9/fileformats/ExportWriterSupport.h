@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ExportWriters.h"
+
+// What the export writers of every format share.
+namespace ExportWriters {
+
+// False with the text of an export the user cancelled.
+bool cancelled(QString* error);
+// The sheet's step before a row; false when the user cancels.
+bool step(const Sheet& s, int row);
+// A name made of the characters allowed: others become "_"; it starts with a letter.
+QString identifier(const QString& name, const std::function<bool(QChar)>& allowed);
+
+} // namespace ExportWriters

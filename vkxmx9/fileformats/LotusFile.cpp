@@ -1,0 +1,266 @@
+#include "LotusFile.h"
+
+#include "AddressSources.h"
+#include "SourceCells.h"
+
+#include <libwps/libwps.h>
+#include <librevenge-stream/librevenge-stream.h>
+#include <librevenge/librevenge.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+using namespace SourceCells;
+using librevenge::RVNGPropertyList;
+using librevenge::RVNGString;
+
+// The cells of the first sheet as libwps reports them. A cell's value comes with its properties (a number,
+// a date's parts); its shown text comes as paragraphs of text inside the cell.
+class CellCollector final : public librevenge::RVNGSpreadsheetInterface {
+public:
+    Grid cells;
+    bool tooMany = false;
+
+    void openSheet(const RVNGPropertyList&) override {
+        ++m_sheets;
+        m_row = -1;
+    }
+    void openSheetRow(const RVNGPropertyList& p) override {
+        if (m_sheets != 1)
+            return;
+        m_row = p["librevenge:row"] ? p["librevenge:row"]->getInt() : m_row + 1;
+        m_column = 0;
+        // Repeated empty rows only move the position on; they are counted all the same.
+        const int repeat = p["table:number-rows-repeated"] ? p["table:number-rows-repeated"]->getInt() : 1;
+        m_rowRepeat = std::max(1, repeat);
+    }
+    void closeSheetRow() override {
+        if (m_sheets == 1 && m_rowRepeat > 1) {
+            m_row += m_rowRepeat - 1;
+            m_rowRepeat = 1;
+        }
+    }
+    void openSheetCell(const RVNGPropertyList& p) override {
+        if (m_sheets != 1)
+            return;
+        m_inCell = true;
+        m_text.clear();
+        m_value.clear();
+        if (p["librevenge:column"])
+            m_column = p["librevenge:column"]->getInt();
+        if (p["librevenge:row"])
+            m_row = p["librevenge:row"]->getInt();
+        m_repeat = p["table:number-columns-repeated"]
+                       ? std::max(1, p["table:number-columns-repeated"]->getInt())
+                       : 1;
+        // A cell spanning columns or rows is counted once for every cell it covers.
+        const qint64 spanned = qint64(p["table:number-columns-spanned"]
+                                          ? std::max(1, p["table:number-columns-spanned"]->getInt())
+                                          : 1) *
+                               (p["table:number-rows-spanned"] ? std::max(1, p["table:number-rows-spanned"]->getInt())
+                                                               : 1);
+        tooMany = tooMany || !cells.count(spanned - 1);
+        const QString type = p["librevenge:value-type"]
+                                 ? QString::fromUtf8(p["librevenge:value-type"]->getStr().cstr())
+                                 : QString();
+        if (p["librevenge:year"] && p["librevenge:month"] && p["librevenge:day"]) {
+            const QDate day(p["librevenge:year"]->getInt(), p["librevenge:month"]->getInt(),
+                            p["librevenge:day"]->getInt());
+            const QTime time(p["librevenge:hours"] ? p["librevenge:hours"]->getInt() : 0,
+                             p["librevenge:minutes"] ? p["librevenge:minutes"]->getInt() : 0,
+                             p["librevenge:seconds"] ? int(p["librevenge:seconds"]->getDouble()) : 0);
+            if (day.isValid())
+                m_value = dateText(day, time.isValid() ? time : QTime());
+        } else if ((type == u"float" || type == u"double" || type == u"percentage" || type == u"currency" ||
+                    type == u"number") &&
+                   p["librevenge:value"]) {
+            const double v = p["librevenge:value"]->getDouble();
+            if (std::isfinite(v))
+                m_value = germanNumber(v);
+        } else if (type == u"boolean" && p["librevenge:value"]) {
+            m_value = booleanText(p["librevenge:value"]->getDouble() != 0.0);
+        }
+    }
+    void closeSheetCell() override {
+        if (m_sheets != 1 || !m_inCell)
+            return;
+        m_inCell = false;
+        const QString value = m_value.isEmpty() ? m_text.trimmed() : m_value;
+        // A repeated cell holds its value once per column it spans; an empty run is counted only.
+        for (int k = 0; k < (value.isEmpty() ? 1 : m_repeat) && !tooMany; ++k)
+            tooMany = !cells.set(m_row, qint64(m_column) + k, value);
+        if (value.isEmpty() && m_repeat > 1)
+            tooMany = tooMany || !cells.count(qint64(m_repeat) - 1);
+        m_column += m_repeat;
+    }
+    void openParagraph(const RVNGPropertyList&) override {
+        if (m_inCell && !m_text.isEmpty())
+            append(QStringLiteral("\n"));
+    }
+    void insertText(const RVNGString& text) override {
+        if (m_inCell)
+            append(QString::fromUtf8(text.cstr()));
+    }
+    void insertSpace() override {
+        if (m_inCell)
+            append(QStringLiteral(" "));
+    }
+    void insertTab() override {
+        if (m_inCell)
+            append(QStringLiteral("\t"));
+    }
+    void insertLineBreak() override {
+        if (m_inCell)
+            append(QStringLiteral("\n"));
+    }
+
+    void setDocumentMetaData(const RVNGPropertyList&) override {}
+    void startDocument(const RVNGPropertyList&) override {}
+    void endDocument() override {}
+    void definePageStyle(const RVNGPropertyList&) override {}
+    void defineEmbeddedFont(const RVNGPropertyList&) override {}
+    void openPageSpan(const RVNGPropertyList&) override {}
+    void closePageSpan() override {}
+    void openHeader(const RVNGPropertyList&) override {}
+    void closeHeader() override {}
+    void openFooter(const RVNGPropertyList&) override {}
+    void closeFooter() override {}
+    void defineSheetNumberingStyle(const RVNGPropertyList&) override {}
+    void closeSheet() override {}
+    void defineChartStyle(const RVNGPropertyList&) override {}
+    void openChart(const RVNGPropertyList&) override {}
+    void closeChart() override {}
+    void openChartTextObject(const RVNGPropertyList&) override {}
+    void closeChartTextObject() override {}
+    void openChartPlotArea(const RVNGPropertyList&) override {}
+    void closeChartPlotArea() override {}
+    void insertChartAxis(const RVNGPropertyList&) override {}
+    void openChartSerie(const RVNGPropertyList&) override {}
+    void closeChartSerie() override {}
+    void defineParagraphStyle(const RVNGPropertyList&) override {}
+    void closeParagraph() override {}
+    void defineCharacterStyle(const RVNGPropertyList&) override {}
+    void openSpan(const RVNGPropertyList&) override {}
+    void closeSpan() override {}
+    void openLink(const RVNGPropertyList&) override {}
+    void closeLink() override {}
+    void defineSectionStyle(const RVNGPropertyList&) override {}
+    void openSection(const RVNGPropertyList&) override {}
+    void closeSection() override {}
+    void insertField(const RVNGPropertyList&) override {}
+    void openOrderedListLevel(const RVNGPropertyList&) override {}
+    void openUnorderedListLevel(const RVNGPropertyList&) override {}
+    void closeOrderedListLevel() override {}
+    void closeUnorderedListLevel() override {}
+    void openListElement(const RVNGPropertyList&) override {}
+    void closeListElement() override {}
+    void openFootnote(const RVNGPropertyList&) override {}
+    void closeFootnote() override {}
+    void openComment(const RVNGPropertyList&) override {}
+    void closeComment() override {}
+    void openFrame(const RVNGPropertyList&) override {}
+    void closeFrame() override {}
+    void insertBinaryObject(const RVNGPropertyList&) override {}
+    void openTextBox(const RVNGPropertyList&) override {}
+    void closeTextBox() override {}
+    void openTable(const RVNGPropertyList&) override {}
+    void openTableRow(const RVNGPropertyList&) override {}
+    void closeTableRow() override {}
+    void openTableCell(const RVNGPropertyList&) override {}
+    void closeTableCell() override {}
+    void insertCoveredTableCell(const RVNGPropertyList&) override {}
+    void closeTable() override {}
+    void openGroup(const RVNGPropertyList&) override {}
+    void closeGroup() override {}
+    void defineGraphicStyle(const RVNGPropertyList&) override {}
+    void drawRectangle(const RVNGPropertyList&) override {}
+    void drawEllipse(const RVNGPropertyList&) override {}
+    void drawPolygon(const RVNGPropertyList&) override {}
+    void drawPolyline(const RVNGPropertyList&) override {}
+    void drawPath(const RVNGPropertyList&) override {}
+    void drawConnector(const RVNGPropertyList&) override {}
+    void insertEquation(const RVNGPropertyList&) override {}
+
+private:
+    // A cell's text stops at the longest text a record of the address table can take in any field.
+    void append(const QString& text) {
+        if (m_text.size() + text.size() <= MaxCellChars)
+            m_text += text;
+    }
+    static constexpr qsizetype MaxCellChars = 64 * 1024;
+
+    int m_sheets = 0;
+    qint64 m_row = -1;
+    int m_rowRepeat = 1;
+    qint64 m_column = 0;
+    int m_repeat = 1;
+    bool m_inCell = false;
+    QString m_text;
+    QString m_value;
+};
+
+// The files of the DOS and early Windows versions are a sequence of records (type and length, 16 bits each),
+// the last of them the end record (type 1, no data). libwps reads a file cut short without a word, so a file
+// whose records do not reach an end record is refused here; the later versions' OLE compound files are
+// checked by libwps itself.
+bool recordsComplete(const QByteArray& bytes) {
+    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (bytes.startsWith(compoundFile))
+        return true;
+    qsizetype at = 0;
+    while (at + 4 <= bytes.size()) {
+        const auto u16 = [&](qsizetype i) {
+            return quint16(quint8(bytes[i]) | (quint16(quint8(bytes[i + 1])) << 8));
+        };
+        const quint16 type = u16(at);
+        const quint16 length = u16(at + 2);
+        if (type == 1 && length == 0)
+            return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace LotusFile {
+
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
+    librevenge::RVNGStringStream input(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                       unsigned(bytes.size()));
+    libwps::WPSKind kind = libwps::WPS_TEXT;
+    libwps::WPSCreator creator = libwps::WPS_MSWORKS;
+    bool needsEncoding = false;
+    if (bytes.isEmpty() ||
+        libwps::WPSDocument::isFileFormatSupported(&input, kind, creator, needsEncoding) !=
+            libwps::WPS_CONFIDENCE_EXCELLENT ||
+        kind != libwps::WPS_SPREADSHEET) {
+        failed(error, notThisKind(fileName));
+        return std::nullopt;
+    }
+    if (!recordsComplete(bytes)) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "unvollständig")));
+        return std::nullopt;
+    }
+    input.seek(0, librevenge::RVNG_SEEK_SET);
+    CellCollector collector;
+    // DOS files do not say their code page; German ones were written in code page 850.
+    const libwps::WPSResult result =
+        libwps::WPSDocument::parse(&input, &collector, "", needsEncoding ? "CP850" : "");
+    if (collector.tooMany) {
+        failed(error, tooManyCells(fileName));
+        return std::nullopt;
+    }
+    if (result != libwps::WPS_OK) {
+        failed(error, damaged(fileName, result == libwps::WPS_ENCRYPTION_ERROR
+                                            ? QCoreApplication::translate("AddressImport", "verschlüsselt")
+                                            : QCoreApplication::translate("AddressImport", "nicht lesbar")));
+        return std::nullopt;
+    }
+    return collector.cells.records();
+}
+
+} // namespace LotusFile

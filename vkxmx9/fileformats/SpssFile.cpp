@@ -1,0 +1,288 @@
+#include "SpssFile.h"
+
+#include "AddressSources.h"
+#include "ExportWriterSupport.h"
+#include "SourceCells.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <readstat.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace SourceCells;
+
+// SPSS keeps dates and times as seconds since the start of the Gregorian calendar.
+const QDateTime SpssEpoch(QDate(1582, 10, 14), QTime(0, 0), Qt::UTC);
+
+// The parser reads from the bytes already checked and read, never from the file again.
+struct Memory {
+    const QByteArray* bytes = nullptr;
+    qint64 at = 0;
+};
+
+int openMemory(const char*, void*) {
+    return 0;
+}
+int closeMemory(void*) {
+    return 0;
+}
+readstat_off_t seekMemory(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
+    auto* m = static_cast<Memory*>(context);
+    const qint64 base = whence == READSTAT_SEEK_SET ? 0 : whence == READSTAT_SEEK_CUR ? m->at : m->bytes->size();
+    if (offset < -base || base + offset > m->bytes->size())
+        return -1;
+    m->at = base + offset;
+    return readstat_off_t(m->at);
+}
+ssize_t readMemory(void* buffer, size_t bytes, void* context) {
+    auto* m = static_cast<Memory*>(context);
+    const qint64 n = std::min<qint64>(qint64(bytes), m->bytes->size() - m->at);
+    std::memcpy(buffer, m->bytes->constData() + m->at, size_t(n));
+    m->at += n;
+    return ssize_t(n);
+}
+readstat_error_t updateMemory(long, readstat_progress_handler, void*, void*) {
+    return READSTAT_OK;
+}
+
+struct Reading {
+    QStringList names;
+    QList<QString> formats; // by variable index
+    Grid cells;
+    bool tooMany = false;
+};
+
+int metadataRead(readstat_metadata_t* metadata, void* context) {
+    auto* r = static_cast<Reading*>(context);
+    // The counts the header claims are checked before a case is read.
+    const qint64 variables = readstat_get_var_count(metadata);
+    const qint64 cases = readstat_get_row_count(metadata);
+    if (variables > 0 && cases > 0 && (cases + 1) * variables > AddressSources::MaxCells) {
+        r->tooMany = true;
+        return READSTAT_HANDLER_ABORT;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+int variableRead(int index, readstat_variable_t* variable, const char*, void* context) {
+    auto* r = static_cast<Reading*>(context);
+    if (index < 0 || index >= AddressSources::MaxColumns)
+        return READSTAT_HANDLER_SKIP_VARIABLE;
+    while (r->names.size() <= index) {
+        r->names << QString();
+        r->formats << QString();
+    }
+    r->names[index] = QString::fromUtf8(readstat_variable_get_name(variable));
+    const char* format = readstat_variable_get_format(variable);
+    r->formats[index] = QString::fromLatin1(format ? format : "").toUpper();
+    if (!r->cells.set(0, index, r->names[index])) {
+        r->tooMany = true;
+        return READSTAT_HANDLER_ABORT;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+QString numberText(double v, const QString& format) {
+    if (std::fabs(v) < 1e15) {
+        const QDateTime t = SpssEpoch.addMSecs(qint64(std::llround(v * 1000.0)));
+        if (format.startsWith(u"DATETIME") || format.startsWith(u"YMDHMS"))
+            return dateText(t.date(), t.time());
+        for (const char16_t* dateFormat : {u"DATE", u"ADATE", u"EDATE", u"SDATE", u"JDATE"})
+            if (format.startsWith(dateFormat))
+                return dateText(t.date());
+    }
+    return germanNumber(v);
+}
+
+int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
+    auto* r = static_cast<Reading*>(context);
+    const int index = readstat_variable_get_index(variable);
+    QString shown;
+    if (!readstat_value_is_missing(value, variable)) {
+        if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+            const char* s = readstat_string_value(value);
+            shown = QString::fromUtf8(s ? s : "").trimmed();
+        } else {
+            shown = numberText(readstat_double_value(value), r->formats.value(index));
+        }
+    }
+    if (!r->cells.set(qint64(caseIndex) + 1, index, shown)) {
+        r->tooMany = true;
+        return READSTAT_HANDLER_ABORT;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+} // namespace
+
+namespace SpssFile {
+
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
+    std::unique_ptr<readstat_parser_t, decltype(&readstat_parser_free)> parser(readstat_parser_init(),
+                                                                               readstat_parser_free);
+    Memory memory{&bytes, 0};
+    readstat_set_open_handler(parser.get(), openMemory);
+    readstat_set_close_handler(parser.get(), closeMemory);
+    readstat_set_seek_handler(parser.get(), seekMemory);
+    readstat_set_read_handler(parser.get(), readMemory);
+    readstat_set_update_handler(parser.get(), updateMemory);
+    readstat_set_io_ctx(parser.get(), &memory);
+    readstat_set_metadata_handler(parser.get(), metadataRead);
+    readstat_set_variable_handler(parser.get(), variableRead);
+    readstat_set_value_handler(parser.get(), valueRead);
+    Reading reading;
+    const readstat_error_t result = readstat_parse_sav(parser.get(), "", &reading);
+    if (reading.tooMany) {
+        failed(error, tooManyCells(fileName));
+        return std::nullopt;
+    }
+    if (result != READSTAT_OK) {
+        // A file without the data file's signature is of another kind; one with it is damaged.
+        failed(error, !bytes.startsWith("$FL2") && !bytes.startsWith("$FL3")
+                          ? notThisKind(fileName)
+                          : damaged(fileName, QString::fromUtf8(readstat_error_message(result))));
+        return std::nullopt;
+    }
+    QList<QStringList> records = reading.cells.records();
+    // The names make the first record even where a variable has no value in any case.
+    if (records.isEmpty())
+        records << reading.names;
+    else
+        records.first() = reading.names;
+    return records;
+}
+
+} // namespace SpssFile
+
+namespace ExportWriters {
+
+namespace {
+
+ssize_t appendBytes(const void* data, size_t length, void* context) {
+    static_cast<QByteArray*>(context)->append(static_cast<const char*>(data), qsizetype(length));
+    return ssize_t(length);
+}
+
+// SPSS names: ASCII letters, digits and "_", a letter first, at most 64 characters, unique without regard to
+// case and none of the language's reserved words.
+QStringList variableNames(const QStringList& columns) {
+    static const QSet<QString> reserved = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
+                                           "TO", "WITH"};
+    QStringList names;
+    QSet<QString> taken;
+    for (const QString& caption : columns) {
+        QString n = identifier(caption, [](QChar c) {
+                        return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+                    }).left(64);
+        if (reserved.contains(n.toUpper()))
+            n.prepend(u'V');
+        QString unique = n;
+        for (int k = 2; taken.contains(unique.toUpper()); ++k)
+            unique = n.left(64 - int(QString::number(k).size()) - 1) + u'_' + QString::number(k);
+        taken.insert(unique.toUpper());
+        names << unique;
+    }
+    return names;
+}
+
+} // namespace
+
+bool sav(const Sheet& s, QByteArray& out, QString* error) {
+    enum class Type { Text, Number, Date, DateTime };
+    const int count = int(s.columns.size());
+    // A column is numeric when all its values are numbers, a date column when all are dates (or all dates and
+    // times); text columns are as wide as their longest value.
+    QList<Type> types(count, Type::Text);
+    QList<bool> seen(count, false);
+    QList<qsizetype> widths(count, 1);
+    QList<int> decimals(count, 0);
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < count; ++c) {
+            const QVariant v = s.value(r, c);
+            if (!v.isValid() || v.isNull())
+                continue;
+            const Type t = isNumber(v)                           ? Type::Number
+                           : v.typeId() == QMetaType::QDate     ? Type::Date
+                           : v.typeId() == QMetaType::QDateTime ? Type::DateTime
+                                                                : Type::Text;
+            types[c] = !seen[c] || types[c] == t ? t : Type::Text;
+            seen[c] = true;
+            widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
+            // Numbers show as many decimals as the most precise value of the column has.
+            if (t == Type::Number) {
+                const QString n = QString::number(v.toDouble(), 'f', 15);
+                const qsizetype point = n.indexOf(u'.');
+                qsizetype last = n.size() - 1;
+                while (last > point && n[last] == u'0')
+                    --last;
+                decimals[c] = std::max(decimals[c], int(point < 0 ? 0 : last - point));
+            }
+        }
+    QByteArray bytes;
+    std::unique_ptr<readstat_writer_t, decltype(&readstat_writer_free)> writer(readstat_writer_init(),
+                                                                               readstat_writer_free);
+    readstat_set_data_writer(writer.get(), appendBytes);
+    const QStringList names = variableNames(s.columns);
+    QList<readstat_variable_t*> variables;
+    for (int c = 0; c < count; ++c) {
+        readstat_variable_t* v =
+            types[c] == Type::Text
+                ? readstat_add_variable(writer.get(), names[c].toUtf8().constData(), READSTAT_TYPE_STRING,
+                                        size_t(std::min<qsizetype>(widths[c], 32767)))
+                : readstat_add_variable(writer.get(), names[c].toUtf8().constData(), READSTAT_TYPE_DOUBLE, 0);
+        readstat_variable_set_label(v, s.columns[c].toUtf8().left(255).constData());
+        if (types[c] == Type::Date)
+            readstat_variable_set_format(v, "DATE11");
+        else if (types[c] == Type::DateTime)
+            readstat_variable_set_format(v, "DATETIME20");
+        else if (types[c] == Type::Number)
+            readstat_variable_set_format(v, QByteArray("F40." + QByteArray::number(decimals[c])).constData());
+        variables << v;
+    }
+    const auto failedWith = [error](readstat_error_t e) {
+        if (error)
+            *error = QString::fromUtf8(readstat_error_message(e));
+        return false;
+    };
+    if (const readstat_error_t e = readstat_begin_writing_sav(writer.get(), &bytes, s.rows); e != READSTAT_OK)
+        return failedWith(e);
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        readstat_error_t e = readstat_begin_row(writer.get());
+        for (int c = 0; c < count && e == READSTAT_OK; ++c) {
+            const QVariant v = s.value(r, c);
+            if (!v.isValid() || v.isNull())
+                e = readstat_insert_missing_value(writer.get(), variables[c]);
+            else if (types[c] == Type::Number)
+                e = readstat_insert_double_value(writer.get(), variables[c], v.toDouble());
+            else if (types[c] == Type::Date)
+                e = readstat_insert_double_value(writer.get(), variables[c],
+                                                 double(SpssEpoch.date().daysTo(v.toDate())) * 86400.0);
+            else if (types[c] == Type::DateTime)
+                e = readstat_insert_double_value(
+                    writer.get(), variables[c],
+                    double(SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(),
+                                                       Qt::UTC))) /
+                        1000.0);
+            else
+                e = readstat_insert_string_value(writer.get(), variables[c], s.text(r, c).toUtf8().constData());
+        }
+        if (e == READSTAT_OK)
+            e = readstat_end_row(writer.get());
+        if (e != READSTAT_OK)
+            return failedWith(e);
+    }
+    if (const readstat_error_t e = readstat_end_writing(writer.get()); e != READSTAT_OK)
+        return failedWith(e);
+    out = bytes;
+    return true;
+}
+
+} // namespace ExportWriters

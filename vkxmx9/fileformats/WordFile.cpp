@@ -1,0 +1,274 @@
+#include "WordFile.h"
+
+#include "AddressSources.h"
+#include "ExportWriterSupport.h"
+#include "SourceCells.h"
+#include "ZipParts.h"
+
+#include <QCoreApplication>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <functional>
+
+namespace {
+
+using namespace SourceCells;
+
+const QString DocumentPart = QStringLiteral("word/document.xml");
+
+// An element's "val" attribute, whatever prefix the writer gave its namespace.
+QStringView valueOf(const QXmlStreamAttributes& attributes) {
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == u"val")
+            return a.value();
+    return {};
+}
+
+std::optional<QByteArray> documentXml(const QByteArray& bytes, const QString& fileName, QString* error) {
+    ZipParts::PartError why = ZipParts::PartError::None;
+    QString detail;
+    std::optional<QByteArray> xml =
+        ZipParts::part(bytes, DocumentPart, AddressSources::MaxUnpackedBytes, &why, &detail);
+    if (!xml)
+        failed(error, why == ZipParts::PartError::TooLarge ? tooLarge(fileName)
+                      : why == ZipParts::PartError::Damaged ? damaged(fileName, detail)
+                                                            : notThisKind(fileName));
+    return xml;
+}
+
+// Walks the body's tables: table(n) at the start of the n-th table of the body (1-based); cell(row, column,
+// span, text) for each of its cells. Tables nested in a cell give their text to that cell. False when the
+// XML is damaged (*error says where).
+bool walk(const QByteArray& xml, const QString& fileName, const std::function<bool(int)>& table,
+          const std::function<bool(qint64, int, int, const QString&)>& cell, QString* error) {
+    QXmlStreamReader x(xml);
+    int tables = 0;
+    int depth = 0; // tables open
+    qint64 row = -1;
+    int column = 0;
+    int span = 1;
+    bool merged = false;
+    QString text;
+    bool inCell = false;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            const QStringView n = x.name();
+            if (n == u"tbl") {
+                if (++depth == 1) {
+                    row = -1;
+                    if (!table(++tables))
+                        return true;
+                }
+            } else if (depth == 1 && n == u"tr") {
+                ++row;
+                column = 0;
+            } else if (depth == 1 && n == u"tc") {
+                inCell = true;
+                text.clear();
+                span = 1;
+                merged = false;
+            } else if (depth == 1 && inCell && n == u"gridSpan") {
+                span = std::clamp(valueOf(x.attributes()).toInt(), 1,
+                                  AddressSources::MaxColumns);
+            } else if (depth == 1 && inCell && n == u"vMerge") {
+                // The continuation of a cell merged down holds nothing of its own.
+                merged = valueOf(x.attributes()) != u"restart";
+            } else if (inCell && n == u"p" && !text.isEmpty()) {
+                text += u'\n';
+            } else if (inCell && n == u"t") {
+                text += x.readElementText();
+            } else if (inCell && n == u"tab") {
+                text += u'\t';
+            } else if (inCell && (n == u"br" || n == u"cr")) {
+                text += u'\n';
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            const QStringView n = x.name();
+            if (n == u"tbl") {
+                --depth;
+            } else if (depth == 1 && n == u"tc") {
+                inCell = false;
+                if (!cell(row, column, span, merged ? QString() : text.trimmed()))
+                    return true;
+                column += span;
+            }
+        }
+    }
+    if (x.hasError())
+        return failed(error, damaged(fileName, x.errorString()));
+    return true;
+}
+
+} // namespace
+
+namespace WordFile {
+
+std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileName, QString* error) {
+    const std::optional<QByteArray> xml = documentXml(bytes, fileName, error);
+    if (!xml)
+        return std::nullopt;
+    // A document of thousands of empty tables offers the first ones only.
+    constexpr int MaxTables = 1000;
+    QStringList names;
+    if (!walk(
+            *xml, fileName,
+            [&](int n) {
+                if (n > MaxTables)
+                    return false;
+                names << QString::number(n);
+                return true;
+            },
+            [](qint64, int, int, const QString&) { return true; }, error))
+        return std::nullopt;
+    return names;
+}
+
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
+                                       QString* error) {
+    const std::optional<QByteArray> xml = documentXml(bytes, fileName, error);
+    if (!xml)
+        return std::nullopt;
+    bool ok = false;
+    const int wanted = table.isEmpty() ? 1 : table.toInt(&ok);
+    if (!table.isEmpty() && (!ok || wanted < 1)) {
+        failed(error, noTable(fileName, table));
+        return std::nullopt;
+    }
+    Grid cells;
+    int current = 0;
+    bool found = false;
+    bool tooMany = false;
+    if (!walk(
+            *xml, fileName,
+            [&](int n) {
+                current = n;
+                found = found || n == wanted;
+                return n <= wanted; // the tables after the one wanted are not read
+            },
+            [&](qint64 row, int column, int span, const QString& text) {
+                if (current != wanted)
+                    return true;
+                // A cell spanning columns counts once per column it covers.
+                tooMany = !cells.set(row, column, text) || !cells.count(span - 1);
+                return !tooMany;
+            },
+            error))
+        return std::nullopt;
+    if (tooMany) {
+        failed(error, tooManyCells(fileName));
+        return std::nullopt;
+    }
+    if (!found) {
+        failed(error, noTable(fileName, table));
+        return std::nullopt;
+    }
+    return cells.records();
+}
+
+} // namespace WordFile
+
+namespace ExportWriters {
+
+bool docx(const Sheet& s, QByteArray& out, QString* error) {
+    const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    QByteArray document;
+    QXmlStreamWriter x(&document);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(w, QStringLiteral("w"));
+    x.writeStartElement(w, QStringLiteral("document"));
+    x.writeStartElement(w, QStringLiteral("body"));
+    x.writeStartElement(w, QStringLiteral("tbl"));
+    // A table with single lines around and between the cells, as wide as the text area.
+    x.writeStartElement(w, QStringLiteral("tblPr"));
+    x.writeEmptyElement(w, QStringLiteral("tblW"));
+    x.writeAttribute(w, QStringLiteral("w"), QStringLiteral("5000"));
+    x.writeAttribute(w, QStringLiteral("type"), QStringLiteral("pct"));
+    x.writeStartElement(w, QStringLiteral("tblBorders"));
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        x.writeEmptyElement(w, QLatin1String(side));
+        x.writeAttribute(w, QStringLiteral("val"), QStringLiteral("single"));
+        x.writeAttribute(w, QStringLiteral("sz"), QStringLiteral("4"));
+        x.writeAttribute(w, QStringLiteral("space"), QStringLiteral("0"));
+        x.writeAttribute(w, QStringLiteral("color"), QStringLiteral("auto"));
+    }
+    x.writeEndElement(); // tblBorders
+    x.writeEndElement(); // tblPr
+    x.writeStartElement(w, QStringLiteral("tblGrid"));
+    for (qsizetype c = 0; c < s.columns.size(); ++c)
+        x.writeEmptyElement(w, QStringLiteral("gridCol"));
+    x.writeEndElement();
+    const auto row = [&](const std::function<QString(int)>& text, bool caption) {
+        x.writeStartElement(w, QStringLiteral("tr"));
+        if (caption) {
+            // The caption row repeats at the top of every page.
+            x.writeStartElement(w, QStringLiteral("trPr"));
+            x.writeEmptyElement(w, QStringLiteral("tblHeader"));
+            x.writeEndElement();
+        }
+        for (int c = 0; c < int(s.columns.size()); ++c) {
+            x.writeStartElement(w, QStringLiteral("tc"));
+            x.writeStartElement(w, QStringLiteral("p"));
+            // Line breaks of a value become breaks inside its paragraph.
+            const QStringList lines = text(c).split(u'\n');
+            x.writeStartElement(w, QStringLiteral("r"));
+            if (caption) {
+                x.writeStartElement(w, QStringLiteral("rPr"));
+                x.writeEmptyElement(w, QStringLiteral("b"));
+                x.writeEndElement();
+            }
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    x.writeEmptyElement(w, QStringLiteral("br"));
+                x.writeStartElement(w, QStringLiteral("t"));
+                x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                x.writeCharacters(QString(lines[i]).remove(u'\r'));
+                x.writeEndElement();
+            }
+            x.writeEndElement(); // r
+            x.writeEndElement(); // p
+            x.writeEndElement(); // tc
+        }
+        x.writeEndElement(); // tr
+    };
+    if (s.captions)
+        row([&](int c) { return s.columns[c]; }, true);
+    for (int r = 0; r < s.rows; ++r) {
+        if (!step(s, r))
+            return cancelled(error);
+        row([&](int c) { return s.text(r, c); }, false);
+    }
+    x.writeEndElement(); // tbl
+    // A body ends with a paragraph after its last table.
+    x.writeEmptyElement(w, QStringLiteral("p"));
+    x.writeEndElement(); // body
+    x.writeEndElement(); // document
+    x.writeEndDocument();
+
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>";
+    const QByteArray relations =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    ZipParts::MemoryZip zip;
+    if (!zip.add("[Content_Types].xml", types, false) || !zip.add("_rels/.rels", relations, false) ||
+        !zip.add("word/document.xml", document, false) || !zip.finish()) {
+        if (error)
+            *error = zip.error();
+        return false;
+    }
+    out = zip.bytes;
+    return true;
+}
+
+} // namespace ExportWriters
