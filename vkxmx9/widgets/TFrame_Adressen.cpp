@@ -469,6 +469,10 @@ void TFrame_Adressen::SMDBNavigator1RefreshData() {
 
 bool TFrame_Adressen::post() {
     m_mapper->submit();
+    // Nothing to write: nothing is read again either (the picker posts on closing, also when the server has
+    // just gone away).
+    if (!Adressen->isDirty())
+        return true;
     // Writing reads the list again; the address that was current stays current.
     const qlonglong current = currentAddressId();
     // Another program on the same server may have taken the key of a new row meanwhile: the new rows get

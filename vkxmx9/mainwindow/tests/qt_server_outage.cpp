@@ -202,6 +202,25 @@ private slots:
         QCOMPARE(frame->DBGrid1->model()->rowCount(), 1);
     }
 
+    // After a refused login, choosing a family or the addresses says that the server connection failed.
+    void familyAfterAFailedLoginSaysTheServerConnectionFailed() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        IniFile(settings + QStringLiteral("/SET.INI"))
+            .writeString(QStringLiteral("DATABASE_V3"), QStringLiteral("USERPSWD"), QStringLiteral("falsch"));
+        ProgramUnderTest p(root.path());
+        QVERIFY(!p.dm->DBConnection_ok);
+        p.ui.messages.clear();
+        p.click(G::dtSORIK);
+        p.window->ZeigeAdressen();
+        const QStringList failed{TfrmDatenModul::serverConnectionFailedText()};
+        QCOMPARE(p.ui.messages, failed + failed);
+    }
+
     // Deleting a measurement that another installation deleted meanwhile is said, and the list shows what
     // is left.
     void measurementDeletedElsewhereIsSaid() {
