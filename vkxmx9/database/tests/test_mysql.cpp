@@ -186,8 +186,8 @@ TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
 }
 
 // Two installations put the system templates into a new server database at the same moment: the other one has
-// written a template in its transaction, this one's insert of the same template waits for it and then skips
-// it, without a message; every template is there once.
+// written a template in its transaction and commits it while this one writes; this one's insert of the same
+// template skips it, without a message; every template is there once.
 TEST_F(MySqlTest, SystemTemplatesPutInPlaceByTwoInstallationsAtOnceAreThereOnce) {
     TfrmDatenModul dm(&ui);
     dm.DataModuleCreate();
@@ -214,10 +214,12 @@ TEST_F(MySqlTest, SystemTemplatesPutInPlaceByTwoInstallationsAtOnceAreThereOnce)
                             q.exec("INSERT INTO Reports (Type, Text, Info, Report) VALUES "
                                    "('Sorik', 'ZWEITE', '3', 'Vorlage')");
             written.set_value(ok);
-            // Committed once this installation waits for the row (at most a minute).
-            for (int i = 0; ok && i < 6000; ++i) {
+            // Committed once this installation is writing its templates (at most half a minute): it read
+            // the table before, without the row written here.
+            for (int i = 0; ok && i < 3000; ++i) {
                 QSqlQuery w(db);
-                if (w.exec("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'") &&
+                if (w.exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                           "AND INFO LIKE 'INSERT INTO Reports%'") &&
                     w.next() && w.value(0).toInt() > 0)
                     break;
                 QThread::msleep(10);
