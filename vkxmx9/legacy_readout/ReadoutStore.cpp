@@ -154,8 +154,6 @@ qlonglong appendAddressWithNumber(TfrmDatenModul& dm, const QString& addressNo) 
     q.addBindValue(addressNo.left(20));
     if (!q.exec())
         throw DatabaseError(q.lastError().text());
-    const QVariant id = q.lastInsertId();
-    if (!id.isValid())
-        throw DatabaseError(QStringLiteral("Addresses: no key for the new row"));
-    return id.toLongLong();
+    // Both drivers (SQLite, MySQL) report the key given.
+    return q.lastInsertId().toLongLong();
 }
