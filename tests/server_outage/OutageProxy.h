@@ -2,8 +2,8 @@
 
 // The database server as the program sees it through the network, taken away and brought back at will: a
 // loopback relay (outage_proxy.py) in front of the MariaDB server of the tests. down() cuts every connection
-// and refuses new ones, as a stopped server does; up() serves again. Each call returns once the relay has done
-// it.
+// and resets new ones at once, as the host of a stopped server does; up() relays again. Each call returns once
+// the relay has done it. The server itself keeps running for the other tests beside this one.
 
 #include <QByteArray>
 #include <QProcess>

@@ -5,19 +5,27 @@
 
 Prints its port on the first line. Commands on standard input, one per line, each answered with one line once
 done:
-    down  -> every relayed connection is cut and new ones are refused, as a stopped server does ("down")
-    up    -> connections are accepted and relayed again ("up")
-Ends when standard input closes.
+    down  -> every relayed connection is cut and new ones are reset at once, as a stopped server's host does
+    up    -> connections are relayed again
+Ends when standard input closes. The port stays bound throughout, so that nothing else can take it meanwhile.
 """
 import socket
+import struct
 import sys
 import threading
 
 target = (sys.argv[1], int(sys.argv[2]))
 lock = threading.Lock()
 pairs = []  # open (client, server) sockets
-listener = None
-port = 0
+serving = True
+
+
+def reset(sock):
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    sock.close()
 
 
 def pump(src, dst):
@@ -41,11 +49,16 @@ def serve(sock):
         try:
             client, _ = sock.accept()
         except OSError:
-            return  # listener closed: the server is "down"
+            return
+        with lock:
+            up = serving
+        if not up:
+            reset(client)
+            continue
         try:
             server = socket.create_connection(target)
         except OSError:
-            client.close()
+            reset(client)
             continue
         with lock:
             pairs.append((client, server))
@@ -53,41 +66,31 @@ def serve(sock):
         threading.Thread(target=pump, args=(server, client), daemon=True).start()
 
 
-def listen():
-    global listener, port
-    sock = socket.socket()
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", port))
-    sock.listen(16)
-    port = sock.getsockname()[1]
-    listener = sock
-    threading.Thread(target=serve, args=(sock,), daemon=True).start()
-
-
 def cut():
-    global listener
-    if listener is not None:
-        listener.shutdown(socket.SHUT_RDWR)
-        listener.close()
-        listener = None
+    global serving
     with lock:
+        serving = False
         for pair in pairs:
             for s in pair:
                 try:
                     s.shutdown(socket.SHUT_RDWR)
                 except OSError:
                     pass
-                s.close()
+                reset(s)
         pairs.clear()
 
 
-listen()
-print(port, flush=True)
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(16)
+threading.Thread(target=serve, args=(listener,), daemon=True).start()
+print(listener.getsockname()[1], flush=True)
 for line in sys.stdin:
     command = line.strip()
     if command == "down":
         cut()
-    elif command == "up" and listener is None:
-        listen()
+    elif command == "up":
+        with lock:
+            serving = True
     print(command, flush=True)
 cut()
