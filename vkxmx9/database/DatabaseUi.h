@@ -12,4 +12,9 @@ public:
     virtual bool askYesNo(const QString& text) = 0;
     // A Yes/No question before data is deleted: "No" is the answer a stray Enter gives.
     virtual bool askDelete(const QString& text) { return askYesNo(text); }
+    // A problem said in words the user can act on, with the technical text behind a details button. Without
+    // an override: one message with both.
+    virtual void showProblem(const QString& text, const QString& details) {
+        showMessage(details.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + details);
+    }
 };

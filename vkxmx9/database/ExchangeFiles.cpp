@@ -198,10 +198,8 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
                 file);
             return false;
         }
-        // A file the user chose is named at the end; the mail's file goes to the mail program.
-        rows =
-            Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
-                     {target.db(), false}, ByMail ? QString() : dmText("Datei geschrieben:") + u'\n' + file);
+        rows = Transfer({m_dm.UniConnection1(), true}, QStringLiteral("UniConnection1"), &intIncNos,
+                        {target.db(), false}, false);
     }
     if (rows <= 0)
         return false;
@@ -209,6 +207,9 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
         m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + error);
         return false;
     }
+    // Said once the file has its name; a file the user chose is named, the mail's file goes to the mail
+    // program.
+    m_ui.showMessage(ByMail ? dmText("Fertig!") : dmText("Datei geschrieben:") + u'\n' + file);
     if (ByMail) {
         // The mail program's compose window takes it from here; whether it started is not reported.
         TMAPIMail mail;
@@ -424,7 +425,7 @@ private:
 } // namespace
 
 int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                            const End& dest, const QString& doneText) {
+                            const End& dest, bool sayDone) {
     if (!hasTable(source.db, QStringLiteral("Data"))) {
         m_ui.showMessage(sourceComponent + QStringLiteral(": ") + dmText("Datentabelle existiert nicht."));
         return -1;
@@ -457,8 +458,10 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
     m_ui.setCancellable(true);
     const auto notCancellable = qScopeGuard([this] { m_ui.setCancellable(false); });
     try {
-        // Keys are given here, never by the database: one more than the largest key, whatever order the rows
-        // are shown in.
+        // Keys of a file are given here: one more than the largest key, whatever order the rows are shown in.
+        // A server database gives them itself, so that another program importing or saving at the same moment
+        // never gets the same one.
+        const bool serverKeys = !NativeStatement::isSqlite(db);
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(IntIncNo), 0) FROM Data")) || !q.next())
             fail(q);
@@ -527,8 +530,12 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
                 copyData.copy(from, row);
                 if (fromFile)
                     checkValues(row, sourceKey.toString());
-                row.setValue(keyIndex, nextKey);
-                row.insert();
+                if (serverKeys) {
+                    nextKey = row.insert().toLongLong(); // the key column is never copied
+                } else {
+                    row.setValue(keyIndex, nextKey);
+                    row.insert();
+                }
             }
             ++count;
 
@@ -591,7 +598,9 @@ int ExchangeFiles::Transfer(const End& source, const QString& sourceComponent, c
         return -1;
     }
     m_ui.hideProgress();
-    m_ui.showMessage(count > 0 ? (doneText.isEmpty() ? dmText("Fertig!") : doneText)
-                               : dmText("Es wurden keine Messungen übertragen."));
+    if (count == 0)
+        m_ui.showMessage(dmText("Es wurden keine Messungen übertragen."));
+    else if (sayDone)
+        m_ui.showMessage(dmText("Fertig!"));
     return count;
 }

@@ -40,9 +40,10 @@ private:
     };
     // Appends rows of the source's Data (the keys given, or with none all in key order) to the destination
     // with new keys, their documents along, in one transaction. Returns the number of rows, -1 on failure
-    // (reported; nothing changed). The end is said with doneText (empty: "Fertig!").
+    // (reported; nothing changed). A transfer of rows ends with "Fertig!" unless sayDone is false (the caller
+    // has more to do before it is done); one of no rows is always said.
     int Transfer(const End& source, const QString& sourceComponent, const QList<qint64>* keys,
-                 const End& dest, const QString& doneText = {});
+                 const End& dest, bool sayDone = true);
     bool importFile(const QString& fileName);
 
     TfrmDatenModul& m_dm;

@@ -304,9 +304,9 @@ SqlRow newMeasurementRow(TfrmDatenModul& dataModule) {
     return row;
 }
 
-void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos) {
+int deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos) {
     if (intIncNos.isEmpty())
-        return;
+        return 0;
     QSqlDatabase db = dataModule.UniConnection1();
     if (!db.transaction())
         throw DatabaseError(db.lastError().text().trimmed());
@@ -321,9 +321,12 @@ void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intI
             throw DatabaseError(error + QStringLiteral("\n") + sql);
         }
     };
+    int deleted = 0;
     for (const qint64 intIncNo : intIncNos) {
         run(QStringLiteral("DELETE FROM Documents WHERE IncNo = ?"), intIncNo);
         run(QStringLiteral("DELETE FROM Data WHERE IntIncNo = ?"), intIncNo);
+        // Another program on the same server database may have deleted it already.
+        deleted += q.numRowsAffected() > 0;
     }
     q.finish();
     if (!db.commit()) {
@@ -331,6 +334,7 @@ void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intI
         db.rollback();
         throw DatabaseError(error);
     }
+    return deleted;
 }
 
 QVariant InsertCopy(TfrmDatenModul& dataModule, const QString& table, const QString& whereColumn,

@@ -160,8 +160,9 @@ private:
 SqlRow newMeasurementRow(TfrmDatenModul& dataModule);
 
 // Deletes Data rows together with their documents, all in one transaction. DatabaseError (nothing deleted) on
-// failure. The one way measurements are deleted.
-void deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos);
+// failure. The one way measurements are deleted. Returns how many of the rows were there to delete (fewer when
+// another program deleted some meanwhile).
+int deleteMeasurementRows(TfrmDatenModul& dataModule, const QList<qint64>& intIncNos);
 
 // The row's values read, a new row inserted with all of them (key fields included); returns the new row's key
 // as the database reports it. Used on tables without a key of their own, such as Reports.

@@ -29,8 +29,17 @@ QString typeName(TemplateDocument::Type t) {
     return t == TemplateDocument::Type::Chart ? QStringLiteral("chart") : QStringLiteral("report");
 }
 
+// The server gave up a transaction to let another one through (two installations putting the system templates
+// in place at the same moment); running it again sees what the other wrote.
+struct DeadlockOnServer : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
 [[noreturn]] void fail(const QSqlQuery& q) {
-    throw DatabaseError(QStringLiteral("Reports: ") + q.lastError().text().trimmed());
+    const QString text = QStringLiteral("Reports: ") + q.lastError().text().trimmed();
+    if (q.lastError().nativeErrorCode() == QLatin1String("1213"))
+        throw DeadlockOnServer(text);
+    throw DatabaseError(text);
 }
 
 void exec(QSqlQuery& q) {
@@ -447,7 +456,10 @@ void importKind(TfrmDatenModul& dm, const QStringList& files, const QString& fol
             }
         QSqlQuery w(db);
         if (!found) {
-            w.prepare(QStringLiteral("INSERT INTO Reports (Type, Text, Info, Report) VALUES (?, ?, ?, ?)"));
+            // Another installation on the same server may be putting the same template in place right now:
+            // what it wrote first stays, without an error.
+            w.prepare(QStringLiteral("INSERT INTO Reports (Type, Text, Info, Report) VALUES (?, ?, ?, ?)") +
+                      (mysql ? QStringLiteral(" ON DUPLICATE KEY UPDATE Type = Type") : QString()));
         } else {
             bool ok = false;
             int storedInfo = found->at(3).toString().trimmed().toInt(&ok);
@@ -484,21 +496,34 @@ int import(TfrmDatenModul& dm, const QString& folder) {
         if (files.isEmpty())
             continue;
         QSqlDatabase db = dm.UniConnection1();
-        if (!db.transaction()) {
-            dm.showMessage(TfrmDatenModul::writeFailedMessage(
-                QStringLiteral("Reports"), QStringLiteral("DatabaseError"), db.lastError().text().trimmed()));
-            ++failed;
-            continue;
-        }
-        try {
-            importKind(dm, files, folder);
-            if (!db.commit())
-                throw DatabaseError(db.lastError().text().trimmed());
-        } catch (const DatabaseError& e) {
-            db.rollback();
-            dm.showMessage(
-                TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"), e.className(), e.message()));
-            ++failed;
+        for (int attempt = 1;; ++attempt) {
+            if (!db.transaction()) {
+                dm.showMessage(TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"),
+                                                                  QStringLiteral("DatabaseError"),
+                                                                  db.lastError().text().trimmed()));
+                ++failed;
+                break;
+            }
+            try {
+                importKind(dm, files, folder);
+                if (!db.commit())
+                    throw DatabaseError(db.lastError().text().trimmed());
+                break;
+            } catch (const DeadlockOnServer& e) {
+                db.rollback();
+                if (attempt < 5)
+                    continue;
+                dm.showMessage(
+                    TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"), e.className(), e.message()));
+                ++failed;
+                break;
+            } catch (const DatabaseError& e) {
+                db.rollback();
+                dm.showMessage(
+                    TfrmDatenModul::writeFailedMessage(QStringLiteral("Reports"), e.className(), e.message()));
+                ++failed;
+                break;
+            }
         }
     }
     return failed;

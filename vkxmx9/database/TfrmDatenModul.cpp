@@ -355,6 +355,38 @@ void TfrmDatenModul::openSQLite() {
         throw DatabaseError(sqlError(q.lastError()));
 }
 
+TfrmDatenModul::ServerState TfrmDatenModul::checkServer() {
+    if (!DB_is_ClientServer || !QSqlDatabase::contains(m_mainName))
+        return ServerState::Connected;
+    QSqlDatabase db = UniConnection1();
+    if (DBConnection_ok && db.isOpen()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT 1")))
+            return ServerState::Connected;
+    }
+    if (!DBConnection_ok)
+        return ServerState::Away; // never connected in this run: the tables were not checked
+    // Once, with the settings the connection keeps; every view of the tables shares this connection and
+    // reads through it again.
+    db.close();
+    if (db.open())
+        return ServerState::Reconnected;
+    qWarning().noquote() << "server connection:" << sqlError(db.lastError());
+    return ServerState::Away;
+}
+
+QString TfrmDatenModul::serverUnreachableText() {
+    return tr("Der Datenbankserver ist nicht erreichbar, die Verbindung wurde unterbrochen.") +
+           QStringLiteral("\r\n") +
+           tr("Bitte das Netzwerk und den Server prüfen und es dann erneut versuchen.");
+}
+
+QString TfrmDatenModul::serverConnectionFailedText() {
+    return tr("Die Verbindung zum Datenbankserver ist beim Programmstart fehlgeschlagen.") +
+           QStringLiteral("\r\n") +
+           tr("Bitte die Anmeldedaten, das Netzwerk und den Server prüfen und das Programm neu starten.");
+}
+
 void TfrmDatenModul::CloseMX9_Database() {
     Readout.closeSampleTables();
     m_damaged = false;

@@ -106,6 +106,21 @@ public:
     QByteArray ReportStream;
     QString MyCodeSkriptStream;
 
+    // State of the server connection after a database operation failed.
+    enum class ServerState {
+        Connected,   // the connection works: the failure had another cause
+        Reconnected, // the connection was lost and has been made again: the read may be repeated
+        Away,        // the server cannot be reached
+    };
+    // For a server database: tries the working connection and, when it was lost, connects again once with the
+    // settings it was opened with. A local file is always Connected.
+    ServerState checkServer();
+    // The message for a server that cannot be reached (or whose connection broke off): what happened and what
+    // to do.
+    static QString serverUnreachableText();
+    // The message for choosing data while the server connection of start-up failed.
+    static QString serverConnectionFailedText();
+
     // Whether the working database was found damaged while it was open; it is then read-only until closed.
     bool isDamaged() const { return m_damaged; }
 

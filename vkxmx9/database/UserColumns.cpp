@@ -290,7 +290,11 @@ QString UserColumns::refreshDropList() {
                 if (q.next() && q.value(0).toInt() > 0)
                     continue;
                 // The largest ID + 1: the table has no order of its own, so "the last row" is no safe source.
-                exec(q, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM DropList"));
+                // On a server the read locks the table's keys until the commit, so that another installation
+                // doing the same waits and then reads the key written here.
+                exec(q, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM DropList") +
+                            (m_dm.providerName() == SchemaSql::ProviderMySQL ? QStringLiteral(" FOR UPDATE")
+                                                                              : QString()));
                 const qint64 id = q.next() ? q.value(0).toLongLong() : 1;
                 execBound(q, QStringLiteral("INSERT INTO DropList (ID, DropList) VALUES (?, ?)"),
                           {id, f.name});

@@ -1,6 +1,5 @@
 #include "ReadoutStore.h"
 
-#include <AddressTable.h>
 #include <DatabaseError.h>
 #include <RecordCopy.h>
 #include <TfrmDatenModul.h>
@@ -146,14 +145,15 @@ std::optional<qlonglong> findAddressByNumber(TfrmDatenModul& dm, const QString& 
 }
 
 qlonglong appendAddressWithNumber(TfrmDatenModul& dm, const QString& addressNo) {
-    const qlonglong id = AddressTable::nextKey(dm.UniConnection1());
+    // The key comes from the database, so that another program writing addresses at the same moment on the
+    // same server never gets the same one.
     QSqlQuery q(dm.UniConnection1());
-    if (!q.prepare(QStringLiteral("INSERT INTO Addresses (ID, AddressNo) VALUES (?, ?)")))
+    if (!q.prepare(QStringLiteral("INSERT INTO Addresses (AddressNo) VALUES (?)")))
         throw DatabaseError(q.lastError().text());
-    q.addBindValue(id);
     // AddressNo holds 20 characters.
     q.addBindValue(addressNo.left(20));
     if (!q.exec())
         throw DatabaseError(q.lastError().text());
-    return id;
+    // Both drivers (SQLite, MySQL) report the key given.
+    return q.lastInsertId().toLongLong();
 }

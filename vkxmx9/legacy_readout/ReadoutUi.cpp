@@ -3,6 +3,7 @@
 #include "DeviceTexts.h"
 
 #include "ProgramVersion.h"
+#include "WindowUi.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -72,6 +73,10 @@ void QtReadoutUi::showMessage(const QString& text) {
 
 void QtReadoutUi::showError(const QString& className, const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), className, message);
+}
+
+void QtReadoutUi::showProblem(const QString& text, const QString& details) {
+    showProblemBox(text, details);
 }
 
 bool QtReadoutUi::askYesNo(const QString& text, Icon icon) {

@@ -15,6 +15,8 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // An error that ends an operation, shown as class name and message.
     virtual void showError(const QString& className, const QString& message) = 0;
+    // A problem said in words the user can act on, the technical text behind a details button.
+    virtual void showProblem(const QString& text, const QString& /*details*/) { showMessage(text); }
     // "No" is the default button.
     virtual bool askYesNo(const QString& text, Icon icon) = 0;
     // Runs a modal dialog; returns its result code.
@@ -27,6 +29,7 @@ class QtReadoutUi : public ReadoutUi {
 public:
     void showMessage(const QString& text) override;
     void showError(const QString& className, const QString& message) override;
+    void showProblem(const QString& text, const QString& details) override;
     bool askYesNo(const QString& text, Icon icon) override;
     int execDialog(QDialog& dialog) override;
 };

@@ -346,16 +346,34 @@ QString TReadoutWindow::duplicateText(const MemTable& m) const {
            DisplayText::date(m.value(u"StartDateMeas").toDate());
 }
 
+bool TReadoutWindow::serverLost(const QString& details) {
+    if (m_dm.checkServer() == TfrmDatenModul::ServerState::Connected)
+        return false;
+    // The rows stay here (and in the device) to be saved once the server is back.
+    ui().showProblem(TfrmDatenModul::serverUnreachableText(), details);
+    return true;
+}
+
 void TReadoutWindow::BitBtn1Click() {
     if (m_busy || !BitBtn1->isEnabled())
         return;
-    TfrmAuswahlPanel picker(this);
-    auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
-    picker.hostAddressFrame(m_dm, frame, pickerUserEditors());
-    picker.ShowMessage = [this](const QString& text) { ui().showMessage(text); };
-    if (ui().execDialog(picker) != QDialog::Accepted)
+    // A server that cannot be reached is said before the address list is built on it.
+    if (serverLost({}))
         return;
-    const qlonglong addressId = frame->currentAddressId();
+    qlonglong addressId = 0;
+    try {
+        TfrmAuswahlPanel picker(this);
+        auto* frame = new TFrame_Adressen(m_dm, nullptr, &picker);
+        picker.hostAddressFrame(m_dm, frame, pickerUserEditors());
+        picker.ShowMessage = [this](const QString& text) { ui().showMessage(text); };
+        if (ui().execDialog(picker) != QDialog::Accepted)
+            return;
+        addressId = frame->currentAddressId();
+    } catch (const std::exception& e) {
+        if (!serverLost(exceptionText(classNameOf(e), QString::fromUtf8(e.what()))))
+            ui().showError(classNameOf(e), deviceText(e.what()));
+        return;
+    }
 
     SaveScope scope = SaveScope::Current;
     QList<int> marked;
@@ -378,7 +396,8 @@ void TReadoutWindow::BitBtn1Click() {
         });
         saved = true;
     } catch (const std::exception& e) {
-        ui().showError(classNameOf(e), deviceText(e.what()));
+        if (!serverLost(exceptionText(classNameOf(e), QString::fromUtf8(e.what()))))
+            ui().showError(classNameOf(e), deviceText(e.what()));
     }
     m_busy = false;
     if (saved)

@@ -193,6 +193,9 @@ protected:
     ReadoutSectionDefaults m_defaults;
 
 private:
+    // When the database is a server that cannot be reached (even after connecting again), says so with the
+    // technical text behind details and returns true.
+    bool serverLost(const QString& details);
     // The measurement numbers of the rows still in the list that the database does not hold yet, for the
     // questions on close; empty when none.
     QString unsavedRowsText();

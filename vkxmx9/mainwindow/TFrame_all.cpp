@@ -270,7 +270,7 @@ void TFrame_all::runGuarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        m_main.reportDatabaseError(e);
     }
 }
 
@@ -627,7 +627,7 @@ void TFrame_all::Button1Click() {
         CopyFieldValues(address, measurement);
         measurement.update(QStringLiteral("IntIncNo"), key);
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        m_main.reportDatabaseError(e);
     }
     daten->select();
     const int changed = daten->rowOfKey(key.toLongLong());
@@ -942,7 +942,7 @@ void TFrame_all::showReadoutWindow(bool startRead) {
         if (startRead)
             entry->startRead(*window);
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        m_main.reportDatabaseError(e);
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
@@ -958,14 +958,18 @@ void TFrame_all::readoutClosed() {
     // The window may have stored measurements: show the list as the database now holds it, newest last.
     if (!commitEdits())
         return;
-    m_main.Daten()->select();
+    m_main.guardedRead([this] {
+        if (!m_main.Daten()->select())
+            throw DatabaseError(m_main.Daten()->lastError().text().trimmed());
+    });
     DBGrid1->selectRow(DBGrid1->model()->rowCount() - 1);
 }
 
 void TFrame_all::refreshList() {
-    if (!commitEdits())
+    // A server that cannot be reached is said once, and the list keeps what it shows.
+    if (!commitEdits() || !m_main.databaseReachable())
         return;
-    m_main.guarded([this] { m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp); });
+    m_main.guardedRead([this] { m_main.SetzeGeraetetyp(*m_main.dataModule().Geraet->AktGeraeteTyp); });
 }
 
 void TFrame_all::DBGrid1TitleClick(const QString& fieldName) {
@@ -999,15 +1003,27 @@ void TFrame_all::deleteMarkedRows() {
         daten->revertRow(row);
     if (!commitEdits())
         return;
+    int deleted = 0;
     try {
         // Rows and their documents go in one transaction: all of them or none.
-        deleteMeasurementRows(m_main.dataModule(), keys);
+        deleted = deleteMeasurementRows(m_main.dataModule(), keys);
     } catch (const DatabaseError& e) {
-        m_main.ui().showMessage(
-            TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
+        if (m_main.dataModule().checkServer() == TfrmDatenModul::ServerState::Connected)
+            m_main.ui().showMessage(
+                TfrmDatenModul::writeFailedMessage(daten->tableName(), e.className(), e.message()));
+        else
+            m_main.ui().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
         return;
     }
-    daten->select();
+    // Rows another program deleted meanwhile were still listed here: said, and the list shows what is left.
+    if (deleted < keys.size())
+        m_main.ui().showMessage(
+            tr("%n der Messungen wurde(n) inzwischen an anderer Stelle gelöscht. Die Liste wird aktualisiert.",
+               nullptr, int(keys.size()) - deleted));
+    m_main.guardedRead([daten] {
+        if (!daten->select())
+            throw DatabaseError(daten->lastError().text().trimmed());
+    });
 }
 
 void TFrame_all::showException(const QString& className, const QString& message) const {

@@ -274,7 +274,7 @@ bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window, int
     try {
         window.reset(entry->create(dm, nullptr));
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        m_main.reportDatabaseError(e);
         return false;
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));

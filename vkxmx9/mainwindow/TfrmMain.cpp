@@ -296,10 +296,56 @@ void TfrmMain::guarded(const std::function<void()>& action) const {
     try {
         action();
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        reportDatabaseError(e);
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
+}
+
+void TfrmMain::guardedRead(const std::function<void()>& action) const {
+    try {
+        action();
+        return;
+    } catch (const DatabaseError& e) {
+        // A read that met a lost server connection is repeated once the connection is made again.
+        const TfrmDatenModul::ServerState state = m_dm.checkServer();
+        if (state != TfrmDatenModul::ServerState::Reconnected) {
+            sayDatabaseError(e, state);
+            return;
+        }
+    } catch (const std::exception& e) {
+        showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
+        return;
+    }
+    guarded(action);
+}
+
+TfrmDatenModul::ServerState TfrmMain::reportDatabaseError(const DatabaseError& e) const {
+    const TfrmDatenModul::ServerState state = m_dm.checkServer();
+    sayDatabaseError(e, state);
+    return state;
+}
+
+void TfrmMain::sayDatabaseError(const DatabaseError& e, TfrmDatenModul::ServerState state) const {
+    if (state == TfrmDatenModul::ServerState::Connected)
+        showException(e.className(), e.message());
+    else
+        m_ui.showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
+}
+
+bool TfrmMain::databaseReachable() const {
+    if (!m_dm.DBConnection_ok) {
+        if (m_dm.DB_is_ClientServer)
+            m_ui.showMessage(TfrmDatenModul::serverConnectionFailedText());
+        else
+            m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
+        return false;
+    }
+    if (m_dm.checkServer() == TfrmDatenModul::ServerState::Away) {
+        m_ui.showProblem(TfrmDatenModul::serverUnreachableText(), {});
+        return false;
+    }
+    return true;
 }
 
 void TfrmMain::openTables() {
@@ -339,7 +385,7 @@ void TfrmMain::FormCreate() {
         updateDatabaseMenus();
         LadeFavoriten();
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        reportDatabaseError(e);
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
@@ -492,10 +538,8 @@ void TfrmMain::ZeigeDVXGeraete() {
 void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     TrackBar1->setFocus();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
-    if (!m_dm.DBConnection_ok) {
-        m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
+    if (!databaseReachable())
         return;
-    }
     try {
         ClearOldFrame();
         if (m_dvx)
@@ -537,7 +581,7 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
             fFlagBenutzerdefiniertesFeld = false;
         }
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        reportDatabaseError(e);
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
@@ -633,10 +677,8 @@ void TfrmMain::SetzeIndexDaten(const QString& fieldName) {
 }
 
 void TfrmMain::ZeigeAdressen() {
-    if (!m_dm.DBConnection_ok) {
-        m_ui.showMessage(dmText("Datenbank existiert nicht: ") + m_dm.DatabaseFileName);
+    if (!databaseReachable())
         return;
-    }
     try {
         ClearOldFrame();
         auto* frame = new TFrame_Adressen(m_dm, &m_ui, Panel2);
@@ -648,7 +690,7 @@ void TfrmMain::ZeigeAdressen() {
         frame->loadGridLayout();
         frame->createUserFields();
     } catch (const DatabaseError& e) {
-        showException(e.className(), e.message());
+        reportDatabaseError(e);
     } catch (const std::exception& e) {
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }

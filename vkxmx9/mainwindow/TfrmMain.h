@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstrumentFiles.h"
+#include "TfrmDatenModul.h"
 #include "VkxMX9Types.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ class QTimer;
 class QToolBox;
 class QToolButton;
 class QVBoxLayout;
+class DatabaseError;
 class ReadoutRegistry;
 class TFrmDVX_Datenmodul;
 class PagedSqlModel;
@@ -79,6 +81,17 @@ public:
     // Runs the work of a slot or callback; a failure is shown (class name and message) instead of leaving
     // through the event loop.
     void guarded(const std::function<void()>& action) const;
+    // The same for an action that only reads: when the server connection was lost, it is made again once and
+    // the action repeated.
+    void guardedRead(const std::function<void()>& action) const;
+    // Says a failed database operation: a server that cannot be reached (or whose connection broke off) in
+    // words the user can act on with the technical text behind details, any other failure by class name and
+    // message. Returns the state of the server connection.
+    TfrmDatenModul::ServerState reportDatabaseError(const DatabaseError& e) const;
+    // Before an action that builds views of several tables: false, said once, when the database cannot be
+    // worked with (no connection since start-up, or a server that cannot be reached even after connecting
+    // again).
+    bool databaseReachable() const;
 
     // Favourites: rebuilds the favourites page from a list of captions; LadeFavoriten reads the favourites
     // file.
@@ -252,6 +265,7 @@ private:
     void scrollDeviceBar(int position);
     QToolButton* addBarButton(QWidget* page, const QString& caption, int tag, bool toggle);
     void showException(const QString& className, const QString& message) const;
+    void sayDatabaseError(const DatabaseError& e, TfrmDatenModul::ServerState state) const;
 
     TfrmDatenModul& m_dm;
     const ReadoutRegistry& m_readouts;

@@ -11,11 +11,41 @@
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
+#include <typeinfo>
+
+namespace {
+
+// The last line of defence: an error that a handler let through is said instead of ending the program. A
+// database that cannot be reached is said in words the user can act on.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    TfrmDatenModul* dataModule = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const DatabaseError& e) {
+            if (dataModule && dataModule->checkServer() != TfrmDatenModul::ServerState::Connected)
+                QtWindowUi::instance().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
+            else
+                QtWindowUi::instance().showException(e.className(), e.message());
+        } catch (const std::exception& e) {
+            QtWindowUi::instance().showException(QString::fromLatin1(typeid(e).name()),
+                                                 QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VKXMX9"));
 
     // Only one program per settings folder: checked before any database is opened, so a second start never
@@ -27,6 +57,8 @@ int main(int argc, char* argv[]) {
 
     QtWindowUi& ui = QtWindowUi::instance();
     TfrmDatenModul dataModule(&ui);
+    app.dataModule = &dataModule;
+    const auto noDataModule = qScopeGuard([&app] { app.dataModule = nullptr; });
     dataModule.DataModuleCreate();
     // Dates and numbers as the language shown writes them.
     QLocale::setDefault(shownLocale());

@@ -360,17 +360,52 @@ void TFrame_Adressen::abellenEinstellungen1Click() {
         ui().showException(QStringLiteral("GridLayoutError"), error);
 }
 
-void TFrame_Adressen::SMDBNavigator1AppendRecord() {
-    qlonglong key = 0;
-    try {
-        key = AddressTable::nextKey(m_dm.UniConnection1());
-    } catch (const DatabaseError& e) {
-        ui().showException(e.className(), e.message());
-        return;
-    }
+bool TFrame_Adressen::isDuplicateKey(const QSqlError& e) {
+    // MySQL/MariaDB: ER_DUP_ENTRY; SQLite: a primary key or unique constraint.
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("1062") || code == QLatin1String("1555") || code == QLatin1String("2067");
+}
+
+qlonglong TFrame_Adressen::nextFreeKey() const {
+    qlonglong key = AddressTable::nextKey(m_dm.UniConnection1());
     // New rows not yet saved hold keys too.
     for (int r = 0; r < Adressen->rowCount(); ++r)
         key = std::max(key, Adressen->record(r).value(QStringLiteral("ID")).toLongLong() + 1);
+    return key;
+}
+
+bool TFrame_Adressen::renumberNewRows() {
+    const int idColumn = Adressen->record().indexOf(QStringLiteral("ID"));
+    bool renumbered = false;
+    try {
+        for (int r = 0; r < Adressen->rowCount(); ++r) {
+            // Only rows added here have a key that was given, not read.
+            if (!Adressen->isDirty(Adressen->index(r, idColumn)))
+                continue;
+            Adressen->setData(Adressen->index(r, idColumn), nextFreeKey());
+            renumbered = true;
+        }
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    return renumbered;
+}
+
+void TFrame_Adressen::reportError(const DatabaseError& e) {
+    if (m_dm.checkServer() == TfrmDatenModul::ServerState::Connected)
+        ui().showException(e.className(), e.message());
+    else
+        ui().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
+}
+
+void TFrame_Adressen::SMDBNavigator1AppendRecord() {
+    qlonglong key = 0;
+    try {
+        key = nextFreeKey();
+    } catch (const DatabaseError& e) {
+        reportError(e);
+        return;
+    }
     if (PageControl1->currentWidget() != TabSheet2)
         PageControl1->setCurrentWidget(TabSheet2);
     const int row = Adressen->rowCount();
@@ -407,7 +442,10 @@ void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
     try {
         AddressTable::deleteRows(m_dm.UniConnection1(), ids);
     } catch (const DatabaseError& e) {
-        ui().showMessage(AddressTable::deleteFailedMessage(e.className(), e.message()));
+        if (m_dm.checkServer() == TfrmDatenModul::ServerState::Connected)
+            ui().showMessage(AddressTable::deleteFailedMessage(e.className(), e.message()));
+        else
+            ui().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
     }
     Adressen->select();
     Panel1->setEnabled(true);
@@ -430,10 +468,18 @@ void TFrame_Adressen::SMDBNavigator1RefreshData() {
 
 bool TFrame_Adressen::post() {
     m_mapper->submit();
+    // Nothing to write: nothing is read again either (the picker posts on closing, also when the server has
+    // just gone away).
+    if (!Adressen->isDirty())
+        return true;
     // Writing reads the list again; the address that was current stays current.
     const qlonglong current = currentAddressId();
-    if (!Adressen->submitAll()) {
-        ui().showException(QStringLiteral("DatabaseError"), Adressen->lastError().text().trimmed());
+    // Another program on the same server may have taken the key of a new row meanwhile: the new rows get
+    // the next free keys and are written again.
+    for (int attempt = 1; !Adressen->submitAll(); ++attempt) {
+        if (attempt < 5 && isDuplicateKey(Adressen->lastError()) && renumberNewRows())
+            continue;
+        reportError(DatabaseError(Adressen->lastError().text().trimmed()));
         return false;
     }
     if (current != 0)

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class DataGrid;
+class DatabaseError;
+class QSqlError;
 class GridFilterBar;
 class QDataWidgetMapper;
 class QMenu;
@@ -89,6 +91,14 @@ signals:
     void refreshRequested();
 
 private:
+    static bool isDuplicateKey(const QSqlError& e);
+    // The key for a new address: above every key of the table and of the rows added here.
+    qlonglong nextFreeKey() const;
+    // Gives the rows added here new free keys; false when there were none or no key could be read.
+    bool renumberNewRows();
+    // A failed database operation: a server that cannot be reached in words with details, else class and
+    // message.
+    void reportError(const DatabaseError& e);
     void applyDisplayLabels();
     // Declared field types of the address table (display formats of the list).
     void readFieldTypes();

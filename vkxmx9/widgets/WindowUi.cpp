@@ -20,6 +20,15 @@ void QtWindowUi::showMessage(const QString& text) {
     box.exec();
 }
 
+void showProblemBox(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, ProgramVersion::applicationTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
+}
+
 QString WindowUi::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }

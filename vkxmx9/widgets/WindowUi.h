@@ -45,10 +45,14 @@ public:
     }
 };
 
+// A warning box on the active window with the technical text behind its details button (none when empty).
+void showProblemBox(const QString& text, const QString& details);
+
 // Standard message boxes and dialogs on the active window.
 class QtWindowUi : public WindowUi {
 public:
     void showMessage(const QString& text) override;
+    void showProblem(const QString& text, const QString& details) override { showProblemBox(text, details); }
     bool askYesNo(const QString& text) override;
     bool askDelete(const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,

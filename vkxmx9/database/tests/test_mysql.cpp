@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "TemplateStore.h"
 #include "TfrmDatenModul.h"
 
 #include "tests/DatabaseTestSupport.h"
@@ -8,6 +9,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <future>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -177,6 +183,60 @@ TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {
     admin("INSERT INTO TestGases (Name) VALUES ('Neu')");
     admin("INSERT INTO Documents (IncNo) VALUES (3)");
     EXPECT_EQ(admin("SELECT COUNT(*) FROM TestGases WHERE GasSensor12 IS NULL"), "6");
+}
+
+// Two installations put the system templates into a new server database at the same moment: the other one has
+// written a template in its transaction and commits it while this one writes; this one's insert of the same
+// template skips it, without a message; every template is there once.
+TEST_F(MySqlTest, SystemTemplatesPutInPlaceByTwoInstallationsAtOnceAreThereOnce) {
+    TfrmDatenModul dm(&ui);
+    dm.DataModuleCreate();
+    ASSERT_TRUE(dm.DBConnection_ok) << ui.messages.join("\n").toStdString();
+    ui.messages.clear();
+    QTemporaryDir folder;
+    for (const char* name : {"Sorik#ERSTE##3.FRIM", "Sorik#ZWEITE##3.FRIM", "Sorik_CHART#KURVE##2.FCIM"}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vorlage");
+    }
+
+    std::promise<bool> written;
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "other");
+            db.setHostName(host);
+            db.setPort(port);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setDatabaseName(database);
+            QSqlQuery q(db);
+            const bool ok = db.open() && db.transaction() &&
+                            q.exec("INSERT INTO Reports (Type, Text, Info, Report) VALUES "
+                                   "('Sorik', 'ZWEITE', '3', 'Vorlage')");
+            written.set_value(ok);
+            // Committed once this installation is writing its templates (at most half a minute): it read
+            // the table before, without the row written here.
+            for (int i = 0; ok && i < 3000; ++i) {
+                QSqlQuery w(db);
+                if (w.exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                           "AND INFO LIKE 'INSERT INTO Reports%'") &&
+                    w.next() && w.value(0).toInt() > 0)
+                    break;
+                QThread::msleep(10);
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase("other");
+    });
+    const bool otherWrote = written.get_future().get();
+    const int failed = otherWrote ? SystemTemplates::import(dm, folder.path()) : -1;
+    other.join();
+    ASSERT_TRUE(otherWrote);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
+    EXPECT_EQ(admin("SELECT Type, Text, COUNT(*) FROM Reports WHERE Text IN ('ERSTE', 'ZWEITE', 'KURVE') GROUP BY Type, Text "
+                    "ORDER BY Type, Text"),
+              "Sorik|ERSTE|1\nSorik|ZWEITE|1\nSorik_CHART|KURVE|1");
 }
 
 TEST_F(MySqlTest, WrongPasswordOrUnreachableServerLeavesTheModuleUsable) {

@@ -4,6 +4,7 @@
 #include "DatabaseFiles.h"
 #include "ExchangeFiles.h"
 #include "OperationUi.h"
+#include "RecordCopy.h"
 #include "SendMail.h"
 #include "UserColumns.h"
 
@@ -34,7 +35,12 @@ namespace {
 // state.
 class FakeOperationUi : public OperationUi {
 public:
-    void showMessage(const QString& text) override { base.showMessage(text); }
+    void showMessage(const QString& text) override {
+        base.showMessage(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    std::function<void(const QString&)> onMessage;
     bool askYesNo(const QString& text) override { return base.askYesNo(text); }
     void setMainWindowEnabled(bool enabled) override {
         enabledLog << enabled;
@@ -45,7 +51,12 @@ public:
     QStringList& messages = base.messages;
     QStringList& questions = base.questions;
     std::deque<bool>& answers = base.answers;
-    void showProgress(int position, int maximum) override { progress << std::pair{position, maximum}; }
+    void showProgress(int position, int maximum) override {
+        progress << std::pair{position, maximum};
+        if (onProgress)
+            onProgress();
+    }
+    std::function<void()> onProgress;
     void setCancellable(bool on) override { cancellable = on; }
     // The user cancels once the progress has been shown this often (never when negative).
     bool cancelRequested() override {
@@ -220,10 +231,16 @@ TEST_P(WholeDatabaseTest, ExchangeRoundTripGivesNewKeysAndKeepsDocuments) {
     addDocument(4, "Fremd", "x");
 
     const QString file = settings() + "/Kunde Ä.MXE";
+    // The end names the file written, once it has its name.
+    QStringList filesAtMessage;
+    ui.onMessage = [&](const QString&) {
+        filesAtMessage = QDir(settings()).entryList({"*.MXE*", ".*.MXE*"}, QDir::Files | QDir::Hidden);
+    };
     ASSERT_TRUE(exchange->ExportiereMessungen(file, {7, 3, 9}, false))
         << ui.messages.join('\n').toStdString();
-    // The end names the file written.
+    ui.onMessage = nullptr;
     EXPECT_EQ(ui.messages, QStringList{"Datei geschrieben:\n" + file});
+    EXPECT_EQ(filesAtMessage, QStringList{"Kunde Ä.MXE"});
     EXPECT_EQ(sqlite3(file,
                       "SELECT IntIncNo, Name, City, Type, StartDateMeas, Result1, hex(MeasuredData0) FROM "
                       "Data ORDER BY IntIncNo"),
@@ -257,6 +274,38 @@ TEST_P(WholeDatabaseTest, ExchangeRoundTripGivesNewKeysAndKeepsDocuments) {
     ASSERT_TRUE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile));
     EXPECT_EQ(ui.questions, QStringList());
     EXPECT_EQ(rows("SELECT Name FROM Data WHERE IntIncNo > 123 ORDER BY IntIncNo"), "Meier\nAdler\nZander");
+}
+
+// Another installation saves measurements on the same server while this one imports an exchange file: every
+// row gets a key of its own from the server, none is refused.
+TEST_P(WholeDatabaseTest, ImportBesideAnotherInstallationsSaveGetsDistinctKeys) {
+    if (!isMySql())
+        GTEST_SKIP() << "keys given by the server";
+    addMeasurement(1, "Erste");
+    addMeasurement(2, "Zweite");
+    addMeasurement(3, "Dritte");
+    const QString file = settings() + "/drei.MXE";
+    ASSERT_TRUE(exchange->ExportiereMessungen(file, {1, 2, 3}, false)) << ui.messages.join('\n').toStdString();
+    dbtest::FakeUi otherUi;
+    TfrmDatenModul other(&otherUi);
+    other.DataModuleCreate();
+    ASSERT_TRUE(other.DBConnection_ok) << otherUi.messages.join('\n').toStdString();
+    QList<QVariant> otherKeys;
+    ui.onProgress = [&] {
+        SqlRow row = newMeasurementRow(other);
+        row.setValue(u"Name", QStringLiteral("Nebenan %1").arg(otherKeys.size() + 1));
+        otherKeys << row.insert();
+    };
+    ui.messages.clear();
+    ASSERT_TRUE(exchange->ImportiereMessungen(file, ExchangeFiles::ExchangeFile))
+        << ui.messages.join('\n').toStdString();
+    ui.onProgress = nullptr;
+    EXPECT_EQ(ui.messages, QStringList{"Fertig!"});
+    EXPECT_EQ(otherKeys.size(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Data").toInt(), 9);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT IntIncNo) FROM Data").toInt(), 9);
+    EXPECT_EQ(rows("SELECT Name, COUNT(*) FROM Data GROUP BY Name ORDER BY Name"),
+              "Dritte|2\nErste|2\nNebenan 1|1\nNebenan 2|1\nNebenan 3|1\nZweite|2");
 }
 
 TEST_P(WholeDatabaseTest, FailedImportsChangeNothing) {

@@ -16,6 +16,22 @@
         <translation>Error! Could not connect to the following database: </translation>
     </message>
     <message>
+        <source>Der Datenbankserver ist nicht erreichbar, die Verbindung wurde unterbrochen.</source>
+        <translation>The database server cannot be reached; the connection was interrupted.</translation>
+    </message>
+    <message>
+        <source>Bitte das Netzwerk und den Server prüfen und es dann erneut versuchen.</source>
+        <translation>Please check the network and the server, then try again.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zum Datenbankserver ist beim Programmstart fehlgeschlagen.</source>
+        <translation>The connection to the database server failed when the program started.</translation>
+    </message>
+    <message>
+        <source>Bitte die Anmeldedaten, das Netzwerk und den Server prüfen und das Programm neu starten.</source>
+        <translation>Please check the login details, the network and the server, then restart the program.</translation>
+    </message>
+    <message>
         <source>Datenbank existiert nicht: </source>
         <translation>Database does not exist: </translation>
     </message>

@@ -40,6 +40,10 @@ public:
     void showError(const QString& className, const QString& message) override {
         errors << className + QStringLiteral(": ") + message;
     }
+    void showProblem(const QString& text, const QString& details) override {
+        problemDetails << details;
+        showMessage(text);
+    }
     bool askYesNo(const QString& text, Icon) override { return m_dialogue.askYesNo(text); }
     int execDialog(QDialog& dialog) override {
         ++dialogs;
@@ -52,6 +56,7 @@ private:
 public:
     QStringList messages;
     QStringList errors;
+    QStringList problemDetails; // behind the details button of the messages shown with one
     QStringList& questions = m_dialogue.questions;
     std::deque<bool>& answers = m_dialogue.answers;
     int dialogs = 0;

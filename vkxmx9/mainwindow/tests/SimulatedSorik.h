@@ -9,8 +9,20 @@
 
 #include "pty_device.h"
 
+#include <QDir>
+
+#include <functional>
+
 struct SimulatedSorik {
-    explicit SimulatedSorik(legacy_sim::LegacyDevice& device) : pty(device, 115200) {
+    // prepare: runs on the settings folder before the program starts (to point SET.INI at a server).
+    explicit SimulatedSorik(legacy_sim::LegacyDevice& device,
+                            const std::function<void(const QString&)>& prepare = {})
+        : pty(device, 115200) {
+        if (prepare) {
+            const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+            QDir().mkpath(settings);
+            prepare(settings);
+        }
         program = std::make_unique<ProgramUnderTest>(root.path());
         registerFamilyReadouts(program->readouts, &readoutUi);
         // Reply waits that a simulator sharing a loaded machine with the program can keep.

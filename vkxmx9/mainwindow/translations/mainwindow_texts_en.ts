@@ -10,6 +10,13 @@
 </context>
 <context>
     <name>TFrame_all</name>
+    <message numerus="yes">
+        <source>%n der Messungen wurde(n) inzwischen an anderer Stelle gelöscht. Die Liste wird aktualisiert.</source>
+        <translation>
+            <numerusform>%n of the measurements was deleted elsewhere meanwhile. The list is refreshed.</numerusform>
+            <numerusform>%n of the measurements were deleted elsewhere meanwhile. The list is refreshed.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Datenübertragung</source>
         <translation>Data transfer</translation>

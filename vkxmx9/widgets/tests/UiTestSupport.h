@@ -27,6 +27,11 @@ public:
         if (onMessage)
             onMessage(text);
     }
+    // The message goes with the others; what stands behind its details button is kept apart.
+    void showProblem(const QString& text, const QString& details) override {
+        problemDetails << details;
+        showMessage(text);
+    }
     bool askYesNo(const QString& text) override { return m_dialogue.askYesNo(text); }
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
@@ -90,6 +95,7 @@ private:
 
 public:
     QStringList& messages = m_dialogue.messages;
+    QStringList problemDetails;
     QStringList& questions = m_dialogue.questions;
     std::deque<bool>& answers = m_dialogue.answers;
     std::deque<QString> files;
