@@ -112,7 +112,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
-    Grid cells;
+    Collector cells;
     std::vector<std::vector<char>> buffers(size_t(columns), std::vector<char>(MDB_BIND_SIZE + 1));
     std::vector<int> lengths(size_t(columns), 0);
     std::vector<int> types(size_t(columns), 0);

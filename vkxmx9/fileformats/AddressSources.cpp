@@ -4,9 +4,10 @@
 #include "LotusFile.h"
 #include "MarkupScan.h"
 #include "RegularFile.h"
+#include "SourceCells.h"
 #include "SpssFile.h"
-#include "WordFile.h"
 #include "WindowsText.h"
+#include "WordFile.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -18,8 +19,6 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <freexl.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
@@ -27,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 namespace AddressSources {
@@ -38,45 +36,7 @@ QString text(const char* source) {
     return QCoreApplication::translate("AddressImport", source);
 }
 
-using Records = QList<QStringList>;
-
-// Collects records with the cell limit; a cell beyond the columns a specification can name is dropped. A row
-// holds cells up to its last value: the empty cells before a value are made and counted, those after it not.
-class Collector {
-public:
-    // False, with nothing made, when the value and the empty cells before it in its row would pass the limit.
-    bool set(int row, int column, const QString& value) {
-        if (column < 0 || column >= MaxColumns || value.isEmpty())
-            return true;
-        QStringList& r = m_rows[row];
-        const qint64 made = std::max<qint64>(0, column + 1 - r.size());
-        if (!fits(made)) {
-            if (r.isEmpty())
-                m_rows.remove(row);
-            return false;
-        }
-        m_cells += made;
-        if (r.size() <= column)
-            r.resize(column + 1);
-        r[column] = value;
-        return true;
-    }
-    // Whether that many more cells stay within the limit.
-    bool fits(qint64 cells) const { return m_cells + cells <= MaxCells; }
-    // The rows in order; rows without any value are left out, as empty lines of a text file are.
-    Records records() const {
-        QList<int> keys = m_rows.keys();
-        std::sort(keys.begin(), keys.end());
-        Records out;
-        for (int k : keys)
-            out << m_rows.value(k);
-        return out;
-    }
-
-private:
-    QHash<int, QStringList> m_rows;
-    qint64 m_cells = 0;
-};
+using namespace SourceCells;
 
 // An attribute's value by its local name (without a namespace prefix); empty when absent.
 QStringView attr(const QXmlStreamAttributes& attributes, const char* name) {
@@ -86,20 +46,11 @@ QStringView attr(const QXmlStreamAttributes& attributes, const char* name) {
     return {};
 }
 
-QString germanNumber(double v) {
-    return QString::number(v, 'g', 15).replace(u'.', u',');
-}
-
-QString booleanText(bool v) {
-    return v ? QStringLiteral("Wahr (True)") : QStringLiteral("Falsch (False)");
-}
-
 // A spreadsheet's day number (days since 1899-12-30, the fraction the time of day) as the import reads it.
 QString serialDate(double serial) {
     const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
     const int seconds = int(std::lround((serial - std::floor(serial)) * 86400.0)) % 86400;
-    const QString d = day.toString(QStringLiteral("dd.MM.yyyy"));
-    return seconds == 0 ? d : d + u' ' + QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    return dateText(day, QTime(0, 0).addSecs(seconds));
 }
 
 // "YYYY-MM-DD" (and an optional "THH:MM:SS" or " HH:MM:SS") in the import's German form.
@@ -107,131 +58,7 @@ QString isoDate(const QString& iso) {
     const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
     if (!d.isValid())
         return iso;
-    const QString day = d.toString(QStringLiteral("dd.MM.yyyy"));
-    const QTime t = QTime::fromString(iso.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    return t.isValid() && t != QTime(0, 0) ? day + u' ' + t.toString(QStringLiteral("HH:mm:ss")) : day;
-}
-
-bool failed(QString* error, const QString& why) {
-    if (error)
-        *error = why;
-    return false;
-}
-
-QString tooManyCells(const QString& fileName) {
-    return text("%1 hat mehr als %2 Zellen.").arg(fileName).arg(MaxCells);
-}
-
-QString tooDeep(const QString& fileName) {
-    return text("%1 ist zu tief verschachtelt: mehr als %2 Ebenen.").arg(fileName).arg(MaxDepth);
-}
-
-QString damaged(const QString& fileName, const QString& why) {
-    return text("%1 ist beschädigt: %2").arg(fileName, why);
-}
-
-// The markup's measures against the limits; the refusal when one is passed.
-std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName, int maxAttributes) {
-    if (c.depth > MaxDepth)
-        return tooDeep(fileName);
-    if (c.mostAttributes > maxAttributes)
-        return text("%1 hat ein Element mit mehr als %2 Attributen.").arg(fileName).arg(maxAttributes);
-    if (c.namespaces > MaxNamespaces)
-        return text("%1 deklariert mehr als %2 Namensräume.").arg(fileName).arg(MaxNamespaces);
-    return std::nullopt;
-}
-
-// An XML document or part as text for the XML reader, refused before it is parsed when its encoding is unknown
-// or its markup passes the limits.
-std::optional<QString> checkedXml(const QByteArray& bytes, const QString& fileName, QString* error) {
-    std::optional<QString> document = MarkupScan::xmlText(bytes);
-    if (!document) {
-        failed(error, damaged(fileName, text("Der Text passt nicht zu seiner Zeichenkodierung.")));
-        return std::nullopt;
-    }
-    if (const auto refusal =
-            markupRefusal(MarkupScan::count(*document, MarkupScan::Syntax::Xml), fileName, MaxAttributes)) {
-        failed(error, *refusal);
-        return std::nullopt;
-    }
-    return document;
-}
-
-// The text of the element just started and of all elements in it, read without recursion; the reader stands
-// on the element's end afterwards.
-QString elementText(QXmlStreamReader& x) {
-    QString out;
-    for (int depth = 1; depth > 0 && !x.atEnd();) {
-        switch (x.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            out += x.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return out;
-}
-
-// The parts of a zip archive that are wanted, each unpacked up to the limit of all parts together: a part
-// that says it is smaller than it unpacks to is stopped at the limit as well.
-std::optional<QHash<QString, QByteArray>> unzip(const QByteArray& bytes, const QString& fileName,
-                                                const std::function<bool(const QString&)>& wanted,
-                                                QString* error) {
-    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_memory(a.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK) {
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
-        return std::nullopt;
-    }
-    QHash<QString, QByteArray> parts;
-    qint64 total = 0;
-    archive_entry* entry = nullptr;
-    int entries = 0;
-    for (;;) {
-        const int r = archive_read_next_header(a.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r != ARCHIVE_OK || ++entries > 10000) {
-            failed(error, text("%1 ist beschädigt: %2")
-                              .arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
-            return std::nullopt;
-        }
-        const QString name =
-            QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
-                                                                 : archive_entry_pathname(entry));
-        if (!wanted(name))
-            continue;
-        QByteArray data;
-        char chunk[1 << 16];
-        for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), chunk, sizeof chunk);
-            if (n < 0) {
-                failed(error, text("%1 ist beschädigt: %2")
-                                  .arg(fileName, QString::fromLocal8Bit(archive_error_string(a.get()))));
-                return std::nullopt;
-            }
-            if (n == 0)
-                break;
-            total += n;
-            if (total > MaxUnpackedBytes) {
-                failed(error, text("%1 ist zu groß: entpackt mehr als %2 MB.")
-                                  .arg(fileName)
-                                  .arg(MaxUnpackedBytes >> 20));
-                return std::nullopt;
-            }
-            data.append(chunk, n);
-        }
-        parts.insert(name, data);
-    }
-    return parts;
+    return dateText(d, QTime::fromString(iso.mid(11, 8), QStringLiteral("HH:mm:ss")));
 }
 
 // Column number of a cell reference such as "AB12" (0-based); -1 when it has none.
@@ -257,7 +84,7 @@ int rowOf(QStringView reference) {
 
 std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName, QString* error) {
     // The parts of the first sheet: the workbook names it, its relations give its part.
-    const auto parts = unzip(
+    const auto parts = zipParts(
         bytes, fileName,
         [](const QString& n) {
             return n == u"xl/workbook.xml" || n == u"xl/_rels/workbook.xml.rels" ||
@@ -290,7 +117,7 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
             sheetPart = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
         }
     if (!parts->contains(sheetPart)) {
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+        failed(error, notThisKind(fileName));
         return std::nullopt;
     }
     // Shared strings: the texts of all runs of an entry.
@@ -391,12 +218,12 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
 }
 
 std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const auto parts = unzip(
+    const auto parts = zipParts(
         bytes, fileName, [](const QString& n) { return n == u"content.xml"; }, error);
     if (!parts)
         return std::nullopt;
     if (!parts->contains(QStringLiteral("content.xml"))) {
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+        failed(error, notThisKind(fileName));
         return std::nullopt;
     }
     const std::optional<QString> document =
@@ -494,7 +321,7 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
     if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+        failed(error, notThisKind(fileName));
         return std::nullopt;
     }
     std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
@@ -502,7 +329,7 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
     unsigned short columnCount = 0;
     if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK) {
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+        failed(error, notThisKind(fileName));
         return std::nullopt;
     }
     if (qint64(rowCount) * columnCount > MaxCells) {
@@ -537,7 +364,7 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
             default:
                 break;
             }
-            rows.set(int(r), c, value);
+            rows.set(r, c, value);
         }
     return rows.records();
 }
@@ -545,7 +372,7 @@ std::optional<Records> readXls(const QString& fileName, QString* error) {
 std::optional<Records> readDbf(const QString& fileName, qint64 fileSize, QString* error) {
     DBFHandle h = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
     if (!h) {
-        failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+        failed(error, notThisKind(fileName));
         return std::nullopt;
     }
     std::unique_ptr<DBFInfo, decltype(&DBFClose)> closer(h, DBFClose);
@@ -712,7 +539,7 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
     std::unique_ptr<xmlParserCtxt, decltype(&htmlFreeParserCtxt)> context(
         htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size())), htmlFreeParserCtxt);
     if (!context) {
-        failed(error, text("%1 enthält keine Tabelle.").arg(fileName));
+        failed(error, noTable(fileName, {}));
         return std::nullopt;
     }
     HtmlTable table(context.get());
@@ -737,7 +564,7 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
         return std::nullopt;
     }
     if (!table.found()) {
-        failed(error, text("%1 enthält keine Tabelle.").arg(fileName));
+        failed(error, noTable(fileName, {}));
         return std::nullopt;
     }
     return table.records();
@@ -753,11 +580,10 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
     QXmlStreamReader x(*document);
     QStringList names;
     QHash<QString, qsizetype> columns;
-    Records rows;
-    qint64 cells = 0;
+    Collector rows;
+    qint64 records = 0;
     bool tooMany = false;
     int depth = 0;
-    QStringList record;
     const auto put = [&](const QString& name, const QString& value) {
         qsizetype i = columns.value(name, -1);
         if (i < 0 && names.size() < MaxColumns) {
@@ -765,24 +591,15 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
             names << name;
             columns.insert(name, i);
         }
-        if (i < 0 || value.isEmpty())
-            return;
-        const qint64 made = std::max<qint64>(0, i + 1 - record.size());
-        if (cells + made > MaxCells) {
+        if (i >= 0 && !rows.set(records, i, value))
             tooMany = true;
-            return;
-        }
-        cells += made;
-        if (record.size() <= i)
-            record.resize(i + 1);
-        record[i] = value;
     };
     while (!x.atEnd() && !tooMany) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 2) {
-                record.clear();
+                ++records;
                 for (const QXmlStreamAttribute& a : x.attributes())
                     put(a.name().toString(), a.value().toString());
             } else if (depth == 3) {
@@ -791,8 +608,6 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
                 --depth;
             }
         } else if (t == QXmlStreamReader::EndElement) {
-            if (depth == 2 && !record.isEmpty())
-                rows << record;
             --depth;
         }
     }
@@ -804,8 +619,7 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
         failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
-    rows.prepend(names);
-    return rows;
+    return Records{names} + rows.records();
 }
 
 } // namespace
@@ -889,7 +703,7 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error, 
     case Kind::Text:
         break;
     }
-    failed(error, text("%1 ist keine Tabelle dieses Formats.").arg(fileName));
+    failed(error, notThisKind(fileName));
     return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ using librevenge::RVNGString;
 // a date's parts); its shown text comes as paragraphs of text inside the cell.
 class CellCollector final : public librevenge::RVNGSpreadsheetInterface {
 public:
-    Grid cells;
+    Collector cells;
     bool tooMany = false;
 
     void openSheet(const RVNGPropertyList&) override {
@@ -33,7 +33,7 @@ public:
             return;
         m_row = p["librevenge:row"] ? p["librevenge:row"]->getInt() : m_row + 1;
         m_column = 0;
-        // Repeated empty rows only move the position on; they are counted all the same.
+        // Repeated empty rows only move the position on.
         const int repeat = p["table:number-rows-repeated"] ? p["table:number-rows-repeated"]->getInt() : 1;
         m_rowRepeat = std::max(1, repeat);
     }
@@ -56,13 +56,6 @@ public:
         m_repeat = p["table:number-columns-repeated"]
                        ? std::max(1, p["table:number-columns-repeated"]->getInt())
                        : 1;
-        // A cell spanning columns or rows is counted once for every cell it covers.
-        const qint64 spanned = qint64(p["table:number-columns-spanned"]
-                                          ? std::max(1, p["table:number-columns-spanned"]->getInt())
-                                          : 1) *
-                               (p["table:number-rows-spanned"] ? std::max(1, p["table:number-rows-spanned"]->getInt())
-                                                               : 1);
-        tooMany = tooMany || !cells.count(spanned - 1);
         const QString type = p["librevenge:value-type"]
                                  ? QString::fromUtf8(p["librevenge:value-type"]->getStr().cstr())
                                  : QString();
@@ -89,11 +82,13 @@ public:
             return;
         m_inCell = false;
         const QString value = m_value.isEmpty() ? m_text.trimmed() : m_value;
-        // A repeated cell holds its value once per column it spans; an empty run is counted only.
-        for (int k = 0; k < (value.isEmpty() ? 1 : m_repeat) && !tooMany; ++k)
-            tooMany = !cells.set(m_row, qint64(m_column) + k, value);
-        if (value.isEmpty() && m_repeat > 1)
-            tooMany = tooMany || !cells.count(qint64(m_repeat) - 1);
+        // A repeated cell holds its value once per column it spans; an empty run only moves the position on
+        // (its cells are made, and counted, when a value follows in the row).
+        // Repetitions beyond the columns a specification can name are dropped without being walked through.
+        const qint64 times =
+            value.isEmpty() ? 1 : std::min<qint64>(m_repeat, qint64(AddressSources::MaxColumns) - m_column);
+        for (qint64 k = 0; k < times && !tooMany; ++k)
+            tooMany = !cells.set(m_row, m_column + k, value);
         m_column += m_repeat;
     }
     void openParagraph(const RVNGPropertyList&) override {

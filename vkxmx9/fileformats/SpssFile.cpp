@@ -54,7 +54,7 @@ readstat_error_t updateMemory(long, readstat_progress_handler, void*, void*) {
 struct Reading {
     QStringList names;
     QList<QString> formats; // by variable index
-    Grid cells;
+    Collector cells;
     bool tooMany = false;
 };
 

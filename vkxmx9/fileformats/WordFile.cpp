@@ -25,23 +25,19 @@ QStringView valueOf(const QXmlStreamAttributes& attributes) {
     return {};
 }
 
-std::optional<QByteArray> documentXml(const QByteArray& bytes, const QString& fileName, QString* error) {
-    ZipParts::PartError why = ZipParts::PartError::None;
-    QString detail;
-    std::optional<QByteArray> xml =
-        ZipParts::part(bytes, DocumentPart, AddressSources::MaxUnpackedBytes, &why, &detail);
-    if (!xml)
-        failed(error, why == ZipParts::PartError::TooLarge ? tooLarge(fileName)
-                      : why == ZipParts::PartError::Damaged ? damaged(fileName, detail)
-                                                            : notThisKind(fileName));
-    return xml;
+// The document part as text for the XML reader, measured before it is parsed.
+std::optional<QString> documentXml(const QByteArray& bytes, const QString& fileName, QString* error) {
+    const std::optional<QByteArray> part = zipPart(bytes, fileName, DocumentPart, error);
+    if (!part)
+        return std::nullopt;
+    return checkedXml(*part, fileName, error);
 }
 
 // Walks the body's tables: table(n) at the start of the n-th table of the body (1-based); cell(row, column,
-// span, text) for each of its cells. Tables nested in a cell give their text to that cell. False when the
-// XML is damaged (*error says where).
-bool walk(const QByteArray& xml, const QString& fileName, const std::function<bool(int)>& table,
-          const std::function<bool(qint64, int, int, const QString&)>& cell, QString* error) {
+// text) for each of its cells (a cell spanning columns moves the next one on by its span). Tables nested in a
+// cell give their text to that cell. False when the XML is damaged (*error says where).
+bool walk(const QString& xml, const QString& fileName, const std::function<bool(int)>& table,
+          const std::function<bool(qint64, int, const QString&)>& cell, QString* error) {
     QXmlStreamReader x(xml);
     int tables = 0;
     int depth = 0; // tables open
@@ -78,7 +74,7 @@ bool walk(const QByteArray& xml, const QString& fileName, const std::function<bo
             } else if (inCell && n == u"p" && !text.isEmpty()) {
                 text += u'\n';
             } else if (inCell && n == u"t") {
-                text += x.readElementText();
+                text += elementText(x);
             } else if (inCell && n == u"tab") {
                 text += u'\t';
             } else if (inCell && (n == u"br" || n == u"cr")) {
@@ -90,9 +86,9 @@ bool walk(const QByteArray& xml, const QString& fileName, const std::function<bo
                 --depth;
             } else if (depth == 1 && n == u"tc") {
                 inCell = false;
-                if (!cell(row, column, span, merged ? QString() : text.trimmed()))
+                if (!cell(row, column, merged ? QString() : text.trimmed()))
                     return true;
-                column += span;
+                column = std::min(column + span, AddressSources::MaxColumns);
             }
         }
     }
@@ -106,7 +102,7 @@ bool walk(const QByteArray& xml, const QString& fileName, const std::function<bo
 namespace WordFile {
 
 std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const std::optional<QByteArray> xml = documentXml(bytes, fileName, error);
+    const std::optional<QString> xml = documentXml(bytes, fileName, error);
     if (!xml)
         return std::nullopt;
     // A document of thousands of empty tables offers the first ones only.
@@ -120,14 +116,14 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
                 names << QString::number(n);
                 return true;
             },
-            [](qint64, int, int, const QString&) { return true; }, error))
+            [](qint64, int, const QString&) { return true; }, error))
         return std::nullopt;
     return names;
 }
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
                                        QString* error) {
-    const std::optional<QByteArray> xml = documentXml(bytes, fileName, error);
+    const std::optional<QString> xml = documentXml(bytes, fileName, error);
     if (!xml)
         return std::nullopt;
     bool ok = false;
@@ -136,7 +132,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, noTable(fileName, table));
         return std::nullopt;
     }
-    Grid cells;
+    Collector cells;
     int current = 0;
     bool found = false;
     bool tooMany = false;
@@ -147,11 +143,11 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
                 found = found || n == wanted;
                 return n <= wanted; // the tables after the one wanted are not read
             },
-            [&](qint64 row, int column, int span, const QString& text) {
+            [&](qint64 row, int column, const QString& text) {
                 if (current != wanted)
                     return true;
-                // A cell spanning columns counts once per column it covers.
-                tooMany = !cells.set(row, column, text) || !cells.count(span - 1);
+                // The columns a cell spans before the next value are made and counted as empty cells.
+                tooMany = !cells.set(row, column, text);
                 return !tooMany;
             },
             error))

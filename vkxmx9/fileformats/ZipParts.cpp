@@ -63,31 +63,39 @@ bool MemoryZip::finish() {
     return true;
 }
 
-std::optional<QByteArray> part(const QByteArray& zip, const QString& name, qint64 maxBytes, PartError* why,
-                               QString* detail, int maxEntries) {
-    const auto fail = [&](PartError e, archive* a) -> std::optional<QByteArray> {
+namespace {
+
+// Reads the parts wanted into *out, at most `most` of them (-1: all), up to maxBytes all together.
+bool read(const QByteArray& zip, const std::function<bool(const QString&)>& wanted, qint64 maxBytes, int most,
+          QHash<QString, QByteArray>* out, PartError* why, QString* detail, int maxEntries, Index index) {
+    const auto fail = [&](PartError e, archive* a) {
         if (why)
             *why = e;
         if (detail && a && archive_error_string(a))
             *detail = QString::fromLocal8Bit(archive_error_string(a));
-        return std::nullopt;
+        return false;
     };
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
-    // The archive is read by its central directory, so that a file cut short is found damaged even where the
-    // part wanted comes before the cut.
-    archive_read_support_format_zip_seekable(a.get());
+    if (index == Index::CentralDirectory)
+        archive_read_support_format_zip_seekable(a.get());
+    else
+        archive_read_support_format_zip(a.get());
     if (archive_read_open_memory(a.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
         return fail(PartError::NotZip, nullptr);
+    qint64 total = 0;
     archive_entry* entry = nullptr;
-    for (int entries = 0;; ++entries) {
+    for (int entries = 0; most < 0 || out->size() < most; ++entries) {
         const int r = archive_read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF)
-            return fail(entries == 0 ? PartError::NotZip : PartError::Missing, nullptr);
+            return entries > 0 || fail(PartError::NotZip, nullptr);
         if (r != ARCHIVE_OK || entries >= maxEntries)
-            return fail(entries == 0 ? PartError::NotZip : PartError::Damaged, a.get());
+            return fail(entries == 0 && index == Index::CentralDirectory ? PartError::NotZip
+                                                                         : PartError::Damaged,
+                        a.get());
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const char* plain = archive_entry_pathname(entry);
-        if (QString::fromUtf8(utf8 ? utf8 : plain ? plain : "") != name)
+        const QString name = QString::fromUtf8(utf8 ? utf8 : plain ? plain : "");
+        if (!wanted(name))
             continue;
         QByteArray data;
         char chunk[1 << 16];
@@ -97,14 +105,45 @@ std::optional<QByteArray> part(const QByteArray& zip, const QString& name, qint6
                 return fail(PartError::Damaged, a.get());
             if (n == 0)
                 break;
-            if (data.size() + n > maxBytes)
+            total += n;
+            if (total > maxBytes)
                 return fail(PartError::TooLarge, nullptr);
             data.append(chunk, n);
         }
-        if (why)
-            *why = PartError::None;
-        return data;
+        out->insert(name, data);
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> part(const QByteArray& zip, const QString& name, qint64 maxBytes, PartError* why,
+                               QString* detail, int maxEntries, Index index) {
+    QHash<QString, QByteArray> found;
+    if (!read(
+            zip, [&](const QString& n) { return n == name; }, maxBytes, 1, &found, why, detail, maxEntries,
+            index))
+        return std::nullopt;
+    if (found.isEmpty()) {
+        if (why)
+            *why = PartError::Missing;
+        return std::nullopt;
+    }
+    if (why)
+        *why = PartError::None;
+    return found.value(name);
+}
+
+std::optional<QHash<QString, QByteArray>> parts(const QByteArray& zip,
+                                                const std::function<bool(const QString&)>& wanted,
+                                                qint64 maxBytes, PartError* why, QString* detail,
+                                                int maxEntries, Index index) {
+    QHash<QString, QByteArray> found;
+    if (!read(zip, wanted, maxBytes, -1, &found, why, detail, maxEntries, index))
+        return std::nullopt;
+    if (why)
+        *why = PartError::None;
+    return found;
 }
 
 } // namespace ZipParts

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// Zip archives in memory, as the zipped office formats (OpenDocument, Word) are: written with zlib, and one
-// part read back with libarchive within a limit on what it unpacks to.
+// Zip archives in memory, as the zipped office formats (OpenDocument, Office Open XML) are: written with
+// zlib, and the parts wanted read back with libarchive within a limit on what they unpack to.
 namespace ZipParts {
 
 // A zip archive written in memory: entries stored or deflated, without extra fields (an OpenDocument file's
@@ -32,10 +34,25 @@ private:
 
 enum class PartError { None, NotZip, Missing, TooLarge, Damaged };
 
+// How the entries are found: by the central directory at the archive's end only (a file cut short is damaged
+// even where the part wanted comes before the cut; an archive whose first entry cannot be read is no zip), or
+// by the local headers from the start where no central directory is found (an archive that starts with one is
+// a zip, damaged where an entry cannot be read).
+enum class Index { CentralDirectory, OrLocalHeaders };
+
 // The bytes of the part of that name, unpacked up to maxBytes (a part that says it is smaller than it unpacks
 // to is stopped there as well); empty with *why and *detail (the library's message) otherwise. At most
 // maxEntries entries are looked at.
 std::optional<QByteArray> part(const QByteArray& zip, const QString& name, qint64 maxBytes, PartError* why,
-                               QString* detail = nullptr, int maxEntries = 10000);
+                               QString* detail = nullptr, int maxEntries = 10000,
+                               Index index = Index::CentralDirectory);
+
+// The parts whose names are wanted, unpacked up to maxBytes all together; the ones missing are not in the
+// answer. Empty with *why and *detail as part() says.
+std::optional<QHash<QString, QByteArray>> parts(const QByteArray& zip,
+                                                const std::function<bool(const QString&)>& wanted,
+                                                qint64 maxBytes, PartError* why, QString* detail = nullptr,
+                                                int maxEntries = 10000,
+                                                Index index = Index::CentralDirectory);
 
 } // namespace ZipParts

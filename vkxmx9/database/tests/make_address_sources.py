@@ -4,10 +4,11 @@ descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb), so that th
 files it did not write itself.
 
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
-in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK).
+in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK), docx_deep
+(a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
-                               ods_deep|ods_padded|xlsx_padded FILE
+                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded FILE
 """
 import datetime
 import json
@@ -413,6 +414,27 @@ def docx_bomb(name):
                 body.write(block)
 
 
+DOCX_HEAD = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+             '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:tbl>')
+DOCX_TAIL = '</w:tbl><w:p/></w:body></w:document>'
+
+
+def hand_docx(name, rows):
+    hand_zip(name, [("[Content_Types].xml", "<Types/>"), ("word/document.xml", DOCX_HEAD + rows + DOCX_TAIL)])
+
+
+def docx_deep(name):
+    depth = 200000
+    hand_docx(name, '<w:tr><w:tc><w:p>' + '<w:r>' * depth + '<w:t>x</w:t>' + '</w:r>' * depth +
+              '</w:p></w:tc></w:tr>')
+
+
+def docx_padded(name):
+    row = ('<w:tr><w:tc><w:tcPr><w:gridSpan w:val="999"/></w:tcPr><w:p/></w:tc>'
+           '<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>')
+    hand_docx(name, row * 10000)
+
+
 def sav_huge(name):
     # The SPSS file of the addresses whose header claims 2^31 - 1 cases (the case count is the 32-bit word
     # at offset 80 of the file header).
@@ -432,4 +454,4 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
- "ods_padded": ods_padded, "xlsx_padded": xlsx_padded}[sys.argv[1]](sys.argv[2])
+ "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded}[sys.argv[1]](sys.argv[2])

@@ -492,13 +492,15 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         const char* suffix;
         QString refusal;    // empty: read, but nothing in it
     } cases[] = {
-        {"xml_deep",
-         "<r><a><f>" + repeated("<x>", 100000) + "t" + repeated("</x>", 100000) + "</f></a></r>", "xml", tooDeep},
+        {"xml_deep", "<r><a><f>" + repeated("<x>", 100000) + "t" + repeated("</x>", 100000) + "</f></a></r>",
+         "xml", tooDeep},
         {"ods_deep", {}, "ods", tooDeep},
         {"ods_padded", {}, "ods", tooMany},
         {"xlsx_padded", {}, "xlsx", tooMany},
-        {"xml_padded",
-         "<r><a" + firstRecordOf200 + "/>" + repeated("<a f199=\"x\"/>", 30000) + "</r>", "xml", tooMany},
+        {"docx_deep", {}, "docx", tooDeep},
+        {"docx_padded", {}, "docx", tooMany},
+        {"xml_padded", "<r><a" + firstRecordOf200 + "/>" + repeated("<a f199=\"x\"/>", 30000) + "</r>", "xml",
+         tooMany},
         {"xml_attributes", "<r><a" + manyAttributes + "/></r>", "xml",
          "hat ein Element mit mehr als 256 Attributen."},
         {"html_cells", "<table><tr>" + repeated("<td>x", 4500000), "html", tooMany},
