@@ -342,6 +342,10 @@
         <source>Unbekanntes Gerät.</source>
         <translation>Unknown device.</translation>
     </message>
+    <message>
+        <source>Ergebnis %1</source>
+        <translation>Result %1</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
