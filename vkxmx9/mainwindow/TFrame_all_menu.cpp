@@ -200,6 +200,9 @@ void TFrame_all::loggerEntryClick(const QString& entry) {
         if (call.openedWindow) {
             m_readoutWindow = call.openedWindow;
             connect(call.openedWindow, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+            // What the window stores shows in the list at once.
+            if (auto* stored = qobject_cast<TReadoutWindow*>(call.openedWindow))
+                connect(stored, &TReadoutWindow::measurementsSaved, this, &TFrame_all::readoutClosed);
         }
         return;
     }
