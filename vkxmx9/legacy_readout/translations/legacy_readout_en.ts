@@ -633,6 +633,10 @@ Save them with a chosen address or with “Create missing measuring station numb
         <source>Bewertung</source>
         <translation>Assessment</translation>
     </message>
+    <message>
+        <source>Das Gerät enthält keine Messungen.</source>
+        <translation>The device holds no measurements.</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Settings</name>
