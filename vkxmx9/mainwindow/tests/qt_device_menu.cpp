@@ -382,12 +382,13 @@ private slots:
             });
             TFrame_all* frame = sim.frame(family);
             // Wrong answers are refused before anything is written.
-            for (const char* wrong : {"123", "12a4", "12345", "----", " 123"}) {
+            for (const char* wrong : {"123", "12", "12a4", "12345", "----", " 123"}) {
                 sim.messages().clear();
                 sim.program->ui.texts = {QLatin1String(wrong)};
                 Simulated::choose(frame, entry);
                 QCOMPARE(sim.messages(),
-                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.\n"
+                                                         "Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.")});
                 QCOMPARE(sim.eeprom(255, 3430), std::uint8_t('1'));
             }
             QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("1234"));
@@ -420,7 +421,8 @@ private slots:
                      QStringLiteral("PIN Code ändern|0000 - 9999 (----=PIN OFF)"));
             if (subType == 40) {
                 QCOMPARE(sim.messages(),
-                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.\n"
+                                                         "Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.")});
                 QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(1));
             } else {
                 QCOMPARE(sim.messages(), QStringList());
