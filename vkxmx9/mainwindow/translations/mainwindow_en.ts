@@ -354,6 +354,10 @@
         <source>Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.</source>
         <translation>The PIN has exactly four digits, e.g. 0012 instead of 12.</translation>
     </message>
+    <message>
+        <source>Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke liegt in %1.</source>
+        <translation>No program to show KML files was found. The track is in %1.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
