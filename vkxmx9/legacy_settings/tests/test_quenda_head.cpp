@@ -161,7 +161,7 @@ TEST(QuendaHeadWindow, WritesReadsAndKeepsTheTemplate) {
     w.BitBtn1->click();
     ASSERT_EQ(sim.ui.messages.size(), 1);
     EXPECT_TRUE(sim.ui.messages[0].startsWith("IR-Kommunikationsfehler!"));
-    EXPECT_EQ(w.Zeile[0]->text().trimmed(), QStringLiteral("Stadtwerke"));
+    EXPECT_EQ(w.Zeile[0]->text(), QStringLiteral("Stadtwerke Nord"));
     EXPECT_TRUE(w.BitBtn1->isEnabled());
     sim.silenceAfter(1, 10);
     w.Button1->click();
