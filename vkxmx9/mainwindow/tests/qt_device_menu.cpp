@@ -453,6 +453,32 @@ private slots:
         QVERIFY(frmKLV_ZimbaAuslesen.isNull());
     }
 
+    // While the read-out window is open (behind the main window) it holds the port: the head data says so and
+    // brings the window forward instead of failing on the port; once it is closed the head data opens.
+    void headDataWhileTheReadoutWindowHoldsThePort() {
+        Simulated sim(Family::KLV, QStringLiteral("KLV"));
+        QStringList dialogs;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            dialogs << QLatin1String(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        TFrame_all* frame = sim.frame(G::dtKLV);
+        frame->SpeedButton2->click();
+        QPointer<QWidget> readout = frame->readoutWindow();
+        QVERIFY(readout);
+        sim.messages().clear();
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList());
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Die Schnittstelle wird vom geöffneten Auslesefenster "
+                                                            "benutzt. Bitte schließen Sie zuerst das "
+                                                            "Auslesefenster.")});
+        QVERIFY(readout->isVisible());
+        readout->close();
+        QTRY_VERIFY(readout.isNull());
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
+    }
+
     // The Tollex settings windows open from their entries by the device's generation, on the open port of the
     // checked device's read-out window.
     void tollexSettingsWindows() {
