@@ -55,6 +55,7 @@
 #include "klv_memories.h"
 #include "qv2_logger.h"
 #include "qv_loggers.h"
+#include "stack_memories.h"
 #include "tollex_settings.h"
 #include "vortan_setup.h"
 
@@ -71,6 +72,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QChart>
 #include <QXYSeries>
 #include <QTimer>
 #include <QToolButton>
@@ -638,8 +640,11 @@ private slots:
              [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::zimbaDevice(1)); },
              {german ? "Konzentration=0,62 Lbs/MMCF" : "Konzentration=0.62 Lbs/MMCF"}},
             {Family::Quenda1, "QUENDA", G::dtQUENDA, {}, {}},
-            {Family::Quenda2, "QUENDA", G::dtQUENDA, {}, {german ? "Ergebnis 1=77,00" : "Result 1=77.00"}},
-            {Family::Mirva1, "MIRVA", G::dtMIRVA_ETHAN_TEST, {},
+            {Family::Quenda2, "QUENDA", G::dtQUENDA,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, Family::Quenda2); },
+             {german ? "Ergebnis 1=77,00" : "Result 1=77.00"}},
+            {Family::Mirva1, "MIRVA", G::dtMIRVA_ETHAN_TEST,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadMirvaDevice(d, Family::Mirva1); },
              {german ? "Ergebnis 1=1,00" : "Result 1=1.00", german ? "Ergebnis 8=8,00" : "Result 8=8.00"}},
             {Family::Pelkin, "PELKIN", G::dtPELKIN, {}, {}},
         };
