@@ -77,7 +77,7 @@ QString lineOf(const Messzeit& m) {
 }
 
 QString nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return DisplayText::dateTime(QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -87,6 +87,8 @@ QString nowText() {
 Tfrm_QV2_Messzeiten::Tfrm_QV2_Messzeiten(ReadoutUi& ui, QWidget* parent) : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("Tfrm_QV2_Messzeiten"));
     setWindowTitle(tr("QV2 Messzeiten"));
+    // The title bar shows the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
     StartDatum = masked(dateMask(), this);
     StartZeit = masked(kTimeMask, this);
     StopDatum = masked(dateMask(), this);
