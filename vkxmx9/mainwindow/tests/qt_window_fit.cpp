@@ -619,7 +619,8 @@ private slots:
 
     // The older families as a user meets them: each read out through the frame's button and every row saved
     // with one address; the read-out window, each stored measurement's details page and the chart of one
-    // without samples; the QV2 programming window after its read. Besides what every window is checked for,
+    // without samples; the head data, the KLV menu, the Pelkin's information text and the QV2 programming
+    // window after their reads. Besides what every window is checked for,
     // each fails on a date with a two-digit year, a raw or cut title, a stored result the details leave out
     // (results without a name show under their number) and a chart of no samples that does not say why.
     void olderFamilies_data() { languages(); }
@@ -738,6 +739,52 @@ private slots:
             }
             f.inspector.seen.clear();
             EXPECT_FITS(f, QStringList());
+        }
+        // The device-menu windows of these families after their reads: dates and titles as above.
+        const auto datesAndTitle = [](FamilyOnScreen& f) {
+            return [&f](QWidget& w) {
+                const QString name = QLatin1String(w.metaObject()->className());
+                for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
+                    f.inspector.problems << name + QStringLiteral(": ") + problem;
+            };
+        };
+        {
+            FamilyOnScreen f(Family::KLV, "KLV", G::dtKLV);
+            const auto check = datesAndTitle(f);
+            f.inspector.fillWith<Tfrm_Kopfdaten>([check](Tfrm_Kopfdaten& w) {
+                w.Button1->click();
+                check(w);
+            });
+            f.inspector.fillWith<TfrmKLVMenu>([check](TfrmKLVMenu& w) {
+                w.Button1->click();
+                check(w);
+            });
+            f.choose({"N11", "KLVMenpunktefreigebensperren1"});
+            EXPECT_FITS(f, (QStringList{"Tfrm_Kopfdaten", "TfrmKLVMenu"}));
+        }
+        for (const Family device : {Family::Quenda1, Family::Quenda2}) {
+            FamilyOnScreen f(device, "QUENDA", G::dtQUENDA);
+            const auto check = datesAndTitle(f);
+            f.inspector.fillWith<TfrmQuendaKopfdaten>([check](TfrmQuendaKopfdaten& w) {
+                w.BitBtn1->click();
+                check(w);
+            });
+            f.inspector.fillWith<Tfrm_Kopfdaten>([check](Tfrm_Kopfdaten& w) {
+                w.Button1->click();
+                check(w);
+            });
+            f.choose({"N11"});
+            EXPECT_FITS(f, QStringList{device == Family::Quenda1 ? "TfrmQuendaKopfdaten" : "Tfrm_Kopfdaten"});
+        }
+        {
+            FamilyOnScreen f(Family::Pelkin, "PELKIN", G::dtPELKIN, withInfoText(Family::Pelkin));
+            const auto check = datesAndTitle(f);
+            f.inspector.fillWith<TfrmVortanInfo>([check](TfrmVortanInfo& w) {
+                vortanInfoRead(w);
+                check(w);
+            });
+            f.choose({"PelkinInfotext1"});
+            EXPECT_FITS(f, QStringList{"TfrmVortanInfo"});
         }
         {
             // The QV2 programming window after its read, with the editor of a new measuring time.
