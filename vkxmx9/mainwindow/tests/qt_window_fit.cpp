@@ -271,6 +271,21 @@ void vortanInfoRead(TfrmVortanInfo& w) {
         QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
 }
 
+// Notes a window's dates with a two-digit year and a raw or cut title.
+void checkDatesAndTitle(FamilyOnScreen& f, QWidget& w) {
+    const QString name = QLatin1String(w.metaObject()->className());
+    for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
+        f.inspector.problems << name + QStringLiteral(": ") + problem;
+}
+
+// A window filled by its read button, then checked for its dates and title.
+template <class D> void readThenCheckDates(FamilyOnScreen& f, QPushButton* D::*button) {
+    f.inspector.fillWith<D>([&f, button](D& d) {
+        (d.*button)->click();
+        checkDatesAndTitle(f, d);
+    });
+}
+
 } // namespace
 
 class WindowFitTest : public QObject {
@@ -741,47 +756,25 @@ private slots:
             EXPECT_FITS(f, QStringList());
         }
         // The device-menu windows of these families after their reads: dates and titles as above.
-        const auto datesAndTitle = [](FamilyOnScreen& f) {
-            return [&f](QWidget& w) {
-                const QString name = QLatin1String(w.metaObject()->className());
-                for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
-                    f.inspector.problems << name + QStringLiteral(": ") + problem;
-            };
-        };
         {
             FamilyOnScreen f(Family::KLV, "KLV", G::dtKLV);
-            const auto check = datesAndTitle(f);
-            f.inspector.fillWith<Tfrm_Kopfdaten>([check](Tfrm_Kopfdaten& w) {
-                w.Button1->click();
-                check(w);
-            });
-            f.inspector.fillWith<TfrmKLVMenu>([check](TfrmKLVMenu& w) {
-                w.Button1->click();
-                check(w);
-            });
+            readThenCheckDates<Tfrm_Kopfdaten>(f, &Tfrm_Kopfdaten::Button1);
+            readThenCheckDates<TfrmKLVMenu>(f, &TfrmKLVMenu::Button1);
             f.choose({"N11", "KLVMenpunktefreigebensperren1"});
             EXPECT_FITS(f, (QStringList{"Tfrm_Kopfdaten", "TfrmKLVMenu"}));
         }
         for (const Family device : {Family::Quenda1, Family::Quenda2}) {
             FamilyOnScreen f(device, "QUENDA", G::dtQUENDA);
-            const auto check = datesAndTitle(f);
-            f.inspector.fillWith<TfrmQuendaKopfdaten>([check](TfrmQuendaKopfdaten& w) {
-                w.BitBtn1->click();
-                check(w);
-            });
-            f.inspector.fillWith<Tfrm_Kopfdaten>([check](Tfrm_Kopfdaten& w) {
-                w.Button1->click();
-                check(w);
-            });
+            readThenCheckDates<TfrmQuendaKopfdaten>(f, &TfrmQuendaKopfdaten::BitBtn1);
+            readThenCheckDates<Tfrm_Kopfdaten>(f, &Tfrm_Kopfdaten::Button1);
             f.choose({"N11"});
             EXPECT_FITS(f, QStringList{device == Family::Quenda1 ? "TfrmQuendaKopfdaten" : "Tfrm_Kopfdaten"});
         }
         {
             FamilyOnScreen f(Family::Pelkin, "PELKIN", G::dtPELKIN, withInfoText(Family::Pelkin));
-            const auto check = datesAndTitle(f);
-            f.inspector.fillWith<TfrmVortanInfo>([check](TfrmVortanInfo& w) {
+            f.inspector.fillWith<TfrmVortanInfo>([&f](TfrmVortanInfo& w) {
                 vortanInfoRead(w);
-                check(w);
+                checkDatesAndTitle(f, w);
             });
             f.choose({"PelkinInfotext1"});
             EXPECT_FITS(f, QStringList{"TfrmVortanInfo"});
@@ -793,15 +786,11 @@ private slots:
             IniFile(f.sim.program->dm->IniDateiFileName)
                 .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
                              QString::fromStdString(qv2.slavePath()));
-            const auto dates = [&f](QWidget& w) {
-                const QString name = QLatin1String(w.metaObject()->className());
-                for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
-                    f.inspector.problems << name + QStringLiteral(": ") + problem;
-            };
-            f.inspector.fillWith<Tfrm_QV2_Messzeiten>([dates](Tfrm_QV2_Messzeiten& w) { dates(w); });
-            f.inspector.fillWith<Tfrm_QV2_programmieren>([dates](Tfrm_QV2_programmieren& w) {
+            f.inspector.fillWith<Tfrm_QV2_Messzeiten>(
+                [&f](Tfrm_QV2_Messzeiten& w) { checkDatesAndTitle(f, w); });
+            f.inspector.fillWith<Tfrm_QV2_programmieren>([&f](Tfrm_QV2_programmieren& w) {
                 w.Button1->click();
-                dates(w);
+                checkDatesAndTitle(f, w);
                 w.BitBtn1->click();
             });
             loggerEntry(f.frame, "ProgrammiereQV21");
