@@ -72,7 +72,8 @@ QString coordinateText(double value) {
 }
 
 bool hasPosition(const Sample& sample) {
-    return coordinate(sample.degMin1, sample.fraction1) != 0 || coordinate(sample.degMin2, sample.fraction2) != 0;
+    return coordinate(sample.degMin1, sample.fraction1) != 0 ||
+           coordinate(sample.degMin2, sample.fraction2) != 0;
 }
 
 QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm) {

@@ -21,8 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +33,8 @@ namespace {
 
 const QString kTimeMask = QStringLiteral("99:99;_");
 
-// Dates in the shown language's order with two-digit days and months and four-digit years, as everywhere else.
+// Dates in the shown language's order with two-digit days and months and four-digit years, as everywhere
+// else.
 QString dateShown() {
     QString format = DisplayText::dateFormat();
     format.replace(QRegularExpression(QStringLiteral("(?<!d)d(?!d)")), QStringLiteral("dd"));
@@ -71,9 +72,9 @@ QTime parseShortTime(const QString& text) {
 }
 
 QString lineOf(const Messzeit& m) {
-    return dateText(m.startDatum) + QLatin1Char(' ') +
-           m.startZeit.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
-           dateText(m.stopDatum) + QLatin1Char(' ') + m.stopZeit.toString(QStringLiteral("HH:mm"));
+    return dateText(m.startDatum) + QLatin1Char(' ') + m.startZeit.toString(QStringLiteral("HH:mm")) +
+           QLatin1Char(' ') + dateText(m.stopDatum) + QLatin1Char(' ') +
+           m.stopZeit.toString(QStringLiteral("HH:mm"));
 }
 
 QString nowText() {
@@ -129,8 +130,8 @@ void Tfrm_QV2_Messzeiten::setEntry(const Messzeit& m) {
 }
 
 void Tfrm_QV2_Messzeiten::SetzenClick() {
-    Messzeit m{parseDate(StartDatum->text()), parseShortTime(StartZeit->text()),
-               parseDate(StopDatum->text()), parseShortTime(StopZeit->text())};
+    Messzeit m{parseDate(StartDatum->text()), parseShortTime(StartZeit->text()), parseDate(StopDatum->text()),
+               parseShortTime(StopZeit->text())};
     QString problem;
     if (!m.startDatum.isValid())
         problem = tr("Ungültiges Startdatum");

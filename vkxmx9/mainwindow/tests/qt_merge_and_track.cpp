@@ -333,10 +333,11 @@ private slots:
         p.ui.openResult = false;
         frame->DBGrid1->selectRow(rowOf(*p.window, key));
         frame->TntBitBtn3->click();
-        QCOMPARE(p.ui.messages,
-                 QStringList{QStringLiteral("Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke "
-                                            "liegt in %1.")
-                                 .arg(QDir::toNativeSeparators(kml))});
+        QCOMPARE(
+            p.ui.messages,
+            QStringList{QStringLiteral("Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke "
+                                       "liegt in %1.")
+                            .arg(QDir::toNativeSeparators(kml))});
     }
 
 private:
