@@ -65,6 +65,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -754,6 +755,43 @@ private slots:
             }
             f.inspector.seen.clear();
             EXPECT_FITS(f, QStringList());
+        }
+        {
+            // The QV2 read-out: what it stores shows in the pressure loggers' list at once.
+            legacy_sim::Qv2State state;
+            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
+            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
+            legacy_sim::Qv2Logger qv2(state);
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            QSqlQuery q(f.sim.program->dm->UniConnection1());
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')")));
+            f.sim.readoutUi.dialogAction = [](QDialog& d) {
+                auto* picker = qobject_cast<TfrmAuswahlPanel*>(&d);
+                if (!picker)
+                    return int(QDialog::Rejected);
+                picker->frame()->DBGrid1->setCurrentIndex(picker->frame()->DBGrid1->model()->index(0, 0));
+                picker->accept();
+                return picker->result();
+            };
+            const int before = f.frame->DBGrid1->model()->rowCount();
+            loggerEntry(f.frame, "QV21");
+            QPointer<TReadoutWindow> window = f.sim.program->window->findChild<TFrm_QV2_Messungen*>();
+            QVERIFY(window);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.sim.readoutUi.messages.isEmpty() && !window->busy(), 60000);
+            QVERIFY(window->DBGrid1->model()->rowCount() > 0);
+            // The read ends with the bar full beside its message.
+            QCOMPARE(window->Gauge1->value(), window->Gauge1->maximum());
+            const int read = window->DBGrid1->model()->rowCount();
+            window->CheckBox1->click();
+            window->BitBtn1->click();
+            QCOMPARE(window->DBGrid1->model()->rowCount(), 0);
+            QCOMPARE(f.frame->DBGrid1->model()->rowCount(), before + read);
+            window->close();
+            QTRY_VERIFY(window.isNull() || !window->isVisible());
+            delete window.data();
         }
         // The device-menu windows of these families after their reads: dates and titles as above.
         {
