@@ -263,6 +263,14 @@ void qv2aLogger(legacy_sim::LegacyDevice& d) {
     legacy_sim::loadQvLogger(d, l);
 }
 
+// A QV2 logger with one measurement of five samples.
+legacy_sim::Qv2State qv2OneMeasurement() {
+    legacy_sim::Qv2State state;
+    state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
+    state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
+    return state;
+}
+
 // The information text the window reads by itself.
 void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
@@ -616,11 +624,7 @@ private slots:
         {
             // The QV2 speaks its own protocol on the loggers' port; its read-out reads a moment after it is
             // shown.
-            // A logger with one measurement of five samples.
-            legacy_sim::Qv2State state;
-            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
-            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
-            legacy_sim::Qv2Logger qv2(state);
+            legacy_sim::Qv2Logger qv2(qv2OneMeasurement());
             FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
             IniFile(f.sim.program->dm->IniDateiFileName)
                 .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
@@ -758,10 +762,7 @@ private slots:
         }
         {
             // The QV2 read-out: what it stores shows in the pressure loggers' list at once.
-            legacy_sim::Qv2State state;
-            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
-            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
-            legacy_sim::Qv2Logger qv2(state);
+            legacy_sim::Qv2Logger qv2(qv2OneMeasurement());
             FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
             IniFile(f.sim.program->dm->IniDateiFileName)
                 .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
