@@ -379,7 +379,7 @@ void TReadoutWindow::BitBtn1Click() {
     QList<int> marked;
     if (CheckBox1->isChecked()) {
         scope = SaveScope::All;
-    } else if (CheckBox2->isChecked()) {
+    } else if (CheckBox2->isChecked() || (savesMarkedRows() && DBGrid1->markedSourceRows().size() > 1)) {
         scope = SaveScope::Marked;
         for (int row : DBGrid1->markedSourceRows())
             marked << messungen().storedIndex(row);

@@ -171,6 +171,8 @@ protected:
     virtual void showServiceControls() {}
     // Whether the address picker of the save shows the editors of the user-defined address fields.
     virtual bool pickerUserEditors() const { return true; }
+    // A window without the "same address" options stores every row the user marked with the address picked.
+    virtual bool savesMarkedRows() const { return false; }
 
     // Adds the hidden "Speicherrettung" button: `bytes` of RAM are searched; `nothingFound` is shown when
     // they hold no header; `transportErrorAsMessage` shows a transfer error as the family's transport text

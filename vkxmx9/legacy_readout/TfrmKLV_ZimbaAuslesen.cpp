@@ -206,6 +206,7 @@ void TfrmKLV_ZimbaAuslesen::saveByStationNumbers() {
         return ui().askYesNo(duplicateText(rows), ReadoutUi::Icon::Confirmation);
     };
     int row = 0;
+    QStringList unmatched;
     while (row < m.recordCount()) {
         m.moveTo(row);
         const QString number = m.value(u"Barcode1").toString();
@@ -214,10 +215,21 @@ void TfrmKLV_ZimbaAuslesen::saveByStationNumbers() {
             address = appendAddressWithNumber(dataModule(), number);
         if (!address) {
             // No address with this station number: the row stays for a save with the picker.
+            unmatched << QStringLiteral("„%1“").arg(number);
             ++row;
             continue;
         }
         saveMeasurements(dataModule(), m, SaveScope::Current, {}, *address, ask);
+    }
+    // The rows left in the list are said, with what would store them.
+    if (!unmatched.isEmpty()) {
+        unmatched.removeDuplicates();
+        ui().showMessage(
+            tr("%n Messung(en) nicht gespeichert: keine Adresse hat ihre Messstationsnummer (%1).\n"
+               "Speichern Sie sie mit einer ausgewählten Adresse oder mit „Fehlende Messstationsnummern "
+               "automatisch erzeugen“.",
+               nullptr, m.recordCount())
+                .arg(unmatched.join(QStringLiteral(", "))));
     }
 }
 

@@ -46,6 +46,7 @@ protected:
     void showServiceControls() override;
     // The Zimba's picker has no editors of user-defined address fields.
     bool pickerUserEditors() const override { return m_family == KlvZimbaFamily::KLV; }
+    bool savesMarkedRows() const override { return m_family == KlvZimbaFamily::Zimba; }
 
 private:
     // Reads the memory; the message "Auslesen beendet!" follows in every case.

@@ -64,6 +64,13 @@ void Tfrm_Mirva_Auslesen::readButtonClick() {
             return;
         setReadState(ReadState::Complete);
         IrPort1.LINKCONNECT(false);
+        if (messungen().recordCount() == 0) {
+            // An empty memory (after a clear, say) is said, and closing offers no clear.
+            DEL_A_R = false;
+            ui().showMessage(texts().readFinished + QLatin1Char('\n') +
+                             tr("Das Gerät enthält keine Messungen."));
+            return;
+        }
         ui().showMessage(texts().readFinished);
     });
 }

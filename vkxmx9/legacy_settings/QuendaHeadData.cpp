@@ -59,6 +59,10 @@ HeadData readHeadData(TIrPort& port, const std::function<void(int k, const QStri
         std::string line;
         for (int i = 0; i < kLineLength; ++i)
             line.push_back(static_cast<char>(port.LeseByteAusEPROM(0, std::uint16_t(lineAddress(k) + i))));
+        // The device fills each line with blanks to its 38 characters; the line is shown without them (so the
+        // user types at its end) and the writing fills it again. Leading blanks are the user's own.
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         data.lines[k] = OemToString(line);
         if (lineRead)
             lineRead(k, data.lines[k]);

@@ -39,8 +39,9 @@ inline bool frameAllowed(int spacing) {
 // frame or blanks, spacing and, with a spacing above 0, the printer command 27 65 9 at 7797 .. 7799).
 std::map<std::uint16_t, std::uint8_t> headBlock(const HeadData& data);
 
-// Reads the lines, the flag ("G" off, any other byte on), the frame (a corner that is not blank) and the
-// spacing; raises the transfer exception. lineRead(k, text) after each line.
+// Reads the lines (without the blanks that fill them to 38 characters), the flag ("G" off, any other byte
+// on), the frame (a corner that is not blank) and the spacing; raises the transfer exception. lineRead(k,
+// text) after each line.
 HeadData readHeadData(TIrPort& port, const std::function<void(int k, const QString& line)>& lineRead = {});
 // Writes headBlock(data) in address order, lines first; every byte checked.
 void writeHeadData(TIrPort& port, const HeadData& data, const std::function<void(int)>& progress = {});

@@ -157,6 +157,13 @@ qint64 sampleIntervalMs(const Header& h, int minWert) {
 ReadOutcome readLogger(TLESPort& port, ReadoutTables& tables, const ReadDialogs& dialogs) {
     PortScope scope(port);
     const auto& d = dialogs.base;
+    // The list is complete: the bar stands full beside the message.
+    const auto finished = [&] {
+        if (dialogs.progressMaximum)
+            dialogs.progressMaximum(1);
+        d.percent(1);
+        d.say(readText("Übertragung beendet."));
+    };
     MemTable& messungen = tables.Messungen;
     MemTable& messdaten0 = tables.Messdaten(0);
     messungen.emptyTable();
@@ -175,7 +182,7 @@ ReadOutcome readLogger(TLESPort& port, ReadoutTables& tables, const ReadDialogs&
             d.percent(0);
             const auto h = decodeHeader(port.SendeLESString("LI", {static_cast<std::uint8_t>(n)}));
             if (!h) {
-                d.say(readText("Übertragung beendet."));
+                finished();
                 return ReadOutcome::Finished;
             }
             std::string samples;
@@ -186,7 +193,7 @@ ReadOutcome readLogger(TLESPort& port, ReadoutTables& tables, const ReadDialogs&
                     samples = reduceSamples(port.SendeLESString("LK", {static_cast<std::uint8_t>(n)}));
                 } catch (const std::exception&) {
                     // A broken sample transfer ends the list; what was listed stays.
-                    d.say(readText("Übertragung beendet."));
+                    finished();
                     return ReadOutcome::Finished;
                 }
             }

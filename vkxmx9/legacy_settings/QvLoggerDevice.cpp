@@ -237,7 +237,7 @@ bool readAllLoggers(TIrPort& port, const QString& loggerKind, const QString& qv2
         if (readLogger(port, tables, dialogs) == ReadOutcome::CountFailed)
             return true;
     }
-    dialogs.percent(0);
+    dialogs.percent(100);
     dialogs.say(readText("Auslesen beendet!"));
     return false;
 }

@@ -93,8 +93,9 @@ void registerDeviceMenuDialogs(ReadoutRegistry& registry, ReadoutUi* ui) {
                        [ui](DeviceDialogCall& call) { openQv4Programming(call.parent, ui); });
 
     // QV2 loggers: read-out ("Auslesen QV2") and programming ("Programmiere QV2"), each on its own echo port.
-    registry.addDialog(QStringLiteral("TFrm_QV2_Messungen"),
-                       [ui](DeviceDialogCall& call) { showQv2Readout(call.dm, call.parent, ui); });
+    registry.addDialog(QStringLiteral("TFrm_QV2_Messungen"), [ui](DeviceDialogCall& call) {
+        call.openedWindow = showQv2Readout(call.dm, call.parent, ui);
+    });
     registry.addDialog(QStringLiteral("Tfrm_QV2_programmieren"),
                        [ui](DeviceDialogCall& call) { openQv2Programming(call.dm, call.parent, ui); });
 

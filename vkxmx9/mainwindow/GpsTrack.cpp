@@ -71,6 +71,11 @@ QString coordinateText(double value) {
     return text;
 }
 
+bool hasPosition(const Sample& sample) {
+    return coordinate(sample.degMin1, sample.fraction1) != 0 ||
+           coordinate(sample.degMin2, sample.fraction2) != 0;
+}
+
 QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm) {
     // The name and description of the track are file content: their text stays German, as the program has
     // always written it.
@@ -98,10 +103,10 @@ QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm) {
     };
     QStringList route;
     for (const Sample& s : samples) {
+        if (!hasPosition(s))
+            continue;
         const double x = coordinate(s.degMin1, s.fraction1);
         const double y = coordinate(s.degMin2, s.fraction2);
-        if (x == 0 && y == 0)
-            continue;
         const QString point = coordinateText(x) + u',' + coordinateText(y) + QStringLiteral(",0.0");
         if (thresholdPpm < s.ppm)
             lines << QStringLiteral(" <Placemark>")

@@ -35,6 +35,9 @@ QString coordinateText(double value);
 // left out.
 QByteArray kmlDocument(const QList<Sample>& samples, int thresholdPpm);
 
+// Whether a sample carries a position (the document leaves out samples at 0,0).
+bool hasPosition(const Sample& sample);
+
 // Name of the scratch file in the settings folder.
 QString fileName();
 

@@ -134,13 +134,29 @@ QList<QPair<QString, QString>> rows(const Row& row, const Texts& texts, const Ke
         TIrPort::ErmittleGeraeteTyp(serial, version, typ);
         subType = typ.Sub_Type;
     }
+    // The Zimba keeps the unit of its concentrations (results 1 of menus 2 and 3, result 2 of menu 3) in the
+    // name of result 50, which is no result of its own.
+    const bool zimbaUnit = row.family == G::dtZIMBA_handy && (row.menuNumber == 2 || row.menuNumber == 3) &&
+                           !row.names[49].trimmed().isEmpty();
+    const auto withUnit = [&](int nr, const QString& text) {
+        const bool inUnit = nr == 1 || (nr == 2 && row.menuNumber == 3);
+        return zimbaUnit && inUnit ? text + QLatin1Char(' ') + row.names[49].trimmed() : text;
+    };
     for (int nr = 1; nr <= kResults; ++nr) {
-        const QString& name = row.names[static_cast<std::size_t>(nr - 1)];
-        if (name.isEmpty())
+        const std::size_t i = static_cast<std::size_t>(nr - 1);
+        if (zimbaUnit && nr == 50)
             continue;
+        QString name = row.names[i];
+        if (name.isEmpty()) {
+            // A result the device stored without a name shows under its number; a nameless 0 is what some
+            // readers store for the results a menu does not have.
+            if (!row.stored[i] || row.values[i] == 0 || texts.numbered.isEmpty())
+                continue;
+            name = texts.numbered.arg(nr);
+        }
         if (row.family != G::dtZIMBA_handy && (name == QLatin1String("---") || name == QLatin1String("-")))
             continue;
-        const double value = row.values[static_cast<std::size_t>(nr - 1)];
+        const double value = row.values[i];
         QString text;
         if (value == kNotExecuted) {
             text = texts.notExecuted;
@@ -156,7 +172,7 @@ QList<QPair<QString, QString>> rows(const Row& row, const Texts& texts, const Ke
         } else if (row.family == G::dtZIMBA_handy && row.menuNumber == 2 && nr == 2) {
             text = DisplayText::number(value, 0);
         } else {
-            text = plain(value);
+            text = withUnit(nr, plain(value));
         }
         list.append({name, text});
     }

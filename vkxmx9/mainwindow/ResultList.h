@@ -1,6 +1,6 @@
 #pragma once
-// The result list of the device frame's details page: the named results of a measurement row with their value
-// texts; coded results of some Tollex editions and KLV sub types show the text of their code.
+// The result list of the device frame's details page: the stored results of a measurement row with their names
+// (or numbers) and value texts; coded results of some Tollex editions and KLV sub types show the text of their code.
 #include "VkxMX9Types.h"
 
 #include <QList>
@@ -24,6 +24,7 @@ struct Row {
     int menuNumber = 0;
     std::array<QString, kResults> names;   // ResultName1..80
     std::array<double, kResults> values{}; // Result1..80
+    std::array<bool, kResults> stored{};   // whether Result1..80 hold a value (not null)
 };
 
 // Texts of the list in the active language.
@@ -31,6 +32,7 @@ struct Texts {
     QString notExecuted; // "Nicht durchgeführt"
     QString yes;         // "Ja"
     QString no;          // "Nein"
+    QString numbered;    // "Ergebnis %1": the name of a stored result the device gave no name
 };
 
 // Text of a result-text key in the active language; empty for a key without a text.

@@ -869,11 +869,12 @@ void TFrame_all::rebuildResultList(int row) {
     for (int nr = 1; nr <= ResultList::kResults; ++nr) {
         values.names[static_cast<std::size_t>(nr - 1)] =
             record.value(QStringLiteral("ResultName%1").arg(nr)).toString();
-        values.values[static_cast<std::size_t>(nr - 1)] =
-            record.value(QStringLiteral("Result%1").arg(nr)).toDouble();
+        const QVariant value = record.value(QStringLiteral("Result%1").arg(nr));
+        values.values[static_cast<std::size_t>(nr - 1)] = value.toDouble();
+        values.stored[static_cast<std::size_t>(nr - 1)] = !value.isNull();
     }
     const TfrmResultNames holder;
-    const ResultList::Texts texts{tr("Nicht durchgeführt"), tr("Ja"), tr("Nein")};
+    const ResultList::Texts texts{tr("Nicht durchgeführt"), tr("Ja"), tr("Nein"), tr("Ergebnis %1")};
     const auto lines =
         ResultList::rows(values, texts, [&holder](const QString& key) { return holder.RN(key); });
     for (const auto& [name, value] : lines)

@@ -200,6 +200,9 @@ void TFrame_all::loggerEntryClick(const QString& entry) {
         if (call.openedWindow) {
             m_readoutWindow = call.openedWindow;
             connect(call.openedWindow, &QObject::destroyed, this, &TFrame_all::readoutClosed);
+            // What the window stores shows in the list at once.
+            if (auto* stored = qobject_cast<TReadoutWindow*>(call.openedWindow))
+                connect(stored, &TReadoutWindow::measurementsSaved, this, &TFrame_all::readoutClosed);
         }
         return;
     }
@@ -268,6 +271,15 @@ bool TFrame_all::withCheckedDevice(const std::function<void(QWidget& window, int
     if (!entry || (!entry->deviceAccepted && !entry->deviceType)) {
         m_main.ui().showMessage(tr("Das Auslesen dieser Geräteart ist in dieser Programmversion noch nicht "
                                    "verfügbar."));
+        return false;
+    }
+    if (m_readoutWindow) {
+        // The open read-out window holds the port: the action could only fail on it.
+        m_main.ui().showMessage(tr("Die Schnittstelle wird vom geöffneten Auslesefenster benutzt. Bitte "
+                                   "schließen Sie zuerst das Auslesefenster."));
+        m_readoutWindow->show();
+        m_readoutWindow->raise();
+        m_readoutWindow->activateWindow();
         return false;
     }
     std::unique_ptr<QWidget> window;
@@ -376,6 +388,9 @@ void TFrame_all::changePin(QWidget& window, int typeAnswer) {
         m_main.ui().askText(this, tr("PIN Code ändern"), prompt, QString::fromLatin1(current));
     if (!pin)
         return;
+    // What is wrong is said: a PIN has four digits, leading zeros included.
+    const QString invalidPin = tr("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.") + QLatin1Char('\n') +
+                               tr("Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.");
     switch (DeviceMenu::classifyPin(*pin)) {
     case DeviceMenu::PinAnswer::Valid: {
         const std::string digits = pin->toStdString();
@@ -389,7 +404,7 @@ void TFrame_all::changePin(QWidget& window, int typeAnswer) {
     }
     case DeviceMenu::PinAnswer::Off:
         if (!klv || DeviceMenu::pinRequired(typeAnswer)) {
-            m_main.ui().showMessage(tr("PIN ungültig! Muss im Bereich 0000 - 9999 liegen."));
+            m_main.ui().showMessage(invalidPin);
             return;
         }
         // The stored PIN stays; only its use is switched off.
@@ -397,7 +412,7 @@ void TFrame_all::changePin(QWidget& window, int typeAnswer) {
             m_main.ui().showMessage(tr("IR-Kommunikationsfehler!"));
         return;
     case DeviceMenu::PinAnswer::Invalid:
-        m_main.ui().showMessage(tr("PIN ungültig! Muss im Bereich 0000 - 9999 liegen."));
+        m_main.ui().showMessage(invalidPin);
         return;
     }
 }

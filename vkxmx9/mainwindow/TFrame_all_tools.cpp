@@ -1,6 +1,8 @@
 // The device frame's merge of a combined KLV test and the Pelkin GPS track.
 #include "TFrame_all.h"
 
+#include <algorithm>
+
 #include "DataGrid.h"
 #include "PagedSqlModel.h"
 #include "DatabaseError.h"
@@ -68,14 +70,15 @@ bool TFrame_all::ErstelleKMLFile(const QString& GPSDateiName, int PPMWertSoll) {
     TfrmDatenModul& dm = m_main.dataModule();
     if (dm.Geraet->AktGeraeteTyp->DeviceType() != G::dtPELKIN)
         return false;
-    const MemTable& samples = dm.Readout.Messdaten(0);
+    const QList<GpsTrack::Sample> samples = GpsTrack::samplesOf(dm.Readout.Messdaten(0));
     QSaveFile file(GPSDateiName);
-    const QByteArray document = GpsTrack::kmlDocument(GpsTrack::samplesOf(samples), PPMWertSoll);
+    const QByteArray document = GpsTrack::kmlDocument(samples, PPMWertSoll);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
         throw DatabaseError(tr("Die Datei kann nicht geschrieben werden: ") + GPSDateiName +
                                 QStringLiteral(" (") + file.errorString() + u')',
                             QStringLiteral("EFCreateError"));
-    return samples.recordCount() > 0;
+    // A track needs positions: samples without any leave the file without coordinates.
+    return std::any_of(samples.begin(), samples.end(), GpsTrack::hasPosition);
 }
 
 void TFrame_all::TntBitBtn3Click() {
@@ -93,8 +96,10 @@ void TFrame_all::TntBitBtn3Click() {
     else
         dm.Readout.LoadMessTable(dm, key.toLongLong());
     const QString path = QDir(dm.IniDateiPfad).filePath(GpsTrack::fileName());
-    if (ErstelleKMLFile(path, threshold))
-        m_main.ui().openWithDesktop(path);
-    else
+    if (!ErstelleKMLFile(path, threshold))
         m_main.ui().showMessage(tr("Keine GPS Daten vorhanden."));
+    else if (!m_main.ui().openWithDesktop(path))
+        m_main.ui().showMessage(tr("Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke liegt in "
+                                   "%1.")
+                                    .arg(QDir::toNativeSeparators(path)));
 }

@@ -187,6 +187,12 @@ QString tooManyMessage() {
                                        "Es können max. 5 Messungen in einem Diagramm angezeigt werden.");
 }
 
+QString noSamplesText() {
+    return QCoreApplication::translate("TfrmDatenModul",
+                                       "Diese Messung enthält keine Messwerte: das Gerät hat zu ihr keine "
+                                       "Messwerte gespeichert.");
+}
+
 bool loadSelection(TfrmDatenModul& dataModule, const QList<qint64>& selected, qint64 current) {
     ReadoutTables& tables = dataModule.Readout;
     if (selected.size() < 2) {

@@ -77,4 +77,7 @@ bool loadSelection(TfrmDatenModul& dataModule, const QList<qint64>& selected, qi
 // The message shown when more than five measurements are selected.
 QString tooManyMessage();
 
+// What a chart or a report's chart frame shows for a measurement without samples.
+QString noSamplesText();
+
 } // namespace ChartData

@@ -127,7 +127,14 @@ void ReportData::buildResults() {
     for (int k = 1; k <= 80; ++k) {
         if (k == 50 && !zimbaUnit.isEmpty())
             continue;
+        const QString valueField = QStringLiteral("Result%1").arg(k);
+        const QVariant value = field(valueField);
         QString name = field(QStringLiteral("ResultName%1").arg(k)).toString().trimmed();
+        if (name.isEmpty() && !value.isNull() && value.toDouble() != 0) {
+            // A result the device stored without a name prints under its number (a nameless 0 is what some
+            // readers store for the results a menu does not have).
+            name = QCoreApplication::translate("ReportData", "Ergebnis %1").arg(k);
+        }
         if (name.isEmpty() || name == u"-" || name == u"---")
             continue;
         // "Prüfdauer [sek]": the unit stands in square brackets behind the name.
@@ -140,8 +147,6 @@ void ReportData::buildResults() {
         } else if ((k == 1 && !zimbaUnit.isEmpty()) || (k == 2 && menu == 3 && !zimbaUnit.isEmpty())) {
             unit = zimbaUnit;
         }
-        const QString valueField = QStringLiteral("Result%1").arg(k);
-        const QVariant value = field(valueField);
         m_results.rows << QList<QVariant>{k, name, unit,
                                           isNoValueResult(valueField, value) ? QVariant() : value};
     }

@@ -224,6 +224,10 @@
         <source>Messung %1 nicht gefunden.</source>
         <translation>Measurement %1 not found.</translation>
     </message>
+    <message>
+        <source>Ergebnis %1</source>
+        <translation>Result %1</translation>
+    </message>
 </context>
 <context>
     <name>ReportFunctions</name>

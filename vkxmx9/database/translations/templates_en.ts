@@ -328,6 +328,10 @@
         <source>&quot; löschen?</source>
         <translation>&quot;?</translation>
     </message>
+    <message>
+        <source>Diese Messung enthält keine Messwerte: das Gerät hat zu ihr keine Messwerte gespeichert.</source>
+        <translation>This measurement has no measured values: the device stored none for it.</translation>
+    </message>
 </context>
 <context>
     <name>TFrame_all</name>

@@ -153,6 +153,41 @@ TEST_P(KlvZimbaWindowTest, ZimbaSavesEachRowWithTheAddressOfItsStationNumber) {
     EXPECT_EQ(addresses(), isMySql() ? QStringLiteral("4") : QStringLiteral("1|\n7|0042\n8|    \n9|-1"));
 }
 
+// The Zimba has no "same address" options: rows the user marks are stored together, and rows the automatic
+// assignment cannot store are named with the reason.
+TEST_P(KlvZimbaWindowTest, ZimbaStoresEveryMarkedRowAndSaysWhichRowsFoundNoAddress) {
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(1));
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    ASSERT_EQ(messungen().recordCount(), 3);
+
+    // All three marked, automatic assignment on, no address with any of the station numbers.
+    w.DBGrid1->selectAll();
+    ui.messages.clear();
+    w.BitBtn1->click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral(
+                  "3 Messung(en) nicht gespeichert: keine Adresse hat ihre Messstationsnummer („0042“, "
+                  "„    “, „-1“).\nSpeichern Sie sie mit einer ausgewählten Adresse oder mit „Fehlende "
+                  "Messstationsnummern automatisch erzeugen“.")});
+    EXPECT_EQ(messungen().recordCount(), 3);
+    EXPECT_FALSE(w.CheckBox3->isChecked());
+
+    // Two rows marked: one address picked, both stored, the third stays.
+    w.DBGrid1->clearSelection();
+    for (int r : {0, 2})
+        w.DBGrid1->selectionModel()->select(w.DBGrid1->model()->index(r, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.BitBtn1->click();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.dialogs, 1);
+    EXPECT_EQ(stored(), isMySql() ? QStringLiteral("2") : QStringLiteral("1|Muster||0042\n3|Muster||-1"));
+    ASSERT_EQ(messungen().recordCount(), 1);
+    EXPECT_EQ(cell(0, QStringLiteral("SerNoMeas")).toInt(), 2);
+}
+
 TEST_P(KlvZimbaWindowWithoutDatabaseTest, ZimbaAddressOptionsExcludeEachOther) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(2));
     w.CheckBox1->click();

@@ -95,6 +95,28 @@ TEST_P(MirvaWindowWithoutDatabaseTest, FirstGenerationKeepsEveryResultAndTheBarc
     EXPECT_EQ(series(0, 0, {0, 1}), (QStringList{"07:00:00|1.5|2.5", "07:00:02|3.5|4.5"}));
 }
 
+// After the memory was cleared a read says that the device holds nothing, and closing offers no clear.
+TEST_P(MirvaWindowWithoutDatabaseTest, ReadAfterTheClearSaysTheMemoryIsEmptyAndOffersNoClear) {
+    Tfrm_Mirva_Auslesen& first = open(Family::Mirva1);
+    first.readButtonClick();
+    ASSERT_EQ(messungen().recordCount(), 2);
+    ui.answers = {true, true};
+    first.BitBtn2->click();
+    ASSERT_EQ(ui.questions.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window = createMirvaReadoutWindow(*dm, nullptr, &ui);
+    auto& again = static_cast<Tfrm_Mirva_Auslesen&>(*window);
+    ui.messages.clear();
+    ui.questions.clear();
+    again.readButtonClick();
+    EXPECT_EQ(ui.errors, QStringList());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!\nDas Gerät enthält keine Messungen.")});
+    EXPECT_EQ(messungen().recordCount(), 0);
+    again.BitBtn2->click();
+    EXPECT_EQ(ui.questions, QStringList());
+}
+
 TEST_P(MirvaWindowWithoutDatabaseTest, MemoryRescueReadsFromTheFirstHeaderFoundAndSaysWhenThereIsNone) {
     Tfrm_Mirva_Auslesen& w = open(Family::Mirva1);
     w.Image1DblClick();

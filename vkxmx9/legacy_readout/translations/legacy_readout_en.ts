@@ -557,6 +557,16 @@
         <source>Dichter Abschluss</source>
         <translation>Tight shut-off</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Messung(en) nicht gespeichert: keine Adresse hat ihre Messstationsnummer (%1).
+Speichern Sie sie mit einer ausgewählten Adresse oder mit „Fehlende Messstationsnummern automatisch erzeugen“.</source>
+        <translation>
+            <numerusform>%n measurement not saved: no address has its measuring station number (%1).
+Save it with a chosen address or with “Create missing measuring station numbers automatically”.</numerusform>
+            <numerusform>%n measurements not saved: no address has their measuring station number (%1).
+Save them with a chosen address or with “Create missing measuring station numbers automatically”.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Kopfdaten</name>
@@ -622,6 +632,10 @@
     <message>
         <source>Bewertung</source>
         <translation>Assessment</translation>
+    </message>
+    <message>
+        <source>Das Gerät enthält keine Messungen.</source>
+        <translation>The device holds no measurements.</translation>
     </message>
 </context>
 <context>

@@ -119,10 +119,29 @@ TEST(QuendaHeadWindow, WritesReadsAndKeepsTheTemplate) {
     EXPECT_TRUE(w.CheckBox2->isChecked());
     w.Zeile[0]->clear();
     w.BitBtn1->click();
-    EXPECT_EQ(w.Zeile[0]->text(), QStringLiteral("Stadtwerke").leftJustified(38));
+    // The lines show without the blanks the device fills them with: typing goes to their ends, and the
+    // writing fills them again.
+    EXPECT_EQ(w.Zeile[0]->text(), QStringLiteral("Stadtwerke"));
+    EXPECT_EQ(w.Zeile[4]->text(), QString());
     EXPECT_EQ(w.Zeilenabstand->value(), 3);
     EXPECT_FALSE(w.CheckBox2->isChecked());
     EXPECT_FALSE(w.CheckBox1->isChecked());
+    // Typed at the cursor, as the line's length limit allows.
+    w.Zeile[0]->end(false);
+    w.Zeile[0]->insert(QStringLiteral(" Nord"));
+    w.Zeile[4]->insert(QStringLiteral("Tel. 0228"));
+    w.Button1->click();
+    EXPECT_EQ(sim.ui.messages, QStringList());
+    const Bank line4 = sim.eeprom(0, lineAddress(4), lineAddress(4) + 38);
+    QByteArray written;
+    for (const auto& [address, byte] : line4)
+        written += char(byte);
+    EXPECT_EQ(written, QByteArray("Tel. 0228").leftJustified(38));
+    w.Zeile[0]->clear();
+    w.Zeile[4]->clear();
+    w.BitBtn1->click();
+    EXPECT_EQ(w.Zeile[0]->text(), QStringLiteral("Stadtwerke Nord"));
+    EXPECT_EQ(w.Zeile[4]->text(), QStringLiteral("Tel. 0228"));
 
     // A device byte 0 as the flag reads as fast print on.
     sim.withDevice([](legacy_sim::LegacyDevice& d) { d.eeprom(0, kFastPrintAddress) = 0; });
@@ -142,7 +161,7 @@ TEST(QuendaHeadWindow, WritesReadsAndKeepsTheTemplate) {
     w.BitBtn1->click();
     ASSERT_EQ(sim.ui.messages.size(), 1);
     EXPECT_TRUE(sim.ui.messages[0].startsWith("IR-Kommunikationsfehler!"));
-    EXPECT_EQ(w.Zeile[0]->text().trimmed(), QStringLiteral("Stadtwerke"));
+    EXPECT_EQ(w.Zeile[0]->text(), QStringLiteral("Stadtwerke Nord"));
     EXPECT_TRUE(w.BitBtn1->isEnabled());
     sim.silenceAfter(1, 10);
     w.Button1->click();

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <tuple>
+
 namespace {
 
 [[maybe_unused]] auto* const kApp = ::testing::AddGlobalTestEnvironment(new readouttest::WidgetApp);
@@ -161,9 +163,16 @@ protected:
 };
 
 TEST_P(Qv2ReadoutTest, ReadsTheHeaderTableAndSavesWithAnAddressOnlyAfterACommit) {
+    // The finished message comes with the bar full, and the bar stays full after it.
+    QStringList bars;
+    ui.afterMessage = [&](const QString&) {
+        bars << QStringLiteral("%1/%2").arg(window->Gauge1->value()).arg(window->Gauge1->maximum());
+    };
     window->readButtonClick();
     ASSERT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Übertragung beendet.")});
+    EXPECT_EQ(bars, QStringList{QStringLiteral("1/1")});
+    EXPECT_EQ(window->Gauge1->value(), window->Gauge1->maximum());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Gerät Nr: 7 Serien-Nr.: 0503012"));
     EXPECT_TRUE(window->Button1->isEnabled());
     ASSERT_EQ(messungen().recordCount(), 2);
@@ -215,7 +224,15 @@ INSTANTIATE_TEST_SUITE_P(Providers, Qv2ReadoutTest, ::testing::Values(SchemaSql:
 
 // ---------------------------------------------------------------------------------------------------------
 
+// The shown language's date form, German here and English where a test asks.
+struct ShownLocale {
+    explicit ShownLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ShownLocale() { QLocale::setDefault(before); }
+    QLocale before;
+};
+
 TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
+    const ShownLocale german(QLocale(QLocale::German, QLocale::Germany));
     QTemporaryDir dir;
     {
         QFile ini(dir.filePath("SET.INI"));
@@ -234,26 +251,28 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
     }
     w.BitBtn8Click();
     ASSERT_EQ(w.ListBox1->count(), 2);
-    EXPECT_EQ(w.ListBox1->item(1)->text(), QStringLiteral("03.06.24 23:30 04.06.24 00:30"));
+    EXPECT_EQ(w.ListBox1->item(1)->text(), QStringLiteral("03.06.2024 23:30 04.06.2024 00:30"));
     EXPECT_EQ(w.Label9->text(), QStringLiteral("630"));
 
     w.Button1Click();
     ASSERT_EQ(ui.messages, QStringList());
     EXPECT_EQ(w.Edit1->text(), QStringLiteral("0503012"));
     EXPECT_EQ(w.Edit2->text(), QStringLiteral("7"));
-    EXPECT_EQ(w.MaskEdit1->text(), QStringLiteral("24.06.12"));
+    EXPECT_EQ(w.MaskEdit1->text(), QStringLiteral("24.06.2012"));
     EXPECT_EQ(w.MaskEdit2->text(), QStringLiteral("09:05"));
     EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
     EXPECT_EQ(w.Gauge1->value(), 80);
     EXPECT_TRUE(w.BitBtn3->isEnabled());
 
     w.ComboBox2->setCurrentIndex(3); // "12,8 sek"
-    w.MaskEdit1->setText(QStringLiteral("31.12.24"));
+    w.MaskEdit1->setText(QStringLiteral("31.12.2024"));
     w.MaskEdit2->setText(QStringLiteral("09:05"));
     w.ComboBox1->setCurrentIndex(1);
     w.BitBtn3Click();
     EXPECT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Fertig")});
+    // "Fertig" with the bar full, and it stays full.
+    EXPECT_EQ(w.PBar1->value(), w.PBar1->maximum());
     EXPECT_EQ(w.LESPort1.Zeit_pro_Zeichen, 500);
     EXPECT_FALSE(w.LESPort1.Initialisieren());
     // The logger takes the closing byte of the last command a moment after it returned (a while on a busy
@@ -297,19 +316,20 @@ TEST(Qv2ProgrammingWindow, LoadsTheListReadsTheLoggerAndProgramsIt) {
 namespace {
 
 TEST(Qv2MeasuringTimeDialog, ChecksEachFieldAndTheOrder) {
+    const ShownLocale german(QLocale(QLocale::German, QLocale::Germany));
     readouttest::FakeReadoutUi ui;
     struct Case {
         const char *startDate, *startTime, *stopDate, *stopTime, *message;
     };
     const Case cases[] = {
-        {"31.02.24", "09:00", "01.03.24", "10:00", "Ungültiges Startdatum"},
-        {"01.03.24", "25:00", "01.03.24", "10:00", "Ungültige Startzeit"},
-        {"01.03.24", "09:00", "  .  .  ", "10:00", "Ungültiges Stoppdatum"},
-        {"01.03.24", "09:00", "01.03.24", "10:61", "Ungültige Stoppzeit"},
-        {"02.03.24", "09:00", "01.03.24", "10:00",
+        {"31.02.2024", "09:00", "01.03.2024", "10:00", "Ungültiges Startdatum"},
+        {"01.03.2024", "25:00", "01.03.2024", "10:00", "Ungültige Startzeit"},
+        {"01.03.2024", "09:00", "  .  .    ", "10:00", "Ungültiges Stoppdatum"},
+        {"01.03.2024", "09:00", "01.03.2024", "10:61", "Ungültige Stoppzeit"},
+        {"02.03.2024", "09:00", "01.03.2024", "10:00",
          "Das Stoppdatum muss größer oder gleich dem Startdatum sein."},
-        {"01.03.24", "09:00", "01.03.24", "09:00", "Die Stoppzeit muss größer als die Startzeit sein."},
-        {"01.03.24", "23:30", "02.03.24", "00:30", ""},
+        {"01.03.2024", "09:00", "01.03.2024", "09:00", "Die Stoppzeit muss größer als die Startzeit sein."},
+        {"01.03.2024", "23:30", "02.03.2024", "00:30", ""},
     };
     for (const Case& c : cases) {
         Tfrm_QV2_Messzeiten d(ui);
@@ -324,12 +344,36 @@ TEST(Qv2MeasuringTimeDialog, ChecksEachFieldAndTheOrder) {
         EXPECT_EQ(d.result(), expected.isEmpty() ? QDialog::Accepted : QDialog::Rejected) << c.startDate;
     }
     Tfrm_QV2_Messzeiten d(ui);
-    d.StartDatum->setText(QStringLiteral("01.03.24"));
+    d.StartDatum->setText(QStringLiteral("01.03.2024"));
     d.StartZeit->setText(QStringLiteral("23:30"));
-    d.StopDatum->setText(QStringLiteral("02.03.24"));
+    d.StopDatum->setText(QStringLiteral("02.03.2024"));
     d.StopZeit->setText(QStringLiteral("00:30"));
     d.SetzenClick();
     EXPECT_EQ(qv2::totalMinutes({d.entry()}), 60.0);
+}
+
+} // namespace
+
+namespace {
+
+// Dates are typed and shown with four-digit years in the shown language's order.
+TEST(Qv2MeasuringTimeDialog, DatesHaveFourDigitYearsInTheShownLanguage) {
+    readouttest::FakeReadoutUi ui;
+    for (const auto& [locale, mask, text] :
+         {std::tuple{QLocale(QLocale::German, QLocale::Germany), "99.99.9999;_", "01.03.2024"},
+          std::tuple{QLocale(QLocale::English, QLocale::UnitedKingdom), "99/99/9999;_", "01/03/2024"}}) {
+        const ShownLocale shown(locale);
+        Tfrm_QV2_Messzeiten d(ui);
+        EXPECT_EQ(d.StartDatum->inputMask(), QString::fromLatin1(mask));
+        d.StartDatum->setText(QString::fromLatin1(text));
+        d.StartZeit->setText(QStringLiteral("09:00"));
+        d.StopDatum->setText(QString::fromLatin1(text));
+        d.StopZeit->setText(QStringLiteral("10:00"));
+        ui.messages.clear();
+        d.SetzenClick();
+        EXPECT_EQ(ui.messages, QStringList()) << mask;
+        EXPECT_EQ(d.entry().startDatum, QDate(2024, 3, 1)) << mask;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 
 namespace {
 
@@ -76,9 +77,14 @@ protected:
 };
 
 TEST_P(Qv3WindowTest, ReadsBothLoggersColoursAndSavesWithAnAddress) {
+    // The finished message comes with the bar full, and the bar stays full.
+    QList<int> bars;
+    ui.afterMessage = [&](const QString&) { bars << (window ? window->Gauge1->value() : -1); };
     Tfrm_QV3_Auslesen& w = read();
     ASSERT_EQ(ui.errors, QStringList());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+    EXPECT_EQ(bars, QList<int>{100});
+    EXPECT_EQ(w.Gauge1->value(), 100);
     ASSERT_EQ(messungen().recordCount(), 3);
     EXPECT_EQ(w.StatusInfo->text(), QStringLiteral("---"));
 

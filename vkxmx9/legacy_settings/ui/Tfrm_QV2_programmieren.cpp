@@ -1,6 +1,7 @@
 #include "Tfrm_QV2_programmieren.h"
 
 #include "DeviceTexts.h"
+#include "DisplayText.h"
 
 #include "QvLoggerCodec.h"
 #include "TReadoutWindow.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,9 +31,35 @@ using qv2::Messzeit;
 
 namespace {
 
-const QString kDateMask = QStringLiteral("99.99.99;_");
 const QString kTimeMask = QStringLiteral("99:99;_");
-const QString kDateShown = QStringLiteral("dd.MM.yy");
+
+// Dates in the shown language's order with two-digit days and months and four-digit years, as everywhere
+// else.
+QString dateShown() {
+    QString format = DisplayText::dateFormat();
+    format.replace(QRegularExpression(QStringLiteral("(?<!d)d(?!d)")), QStringLiteral("dd"));
+    format.replace(QRegularExpression(QStringLiteral("(?<!M)M(?!M)")), QStringLiteral("MM"));
+    // The mask takes digits only: a form with month names falls back to the German one.
+    static const QRegularExpression digitsOnly(
+        QStringLiteral("^(dd|MM|yyyy)[./-](dd|MM|yyyy)[./-](dd|MM|yyyy)$"));
+    return digitsOnly.match(format).hasMatch() ? format : QStringLiteral("dd.MM.yyyy");
+}
+
+QString dateMask() {
+    QString mask = dateShown();
+    for (QChar& c : mask)
+        if (c == u'd' || c == u'M' || c == u'y')
+            c = u'9';
+    return mask + QStringLiteral(";_");
+}
+
+QString dateText(const QDate& date) {
+    return date.toString(dateShown());
+}
+
+QDate parseDate(const QString& text) {
+    return QDate::fromString(text.trimmed(), dateShown());
+}
 
 QLineEdit* masked(const QString& mask, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -44,13 +72,13 @@ QTime parseShortTime(const QString& text) {
 }
 
 QString lineOf(const Messzeit& m) {
-    return m.startDatum.toString(kDateShown) + QLatin1Char(' ') +
-           m.startZeit.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
-           m.stopDatum.toString(kDateShown) + QLatin1Char(' ') + m.stopZeit.toString(QStringLiteral("HH:mm"));
+    return dateText(m.startDatum) + QLatin1Char(' ') + m.startZeit.toString(QStringLiteral("HH:mm")) +
+           QLatin1Char(' ') + dateText(m.stopDatum) + QLatin1Char(' ') +
+           m.stopZeit.toString(QStringLiteral("HH:mm"));
 }
 
 QString nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return DisplayText::dateTime(QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -60,9 +88,11 @@ QString nowText() {
 Tfrm_QV2_Messzeiten::Tfrm_QV2_Messzeiten(ReadoutUi& ui, QWidget* parent) : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("Tfrm_QV2_Messzeiten"));
     setWindowTitle(tr("QV2 Messzeiten"));
-    StartDatum = masked(kDateMask, this);
+    // The title bar shows the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
+    StartDatum = masked(dateMask(), this);
     StartZeit = masked(kTimeMask, this);
-    StopDatum = masked(kDateMask, this);
+    StopDatum = masked(dateMask(), this);
     StopZeit = masked(kTimeMask, this);
     Panel1 = new QLabel(nowText(), this);
     Setzen = new QPushButton(tr("Setzen"), this);
@@ -93,15 +123,15 @@ bool Tfrm_QV2_Messzeiten::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrm_QV2_Messzeiten::setEntry(const Messzeit& m) {
-    StartDatum->setText(m.startDatum.toString(kDateShown));
+    StartDatum->setText(dateText(m.startDatum));
     StartZeit->setText(m.startZeit.toString(QStringLiteral("HH:mm")));
-    StopDatum->setText(m.stopDatum.toString(kDateShown));
+    StopDatum->setText(dateText(m.stopDatum));
     StopZeit->setText(m.stopZeit.toString(QStringLiteral("HH:mm")));
 }
 
 void Tfrm_QV2_Messzeiten::SetzenClick() {
-    Messzeit m{qvlogger::parseShortDate(StartDatum->text()), parseShortTime(StartZeit->text()),
-               qvlogger::parseShortDate(StopDatum->text()), parseShortTime(StopZeit->text())};
+    Messzeit m{parseDate(StartDatum->text()), parseShortTime(StartZeit->text()), parseDate(StopDatum->text()),
+               parseShortTime(StopZeit->text())};
     QString problem;
     if (!m.startDatum.isValid())
         problem = tr("Ungültiges Startdatum");
@@ -135,7 +165,7 @@ Tfrm_QV2_programmieren::Tfrm_QV2_programmieren(const QString& iniFileName, const
     Edit2 = new QLineEdit(this);
     Edit1->setReadOnly(true);
     Edit2->setReadOnly(true);
-    MaskEdit1 = masked(kDateMask, this);
+    MaskEdit1 = masked(dateMask(), this);
     MaskEdit2 = masked(kTimeMask, this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->addItems({tr("Montag"), tr("Dienstag"), tr("Mittwoch"), tr("Donnerstag"), tr("Freitag"),
@@ -242,13 +272,13 @@ void Tfrm_QV2_programmieren::setDeviceButtons(bool enabled) {
 
 void Tfrm_QV2_programmieren::Timer3Timer() {
     const QDateTime now = QDateTime::currentDateTime();
-    MaskEdit1->setText(now.date().toString(kDateShown));
+    MaskEdit1->setText(dateText(now.date()));
     MaskEdit2->setText(now.time().toString(QStringLiteral("HH:mm")));
     ComboBox1->setCurrentIndex(now.date().dayOfWeek() - 1);
 }
 
 QDateTime Tfrm_QV2_programmieren::clockFields() const {
-    const QDate d = qvlogger::parseShortDate(MaskEdit1->text());
+    const QDate d = parseDate(MaskEdit1->text());
     const QTime t = parseShortTime(MaskEdit2->text());
     if (!d.isValid() || !t.isValid())
         return QDateTime::currentDateTime();
@@ -271,7 +301,7 @@ void Tfrm_QV2_programmieren::Button1Click() {
             return;
         Edit1->setText(state->serial);
         Edit2->setText(QString::number(state->deviceNumber));
-        MaskEdit1->setText(state->date.toString(kDateShown));
+        MaskEdit1->setText(dateText(state->date));
         MaskEdit2->setText(QString::asprintf("%.2d:%.2d", state->time.hour(), state->time.minute()));
         ComboBox1->setCurrentIndex(state->weekday <= 6 ? state->weekday : 0);
         ComboBox2->setCurrentIndex(state->intervalIndex);
@@ -356,9 +386,11 @@ void Tfrm_QV2_programmieren::BitBtn8Click() {
 
 void Tfrm_QV2_programmieren::BitBtn3Click() {
     setDeviceButtons(false);
-    const auto enable = qScopeGuard([this] {
+    bool stored = false;
+    // A finished store leaves the bar full; otherwise it goes back to 0.
+    const auto enable = qScopeGuard([this, &stored] {
         Timer1->stop();
-        PBar1->setValue(0);
+        PBar1->setValue(stored ? PBar1->maximum() : 0);
         setDeviceButtons(true);
     });
     if (m_list.size() > static_cast<std::size_t>(qv2::kMaxMeasuringTimes)) {
@@ -373,6 +405,9 @@ void Tfrm_QV2_programmieren::BitBtn3Click() {
         if (!battery)
             return;
         Gauge1->setValue(std::min(*battery, 100));
+        stored = true;
+        Timer1->stop();
+        PBar1->setValue(PBar1->maximum());
         m_ui.showMessage(tr("Fertig"));
     } catch (const std::exception& e) {
         m_ui.showError(classNameOf(e), deviceText(e.what()));

@@ -82,7 +82,9 @@ struct Simulated {
         frame->SpeedButton2->click();
         const int rows = program->dm->Readout.Messungen.recordCount();
         QPointer<QWidget> window = frame->readoutWindow();
-        if (!window || readoutUi.messages != QStringList{QStringLiteral("Auslesen beendet!")})
+        // An empty memory adds its own line to the message.
+        if (!window || readoutUi.messages.size() != 1 ||
+            !readoutUi.messages[0].startsWith(QStringLiteral("Auslesen beendet!")))
             return -1;
         window->close();
         return QTest::qWaitFor([&] { return window.isNull(); }) ? rows : -1;

@@ -148,6 +148,53 @@ inline QStringList rawColumnTitles(QWidget& window) {
     return raw;
 }
 
+// Dates a window shows, or lets the user type, with a two-digit year ("14.12.26", "14/12/26", an input mask
+// "99.99.99"): every date shown is written with four digits. Looks at the window title, labels, line edits
+// and their masks, and the rows of its lists; by class, object name and text.
+inline QStringList twoDigitYears(QWidget& window) {
+    static const QRegularExpression shortDate(QStringLiteral("(?<![\\d./])\\d{1,2}[./]\\d{1,2}[./]\\d{2}(?![\\d./])"));
+    static const QRegularExpression shortMask(QStringLiteral("^99[./]99[./]99;"));
+    QStringList found;
+    const auto look = [&](const QString& where, const QString& text) {
+        if (shortDate.match(text).hasMatch())
+            found << QStringLiteral("%1 \"%2\"").arg(where, text);
+    };
+    look(QStringLiteral("title"), window.windowTitle());
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible())
+            look(QStringLiteral("QLabel ") + label->objectName(), label->text());
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (!edit->isVisible())
+            continue;
+        look(QStringLiteral("QLineEdit ") + edit->objectName(), edit->text());
+        if (shortMask.match(edit->inputMask()).hasMatch())
+            found << QStringLiteral("QLineEdit %1 mask \"%2\"").arg(edit->objectName(), edit->inputMask());
+    }
+    for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!view->isVisible() || !model)
+            continue;
+        for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                look(QStringLiteral("row %1 of %2").arg(r).arg(view->objectName()),
+                     model->index(r, c).data().toString());
+    }
+    return found;
+}
+
+// A window title that is no title for a person: empty, the class's or the object's own name, or wider than
+// the title bar leaves room for beside its buttons.
+inline QStringList rawOrCutTitle(QWidget& window) {
+    const QString title = window.windowTitle();
+    const QString className = QLatin1String(window.metaObject()->className());
+    if (title.trimmed().isEmpty() || title == className || title == window.objectName())
+        return {QStringLiteral("title \"%1\" of %2").arg(title, className)};
+    constexpr int kTitleBarButtons = 120;
+    if (QFontMetrics(QApplication::font()).horizontalAdvance(title) > window.width() - kTitleBarButtons)
+        return {QStringLiteral("title \"%1\" cut at %2 px").arg(title).arg(window.width())};
+    return {};
+}
+
 // The main function of such a test: runs the test object of type T on the offscreen screen.
 template <typename T> int runOnScreen(int argc, char** argv) {
     QTemporaryFile config(QDir::temp().filePath(QStringLiteral("mx9-screen-XXXXXX.json")));

@@ -382,12 +382,13 @@ private slots:
             });
             TFrame_all* frame = sim.frame(family);
             // Wrong answers are refused before anything is written.
-            for (const char* wrong : {"123", "12a4", "12345", "----", " 123"}) {
+            for (const char* wrong : {"123", "12", "12a4", "12345", "----", " 123"}) {
                 sim.messages().clear();
                 sim.program->ui.texts = {QLatin1String(wrong)};
                 Simulated::choose(frame, entry);
                 QCOMPARE(sim.messages(),
-                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.\n"
+                                                         "Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.")});
                 QCOMPARE(sim.eeprom(255, 3430), std::uint8_t('1'));
             }
             QCOMPARE(sim.program->ui.offeredTexts.last(), QStringLiteral("1234"));
@@ -420,7 +421,8 @@ private slots:
                      QStringLiteral("PIN Code ändern|0000 - 9999 (----=PIN OFF)"));
             if (subType == 40) {
                 QCOMPARE(sim.messages(),
-                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.")});
+                         QStringList{QStringLiteral("PIN ungültig! Muss im Bereich 0000 - 9999 liegen.\n"
+                                                         "Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.")});
                 QCOMPARE(sim.eeprom(255, 1922), std::uint8_t(1));
             } else {
                 QCOMPARE(sim.messages(), QStringList());
@@ -449,6 +451,32 @@ private slots:
         QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
         QVERIFY(portOpen);
         QVERIFY(frmKLV_ZimbaAuslesen.isNull());
+    }
+
+    // While the read-out window is open (behind the main window) it holds the port: the head data says so and
+    // brings the window forward instead of failing on the port; once it is closed the head data opens.
+    void headDataWhileTheReadoutWindowHoldsThePort() {
+        Simulated sim(Family::KLV, QStringLiteral("KLV"));
+        QStringList dialogs;
+        sim.readoutUi.dialogAction = [&](QDialog& d) {
+            dialogs << QLatin1String(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        TFrame_all* frame = sim.frame(G::dtKLV);
+        frame->SpeedButton2->click();
+        QPointer<QWidget> readout = frame->readoutWindow();
+        QVERIFY(readout);
+        sim.messages().clear();
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList());
+        QCOMPARE(sim.messages(), QStringList{QStringLiteral("Die Schnittstelle wird vom geöffneten Auslesefenster "
+                                                            "benutzt. Bitte schließen Sie zuerst das "
+                                                            "Auslesefenster.")});
+        QVERIFY(readout->isVisible());
+        readout->close();
+        QTRY_VERIFY(readout.isNull());
+        Simulated::choose(frame, "N11");
+        QCOMPARE(dialogs, QStringList{QStringLiteral("Tfrm_Kopfdaten")});
     }
 
     // The Tollex settings windows open from their entries by the device's generation, on the open port of the

@@ -362,7 +362,10 @@ private slots:
                 QVERIFY(editing.ran());
             }
             QCOMPARE(p.ui.questions.last(), QString::fromUtf8("Änderungen speichern?"));
-            QCOMPARE(w.chart()->title(), QStringLiteral("Druckverlauf"));
+            // The measurement has no samples: the chart says so under its title.
+            QCOMPARE(w.chart()->title(),
+                     QStringLiteral("Druckverlauf<br>Diese Messung enthält keine Messwerte: das Gerät hat zu ihr "
+                                    "keine Messwerte gespeichert."));
             QCOMPARE(w.chart()->series().size(), 4);
             {
                 const uitest::OnModal<QPrintDialog> printing([&](QPrintDialog& d) {

@@ -287,6 +287,14 @@ private slots:
             samples.appendRecord(values);
         }
         readout.SaveMessTable(*p.dm, key);
+        // The other measurement has a sample, but without a position.
+        samples.emptyTable();
+        MemTable::Row nowhere(samples.fieldCount());
+        nowhere[samples.fieldIndex(u"AD3")] = 20.0;
+        for (const char16_t* field : {u"AD9", u"AD10", u"AD11", u"AD13"})
+            nowhere[samples.fieldIndex(field)] = 0.0;
+        samples.appendRecord(nowhere);
+        readout.SaveMessTable(*p.dm, key - 1);
         samples.emptyTable();
 
         p.click(G::dtPELKIN);
@@ -318,6 +326,18 @@ private slots:
         QCOMPARE(p.ui.messages, QStringList{QStringLiteral("Keine GPS Daten vorhanden.")});
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("<coordinates>\r\n</coordinates>")));
+        f.close();
+
+        // Without a program for the file the user is told where it lies.
+        p.ui.messages.clear();
+        p.ui.openResult = false;
+        frame->DBGrid1->selectRow(rowOf(*p.window, key));
+        frame->TntBitBtn3->click();
+        QCOMPARE(
+            p.ui.messages,
+            QStringList{QStringLiteral("Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke "
+                                       "liegt in %1.")
+                            .arg(QDir::toNativeSeparators(kml))});
     }
 
 private:

@@ -17,6 +17,9 @@
 #include "ExportWizard.h"
 #include "FavouritesDialog.h"
 #include "GridSetupDialog.h"
+#include "ChartData.h"
+#include "DataGrid.h"
+#include "TFrmAnsichtMessung.h"
 #include "TFrm_QV2_Messungen.h"
 #include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
@@ -52,6 +55,7 @@
 #include "klv_memories.h"
 #include "qv2_logger.h"
 #include "qv_loggers.h"
+#include "stack_memories.h"
 #include "tollex_settings.h"
 #include "vortan_setup.h"
 
@@ -61,12 +65,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QChart>
+#include <QXYSeries>
 #include <QTimer>
 #include <QToolButton>
 
@@ -255,6 +263,14 @@ void qv2aLogger(legacy_sim::LegacyDevice& d) {
     legacy_sim::loadQvLogger(d, l);
 }
 
+// A QV2 logger with one measurement of five samples.
+legacy_sim::Qv2State qv2OneMeasurement() {
+    legacy_sim::Qv2State state;
+    state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
+    state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
+    return state;
+}
+
 // The information text the window reads by itself.
 void vortanInfoRead(TfrmVortanInfo& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1.isActive() && w.ButtonLesen->isEnabled(), 60000);
@@ -262,6 +278,21 @@ void vortanInfoRead(TfrmVortanInfo& w) {
     // The window says what the read gave, in the language shown.
     QVERIFY(w.StatusLabel->text().contains(
         QRegularExpression(QStringLiteral("^(Infotext gelesen|Information text read): 56 "))));
+}
+
+// Notes a window's dates with a two-digit year and a raw or cut title.
+void checkDatesAndTitle(FamilyOnScreen& f, QWidget& w) {
+    const QString name = QLatin1String(w.metaObject()->className());
+    for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
+        f.inspector.problems << name + QStringLiteral(": ") + problem;
+}
+
+// A window filled by its read button, then checked for its dates and title.
+template <class D> void readThenCheckDates(FamilyOnScreen& f, QPushButton* D::*button) {
+    f.inspector.fillWith<D>([&f, button](D& d) {
+        (d.*button)->click();
+        checkDatesAndTitle(f, d);
+    });
 }
 
 } // namespace
@@ -593,11 +624,7 @@ private slots:
         {
             // The QV2 speaks its own protocol on the loggers' port; its read-out reads a moment after it is
             // shown.
-            // A logger with one measurement of five samples.
-            legacy_sim::Qv2State state;
-            state.headers = {std::string("\x19\x02\x03\x08\x00\x19\x02\x03\x08\x01\x00\x00\x05\x00\x01", 15)};
-            state.samples = {std::string("\x6E\x70\x73\x6F\x6E")};
-            legacy_sim::Qv2Logger qv2(state);
+            legacy_sim::Qv2Logger qv2(qv2OneMeasurement());
             FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
             IniFile(f.sim.program->dm->IniDateiFileName)
                 .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
@@ -607,6 +634,206 @@ private slots:
             QVERIFY(window);
             QTRY_VERIFY_WITH_TIMEOUT(window->DBGrid1->model()->rowCount() > 0, 60000);
             readoutDialogs(f, window);
+        }
+    }
+
+    // The older families as a user meets them: each read out through the frame's button and every row saved
+    // with one address; the read-out window, each stored measurement's details page and the chart of one
+    // without samples; the head data, the KLV menu, the Pelkin's information text and the QV2 programming
+    // window after their reads. Besides what every window is checked for,
+    // each fails on a date with a two-digit year, a raw or cut title, a stored result the details leave out
+    // (results without a name show under their number) and a chart of no samples that does not say why.
+    void olderFamilies_data() { languages(); }
+    void olderFamilies() {
+        QFETCH(int, language);
+        const bool german = language == 1;
+        const struct {
+            Family device;
+            const char* section;
+            G family;
+            devicesim::MemoryLoader load;
+            QStringList details; // rows the details of some stored measurement show, as "name=value"
+        } cases[] = {
+            {Family::KLV, "KLV", G::dtKLV,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::klvDevice(3)); },
+             {german ? "Ergebnis 2=250,00" : "Result 2=250.00"}},
+            {Family::Zimba, "ZIMBAHANDY", G::dtZIMBA_handy,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadKlvDevice(d, legacy_sim::zimbaDevice(1)); },
+             {german ? "Konzentration=0,62 Lbs/MMCF" : "Konzentration=0.62 Lbs/MMCF"}},
+            {Family::Quenda1, "QUENDA", G::dtQUENDA, {}, {}},
+            {Family::Quenda2, "QUENDA", G::dtQUENDA,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadQuendaDevice(d, Family::Quenda2); },
+             {german ? "Ergebnis 1=77,00" : "Result 1=77.00"}},
+            {Family::Mirva1, "MIRVA", G::dtMIRVA_ETHAN_TEST,
+             [](legacy_sim::LegacyDevice& d) { legacy_sim::loadMirvaDevice(d, Family::Mirva1); },
+             {german ? "Ergebnis 1=1,00" : "Result 1=1.00", german ? "Ergebnis 8=8,00" : "Result 8=8.00"}},
+            {Family::Pelkin, "PELKIN", G::dtPELKIN, {}, {}},
+        };
+        for (const auto& c : cases) {
+            FamilyOnScreen f(c.device, c.section, c.family, c.load);
+            const QString name = QLatin1String(legacy_sim::familyName(c.device));
+            QSqlQuery q(f.sim.program->dm->UniConnection1());
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')")));
+            // The address picker of "Speichern" picks the address; every other window is inspected.
+            f.sim.readoutUi.dialogAction = [&f](QDialog& d) {
+                if (auto* picker = qobject_cast<TfrmAuswahlPanel*>(&d)) {
+                    DataGrid* grid = picker->frame()->DBGrid1;
+                    grid->setCurrentIndex(grid->model()->index(0, 0));
+                    picker->accept();
+                    return picker->result();
+                }
+                return f.inspector.inspect(d);
+            };
+            f.frame->SpeedButton2->click();
+            QPointer<TReadoutWindow> window = qobject_cast<TReadoutWindow*>(f.frame->readoutWindow());
+            QVERIFY2(window, qPrintable(name));
+            QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+            QCOMPARE(f.sim.readoutUi.messages.value(0), german ? QStringLiteral("Auslesen beendet!")
+                                                               : QStringLiteral("Readout finished!"));
+            const int read = window->DBGrid1->model()->rowCount();
+            QVERIFY2(read > 0, qPrintable(name));
+            const QString readout = name + QStringLiteral(" read-out");
+            f.inspector.check(*window, readout);
+            for (const QString& problem : screentest::twoDigitYears(*window) + screentest::rawOrCutTitle(*window))
+                f.inspector.problems << readout + QStringLiteral(": ") + problem;
+
+            // Every row with one address: the option where the window has it, else every row marked.
+            if (auto* zimba = qobject_cast<TfrmKLV_ZimbaAuslesen*>(window.data());
+                zimba && zimba->CheckBox3->isChecked())
+                zimba->CheckBox3->click();
+            if (window->CheckBox1->isVisible())
+                window->CheckBox1->click();
+            else
+                window->DBGrid1->selectAll();
+            window->BitBtn1->click();
+            QCOMPARE(window->DBGrid1->model()->rowCount(), 0);
+            // The list shows the stored rows at once.
+            QTRY_COMPARE(f.frame->DBGrid1->model()->rowCount(), read);
+            window->close();
+            QTRY_VERIFY(window.isNull() || !window->isVisible());
+            delete window.data();
+
+            // Each stored measurement's details.
+            QStringList details;
+            f.frame->PageControl1->setCurrentWidget(f.frame->TabSheet2);
+            for (int r = 0; r < read; ++r) {
+                f.frame->DBGrid1->setCurrentIndex(f.frame->DBGrid1->model()->index(r, 0));
+                QCoreApplication::processEvents();
+                QTableWidget* list = f.frame->ValueListEditor1;
+                for (int i = 0; i < list->rowCount(); ++i)
+                    details << list->item(i, 0)->text() + u'=' + list->item(i, 1)->text();
+                const QString page = name + QStringLiteral(" details %1").arg(r);
+                for (const QString& problem : screentest::twoDigitYears(*f.sim.program->window) +
+                                                  screentest::cutTexts(*f.sim.program->window))
+                    f.inspector.problems << page + QStringLiteral(": ") + problem;
+                screentest::save(*f.sim.program->window,
+                                 QStringLiteral("details_%1_%2_%3")
+                                     .arg(name.toLower())
+                                     .arg(r)
+                                     .arg(QString::fromLatin1(QTest::currentDataTag())));
+            }
+            for (const QString& row : c.details)
+                QVERIFY2(details.contains(row), qPrintable(name + u'\n' + details.join(u'\n')));
+            // A unit is no result of its own.
+            for (const QString& unit : {QStringLiteral("Lbs/MMCF="), QStringLiteral("mg/m³=")})
+                for (const QString& row : details)
+                    QVERIFY2(!row.startsWith(unit), qPrintable(name + u'\n' + row));
+
+            // The chart of each measurement: one without samples says so.
+            for (int r = 0; r < read; ++r) {
+                f.frame->DBGrid1->setCurrentIndex(f.frame->DBGrid1->model()->index(r, 0));
+                QCoreApplication::processEvents();
+                const uitest::OnModal<TFrmAnsichtMessung> viewing([&](TFrmAnsichtMessung& w) {
+                    QVERIFY(QTest::qWaitForWindowExposed(&w));
+                    int points = 0;
+                    for (const QAbstractSeries* series : w.chart()->series())
+                        if (const auto* xy = qobject_cast<const QXYSeries*>(series))
+                            points += static_cast<int>(xy->count());
+                    if (points == 0 && !w.chart()->title().contains(ChartData::noSamplesText()))
+                        f.inspector.problems << name + QStringLiteral(" chart %1: empty without a word").arg(r);
+                    for (const QString& problem : screentest::twoDigitYears(w) + screentest::rawOrCutTitle(w))
+                        f.inspector.problems << name + QStringLiteral(" chart %1: ").arg(r) + problem;
+                    w.reject();
+                });
+                f.frame->GrafikButton->click();
+            }
+            f.inspector.seen.clear();
+            EXPECT_FITS(f, QStringList());
+        }
+        {
+            // The QV2 read-out: what it stores shows in the pressure loggers' list at once.
+            legacy_sim::Qv2Logger qv2(qv2OneMeasurement());
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            QSqlQuery q(f.sim.program->dm->UniConnection1());
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')")));
+            f.sim.readoutUi.dialogAction = [](QDialog& d) {
+                auto* picker = qobject_cast<TfrmAuswahlPanel*>(&d);
+                if (!picker)
+                    return int(QDialog::Rejected);
+                picker->frame()->DBGrid1->setCurrentIndex(picker->frame()->DBGrid1->model()->index(0, 0));
+                picker->accept();
+                return picker->result();
+            };
+            const int before = f.frame->DBGrid1->model()->rowCount();
+            loggerEntry(f.frame, "QV21");
+            QPointer<TReadoutWindow> window = f.sim.program->window->findChild<TFrm_QV2_Messungen*>();
+            QVERIFY(window);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.sim.readoutUi.messages.isEmpty() && !window->busy(), 60000);
+            QVERIFY(window->DBGrid1->model()->rowCount() > 0);
+            // The read ends with the bar full beside its message.
+            QCOMPARE(window->Gauge1->value(), window->Gauge1->maximum());
+            const int read = window->DBGrid1->model()->rowCount();
+            window->CheckBox1->click();
+            window->BitBtn1->click();
+            QCOMPARE(window->DBGrid1->model()->rowCount(), 0);
+            QCOMPARE(f.frame->DBGrid1->model()->rowCount(), before + read);
+            window->close();
+            QTRY_VERIFY(window.isNull() || !window->isVisible());
+            delete window.data();
+        }
+        // The device-menu windows of these families after their reads: dates and titles as above.
+        {
+            FamilyOnScreen f(Family::KLV, "KLV", G::dtKLV);
+            readThenCheckDates<Tfrm_Kopfdaten>(f, &Tfrm_Kopfdaten::Button1);
+            readThenCheckDates<TfrmKLVMenu>(f, &TfrmKLVMenu::Button1);
+            f.choose({"N11", "KLVMenpunktefreigebensperren1"});
+            EXPECT_FITS(f, (QStringList{"Tfrm_Kopfdaten", "TfrmKLVMenu"}));
+        }
+        for (const Family device : {Family::Quenda1, Family::Quenda2}) {
+            FamilyOnScreen f(device, "QUENDA", G::dtQUENDA);
+            readThenCheckDates<TfrmQuendaKopfdaten>(f, &TfrmQuendaKopfdaten::BitBtn1);
+            readThenCheckDates<Tfrm_Kopfdaten>(f, &Tfrm_Kopfdaten::Button1);
+            f.choose({"N11"});
+            EXPECT_FITS(f, QStringList{device == Family::Quenda1 ? "TfrmQuendaKopfdaten" : "Tfrm_Kopfdaten"});
+        }
+        {
+            FamilyOnScreen f(Family::Pelkin, "PELKIN", G::dtPELKIN, withInfoText(Family::Pelkin));
+            f.inspector.fillWith<TfrmVortanInfo>([&f](TfrmVortanInfo& w) {
+                vortanInfoRead(w);
+                checkDatesAndTitle(f, w);
+            });
+            f.choose({"PelkinInfotext1"});
+            EXPECT_FITS(f, QStringList{"TfrmVortanInfo"});
+        }
+        {
+            // The QV2 programming window after its read, with the editor of a new measuring time.
+            legacy_sim::Qv2Logger qv2;
+            FamilyOnScreen f(Family::QV4, "QV3", G::dtDRUCKLOGGER);
+            IniFile(f.sim.program->dm->IniDateiFileName)
+                .writeString(QStringLiteral("QV3"), QStringLiteral("Port"),
+                             QString::fromStdString(qv2.slavePath()));
+            f.inspector.fillWith<Tfrm_QV2_Messzeiten>(
+                [&f](Tfrm_QV2_Messzeiten& w) { checkDatesAndTitle(f, w); });
+            f.inspector.fillWith<Tfrm_QV2_programmieren>([&f](Tfrm_QV2_programmieren& w) {
+                w.Button1->click();
+                checkDatesAndTitle(f, w);
+                w.BitBtn1->click();
+            });
+            loggerEntry(f.frame, "ProgrammiereQV21");
+            EXPECT_FITS(f, (QStringList{"Tfrm_QV2_programmieren", "Tfrm_QV2_Messzeiten"}));
         }
     }
 

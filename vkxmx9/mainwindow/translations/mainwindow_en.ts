@@ -342,6 +342,22 @@
         <source>Unbekanntes Gerät.</source>
         <translation>Unknown device.</translation>
     </message>
+    <message>
+        <source>Ergebnis %1</source>
+        <translation>Result %1</translation>
+    </message>
+    <message>
+        <source>Die Schnittstelle wird vom geöffneten Auslesefenster benutzt. Bitte schließen Sie zuerst das Auslesefenster.</source>
+        <translation>The port is in use by the open read-out window. Please close the read-out window first.</translation>
+    </message>
+    <message>
+        <source>Die PIN hat genau vier Ziffern, z. B. 0012 statt 12.</source>
+        <translation>The PIN has exactly four digits, e.g. 0012 instead of 12.</translation>
+    </message>
+    <message>
+        <source>Kein Programm zum Anzeigen von KML-Dateien gefunden. Die Strecke liegt in %1.</source>
+        <translation>No program to show KML files was found. The track is in %1.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <cmath>
@@ -85,7 +86,7 @@ class ReportPrintTest : public QObject {
 private slots:
     // Every older family's shipped template prints a stored measurement: address, the family's results under
     // their names with their units, and the samples; author and subject in the document information. Results
-    // without a value (-1000) and results without a name print nothing, and no result is printed under a
+    // without a value (-1000) and nameless results of 0 print nothing, and no named result is printed under a
     // number of its own ("Ergebnis 1").
     void systemTemplatePrintsEachFamily() {
         struct Case {
@@ -167,6 +168,30 @@ private slots:
             QVERIFY2(info.contains(QRegularExpression("Subject:\\s+MX9 PDF export")), qPrintable(info));
             QVERIFY2(info.contains(QRegularExpression("Title:\\s+Messprotokoll")), qPrintable(info));
         }
+    }
+
+    // Results the device stored without a name (a first-generation Mirva's, a Quenda's menu 22) print under
+    // their number, in the language shown; a nameless 0 is no result.
+    void namelessResultsPrintUnderTheirNumber() {
+        uitest::TestDatabase db;
+        const qint64 id = storeMeasurement(*db.dm, "Mirva", "48M001",
+                                           {{1, "", 1.0}, {3, "", 0}, {8, "", 8.0}, {2, "Peak", 2.5}}, 2);
+        // Without samples the chart frame says so.
+        QSqlQuery q(db.dm->UniConnection1());
+        QVERIFY(q.exec(QStringLiteral("UPDATE Data SET MeasuredData0 = NULL, MeasuredData1 = NULL, MeasuredData2 = "
+                                      "NULL, MeasuredData3 = NULL, MeasuredData4 = NULL WHERE IntIncNo = %1")
+                           .arg(id)));
+        const ReportPrintResult r = printMeasurementsToPdf(*db.dm, "SYS_STANDARD", systemTemplate(*db.dm, "Mirva"),
+                                                           {id}, db.tempPath(), {}, de);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.files.size(), 1);
+        const QString text = run("pdftotext", {"-layout", r.files[0], "-"});
+        for (const char* line : {"Ergebnis 1\\s+1,00", "Peak\\s+2,50", "Ergebnis 8\\s+8,00"})
+            QVERIFY2(text.contains(QRegularExpression("(^|\\n)\\s*" + QLatin1String(line) + "\\s*(\\n|$)")),
+                     qPrintable(QLatin1String(line) + ": " + text));
+        QVERIFY2(!text.contains("Ergebnis 3"), qPrintable(text));
+        QVERIFY2(text.simplified().contains(QStringLiteral("Diese Messung enthält keine Messwerte")),
+                 qPrintable(text));
     }
 
     // The first page rendered by poppler matches the reference picture within a tolerance that font

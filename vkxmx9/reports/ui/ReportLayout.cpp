@@ -765,6 +765,13 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
                 y1 = std::max(y1, pt.y());
             }
         }
+        if (!(x0 <= x1)) {
+            // A measurement without samples: the frame says so instead of standing empty.
+            p.setFont(reportFont(9, false));
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, ChartData::noSamplesText());
+            break;
+        }
         if (!(x1 > x0))
             break;
         if (!(y1 > y0)) {

@@ -97,7 +97,14 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
         added->attachAxis(xAxis);
         added->attachAxis(yAxis);
     }
-    if (xMin <= xMax) {
+    if (xMin > xMax) {
+        // A measurement without samples: the chart says so instead of showing empty axes.
+        xAxis->hide();
+        yAxis->hide();
+        chart->setTitle(chartTemplate.title.isEmpty() ? ChartData::noSamplesText()
+                                                      : chartTemplate.title + QStringLiteral("<br>") +
+                                                            ChartData::noSamplesText());
+    } else {
         if (xMin == xMax)
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
