@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <freexl.h>
 #include <libxml/HTMLparser.h>
@@ -316,7 +317,42 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
     return rows.records();
 }
 
-std::optional<Records> readXls(const QString& fileName, QString* error) {
+// The old Excel library takes the name length of the entries in a compound file's first directory sector as
+// written and converts that many bytes from its sector buffer on the stack: a length beyond the 64 bytes an
+// entry holds for its name makes it read past that buffer, up to 64 KiB, and crash. No sound file has such an
+// entry, so the file is refused before the library sees it. A file that is no compound file, or whose
+// directory sector the library cannot read, is left to the library's own refusal.
+std::optional<QString> xlsDirectoryRefusal(const QByteArray& bytes, const QString& fileName) {
+    constexpr qsizetype HeaderSize = 512;
+    constexpr qsizetype EntrySize = 128;
+    constexpr qsizetype NameSizeAt = 64;
+    constexpr quint16 MaxNameBytes = 64;
+    if (bytes.size() < HeaderSize || !bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"))
+        return std::nullopt;
+    const auto* header = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint16 sectorShift = qFromLittleEndian<quint16>(header + 30);
+    if (sectorShift != 9 && sectorShift != 12)
+        return std::nullopt;
+    const quint32 sectorSize = 1u << sectorShift;
+    // The library finds the sector in 32-bit arithmetic; it is looked for where the library looks.
+    const qint64 where = quint32((qFromLittleEndian<quint32>(header + 48) + 1) * sectorSize);
+    if (where > bytes.size() - qint64(sectorSize))
+        return std::nullopt;
+    for (qsizetype entry = 0; entry < qsizetype(sectorSize); entry += EntrySize) {
+        const auto* nameSize = header + where + entry + NameSizeAt;
+        if (qFromLittleEndian<quint16>(nameSize) > MaxNameBytes)
+            return damaged(fileName,
+                           text("Ein Eintrag im Verzeichnis der Datei hat einen Namen von mehr als %1 Bytes.")
+                               .arg(MaxNameBytes));
+    }
+    return std::nullopt;
+}
+
+std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName, QString* error) {
+    if (const std::optional<QString> refusal = xlsDirectoryRefusal(bytes, fileName)) {
+        failed(error, *refusal);
+        return std::nullopt;
+    }
     const void* handle = nullptr;
     if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
         if (handle)
@@ -684,7 +720,7 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error, 
     case Kind::Ods:
         return readOds(*bytes, fileName, error);
     case Kind::Xls:
-        return readXls(fileName, error);
+        return readXls(*bytes, fileName, error);
     case Kind::Dbf:
         return readDbf(fileName, bytes->size(), error);
     case Kind::Html:

@@ -483,6 +483,30 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
     };
     QByteArray oneField("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0a", 18);
     oneField += QByteArray(14, '\0');
+    // An old Excel compound file of 4 KiB sectors: header, allocation table, directory. The root entry claims a
+    // name of 65 535 bytes; the rest of the directory is valid UTF-16 text, so a reader that believed the
+    // length would convert on past the directory sector.
+    const auto compoundFile = [](quint16 nameSize) {
+        constexpr int Sector = 4096;
+        QByteArray header(Sector, '\0');
+        header.replace(0, 8, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1");
+        const quint16 versions[] = {0x3e, 4, 0xfffe, 12, 6};
+        for (int i = 0; i < 5; ++i)
+            qToLittleEndian(versions[i], header.data() + 24 + 2 * i);
+        const quint32 fields[] = {0, 1, 1, 0, 4096, 0xfffffffe, 0, 0xfffffffe, 0}; // table and directory sectors
+        for (int i = 0; i < 9; ++i)
+            qToLittleEndian(fields[i], header.data() + 40 + 4 * i);
+        header.replace(76, 436, QByteArray(436, '\xff'));
+        qToLittleEndian(quint32(0), header.data() + 76);
+        QByteArray table(Sector, '\xff');
+        qToLittleEndian(quint32(0xfffffffd), table.data());
+        qToLittleEndian(quint32(0xfffffffe), table.data() + 4);
+        QByteArray directory = QByteArray("A\0", 2).repeated(Sector / 2);
+        const QString root = "Root Entry";
+        directory.replace(0, root.size() * 2, QByteArray(reinterpret_cast<const char*>(root.utf16()), root.size() * 2));
+        qToLittleEndian(nameSize, directory.data() + 64);
+        return header + table + directory;
+    };
 
     const QString tooDeep = "ist zu tief verschachtelt: mehr als 256 Ebenen.";
     const QString tooMany = "hat mehr als 4000000 Zellen.";
@@ -517,6 +541,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         {"dbf_no_field", dbfHeader(0x7fffffff, 33, 1) + "\r", "dbf",
          "ist beschädigt: Der Dateikopf beschreibt keine Felder."},
         {"dbf_no_records", dbfHeader(3999999, 65, 11) + oneField + "\r", "dbf", {}},
+        {"xls_long_entry_name", compoundFile(0xffff), "xls",
+         "ist beschädigt: Ein Eintrag im Verzeichnis der Datei hat einen Namen von mehr als 64 Bytes."},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};

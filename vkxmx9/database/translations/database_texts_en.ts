@@ -56,6 +56,10 @@
         <translation>The file header describes no fields.</translation>
     </message>
     <message>
+        <source>Ein Eintrag im Verzeichnis der Datei hat einen Namen von mehr als %1 Bytes.</source>
+        <translation>An entry in the file&apos;s directory has a name of more than %1 bytes.</translation>
+    </message>
+    <message>
         <source>Der Text passt nicht zu seiner Zeichenkodierung.</source>
         <translation>The text does not match its character encoding.</translation>
     </message>
