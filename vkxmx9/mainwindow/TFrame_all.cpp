@@ -39,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -120,6 +121,15 @@ void TFrame_all::changeEvent(QEvent* event) {
         retranslate();
         // The read-out button's hint depends on the language too.
         updateReadoutButton();
+        // The details page shows the captions and result names of the language at once, not only when the
+        // frame is entered again (the main window has loaded the captions before the event arrives).
+        if (PagedSqlModel* daten = m_main.Daten())
+            for (QLabel* caption : PageControl1->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label")))) {
+                const QString field = caption->objectName().mid(5);
+                if (daten->fieldIndex(field) >= 0)
+                    caption->setText(daten->displayLabel(field));
+            }
+        rebuildResultList(DBGrid1->currentSourceRow());
     }
     QWidget::changeEvent(event);
 }
@@ -440,6 +450,8 @@ void TFrame_all::buildPages() {
     DBGrid2 = new DataGrid(TabSheet4);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setSourceModel(m_main.Dokumente());
+    // The row's own and its measurement's keys are no columns for the user.
+    DBGrid2->showFields({QStringLiteral("Description"), QStringLiteral("Info"), QStringLiteral("Document")});
     docLayout->addWidget(DBGrid2);
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
     PopUpDoku = new QMenu(this);
@@ -825,7 +837,7 @@ void TFrame_all::syncCurrentRow() {
         MenuNameLabel->clear();
     } else {
         m_mapper->setCurrentIndex(row);
-        MenuNameLabel->setText(daten->record(row).value(QStringLiteral("MenuName")).toString());
+        MenuNameLabel->setText(shownResultName(daten->record(row).value(QStringLiteral("MenuName")).toString()));
     }
     rebuildResultList(row);
     // Documents of the current measurement only (the key is a number read from the database).
@@ -868,7 +880,7 @@ void TFrame_all::rebuildResultList(int row) {
     values.menuNumber = record.value(QStringLiteral("MenuNumber")).toInt();
     for (int nr = 1; nr <= ResultList::kResults; ++nr) {
         values.names[static_cast<std::size_t>(nr - 1)] =
-            record.value(QStringLiteral("ResultName%1").arg(nr)).toString();
+            shownResultName(record.value(QStringLiteral("ResultName%1").arg(nr)).toString());
         values.values[static_cast<std::size_t>(nr - 1)] =
             record.value(QStringLiteral("Result%1").arg(nr)).toDouble();
     }

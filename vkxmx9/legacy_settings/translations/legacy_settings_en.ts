@@ -432,6 +432,10 @@
         <source>speichere Daten</source>
         <translation>saving data</translation>
     </message>
+    <message>
+        <source>Nullpunkt gesetzt</source>
+        <translation>Zero point set</translation>
+    </message>
 </context>
 <context>
     <name>TfrmDatenModul</name>
@@ -1882,6 +1886,10 @@
     <message>
         <source>Wirklich löschen?</source>
         <translation>Really delete?</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
