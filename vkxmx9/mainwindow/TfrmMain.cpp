@@ -2,6 +2,7 @@
 #include "ResultList.h"
 
 #include <DocumentStore.h>
+#include <ScreenFit.h>
 #include <TfrmResultNames.h>
 
 #include <algorithm>
@@ -129,6 +130,7 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
                                 : std::function<int()>([] { return link_get_version(); })),
       m_opUi(std::make_unique<MainOperationUi>(*this, ui)) {
     setObjectName(QStringLiteral("frmMain"));
+    keepMessageBoxTitlesWhole();
     now = [] { return QDateTime::currentDateTime(); };
     Pfusch_Timer = new QTimer(this);
     Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));

@@ -2146,6 +2146,10 @@
         <source>Die Einstellungen wurden in das Gerät geschrieben.</source>
         <translation>The settings were written to the device.</translation>
     </message>
+    <message>
+        <source>noch %1 s</source>
+        <translation>%1 s left</translation>
+    </message>
 </context>
 <context>
     <name>VortanMenuModel</name>
