@@ -129,7 +129,11 @@ void TFrame_all::changeEvent(QEvent* event) {
                 if (daten->fieldIndex(field) >= 0)
                     caption->setText(daten->displayLabel(field));
             }
-        rebuildResultList(DBGrid1->currentSourceRow());
+        const int row = DBGrid1->currentSourceRow();
+        if (row >= 0)
+            MenuNameLabel->setText(
+                shownResultName(m_main.Daten()->record(row).value(QStringLiteral("MenuName")).toString()));
+        rebuildResultList(row);
     }
     QWidget::changeEvent(event);
 }

@@ -639,9 +639,9 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
             if (labels.value(QLatin1String(field)) == QLatin1String(field))
                 labels[QLatin1String(field)] = title;
         m_dokumente->setDisplayLabels(labels);
-    } else
-    else
+    } else {
         m_daten->setDisplayLabels(labels);
+    }
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions, const QVariantList& values) {

@@ -750,6 +750,7 @@ private slots:
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
         registerFamilyReadouts(p.readouts);
+        p.ui.messages.clear(); // the new database's notice at the start
         p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
         p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S1"));
         QSqlQuery q(p.dm->UniConnection1());
@@ -839,8 +840,9 @@ private slots:
             if (titles.last() == (english ? QLatin1String("Document") : QLatin1String("Dokument")))
                 document = docs->index(0, c).data().toString();
         }
-        QCOMPARE(titles, english ? QStringList{"Description", "Info", "Document"}
-                                 : QStringList{"Beschreibung", "Info", "Dokument"});
+        const QStringList expectedTitles = english ? QStringList{"Description", "Info", "Document"}
+                                                   : QStringList{"Beschreibung", "Info", "Dokument"};
+        QCOMPARE(titles, expectedTitles);
         QCOMPARE(document, QStringLiteral("Grundriss.pdf (%1)")
                                .arg(english ? QStringLiteral("%1 bytes").arg(content.size())
                                             : QStringLiteral("%1 Byte(s)").arg(content.size())));
@@ -871,7 +873,7 @@ private slots:
             QCOMPARE(d.ListBox1->count(), 1);
             QCOMPARE(d.ListBox1->item(0)->text(), QStringLiteral("Telefon"));
         });
-        QCOMPARE(p.ui.messages, QStringList());
+        QCOMPARE(p.ui.messages.join(u'|'), QString());
 
         // The report designer names its bands and objects; the chart editor shows colours as colours.
         p.click(G::dtTOLLEX);
@@ -935,12 +937,17 @@ private slots:
         });
         f.inspector.fillWith<Tfrm_Tollex_Menu2>([](Tfrm_Tollex_Menu2& w) {
             QList<int> values;
-            bool barShownWhileGreyed = true;
+            QStringList notShown;
             const QMetaObject::Connection watch =
                 QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
                     values << v;
-                    barShownWhileGreyed = barShownWhileGreyed && w.ProgressBar1->isVisible() &&
-                                          w.ProgressBar1->isEnabled() && !w.Content->isEnabled();
+                    // (0 is the bar's start and its reset at the end, hidden again.)
+                    if (v > 0 && (!w.ProgressBar1->isVisible() || !w.ProgressBar1->isEnabled() || w.Content->isEnabled()))
+                        notShown << QStringLiteral("%1: %2 %3 %4")
+                                        .arg(v)
+                                        .arg(w.ProgressBar1->isVisible())
+                                        .arg(w.ProgressBar1->isEnabled())
+                                        .arg(w.Content->isEnabled());
                 });
             w.Button1->click();
             QObject::disconnect(watch);
@@ -948,7 +955,7 @@ private slots:
             QVERIFY2(values.size() > 10, qPrintable(QString::number(values.size())));
             QVERIFY(std::is_sorted(values.begin(), values.end() - 1));
             QVERIFY(values.contains(tollex2::kSlots));
-            QVERIFY(barShownWhileGreyed);
+            QCOMPARE(notShown.join(u' '), QString());
             QVERIFY(w.Content->isEnabled());
         });
         f.inspector.fillWith<Tfrm_Tollex_ProgrammierteMessungen>(
