@@ -113,7 +113,7 @@ public:
                                          QColor(255, 255, 255)};
         const QColor c = colours[int(colour)];
         // A new phase: the bar counts it from nothing (not the 100 % of the one before).
-        m_phase = text;
+        m_w.ProgressBar1->setFormat(QStringLiteral("%p%"));
         m_w.ProgressBar1->setValue(0);
         m_w.StatusLabel->setText(text);
         m_w.StatusLabel->setStyleSheet(
@@ -121,9 +121,10 @@ public:
             colourSheet("color", colour == StatusColour::Blue ? Qt::white : Qt::black));
         m_w.StatusLabel->setProperty("statusColour", c);
     }
+    // The bar fills as the phase passes and says the seconds left.
     void setRemaining(int seconds, int total) override {
-        m_w.StatusLabel->setText(seconds > 0 ? m_phase + u'\n' + Tfrm_Vortan_Geraetesetup::tr("noch %1 s").arg(seconds)
-                                             : m_phase);
+        m_w.ProgressBar1->setFormat(seconds > 0 ? Tfrm_Vortan_Geraetesetup::tr("noch %1 s").arg(seconds)
+                                                : QStringLiteral("%p%"));
         m_w.ProgressBar1->setValue(total > 0 ? (total - seconds) * 100 / total : 100);
     }
     void setGasBox(const QString& title, const QString& gas) override {
@@ -138,7 +139,10 @@ public:
             m_sizeBefore = m_w.size();
         m_w.KalPanel->setVisible(on);
         m_w.StatusPanel->setVisible(on);
+        m_w.ProgressBar1->setFormat(QStringLiteral("%p%"));
         m_w.ProgressBar1->setValue(0);
+        // The window's smallest size follows the panels now, not when the layout gets round to it.
+        m_w.layout()->activate();
         if (on)
             m_w.resize(std::max(m_w.width(), m_w.sizeHint().width()), m_sizeBefore.height());
         else if (m_sizeBefore.isValid())
@@ -188,7 +192,6 @@ public:
 
 private:
     Tfrm_Vortan_Geraetesetup& m_w;
-    QString m_phase;
     QSize m_sizeBefore;
 };
 
@@ -401,7 +404,7 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     StatusLabel = new QLabel(StatusPanel);
     StatusLabel->setAlignment(Qt::AlignCenter);
     StatusLabel->setMinimumHeight(40);
-    // Long phase names ("Spülen und einstellen") and the seconds left break into lines within the panel.
+    // Long phase names ("Spülen und einstellen") break into lines within the panel.
     StatusLabel->setWordWrap(true);
     status->addWidget(StatusLabel);
     auto* gasBox = new QGroupBox(StatusPanel);

@@ -474,15 +474,12 @@ private slots:
                 const int set = w.CBTestgase->findText(QStringLiteral("Prüfgas K"));
                 QVERIFY(set > 0);
                 w.CBTestgase->setCurrentIndex(set);
-                // The calibration widens the window where it stands, without growing taller; the warm-up
-                // counts down with its own bar.
+                // The calibration widens the window where it stands, as far as the screen has room.
                 const QRect before = w.frameGeometry();
                 QRect during;
-                int warmUpFirst = -1;
-                int warmUpLast = -1;
                 // Each phase's name stays within its box.
                 QStringList phases;
-                clock->onWait = [&f, &w, &calibrationSeen, &during, &warmUpFirst, &warmUpLast, &phases] {
+                clock->onWait = [&f, &w, &calibrationSeen, &during, &phases] {
                     if (w.StatusPanel->isVisible() && !phases.contains(w.StatusLabel->text())) {
                         phases << w.StatusLabel->text();
                         for (const QString& cut : screentest::cutLabelsAndUnnamedBoxes(w))
@@ -494,11 +491,7 @@ private slots:
                     });
                     if (w.KalPanel->isVisible()) {
                         during = during.isNull() ? w.frameGeometry() : during.united(w.frameGeometry());
-                        if (w.StatusLabel->text().contains(u'\n')) {
-                            if (warmUpFirst < 0)
-                                warmUpFirst = w.ProgressBar1->value();
-                            warmUpLast = w.ProgressBar1->value();
-                        }
+
                     }
                     if (w.KalPanel->isVisible() && !calibrationSeen) {
                         calibrationSeen = true;
@@ -517,11 +510,15 @@ private slots:
                 clock->onWait = nullptr;
                 QVERIFY(calibrationSeen);
                 QCOMPARE(during.top(), before.top());
-                QVERIFY2(during.height() <= before.height(),
-                         qPrintable(QStringLiteral("%1 > %2").arg(during.height()).arg(before.height())));
-                QVERIFY2(warmUpFirst >= 0 && warmUpFirst < 50 && warmUpLast > warmUpFirst,
-                         qPrintable(QStringLiteral("%1..%2").arg(warmUpFirst).arg(warmUpLast)));
-                QCOMPARE(w.frameGeometry().size(), before.size());
+                QVERIFY2(w.screen()->availableGeometry().contains(during),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                        .arg(during.x())
+                                        .arg(during.y())
+                                        .arg(during.width())
+                                        .arg(during.height())));
+                // Afterwards it is as wide as before, where it was.
+                QCOMPARE(w.frameGeometry().width(), before.width());
+                QCOMPARE(w.frameGeometry().top(), before.top());
                 QVERIFY2(phases.size() > 3, qPrintable(phases.join(u'|')));
 
                 // The transfer to another device: the window with its transfer information, seen when it

@@ -2,6 +2,7 @@
 #include "TfrmRestTables.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
