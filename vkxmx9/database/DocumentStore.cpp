@@ -41,8 +41,9 @@ QString safeFileName(const QString& name) {
 
 } // namespace
 
-StoredDocument StoredDocument::fromBlob(const QByteArray& blob) {
+StoredDocument StoredDocument::describe(const QByteArray& blob, qsizetype* contentSize) {
     StoredDocument doc;
+    *contentSize = blob.size();
     if (blob.isEmpty())
         return doc;
     doc.kind = Kind::Legacy;
@@ -53,8 +54,16 @@ StoredDocument StoredDocument::fromBlob(const QByteArray& blob) {
     if (nameLength > MaxNameBytes || nameLength > static_cast<quint32>(blob.size() - nameStart))
         return doc;
     doc.kind = Kind::File;
-    doc.fileName = QString::fromUtf8(blob.mid(nameStart, nameLength));
-    doc.content = blob.mid(nameStart + nameLength);
+    doc.fileName = QString::fromUtf8(blob.constData() + nameStart, nameLength);
+    *contentSize = blob.size() - nameStart - nameLength;
+    return doc;
+}
+
+StoredDocument StoredDocument::fromBlob(const QByteArray& blob) {
+    qsizetype size = 0;
+    StoredDocument doc = describe(blob, &size);
+    if (doc.kind == Kind::File)
+        doc.content = blob.right(size);
     return doc;
 }
 

@@ -17,6 +17,9 @@ struct StoredDocument {
     QByteArray content;
 
     static StoredDocument fromBlob(const QByteArray& blob);
+    // The kind, the file name and the size of the content of a stored blob, without copying the content
+    // (for the list of documents).
+    static StoredDocument describe(const QByteArray& blob, qsizetype* contentSize);
     static QByteArray toBlob(const QString& fileName, const QByteArray& content);
 };
 

@@ -157,7 +157,8 @@ QString UserColumns::checkAdd(const QString& table, int deviceTypeIndex, const Q
         return QStringLiteral("IDS_1");
     if (table != DataTable && table != AddressesTable)
         return QStringLiteral("IDS_28");
-    if (deviceTypeIndex < 0 || deviceTypeIndex >= deviceTypeItems().size())
+    // Address columns belong to every device type, whichever the box shows.
+    if (table != AddressesTable && (deviceTypeIndex < 0 || deviceTypeIndex >= deviceTypeItems().size()))
         return QStringLiteral("IDS_2");
     if (kindIndex < 0 || kindIndex >= kindItems().size())
         return QStringLiteral("IDS_029");

@@ -129,3 +129,19 @@ QString TfrmResultNames::RN(const QString& id) const {
 QStringList TfrmResultNames::ids() {
     return table().keys();
 }
+
+QString shownResultName(const QString& stored) {
+    // The read-out windows whose lists give names (the program's German source texts).
+    static const char* const contexts[] = {"Tfrm_Sorik_Auslesen",   "TfrmQuendaAuslesen",
+                                           "Tfrm_Tollex_Auslesen",  "TfrmKLV_ZimbaAuslesen",
+                                           "Tfrm_Mirva_Auslesen",   "Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen"};
+    if (stored.trimmed().isEmpty())
+        return stored;
+    const QByteArray source = stored.toUtf8();
+    for (const char* context : contexts) {
+        const QString shown = QCoreApplication::translate(context, source.constData());
+        if (shown != stored)
+            return shown;
+    }
+    return stored;
+}

@@ -14,3 +14,8 @@ public:
     // Every id that has a text.
     static QStringList ids();
 };
+
+// A result or program name stored with a measurement, in the language of its read: a name of the program's
+// own lists in the language shown; a name the device gave (menu names, the Dutch editions' lists) as it
+// stands.
+QString shownResultName(const QString& stored);

@@ -84,21 +84,32 @@ TTollexType tollexTypeForAnswer(int answer) {
     }
 }
 
+namespace {
+
+// A name of the program's lists, in the language shown (the German lists are source texts of the read-out
+// window; the Dutch editions' names have no translation and stay as they are).
+QString listed(const NameList& list, const QString& key) {
+    const QString name = list.value(key);
+    return name.isEmpty() ? name : QCoreApplication::translate("Tfrm_Tollex_Auslesen", name.toUtf8().constData());
+}
+
+} // namespace
+
 QString tollexResultName(TTollexType type, const QString& version, int menu, int k,
                          const TfrmResultNames& holder) {
     if (menu > 20)
-        return tollexNameList(type).value(QStringLiteral("MP_Ergebnisfeld%1").arg(k));
+        return listed(tollexNameList(type), QStringLiteral("MP_Ergebnisfeld%1").arg(k));
     if ((type == TTollexType::mm2 || type == TTollexType::mmGT || type == TTollexType::mmEN) &&
         at(version, 3) == QLatin1Char('1') && (menu == 8 || menu == 9))
-        return tollexBaseList().value(QStringLiteral("EWEMP%1_Ergebnisfeld%2").arg(menu).arg(k));
+        return listed(tollexBaseList(), QStringLiteral("EWEMP%1_Ergebnisfeld%2").arg(menu).arg(k));
     if (type == TTollexType::mmCH)
         return menu == 4 ? holder.RN(QStringLiteral("TollexCH_Menu_%1_Result_%2_Name")
                                          .arg(menu, 2, 10, QLatin1Char('0'))
                                          .arg(k, 3, 10, QLatin1Char('0')))
                          : QString();
     if (type == TTollexType::mmGT && menu >= 4 && menu <= 9)
-        return tollexGTList().value(QStringLiteral("MP4_Ergebnisfeld%1").arg(k));
-    return tollexNameList(type).value(QStringLiteral("MP%1_Ergebnisfeld%2").arg(menu).arg(k));
+        return listed(tollexGTList(), QStringLiteral("MP4_Ergebnisfeld%1").arg(k));
+    return listed(tollexNameList(type), QStringLiteral("MP%1_Ergebnisfeld%2").arg(menu).arg(k));
 }
 
 TollexMenuNames readTollex1MenuNames(MemorySource& memory, const Fortschritt& progress) {
@@ -125,7 +136,7 @@ void readTollex1Chain(MemorySource& memory, const std::string& serialNo, const Q
         messungen.setValue(u"MenuName", header.Status < names.size() ? names[header.Status] : QString());
         for (int k = 0; k < 8; ++k) {
             messungen.setValue(QStringLiteral("ResultName%1").arg(k + 1),
-                               tollexBaseList().value(QStringLiteral("MP_Ergebnisfeld%1").arg(k)));
+                               listed(tollexBaseList(), QStringLiteral("MP_Ergebnisfeld%1").arg(k)));
             const float v = header.Ergebnis[static_cast<std::size_t>(k)];
             messungen.setValue(QStringLiteral("Result%1").arg(k + 1), std::isfinite(v) ? double(v) : 0.0);
         }
@@ -317,7 +328,7 @@ void readTollexUsbFile(const TollexUsbFile& file, ReadoutTables& tables, const T
     source.names.resize(51);
     for (int r = 1; r <= 50; ++r)
         source.names[static_cast<std::size_t>(r)] =
-            tollexGTList().value(r < 23 ? QStringLiteral("MP%1").arg(r) : QStringLiteral("MP23"));
+            listed(tollexGTList(), r < 23 ? QStringLiteral("MP%1").arg(r) : QStringLiteral("MP23"));
     if (file.revision > 3) {
         const QString menuName = deviceNameText(file.menuName);
         std::fill(source.names.begin(), source.names.end(), menuName);

@@ -4,6 +4,8 @@
 #include "irport.h"
 #include "vkx_tools.h"
 
+#include <DisplayText.h>
+
 #include <algorithm>
 
 namespace tollexprog {
@@ -155,9 +157,19 @@ QString menuName(const ProgrammedMeasurements& list, std::uint8_t menu) {
     return index >= 0 && index < int(list.names.size()) ? list.names[index] : QString();
 }
 
+QDate storedDate(const QString& date) {
+    // The device keeps two-digit years; its clock counts from 2000.
+    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yy"));
+    return d.isValid() ? d.addYears(100) : d;
+}
+
 QString listLine(const ProgrammedMeasurements& list, int i) {
     const TProgrMessungEintrag& e = list.entries[i];
-    return QStringLiteral("%1 ").arg(i, 2, 10, QLatin1Char('0')) + QString::fromLatin1(e.date) +
+    // The date with its whole year, in the form the program shows dates in; a date the device holds in
+    // another form as it stands.
+    const QString stored = QString::fromLatin1(e.date);
+    const QDate date = storedDate(stored);
+    return QStringLiteral("%1 ").arg(i, 2, 10, QLatin1Char('0')) + (date.isValid() ? DisplayText::date(date) : stored) +
            QStringLiteral("  ") + QString::fromLatin1(e.time) + QStringLiteral("  ") + menuName(list, e.menu);
 }
 

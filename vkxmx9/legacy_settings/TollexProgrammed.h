@@ -50,7 +50,9 @@ bool sortByStart(ProgrammedMeasurements& list);
 void remove(ProgrammedMeasurements& list, int i);
 // Name of the menu number of an entry: generation 1 numbers from 1, generation 2 by slot.
 QString menuName(const ProgrammedMeasurements& list, std::uint8_t menu);
-// List line "ii date  time  name".
+// The date of an entry as the device keeps it ("dd.MM.yy"); invalid for another form.
+QDate storedDate(const QString& date);
+// List line "ii date  time  name", the date with its whole year in the program's date form.
 QString listLine(const ProgrammedMeasurements& list, int i);
 
 } // namespace tollexprog

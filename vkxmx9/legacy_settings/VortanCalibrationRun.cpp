@@ -228,7 +228,7 @@ CalibrationRun::End CalibrationRun::start(const CalibrationInput& input) {
     for (int s = 1; s <= 8; ++s)
         if (m_underTest[size_t(s)])
             warmUp = std::max(warmUp, m_sensor[size_t(s)].warmUpSeconds);
-    delaySeconds(warmUp);
+    delaySeconds(warmUp, true);
     if (m_lost)
         return stop();
 
@@ -355,12 +355,16 @@ void CalibrationRun::wait(int ms) {
     }
 }
 
-void CalibrationRun::delaySeconds(int seconds) {
+void CalibrationRun::delaySeconds(int seconds, bool counted) {
     for (int k = 0; k < seconds && !m_lost; ++k) {
+        if (counted)
+            m_view.setRemaining(seconds - k, seconds);
         wait(1000);
         if (m_abort)
             return;
     }
+    if (counted)
+        m_view.setRemaining(0, seconds);
 }
 
 void CalibrationRun::showInfo(const QString& text) {

@@ -62,6 +62,8 @@ public:
     virtual void setInfoColour(InfoColour colour) = 0;
     virtual void beep() {}
     virtual void setStatus(const QString& text, StatusColour colour) = 0;
+    // A timed phase (the sensors' warm-up): the seconds it still lasts of its whole length, each second.
+    virtual void setRemaining(int /*seconds*/, int /*total*/) {}
     // The gas box: its title and the gas.
     virtual void setGasBox(const QString& title, const QString& gas) = 0;
     virtual void setAnimation(Animation animation) = 0;
@@ -132,7 +134,8 @@ private:
     End stop();
     // The waits of the run: the live-value and evaluation ticks fall due meanwhile.
     void wait(int ms);
-    void delaySeconds(int seconds);
+    // Waits whole seconds (ended early by an abort); a counted wait shows the seconds left.
+    void delaySeconds(int seconds, bool counted = false);
     void showInfo(const QString& text);
     void liveTick();
     void evaluationTick();

@@ -39,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -120,6 +121,19 @@ void TFrame_all::changeEvent(QEvent* event) {
         retranslate();
         // The read-out button's hint depends on the language too.
         updateReadoutButton();
+        // The details page shows the captions and result names of the language at once, not only when the
+        // frame is entered again (the main window has loaded the captions before the event arrives).
+        if (PagedSqlModel* daten = m_main.Daten())
+            for (QLabel* caption : PageControl1->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label")))) {
+                const QString field = caption->objectName().mid(5);
+                if (daten->fieldIndex(field) >= 0)
+                    caption->setText(daten->displayLabel(field));
+            }
+        const int row = DBGrid1->currentSourceRow();
+        if (row >= 0)
+            MenuNameLabel->setText(
+                shownResultName(m_main.Daten()->record(row).value(QStringLiteral("MenuName")).toString()));
+        rebuildResultList(row);
     }
     QWidget::changeEvent(event);
 }
@@ -440,6 +454,8 @@ void TFrame_all::buildPages() {
     DBGrid2 = new DataGrid(TabSheet4);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setSourceModel(m_main.Dokumente());
+    // The row's own and its measurement's keys are no columns for the user.
+    DBGrid2->showFields({QStringLiteral("Description"), QStringLiteral("Info"), QStringLiteral("Document")});
     docLayout->addWidget(DBGrid2);
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TFrame_all::DBGrid2DblClick);
     PopUpDoku = new QMenu(this);
@@ -825,7 +841,7 @@ void TFrame_all::syncCurrentRow() {
         MenuNameLabel->clear();
     } else {
         m_mapper->setCurrentIndex(row);
-        MenuNameLabel->setText(daten->record(row).value(QStringLiteral("MenuName")).toString());
+        MenuNameLabel->setText(shownResultName(daten->record(row).value(QStringLiteral("MenuName")).toString()));
     }
     rebuildResultList(row);
     // Documents of the current measurement only (the key is a number read from the database).
@@ -868,7 +884,7 @@ void TFrame_all::rebuildResultList(int row) {
     values.menuNumber = record.value(QStringLiteral("MenuNumber")).toInt();
     for (int nr = 1; nr <= ResultList::kResults; ++nr) {
         values.names[static_cast<std::size_t>(nr - 1)] =
-            record.value(QStringLiteral("ResultName%1").arg(nr)).toString();
+            shownResultName(record.value(QStringLiteral("ResultName%1").arg(nr)).toString());
         const QVariant value = record.value(QStringLiteral("Result%1").arg(nr));
         values.values[static_cast<std::size_t>(nr - 1)] = value.toDouble();
         values.stored[static_cast<std::size_t>(nr - 1)] = !value.isNull();

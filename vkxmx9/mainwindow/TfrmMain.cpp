@@ -1,4 +1,12 @@
 #include "TfrmMain.h"
+#include "ResultList.h"
+
+#include <DocumentStore.h>
+#include <ScreenFit.h>
+#include <TfrmResultNames.h>
+
+#include <algorithm>
+#include <climits>
 
 #include "DeviceTexts.h"
 
@@ -122,6 +130,7 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
                                 : std::function<int()>([] { return link_get_version(); })),
       m_opUi(std::make_unique<MainOperationUi>(*this, ui)) {
     setObjectName(QStringLiteral("frmMain"));
+    keepMessageBoxTitlesWhole();
     now = [] { return QDateTime::currentDateTime(); };
     Pfusch_Timer = new QTimer(this);
     Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));
@@ -361,6 +370,18 @@ void TfrmMain::openTables() {
         return;
     m_daten->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Daten")));
     m_dokumente->setTable(TfrmDatenModul::tableOfComponent(QStringLiteral("Dokumente")));
+    // A stored document shows as its file and size, as its window shows it, not as the blob's bytes.
+    // Result and program names stored in the language of their read show in the language of the moment.
+    const auto resultName = [](const QVariant& stored) { return shownResultName(stored.toString()); };
+    m_daten->setCellText(QStringLiteral("MenuName"), resultName);
+    for (int n = 1; n <= ResultList::kResults; ++n)
+        m_daten->setCellText(QStringLiteral("ResultName%1").arg(n), resultName);
+    m_dokumente->setCellText(QStringLiteral("Document"), [](const QVariant& stored) {
+        qsizetype size = 0;
+        const StoredDocument doc = StoredDocument::describe(stored.toByteArray(), &size);
+        const QString bytes = tr("%n Byte(s)", nullptr, static_cast<int>(std::min<qsizetype>(size, INT_MAX)));
+        return doc.kind == StoredDocument::Kind::File ? doc.fileName + QStringLiteral(" (") + bytes + u')' : bytes;
+    });
     guarded([this] {
         m_daten->setFieldTypes(m_dm.tableFields(m_daten->tableName()));
         m_dokumente->setFieldTypes(m_dm.tableFields(m_dokumente->tableName()));
@@ -652,12 +673,19 @@ void TfrmMain::LadeFeldbeschriftungen(const QString& tabelle) {
         fields << record.fieldName(i);
     const std::optional<QList<FieldCaptions::Entry>> lines =
         FieldCaptions::readLines(m_dm.UniConnection1(), key);
-    const QHash<QString, QString> labels = FieldCaptions::displayLabels(
+    QHash<QString, QString> labels = FieldCaptions::displayLabels(
         FieldCaptions::shownInLanguage(key, lines.value_or(QList<FieldCaptions::Entry>())), fields);
-    if (documents)
+    if (documents) {
+        // The documents' fields without a caption of the user's are titled by the program.
+        const std::pair<const char*, QString> titles[] = {
+            {"Description", tr("Beschreibung")}, {"Info", tr("Info")}, {"Document", tr("Dokument")}};
+        for (const auto& [field, title] : titles)
+            if (labels.value(QLatin1String(field)) == QLatin1String(field))
+                labels[QLatin1String(field)] = title;
         m_dokumente->setDisplayLabels(labels);
-    else
+    } else {
         m_daten->setDisplayLabels(labels);
+    }
 }
 
 void TfrmMain::setColumnFilter(const QString& conditions, const QVariantList& values) {

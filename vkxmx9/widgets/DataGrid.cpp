@@ -348,11 +348,8 @@ void DataGrid::applyWidths() {
     const QList<GridColumn>& cols = m_proxy->columns();
     QHeaderView* header = horizontalHeader();
     for (int i = 0; i < cols.size(); ++i) {
-        if (cols[i].width > 0) {
-            header->resizeSection(i, cols[i].width);
-            continue;
-        }
-        // A column without a width of its own is at least as wide as its title, in every language.
+        // A column is at least as wide as its title, in every language: a width stored with the shorter
+        // title of another language would cut the title off.
         QFont font = header->font();
         const QVariant titleFont = m_proxy->headerData(i, Qt::Horizontal, Qt::FontRole);
         if (titleFont.canConvert<QFont>())
@@ -360,7 +357,7 @@ void DataGrid::applyWidths() {
         const int margin = 2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4);
         const int title =
             QFontMetrics(font).horizontalAdvance(m_proxy->headerData(i, Qt::Horizontal).toString()) + margin;
-        header->resizeSection(i, std::max(header->defaultSectionSize(), title));
+        header->resizeSection(i, std::max(cols[i].width > 0 ? cols[i].width : header->defaultSectionSize(), title));
     }
 }
 
@@ -576,6 +573,10 @@ QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int 
 QVariant SqlGridModel::data(const QModelIndex& index, int role) const {
     if (index.isValid() && (role == Qt::DisplayRole || role == Qt::CheckStateRole)) {
         const QSqlField field = record().field(index.column());
+        if (const auto text = m_cellTexts.constFind(field.name()); text != m_cellTexts.cend()) {
+            const QVariant stored = QSqlTableModel::data(index, Qt::EditRole);
+            return role == Qt::DisplayRole && !stored.isNull() ? QVariant((*text)(stored)) : QVariant();
+        }
         return gridCellData(field, m_columnTypes.value(index.column(), TFieldType::ftUnknown),
                             QSqlTableModel::data(index, Qt::EditRole), role);
     }
@@ -587,6 +588,10 @@ void SqlGridModel::setFieldTypes(const QList<TableField>& fields) {
     for (const TableField& f : fields)
         m_types.insert(f.name, f.type);
     mapFieldTypes();
+}
+
+void SqlGridModel::setCellText(const QString& fieldName, std::function<QString(const QVariant&)> text) {
+    m_cellTexts.insert(fieldName, std::move(text));
 }
 
 void SqlGridModel::setTable(const QString& tableName) {

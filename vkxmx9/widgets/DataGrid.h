@@ -9,6 +9,7 @@
 #include <QSqlTableModel>
 #include <QTableView>
 
+#include <functional>
 #include <optional>
 
 class WindowUi;
@@ -146,9 +147,14 @@ public:
     // dates, in the local short form the date editors use, whatever form the file stores them in.
     void setFieldTypes(const QList<TableField>& fields);
     void setTable(const QString& tableName) override;
+    // The text a field's stored values show as (a stored document as its file and size) instead of the
+    // field type's form.
+    void setCellText(const QString& fieldName, std::function<QString(const QVariant& stored)> text);
 
 private:
     void mapFieldTypes();
+
+    QHash<QString, std::function<QString(const QVariant&)>> m_cellTexts;
 
     QHash<QString, QString> m_labels;
     QHash<QString, TFieldType> m_types;

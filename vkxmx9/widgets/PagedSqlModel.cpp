@@ -184,6 +184,11 @@ QVariant PagedSqlModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount() ||
         (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole))
         return {};
+    if (role == Qt::DisplayRole && !m_cellTexts.isEmpty())
+        if (const auto text = m_cellTexts.constFind(m_record.fieldName(index.column())); text != m_cellTexts.cend()) {
+            const QVariant stored = value(index.row(), index.column());
+            return stored.isNull() ? stored : QVariant((*text)(stored));
+        }
     return gridCellData(m_record.field(index.column()), m_columnTypes.value(index.column(), TFieldType::ftUnknown),
                         value(index.row(), index.column()), role);
 }

@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <functional>
+
 // A table of the database as the grid source of a long list. select() reads only the keys of the rows the
 // filter lets through, in the list's order; the values of a row are read when something asks for them, a page
 // of rows at a time, so showing, sorting and filtering a list of any length costs one pass over the keys and
@@ -73,6 +75,12 @@ public:
     // Drops the pending change of a row; a new row leaves the list.
     void revertRow(int row);
 
+    // The text a field's stored values show as instead of the field type's form (a name stored in the
+    // language of its read shown in the language of the moment).
+    void setCellText(const QString& fieldName, std::function<QString(const QVariant& stored)> text) {
+        m_cellTexts.insert(fieldName, std::move(text));
+    }
+
 private:
     using Values = QList<QVariant>;
     // A row's values with the fields an edit changed.
@@ -101,6 +109,7 @@ private:
     QSqlError m_error;
     QHash<QString, QString> m_labels;
     QList<TFieldType> m_columnTypes;
+    QHash<QString, std::function<QString(const QVariant&)>> m_cellTexts;
     QHash<QString, TFieldType> m_types;
 
     // The stored rows' keys in the list's order, and the rows read so far by page.

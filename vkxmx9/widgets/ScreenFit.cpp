@@ -1,13 +1,21 @@
 #include "ScreenFit.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,4 +139,44 @@ QSize FittingScrollArea::minimumSizeHint() const {
     const int minWidth = widget() ? std::min(widget()->minimumSizeHint().width() + 2 * frameWidth(), hint.width())
                                   : 0;
     return QSize(minWidth, std::min(hint.height(), 120));
+}
+
+namespace {
+
+// Widens a message box before it computes its size for the first show: a spacer of the title's width across
+// the box's grid.
+class MessageBoxTitles : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box && !box->property("mx9TitleFitted").toBool())
+                if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+                    box->setProperty("mx9TitleFitted", true);
+                    grid->addItem(new QSpacerItem(messageBoxTitleWidth(*box), 0, QSizePolicy::Fixed),
+                                  grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+                }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int messageBoxTitleWidth(const QWidget& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    // The frame's icon at the left and its three buttons at the right.
+    constexpr int frame = 140;
+    return QFontMetrics(font).horizontalAdvance(box.windowTitle()) + frame;
+}
+
+void keepMessageBoxTitlesWhole() {
+    // One filter per application (a test may make several one after the other).
+    static QPointer<MessageBoxTitles> filter;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new MessageBoxTitles(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
 }

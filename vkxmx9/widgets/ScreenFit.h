@@ -16,6 +16,13 @@ void resizeWithinScreen(QWidget& window, QSize wanted);
 // able to shrink that far; a body that cannot is put into a FittingScrollArea.
 void keepWithinScreen(QWidget& window);
 
+// Makes every message box of the program wide enough to show its title whole (the window frame cuts a title
+// wider than the box); installed once on the application.
+void keepMessageBoxTitlesWhole();
+// The width a message box needs for its title in the frame: the title's text in a bold font, the frame's icon
+// and buttons.
+int messageBoxTitleWidth(const QWidget& box);
+
 // A scroll area for the body of a window: it asks for the room its content wants, as far as the screen has
 // it (less `reserve` for what the window shows beside the body), and scrolls the rest. A plain scroll area
 // asks for a fixed small size whatever its content.

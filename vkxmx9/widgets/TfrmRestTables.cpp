@@ -85,7 +85,17 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
     if (table.isEmpty())
         return;
     try {
-        ListBox1->addItems(m_columns.LoadFieldList(table, deviceKey));
+        // Each column by its name as the user gave it; the device type it belongs to where the list shows
+        // columns of several. The item keeps the column's own name.
+        for (const QString& column : m_columns.LoadFieldList(table, deviceKey)) {
+            const qsizetype second = column.indexOf(u'_', 1);
+            const QString tag = second > 1 ? column.mid(1, second - 1) : QString();
+            QString shown = second > 1 ? column.mid(second + 1) : column;
+            if (!tag.isEmpty() && tag != QLatin1String("all") && tag != deviceKey)
+                shown += QStringLiteral(" (") + tag + u')';
+            auto* item = new QListWidgetItem(shown, ListBox1);
+            item->setData(Qt::UserRole, column);
+        }
     } catch (const DatabaseError& e) {
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
                          exceptionText(e));
@@ -103,6 +113,13 @@ void TfrmRestTables::reloadList() {
 }
 
 void TfrmRestTables::ComboBox1_TableChange() {
+    // Address columns belong to every device type: there is no type to choose.
+    if (tableName() == QLatin1String("Addresses")) {
+        ComboBox3->setCurrentIndex(ComboBox3->findData(QStringLiteral("all")));
+        ComboBox3->setEnabled(false);
+    } else if (fFlagOneDevice.isEmpty()) {
+        ComboBox3->setEnabled(true);
+    }
     reloadList();
     Bt_RefreshClick();
 }
@@ -116,8 +133,8 @@ void TfrmRestTables::ComboBox2_FieldTypeChange() {
 void TfrmRestTables::ListBox1Click() {
     postDropListText();
     QListWidgetItem* item = ListBox1->currentItem();
-    m_dropListColumn = item ? item->text() : QString();
-    DropDownCaption->setText(tr("Einträge für Drop-Down-Liste:") + u' ' + m_dropListColumn);
+    m_dropListColumn = item ? item->data(Qt::UserRole).toString() : QString();
+    DropDownCaption->setText(tr("Einträge für Drop-Down-Liste:") + u' ' + (item ? item->text() : QString()));
     try {
         m_loadedDropListText =
             m_dropListColumn.isEmpty() ? QString() : m_columns.dropListText(m_dropListColumn);
@@ -177,9 +194,9 @@ void TfrmRestTables::Bt_DeleteFieldClick() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item)
         return;
-    const QString column = item->text();
+    const QString column = item->data(Qt::UserRole).toString();
     const QString question = UserColumns::messageText(QStringLiteral("IDS_030")) + QStringLiteral(" \"") +
-                             column + QStringLiteral("\" ") +
+                             item->text() + QStringLiteral("\" ") +
                              UserColumns::messageText(QStringLiteral("IDS_23"));
     if (!m_dm.ui() || !m_dm.ui()->askYesNo(question))
         return;
@@ -195,7 +212,7 @@ void TfrmRestTables::Bt_RenameFieldClick() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item)
         return;
-    const QString column = item->text();
+    const QString column = item->data(Qt::UserRole).toString();
     const QString base = column.mid(column.indexOf(u'_', 1) + 1);
     WindowUi& ui = m_ui ? *m_ui : static_cast<WindowUi&>(QtWindowUi::instance());
     const std::optional<QString> newBase =

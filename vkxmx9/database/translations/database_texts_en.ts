@@ -450,6 +450,66 @@
         <source>Seite entfernen</source>
         <translation>Remove page</translation>
     </message>
+    <message>
+        <source>Berichtstitel</source>
+        <translation>Report title</translation>
+    </message>
+    <message>
+        <source>Seitenkopf</source>
+        <translation>Page header</translation>
+    </message>
+    <message>
+        <source>Hauptdaten</source>
+        <translation>Master data</translation>
+    </message>
+    <message>
+        <source>Detaildaten</source>
+        <translation>Detail data</translation>
+    </message>
+    <message>
+        <source>Seitenfuß</source>
+        <translation>Page footer</translation>
+    </message>
+    <message>
+        <source>Berichtsende</source>
+        <translation>Report summary</translation>
+    </message>
+    <message>
+        <source>Kopfbereich</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>Fußbereich</source>
+        <translation>Footer</translation>
+    </message>
+    <message>
+        <source>Gruppenkopf</source>
+        <translation>Group header</translation>
+    </message>
+    <message>
+        <source>Gruppenfuß</source>
+        <translation>Group footer</translation>
+    </message>
+    <message>
+        <source>Unterbereich</source>
+        <translation>Child band</translation>
+    </message>
+    <message>
+        <source>Bild</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Diagramm</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>Linie</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Shape</translation>
+    </message>
 </context>
 <context>
     <name>TfrmReportPreview</name>

@@ -55,6 +55,14 @@
         <source>Werteachse</source>
         <translation>Value axis</translation>
     </message>
+    <message>
+        <source>automatisch</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>Automatisch</source>
+        <translation>Automatic</translation>
+    </message>
 </context>
 <context>
     <name>TFrmAnsichtMessung</name>

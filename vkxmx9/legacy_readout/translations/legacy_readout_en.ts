@@ -798,6 +798,358 @@ Save them with a chosen address or with “Create missing measuring station numb
         <source>Es können nur 2 Messungen zusammengeführt werden.</source>
         <translation>Only 2 measurements can be merged.</translation>
     </message>
+    <message>
+        <source>Atmosphärendruck</source>
+        <translation>Atmospheric pressure</translation>
+    </message>
+    <message>
+        <source>Avacon Hausanschluss</source>
+        <translation>Avacon service connection</translation>
+    </message>
+    <message>
+        <source>Avacon Versorgungsleitung</source>
+        <translation>Avacon supply line</translation>
+    </message>
+    <message>
+        <source>Beruhigungszeit [min]</source>
+        <translation>Settling time [min]</translation>
+    </message>
+    <message>
+        <source>Bewertung</source>
+        <translation>Evaluation</translation>
+    </message>
+    <message>
+        <source>Druckabfall</source>
+        <translation>Pressure drop</translation>
+    </message>
+    <message>
+        <source>Druckablass ist [mbar]</source>
+        <translation>Pressure release actual [mbar]</translation>
+    </message>
+    <message>
+        <source>Druckablass soll [mbar]</source>
+        <translation>Pressure release target [mbar]</translation>
+    </message>
+    <message>
+        <source>Druckprüfung frei</source>
+        <translation>Pressure test free</translation>
+    </message>
+    <message>
+        <source>Druckprüfung kurz</source>
+        <translation>Pressure test short</translation>
+    </message>
+    <message>
+        <source>Druckprüfung lang</source>
+        <translation>Pressure test long</translation>
+    </message>
+    <message>
+        <source>EWE Hauptrohr</source>
+        <translation>EWE main pipe</translation>
+    </message>
+    <message>
+        <source>EWE Hausanschluss</source>
+        <translation>EWE service connection</translation>
+    </message>
+    <message>
+        <source>Enddruck</source>
+        <translation>End pressure</translation>
+    </message>
+    <message>
+        <source>Enddruck EWE</source>
+        <translation>End pressure EWE</translation>
+    </message>
+    <message>
+        <source>G 469 B3 Prüfung</source>
+        <translation>G 469 B3 test</translation>
+    </message>
+    <message>
+        <source>G 469 Hausanschluss</source>
+        <translation>G 469 service connection</translation>
+    </message>
+    <message>
+        <source>Leckmenge [l/h]</source>
+        <translation>Leakage rate [l/h]</translation>
+    </message>
+    <message>
+        <source>Leitungslänge [m]</source>
+        <translation>Pipe length [m]</translation>
+    </message>
+    <message>
+        <source>Maximum Druck</source>
+        <translation>Maximum pressure</translation>
+    </message>
+    <message>
+        <source>Minimum Druck</source>
+        <translation>Minimum pressure</translation>
+    </message>
+    <message>
+        <source>Mittelwert Druck</source>
+        <translation>Average pressure</translation>
+    </message>
+    <message>
+        <source>Nennweite</source>
+        <translation>Nominal size</translation>
+    </message>
+    <message>
+        <source>Prüfdauer [min]</source>
+        <translation>Test duration [min]</translation>
+    </message>
+    <message>
+        <source>Prüfdruck</source>
+        <translation>Test pressure</translation>
+    </message>
+    <message>
+        <source>Rohrvolumen [L]</source>
+        <translation>Pipe volume [L]</translation>
+    </message>
+    <message>
+        <source>Startdruck</source>
+        <translation>Start pressure</translation>
+    </message>
+    <message>
+        <source>Startdruck EWE</source>
+        <translation>Start pressure EWE</translation>
+    </message>
+    <message>
+        <source>Temperatur Ende</source>
+        <translation>Temperature end</translation>
+    </message>
+    <message>
+        <source>Temperatur Start</source>
+        <translation>Temperature start</translation>
+    </message>
+    <message>
+        <source>Temperaturquelle (1:intern, 2:extern)</source>
+        <translation>Temperature source (1: internal, 2: external)</translation>
+    </message>
+    <message>
+        <source>Werkstoff</source>
+        <translation>Material</translation>
+    </message>
+    <message>
+        <source>zulässiger Druckabfall</source>
+        <translation>Permissible pressure drop</translation>
+    </message>
+    <message>
+        <source>Ergebnis 21</source>
+        <translation>Result 21</translation>
+    </message>
+    <message>
+        <source>Ergebnis 22</source>
+        <translation>Result 22</translation>
+    </message>
+    <message>
+        <source>Ergebnis 23</source>
+        <translation>Result 23</translation>
+    </message>
+    <message>
+        <source>Ergebnis 24</source>
+        <translation>Result 24</translation>
+    </message>
+    <message>
+        <source>Ergebnis 25</source>
+        <translation>Result 25</translation>
+    </message>
+    <message>
+        <source>Ergebnis 26</source>
+        <translation>Result 26</translation>
+    </message>
+    <message>
+        <source>Ergebnis 27</source>
+        <translation>Result 27</translation>
+    </message>
+    <message>
+        <source>Ergebnis 28</source>
+        <translation>Result 28</translation>
+    </message>
+    <message>
+        <source>Ergebnis 29</source>
+        <translation>Result 29</translation>
+    </message>
+    <message>
+        <source>Ergebnis 30</source>
+        <translation>Result 30</translation>
+    </message>
+    <message>
+        <source>Ergebnis 31</source>
+        <translation>Result 31</translation>
+    </message>
+    <message>
+        <source>Ergebnis 32</source>
+        <translation>Result 32</translation>
+    </message>
+    <message>
+        <source>Ergebnis 33</source>
+        <translation>Result 33</translation>
+    </message>
+    <message>
+        <source>Ergebnis 34</source>
+        <translation>Result 34</translation>
+    </message>
+    <message>
+        <source>Ergebnis 35</source>
+        <translation>Result 35</translation>
+    </message>
+    <message>
+        <source>Ergebnis 36</source>
+        <translation>Result 36</translation>
+    </message>
+    <message>
+        <source>Ergebnis 37</source>
+        <translation>Result 37</translation>
+    </message>
+    <message>
+        <source>Ergebnis 38</source>
+        <translation>Result 38</translation>
+    </message>
+    <message>
+        <source>Ergebnis 39</source>
+        <translation>Result 39</translation>
+    </message>
+    <message>
+        <source>Ergebnis 40</source>
+        <translation>Result 40</translation>
+    </message>
+    <message>
+        <source>Ergebnis 41</source>
+        <translation>Result 41</translation>
+    </message>
+    <message>
+        <source>Ergebnis 42</source>
+        <translation>Result 42</translation>
+    </message>
+    <message>
+        <source>Ergebnis 43</source>
+        <translation>Result 43</translation>
+    </message>
+    <message>
+        <source>Ergebnis 44</source>
+        <translation>Result 44</translation>
+    </message>
+    <message>
+        <source>Ergebnis 45</source>
+        <translation>Result 45</translation>
+    </message>
+    <message>
+        <source>Ergebnis 46</source>
+        <translation>Result 46</translation>
+    </message>
+    <message>
+        <source>Ergebnis 47</source>
+        <translation>Result 47</translation>
+    </message>
+    <message>
+        <source>Ergebnis 48</source>
+        <translation>Result 48</translation>
+    </message>
+    <message>
+        <source>Ergebnis 49</source>
+        <translation>Result 49</translation>
+    </message>
+    <message>
+        <source>Ergebnis 50</source>
+        <translation>Result 50</translation>
+    </message>
+    <message>
+        <source>Ergebnis 51</source>
+        <translation>Result 51</translation>
+    </message>
+    <message>
+        <source>Ergebnis 52</source>
+        <translation>Result 52</translation>
+    </message>
+    <message>
+        <source>Ergebnis 53</source>
+        <translation>Result 53</translation>
+    </message>
+    <message>
+        <source>Ergebnis 54</source>
+        <translation>Result 54</translation>
+    </message>
+    <message>
+        <source>Ergebnis 55</source>
+        <translation>Result 55</translation>
+    </message>
+    <message>
+        <source>Ergebnis 56</source>
+        <translation>Result 56</translation>
+    </message>
+    <message>
+        <source>Ergebnis 57</source>
+        <translation>Result 57</translation>
+    </message>
+    <message>
+        <source>Ergebnis 58</source>
+        <translation>Result 58</translation>
+    </message>
+    <message>
+        <source>Ergebnis 59</source>
+        <translation>Result 59</translation>
+    </message>
+    <message>
+        <source>Ergebnis 60</source>
+        <translation>Result 60</translation>
+    </message>
+    <message>
+        <source>Ergebnis 61</source>
+        <translation>Result 61</translation>
+    </message>
+    <message>
+        <source>Ergebnis 62</source>
+        <translation>Result 62</translation>
+    </message>
+    <message>
+        <source>Ergebnis 63</source>
+        <translation>Result 63</translation>
+    </message>
+    <message>
+        <source>Ergebnis 64</source>
+        <translation>Result 64</translation>
+    </message>
+    <message>
+        <source>Ergebnis 65</source>
+        <translation>Result 65</translation>
+    </message>
+    <message>
+        <source>Ergebnis 66</source>
+        <translation>Result 66</translation>
+    </message>
+    <message>
+        <source>Ergebnis 67</source>
+        <translation>Result 67</translation>
+    </message>
+    <message>
+        <source>Ergebnis 68</source>
+        <translation>Result 68</translation>
+    </message>
+    <message>
+        <source>Ergebnis 69</source>
+        <translation>Result 69</translation>
+    </message>
+    <message>
+        <source>Ergebnis 70</source>
+        <translation>Result 70</translation>
+    </message>
+    <message>
+        <source>Ergebnis 71</source>
+        <translation>Result 71</translation>
+    </message>
+    <message>
+        <source>Ergebnis 72</source>
+        <translation>Result 72</translation>
+    </message>
+    <message>
+        <source>Ergebnis 73</source>
+        <translation>Result 73</translation>
+    </message>
+    <message>
+        <source>Ergebnis 74</source>
+        <translation>Result 74</translation>
+    </message>
+    <message>
+        <source>Ergebnis 75</source>
+        <translation>Result 75</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Vortan_Pelkin_QV4_QP7100NL_Auslesen</name>

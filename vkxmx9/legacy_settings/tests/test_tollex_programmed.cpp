@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
 
@@ -23,6 +24,8 @@ TProgrMessungEintrag entry(const char* time, const char* date, int menu) {
 }
 
 TEST(TollexProgrammedCodec, OrderRemovalAndLines) {
+    // The list shows dates in the program's form with the whole year (German here).
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ProgrammedMeasurements list;
     list.Geraetetyp = 1;
     list.names = {"Hausanschluss", "Hauptleitung"};
@@ -36,7 +39,7 @@ TEST(TollexProgrammedCodec, OrderRemovalAndLines) {
     EXPECT_EQ(list.entries[2].menu, 1);
     EXPECT_EQ(list.entries[3].menu, 2);
     EXPECT_FALSE(list.entries[4].used);
-    EXPECT_EQ(listLine(list, 0), "00 31.12.26  23:59:59  Hausanschluss");
+    EXPECT_EQ(listLine(list, 0), "00 31.12.2026  23:59:59  Hausanschluss");
 
     // Removing position 3 of 5 moves 4 and 5 forward; the last place is free.
     list.entries[4] = entry("09:00:00", "03.01.27", 2);
@@ -76,6 +79,7 @@ protected:
         };
     }
     void start(Family family) {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         sim = std::make_unique<SimTollex>(family);
         w = std::make_unique<Tfrm_Tollex_ProgrammierteMessungen>(sim->port, sim->host, sim->ui);
         w->BitBtn1Click();
@@ -94,14 +98,14 @@ protected:
 TEST_F(ProgrammedWindow, FirstGenerationReadAddSortWrite) {
     start(Family::Tollex1);
     EXPECT_EQ(lines(),
-              (QStringList{"00 24.12.26  08:30:00  Dichtheit", "01 23.12.26  07:00:00  Hausanschluss"}));
+              (QStringList{"00 24.12.2026  08:30:00  Dichtheit", "01 23.12.2026  07:00:00  Hausanschluss"}));
 
     // A new entry for the first menu, earlier than both: sorted to the front.
     answer(QDate(2026, 12, 20), QTime(6, 5, 4), 0);
     w->BitBtn3Click();
     EXPECT_EQ(lines(),
-              (QStringList{"00 20.12.26  06:05:04  Hausanschluss", "01 23.12.26  07:00:00  Hausanschluss",
-                           "02 24.12.26  08:30:00  Dichtheit"}));
+              (QStringList{"00 20.12.2026  06:05:04  Hausanschluss", "01 23.12.2026  07:00:00  Hausanschluss",
+                           "02 24.12.2026  08:30:00  Dichtheit"}));
     // Cancelling the dialog of "Neu" leaves no "New" line.
     sim->ui.dialogAction = {};
     w->BitBtn3Click();
@@ -128,7 +132,7 @@ TEST_F(ProgrammedWindow, FirstGenerationReadAddSortWrite) {
     // Read back in a new window.
     Tfrm_Tollex_ProgrammierteMessungen again(sim->port, sim->host, sim->ui);
     again.BitBtn1Click();
-    EXPECT_EQ(again.ListBox1->item(0)->text(), "00 20.12.26  06:05:04  Hausanschluss");
+    EXPECT_EQ(again.ListBox1->item(0)->text(), "00 20.12.2026  06:05:04  Hausanschluss");
 
     // Delete position 1 after the question.
     w->ListBox1->setCurrentRow(1);
@@ -152,7 +156,7 @@ TEST_F(ProgrammedWindow, FifteenEntriesAtMost) {
 
 TEST_F(ProgrammedWindow, SecondGenerationAndTheOtherGenerationsList) {
     start(Family::Tollex2);
-    EXPECT_EQ(lines(), QStringList{"00 31.12.26  10:15:00  Hausanschluss"});
+    EXPECT_EQ(lines(), QStringList{"00 31.12.2026  10:15:00  Hausanschluss"});
     // The dialog lists the 52 slot names; the chosen position is the slot.
     sim->ui.dialogAction = [](QDialog& d) {
         auto& p = static_cast<Tfrm_Tollex_EinzelneProgrammierteMessung&>(d);

@@ -22,9 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 using namespace vortantest;
 using legacy_sim::CommandState;
@@ -198,10 +201,21 @@ TEST_P(VortanCalibrationRun, TestGasSetPassesAndAdjustsAndStoresRowsWithTheLiveC
     respond(2, 0, 10, 2);     // ppm CH4
     vortan.state->adValues[2] = 1000;
     bool sawPanels = false;
+    // The calibration widens the window without making it taller than small screens; the warm-up counts its
+    // seconds down on the bar.
+    QStringList countdown;
+    QList<int> warmUpValues;
     onWait = [&] {
+        if (w.StatusLabel->text() == QStringLiteral("Sensoreinlauf")) {
+            if (countdown.isEmpty() || countdown.last() != w.ProgressBar1->format())
+                countdown << w.ProgressBar1->format();
+            warmUpValues << w.ProgressBar1->value();
+        }
         if (w.StatusLabel->text() == QStringLiteral("Test") && !sawPanels) {
             sawPanels = true;
-            EXPECT_EQ(w.size(), QSize(1075, 762));
+            EXPECT_GE(w.width(), 805);
+            EXPECT_LE(w.height(), 700);
+            EXPECT_LT(w.ProgressBar1->value(), 100); // the warm-up's 100 % is not kept
             EXPECT_FALSE(w.KalPanel->isHidden());
             EXPECT_TRUE(w.BitBtn1->isEnabled());
             EXPECT_FALSE(w.BitBtn2_KalJust->isEnabled());
@@ -217,6 +231,11 @@ TEST_P(VortanCalibrationRun, TestGasSetPassesAndAdjustsAndStoresRowsWithTheLiveC
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Kalibrierung / Justage erfolgreich beendet.")});
     EXPECT_TRUE(sawPanels);
     EXPECT_EQ(statuses, (QStringList{"", "Sensoreinlauf", "Test", "Gerät spülen", "Spülen und einstellen"}));
+    ASSERT_GE(countdown.size(), 3) << countdown.join(u'|').toStdString();
+    EXPECT_TRUE(countdown[0].startsWith(QStringLiteral("noch "))) << countdown[0].toStdString();
+    EXPECT_TRUE(countdown[1].startsWith(QStringLiteral("noch "))) << countdown[1].toStdString();
+    EXPECT_LT(warmUpValues.first(), 50);
+    EXPECT_TRUE(std::is_sorted(warmUpValues.begin(), warmUpValues.end()));
     EXPECT_EQ(gasNames, (QStringList{"Frischluft", "Prüfgas K"}));
     // The ppm sensor's AD check ran on its channel, without "manuell OK".
     EXPECT_EQ(adChecks, (std::set<int>{21}));

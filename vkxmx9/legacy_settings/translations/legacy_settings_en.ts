@@ -432,6 +432,10 @@
         <source>speichere Daten</source>
         <translation>saving data</translation>
     </message>
+    <message>
+        <source>Nullpunkt gesetzt</source>
+        <translation>Zero point set</translation>
+    </message>
 </context>
 <context>
     <name>TfrmDatenModul</name>
@@ -1883,6 +1887,10 @@
         <source>Wirklich löschen?</source>
         <translation>Really delete?</translation>
     </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>Tfrm_Vortan_Geraetesetup</name>
@@ -2137,6 +2145,10 @@
     <message>
         <source>Die Einstellungen wurden in das Gerät geschrieben.</source>
         <translation>The settings were written to the device.</translation>
+    </message>
+    <message>
+        <source>noch %1 s</source>
+        <translation>%1 s left</translation>
     </message>
 </context>
 <context>

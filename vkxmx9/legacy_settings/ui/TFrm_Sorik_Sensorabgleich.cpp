@@ -44,8 +44,9 @@ TFrm_Sorik_Sensorabgleich::TFrm_Sorik_Sensorabgleich(TIrPort& port, TransportHos
     EditKanal = readOnly();
     EditAD->hide();
     EditKanal->hide();
-    CheckBox1 = new QCheckBox;
-    CheckBox2 = new QCheckBox;
+    // Ticks that say which step of the adjustment is done.
+    CheckBox1 = new QCheckBox(tr("Nullpunkt gesetzt"));
+    CheckBox2 = new QCheckBox(tr("Justiert"));
     for (QCheckBox* c : {CheckBox1, CheckBox2})
         c->setAttribute(Qt::WA_TransparentForMouseEvents);
     LabelEinheit = new QLabel;

@@ -21,10 +21,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -152,9 +155,16 @@ Tfrm_Tollex_Menu2::Tfrm_Tollex_Menu2(TIrPort& port, TransportHost& host, Readout
     auto* body = new QHBoxLayout;
     body->addWidget(DBGrid1, 1);
     body->addWidget(new FittingScrollArea(right, QSize(300, 120)));
+    Content = new QWidget(this);
+    auto* content = new QVBoxLayout(Content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addLayout(body);
+    content->addLayout(buttons);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setVisible(false);
     auto* all = new QVBoxLayout(this);
-    all->addLayout(body);
-    all->addLayout(buttons);
+    all->addWidget(Content);
+    all->addWidget(ProgressBar1);
 
     // The presets follow the permission of the current row; preview and length follow their fields.
     for (auto signal : {&MemTable::currentChanged, &MemTable::reset, &MemTable::opened})
@@ -234,21 +244,30 @@ bool Tfrm_Tollex_Menu2::checkType() {
     return true;
 }
 
+void Tfrm_Tollex_Menu2::transferring(int maximum) {
+    Content->setEnabled(maximum == 0);
+    ProgressBar1->setVisible(maximum > 0);
+    ProgressBar1->setRange(0, std::max(1, maximum));
+    ProgressBar1->setValue(0);
+}
+
 void Tfrm_Tollex_Menu2::Button1Click() {
     if (!checkType())
         return;
-    setEnabled(false);
+    transferring(tollex2::kSlots);
+    // The bar repaints itself as it advances while the read holds the window.
+    const SettingsProgress progress = [this](int position, int) { ProgressBar1->setValue(position); };
     try {
-        tollex2::readMenus(m_port, AktMenu);
+        tollex2::readMenus(m_port, AktMenu, progress);
     } catch (const std::exception& e) {
         // An incomplete table is never written back.
         AktMenu.emptyTable();
         Button2->setEnabled(false);
-        setEnabled(true);
+        transferring(0);
         showTransferError(e);
         return;
     }
-    setEnabled(true);
+    transferring(0);
     m_ui.showMessage(tr("Auslesen beendet!"));
     Button2->setEnabled(true);
 }
@@ -264,10 +283,14 @@ void Tfrm_Tollex_Menu2::Button2Click() {
         m_ui.showMessage(tr("Fehler in Menüpunkt") + QStringLiteral("\n") + problem);
         return;
     }
-    setEnabled(false);
-    const auto done = [this] { setEnabled(true); };
+    transferring(std::max(1, AktMenu.recordCount()));
+    const auto done = [this] { transferring(0); };
+    const SettingsProgress progress = [this](int position, int maximum) {
+        ProgressBar1->setMaximum(std::max(1, maximum));
+        ProgressBar1->setValue(position);
+    };
     try {
-        tollex2::writeMenus(m_port, AktMenu, m_host);
+        tollex2::writeMenus(m_port, AktMenu, m_host, progress);
     } catch (const DeviceWriteFailed& e) {
         done();
         showWriteFailure(e);

@@ -8,6 +8,7 @@
 
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -41,6 +42,10 @@ public:
     QLabel* Label20;  // estimated print length
     QLabel* Vorschau; // preview picture
     QTableView* DBGrid1;
+    // The window's controls, greyed while the device is read or written; the progress bar below them says
+    // how far that is.
+    QWidget* Content;
+    QProgressBar* ProgressBar1;
     bool Berechnungen = false;
 
 protected:
@@ -49,6 +54,8 @@ protected:
 private:
     void labelColumns();
     bool checkType();
+    // Greys the controls for a transfer and shows its progress from 0 of `maximum`; ends it with 0.
+    void transferring(int maximum);
     void drawPreview();
     QTimer* Timer1;
 };

@@ -2,6 +2,8 @@
 
 #include "irport.h"
 
+#include <DisplayText.h>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
@@ -20,7 +22,8 @@ Tfrm_Tollex_EinzelneProgrammierteMessung::Tfrm_Tollex_EinzelneProgrammierteMessu
     const std::vector<QString>& names, QWidget* parent)
     : QDialog(parent) {
     DateTimePicker1 = new QDateEdit(QDate::currentDate());
-    DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+    // The whole year, in the program's date form; the entry keeps the device's form.
+    DateTimePicker1->setDisplayFormat(DisplayText::dateFormat());
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker2 = new QTimeEdit(QTime::currentTime());
     DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -55,11 +58,15 @@ Tfrm_Tollex_ProgrammierteMessungen::Tfrm_Tollex_ProgrammierteMessungen(TIrPort& 
     BitBtn2->setEnabled(false);
     BitBtn3 = new QPushButton(tr("Neu"));
     BitBtn4 = new QPushButton(tr("Löschen"));
+    BtnClose = new QPushButton(tr("Schließen"));
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setValue(0);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
         buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnClose);
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto* all = new QVBoxLayout(this);
     all->addWidget(ListBox1);
     all->addWidget(ProgressBar1);

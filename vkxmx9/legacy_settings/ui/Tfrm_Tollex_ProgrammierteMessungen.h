@@ -39,6 +39,7 @@ public:
     tollexprog::ProgrammedMeasurements ProgrMessungen;
     QListWidget* ListBox1;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;
+    QPushButton* BtnClose; // "Schließen"
     QProgressBar* ProgressBar1;
 
 protected:

@@ -112,11 +112,20 @@ public:
         static const QColor colours[] = {QColor(0, 255, 255), QColor(255, 255, 0), QColor(0, 0, 255),
                                          QColor(255, 255, 255)};
         const QColor c = colours[int(colour)];
+        // A new phase: the bar counts it from nothing (not the 100 % of the one before).
+        m_w.ProgressBar1->setFormat(QStringLiteral("%p%"));
+        m_w.ProgressBar1->setValue(0);
         m_w.StatusLabel->setText(text);
         m_w.StatusLabel->setStyleSheet(
             colourSheet("background-color", c) +
             colourSheet("color", colour == StatusColour::Blue ? Qt::white : Qt::black));
         m_w.StatusLabel->setProperty("statusColour", c);
+    }
+    // The bar fills as the phase passes and says the seconds left.
+    void setRemaining(int seconds, int total) override {
+        m_w.ProgressBar1->setFormat(seconds > 0 ? Tfrm_Vortan_Geraetesetup::tr("noch %1 s").arg(seconds)
+                                                : QStringLiteral("%p%"));
+        m_w.ProgressBar1->setValue(total > 0 ? (total - seconds) * 100 / total : 100);
     }
     void setGasBox(const QString& title, const QString& gas) override {
         m_w.GasTitle->setText(title);
@@ -124,9 +133,20 @@ public:
     }
     void setAnimation(Animation animation) override { m_w.Animate->setList(animation); }
     void showCalibration(bool on, const std::array<bool, 10>& underTest) override {
+        // The status panel widens the window as far as it needs, where it stands; it neither grows taller
+        // nor moves, and gets its size back afterwards.
+        if (on && !m_w.StatusPanel->isVisible())
+            m_sizeBefore = m_w.size();
         m_w.KalPanel->setVisible(on);
         m_w.StatusPanel->setVisible(on);
-        m_w.resize(on ? QSize(1075, 762) : QSize(805, 602));
+        m_w.ProgressBar1->setFormat(QStringLiteral("%p%"));
+        m_w.ProgressBar1->setValue(0);
+        // The window's smallest size follows the panels now, not when the layout gets round to it.
+        m_w.layout()->activate();
+        if (on)
+            m_w.resize(std::max(m_w.width(), m_w.sizeHint().width()), m_sizeBefore.height());
+        else if (m_sizeBefore.isValid())
+            m_w.resize(m_sizeBefore);
         for (int s = 1; s <= kSensorCount; ++s)
             if (TToleranceBar* bar = m_w.Arr_SensorBar[size_t(s)])
                 bar->setVisible(!on || underTest[size_t(s)]);
@@ -172,6 +192,7 @@ public:
 
 private:
     Tfrm_Vortan_Geraetesetup& m_w;
+    QSize m_sizeBefore;
 };
 
 CalibrationAnimation::CalibrationAnimation(QWidget* parent) : QWidget(parent) {
@@ -383,6 +404,8 @@ Tfrm_Vortan_Geraetesetup::Tfrm_Vortan_Geraetesetup(TfrmDatenModul& dm, QWidget* 
     StatusLabel = new QLabel(StatusPanel);
     StatusLabel->setAlignment(Qt::AlignCenter);
     StatusLabel->setMinimumHeight(40);
+    // Long phase names ("Spülen und einstellen") break into lines within the panel.
+    StatusLabel->setWordWrap(true);
     status->addWidget(StatusLabel);
     auto* gasBox = new QGroupBox(StatusPanel);
     auto* gasLines = new QVBoxLayout(gasBox);

@@ -6,13 +6,17 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSize>
 #include <QStyle>
 #include <QTemporaryFile>
@@ -122,6 +126,48 @@ inline QStringList cutTexts(QWidget& window) {
         }
     }
     return cut;
+}
+
+// Labels whose one-line text is wider than the label (the text spills out of its box or is cut), and check
+// boxes without a text that no label names. By class, object name and text.
+inline QStringList cutLabelsAndUnnamedBoxes(QWidget& window) {
+    QStringList found;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull() ||
+            label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
+            insideScrolledViewport(label, &window))
+            continue;
+        int widest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString(line).remove(u'&')));
+        if (widest > label->contentsRect().width() - 2 * label->margin())
+            found << QStringLiteral("%1 %2 \"%3\" cut at %4 px")
+                         .arg(QLatin1String(label->metaObject()->className()), label->objectName(), label->text())
+                         .arg(label->contentsRect().width());
+    }
+    QSet<const QWidget*> named;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy())
+            named.insert(label->buddy());
+    for (const QFormLayout* form : window.findChildren<QFormLayout*>())
+        for (int r = 0; r < form->rowCount(); ++r)
+            if (QLayoutItem* field = form->itemAt(r, QFormLayout::FieldRole); field && field->widget())
+                if (QLayoutItem* caption = form->itemAt(r, QFormLayout::LabelRole); caption && caption->widget())
+                    named.insert(field->widget());
+    for (const QCheckBox* box : window.findChildren<QCheckBox*>())
+        if (box->isVisible() && box->text().isEmpty() && !named.contains(box) &&
+            !qobject_cast<QAbstractItemView*>(box->parentWidget()) &&
+            !qobject_cast<QAbstractItemView*>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr))
+            found << QStringLiteral("check box %1 without a text").arg(box->objectName());
+    return found;
+}
+
+// Whether a message box is narrower than its title in the window frame (a bold title, the frame's icon and
+// three buttons), so that the frame cuts the title off.
+inline bool cutsItsTitle(const QWidget& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    return box.width() < QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 100;
 }
 
 // Whether a column title is a field's own name rather than a title for a person: one word of letters and

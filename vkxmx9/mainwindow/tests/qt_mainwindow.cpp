@@ -762,13 +762,13 @@ private slots:
         const StoredDocument stored = StoredDocument::fromBlob(blob);
         QCOMPARE(stored.fileName, QStringLiteral("Plan 3.pdf"));
         QCOMPARE(stored.content, QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n"));
-        // The grid shows the stored document by its size, never its bytes.
+        // The grid shows the stored document by its file and size, as its window does, never its bytes.
         bool documentShown = false;
         for (int c = 0; c < frame->DBGrid2->model()->columnCount(); ++c) {
             const QString shown = frame->DBGrid2->model()->index(0, c).data().toString();
             QVERIFY2(!shown.contains(QLatin1String("MX9DOC")) && !shown.contains(QLatin1String("%PDF")),
                      qPrintable(shown));
-            documentShown |= shown == QStringLiteral("(BLOB %1)").arg(blob.size());
+            documentShown |= shown == QStringLiteral("Plan 3.pdf (%1 Byte(s))").arg(stored.content.size());
         }
         QVERIFY(documentShown);
 

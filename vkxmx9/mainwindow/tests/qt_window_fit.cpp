@@ -14,15 +14,21 @@
 
 #include "AddressImportDialog.h"
 #include "AppFolders.h"
+#include "ChartData.h"
+#include "ChartEditor.h"
+#include "DataGrid.h"
 #include "ExportWizard.h"
 #include "FavouritesDialog.h"
 #include "GridSetupDialog.h"
-#include "ChartData.h"
-#include "DataGrid.h"
+#include "PagedSqlModel.h"
+#include "ProgramVersion.h"
+#include "ReportLayout.h"
 #include "TFrmAnsichtMessung.h"
 #include "TFrm_QV2_Messungen.h"
 #include "TFrm_Sorik_Sensorabgleich.h"
 #include "TReadoutWindow.h"
+#include "TemplateMenus.h"
+#include "TemplateStore.h"
 #include "TfrmAuswahlPanel.h"
 #include "TfrmCheckADWert.h"
 #include "TfrmFirmendaten.h"
@@ -31,6 +37,7 @@
 #include "TfrmKLV_ZimbaAuslesen.h"
 #include "TfrmOLE.h"
 #include "TfrmProgrammeinstellungen.h"
+#include "TfrmReportDesigner.h"
 #include "TfrmQuendaKopfdaten.h"
 #include "TfrmRestTables.h"
 #include "TfrmSpaltenbeschriftung.h"
@@ -48,7 +55,10 @@
 #include "Tfrm_Tollex_Menue.h"
 #include "Tfrm_Tollex_ProgrammierteMessungen.h"
 #include "Tfrm_Vortan_Geraetesetup.h"
+#include "TollexMenu2.h"
+#include "UserColumns.h"
 #include "VortanCalibration.h"
+#include "WindowUi.h"
 
 #include "IniFile.h"
 #include "fake_ftdi.h"
@@ -64,6 +74,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,10 +85,12 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QChart>
+#include <QTreeWidget>
 #include <QXYSeries>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -154,7 +167,8 @@ public:
         // Lists title their columns for a person; the raw table browser shows the tables' own field names.
         const QStringList raw =
             name == QLatin1String("TfrmTest") ? QStringList() : screentest::rawColumnTitles(window);
-        for (const QString& o : screentest::outsideTheScreen(window) + screentest::cutTexts(window) + raw)
+        for (const QString& o : screentest::outsideTheScreen(window) + screentest::cutTexts(window) + raw +
+                                    screentest::cutLabelsAndUnnamedBoxes(window))
             problems << name + QStringLiteral(": ") + o;
         const int n = ++m_pictures[name];
         const QString picture = m_prefix + u'_' + name + (n > 1 ? QStringLiteral("_%1").arg(n) : QString()) +
@@ -488,11 +502,25 @@ private slots:
                 const int set = w.CBTestgase->findText(QStringLiteral("Prüfgas K"));
                 QVERIFY(set > 0);
                 w.CBTestgase->setCurrentIndex(set);
-                clock->onWait = [&f, &w, &calibrationSeen] {
+                // The calibration widens the window where it stands, as far as the screen has room.
+                const QRect before = w.frameGeometry();
+                QRect during;
+                // Each phase's name stays within its box.
+                QStringList phases;
+                clock->onWait = [&f, &w, &calibrationSeen, &during, &phases] {
+                    if (w.StatusPanel->isVisible() && !phases.contains(w.StatusLabel->text())) {
+                        phases << w.StatusLabel->text();
+                        for (const QString& cut : screentest::cutLabelsAndUnnamedBoxes(w))
+                            f.inspector.problems << QStringLiteral("Tfrm_Vortan_Geraetesetup: ") + cut;
+                    }
                     f.sim.pty.withDevice([&](legacy_sim::LegacyDevice&) {
                         f.sim.state->testGas = w.StatusLabel->text() == QLatin1String("Test");
                         return 0;
                     });
+                    if (w.KalPanel->isVisible()) {
+                        during = during.isNull() ? w.frameGeometry() : during.united(w.frameGeometry());
+
+                    }
                     if (w.KalPanel->isVisible() && !calibrationSeen) {
                         calibrationSeen = true;
                         f.inspector.check(w, QStringLiteral("Tfrm_Vortan_Geraetesetup"));
@@ -509,6 +537,17 @@ private slots:
                 w.BitBtn2_KalJust->click();
                 clock->onWait = nullptr;
                 QVERIFY(calibrationSeen);
+                QCOMPARE(during.top(), before.top());
+                QVERIFY2(w.screen()->availableGeometry().contains(during),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                        .arg(during.x())
+                                        .arg(during.y())
+                                        .arg(during.width())
+                                        .arg(during.height())));
+                // Afterwards it is as wide as before, where it was.
+                QCOMPARE(w.frameGeometry().width(), before.width());
+                QCOMPARE(w.frameGeometry().top(), before.top());
+                QVERIFY2(phases.size() > 3, qPrintable(phases.join(u'|')));
 
                 // The transfer to another device: the window with its transfer information, seen when it
                 // asks for the target device (the source is still connected).
@@ -918,6 +957,242 @@ private slots:
                            "TfrmAuswahlPanel TfrmVKXGridSetup TfrmSpaltenbeschriftung TfrmTest TfrmInfo "
                            "TfrmProgrammeinstellungen TfrmOLE TfrmRestTables"));
         p.window->ChangeLanguage(1);
+    }
+
+    // Names a user reads in the main window, in German and English: a Tollex measurement read and stored in
+    // German, its details page open while the language changes (captions, menu name and result names follow
+    // at once); the Sorik's stored program names in the list; the documents' list (titled, no keys, a document
+    // as its file and size); a message box with its title whole; the user-fields editor on the address table;
+    // the report designer's band kinds and the chart editor's series colours.
+    void namesAndLanguage_data() { languages(); }
+    void namesAndLanguage() {
+        QFETCH(int, language);
+        const bool english = language == 3;
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        registerFamilyReadouts(p.readouts);
+        p.ui.messages.clear(); // the new database's notice at the start
+        p.addMeasurement(QStringLiteral("Tollex"), QStringLiteral("T1"));
+        p.addMeasurement(QStringLiteral("Sorik"), QStringLiteral("S1"));
+        QSqlQuery q(p.dm->UniConnection1());
+        QVERIFY(q.exec(QStringLiteral(
+            "UPDATE Data SET MenuName = 'Dichtheitsprüfung', ResultName1 = 'Startdruck', Result1 = 1.5, "
+            "ResultName2 = 'Enddruck', Result2 = 1.25, ResultName3 = 'Hausanschluss Meier', Result3 = 2 "
+            "WHERE Type = 'Tollex'")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE Data SET ResultName1 = 'maximal erreichter Wert', Result1 = 40, "
+                                      "ResultName2 = '45 % UEG nach x Sek.', Result2 = 12 WHERE Type = 'Sorik'")));
+        TemplateStore(*p.dm, QStringLiteral("Tollex"), TemplateStore::Kind::Chart)
+            .add(QStringLiteral("Eigen"), ChartTemplate::designTime().toBlob());
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        p.click(G::dtTOLLEX);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        frame->PageControl1->setCurrentWidget(frame->TabSheet2);
+        auto* city = frame->TabSheet2->findChild<QLabel*>(QStringLiteral("LabelCity"));
+        QVERIFY(city);
+        const QString germanCity = city->text();
+        const auto results = [frame] {
+            QStringList names;
+            for (int r = 0; r < frame->ValueListEditor1->rowCount(); ++r)
+                names << frame->ValueListEditor1->item(r, 0)->text();
+            return names;
+        };
+        QVERIFY(results().contains(QStringLiteral("Startdruck")));
+
+        // The language changes with the details page open.
+        p.window->ChangeLanguage(language);
+        QTRY_COMPARE(frame->PageControl1->tabText(1), english ? QStringLiteral("Details") : QStringLiteral("Details"));
+        QCoreApplication::processEvents();
+        QCOMPARE(city->text(), p.window->Daten()->displayLabel(QStringLiteral("City")));
+        if (english)
+            QVERIFY(city->text() != germanCity);
+        QCOMPARE(frame->MenuNameLabel->text(),
+                 english ? QStringLiteral("Tightness test") : QStringLiteral("Dichtheitsprüfung"));
+        const QStringList shown = results();
+        for (const char* name : {"Startdruck", "Enddruck"})
+            QCOMPARE(shown.contains(QLatin1String(name)), !english);
+        QVERIFY(shown.contains(english ? QStringLiteral("Start pressure") : QStringLiteral("Startdruck")));
+        QVERIFY(shown.contains(english ? QStringLiteral("End pressure") : QStringLiteral("Enddruck")));
+        // A name the program does not know stays as stored.
+        QVERIFY(shown.contains(QStringLiteral("Hausanschluss Meier")));
+        WindowInspector inspector(QStringLiteral("names"));
+        frame->PageControl1->setCurrentWidget(frame->TabSheet1);
+        QCoreApplication::processEvents();
+        inspector.check(*p.window, QStringLiteral("TfrmMain"));
+
+        // The Sorik's stored program names in the list.
+        p.click(G::dtSORIK);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        const PagedSqlModel* daten = p.window->Daten();
+        const int row = frame->DBGrid1->currentSourceRow();
+        QCOMPARE(daten->index(row, daten->fieldIndex(QStringLiteral("ResultName1"))).data().toString(),
+                 english ? QStringLiteral("maximum value reached") : QStringLiteral("maximal erreichter Wert"));
+        QCOMPARE(daten->index(row, daten->fieldIndex(QStringLiteral("ResultName2"))).data().toString(),
+                 english ? QStringLiteral("45 % LEL after x sec.") : QStringLiteral("45 % UEG nach x Sek."));
+        inspector.check(*p.window, QStringLiteral("TfrmMain"));
+
+        // The documents of the Tollex measurement.
+        p.click(G::dtTOLLEX);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        frame->PageControl1->setCurrentWidget(frame->TabSheet4);
+        const QString pdf = root.filePath(QStringLiteral("Grundriss.pdf"));
+        const QByteArray content("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        p.ui.files = {pdf};
+        frame->DokumentNeu->click();
+        QTRY_VERIFY(frame->DBGrid2->isVisible());
+        QAbstractItemModel* docs = frame->DBGrid2->model();
+        QCOMPARE(docs->rowCount(), 1);
+        QStringList titles;
+        QString document;
+        for (int c = 0; c < docs->columnCount(); ++c) {
+            titles << docs->headerData(c, Qt::Horizontal).toString();
+            if (titles.last() == (english ? QLatin1String("Document") : QLatin1String("Dokument")))
+                document = docs->index(0, c).data().toString();
+        }
+        const QStringList expectedTitles = english ? QStringList{"Description", "Info", "Document"}
+                                                   : QStringList{"Beschreibung", "Info", "Dokument"};
+        QCOMPARE(titles, expectedTitles);
+        QCOMPARE(document, QStringLiteral("Grundriss.pdf (%1)")
+                               .arg(english ? QStringLiteral("%1 bytes").arg(content.size())
+                                            : QStringLiteral("%1 Byte(s)").arg(content.size())));
+        inspector.check(*p.window, QStringLiteral("TfrmMain"));
+
+        // A message box shows the program's title whole.
+        bool boxShown = false;
+        {
+            const uitest::OnModal<QMessageBox> watch([&](QMessageBox& box) {
+                boxShown = QTest::qWaitForWindowExposed(&box);
+                QCOMPARE(box.windowTitle(), ProgramVersion::applicationTitle());
+                QVERIFY2(!screentest::cutsItsTitle(box), qPrintable(QString::number(box.width())));
+                inspector.check(box, QStringLiteral("QMessageBox"));
+                box.accept();
+            });
+            QtWindowUi::instance().showMessage(QStringLiteral("OK"));
+        }
+        QVERIFY(boxShown);
+
+        // The user-fields editor on the address table: no device type to choose, columns by their names.
+        inspector.opens<TfrmRestTables>([&] { p.window->RestTables1->trigger(); }, [](TfrmRestTables& d) {
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->findData(QStringLiteral("Addresses")));
+            QVERIFY(!d.ComboBox3->isEnabled());
+            d.ComboBox2->setCurrentIndex(UserColumns::Text);
+            d.EditName->setText(QStringLiteral("Telefon"));
+            d.EditLength->setText(QStringLiteral("20"));
+            d.Bt_AddField->click();
+            QCOMPARE(d.ListBox1->count(), 1);
+            QCOMPARE(d.ListBox1->item(0)->text(), QStringLiteral("Telefon"));
+        });
+        QCOMPARE(p.ui.messages.join(u'|'), QString());
+
+        // The report designer names its bands and objects; the chart editor shows colours as colours.
+        p.click(G::dtTOLLEX);
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        p.ui.texts.push_back(QStringLiteral("Eigener"));
+        inspector.opens<TfrmReportDesigner>([&] { frame->Templates->FEST2->trigger(); }, [](TfrmReportDesigner& d) {
+            QStringList kinds;
+            for (int i = 0; i < d.BandKind->count(); ++i)
+                kinds << d.BandKind->itemText(i);
+            for (int i = 0; i < d.ObjectKind->count(); ++i)
+                kinds << d.ObjectKind->itemText(i);
+            for (int i = 0; i < d.Tree->topLevelItemCount(); ++i)
+                kinds << d.Tree->topLevelItem(i)->text(0);
+            QVERIFY(d.Tree->topLevelItemCount() > 0);
+            for (const QString& kind : kinds)
+                QVERIFY2(!screentest::looksLikeFieldName(kind.section(u' ', 0, 0)) &&
+                             kind.section(u' ', 0, 0).at(0).isUpper(),
+                         qPrintable(kind));
+        });
+        QAction* own = nullptr;
+        for (QAction* a : frame->Templates->Grafik->actions())
+            if (a->text() == QLatin1String("Eigen"))
+                own = a;
+        QVERIFY(own);
+        bool editorSeen = false;
+        {
+            const uitest::OnModal<TFrmAnsichtMessung> viewing([&](TFrmAnsichtMessung& w) {
+                {
+                    const uitest::OnModal<ChartEditor> editing([&](ChartEditor& e) {
+                        editorSeen = QTest::qWaitForWindowExposed(&e);
+                        QVERIFY(e.Series->rowCount() > 0);
+                        for (int r = 0; r < e.Series->rowCount(); ++r) {
+                            auto* colour = qobject_cast<QToolButton*>(e.Series->cellWidget(r, 3));
+                            QVERIFY(colour);
+                            QVERIFY2(!colour->text().contains(u'#'), qPrintable(colour->text()));
+                            QVERIFY(!colour->icon().isNull());
+                            QVERIFY(!e.Series->item(r, 3) || e.Series->item(r, 3)->text().isEmpty());
+                        }
+                        inspector.check(e, QStringLiteral("ChartEditor"));
+                        e.reject();
+                    });
+                    w.AktuellesDiagramm->trigger();
+                }
+                w.reject();
+            });
+            own->trigger();
+        }
+        QVERIFY(editorSeen);
+        QCOMPARE(inspector.problems.join(u'\n'), QString());
+        p.window->ChangeLanguage(1);
+    }
+
+    // The Tollex device menu reads with its progress shown (the controls greyed, the bar not); the programmed
+    // measurements show their dates with the whole year and close by their own button.
+    void tollexProgress_data() { languages(); }
+    void tollexProgress() {
+        FamilyOnScreen f(Family::Tollex2, "TOLLEX", G::dtTOLLEX, [](legacy_sim::LegacyDevice& d) {
+            legacy_sim::loadTollexSettingsDevice(d, Family::Tollex2);
+        });
+        f.inspector.fillWith<Tfrm_Tollex_Menu2>([](Tfrm_Tollex_Menu2& w) {
+            QList<int> values;
+            QStringList notShown;
+            const QMetaObject::Connection watch =
+                QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+                    values << v;
+                    // (0 is the bar's start and its reset at the end, hidden again.)
+                    if (v > 0 && (!w.ProgressBar1->isVisible() || !w.ProgressBar1->isEnabled() || w.Content->isEnabled()))
+                        notShown << QStringLiteral("%1: %2 %3 %4")
+                                        .arg(v)
+                                        .arg(w.ProgressBar1->isVisible())
+                                        .arg(w.ProgressBar1->isEnabled())
+                                        .arg(w.Content->isEnabled());
+                });
+            w.Button1->click();
+            QObject::disconnect(watch);
+            QVERIFY(w.AktMenu.recordCount() > 0);
+            QVERIFY2(values.size() > 10, qPrintable(QString::number(values.size())));
+            QVERIFY(std::is_sorted(values.begin(), values.end() - 1));
+            QVERIFY(values.contains(tollex2::kSlots));
+            QCOMPARE(notShown.join(u' '), QString());
+            QVERIFY(w.Content->isEnabled());
+        });
+        f.inspector.fillWith<Tfrm_Tollex_ProgrammierteMessungen>(
+            ownRead<Tfrm_Tollex_ProgrammierteMessungen>([](Tfrm_Tollex_ProgrammierteMessungen& w) {
+                QVERIFY(w.ListBox1->count() > 0);
+                static const QRegularExpression wholeYear(QStringLiteral("^\\d\\d \\S*\\b20\\d\\d\\b"));
+                for (int i = 0; i < w.ListBox1->count(); ++i)
+                    QVERIFY2(wholeYear.match(w.ListBox1->item(i)->text()).hasMatch(),
+                             qPrintable(w.ListBox1->item(i)->text()));
+                QVERIFY(w.BtnClose->isVisible());
+                QCOMPARE(w.BtnClose->text(), QLatin1String(QTest::currentDataTag()) == QLatin1String("de")
+                                                 ? QStringLiteral("Schließen")
+                                                 : QStringLiteral("Close"));
+            }));
+        f.choose({"erstelleMen1", "programmierteMessungen1"});
+        EXPECT_FITS(f, (QStringList{"Tfrm_Tollex_Menu2", "Tfrm_Tollex_ProgrammierteMessungen"}));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <AppFolders.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -229,3 +230,34 @@ TEST_F(ResultTexts, TheSwissMenuPointFourNamesItsThirtyResults) {
 }
 
 } // namespace
+
+// Names of the program's German lists follow the language shown, at the read and for measurements stored in
+// German; names of the Dutch editions' lists and of the devices stay as they are.
+TEST_F(ResultTexts, ProgramNamesFollowTheLanguageDeviceNamesStay) {
+    EXPECT_EQ(tollexResultName(TTollexType::mm2, QStringLiteral("20010101"), 4, 0, holder),
+              QStringLiteral("Startdruck"));
+    inEnglish([&] {
+        EXPECT_EQ(tollexResultName(TTollexType::mm2, QStringLiteral("20010101"), 4, 0, holder),
+                  QStringLiteral("Start pressure"));
+        EXPECT_EQ(tollexResultName(TTollexType::mmNL, QStringLiteral("20010101"), 8, 0, holder),
+                  QStringLiteral("Begindruk"));
+        // Every name of the German lists has its English text.
+        for (const char* list : {"tollex_base", "tollex_gt", "tollex_gtesp", "tollex_at"}) {
+            QFile file(QStringLiteral(":/names/%1.txt").arg(QLatin1String(list)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << list;
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                const qsizetype eq = line.indexOf(u'=');
+                if (line.startsWith(u';') || eq < 0 || line.mid(eq + 1).trimmed().isEmpty())
+                    continue;
+                const QString name = line.mid(eq + 1).trimmed();
+                EXPECT_NE(shownResultName(name), name) << list << ": " << name.toStdString();
+            }
+        }
+        // Stored with a measurement read in German.
+        EXPECT_EQ(shownResultName(QStringLiteral("maximal erreichter Wert")), QStringLiteral("maximum value reached"));
+        EXPECT_EQ(shownResultName(QStringLiteral("45 % UEG nach x Sek.")), QStringLiteral("45 % LEL after x sec."));
+        EXPECT_EQ(shownResultName(QStringLiteral("Enddruck")), QStringLiteral("End pressure"));
+        EXPECT_EQ(shownResultName(QStringLiteral("Hausanschluss Meier")), QStringLiteral("Hausanschluss Meier"));
+        EXPECT_EQ(shownResultName(QStringLiteral("Einddruk")), QStringLiteral("Einddruk"));
+    });
+}

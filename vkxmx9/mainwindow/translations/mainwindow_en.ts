@@ -405,5 +405,24 @@
         <source>Tabellen</source>
         <translation>Tables</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Byte(s)</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Beschreibung</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Dokument</source>
+        <translation>Document</translation>
+    </message>
 </context>
 </TS>

@@ -1,14 +1,19 @@
 #include "ChartEditor.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,7 +22,47 @@ enum Column { CDataset, CField, CTitle, CColor, CKind };
 const char* const KindNames[] = {"line", "point", "area"};
 const char* const KindTexts[] = {QT_TRANSLATE_NOOP("ChartEditor", "Linie"), QT_TRANSLATE_NOOP("ChartEditor", "Punkte"),
                                  QT_TRANSLATE_NOOP("ChartEditor", "Fläche")};
+
+// The colour of a series as a button that shows it: a click chooses another, its menu goes back to the
+// chart's automatic colour (no colour stored).
+QToolButton* colourButton(const QString& colour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("ColourButton"));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    const auto show = [button](const QString& c) {
+        button->setProperty("colour", c);
+        const QColor shown(c);
+        QPixmap swatch(16, 16);
+        swatch.fill(Qt::transparent);
+        if (shown.isValid()) {
+            QPainter painter(&swatch);
+            painter.setPen(Qt::black);
+            painter.setBrush(shown);
+            painter.drawRect(0, 0, 15, 15);
+        }
+        button->setIcon(QIcon(swatch));
+        button->setText(shown.isValid() ? QString() : ChartEditor::tr("automatisch"));
+    };
+    show(QColor(colour).isValid() ? colour : QString());
+    auto* menu = new QMenu(button);
+    menu->addAction(ChartEditor::tr("Automatisch"), button, [show] { show(QString()); });
+    button->setMenu(menu);
+    QObject::connect(button, &QToolButton::clicked, button, [button, show] {
+        const QColor chosen =
+            QColorDialog::getColor(QColor(button->property("colour").toString()), button, ChartEditor::tr("Farbe"));
+        if (chosen.isValid())
+            show(chosen.name());
+    });
+    return button;
 }
+
+QString colourOf(const QTableWidget* series, int row) {
+    const auto* button = qobject_cast<const QToolButton*>(series->cellWidget(row, CColor));
+    return button ? button->property("colour").toString() : QString();
+}
+
+} // namespace
 
 QString ChartEditor::sampleTableName(int n) {
     return QStringLiteral("Messdaten%1").arg(n);
@@ -75,7 +120,7 @@ void ChartEditor::addSeries(const ChartSeriesSpec& spec) {
     field->setCurrentText(m_fields.contains(spec.field) ? spec.field : m_fields.value(0));
     Series->setCellWidget(row, CField, field);
     Series->setItem(row, CTitle, new QTableWidgetItem(spec.title));
-    Series->setItem(row, CColor, new QTableWidgetItem(spec.color));
+    Series->setCellWidget(row, CColor, colourButton(spec.color, Series));
     auto* kind = new QComboBox;
     for (int k = 0; k < 3; ++k) {
         kind->addItem(tr(KindTexts[k]), QString::fromLatin1(KindNames[k]));
@@ -109,7 +154,7 @@ ChartTemplate ChartEditor::chart() const {
             s.dataset = source;
         s.field = static_cast<QComboBox*>(Series->cellWidget(r, CField))->currentText();
         s.title = Series->item(r, CTitle)->text();
-        s.color = Series->item(r, CColor)->text().trimmed();
+        s.color = colourOf(Series, r);
         s.kind = static_cast<QComboBox*>(Series->cellWidget(r, CKind))->currentData().toString();
         t.series << s;
     }

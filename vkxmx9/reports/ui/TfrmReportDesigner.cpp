@@ -40,8 +40,57 @@ QDoubleSpinBox* spin(QWidget* parent, double max) {
     return s;
 }
 
+// The kinds of bands and objects as the user reads them (the template keeps its own names for them).
+QString bandCaption(Band::Kind kind) {
+    switch (kind) {
+    case Band::Kind::ReportTitle:
+        return TfrmReportDesigner::tr("Berichtstitel");
+    case Band::Kind::PageHeader:
+        return TfrmReportDesigner::tr("Seitenkopf");
+    case Band::Kind::MasterData:
+        return TfrmReportDesigner::tr("Hauptdaten");
+    case Band::Kind::DetailData:
+        return TfrmReportDesigner::tr("Detaildaten");
+    case Band::Kind::PageFooter:
+        return TfrmReportDesigner::tr("Seitenfuß");
+    case Band::Kind::ReportSummary:
+        return TfrmReportDesigner::tr("Berichtsende");
+    case Band::Kind::Header:
+        return TfrmReportDesigner::tr("Kopfbereich");
+    case Band::Kind::Footer:
+        return TfrmReportDesigner::tr("Fußbereich");
+    case Band::Kind::GroupHeader:
+        return TfrmReportDesigner::tr("Gruppenkopf");
+    case Band::Kind::GroupFooter:
+        return TfrmReportDesigner::tr("Gruppenfuß");
+    case Band::Kind::Child:
+        return TfrmReportDesigner::tr("Unterbereich");
+    }
+    return ReportTemplate::bandKindName(kind);
+}
+
+QString objectKindCaption(Object::Kind kind) {
+    switch (kind) {
+    case Object::Kind::Text:
+        return TfrmReportDesigner::tr("Text");
+    case Object::Kind::Image:
+        return TfrmReportDesigner::tr("Bild");
+    case Object::Kind::Chart:
+        return TfrmReportDesigner::tr("Diagramm");
+    case Object::Kind::Line:
+        return TfrmReportDesigner::tr("Linie");
+    case Object::Kind::Shape:
+        return TfrmReportDesigner::tr("Form");
+    }
+    return ReportTemplate::objectKindName(kind);
+}
+
+QString bandItemText(const Band& b) {
+    return bandCaption(b.kind) + (b.dataset.isEmpty() ? QString() : QStringLiteral(" (") + b.dataset + u')');
+}
+
 QString objectCaption(const Object& o) {
-    const QString kind = ReportTemplate::objectKindName(o.kind);
+    const QString kind = objectKindCaption(o.kind);
     return o.kind == Object::Kind::Text ? kind + QStringLiteral(": ") + o.text.left(40).replace(u'\n', u' ')
                                         : kind;
 }
@@ -86,7 +135,7 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     auto* bandForm = new QFormLayout(bandPage);
     BandKind = new QComboBox(bandPage);
     for (Band::Kind k : BandKinds)
-        BandKind->addItem(ReportTemplate::bandKindName(k));
+        BandKind->addItem(bandCaption(k));
     BandDataset = new QComboBox(bandPage);
     BandDataset->addItem(QString());
     BandDataset->addItems(ReportData::datasetNames());
@@ -100,7 +149,7 @@ TfrmReportDesigner::TfrmReportDesigner(const QString& name, ReportTemplate repor
     auto* objectForm = new QFormLayout(objectPage);
     ObjectKind = new QComboBox(objectPage);
     for (Object::Kind k : ObjectKinds)
-        ObjectKind->addItem(ReportTemplate::objectKindName(k));
+        ObjectKind->addItem(objectKindCaption(k));
     X = spin(objectPage, 400);
     Y = spin(objectPage, 280);
     W = spin(objectPage, 400);
@@ -259,8 +308,7 @@ void TfrmReportDesigner::rebuildTree(int band, int object) {
     Tree->clear();
     for (const Band& b : page().bands) {
         auto* item = new QTreeWidgetItem(
-            Tree, {ReportTemplate::bandKindName(b.kind) +
-                   (b.dataset.isEmpty() ? QString() : QStringLiteral(" (") + b.dataset + u')')});
+            Tree, {bandItemText(b)});
         for (const Object& o : b.objects)
             new QTreeWidgetItem(item, {objectCaption(o)});
     }
@@ -313,9 +361,7 @@ void TfrmReportDesigner::applyEdits() {
         b.kind = BandKinds.value(BandKind->currentIndex());
         b.dataset = BandDataset->currentText();
         b.height = BandHeight->value();
-        Tree->currentItem()->setText(
-            0, ReportTemplate::bandKindName(b.kind) +
-                   (b.dataset.isEmpty() ? QString() : QStringLiteral(" (") + b.dataset + u')'));
+        Tree->currentItem()->setText(0, bandItemText(b));
     } else {
         Object& o = b.objects[object];
         o.kind = ObjectKinds.value(ObjectKind->currentIndex());

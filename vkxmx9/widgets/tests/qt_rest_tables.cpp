@@ -2,6 +2,7 @@
 #include "TfrmRestTables.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -64,15 +65,15 @@ private slots:
         dlg.EditLength->setText("250");
         dlg.Bt_AddFieldClick();
         QCOMPARE(m_ui->messages, QStringList());
-        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test1"});
+        QCOMPARE(items(dlg.ListBox1), QStringList{"Test1"});
 
         // Drop-down entries of the new text column, kept across a new name.
-        select(dlg.ListBox1, "_Vortan_Test1");
+        select(dlg.ListBox1, "Test1");
         dlg.DropDownText->setPlainText("Meier,Schulz");
         m_ui->texts = {QStringLiteral("Test2")};
         dlg.Bt_RenameFieldClick();
         QCOMPARE(m_ui->textRequests, QStringList{"Spalte umbenennen|Test1"});
-        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
+        QCOMPARE(items(dlg.ListBox1), QStringList{"Test2"});
         QSqlQuery q(m_dm->UniConnection1());
         QVERIFY(q.exec("SELECT Text FROM DropList WHERE DropList = '_Vortan_Test2'") && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Meier,Schulz"));
@@ -83,14 +84,14 @@ private slots:
         dlg.Bt_AddFieldClick();
         QCOMPARE(m_ui->messages, QStringList{"Sonderzeichen in Feldnamen nicht erlaubt!"});
 
-        select(dlg.ListBox1, "_Vortan_Test2");
+        select(dlg.ListBox1, "Test2");
         m_ui->answers = {false, true};
         dlg.Bt_DeleteFieldClick();
-        QCOMPARE(items(dlg.ListBox1), QStringList{"_Vortan_Test2"});
+        QCOMPARE(items(dlg.ListBox1), QStringList{"Test2"});
         dlg.Bt_DeleteFieldClick();
         QCOMPARE(items(dlg.ListBox1), QStringList());
         QCOMPARE(m_ui->questions.first(),
-                 QString::fromUtf8("Feld \"_Vortan_Test2\" wird in allen Modulen mit allen Daten gelöscht!"));
+                 QString::fromUtf8("Feld \"Test2\" wird in allen Modulen mit allen Daten gelöscht!"));
         QVERIFY(dlg.Bt_AddField->isEnabled());
         QCOMPARE(changed.size(), 3); // add, rename, delete; refused commands change nothing
 
@@ -98,6 +99,31 @@ private slots:
         dlg.accept();
         QCOMPARE(reopen.size(), 1);
         QCOMPARE(reopen[0][0].value<TVkxDeviceType_general>(), TVkxDeviceType_general::dtVORTAN);
+    }
+
+    // From the main menu: an address column needs no device type and is listed by its name; a measurement
+    // column of one device type is listed with it.
+    void addressColumnsWithoutDeviceType() {
+        TfrmRestTables dlg(*m_dm, m_ui.get());
+        dlg.ComboBox1->setCurrentIndex(dlg.ComboBox1->findData(QStringLiteral("Addresses")));
+        QVERIFY(!dlg.ComboBox3->isEnabled());
+        QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("alle Gerätetypen"));
+        dlg.ComboBox2->setCurrentIndex(UserColumns::Text);
+        dlg.EditName->setText("Telefon");
+        dlg.Bt_AddFieldClick();
+        QCOMPARE(m_ui->messages, QStringList());
+        QCOMPARE(items(dlg.ListBox1), QStringList{"Telefon"});
+        QCOMPARE(dlg.ListBox1->item(0)->data(Qt::UserRole).toString(), QStringLiteral("_all_Telefon"));
+        select(dlg.ListBox1, "Telefon");
+        QCOMPARE(dlg.DropDownCaption->text(), QString::fromUtf8("Einträge für Drop-Down-Liste: Telefon"));
+
+        dlg.ComboBox1->setCurrentIndex(dlg.ComboBox1->findData(QStringLiteral("Data")));
+        QVERIFY(dlg.ComboBox3->isEnabled());
+        dlg.ComboBox3->setCurrentIndex(dlg.ComboBox3->findData(QStringLiteral("Vortan")));
+        dlg.EditName->setText("Pruefer");
+        dlg.Bt_AddFieldClick();
+        QCOMPARE(m_ui->messages, QStringList());
+        QVERIFY(items(dlg.ListBox1).contains(QStringLiteral("Pruefer (Vortan)")));
     }
 
     void zimbaHasNoColumnsOfItsOwn() {
