@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ChartData {
 
@@ -82,6 +84,42 @@ QString timeAxisFormat(double spanMs, const QLocale& locale) {
     // The date above the time of day: each label only as wide as a date, so that the labels of a longer
     // span fit a small chart without being cut.
     return DisplayText::dateFormat(locale) + QStringLiteral("'<br>'HH:mm");
+}
+
+TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale) {
+    constexpr int most = 5;
+    TimeAxisLabels labels{timeAxisFormat(spanMs, locale), most};
+    // The smallest step the format tells apart: a minute with the date, else a second.
+    double unit = spanMs < 3600.0 * 1000.0 ? 1000.0 : 60.0 * 1000.0;
+    if (spanMs < unit) {
+        labels.format +=
+            locale.decimalPoint() == QStringLiteral(",") ? QStringLiteral(",zzz") : QStringLiteral(".zzz");
+        unit = 1.0;
+    }
+    // Labels at least one unit apart, truncated to the unit, always differ.
+    labels.tickCount = int(std::clamp(std::floor(spanMs / unit) + 1.0, 2.0, double(most)));
+    return labels;
+}
+
+void colourEverySeries(QList<ChartSeriesSpec>& series) {
+    static const QRgb colors[] = {0xc00000, 0x0050c0, 0x008000, 0xc08000, 0x800080, 0x009090,
+                                  0x606060, 0xe040a0, 0x6080ff, 0x80c000, 0xff8040, 0x404000};
+    QList<QRgb> used;
+    for (const ChartSeriesSpec& s : std::as_const(series))
+        if (const QColor c(s.color); c.isValid())
+            used << (c.rgb() & 0xffffff);
+    int next = 0;
+    for (ChartSeriesSpec& s : series) {
+        if (QColor(s.color).isValid())
+            continue;
+        // More series than colours: the colours come round again.
+        const int count = int(std::size(colors));
+        while (next < count && used.contains(colors[next]))
+            ++next;
+        const QRgb c = next < count ? colors[next++] : colors[(next++) % count];
+        s.color = QColor::fromRgb(c).name();
+        used << c;
+    }
 }
 
 int analysedSeriesIndex(const QString& serialNr) {

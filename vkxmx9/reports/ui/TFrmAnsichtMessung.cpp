@@ -5,11 +5,12 @@
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "ReportLayout.h"
-#include "TfrmTest.h"
 #include "TfrmDatenModul.h"
+#include "TfrmTest.h"
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -23,14 +24,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAreaSeries>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScatterSeries>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +41,12 @@
 void showNumbersInShownLanguage(QChart& chart) {
     chart.setLocale(QLocale());
     chart.setLocalizeNumbers(true);
+}
+
+void setTimeAxisLabels(QDateTimeAxis& axis, double spanMs) {
+    const ChartData::TimeAxisLabels labels = ChartData::timeAxisLabels(spanMs);
+    axis.setFormat(labels.format);
+    axis.setTickCount(labels.tickCount);
 }
 
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables) {
@@ -58,10 +64,14 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     double yMin = xMin, yMax = xMax;
     if (!chartTemplate.timeAxisTitle.isEmpty())
         xAxis->setTitleText(chartTemplate.timeAxisTitle);
-    const QList<ChartSeriesSpec> shown =
+    QList<ChartSeriesSpec> shown =
         ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
             return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
         });
+    ChartData::colourEverySeries(shown);
+    // Several series are named in a legend below the chart.
+    chart->legend()->setVisible(shown.size() > 1);
+    chart->legend()->setAlignment(Qt::AlignBottom);
     for (const ChartSeriesSpec& spec : shown) {
         const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
         for (const QPointF& p : points) {
@@ -102,7 +112,7 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
-        xAxis->setFormat(ChartData::timeAxisFormat(xMax - xMin));
+        setTimeAxisLabels(*xAxis, xMax - xMin);
         yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
         yAxis->applyNiceNumbers();
     }
@@ -219,7 +229,7 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
         // A zoomed-in stretch is labelled by its own span.
         connect(x, &QDateTimeAxis::rangeChanged, x, [x](const QDateTime& min, const QDateTime& max) {
-            x->setFormat(ChartData::timeAxisFormat(double(min.msecsTo(max))));
+            setTimeAxisLabels(*x, double(min.msecsTo(max)));
         });
     }
 }
