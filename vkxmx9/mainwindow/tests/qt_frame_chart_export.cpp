@@ -151,8 +151,9 @@ private slots:
             python.waitForFinished(60000);
             return QString::fromUtf8(python.readAllStandardOutput());
         };
-        const QString want =
-            "('AD8', 'DatumZeit')\n(5, '2024-03-01 08.20.00')\n(30.25, '2024-03-01 08.20.01')\n";
+        // The time is a date-time value of the sheet, shown in the user's forms.
+        const QString want = "('AD8', 'DatumZeit')\n(5, datetime.datetime(2024, 3, 1, 8, 20))\n"
+                             "(30.25, datetime.datetime(2024, 3, 1, 8, 20, 1))\n";
         QCOMPARE(excel(), want);
         const std::optional<ExportSpecification> saved =
             ExportSpecification::load(p.dm->IniDateiPfad + "/Tabelle.EXP-Sorik");
