@@ -554,93 +554,41 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
                 x.writeTextElement(number, QStringLiteral("text"), p.literal);
                 continue;
             }
-            const auto field = [&](const char* element, bool longForm) {
-                x.writeStartElement(number, QString::fromLatin1(element));
-                if (longForm)
-                    x.writeAttribute(number, QStringLiteral("style"), QStringLiteral("long"));
-                return true;
-            };
-            x.writeStartDocument();
-            x.writeNamespace(office, QStringLiteral("office"));
-            x.writeNamespace(table, QStringLiteral("table"));
-            x.writeNamespace(text, QStringLiteral("text"));
-            x.writeNamespace(number, QStringLiteral("number"));
-            x.writeNamespace(style, QStringLiteral("style"));
-            x.writeStartElement(office, QStringLiteral("document-content"));
-            x.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
-            x.writeStartElement(office, QStringLiteral("automatic-styles"));
-            for (const Moment m : {Moment::Date, Moment::Time, Moment::DateTime})
-                dataStyle(m);
-            x.writeEndElement();
-            x.writeStartElement(office, QStringLiteral("body"));
-            x.writeStartElement(office, QStringLiteral("spreadsheet"));
-            x.writeStartElement(table, QStringLiteral("table"));
-            x.writeAttribute(table, QStringLiteral("name"),
-                             s.name.isEmpty() ? QStringLiteral("Data") : s.name);
-            const auto cell = [&](const QVariant& v, const QString& shown) {
-                x.writeStartElement(table, QStringLiteral("table-cell"));
-                const Moment moment = momentOf(v);
-                if (moment != Moment::None) {
-                    // Dates and times as the format's own values, shown in the specification's forms.
-                    x.writeAttribute(table, QStringLiteral("style-name"),
-                                     QStringLiteral("ce%1").arg(int(moment)));
-                    if (moment == Moment::Time) {
-                        const QTime t = v.toTime();
-                        x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("time"));
-                        x.writeAttribute(office, QStringLiteral("time-value"),
-                                         t.toString(t.msec() ? QStringLiteral("'PT'HH'H'mm'M'ss.zzz'S'")
-                                                             : QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
-                    } else {
-                        x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
-                        x.writeAttribute(
-                            office, QStringLiteral("date-value"),
-                            moment == Moment::Date
-                                ? v.toDate().toString(Qt::ISODate)
-                                : v.toDateTime().toString(v.toDateTime().time().msec()
-                                                              ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
-                                                              : QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-                    }
-                } else if (isNumber(v)) {
-                    x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
-                    x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
-                } else if (v.isValid() && !v.isNull()) {
-                    x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
-                }
-                if (v.isValid() && !v.isNull())
-                    x.writeTextElement(text, QStringLiteral("p"), shown);
-                x.writeEndElement();
-            };
+            // Fractions of a second are written with the seconds.
+            if (p.letter == u'z')
+                continue;
+            const bool longForm =
+                p.count == 2 || (p.count >= 4 && p.letter != u'y') || (p.count >= 3 && p.letter == u'y');
+            const char* element = "am-pm";
             switch (p.letter.unicode()) {
             case 'd':
-                field(p.count >= 3 ? "day-of-week" : "day", p.count == 2 || p.count >= 4);
+                element = p.count >= 3 ? "day-of-week" : "day";
                 break;
             case 'M':
-                field("month", p.count == 2 || p.count >= 4);
-                if (p.count >= 3)
-                    x.writeAttribute(number, QStringLiteral("textual"), QStringLiteral("true"));
+                element = "month";
                 break;
             case 'y':
-                field("year", p.count >= 3);
+                element = "year";
                 break;
             case 'h':
             case 'H':
-                field("hours", p.count >= 2);
+                element = "hours";
                 break;
             case 'm':
-                field("minutes", p.count >= 2);
+                element = "minutes";
                 break;
             case 's':
-                field("seconds", p.count >= 2);
-                if (i + 2 < parts.size() && parts[i + 2].letter == u'z')
-                    x.writeAttribute(number, QStringLiteral("decimal-places"),
-                                     QString::number(std::min(parts[i + 2].count, 3)));
+                element = "seconds";
                 break;
-            case 'A':
-                field("am-pm", false);
-                break;
-            default: // fractions of a second: written with the seconds
-                continue;
             }
+            x.writeStartElement(number, QString::fromLatin1(element));
+            if (longForm && p.letter != u'A')
+                x.writeAttribute(number, QStringLiteral("style"), QStringLiteral("long"));
+            if (p.letter == u'M' && p.count >= 3)
+                x.writeAttribute(number, QStringLiteral("textual"), QStringLiteral("true"));
+            if (p.letter == u's' && i + 2 < parts.size() && parts[i + 2].letter == u'z')
+                x.writeAttribute(number, QStringLiteral("decimal-places"),
+                                 QString::number(std::min(parts[i + 2].count, 3)));
             x.writeEndElement();
         }
         x.writeEndElement();
@@ -648,6 +596,54 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         x.writeAttribute(style, QStringLiteral("name"), QStringLiteral("ce%1").arg(int(m)));
         x.writeAttribute(style, QStringLiteral("family"), QStringLiteral("table-cell"));
         x.writeAttribute(style, QStringLiteral("data-style-name"), name);
+        x.writeEndElement();
+    };
+    x.writeStartDocument();
+    x.writeNamespace(office, QStringLiteral("office"));
+    x.writeNamespace(table, QStringLiteral("table"));
+    x.writeNamespace(text, QStringLiteral("text"));
+    x.writeNamespace(number, QStringLiteral("number"));
+    x.writeNamespace(style, QStringLiteral("style"));
+    x.writeStartElement(office, QStringLiteral("document-content"));
+    x.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(office, QStringLiteral("automatic-styles"));
+    for (const Moment m : {Moment::Date, Moment::Time, Moment::DateTime})
+        dataStyle(m);
+    x.writeEndElement();
+    x.writeStartElement(office, QStringLiteral("body"));
+    x.writeStartElement(office, QStringLiteral("spreadsheet"));
+    x.writeStartElement(table, QStringLiteral("table"));
+    x.writeAttribute(table, QStringLiteral("name"), s.name.isEmpty() ? QStringLiteral("Data") : s.name);
+    const auto cell = [&](const QVariant& v, const QString& shown) {
+        x.writeStartElement(table, QStringLiteral("table-cell"));
+        const Moment moment = momentOf(v);
+        if (moment != Moment::None) {
+            // Dates and times as the format's own values, shown in the specification's forms.
+            x.writeAttribute(table, QStringLiteral("style-name"), QStringLiteral("ce%1").arg(int(moment)));
+            if (moment == Moment::Time) {
+                const QTime t = v.toTime();
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("time"));
+                x.writeAttribute(office, QStringLiteral("time-value"),
+                                 t.toString(t.msec() ? QStringLiteral("'PT'HH'H'mm'M'ss.zzz'S'")
+                                                     : QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
+            } else if (moment == Moment::Date) {
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
+                x.writeAttribute(office, QStringLiteral("date-value"), v.toDate().toString(Qt::ISODate));
+            } else {
+                const QDateTime when = v.toDateTime();
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
+                x.writeAttribute(office, QStringLiteral("date-value"),
+                                 when.toString(when.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                                                  : QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            }
+        } else if (isNumber(v)) {
+            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
+            x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
+        } else if (v.isValid() && !v.isNull()) {
+            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
+        }
+        if (v.isValid() && !v.isNull())
+            x.writeTextElement(text, QStringLiteral("p"), shown);
         x.writeEndElement();
     };
     if (s.captions) {

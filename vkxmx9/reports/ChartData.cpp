@@ -102,23 +102,23 @@ TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale) {
 }
 
 void colourEverySeries(QList<ChartSeriesSpec>& series) {
-    static const QRgb colors[] = {0xc00000, 0x0050c0, 0x008000, 0xc08000, 0x800080, 0x009090,
-                                  0x606060, 0xe040a0, 0x6080ff, 0x80c000, 0xff8040, 0x404000};
-    QList<QRgb> used;
+    static const char* const colors[] = {"#c00000", "#0050c0", "#008000", "#c08000", "#800080", "#009090",
+                                         "#606060", "#e040a0", "#6080ff", "#80c000", "#ff8040", "#404000"};
+    QStringList used;
     for (const ChartSeriesSpec& s : std::as_const(series))
-        if (const QColor c(s.color); c.isValid())
-            used << (c.rgb() & 0xffffff);
+        if (!s.color.isEmpty())
+            used << s.color.toLower();
     int next = 0;
+    const int count = int(std::size(colors));
     for (ChartSeriesSpec& s : series) {
-        if (QColor(s.color).isValid())
+        if (!s.color.isEmpty())
             continue;
-        // More series than colours: the colours come round again.
-        const int count = int(std::size(colors));
-        while (next < count && used.contains(colors[next]))
+        while (next < count && used.contains(QLatin1String(colors[next])))
             ++next;
-        const QRgb c = next < count ? colors[next++] : colors[(next++) % count];
-        s.color = QColor::fromRgb(c).name();
-        used << c;
+        // More series than colours: the colours come round again.
+        s.color = QString::fromLatin1(colors[next < count ? next : next % count]);
+        ++next;
+        used << s.color;
     }
 }
 

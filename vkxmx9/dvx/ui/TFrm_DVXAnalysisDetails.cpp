@@ -457,7 +457,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
             const MemTable* table = data.namedTable(s.dataset);
             auto* series = new QLineSeries;
             series->setName(s.title.isEmpty() ? s.dataset : s.title);
-            series->setColor(QColor(s.color));
+            if (QColor(s.color).isValid())
+                series->setColor(QColor(s.color));
             for (const QPointF& p : dvxChannelPoints(*table, s.field)) {
                 series->append(p);
                 x0 = any ? std::min(x0, p.x()) : p.x();
