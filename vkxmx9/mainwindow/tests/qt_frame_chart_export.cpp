@@ -34,26 +34,7 @@ const QDateTime Start(QDate(2024, 3, 1), QTime(8, 20), Qt::UTC);
 
 // A stored Sorik UEG test (samples on channel AD8, one a second) with these values.
 qint64 storeSorikMeasurement(TfrmDatenModul& dm, const QList<double>& values) {
-    ReadoutTables& ro = dm.Readout;
-    ro.MakeMemoryTables();
-    for (int i = 0; i < 5; ++i)
-        ro.Messdaten(i).emptyTable();
-    MemTable& samples = ro.Messdaten(0);
-    for (int i = 0; i < values.size(); ++i) {
-        MemTable::Row row(samples.fieldCount());
-        row[samples.fieldIndex(u"DatumZeit")] = Start.addSecs(i);
-        row[samples.fieldIndex(u"AD8")] = values[i];
-        samples.appendRecord(row);
-    }
-    SqlRow row = newMeasurementRow(dm);
-    row.setValue(u"Type", QStringLiteral("Sorik"));
-    row.setValue(u"SerialNo", QStringLiteral("S-100"));
-    row.setValue(u"MenuNumber", 18);
-    row.setValue(u"StartDateMeas", Start.date());
-    row.setValue(u"StartTimeMeas", Start.time());
-    const qint64 id = row.insert().toLongLong();
-    ro.SaveMessTable2(dm, id);
-    return id;
+    return storeSorikSamples(dm, Start, {{QStringLiteral("AD8"), values}});
 }
 
 int progressBoxes() {
