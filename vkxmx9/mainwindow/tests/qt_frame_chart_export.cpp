@@ -159,6 +159,44 @@ private slots:
                              " wurde erfolgreich beendet."});
     }
 
+    // "Neuer Export" saved under a name in the wizard ("Vorgabe speichern unter"): no second question for a
+    // name, and the menu holds one entry for it.
+    void newExportNamedInTheWizardHasOneName() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeSorikMeasurement(*p.dm, {5.0, 30.25});
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        const QString target = root.filePath("werte.csv");
+        p.ui.texts = {"Zweiter Name"};
+        {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
+                w.edFile->setText(target);
+                w.edSpecificationName->setText("Kunde");
+                w.buSaveSpecification->click();
+                // Changed after saving: the run as exported is what the name keeps.
+                w.cbCaptions->setChecked(false);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
+        QCOMPARE(p.ui.texts.size(), size_t(1)); // not asked for a name
+        QStringList entries;
+        for (QAction* a : frame->Templates->PopupMenuExport->actions())
+            if (a->text() == "Kunde" || a->text() == "Zweiter Name")
+                entries << a->text();
+        QCOMPARE(entries, QStringList{"Kunde"});
+        const std::optional<ExportSpecification> saved =
+            ExportSpecification::load(p.dm->IniDateiPfad + "/Kunde.EXP-Sorik");
+        QVERIFY(saved);
+        QCOMPARE(saved->kind, ExportSpecification::Kind::Csv);
+        QVERIFY(!saved->captions);
+    }
+
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {
         QTemporaryDir root;
         ProgramUnderTest p(root.path());
