@@ -274,6 +274,9 @@ void TFrm_DVXAnalysisDetails::LoadResults() {
             addValueRow(vleResults, name,
                         DvxReadoutArea::displayValue(type, q.value(QStringLiteral("Float_Value")),
                                                      q.value(QStringLiteral("Result_Unit")).toString()));
+        // A run time and a point in time, in the forms the list of stored results shows them.
+        else if (type == u"ftLargeint" || type == u"ftDateTime")
+            addValueRow(vleResults, name, q.value(QStringLiteral("Display_Value")).toString());
     }
 }
 
@@ -477,7 +480,7 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
             // Labelled by the span, as the measurement chart's time axis.
-            setTimeAxisLabels(*x, x1 - x0);
+            setTimeAxisLabels(*x, x1 > x0 ? x1 - x0 : 1000);
             y->setRange(y0, y1 > y0 ? y1 : y0 + 1);
         }
     }
