@@ -55,6 +55,7 @@ def xlsx_formats(name):
 def ods_formats(name):
     from odf.opendocument import load
     from odf import number
+    from odf.namespaces import NUMBERNS
     doc = load(name)
     out = []
     for kind in (number.DateStyle, number.TimeStyle):
@@ -62,7 +63,8 @@ def ods_formats(name):
             parts = []
             for part in style.childNodes:
                 tag = part.qname[1]
-                parts.append(str(part) if tag == "text" else tag + ("+" if part.getAttribute("style") == "long" else ""))
+                long = part.attributes.get((NUMBERNS, "style")) == "long"
+                parts.append(str(part) if tag == "text" else tag + ("+" if long else ""))
             out.append(" ".join(parts))
     return out
 

@@ -70,15 +70,17 @@ protected:
 };
 
 // The spreadsheets and dBase, read back by python's own readers: numbers stay numbers, empty cells are
-// empty, text keeps its characters, dates and Booleans have the chosen forms (dBase: a date field).
+// empty, text keeps its characters, dates are dates, Booleans have the chosen forms.
 TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
     EXPECT_EQ(python("xlsx", written(Kind::Xlsx)), "sheet Werte\n"
                                                    "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-                                                   "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
+                                                   "datetime.datetime(2024, 3, 1, 0, 0) | 'Müller; \"A\"' | "
+                                                   "1234.5 | 7 | 'ja'\n"
                                                    "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
     EXPECT_EQ(python("ods", written(Kind::Ods)), "sheet Werte\n"
                                                  "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-                                                 "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7.0 | 'ja'\n"
+                                                 "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7.0 | "
+                                                 "'ja'\n"
                                                  "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
     EXPECT_EQ(python("dbf", written(Kind::Dbf)),
               "fields [('TAG', 'D'), ('NAME', 'C'), ('WERT', 'N'), ('ANZAHL', 'N'), ('AKTIV', 'C')]\n"
