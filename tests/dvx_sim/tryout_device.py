@@ -86,7 +86,8 @@ def measurement(n, serial):
         [0, 0, 7],
         [2, 0, start],
         [3, 0, {0: DEVICE_TYPE, 1: 123, 2: serial, 3: 7}],
-        [5, 1000, {1: 1500 + 250 * n, 3: pressure, 13: n % 3, 48: False}],
+        # The evaluation is one the device knows (OK, not OK, none yet), never the unused ordinal 0.
+        [5, 1000, {1: 1500 + 250 * n, 3: pressure, 13: (3, 4, 1)[n % 3], 48: False}],
         [6, 2000, [0, {1: {0: 3, 1: 2}, 2: {0: 4}}]],
     ]
     for i in range(12):

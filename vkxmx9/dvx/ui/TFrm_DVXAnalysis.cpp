@@ -157,7 +157,7 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
       cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"), this)),
       cbAllDevices(new QCheckBox(tr("Alle Geräte"), this)), pbIRRead(new QProgressBar),
       lbDevices(new QLabel(tr("Geräte:"))), spMain(new QSplitter(Qt::Horizontal)),
-      spReadout(new QSplitter(Qt::Vertical)), m_results(new QSqlQueryModel),
+      spReadout(new QSplitter(Qt::Vertical)), m_results(new SqlQueryGridModel),
       m_devices(QStringLiteral("Devices")), m_vqResults(QStringLiteral("VQResults")) {
     m_devices.setFields({{QStringLiteral("Selected"), TFieldType::ftBoolean},
                          {QStringLiteral("ID"), TFieldType::ftString, 40},

@@ -175,6 +175,7 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     EXPECT_EQ(shown.value(QStringLiteral("Zeitpunkt Maximum")),
               DisplayText::dateTime(QDateTime(QDate(2025, 3, 4), QTime(8, 15, 10), Qt::UTC)));
     EXPECT_EQ(shown.value(QStringLiteral("Seriennummer")), QStringLiteral("SN-00770"));
+    EXPECT_EQ(shown.value(QStringLiteral("Bewertung")), QStringLiteral("OK"));
     for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
         EXPECT_FALSE(it.key().startsWith(QStringLiteral("MEAS_RESULT_"))) << it.key().toStdString();
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
