@@ -274,9 +274,6 @@ void TFrm_DVXAnalysisDetails::LoadResults() {
             addValueRow(vleResults, name,
                         DvxReadoutArea::displayValue(type, q.value(QStringLiteral("Float_Value")),
                                                      q.value(QStringLiteral("Result_Unit")).toString()));
-        // A run time and a point in time, in the forms the list of stored results shows them.
-        else if (type == u"ftLargeint" || type == u"ftDateTime")
-            addValueRow(vleResults, name, q.value(QStringLiteral("Display_Value")).toString());
     }
 }
 
