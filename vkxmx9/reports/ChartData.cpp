@@ -104,18 +104,24 @@ TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale) {
 void colourEverySeries(QList<ChartSeriesSpec>& series) {
     static const char* const colors[] = {"#c00000", "#0050c0", "#008000", "#c08000", "#800080", "#009090",
                                          "#606060", "#e040a0", "#6080ff", "#80c000", "#ff8040", "#404000"};
-    QStringList used;
+    const int count = int(std::size(colors));
+    // The first series of a colour keeps it; the others, and those without one, take the first of the
+    // program's colours that no series has (the colours come round again when there are more series).
+    QStringList own;
     for (const ChartSeriesSpec& s : std::as_const(series))
         if (!s.color.isEmpty())
-            used << s.color.toLower();
+            own << s.color.toLower();
+    QStringList used;
     int next = 0;
-    const int count = int(std::size(colors));
     for (ChartSeriesSpec& s : series) {
-        if (!s.color.isEmpty())
+        const QString colour = s.color.toLower();
+        if (!colour.isEmpty() && !used.contains(colour)) {
+            used << colour;
             continue;
-        while (next < count && used.contains(QLatin1String(colors[next])))
+        }
+        while (next < count &&
+               (used.contains(QLatin1String(colors[next])) || own.contains(QLatin1String(colors[next]))))
             ++next;
-        // More series than colours: the colours come round again.
         s.color = QString::fromLatin1(colors[next < count ? next : next % count]);
         ++next;
         used << s.color;

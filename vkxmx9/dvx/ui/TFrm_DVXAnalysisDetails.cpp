@@ -473,6 +473,8 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         }
         if (const QString left = notCarriedMessage(row->text, t->notCarried); !left.isEmpty())
             ui().showMessage(left);
+        // Without samples the time axis has nothing to label.
+        x->setLabelsVisible(any);
         if (any) {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
+#include <QLineSeries>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -165,7 +166,14 @@ inline QStringList chartFaults(QWidget& window) {
         const QChart* chart = view->chart();
         if (!chart)
             continue;
-        const QList<QAbstractSeries*> series = chart->series();
+        // The series that draw something.
+        QList<const QAbstractSeries*> series;
+        for (const QAbstractSeries* s : chart->series()) {
+            const auto* xy = qobject_cast<const QXYSeries*>(s);
+            const auto* area = qobject_cast<const QAreaSeries*>(s);
+            if ((xy && xy->count() > 0) || (area && area->upperSeries() && area->upperSeries()->count() > 0))
+                series << s;
+        }
         if (series.size() > 1) {
             QStringList colours;
             for (const QAbstractSeries* s : series) {
@@ -184,7 +192,7 @@ inline QStringList chartFaults(QWidget& window) {
         }
         for (const QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
             const auto* time = qobject_cast<const QDateTimeAxis*>(axis);
-            if (!time || time->tickCount() < 2)
+            if (!time || time->tickCount() < 2 || !time->labelsVisible())
                 continue;
             const double from = double(time->min().toMSecsSinceEpoch());
             const double step = (double(time->max().toMSecsSinceEpoch()) - from) / (time->tickCount() - 1);

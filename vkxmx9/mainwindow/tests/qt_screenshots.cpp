@@ -374,8 +374,9 @@ private slots:
         p.window->ChangeLanguage(1);
     }
 
-    // The chart window of a Sorik test of a few seconds on three channels: every series in a colour of its
-    // own and named in a legend, no time label twice.
+    // The chart window of a Sorik test of a few seconds on its three channels, with the family's chart whose
+    // series of one test share a colour: every series in a colour of its own and named in a legend, no time
+    // label twice.
     void chartWindowReads_data() { mainAndReadoutWindowFitTheScreen_data(); }
 
     void chartWindowReads() {
@@ -385,9 +386,9 @@ private slots:
         ProgramUnderTest p(root.path());
         p.window->ChangeLanguage(language);
         storeSorikSamples(*p.dm, QDateTime(QDate(2019, 5, 14), QTime(8, 25), Qt::UTC),
-                          {{QStringLiteral("AD1"), {1.0, 2.0, 3.0, 2.5}},
-                           {QStringLiteral("AD2"), {4.0, 4.5, 5.0, 5.5}},
-                           {QStringLiteral("AD8"), {5.0, 30.0, 47.5, 12.0}}});
+                          {{QStringLiteral("AD8"), {5.0, 30.0, 47.5, 12.0}},
+                           {QStringLiteral("AD9"), {40.0, 45.0, 50.0, 55.0}},
+                           {QStringLiteral("AD10"), {0.5, 1.5, 2.0, 1.0}}});
         p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         p.window->showMaximized();
         p.click(G::dtSORIK);
@@ -399,7 +400,12 @@ private slots:
             const uitest::OnModal<TFrmAnsichtMessung> watch([&](TFrmAnsichtMessung& chart) {
                 QVERIFY(QTest::qWaitForWindowExposed(&chart));
                 QCoreApplication::processEvents();
-                QCOMPARE(chart.chart()->series().size(), 3);
+                // Three series of the family's chart have samples: its ppm, % UEG and Vol.-% of one test.
+                int drawn = 0;
+                for (const QAbstractSeries* s : chart.chart()->series())
+                    if (const auto* xy = qobject_cast<const QXYSeries*>(s); xy && xy->count() > 0)
+                        ++drawn;
+                QCOMPARE(drawn, 3);
                 QCOMPARE(screentest::chartFaults(chart).join(u'\n'), QString());
                 QCOMPARE(outsideTheScreen(chart).join(u'\n'), QString());
                 QVERIFY(!save(chart, QStringLiteral("chart_channels_") + suffix).isEmpty());

@@ -24,6 +24,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -68,12 +70,24 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
         ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
             return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
         });
-    ChartData::colourEverySeries(shown);
-    // Several series are named in a legend below the chart.
-    chart->legend()->setVisible(shown.size() > 1);
+    // The series with samples each in a colour of its own, named in a legend below the chart when there are
+    // several; series without samples draw nothing and are not named.
+    QList<QList<QPointF>> pointsOf;
+    QList<ChartSeriesSpec> drawn;
+    for (const ChartSeriesSpec& spec : std::as_const(shown)) {
+        pointsOf << ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
+        if (!pointsOf.last().isEmpty())
+            drawn << spec;
+    }
+    ChartData::colourEverySeries(drawn);
+    for (qsizetype i = 0, d = 0; i < shown.size(); ++i)
+        if (!pointsOf[i].isEmpty())
+            shown[i].color = drawn[d++].color;
+    chart->legend()->setVisible(drawn.size() > 1);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    for (const ChartSeriesSpec& spec : shown) {
-        const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const ChartSeriesSpec& spec = shown[index];
+        const QList<QPointF>& points = pointsOf[index];
         for (const QPointF& p : points) {
             xMin = std::min(xMin, p.x());
             xMax = std::max(xMax, p.x());
@@ -106,7 +120,12 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
         chart->addSeries(added);
         added->attachAxis(xAxis);
         added->attachAxis(yAxis);
+        if (points.isEmpty())
+            for (QLegendMarker* marker : chart->legend()->markers(added))
+                marker->setVisible(false);
     }
+    // Without samples the time axis has nothing to label.
+    xAxis->setLabelsVisible(xMin <= xMax);
     if (xMin <= xMax) {
         if (xMin == xMax)
             xMax = xMin + 1000;
