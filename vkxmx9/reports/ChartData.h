@@ -49,8 +49,8 @@ struct TimeAxisLabels {
 };
 TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale = QLocale());
 
-// Gives every series a colour no other series has: a series keeps its own colour unless an earlier one has it;
-// the others take the first of the program's series colours that no series has.
+// Gives every series a colour no other series has: a series keeps its own colour unless an earlier one has
+// it; the others take the first of the program's series colours that no series has.
 void colourEverySeries(QList<ChartSeriesSpec>& series);
 
 // The analysed series: index 5 when the serial number begins with "561", else 0.

@@ -77,11 +77,12 @@ TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
                                                    "datetime.datetime(2024, 3, 1, 0, 0) | 'Müller; \"A\"' | "
                                                    "1234.5 | 7 | 'ja'\n"
                                                    "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
-    EXPECT_EQ(python("ods", written(Kind::Ods)), "sheet Werte\n"
-                                                 "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-                                                 "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7.0 | "
-                                                 "'ja'\n"
-                                                 "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("ods", written(Kind::Ods)),
+              "sheet Werte\n"
+              "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+              "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7.0 | "
+              "'ja'\n"
+              "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
     EXPECT_EQ(python("dbf", written(Kind::Dbf)),
               "fields [('TAG', 'D'), ('NAME', 'C'), ('WERT', 'N'), ('ANZAHL', 'N'), ('AKTIV', 'C')]\n"
               "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
@@ -113,12 +114,13 @@ TEST_F(ExportFormatsTest, DatesAndTimesAreValuesNotTexts) {
         return file;
     };
     const QString xlsx = write(Kind::Xlsx);
-    EXPECT_EQ(python("xlsx", xlsx), "sheet Zeiten\n"
-                                    "'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
-                                    "datetime.datetime(2019, 5, 14, 0, 0) | datetime.time(8, 25) | "
-                                    "datetime.datetime(2019, 5, 14, 8, 25, 1)\n"
-                                    "datetime.datetime(2020, 12, 31, 0, 0) | datetime.time(23, 59, 58, 500000) | "
-                                    "None");
+    EXPECT_EQ(python("xlsx", xlsx),
+              "sheet Zeiten\n"
+              "'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
+              "datetime.datetime(2019, 5, 14, 0, 0) | datetime.time(8, 25) | "
+              "datetime.datetime(2019, 5, 14, 8, 25, 1)\n"
+              "datetime.datetime(2020, 12, 31, 0, 0) | datetime.time(23, 59, 58, 500000) | "
+              "None");
     EXPECT_EQ(run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xlsx", xlsx, "formats"}),
               "h:mm:ss AM/PM\nmm/dd/yyyy\nmm/dd/yyyy h:mm:ss AM/PM");
     const QString ods = write(Kind::Ods);

@@ -14,8 +14,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
-#include <QLineSeries>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>

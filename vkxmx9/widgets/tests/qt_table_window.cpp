@@ -191,8 +191,9 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
                                          "Company;Type\r\nWerk;Valmor\r\n"));
         // The written file is named, as the device frames' exports name theirs.
-        QCOMPARE(db.ui.messages, QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
-                                             " wurde erfolgreich beendet."});
+        QCOMPARE(db.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
     }
 };
 

@@ -123,7 +123,8 @@ TEST(ConnectButton, StatesAnimationAndPopup) {
     EXPECT_EQ(button.Serial(), QString());
     // Not connected, the button says what a click offers; its tooltip the state.
     EXPECT_EQ(button.findChildren<QLabel*>().last()->text(), QStringLiteral("Verbinden"));
-    EXPECT_TRUE(button.toolTip().startsWith(QStringLiteral("Nicht verbunden\n"))) << button.toolTip().toStdString();
+    EXPECT_TRUE(button.toolTip().startsWith(QStringLiteral("Nicht verbunden\n")))
+        << button.toolTip().toStdString();
 
     // Popup: which entries are usable, by connection kind and read-out switch.
     const QList<QAction*> entries = button.PopupMenu()->actions();

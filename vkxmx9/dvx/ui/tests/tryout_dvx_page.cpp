@@ -22,12 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTabWidget>
 
 #include <zlib.h>
@@ -88,7 +88,8 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     QString notice;
     for (const TVKX_DVXBaseFrame* frame : page.findChildren<TVKX_DVXBaseFrame*>())
         notice += frame->notice();
-    EXPECT_TRUE(notice.startsWith(QStringLiteral("Parametrierdatei nicht aktualisiert"))) << notice.toStdString();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Parametrierdatei nicht aktualisiert")))
+        << notice.toStdString();
 
     // Information: the service date from the device's configuration.
     page.pcMain->setCurrentWidget(page.tbsInfo);
