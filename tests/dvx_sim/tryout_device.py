@@ -86,7 +86,8 @@ def measurement(n, serial):
         [0, 0, 7],
         [2, 0, start],
         [3, 0, {0: DEVICE_TYPE, 1: 123, 2: serial, 3: 7}],
-        [5, 1000, {1: 1500 + 250 * n, 3: pressure, 13: n % 3, 48: False}],
+        # The evaluation is one the device knows (OK, not OK, none yet), never the unused ordinal 0.
+        [5, 1000, {1: 1500 + 250 * n, 3: pressure, 13: (3, 4, 1)[n % 3], 48: False}],
         [6, 2000, [0, {1: {0: 3, 1: 2}, 2: {0: 4}}]],
     ]
     for i in range(12):
@@ -99,7 +100,9 @@ def measurement(n, serial):
         [6, 10000, [1, {1: {0: 3, 1: 2}}]],
         [7, 10500, {1: [round(pressure - 1.5, 2), round(pressure - 1.4, 2)]}],
         [7, 11000, {1: [round(pressure - 1.6, 2), round(pressure - 1.5, 2)]}],
-        [5, 11500, {28: 4, 30: 9500 + 100 * n, 31: "SN-%05d" % (770 + n)}],
+        # The time of the maximum as the device writes times: milliseconds since 1970, on the clock of the
+        # measurement's start.
+        [5, 11500, {28: 4, 30: start * 1000 + 10500 + 100 * n, 31: "SN-%05d" % (770 + n)}],
         [9, 0, [1, 1, True, "Name", ("Stadtwerke Musterstadt", "Bäckerei Klein", "Familie Özdemir",
                                      "Schule am Park")[n % 4]]],
         [9, 0, [2, 1, True, "Straße", "Hauptstraße %d" % (10 + n)]],

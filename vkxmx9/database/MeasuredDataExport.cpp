@@ -300,6 +300,8 @@ ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& s
         sheet.columns << table.field(i).name;
     sheet.rows = table.recordCount();
     sheet.captions = spec.captions;
+    sheet.dateFormat = spec.dateFormat;
+    sheet.timeFormat = spec.timeFormat;
     sheet.value = [&table, fields](int row, int column) {
         const QVariant v = table.valueAt(row, fields[column]);
         return v.isNull() ? QVariant() : v;

@@ -69,10 +69,41 @@ std::pair<QString, QString> DvxReadoutArea::splitPlace(const QString& value) {
     return {text.left(blank), text.mid(blank + 1).trimmed()};
 }
 
+QString DvxReadoutArea::shownUnit(const QString& unit) {
+    return unit == QStringLiteral("-") ? QString() : unit;
+}
+
+QString DvxReadoutArea::duration(qint64 ms, const QLocale& locale) {
+    // Under a minute in seconds with their fraction; longer as hours, minutes and seconds.
+    const qint64 magnitude = ms < 0 ? -ms : ms;
+    if (magnitude < 60 * 1000) {
+        QString seconds = DisplayText::number(double(ms) / 1000.0, 3, locale);
+        const QChar point = locale.decimalPoint().front();
+        while (seconds.contains(point) && seconds.endsWith(u'0'))
+            seconds.chop(1);
+        if (seconds.endsWith(point))
+            seconds.chop(1);
+        return seconds + QStringLiteral(" s");
+    }
+    const qint64 s = magnitude / 1000;
+    return QStringLiteral("%1%2:%3:%4 h")
+        .arg(ms < 0 ? QStringLiteral("-") : QString())
+        .arg(s / 3600)
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& value, const QString& unit) {
     const QLocale locale;
+    const auto withUnit = [](const QString& text, const QString& unit) {
+        return shownUnit(unit).isEmpty() ? text : QStringLiteral("%1 %2").arg(text, unit);
+    };
     if (resultType == QStringLiteral("ftInteger"))
-        return QStringLiteral("%1 %2").arg(value.toString(), unit);
+        return withUnit(value.toString(), unit);
+    // A duration in milliseconds (a phase's run time).
+    if (resultType == QStringLiteral("ftLargeint"))
+        return unit == QStringLiteral("ms") ? duration(value.toLongLong(), locale)
+                                            : withUnit(value.toString(), unit);
     if (resultType == QStringLiteral("ftFloat")) {
         // "0.####": up to four decimals, no trailing zeros.
         QString text = DisplayText::number(value.toDouble(), 4, locale);
@@ -83,7 +114,7 @@ QString DvxReadoutArea::displayValue(const QString& resultType, const QVariant& 
             if (text.endsWith(point))
                 text.chop(1);
         }
-        return QStringLiteral("%1 %2").arg(text, unit);
+        return withUnit(text, unit);
     }
     if (resultType == QStringLiteral("ftDateTime"))
         return DisplayText::dateTime(value.toDateTime(), locale);
@@ -134,6 +165,10 @@ DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& read
                 return table->storedValue(r, table->fieldIndex(QString::fromLatin1(field)));
             };
             const QString type = v("ErgTyp").toString();
+            // A result the program has no reading for ("not assigned", such as the device's flag for the
+            // Austrian evaluation) carries no value to show or store.
+            if (type == QStringLiteral("ftUnknown"))
+                continue;
             const QVariant value = v("ErgValue");
             const QString unit = v("ErgUnit").toString();
             const QDateTime stamp = v("Timestamp").toDateTime();
@@ -149,10 +184,10 @@ DvxReadoutArea::MeasRows DvxReadoutArea::readMeasFile(TVKX_DVX_MEAS_Import& read
             set("Phase", v("Phase"));
             set("Time", stamp.time());
             set("Date", stamp.date());
-            set("Result_Unit", unit);
+            set("Result_Unit", shownUnit(unit));
             set("Result_Type", type);
             set("Meas_ID", measId);
-            if (type == QStringLiteral("ftInteger"))
+            if (type == QStringLiteral("ftInteger") || type == QStringLiteral("ftLargeint"))
                 set("Integer_value", value);
             else if (type == QStringLiteral("ftFloat"))
                 set("Float_value", value);

@@ -3,6 +3,7 @@
 #include "MemTable.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -50,6 +51,11 @@ public:
     static std::pair<QString, QString> splitStreet(const QString& value);
     // A documentation text "PLZ, Ort" as postcode and city: the postcode is the first word.
     static std::pair<QString, QString> splitPlace(const QString& value);
-    // The shown value of a result: "<value> <unit>", floats with up to four decimals in the locale's form.
+    // The shown value of a result: "<value> <unit>", floats with up to four decimals in the locale's form,
+    // a duration in milliseconds as a duration, without a unit where the device gives none ("-").
     static QString displayValue(const QString& resultType, const QVariant& value, const QString& unit);
+    // A result's unit as shown and stored: empty for the device's "-" (no unit).
+    static QString shownUnit(const QString& unit);
+    // A duration: "1,5 s" under a minute, else "1:02:03 h".
+    static QString duration(qint64 ms, const QLocale& locale);
 };

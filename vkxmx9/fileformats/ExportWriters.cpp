@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamWriter>
+#include <QtEndian>
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
@@ -49,6 +51,141 @@ QString identifier(const QString& name, const std::function<bool(QChar)>& allowe
         out.prepend(u'F');
     return out;
 }
+
+namespace {
+
+// The kind of date or time a cell holds; None for every other value.
+enum class Moment { None, Date, Time, DateTime };
+
+Moment momentOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? Moment::Date : Moment::None;
+    case QMetaType::QTime:
+        return v.toTime().isValid() ? Moment::Time : Moment::None;
+    case QMetaType::QDateTime:
+        return v.toDateTime().isValid() ? Moment::DateTime : Moment::None;
+    default:
+        return Moment::None;
+    }
+}
+
+// One part of a date or time format as the export specification writes it (Qt's letters): a field (its
+// letter, repeated count times; "A" for AM/PM) or literal text.
+struct FormatPart {
+    QChar letter;
+    int count = 0;
+    QString literal;
+};
+
+QList<FormatPart> formatParts(const QString& f) {
+    QList<FormatPart> parts;
+    const auto literal = [&parts](const QString& text) {
+        if (!parts.isEmpty() && parts.last().count == 0)
+            parts.last().literal += text;
+        else
+            parts << FormatPart{QChar(), 0, text};
+    };
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f[i];
+        if (c == u'\'') {
+            // Quoted text; two quotes are one.
+            QString text;
+            qsizetype j = i + 1;
+            if (j < f.size() && f[j] == u'\'') {
+                literal(QStringLiteral("'"));
+                i = j + 1;
+                continue;
+            }
+            for (; j < f.size(); ++j) {
+                if (f[j] == u'\'') {
+                    if (j + 1 < f.size() && f[j + 1] == u'\'') {
+                        text += u'\'';
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                text += f[j];
+            }
+            literal(text);
+            i = j + 1;
+            continue;
+        }
+        if (QStringLiteral("dMyhHmszaA").contains(c)) {
+            qsizetype j = i;
+            while (j < f.size() && f[j] == c)
+                ++j;
+            if (c == u'a' || c == u'A') {
+                if (j < f.size() && (f[j] == u'p' || f[j] == u'P'))
+                    ++j;
+                parts << FormatPart{u'A', 1, {}};
+            } else {
+                parts << FormatPart{c, int(j - i), {}};
+            }
+            i = j;
+            continue;
+        }
+        literal(QString(c));
+        ++i;
+    }
+    return parts;
+}
+
+// The format as a spreadsheet number format ("dd.mm.yyyy hh:mm:ss"): literal text escaped.
+QString spreadsheetFormat(const QString& qtFormat) {
+    QString out;
+    for (const FormatPart& p : formatParts(qtFormat)) {
+        if (p.count == 0) {
+            for (const QChar c : p.literal)
+                out += QStringLiteral(" :-/.").contains(c) ? QString(c) : QStringLiteral("\\") + c;
+            continue;
+        }
+        const int n = p.count;
+        switch (p.letter.unicode()) {
+        case 'd':
+            out += QString(std::min(n, 4), u'd');
+            break;
+        case 'M':
+            out += QString(std::min(n, 4), u'm');
+            break;
+        case 'y':
+            out += n >= 3 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+            break;
+        case 'h':
+        case 'H':
+            out += n >= 2 ? QStringLiteral("hh") : QStringLiteral("h");
+            break;
+        case 'm':
+            out += n >= 2 ? QStringLiteral("mm") : QStringLiteral("m");
+            break;
+        case 's':
+            out += n >= 2 ? QStringLiteral("ss") : QStringLiteral("s");
+            break;
+        case 'z':
+            // Fractions of a second follow a point in these formats, whatever separator the text used.
+            if (out.endsWith(QStringLiteral("\\,")))
+                out.chop(2);
+            if (!out.endsWith(u'.'))
+                out += u'.';
+            out += n >= 3 ? QStringLiteral("000") : QStringLiteral("0");
+            break;
+        case 'A':
+            out += QStringLiteral("AM/PM");
+            break;
+        }
+    }
+    return out;
+}
+
+// The format for a kind of cell: the specification's date form, time form, or both.
+QString momentFormat(const Sheet& s, Moment m) {
+    return m == Moment::Date   ? s.dateFormat
+           : m == Moment::Time ? s.timeFormat
+                               : s.dateFormat + u' ' + s.timeFormat;
+}
+
+} // namespace
 
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
@@ -333,21 +470,109 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
     const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
     const QString text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+    const QString number = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
+    const QString style = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
     QByteArray content;
     QXmlStreamWriter x(&content);
+    // The display forms of dates, times and both: a data style each, and a cell style that uses it.
+    const auto dataStyle = [&](Moment m) {
+        const QString name = QStringLiteral("N%1").arg(int(m));
+        x.writeStartElement(number,
+                            m == Moment::Time ? QStringLiteral("time-style") : QStringLiteral("date-style"));
+        x.writeAttribute(style, QStringLiteral("name"), name);
+        const QList<FormatPart> parts = formatParts(momentFormat(s, m));
+        for (int i = 0; i < parts.size(); ++i) {
+            const FormatPart& p = parts[i];
+            if (p.count == 0) {
+                // A separator before fractions of a second belongs to the seconds.
+                if (i + 1 < parts.size() && parts[i + 1].letter == u'z')
+                    continue;
+                x.writeTextElement(number, QStringLiteral("text"), p.literal);
+                continue;
+            }
+            // Fractions of a second are written with the seconds.
+            if (p.letter == u'z')
+                continue;
+            const bool longForm =
+                p.count == 2 || (p.count >= 4 && p.letter != u'y') || (p.count >= 3 && p.letter == u'y');
+            const char* element = "am-pm";
+            switch (p.letter.unicode()) {
+            case 'd':
+                element = p.count >= 3 ? "day-of-week" : "day";
+                break;
+            case 'M':
+                element = "month";
+                break;
+            case 'y':
+                element = "year";
+                break;
+            case 'h':
+            case 'H':
+                element = "hours";
+                break;
+            case 'm':
+                element = "minutes";
+                break;
+            case 's':
+                element = "seconds";
+                break;
+            }
+            x.writeStartElement(number, QString::fromLatin1(element));
+            if (longForm && p.letter != u'A')
+                x.writeAttribute(number, QStringLiteral("style"), QStringLiteral("long"));
+            if (p.letter == u'M' && p.count >= 3)
+                x.writeAttribute(number, QStringLiteral("textual"), QStringLiteral("true"));
+            if (p.letter == u's' && i + 2 < parts.size() && parts[i + 2].letter == u'z')
+                x.writeAttribute(number, QStringLiteral("decimal-places"),
+                                 QString::number(std::min(parts[i + 2].count, 3)));
+            x.writeEndElement();
+        }
+        x.writeEndElement();
+        x.writeStartElement(style, QStringLiteral("style"));
+        x.writeAttribute(style, QStringLiteral("name"), QStringLiteral("ce%1").arg(int(m)));
+        x.writeAttribute(style, QStringLiteral("family"), QStringLiteral("table-cell"));
+        x.writeAttribute(style, QStringLiteral("data-style-name"), name);
+        x.writeEndElement();
+    };
     x.writeStartDocument();
     x.writeNamespace(office, QStringLiteral("office"));
     x.writeNamespace(table, QStringLiteral("table"));
     x.writeNamespace(text, QStringLiteral("text"));
+    x.writeNamespace(number, QStringLiteral("number"));
+    x.writeNamespace(style, QStringLiteral("style"));
     x.writeStartElement(office, QStringLiteral("document-content"));
     x.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(office, QStringLiteral("automatic-styles"));
+    for (const Moment m : {Moment::Date, Moment::Time, Moment::DateTime})
+        dataStyle(m);
+    x.writeEndElement();
     x.writeStartElement(office, QStringLiteral("body"));
     x.writeStartElement(office, QStringLiteral("spreadsheet"));
     x.writeStartElement(table, QStringLiteral("table"));
     x.writeAttribute(table, QStringLiteral("name"), s.name.isEmpty() ? QStringLiteral("Data") : s.name);
     const auto cell = [&](const QVariant& v, const QString& shown) {
         x.writeStartElement(table, QStringLiteral("table-cell"));
-        if (isNumber(v)) {
+        const Moment moment = momentOf(v);
+        if (moment != Moment::None) {
+            // Dates and times as the format's own values, shown in the specification's forms.
+            x.writeAttribute(table, QStringLiteral("style-name"), QStringLiteral("ce%1").arg(int(moment)));
+            if (moment == Moment::Time) {
+                const QTime t = v.toTime();
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("time"));
+                x.writeAttribute(office, QStringLiteral("time-value"),
+                                 t.toString(t.msec() ? QStringLiteral("'PT'HH'H'mm'M'ss.zzz'S'")
+                                                     : QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
+            } else if (moment == Moment::Date) {
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
+                x.writeAttribute(office, QStringLiteral("date-value"), v.toDate().toString(Qt::ISODate));
+            } else {
+                const QDateTime when = v.toDateTime();
+                x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
+                x.writeAttribute(office, QStringLiteral("date-value"),
+                                 when.toString(when.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                                                  : QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            }
+        } else if (isNumber(v)) {
             x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
             x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
         } else if (v.isValid() && !v.isNull()) {
@@ -409,6 +634,14 @@ bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
+    // The display forms of dates, times and both.
+    lxw_format* formats[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (const Moment m : {Moment::Date, Moment::Time, Moment::DateTime}) {
+        formats[int(m)] = workbook_add_format(book);
+        if (formats[int(m)])
+            format_set_num_format(formats[int(m)],
+                                  spreadsheetFormat(momentFormat(s, m)).toUtf8().constData());
+    }
     lxw_row_t y = 0;
     if (s.captions) {
         for (int c = 0; c < s.columns.size(); ++c)
@@ -423,7 +656,26 @@ bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
         }
         for (int c = 0; c < s.columns.size(); ++c) {
             const QVariant v = s.value(r, c);
-            if (isNumber(v))
+            const Moment moment = momentOf(v);
+            if (moment != Moment::None) {
+                // A time alone is a day's fraction, without a date.
+                const QDate d = moment == Moment::Date       ? v.toDate()
+                                : moment == Moment::DateTime ? v.toDateTime().date()
+                                                             : QDate();
+                const QTime t = moment == Moment::Time       ? v.toTime()
+                                : moment == Moment::DateTime ? v.toDateTime().time()
+                                                             : QTime(0, 0);
+                lxw_datetime when{};
+                if (d.isValid()) {
+                    when.year = d.year();
+                    when.month = d.month();
+                    when.day = d.day();
+                }
+                when.hour = t.hour();
+                when.min = t.minute();
+                when.sec = t.second() + t.msec() / 1000.0;
+                worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]);
+            } else if (isNumber(v))
                 worksheet_write_number(sheet, y, lxw_col_t(c), v.toDouble(), nullptr);
             else if (v.isValid() && !v.isNull())
                 worksheet_write_string(sheet, y, lxw_col_t(c), s.text(r, c).toUtf8().constData(), nullptr);
@@ -462,7 +714,7 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
             *error = why;
         return false;
     };
-    enum class Type { Text, Number, Whole, Date };
+    enum class Type { Text, Number, Whole, Date, Timestamp };
     const int count = int(s.columns.size());
     // The type of a column is that of its values: a number column holds only numbers, a date column only
     // dates; text columns are as wide as their longest value in the Windows code page (at most 254).
@@ -477,8 +729,9 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
             const Type t = isNumber(v) ? (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
                                               ? Type::Number
                                               : Type::Whole)
-                           : v.typeId() == QMetaType::QDate ? Type::Date
-                                                            : Type::Text;
+                           : momentOf(v) == Moment::Date     ? Type::Date
+                           : momentOf(v) == Moment::DateTime ? Type::Timestamp
+                                                             : Type::Text;
             if (!seen[c])
                 types[c] = t;
             else if (types[c] != t)
@@ -509,17 +762,33 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
         const int added = types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
                           : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, 19, 0)
                           : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
-                                                   : DBFAddField(h, name.constData(), FTString, widths[c], 0);
+                          : types[c] == Type::Timestamp
+                              ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
+                              : DBFAddField(h, name.constData(), FTString, widths[c], 0);
         if (added < 0)
             return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
     }
+    // Timestamps are binary (day number, milliseconds of the day), which shapelib cannot write: their places
+    // are kept blank and filled in once the file is closed.
+    QList<std::pair<qint64, QByteArray>> stamps;
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
             // A value wider than its field is cut (shapelib then answers 0), which is no reason to stop.
-            if (!v.isValid() || v.isNull()) {
+            if (types[c] == Type::Timestamp) {
+                char blank[] = "        ";
+                DBFWriteAttributeDirectly(h, r, c, blank);
+                if (!v.isValid() || v.isNull())
+                    continue;
+                const QDateTime when = v.toDateTime();
+                QByteArray bytes(8, '\0');
+                qToLittleEndian(quint32(when.date().toJulianDay()), bytes.data());
+                qToLittleEndian(quint32(when.time().msecsSinceStartOfDay()), bytes.data() + 4);
+                stamps.append(
+                    {qint64(h->nHeaderLength) + qint64(r) * h->nRecordLength + h->panFieldOffset[c], bytes});
+            } else if (!v.isValid() || v.isNull()) {
                 DBFWriteNULLAttribute(h, r, c);
             } else if (types[c] == Type::Number || types[c] == Type::Whole) {
                 DBFWriteDoubleAttribute(h, r, c, v.toDouble());
@@ -538,6 +807,14 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
     file.reset();
     if (QFileInfo(fileName).size() < expected)
         return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+    if (!stamps.isEmpty()) {
+        QFile f(fileName);
+        bool written = f.open(QIODevice::ReadWrite);
+        for (const auto& [at, bytes] : std::as_const(stamps))
+            written = written && f.seek(at) && f.write(bytes) == bytes.size();
+        if (!written || !f.flush())
+            return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+    }
     return true;
 }
 

@@ -10,7 +10,8 @@
 
 // The file formats of the export beside separated text, HTML and XML: each writes one table of typed cells.
 // Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else is
-// written as the export specification formats it (dates, times, Booleans, decimal separator).
+// written as the export specification formats it (Booleans, decimal separator). Dates and times are the
+// format's own date and time values where it has them (spreadsheets; dBase dates and timestamps), else text.
 namespace ExportWriters {
 
 struct Sheet {
@@ -22,6 +23,9 @@ struct Sheet {
     std::function<QVariant(int row, int column)> value;
     std::function<QString(int row, int column)> text;
     bool captions = true; // a caption row (spreadsheets, SYLK, DIF, RTF, PDF)
+    // The forms (Qt's format letters) in which spreadsheets show the dates and times they keep as values.
+    QString dateFormat = QStringLiteral("dd.MM.yyyy");
+    QString timeFormat = QStringLiteral("HH:mm:ss");
     // Called before each row; false cancels.
     std::function<bool(int row)> step;
 };

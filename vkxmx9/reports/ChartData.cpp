@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ChartData {
 
@@ -82,6 +84,48 @@ QString timeAxisFormat(double spanMs, const QLocale& locale) {
     // The date above the time of day: each label only as wide as a date, so that the labels of a longer
     // span fit a small chart without being cut.
     return DisplayText::dateFormat(locale) + QStringLiteral("'<br>'HH:mm");
+}
+
+TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale) {
+    constexpr int most = 5;
+    TimeAxisLabels labels{timeAxisFormat(spanMs, locale), most};
+    // The smallest step the format tells apart: a minute with the date, else a second.
+    double unit = spanMs < 3600.0 * 1000.0 ? 1000.0 : 60.0 * 1000.0;
+    if (spanMs < unit) {
+        labels.format +=
+            locale.decimalPoint() == QStringLiteral(",") ? QStringLiteral(",zzz") : QStringLiteral(".zzz");
+        unit = 1.0;
+    }
+    // Labels at least one unit apart, truncated to the unit, always differ.
+    labels.tickCount = int(std::clamp(std::floor(spanMs / unit) + 1.0, 2.0, double(most)));
+    return labels;
+}
+
+void colourEverySeries(QList<ChartSeriesSpec>& series) {
+    static const char* const colors[] = {"#c00000", "#0050c0", "#008000", "#c08000", "#800080", "#009090",
+                                         "#606060", "#e040a0", "#6080ff", "#80c000", "#ff8040", "#404000"};
+    const int count = int(std::size(colors));
+    // The first series of a colour keeps it; the others, and those without one, take the first of the
+    // program's colours that no series has (the colours come round again when there are more series).
+    QStringList own;
+    for (const ChartSeriesSpec& s : std::as_const(series))
+        if (!s.color.isEmpty())
+            own << s.color.toLower();
+    QStringList used;
+    int next = 0;
+    for (ChartSeriesSpec& s : series) {
+        const QString colour = s.color.toLower();
+        if (!colour.isEmpty() && !used.contains(colour)) {
+            used << colour;
+            continue;
+        }
+        while (next < count &&
+               (used.contains(QLatin1String(colors[next])) || own.contains(QLatin1String(colors[next]))))
+            ++next;
+        s.color = QString::fromLatin1(colors[next < count ? next : next % count]);
+        ++next;
+        used << s.color;
+    }
 }
 
 int analysedSeriesIndex(const QString& serialNr) {

@@ -40,6 +40,19 @@ QList<ChartSeriesSpec> expandedSeries(const QList<ChartSeriesSpec>& series,
 // differ; for longer spans the date in a line above the time of day (the labels are rich text).
 QString timeAxisFormat(double spanMs, const QLocale& locale = QLocale());
 
+// The labels of a time axis over a span, in milliseconds: their format and how many are drawn (evenly
+// spaced from the first point to the last). No two labels read alike: a span shorter than the labels'
+// unit times four gets fewer labels, one shorter than a second shows milliseconds.
+struct TimeAxisLabels {
+    QString format;
+    int tickCount = 5;
+};
+TimeAxisLabels timeAxisLabels(double spanMs, const QLocale& locale = QLocale());
+
+// Gives every series a colour no other series has: a series keeps its own colour unless an earlier one has
+// it; the others take the first of the program's series colours that no series has.
+void colourEverySeries(QList<ChartSeriesSpec>& series);
+
 // The analysed series: index 5 when the serial number begins with "561", else 0.
 int analysedSeriesIndex(const QString& serialNr);
 

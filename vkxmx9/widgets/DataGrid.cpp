@@ -436,7 +436,8 @@ QString DataGrid::toHtml(const QString& heading) const {
                    QStringLiteral("</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
     for (int column : columns)
         html += QStringLiteral("<th>") +
-                model()->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
+                model()->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() +
+                QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     for (int row = 0; row < model()->rowCount(); ++row) {
         html += QStringLiteral("<tr>");
@@ -634,4 +635,12 @@ bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {
     }
     setFilter(conditions.join(QStringLiteral(" AND ")));
     return select();
+}
+
+QVariant SqlQueryGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == GridRoles::FieldName) {
+        const QSqlRecord fields = record();
+        return section >= 0 && section < fields.count() ? QVariant(fields.fieldName(section)) : QVariant();
+    }
+    return QSqlQueryModel::headerData(section, orientation, role);
 }

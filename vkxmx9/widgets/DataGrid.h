@@ -6,6 +6,7 @@
 #include <QAbstractProxyModel>
 #include <QColor>
 #include <QHash>
+#include <QSqlQueryModel>
 #include <QSqlTableModel>
 #include <QTableView>
 
@@ -115,7 +116,8 @@ private:
     QString m_lastSearch;
 };
 
-// What a grid source of a database table gives for a field's title in a header role (invalid for other roles).
+// What a grid source of a database table gives for a field's title in a header role (invalid for other
+// roles).
 QVariant gridFieldHeader(const QSqlField& field, const QString& label, int role);
 // What a grid source gives for a stored value in the edit, display and check-box roles: Boolean fields as
 // check boxes, float fields with two decimals, date fields as dates, the devices' "no value" results empty.
@@ -124,6 +126,15 @@ QVariant gridCellData(const QSqlField& field, TFieldType declared, const QVarian
 // empties a number or date field; nothing (std::nullopt) when an empty text meets an empty field.
 std::optional<QVariant> gridEditValue(const QSqlDatabase& db, const QSqlField& field, const QVariant& stored,
                                       const QVariant& value);
+
+// A query's rows as a grid source: its columns are known by their field names whatever titles they show, so a
+// grid's columns stay when the query runs again and its titles are set anew.
+class SqlQueryGridModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+};
 
 // A table of the database as a grid source: field names, display labels, alignments (numbers right) and
 // display widths (declared text size, else 10) for the grid and its set-up dialog.

@@ -224,7 +224,13 @@ void TfrmTest::Button1Click() {
     ExportSpecification preset;
     preset.targetFile = QDir(m_dm.IniDateiPfad).filePath(QStringLiteral("Export.txt"));
     ExportWizard wizard(table, answer, m_dm.IniDateiPfad, ComboBox1->currentText(), preset, this);
-    wizard.exec();
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    // As the device frames' exports do: the written file is named.
+    const ExportSpecification written = wizard.specification();
+    if (written.kind != ExportSpecification::Kind::Clipboard)
+        answer.showMessage(tr("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
+                               .arg(QDir::toNativeSeparators(written.targetFile)));
 }
 
 void TfrmTest::navigate(int action) {

@@ -1,8 +1,11 @@
 """Reads a file written by the export with an independent reader and prints its rows, one line a row, cells
-separated by " | ", each cell as repr() of the value the reader gives, so the test compares types as well.
+separated by " | ", each cell as repr() of the value the reader gives, so the test compares types as well. With "formats" after
+the file, the display forms of the date and time cells follow (xlsx: number formats; ods: data styles).
 
 usage: read_export.py xlsx|ods|dbf|docx FILE
 """
+import datetime
+import re
 import sys
 
 
@@ -30,9 +33,40 @@ def ods(name):
                 cells.append(float(cell.getAttribute("value")))
             elif kind == "string":
                 cells.append(teletype.extractText(cell))
+            elif kind == "date":
+                value = cell.getAttribute("datevalue")
+                cells.append(datetime.datetime.fromisoformat(value) if "T" in value
+                             else datetime.date.fromisoformat(value))
+            elif kind == "time":
+                h, m, sec = re.fullmatch(r"PT(\d+)H(\d+)M([\d.]+)S", cell.getAttribute("timevalue")).groups()
+                whole, _, fraction = sec.partition(".")
+                cells.append(datetime.time(int(h), int(m), int(whole), int((fraction + "000000")[:6])))
             else:
                 cells.append(None)
         yield tuple(cells)
+
+
+def xlsx_formats(name):
+    import openpyxl
+    sheet = openpyxl.load_workbook(name).worksheets[0]
+    return sorted({c.number_format for row in sheet.iter_rows() for c in row if c.is_date})
+
+
+def ods_formats(name):
+    from odf.opendocument import load
+    from odf import number
+    from odf.namespaces import NUMBERNS
+    doc = load(name)
+    out = []
+    for kind in (number.DateStyle, number.TimeStyle):
+        for style in doc.automaticstyles.getElementsByType(kind):
+            parts = []
+            for part in style.childNodes:
+                tag = part.qname[1]
+                long = part.attributes.get((NUMBERNS, "style")) == "long"
+                parts.append(str(part) if tag == "text" else tag + ("+" if long else ""))
+            out.append(" ".join(parts))
+    return out
 
 
 def dbf(name):
@@ -52,5 +86,9 @@ def docx(name):
 
 
 kind, name = sys.argv[1], sys.argv[2]
+if sys.argv[3:] == ["formats"]:
+    for line in {"xlsx": xlsx_formats, "ods": ods_formats}[kind](name):
+        print(line)
+    sys.exit(0)
 for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx}[kind](name):
     print(" | ".join(repr(c) for c in row))

@@ -70,16 +70,19 @@ protected:
 };
 
 // The spreadsheets and dBase, read back by python's own readers: numbers stay numbers, empty cells are
-// empty, text keeps its characters, dates and Booleans have the chosen forms (dBase: a date field).
+// empty, text keeps its characters, dates are dates, Booleans have the chosen forms.
 TEST_F(ExportFormatsTest, SpreadsheetsAndDbaseReadBackByIndependentReaders) {
     EXPECT_EQ(python("xlsx", written(Kind::Xlsx)), "sheet Werte\n"
                                                    "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-                                                   "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
+                                                   "datetime.datetime(2024, 3, 1, 0, 0) | 'Müller; \"A\"' | "
+                                                   "1234.5 | 7 | 'ja'\n"
                                                    "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
-    EXPECT_EQ(python("ods", written(Kind::Ods)), "sheet Werte\n"
-                                                 "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
-                                                 "'01/03/2024' | 'Müller; \"A\"' | 1234.5 | 7.0 | 'ja'\n"
-                                                 "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
+    EXPECT_EQ(python("ods", written(Kind::Ods)),
+              "sheet Werte\n"
+              "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
+              "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7.0 | "
+              "'ja'\n"
+              "None | 'Zoë (x)\\\\' | -0.25 | None | 'nein'");
     EXPECT_EQ(python("dbf", written(Kind::Dbf)),
               "fields [('TAG', 'D'), ('NAME', 'C'), ('WERT', 'N'), ('ANZAHL', 'N'), ('AKTIV', 'C')]\n"
               "datetime.date(2024, 3, 1) | 'Müller; \"A\"' | 1234.5 | 7 | 'ja'\n"
@@ -112,6 +115,52 @@ TEST_F(ExportFormatsTest, SpssAndWordReadBackByIndependentReaders) {
                                                    "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
                                                    "'01/03/2024' | 'Müller; \"A\"' | '1234,5' | '7' | 'ja'\n"
                                                    "'' | 'Zoë (x)\\\\' | '-0,25' | '' | 'nein'");
+}
+
+// Dates, times and both are the spreadsheets' own date and time values, shown in the specification's forms
+// (here the English ones); dBase keeps dates and timestamps in their field types, a time alone as text.
+TEST_F(ExportFormatsTest, DatesAndTimesAreValuesNotTexts) {
+    MemTable t{"Zeiten"};
+    t.addField("Tag", TFieldType::ftDate);
+    t.addField("Uhrzeit", TFieldType::ftTime);
+    t.addField("Zeitpunkt", TFieldType::ftDateTime);
+    t.open();
+    t.appendRecord({QDate(2019, 5, 14), QTime(8, 25, 0), QDateTime(QDate(2019, 5, 14), QTime(8, 25, 1))});
+    t.appendRecord({QDate(2020, 12, 31), QTime(23, 59, 58, 500), QVariant()});
+    ExportSpecification s;
+    s.dateFormat = "MM/dd/yyyy";
+    s.timeFormat = "h:mm:ss AP";
+    const auto write = [&](Kind kind) {
+        s.kind = kind;
+        const QString file = dir.filePath("zeiten." + ExportSpecification::suffix(kind));
+        QString error;
+        EXPECT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error)) << error.toStdString();
+        return file;
+    };
+    const QString xlsx = write(Kind::Xlsx);
+    EXPECT_EQ(python("xlsx", xlsx),
+              "sheet Zeiten\n"
+              "'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
+              "datetime.datetime(2019, 5, 14, 0, 0) | datetime.time(8, 25) | "
+              "datetime.datetime(2019, 5, 14, 8, 25, 1)\n"
+              "datetime.datetime(2020, 12, 31, 0, 0) | datetime.time(23, 59, 58, 500000) | "
+              "None");
+    EXPECT_EQ(run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xlsx", xlsx, "formats"}),
+              "h:mm:ss AM/PM\nmm/dd/yyyy\nmm/dd/yyyy h:mm:ss AM/PM");
+    const QString ods = write(Kind::Ods);
+    EXPECT_EQ(python("ods", ods), "sheet Zeiten\n"
+                                  "'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
+                                  "datetime.date(2019, 5, 14) | datetime.time(8, 25) | "
+                                  "datetime.datetime(2019, 5, 14, 8, 25, 1)\n"
+                                  "datetime.date(2020, 12, 31) | datetime.time(23, 59, 58, 500000) | None");
+    EXPECT_EQ(run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "ods", ods, "formats"}),
+              "month+ / day+ / year+\n"
+              "month+ / day+ / year+   hours : minutes+ : seconds+   am-pm\n"
+              "hours : minutes+ : seconds+   am-pm");
+    EXPECT_EQ(python("dbf", write(Kind::Dbf)),
+              "fields [('TAG', 'D'), ('UHRZEIT', 'C'), ('ZEITPUNKT', 'T')]\n"
+              "datetime.date(2019, 5, 14) | '8:25:00 AM' | datetime.datetime(2019, 5, 14, 8, 25, 1)\n"
+              "datetime.date(2020, 12, 31) | '11:59:58 PM' | None");
 }
 
 // The SQL script runs in sqlite3 against a table of the same name: text quoted, numbers plain, null as NULL.

@@ -336,6 +336,10 @@
         <source>Datensatz löschen?</source>
         <translation>Delete record?</translation>
     </message>
+    <message>
+        <source>Der Datenexport in die Datei %1 wurde erfolgreich beendet.</source>
+        <translation>The data export to the file %1 finished successfully.</translation>
+    </message>
 </context>
 <context>
     <name>DbNavigator</name>

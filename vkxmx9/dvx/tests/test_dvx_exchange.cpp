@@ -95,6 +95,23 @@ TEST(DvxStore, ReadOutAreaHoldsHeaderTextsAndResultsOfEachFile) {
     for (const auto& s : shown)
         EXPECT_EQ(DvxReadoutArea::displayValue(QLatin1String(s.type), s.value, QStringLiteral("hPa")),
                   s.text);
+    // A phase's run time in milliseconds is a duration; the device's "-" is no unit.
+    const struct {
+        const char* type;
+        QVariant value;
+        const char* unit;
+        const char* text;
+    } forms[] = {{"ftLargeint", qlonglong(1500), "ms", "1.5 s"},
+                 {"ftLargeint", qlonglong(1750), "ms", "1.75 s"},
+                 {"ftLargeint", qlonglong(42000), "ms", "42 s"},
+                 {"ftLargeint", qlonglong(3723000), "ms", "1:02:03 h"},
+                 {"ftInteger", 4, "-", "4"},
+                 {"ftFloat", 2.5, "-", "2.5"},
+                 {"ftFloat", 2.5, "s", "2.5 s"}};
+    for (const auto& s : forms)
+        EXPECT_EQ(DvxReadoutArea::displayValue(QLatin1String(s.type), s.value, QLatin1String(s.unit)), s.text)
+            << s.text;
+    EXPECT_EQ(DvxReadoutArea::shownUnit(QStringLiteral("-")), QString());
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(DvxReadoutArea::displayValue(QStringLiteral("ftFloat"), 1013.25, QStringLiteral("hPa")),
               "1013,25 hPa");

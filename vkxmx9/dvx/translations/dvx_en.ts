@@ -368,6 +368,10 @@
         <source>unbekannter Fehler</source>
         <translation>unknown error</translation>
     </message>
+    <message>
+        <source>Parametrierdatei nicht aktualisiert (%1), die gespeicherte wird verwendet.</source>
+        <translation>Parametrisation file not updated (%1); the stored one is used.</translation>
+    </message>
 </context>
 <context>
     <name>DvxReadoutArea</name>

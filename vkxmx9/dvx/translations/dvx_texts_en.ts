@@ -61,6 +61,26 @@
         <source>Verbindung trennen</source>
         <translation>Disconnect</translation>
     </message>
+    <message>
+        <source>Verbinden</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Über Infrarot verbunden</source>
+        <translation>Connected over infrared</translation>
+    </message>
+    <message>
+        <source>Über Bluetooth verbunden</source>
+        <translation>Connected over Bluetooth</translation>
+    </message>
+    <message>
+        <source>Nicht verbunden</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>Klicken: Verbinden, Trennen, Messdaten lesen, LINK Einstellungen</source>
+        <translation>Click: connect, disconnect, read measurements, LINK settings</translation>
+    </message>
 </context>
 <context>
     <name>TVKX_MeasRead_Thread</name>

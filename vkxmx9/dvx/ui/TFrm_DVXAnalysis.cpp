@@ -13,10 +13,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,7 +157,7 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
       cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"), this)),
       cbAllDevices(new QCheckBox(tr("Alle Geräte"), this)), pbIRRead(new QProgressBar),
       lbDevices(new QLabel(tr("Geräte:"))), spMain(new QSplitter(Qt::Horizontal)),
-      spReadout(new QSplitter(Qt::Vertical)), m_results(new QSqlQueryModel),
+      spReadout(new QSplitter(Qt::Vertical)), m_results(new SqlQueryGridModel),
       m_devices(QStringLiteral("Devices")), m_vqResults(QStringLiteral("VQResults")) {
     m_devices.setFields({{QStringLiteral("Selected"), TFieldType::ftBoolean},
                          {QStringLiteral("ID"), TFieldType::ftString, 40},
@@ -251,6 +251,8 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     applyTitles();
     for (int number : {1, 2, 3, 4})
         InitGrid(number);
+    if (m_dm.isOpen())
+        showResultsOfCurrent();
 
     connect(SMDBGrid1, &QAbstractItemView::doubleClicked, this, &TFrm_DVXAnalysis::measDblClick);
     connect(SMDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -396,16 +398,25 @@ void TFrm_DVXAnalysis::measDblClick() {
 
 void TFrm_DVXAnalysis::showResultsOfCurrent() {
     const QString id = currentMeasId();
-    if (id.isEmpty()) {
-        m_results->clear();
-        return;
-    }
     try {
-        m_results->setQuery(m_dm.measResults(id, currentMenuId()));
+        // Without a current measurement the list is empty but keeps its columns, and with them its layout.
+        m_results->setQuery(m_dm.measResults(id, id.isEmpty() ? -1 : currentMenuId()));
         m_dm.ApplyDisplaylabels(*m_results, QStringLiteral("Results"));
     } catch (const std::exception&) {
         m_results->clear();
     }
+    showResultColumns();
+}
+
+void TFrm_DVXAnalysis::showResultColumns() {
+    if (m_results->columnCount() == 0 ||
+        (SMDBGrid2->hasPersistentColumns() && !SMDBGrid2->columns().isEmpty()))
+        return;
+    // The user's layout, else a result's name, time and value with its unit; the keys and the typed value
+    // columns behind them stay hidden.
+    if (!SMDBGrid2->loadLayout(GetIniGridPath(2)) || SMDBGrid2->columns().isEmpty())
+        SMDBGrid2->showFields(
+            {QStringLiteral("Result"), QStringLiteral("Time"), QStringLiteral("Display_Value")});
 }
 
 void TFrm_DVXAnalysis::showReadResultsOfCurrent() {

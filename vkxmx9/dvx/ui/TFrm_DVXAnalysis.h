@@ -146,6 +146,8 @@ protected:
 private:
     // Applies the column titles of grid 1 to 5 (the captions of its caption row in the shown language).
     void applyColumnTitles(int grid);
+    // The columns of the result grid once its list has fields: the saved layout or the default one.
+    void showResultColumns();
     void showResultsOfCurrent();
     void showReadResultsOfCurrent();
     // Starts a read-out thread on the link with the frame's settings; false when the link cannot be opened.

@@ -436,7 +436,7 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         if (DvxTemplates::isSystemName(row->text))
             t->translateSystemTexts();
         auto* x = new QDateTimeAxis;
-        x->setFormat(ChartData::timeAxisFormat(0));
+        setTimeAxisLabels(*x, 0);
         auto* y = new QValueAxis;
         y->setTitleText(t->valueAxisTitle);
         x->setTitleText(t->timeAxisTitle);
@@ -445,13 +445,19 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         const ReportData data = m_dm.MeasDatasets.reportData();
         double y0 = 0, y1 = 0, x0 = 0, x1 = 0;
         bool any = false;
-        for (const ChartSeriesSpec& s : t->series) {
+        QList<ChartSeriesSpec> drawn;
+        for (const ChartSeriesSpec& s : t->series)
+            if (data.namedTable(s.dataset))
+                drawn << s;
+        ChartData::colourEverySeries(drawn);
+        // Several series are named in a legend below the chart.
+        chart->legend()->setVisible(drawn.size() > 1);
+        chart->legend()->setAlignment(Qt::AlignBottom);
+        for (const ChartSeriesSpec& s : std::as_const(drawn)) {
             const MemTable* table = data.namedTable(s.dataset);
-            if (!table)
-                continue;
             auto* series = new QLineSeries;
             series->setName(s.title.isEmpty() ? s.dataset : s.title);
-            if (!s.color.isEmpty())
+            if (QColor(s.color).isValid())
                 series->setColor(QColor(s.color));
             for (const QPointF& p : dvxChannelPoints(*table, s.field)) {
                 series->append(p);
@@ -467,11 +473,13 @@ void TFrm_DVXAnalysisDetails::LoadChart() {
         }
         if (const QString left = notCarriedMessage(row->text, t->notCarried); !left.isEmpty())
             ui().showMessage(left);
+        // Without samples the time axis has nothing to label.
+        x->setLabelsVisible(any);
         if (any) {
             x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(x1 > x0 ? x1 : x0 + 1000), Qt::UTC));
             // Labelled by the span, as the measurement chart's time axis.
-            x->setFormat(ChartData::timeAxisFormat(x1 - x0));
+            setTimeAxisLabels(*x, x1 > x0 ? x1 - x0 : 1000);
             y->setRange(y0, y1 > y0 ? y1 : y0 + 1);
         }
     }

@@ -26,6 +26,24 @@ TVKX_ConnectButton::TVKX_ConnectButton(QWidget* parent)
     connect(m_animation, &QTimer::timeout, this, &TVKX_ConnectButton::AnimateStep);
     connect(m_popupMenu, &QMenu::aboutToShow, this, &TVKX_ConnectButton::PopupOpening);
     CreatePopup();
+    setCursor(Qt::PointingHandCursor);
+    showState();
+}
+
+void TVKX_ConnectButton::showState() {
+    // Under the image: the connected device's serial number, else what a click offers.
+    const bool connected = m_connectedState != buCoNotConnected;
+    m_lbSerial->setText(connected || !m_serial.isEmpty() ? m_serial : tr("Verbinden"));
+    const QString state = m_connectedState == buCoIRConnect   ? tr("Über Infrarot verbunden")
+                          : m_connectedState == buCoBTConnect ? tr("Über Bluetooth verbunden")
+                                                              : tr("Nicht verbunden");
+    const QString tip = m_serial.isEmpty() ? state : QStringLiteral("%1: %2").arg(state, m_serial);
+    setToolTip(tip + u'\n' + tr("Klicken: Verbinden, Trennen, Messdaten lesen, LINK Einstellungen"));
+    setAccessibleName(tip);
+    // The text is never cut off; the button keeps its right edge.
+    const int right = x() + width();
+    resize(std::max(55, m_lbSerial->sizeHint().width() + 4), 58);
+    move(right - width(), y());
 }
 
 QAction* TVKX_ConnectButton::addEntry(const char* caption, int image,
@@ -59,8 +77,10 @@ void TVKX_ConnectButton::retranslate() {
 }
 
 void TVKX_ConnectButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        showState();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -85,19 +105,16 @@ void TVKX_ConnectButton::SetConnectedState(TConnectedStateType value) {
         break;
     case buCoNotConnected:
         SetImageIndex(0);
-        SetSerial(QString());
+        m_serial.clear();
         ConnectType = DefaultConnect;
         break;
     }
+    showState();
 }
 
 void TVKX_ConnectButton::SetSerial(const QString& value) {
     m_serial = value;
-    m_lbSerial->setText(value);
-    // The serial text is never cut off; the button keeps its right edge.
-    const int right = x() + width();
-    resize(std::max(55, m_lbSerial->sizeHint().width() + 4), 58);
-    move(right - width(), y());
+    showState();
 }
 
 void TVKX_ConnectButton::SetImageList(const QList<QIcon>& images) {

@@ -58,6 +58,8 @@ protected:
 
 private:
     void CreatePopup();
+    // The text under the image, the tooltip and the accessible name for the state and the serial.
+    void showState();
     // The entries' captions in the language shown.
     void retranslate();
     QAction* addEntry(const char* caption, int image, void (TVKX_ConnectButton::*event)(QObject*),

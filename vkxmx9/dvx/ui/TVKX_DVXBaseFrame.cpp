@@ -8,12 +8,15 @@
 #include "TVKX_ConnectButton.h"
 #include "TVKX_RestWaitDialog.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +50,7 @@ TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bo
                                      QWidget* parent)
     : QWidget(parent), m_dm(dm), FCaption(std::move(caption)), FIsDeviceOnly(deviceOnly),
       paNaviBar(new QWidget(this)), buBack(new QToolButton(paNaviBar)), buForward(new QToolButton(paNaviBar)),
-      fltopBar(new QWidget(paNaviBar)), ActivityIndicator(new QLabel(this)) {
+      fltopBar(new QWidget(paNaviBar)), lbNotice(new QLabel(paNaviBar)), ActivityIndicator(new QLabel(this)) {
     setMinimumSize(850, 600);
     paNaviBar->setAutoFillBackground(true);
     paNaviBar->setStyleSheet(QStringLiteral("background: white"));
@@ -63,6 +66,11 @@ TVKX_DVXBaseFrame::TVKX_DVXBaseFrame(TFrmDVX_Datenmodul& dm, QString caption, bo
     auto* flow = new QHBoxLayout(fltopBar);
     flow->setContentsMargins(0, 0, 0, 0);
     ActivityIndicator->hide();
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setWordWrap(true);
+    lbNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbNotice->setStyleSheet(QStringLiteral("color: #806000"));
+    lbNotice->hide();
     connect(buBack, &QToolButton::clicked, this, &TVKX_DVXBaseFrame::buBackClick);
     connect(buForward, &QToolButton::clicked, this, &TVKX_DVXBaseFrame::buForwardClick);
 }
@@ -79,6 +87,7 @@ void TVKX_DVXBaseFrame::showMessage(const QString& text) const {
 void TVKX_DVXBaseFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     paNaviBar->setGeometry(0, 0, width(), 41);
+    layoutNotice();
     ActivityIndicator->move(qRound(width() / 2.0 - 32), qRound(height() / 2.0 - 32));
 }
 
@@ -164,6 +173,7 @@ void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
     // cut off the tops of capital umlauts ("Übersicht").
     fltopBar->adjustSize();
     fltopBar->setGeometry(72, 0, fltopBar->width(), paNaviBar->height());
+    layoutNotice();
     m_backImage = k > 0 ? 0 : 1;
     m_forwardImage = list && k == list->size() - 1 ? 3 : 2;
     showNaviImages();
@@ -302,9 +312,31 @@ void TVKX_DVXBaseFrame::DownloadParamFile(const QByteArray& token) {
     } catch (...) {
         reason = tr("unbekannter Fehler");
     }
-    if (!reason.isEmpty()) {
-        m_dm.ParamDownloadFailed = true;
-        showMessage(
-            tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(shownInMessage(reason, 500)));
+    if (reason.isEmpty())
+        return;
+    m_dm.ParamDownloadFailed = true;
+    // The copy from an earlier download serves: the user is told in the bar, not stopped by a box.
+    if (QFileInfo(record.LocalPath).isFile() && QFileInfo(record.LocalPath).size() > 0) {
+        showNotice(tr("Parametrierdatei nicht aktualisiert (%1), die gespeicherte wird verwendet.")
+                       .arg(shownInMessage(reason, 120)));
+        return;
     }
+    showMessage(tr("Die Parametrierdatei konnte nicht geladen werden: %1").arg(shownInMessage(reason, 500)));
+}
+
+void TVKX_DVXBaseFrame::showNotice(const QString& text) {
+    lbNotice->setText(text);
+    lbNotice->setToolTip(text);
+    lbNotice->setVisible(!text.isEmpty());
+    layoutNotice();
+}
+
+void TVKX_DVXBaseFrame::layoutNotice() {
+    // Right of the breadcrumbs, left of the page's connect button.
+    const int left = std::max(fltopBar->geometry().right() + 12, width() / 2);
+    lbNotice->setGeometry(left, 0, std::max(0, width() - 90 - left), 41);
+}
+
+QString TVKX_DVXBaseFrame::notice() const {
+    return lbNotice->isVisibleTo(this) ? lbNotice->text() : QString();
 }

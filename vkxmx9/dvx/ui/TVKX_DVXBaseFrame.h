@@ -49,6 +49,9 @@ public:
     QToolButton* forwardButton() const { return buForward; }
     void buBackClick();
     void buForwardClick();
+    // A note in the breadcrumb bar (empty: none); the text shown.
+    void showNotice(const QString& text);
+    QString notice() const;
 
     // Handling of the queued connect and disconnect.
     void WMDeviceConnected(TVKX_DVX_COM* connection);
@@ -86,11 +89,13 @@ private:
     void showNaviImages();
     int indexInList() const;
     void showMessage(const QString& text) const;
+    void layoutNotice();
 
     QWidget* paNaviBar;
     QToolButton* buBack;
     QToolButton* buForward;
     QWidget* fltopBar;
+    QLabel* lbNotice; // what the user should know without being stopped (an old parametrisation file in use)
     QLabel* ActivityIndicator;
     int m_backImage = 1;
     int m_forwardImage = 3;

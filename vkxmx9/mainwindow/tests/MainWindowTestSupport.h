@@ -2,6 +2,8 @@
 
 #include "PagedSqlModel.h"
 #include "ReadoutRegistry.h"
+#include "ReadoutTables.h"
+#include "RecordCopy.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TfrmDatenModul.h"
 #include "TfrmMain.h"
@@ -9,6 +11,7 @@
 
 #include "tests/UiTestSupport.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -41,7 +44,8 @@ public:
         qputenv("MX9_DATA_ROOT", dataRoot.toLocal8Bit());
         dm = std::make_unique<TfrmDatenModul>(&ui);
         dm->DataModuleCreate();
-        window = std::make_unique<TfrmMain>(*dm, readouts, ui, arguments, [linkVersion] { return linkVersion; });
+        window =
+            std::make_unique<TfrmMain>(*dm, readouts, ui, arguments, [linkVersion] { return linkVersion; });
         if (withDvx) {
             dvx = std::make_unique<TFrmDVX_Datenmodul>(&dvxUi);
             window->setDvxDataModule(dvx.get());
@@ -63,7 +67,9 @@ public:
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
 
-    void click(TVkxDeviceType_general family) const { window->JvOutlookBar1Pages0ButtonsClick(window->buttonOf(family)); }
+    void click(TVkxDeviceType_general family) const {
+        window->JvOutlookBar1Pages0ButtonsClick(window->buttonOf(family));
+    }
 
     FakeWindowUi ui;
     ReadoutRegistry readouts;
@@ -72,3 +78,34 @@ public:
     std::unique_ptr<TFrmDVX_Datenmodul> dvx;
     std::unique_ptr<TfrmMain> window;
 };
+
+// A stored Sorik UEG test (menu 18) with samples one a second from `start` on the sample columns given
+// (column name, values); its key.
+inline qint64 storeSorikSamples(TfrmDatenModul& dm, const QDateTime& start,
+                                const QList<std::pair<QString, QList<double>>>& columns) {
+    ReadoutTables& ro = dm.Readout;
+    ro.MakeMemoryTables();
+    for (int i = 0; i < 5; ++i)
+        ro.Messdaten(i).emptyTable();
+    MemTable& samples = ro.Messdaten(0);
+    qsizetype rows = 0;
+    for (const auto& column : columns)
+        rows = std::max(rows, column.second.size());
+    for (qsizetype i = 0; i < rows; ++i) {
+        MemTable::Row row(samples.fieldCount());
+        row[samples.fieldIndex(u"DatumZeit")] = start.addSecs(i);
+        for (const auto& [name, values] : columns)
+            if (i < values.size())
+                row[samples.fieldIndex(name)] = values[i];
+        samples.appendRecord(row);
+    }
+    SqlRow row = newMeasurementRow(dm);
+    row.setValue(u"Type", QStringLiteral("Sorik"));
+    row.setValue(u"SerialNo", QStringLiteral("S-100"));
+    row.setValue(u"MenuNumber", 18);
+    row.setValue(u"StartDateMeas", start.date());
+    row.setValue(u"StartTimeMeas", start.time());
+    const qint64 id = row.insert().toLongLong();
+    ro.SaveMessTable2(dm, id);
+    return id;
+}

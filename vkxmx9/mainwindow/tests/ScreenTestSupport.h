@@ -6,13 +6,19 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,6 +28,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
+#include <QXYSeries>
 
 #include <algorithm>
 
@@ -40,7 +47,8 @@ inline QString save(QWidget& window, const QString& name) {
 // Whether w is shown inside a scrolled viewport of top (where lying beyond the visible part is normal).
 inline bool insideScrolledViewport(const QWidget* w, const QWidget* top) {
     for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            area && area->viewport() == p)
             return true;
     return false;
 }
@@ -65,7 +73,8 @@ inline QStringList outsideTheScreen(QWidget& window) {
                        .arg(window.height());
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         // A widget of no size (the content of a collapsed splitter pane) draws nothing anywhere.
-        if (!w->isVisible() || w->window() != &window || w->size().isEmpty() || insideScrolledViewport(w, &window))
+        if (!w->isVisible() || w->window() != &window || w->size().isEmpty() ||
+            insideScrolledViewport(w, &window))
             continue;
         const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
         const auto* button = qobject_cast<const QAbstractButton*>(w);
@@ -239,6 +248,57 @@ inline QStringList rawOrCutTitle(QWidget& window) {
     if (QFontMetrics(QApplication::font()).horizontalAdvance(title) > window.width() - kTitleBarButtons)
         return {QStringLiteral("title \"%1\" cut at %2 px").arg(title).arg(window.width())};
     return {};
+}
+
+// What makes a window's charts hard to read: a time-axis label that repeats (the labels evenly spaced from
+// the axis' start to its end, as the chart writes them), a series in the colour of another, several series
+// without a legend naming them.
+inline QStringList chartFaults(QWidget& window) {
+    QStringList faults;
+    for (const QChartView* view : window.findChildren<QChartView*>()) {
+        const QChart* chart = view->chart();
+        if (!chart)
+            continue;
+        // The series that draw something.
+        QList<const QAbstractSeries*> series;
+        for (const QAbstractSeries* s : chart->series()) {
+            const auto* xy = qobject_cast<const QXYSeries*>(s);
+            const auto* area = qobject_cast<const QAreaSeries*>(s);
+            if ((xy && xy->count() > 0) || (area && area->upperSeries() && area->upperSeries()->count() > 0))
+                series << s;
+        }
+        if (series.size() > 1) {
+            QStringList colours;
+            for (const QAbstractSeries* s : series) {
+                QColor colour;
+                if (const auto* xy = qobject_cast<const QXYSeries*>(s))
+                    colour = xy->color();
+                else if (const auto* area = qobject_cast<const QAreaSeries*>(s))
+                    colour = area->color();
+                if (colours.contains(colour.name()))
+                    faults << QStringLiteral("series \"%1\" in the colour %2 of another")
+                                  .arg(s->name(), colour.name());
+                colours << colour.name();
+            }
+            if (!chart->legend() || !chart->legend()->isVisible())
+                faults << QStringLiteral("%1 series without a legend").arg(series.size());
+        }
+        for (const QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+            const auto* time = qobject_cast<const QDateTimeAxis*>(axis);
+            if (!time || time->tickCount() < 2 || !time->labelsVisible())
+                continue;
+            const double from = double(time->min().toMSecsSinceEpoch());
+            const double step = (double(time->max().toMSecsSinceEpoch()) - from) / (time->tickCount() - 1);
+            QStringList labels;
+            for (int i = 0; i < time->tickCount(); ++i)
+                labels << chart->locale().toString(QDateTime::fromMSecsSinceEpoch(qint64(from + i * step)),
+                                                   time->format());
+            if (labels.removeDuplicates() > 0)
+                faults
+                    << QStringLiteral("time axis labels repeat: %1").arg(labels.join(QStringLiteral(", ")));
+        }
+    }
+    return faults;
 }
 
 // The main function of such a test: runs the test object of type T on the offscreen screen.

@@ -35,26 +35,7 @@ const QDateTime Start(QDate(2024, 3, 1), QTime(8, 20), Qt::UTC);
 
 // A stored Sorik UEG test (samples on channel AD8, one a second) with these values.
 qint64 storeSorikMeasurement(TfrmDatenModul& dm, const QList<double>& values) {
-    ReadoutTables& ro = dm.Readout;
-    ro.MakeMemoryTables();
-    for (int i = 0; i < 5; ++i)
-        ro.Messdaten(i).emptyTable();
-    MemTable& samples = ro.Messdaten(0);
-    for (int i = 0; i < values.size(); ++i) {
-        MemTable::Row row(samples.fieldCount());
-        row[samples.fieldIndex(u"DatumZeit")] = Start.addSecs(i);
-        row[samples.fieldIndex(u"AD8")] = values[i];
-        samples.appendRecord(row);
-    }
-    SqlRow row = newMeasurementRow(dm);
-    row.setValue(u"Type", QStringLiteral("Sorik"));
-    row.setValue(u"SerialNo", QStringLiteral("S-100"));
-    row.setValue(u"MenuNumber", 18);
-    row.setValue(u"StartDateMeas", Start.date());
-    row.setValue(u"StartTimeMeas", Start.time());
-    const qint64 id = row.insert().toLongLong();
-    ro.SaveMessTable2(dm, id);
-    return id;
+    return storeSorikSamples(dm, Start, {{QStringLiteral("AD8"), values}});
 }
 
 int progressBoxes() {
@@ -160,8 +141,9 @@ private slots:
             python.waitForFinished(60000);
             return QString::fromUtf8(python.readAllStandardOutput());
         };
-        const QString want =
-            "('AD8', 'DatumZeit')\n(5, '2024-03-01 08.20.00')\n(30.25, '2024-03-01 08.20.01')\n";
+        // The time is a date-time value of the sheet, shown in the user's forms.
+        const QString want = "('AD8', 'DatumZeit')\n(5, datetime.datetime(2024, 3, 1, 8, 20))\n"
+                             "(30.25, datetime.datetime(2024, 3, 1, 8, 20, 1))\n";
         QCOMPARE(excel(), want);
         const std::optional<ExportSpecification> saved =
             ExportSpecification::load(p.dm->IniDateiPfad + "/Tabelle.EXP-Sorik");
@@ -242,6 +224,44 @@ private slots:
                                       word}),
                  QStringLiteral("['DatumZeit', 'AD8']\n['01.03.2024 08:20:00', '5']\n"
                                 "['01.03.2024 08:20:01', '30,25']\n"));
+    }
+
+    // "Neuer Export" saved under a name in the wizard ("Vorgabe speichern unter"): no second question for a
+    // name, and the menu holds one entry for it.
+    void newExportNamedInTheWizardHasOneName() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeSorikMeasurement(*p.dm, {5.0, 30.25});
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        const QString target = root.filePath("werte.csv");
+        p.ui.texts = {"Zweiter Name"};
+        {
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText("CSV"));
+                w.edFile->setText(target);
+                w.edSpecificationName->setText("Kunde");
+                w.buSaveSpecification->click();
+                // Changed after saving: the run as exported is what the name keeps.
+                w.cbCaptions->setChecked(false);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+        }
+        QCOMPARE(p.ui.texts.size(), size_t(1)); // not asked for a name
+        QStringList entries;
+        for (QAction* a : frame->Templates->PopupMenuExport->actions())
+            if (a->text() == "Kunde" || a->text() == "Zweiter Name")
+                entries << a->text();
+        QCOMPARE(entries, QStringList{"Kunde"});
+        const std::optional<ExportSpecification> saved =
+            ExportSpecification::load(p.dm->IniDateiPfad + "/Kunde.EXP-Sorik");
+        QVERIFY(saved);
+        QCOMPARE(saved->kind, ExportSpecification::Kind::Csv);
+        QVERIFY(!saved->captions);
     }
 
     void exportButtonRunsTheDefaultExportAndItsArrowOpensTheMenu() {

@@ -32,11 +32,11 @@
 #include "qv_loggers.h"
 
 #include <QAbstractScrollArea>
-#include <QPointer>
 #include <QDate>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -224,11 +224,13 @@ private slots:
             const QString why = QLatin1String(c.name) + u' ' + readoutUi.errors.join(u'|') + u' ' +
                                 readoutUi.messages.join(u'|');
             QVERIFY2(window, qPrintable(why));
-            QTRY_VERIFY2(window && window->windowHandle() && window->windowHandle()->isExposed(), qPrintable(why));
+            QTRY_VERIFY2(window && window->windowHandle() && window->windowHandle()->isExposed(),
+                         qPrintable(why));
             QCoreApplication::processEvents();
             QCOMPARE(outsideTheScreen(*window).join(u'\n'), QString());
             QCOMPARE(screentest::rawColumnTitles(*window).join(u'\n'), QString());
-            QVERIFY(!save(*window, QStringLiteral("readout_") + QLatin1String(c.name) + u'_' + suffix).isEmpty());
+            QVERIFY(
+                !save(*window, QStringLiteral("readout_") + QLatin1String(c.name) + u'_' + suffix).isEmpty());
             window->close();
             QTRY_VERIFY2(window.isNull() || !window->isVisible(), c.name);
             delete window.data();
@@ -255,8 +257,9 @@ private slots:
         p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         p.window->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
-        const G families[] = {G::dtVORTAN, G::dtKLV,  G::dtQUENDA, G::dtTOLLEX,      G::dtSORIK,
-                              G::dtDRUCKLOGGER, G::dtMIRVA_ETHAN_TEST, G::dtPELKIN, G::dtZIMBA_handy};
+        const G families[] = {G::dtVORTAN,           G::dtKLV,    G::dtQUENDA,
+                              G::dtTOLLEX,           G::dtSORIK,  G::dtDRUCKLOGGER,
+                              G::dtMIRVA_ETHAN_TEST, G::dtPELKIN, G::dtZIMBA_handy};
         for (const G family : families) {
             p.click(family);
             auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
@@ -269,10 +272,11 @@ private slots:
             QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
             QVERIFY(frame->SpeedButton2->isVisible());
             // The list's captions as shipped, in the language shown.
-            QCOMPARE(p.window->Daten()->headerData(p.window->Daten()->fieldIndex(QStringLiteral("SerialNo")),
-                                                   Qt::Horizontal)
-                         .toString(),
-                     language == 1 ? QStringLiteral("Seriennummer") : QStringLiteral("Serial number"));
+            QCOMPARE(
+                p.window->Daten()
+                    ->headerData(p.window->Daten()->fieldIndex(QStringLiteral("SerialNo")), Qt::Horizontal)
+                    .toString(),
+                language == 1 ? QStringLiteral("Seriennummer") : QStringLiteral("Serial number"));
             QVERIFY(!save(*p.window, QStringLiteral("main_") + name.toLower() + u'_' + suffix).isEmpty());
         }
         p.window->ChangeLanguage(1);
@@ -338,6 +342,7 @@ private slots:
         {
             const uitest::OnModal<TFrmAnsichtMessung> watch([&](TFrmAnsichtMessung& chart) {
                 check(chart, QStringLiteral("chart"));
+                QCOMPARE(screentest::chartFaults(chart).join(u'\n'), QString());
                 chartShown = true;
                 chart.reject();
             });
@@ -366,6 +371,50 @@ private slots:
             p.window->Adressimport1->trigger();
         }
         QVERIFY(importShown);
+        p.window->ChangeLanguage(1);
+    }
+
+    // The chart window of a Sorik test of a few seconds on its three channels, with the family's chart whose
+    // series of one test share a colour: every series in a colour of its own and named in a legend, no time
+    // label twice.
+    void chartWindowReads_data() { mainAndReadoutWindowFitTheScreen_data(); }
+
+    void chartWindowReads() {
+        QFETCH(int, language);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        p.window->ChangeLanguage(language);
+        storeSorikSamples(*p.dm, QDateTime(QDate(2019, 5, 14), QTime(8, 25), Qt::UTC),
+                          {{QStringLiteral("AD8"), {5.0, 30.0, 47.5, 12.0}},
+                           {QStringLiteral("AD9"), {40.0, 45.0, 50.0, 55.0}},
+                           {QStringLiteral("AD10"), {0.5, 1.5, 2.0, 1.0}}});
+        p.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        p.window->showMaximized();
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->DBGrid1->currentSourceRow() >= 0);
+        bool chartShown = false;
+        {
+            const uitest::OnModal<TFrmAnsichtMessung> watch([&](TFrmAnsichtMessung& chart) {
+                QVERIFY(QTest::qWaitForWindowExposed(&chart));
+                QCoreApplication::processEvents();
+                // Three series of the family's chart have samples: its ppm, % UEG and Vol.-% of one test.
+                int drawn = 0;
+                for (const QAbstractSeries* s : chart.chart()->series())
+                    if (const auto* xy = qobject_cast<const QXYSeries*>(s); xy && xy->count() > 0)
+                        ++drawn;
+                QCOMPARE(drawn, 3);
+                QCOMPARE(screentest::chartFaults(chart).join(u'\n'), QString());
+                QCOMPARE(outsideTheScreen(chart).join(u'\n'), QString());
+                QVERIFY(!save(chart, QStringLiteral("chart_channels_") + suffix).isEmpty());
+                chartShown = true;
+                chart.reject();
+            });
+            frame->GrafikButton->click();
+        }
+        QVERIFY(chartShown);
         p.window->ChangeLanguage(1);
     }
 

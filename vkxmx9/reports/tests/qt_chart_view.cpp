@@ -62,7 +62,8 @@ private:
         QStringList times;
         const QRegularExpression number(R"(^-?\d+[.,]\d+$)");
         for (QGraphicsItem* item : w.DBChart1->scene()->items())
-            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                text && text->isVisible() && !w.chart()->legend()->isAncestorOf(text)) {
                 const QString shown = text->toPlainText().replace(QChar::LineSeparator, u'\n');
                 if (!shown.isEmpty() && shown != w.chart()->title() && !number.match(shown).hasMatch())
                     times << shown;

@@ -5,11 +5,12 @@
 #include "MemTableModel.h"
 #include "ReadoutTables.h"
 #include "ReportLayout.h"
-#include "TfrmTest.h"
 #include "TfrmDatenModul.h"
+#include "TfrmTest.h"
 #include "WindowUi.h"
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -23,14 +24,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAreaSeries>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScatterSeries>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +43,12 @@
 void showNumbersInShownLanguage(QChart& chart) {
     chart.setLocale(QLocale());
     chart.setLocalizeNumbers(true);
+}
+
+void setTimeAxisLabels(QDateTimeAxis& axis, double spanMs) {
+    const ChartData::TimeAxisLabels labels = ChartData::timeAxisLabels(spanMs);
+    axis.setFormat(labels.format);
+    axis.setTickCount(labels.tickCount);
 }
 
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables) {
@@ -58,12 +66,28 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
     double yMin = xMin, yMax = xMax;
     if (!chartTemplate.timeAxisTitle.isEmpty())
         xAxis->setTitleText(chartTemplate.timeAxisTitle);
-    const QList<ChartSeriesSpec> shown =
+    QList<ChartSeriesSpec> shown =
         ChartData::expandedSeries(chartTemplate.series, [&tables](int table) -> const MemTable* {
             return table >= 0 && table < 5 ? &tables.Messdaten(table) : nullptr;
         });
-    for (const ChartSeriesSpec& spec : shown) {
-        const QList<QPointF> points = ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
+    // The series with samples each in a colour of its own, named in a legend below the chart when there are
+    // several; series without samples draw nothing and are not named.
+    QList<QList<QPointF>> pointsOf;
+    QList<ChartSeriesSpec> drawn;
+    for (const ChartSeriesSpec& spec : std::as_const(shown)) {
+        pointsOf << ChartData::seriesPoints(tables.Messdaten(spec.table), spec.field);
+        if (!pointsOf.last().isEmpty())
+            drawn << spec;
+    }
+    ChartData::colourEverySeries(drawn);
+    for (qsizetype i = 0, d = 0; i < shown.size(); ++i)
+        if (!pointsOf[i].isEmpty())
+            shown[i].color = drawn[d++].color;
+    chart->legend()->setVisible(drawn.size() > 1);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const ChartSeriesSpec& spec = shown[index];
+        const QList<QPointF>& points = pointsOf[index];
         for (const QPointF& p : points) {
             xMin = std::min(xMin, p.x());
             xMax = std::max(xMax, p.x());
@@ -96,6 +120,9 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
         chart->addSeries(added);
         added->attachAxis(xAxis);
         added->attachAxis(yAxis);
+        if (points.isEmpty())
+            for (QLegendMarker* marker : chart->legend()->markers(added))
+                marker->setVisible(false);
     }
     if (xMin > xMax) {
         // A measurement without samples: the chart says so instead of showing empty axes.
@@ -109,7 +136,7 @@ QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables&
             xMax = xMin + 1000;
         xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(xMin), Qt::UTC),
                         QDateTime::fromMSecsSinceEpoch(qint64(xMax), Qt::UTC));
-        xAxis->setFormat(ChartData::timeAxisFormat(xMax - xMin));
+        setTimeAxisLabels(*xAxis, xMax - xMin);
         yAxis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
         yAxis->applyNiceNumbers();
     }
@@ -226,7 +253,7 @@ void TFrmAnsichtMessung::setChart(QChart* chart) {
         connect(x, &QDateTimeAxis::rangeChanged, this, &TFrmAnsichtMessung::DBChart1AfterDraw);
         // A zoomed-in stretch is labelled by its own span.
         connect(x, &QDateTimeAxis::rangeChanged, x, [x](const QDateTime& min, const QDateTime& max) {
-            x->setFormat(ChartData::timeAxisFormat(double(min.msecsTo(max))));
+            setTimeAxisLabels(*x, double(min.msecsTo(max)));
         });
     }
 }

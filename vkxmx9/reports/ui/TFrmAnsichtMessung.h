@@ -12,6 +12,7 @@ class QChart;
 class QChartView;
 class QLabel;
 class QMenu;
+class QDateTimeAxis;
 class QMenuBar;
 class QScrollArea;
 class QToolButton;
@@ -21,8 +22,10 @@ class WindowUi;
 
 // Axis numbers of a chart written as the lists write them.
 void showNumbersInShownLanguage(QChart& chart);
+// The labels of a time axis over this span (milliseconds): no two of them alike.
+void setTimeAxisLabels(QDateTimeAxis& axis, double spanMs);
 // Builds a chart from a template: one line series per template series, its points from the sample tables,
-// x as date-time. The chart has no legend.
+// x as date-time. Every series has a colour of its own; several are named in a legend.
 QChart* buildMeasurementChart(const ChartTemplate& chartTemplate, ReadoutTables& tables);
 
 // The chart window of a measurement ("Ansicht Messung"): the chart of a stored template over the loaded

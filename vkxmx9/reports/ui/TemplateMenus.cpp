@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 
@@ -544,8 +545,11 @@ void TemplateMenus::NeuerExport() {
     ExportWizard wizard(m_dm.Readout.Messdaten(0), m_ui, m_dm.IniDateiPfad, deviceKey(), preset, m_parent);
     if (wizard.exec() != QDialog::Accepted)
         return;
-    const std::optional<QString> name =
-        m_ui.askText(m_parent, text("Exportlauf abspeichern"), text("Exportlauf abspeichern als:"));
+    // The name given in the wizard ("Vorgabe speichern unter") is the run's name: one name, one menu entry.
+    // Only a run without one is asked for a name.
+    std::optional<QString> name = wizard.edSpecificationName->text().trimmed();
+    if (name->isEmpty())
+        name = m_ui.askText(m_parent, text("Exportlauf abspeichern"), text("Exportlauf abspeichern als:"));
     if (!name)
         return;
     const QString specFile = MeasuredDataExport::specificationFile(m_dm.IniDateiPfad, *name, deviceKey());

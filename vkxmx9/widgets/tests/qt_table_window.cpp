@@ -5,6 +5,7 @@
 #include "tests/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
@@ -189,7 +190,10 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
                                          "Company;Type\r\nWerk;Valmor\r\n"));
-        QVERIFY(db.ui.messages.isEmpty());
+        // The written file is named, as the device frames' exports name theirs.
+        QCOMPARE(db.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
     }
 };
 

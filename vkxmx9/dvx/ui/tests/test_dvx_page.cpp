@@ -121,7 +121,10 @@ TEST(ConnectButton, StatesAnimationAndPopup) {
     EXPECT_EQ(button.ImageIndex(), 0);
     EXPECT_EQ(button.ConnectType, DefaultConnect);
     EXPECT_EQ(button.Serial(), QString());
-    EXPECT_EQ(button.findChildren<QLabel*>().last()->text(), QString());
+    // Not connected, the button says what a click offers; its tooltip the state.
+    EXPECT_EQ(button.findChildren<QLabel*>().last()->text(), QStringLiteral("Verbinden"));
+    EXPECT_TRUE(button.toolTip().startsWith(QStringLiteral("Nicht verbunden\n")))
+        << button.toolTip().toStdString();
 
     // Popup: which entries are usable, by connection kind and read-out switch.
     const QList<QAction*> entries = button.PopupMenu()->actions();
@@ -600,6 +603,38 @@ TEST(DvxPage, AFailedParametrisationDownloadIsShownWithItsReason) {
     ASSERT_EQ(p.f.ui.messages.size(), 1);
     EXPECT_TRUE(p.f.ui.messages[0].startsWith(failed)) << p.f.ui.messages[0].toStdString();
     EXPECT_GT(p.f.ui.messages[0].size(), failed.size());
+}
+
+TEST(DvxPage, AFailedDownloadUsesTheStoredParametrisationFileWithoutABox) {
+    PageFixture p(100);
+    p.web.answer(QStringLiteral("GET /dvx/1.0/paramfiles/"), 503, "Wartungsarbeiten");
+    // A copy from an earlier download where the program keeps it.
+    const QString stored = TVKX_Rest_Connection().DefaultParamFile().LocalPath;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).absolutePath()));
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ParamFileBytes);
+    }
+    // The connect button says what it offers before the connection, and the device after it.
+    EXPECT_EQ(p.page->buConnect->findChildren<QLabel*>().value(1)->text(), QStringLiteral("Verbinden"));
+    EXPECT_TRUE(p.page->buConnect->toolTip().startsWith(QStringLiteral("Nicht verbunden")));
+    p.popupEntry(QStringLiteral("Verbinden IR"))->trigger();
+    const auto notice = [&] {
+        QString text;
+        for (const TVKX_DVXBaseFrame* frame : p.page->findChildren<TVKX_DVXBaseFrame*>())
+            text += frame->notice();
+        return text;
+    };
+    waitFor([&] { return !notice().isEmpty(); });
+    EXPECT_EQ(notice(), QStringLiteral("Parametrierdatei nicht aktualisiert (Wartungsarbeiten), die "
+                                       "gespeicherte wird verwendet."));
+    EXPECT_EQ(p.f.dm->ParamFile, stored);
+    EXPECT_EQ(dbtest::fileBytes(stored), ParamFileBytes);
+    EXPECT_EQ(p.f.ui.messages, QStringList{});
+    EXPECT_EQ(p.page->buConnect->toolTip().section(u'\n', 0, 0),
+              QStringLiteral("Über Infrarot verbunden: ") + p.page->buConnect->Serial());
+    p.popupEntry(QStringLiteral("Verbindung trennen"))->trigger();
 }
 
 TEST(DvxPage, DeviceOfAnotherTypeIsRefused) {

@@ -3,6 +3,7 @@
 // simulator behind it, on the user's folders (XDG_DATA_HOME) where the script put the parametrisation file.
 // Every tab and the configuration editor show the device's settings, and its measurements are read out,
 // stored and shown in detail.
+#include "DataGrid.h"
 #include "DisplayText.h"
 #include "DvxTestSupport.h"
 #include "TFrm_BasePageControl.h"
@@ -20,10 +21,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTabWidget>
 
 #include <zlib.h>
@@ -79,6 +83,13 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     ASSERT_EQ(page.buConnect->ConnectedState(), buCoIRConnect);
     EXPECT_EQ(page.buConnect->Serial(), QStringLiteral("100/00077"));
     EXPECT_EQ(dm.ParamFile, param);
+    // The stored copy serves without a box; the page's bar says that it is not up to date.
+    EXPECT_EQ(ui.messages, QStringList{});
+    QString notice;
+    for (const TVKX_DVXBaseFrame* frame : page.findChildren<TVKX_DVXBaseFrame*>())
+        notice += frame->notice();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Parametrierdatei nicht aktualisiert")))
+        << notice.toStdString();
 
     // Information: the service date from the device's configuration.
     page.pcMain->setCurrentWidget(page.tbsInfo);
@@ -147,6 +158,38 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
               QStringLiteral("4"));
     ASSERT_TRUE(analysis->selectMeas(dvxtest::runSql(
         dm.DatabaseName(), QStringLiteral("SELECT ID FROM Meas ORDER BY Start_time LIMIT 1"))));
+    // Its results: a name, a time and a value in its form each; the keys and typed columns hidden, every
+    // column titled.
+    QApplication::processEvents();
+    const QAbstractItemModel* results = analysis->SMDBGrid2->model();
+    QStringList titles;
+    for (int c = 0; c < results->columnCount(); ++c)
+        titles << results->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Ergebnis", "Zeit", "Wert"}));
+    QMap<QString, QString> shown;
+    for (int r = 0; r < results->rowCount(); ++r)
+        shown.insert(results->index(r, 0).data().toString(), results->index(r, 2).data().toString());
+    EXPECT_EQ(shown.value(QStringLiteral("Dauer Messphase IST")), QStringLiteral("1,5 s"));
+    EXPECT_EQ(shown.value(QStringLiteral("Startdruck")), QStringLiteral("1013,25 mbar"));
+    EXPECT_EQ(shown.value(QStringLiteral("Druckabfall")), QStringLiteral("12,5 mbar"));
+    EXPECT_EQ(shown.value(QStringLiteral("Anzahl Nachkommastellen")), QStringLiteral("4"));
+    EXPECT_EQ(shown.value(QStringLiteral("Zeitpunkt Maximum")),
+              DisplayText::dateTime(QDateTime(QDate(2025, 3, 4), QTime(8, 15, 10), Qt::UTC)));
+    EXPECT_EQ(shown.value(QStringLiteral("Seriennummer")), QStringLiteral("SN-00770"));
+    EXPECT_EQ(shown.value(QStringLiteral("Bewertung")), QStringLiteral("OK"));
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        EXPECT_FALSE(it.key().startsWith(QStringLiteral("MEAS_RESULT_"))) << it.key().toStdString();
+        EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
+    }
+    // Every column of the list has a title for a person (only "Phase" is one already).
+    const auto* fields = qobject_cast<const QSqlQueryModel*>(analysis->SMDBGrid2->sourceModel());
+    ASSERT_NE(fields, nullptr);
+    ASSERT_EQ(fields->columnCount(), 17);
+    QStringList raw;
+    for (int c = 0; c < fields->columnCount(); ++c)
+        if (fields->headerData(c, Qt::Horizontal).toString() == fields->record().fieldName(c))
+            raw << fields->record().fieldName(c);
+    EXPECT_EQ(raw, QStringList{"Phase"});
     analysis->measDblClick();
     QApplication::processEvents();
     auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
