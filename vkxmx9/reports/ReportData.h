@@ -133,6 +133,9 @@ public:
         std::function<std::optional<QVariant>(const QString& name)> variable;
         int decimals = -1; // fixed decimals of numbers shown, -1 for up to 15 significant digits
         QString dateFormat; // when set: dates, times and date-times shown in this form (Qt's format letters)
+        // True: a line of the text whose expressions all print nothing is left out, caption and all, so
+        // that a print shows no "Ende:" without an end.
+        bool dropEmptyLines = false;
     };
     // The text with each expression replaced; an expression that cannot be read is shown as
     // "[error: <reason>]" so that the author sees where.

@@ -212,7 +212,11 @@ QVariant ReportExpression::evaluate(const QString& expression, const Context& co
     return Parser(expression, context).run();
 }
 
-QString ReportExpression::expand(const QString& text, const Context& context) {
+namespace {
+
+// The text with each expression replaced; counts the expressions met and those that printed something.
+QString expandCounting(const QString& text, const ReportExpression::Context& context, int& expressions,
+                       int& printed) {
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -242,9 +246,11 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
             out += text.mid(open);
             break;
         }
+        ++expressions;
+        const qsizetype before = out.size();
         try {
             const QString expression = text.mid(open + 1, close - open - 1);
-            const QVariant value = evaluate(expression, context);
+            const QVariant value = ReportExpression::evaluate(expression, context);
             // A result field printed as it stands shows the devices' "no value" (-1000) as nothing; inside a
             // calculation or a function call the value stays -1000 (the functions print it as "---").
             static const QRegularExpression plainField(QStringLiteral(
@@ -263,7 +269,25 @@ QString ReportExpression::expand(const QString& text, const Context& context) {
         } catch (const std::exception& e) {
             out += QStringLiteral("[error: %1]").arg(QString::fromUtf8(e.what()));
         }
+        if (out.size() > before)
+            ++printed;
         i = close + 1;
     }
     return out;
+}
+
+} // namespace
+
+QString ReportExpression::expand(const QString& text, const Context& context) {
+    int expressions = 0, printed = 0;
+    if (!context.dropEmptyLines)
+        return expandCounting(text, context, expressions, printed);
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        expressions = printed = 0;
+        const QString shown = expandCounting(line, context, expressions, printed);
+        if (expressions == 0 || printed > 0)
+            lines << shown;
+    }
+    return lines.join(u'\n');
 }

@@ -1,3 +1,4 @@
+#include "AppFolders.h"
 #include "DatabaseError.h"
 #include "TemplateStore.h"
 
@@ -125,6 +126,23 @@ TEST_P(TemplateStoreTest, StartUpImportsTheShippedSystemTemplates) {
                   TemplateDocument::Type::Report);
         EXPECT_TRUE(ChartTemplate::fromBlob(charts.find("SYS_STANDARD")->report));
         EXPECT_EQ(charts.find("SYS_STANDARD")->info, "2");
+    }
+}
+
+// A database that holds the templates of the previous release takes the changed ones at the next import:
+// the shipped files carry a greater number (a family's own template one more than the general one).
+TEST_P(TemplateStoreTest, ShippedReportTemplatesReplaceThoseOfThePreviousRelease) {
+    sql("UPDATE Reports SET Info = '4', Report = 'old' WHERE Text = 'SYS_STANDARD' AND Type IN ('KLV', "
+        "'ZimbaHANDY')");
+    sql("UPDATE Reports SET Info = '5', Report = 'old' WHERE Text = 'SYS_STANDARD' AND Type = 'Sorik'");
+    EXPECT_EQ(SystemTemplates::import(*dm, AppFolders::programFile(QStringLiteral("SysReports"))), 0);
+    for (const char* key : {"KLV", "ZimbaHANDY", "Sorik"}) {
+        const auto row = TemplateStore(*dm, key, TemplateStore::Kind::Report).find("SYS_STANDARD");
+        ASSERT_TRUE(row) << key;
+        const QString text = QString::fromUtf8(row->report);
+        EXPECT_TRUE(text.contains("\"hideEmptyLines\": true")) << key;
+        // The Zimba's print names the device as the user knows it, not by its key.
+        EXPECT_EQ(text.contains("Gerät: Zimba handy plus"), QLatin1String(key) == "ZimbaHANDY") << key;
     }
 }
 

@@ -468,6 +468,16 @@ End: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
 Program: [Data.&quot;MenuName&quot;]</translation>
     </message>
     <message>
+        <source>Gerät: Zimba handy plus  Nr. [Data.&quot;SerialNo&quot;]
+Beginn: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+Ende: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Programm: [Data.&quot;MenuName&quot;]</source>
+        <translation>Device: Zimba handy plus  No. [Data.&quot;SerialNo&quot;]
+Start: [Data.&quot;StartDateMeas&quot;] [Data.&quot;StartTimeMeas&quot;]
+End: [Data.&quot;StopDateMeas&quot;] [Data.&quot;StopTimeMeas&quot;]
+Program: [Data.&quot;MenuName&quot;]</translation>
+    </message>
+    <message>
         <source>Kanal 0</source>
         <translation>Channel 0</translation>
     </message>

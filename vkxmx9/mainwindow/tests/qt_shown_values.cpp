@@ -42,9 +42,9 @@ int listColumn(const QAbstractItemModel* list, const char* field) {
 
 const QDateTime Start(QDate(2020, 6, 1), QTime(14, 5, 9), Qt::UTC);
 
-// A stored KLV measurement: counter 1234, results 12.5 ("Druck") and -1000 ("Test"), samples on AD0 a
-// minute apart from the start.
-void storeMeasurement(TfrmDatenModul& dm) {
+// A stored measurement (by default a KLV's): counter 1234, results 12.5 ("Druck") and -1000 ("Test"), samples
+// on AD0 a minute apart from the start; no end and no program name.
+void storeMeasurement(TfrmDatenModul& dm, const QString& type = QStringLiteral("KLV")) {
     ReadoutTables& ro = dm.Readout;
     ro.MakeMemoryTables();
     for (int i = 0; i < 5; ++i)
@@ -57,7 +57,7 @@ void storeMeasurement(TfrmDatenModul& dm) {
         samples.appendRecord(row);
     }
     SqlRow row = newMeasurementRow(dm);
-    row.setValue(u"Type", QStringLiteral("KLV"));
+    row.setValue(u"Type", type);
     row.setValue(u"SerialNo", QStringLiteral("XXX00001"));
     row.setValue(u"SW_version", QStringLiteral("27011401"));
     row.setValue(u"SerNoMeas", 1234);
@@ -90,6 +90,20 @@ QString pdfText(const QString& file) {
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed>");
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The frame's system report printed to PDF from its preview, as the user does it; the PDF's text.
+QString printedSystemReport(TFrame_all& frame, const QDir& folder) {
+    QString pdf;
+    frame.Templates->showPreview = [&](TfrmReportPreview& w) {
+        w.pdfFileName = [&](const QString& proposed) { return pdf = folder.filePath(QFileInfo(proposed).fileName()); };
+        w.PdfButton->click();
+    };
+    frame.Templates->LadeMenuDruckenUndExport();
+    for (QAction* a : frame.Templates->BerichtDrucken->actions())
+        if (a->text() == QLatin1String("SYS_STANDARD"))
+            a->trigger();
+    return QFile::exists(pdf) ? pdfText(pdf) : QStringLiteral("<no PDF>");
 }
 
 } // namespace
@@ -229,20 +243,8 @@ private slots:
                  qPrintable(seriesNames.join(u'|')));
 
         // The system report, printed to PDF from its preview.
-        QString pdf;
-        frame->Templates->showPreview = [&](TfrmReportPreview& w) {
-            w.pdfFileName = [&](const QString& proposed) { return pdf = root.filePath(QFileInfo(proposed).fileName()); };
-            w.PdfButton->click();
-        };
-        frame->Templates->LadeMenuDruckenUndExport();
-        QAction* print = nullptr;
-        for (QAction* a : frame->Templates->BerichtDrucken->actions())
-            if (a->text() == QLatin1String("SYS_STANDARD"))
-                print = a;
-        QVERIFY(print);
-        print->trigger();
-        QVERIFY(QFile::exists(pdf));
-        const QString text = pdfText(pdf);
+        const QString text = printedSystemReport(*frame, QDir(root.path()));
+        QVERIFY2(!text.startsWith(u'<'), qPrintable(text));
         // (pdftotext lays the words out with blanks of its own between them.)
         for (const QString& want : {report, date + u' ' + time, QStringLiteral("Druck ") + decimal}) {
             QStringList words = want.split(u' ');
@@ -259,6 +261,42 @@ private slots:
             for (const char* german : {"Messprotokoll", "Adresse", "Ergebnisse", "Gerät", "Beginn", "Seite"})
                 QVERIFY2(!text.contains(QString::fromUtf8(german)),
                          qPrintable(QString::fromUtf8(german) + "\n" + text));
+    }
+
+    // The Zimba's print names the device as the user knows it, not by its key, in German and in English; a
+    // measurement without an end and without a program name prints no empty "Ende:" or "Programm:" line.
+    void zimbaPrintNamesTheDeviceAndLeavesEmptyLinesOut_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("German") << 1 << "Gerät: Zimba handy plus" << QStringList{"Ende:", "Programm:"};
+        QTest::newRow("English") << 3 << "Device: Zimba handy plus" << QStringList{"End:", "Program:"};
+    }
+
+    void zimbaPrintNamesTheDeviceAndLeavesEmptyLinesOut() {
+        QFETCH(int, language);
+        QFETCH(QString, device);
+        QFETCH(QStringList, absent);
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        storeMeasurement(*p.dm, QStringLiteral("ZimbaHANDY"));
+        for (QAction* a : p.window->Sprache1->actions())
+            if (a->data().toInt() == language)
+                a->trigger();
+        p.click(G::dtZIMBA_handy);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->DBGrid1->setCurrentIndex(frame->DBGrid1->model()->index(0, 0));
+        const QString text = printedSystemReport(*frame, QDir(root.path()));
+        // (pdftotext lays the words out with blanks of its own between them.)
+        QStringList words = device.split(u' ');
+        for (QString& w : words)
+            w = QRegularExpression::escape(w);
+        QVERIFY2(text.contains(QRegularExpression(words.join(QStringLiteral("\\s+")) + "\\s+N[or]\\.\\s+XXX00001")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("ZimbaHANDY"), Qt::CaseInsensitive), qPrintable(text));
+        for (const QString& caption : absent)
+            QVERIFY2(!text.contains(caption), qPrintable(caption + "\n" + text));
     }
 
     // Switching the language with the frame open: the column titles follow at once, each wide enough for its

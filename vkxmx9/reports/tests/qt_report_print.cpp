@@ -39,7 +39,7 @@ struct StoredResult {
 qint64 storeMeasurement(TfrmDatenModul& dm, const QString& family, const QString& serial,
                         const QList<StoredResult>& results = {{1, "Dichtheit [mbar]", 150.0},
                                                               {2, "Temperatur: Luft", 21.5}},
-                        int menu = 4) {
+                        int menu = 4, const QString& menuName = "Belastungsprobe") {
     ReadoutTables& ro = dm.Readout;
     ro.MakeMemoryTables();
     for (int i = 0; i < 5; ++i)
@@ -58,7 +58,7 @@ qint64 storeMeasurement(TfrmDatenModul& dm, const QString& family, const QString
     row.setValue(u"City", "Neustadt");
     row.setValue(u"StartDateMeas", "2024-03-01");
     row.setValue(u"StartTimeMeas", "08:00:00");
-    row.setValue(u"MenuName", "Belastungsprobe");
+    row.setValue(u"MenuName", menuName);
     row.setValue(u"MenuNumber", menu);
     for (const StoredResult& r : results) {
         row.setValue(QStringLiteral("ResultName%1").arg(r.number), r.name);
@@ -87,19 +87,26 @@ private slots:
     // Every older family's shipped template prints a stored measurement: address, the family's results under
     // their names with their units, and the samples; author and subject in the document information. Results
     // without a value (-1000) and nameless results of 0 print nothing, and no named result is printed under a
-    // number of its own ("Ergebnis 1").
+    // number of its own ("Ergebnis 1"). The device is named as the user knows it; a measurement without an
+    // end or a program name prints no "Ende:" or "Programm:" line.
     void systemTemplatePrintsEachFamily() {
         struct Case {
             QString family;
             int menu;
             QList<StoredResult> results;
             QStringList lines; // regular expressions of whole printed lines
+            QString device = {}; // the name after "Gerät:"; empty: the family's key
+            QString program = QStringLiteral("Belastungsprobe");
+            bool ended = false; // the measurement has an end date and time
         };
         const QList<Case> cases = {
             {"KLV",
              4,
              {{1, "Startdruck", 52.3}, {2, "Enddruck", 51.9}, {3, "Druckabfall", -1000}, {4, "", 0}},
-             {"Startdruck\\s+52,30", "Enddruck\\s+51,90", "Druckabfall"}},
+             {"Startdruck\\s+52,30", "Enddruck\\s+51,90", "Druckabfall"},
+             {},
+             "Belastungsprobe",
+             true},
             {"Quenda",
              4,
              {{1, "Startdruck", 48.25},
@@ -130,17 +137,27 @@ private slots:
             {"Pelkin",
              21,
              {{1, "Maximum CH4", 12.5}, {2, "Minimum O2", 20.9}, {5, "Bewertung", -1000}},
-             {"Maximum CH4\\s+12,50", "Minimum O2\\s+20,90", "Bewertung"}},
+             {"Maximum CH4\\s+12,50", "Minimum O2\\s+20,90", "Bewertung"},
+             {},
+             ""},
             // The Zimba's concentrations are in the unit that the name of result 50 carries.
             {"ZimbaHANDY",
              3,
              {{1, "Konzentration", 3.4}, {2, "Mittelwert", 2.25}, {3, "Dicht", 1}, {50, "mg/m³", 0}},
-             {"Konzentration\\s+3,40\\s+mg/m³", "Mittelwert\\s+2,25\\s+mg/m³", "Dicht\\s+1,00"}},
+             {"Konzentration\\s+3,40\\s+mg/m³", "Mittelwert\\s+2,25\\s+mg/m³", "Dicht\\s+1,00"},
+             "Zimba handy plus"},
         };
         QCOMPARE(cases.size(), Families.size());
         uitest::TestDatabase db;
         for (const Case& c : cases) {
-            const qint64 id = storeMeasurement(*db.dm, c.family, c.family + "-0042", c.results, c.menu);
+            const qint64 id =
+                storeMeasurement(*db.dm, c.family, c.family + "-0042", c.results, c.menu, c.program);
+            if (c.ended) {
+                QSqlQuery q(db.dm->UniConnection1());
+                QVERIFY(q.exec(QStringLiteral("UPDATE Data SET StopDateMeas = '2024-03-01', StopTimeMeas = "
+                                              "'08:29:00' WHERE IntIncNo = %1")
+                                   .arg(id)));
+            }
             const ReportTemplate t = systemTemplate(*db.dm, c.family);
             QVERIFY2(!t.pages.isEmpty(), qPrintable(c.family));
             const ReportPrintResult r =
@@ -158,6 +175,16 @@ private slots:
             for (const QString& line : c.lines)
                 QVERIFY2(text.contains(QRegularExpression("(^|\\n)\\s*" + line + "\\s*(\\n|$)")),
                          qPrintable(line + ": " + why));
+            const QString device = c.device.isEmpty() ? c.family : c.device;
+            QVERIFY2(text.contains(QRegularExpression("Gerät: " + QRegularExpression::escape(device) +
+                                                      "\\s+Nr\\.\\s+" + c.family + "-0042")),
+                     qPrintable(why));
+            QVERIFY2(c.ended ? text.contains(QRegularExpression("Ende: 01\\.03\\.2024 08:29:00\\s*\\n"))
+                             : !text.contains("Ende:"),
+                     qPrintable(why));
+            QVERIFY2(c.program.isEmpty() ? !text.contains("Programm:")
+                                         : text.contains(QRegularExpression("Programm: " + c.program + "\\s*\\n")),
+                     qPrintable(why));
             QVERIFY2(!text.contains(QRegularExpression("Ergebnis \\d")), qPrintable(why));
             QVERIFY2(
                 !text.contains(QRegularExpression("\\b0,00\\b|-1\\.000|---|(^|\\n)\\s*mg/m³\\s*(\\n|$)")),

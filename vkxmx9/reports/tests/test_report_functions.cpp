@@ -117,4 +117,31 @@ TEST(ReportExpression, ExpandsFieldsFunctionsAndPageNumbers) {
             << c.text;
 }
 
+
+// With empty lines hidden, a line whose expressions all print nothing goes with its caption; a line without
+// expressions, one with a value, and one with an error stay.
+TEST(ReportExpression, HidesLinesWhoseExpressionsAllPrintNothing) {
+    ReportExpression::Context ctx;
+    ctx.locale = de;
+    ctx.field = [](const QString& ds, const QString& f) -> QVariant {
+        if (ds == "Data" && f == "StartDateMeas")
+            return QDate(2024, 3, 1);
+        if (ds == "Data" && f == "Result1")
+            return -1000.0; // the devices' "no value"
+        return {};
+    };
+    const QString text = "Beginn: [Data.\"StartDateMeas\"] [Data.\"StartTimeMeas\"]\n"
+                         "Ende: [Data.\"StopDateMeas\"] [Data.\"StopTimeMeas\"]\n"
+                         "\n"
+                         "Programm: [Data.\"MenuName\"]\n"
+                         "Wert: [Data.\"Result1\"]\n"
+                         "Fest\n"
+                         "[NoSuch(1)]";
+    ctx.dropEmptyLines = true;
+    EXPECT_EQ(ReportExpression::expand(text, ctx),
+              "Beginn: 01.03.2024 \n\nFest\n[error: unknown function NoSuch]");
+    ctx.dropEmptyLines = false;
+    EXPECT_EQ(ReportExpression::expand(text, ctx).count(u'\n'), 6);
+}
+
 } // namespace

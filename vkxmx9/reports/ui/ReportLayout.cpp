@@ -192,6 +192,7 @@ std::optional<ReportTemplate> ReportTemplate::fromBlob(const QByteArray& blob, Q
                 o.wordWrap = oo.value(u"wordWrap").toBool(true);
                 o.dateFormat = oo.value(u"dateFormat").toString().left(64);
                 o.expressions = oo.value(u"expressions").toBool(true);
+                o.hideEmptyLines = oo.value(u"hideEmptyLines").toBool();
                 o.fill = validColor(oo.value(u"fill"));
                 const QJsonObject frame = oo.value(u"frame").toObject();
                 for (const QChar c : frame.value(u"sides").toString())
@@ -265,6 +266,8 @@ QByteArray ReportTemplate::toBlob() const {
                         oo.insert("dateFormat", o.dateFormat);
                     if (!o.expressions)
                         oo.insert("expressions", false);
+                    if (o.hideEmptyLines)
+                        oo.insert("hideEmptyLines", true);
                 } else if (o.kind == Object::Kind::Image) {
                     if (!o.image.isEmpty())
                         oo.insert("image", o.image);
@@ -640,13 +643,14 @@ void ReportRenderer::paintPage(QPainter& p, int page, double dpi) const {
 }
 
 QString ReportRenderer::expandText(const QString& text, const Rows& rows, int page, int decimals,
-                                   const QString& dateFormat) const {
+                                   const QString& dateFormat, bool hideEmptyLines) const {
     ReportExpression::Context ctx;
     ctx.locale = m_locale;
     ctx.page = page + 1;
     ctx.totalPages = pageCount();
     ctx.decimals = decimals;
     ctx.dateFormat = dateFormat;
+    ctx.dropEmptyLines = hideEmptyLines;
     ctx.field = [this, &rows](const QString& ds, const QString& field) {
         return m_data.value(ds, field, rows.rowOf(ds));
     };
@@ -682,7 +686,8 @@ void ReportRenderer::paintObject(QPainter& p, const Object& o, const QRectF& mm,
             p.fillRect(r, QColor(o.fill));
         p.setFont(objectFont(o));
         p.setPen(o.color.isEmpty() ? QColor(Qt::black) : QColor(o.color));
-        const QString text = o.expressions ? expandText(o.text, rows, page, o.decimals, o.dateFormat) : o.text;
+        const QString text =
+            o.expressions ? expandText(o.text, rows, page, o.decimals, o.dateFormat, o.hideEmptyLines) : o.text;
         p.drawText(r, int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0), text);
         if (!o.frame.sides.isEmpty()) {
             p.setPen(pen(o.frame.color, o.frame.width));

@@ -51,6 +51,7 @@ struct ReportTemplate {
         bool wordWrap = true;
         QString dateFormat;
         bool expressions = true;
+        bool hideEmptyLines = false; // a line whose expressions all print nothing is left out
         // Texts and shapes: fill colour (empty: none) and frame lines.
         QString fill;
         Frame frame;
@@ -173,7 +174,7 @@ private:
                      int page) const;
     // A text with its expressions replaced, read at the given rows.
     QString expandText(const QString& text, const Rows& rows, int page, int decimals = -1,
-                       const QString& dateFormat = {}) const;
+                       const QString& dateFormat = {}, bool hideEmptyLines = false) const;
 
     const ReportTemplate& m_report;
     const ReportData& m_data;
