@@ -350,10 +350,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             return false;
         ok = spec.kind == Kind::Xlsx ? ExportWriters::xlsx(sheet, replacement, error)
                                      : ExportWriters::dbf(sheet, replacement, error);
-        // A new file as readable as the other exports; one written over keeps its permissions (commit).
-        if (ok)
-            QFile::setPermissions(replacement.path(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // A new file as readable as the other exports; one written over keeps its permissions.
+        replacement.useCreationMask();
         ok = ok && replacement.commit(error);
         if (ok && progress)
             progress(sheet.rows, sheet.rows);

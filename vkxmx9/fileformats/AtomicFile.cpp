@@ -68,8 +68,8 @@ bool write(const QString& fileName, const QByteArray& bytes, QString* error) {
         return false;
     const QByteArray path = QFile::encodeName(replacement.path());
     const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0 && writeAll(fd, bytes.constData(), bytes.size()) &&
-              (QFileInfo::exists(fileName) || ::fchmod(fd, 0666 & ~creationMask()) == 0);
+    replacement.useCreationMask();
+    bool ok = fd >= 0 && writeAll(fd, bytes.constData(), bytes.size());
     if (!ok && error)
         *error = failureText(fileName, systemError());
     if (fd >= 0 && ::close(fd) != 0 && ok) {
@@ -125,8 +125,10 @@ bool Replacement::create(QString* error) {
 bool Replacement::commit(QString* error) {
     // The target's permissions stay (a file only its owner may read stays so).
     struct stat target {};
-    if (::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode) &&
-        ::chmod(QFile::encodeName(m_path).constData(), target.st_mode & 07777) != 0) {
+    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    if ((exists || m_creationMask) &&
+        ::chmod(QFile::encodeName(m_path).constData(), exists ? target.st_mode & 07777 : 0666 & ~creationMask()) !=
+            0) {
         if (error)
             *error = failureText(m_target, systemError());
         return false;

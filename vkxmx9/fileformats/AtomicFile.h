@@ -28,6 +28,9 @@ public:
     bool create(QString* error = nullptr);
     QString path() const { return m_path; }
     QString target() const { return m_target; }
+    // A new target gets the permissions the user's file-creation mask leaves, as any file the user makes
+    // (without this call only its owner may read it).
+    void useCreationMask() { m_creationMask = true; }
     // Puts the replacement in place of the target (which it replaces in one step, an existing one as well);
     // an existing target's permissions stay.
     bool commit(QString* error = nullptr);
@@ -36,6 +39,7 @@ private:
     QString m_target;
     QString m_suffix;
     QString m_path;
+    bool m_creationMask = false;
 };
 
 // The text of a failed write for the user: the file and the reason.

@@ -13,10 +13,16 @@
 #include <QUrl>
 
 void QtWindowUi::showMessage(const QString& text) {
-    // Messages carry texts from files and devices: shown as they stand, never as markup.
+    showDetailedMessage(text, {});
+}
+
+void QtWindowUi::showDetailedMessage(const QString& text, const QString& details) {
+    // Messages carry texts from files and devices: shown as they stand, never as markup. Details (a long
+    // list) stay behind the box's details button, in a scrolled field.
     QMessageBox box(QMessageBox::Information, ProgramVersion::applicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
     box.exec();
 }
 

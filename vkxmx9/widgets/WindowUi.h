@@ -49,6 +49,7 @@ public:
 class QtWindowUi : public WindowUi {
 public:
     void showMessage(const QString& text) override;
+    void showDetailedMessage(const QString& text, const QString& details) override;
     bool askYesNo(const QString& text) override;
     bool askDelete(const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -9,6 +9,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QImage>
@@ -21,6 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class ChartViewTest : public QObject {
     Q_OBJECT
@@ -230,6 +236,49 @@ private slots:
         QVERIFY(w.saveImage(db.tempPath() + "/chart.png"));
 
         QVERIFY(timeLabelsAre(w, label));
+    }
+
+    // "als Bild speichern" over an existing picture writes beside it and renames: a second name of the old
+    // file still holds the old bytes, the chosen name the new picture with the old file's permissions, and
+    // nothing else is left in the folder.
+    void pictureIsWrittenBesideAndRenamed() {
+        uitest::TestDatabase db;
+        storeMeasurement(db);
+        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
+        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
+        w.aktChart = "Verlauf";
+        w.FormShow();
+        const QTemporaryDir folder;
+        const QString file = folder.filePath("chart.png");
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("alt");
+        }
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QString link = folder.filePath("link.png");
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) == 0);
+        QAction* save = nullptr;
+        for (QAction* action : w.findChildren<QAction*>())
+            if (action->text() == "als Bild speichern")
+                save = action;
+        QVERIFY(save);
+        const uitest::OnModal<QFileDialog> dialog([&](QFileDialog& d) {
+            d.selectFile(file);
+            d.accept();
+        });
+        save->trigger();
+        QVERIFY(dialog.ran());
+        QCOMPARE(QImage(file).size(), w.DBChart1->size());
+        QFile old(link);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"chart.png", "link.png"}));
+        QVERIFY(db.ui.messages.isEmpty());
     }
 
     // The chart of a stored measurement rendered offscreen matches the reference picture within a tolerance:
