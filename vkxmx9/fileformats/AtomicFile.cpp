@@ -101,7 +101,14 @@ QString reasonWritesFail(const QString& path) {
     return reason;
 }
 
-Replacement::Replacement(const QString& target, const QString& suffix) : m_target(target), m_suffix(suffix) {}
+Replacement::Replacement(const QString& target, const QString& suffix) : m_target(target), m_suffix(suffix) {
+    // A link is followed: the file it names is replaced, the link stays.
+    QFileInfo info(target);
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info.setFile(info.symLinkTarget());
+    if (!info.isSymLink())
+        m_target = info.filePath();
+}
 
 Replacement::~Replacement() {
     if (!m_path.isEmpty())
@@ -110,6 +117,12 @@ Replacement::~Replacement() {
 
 bool Replacement::create(QString* error) {
     const QFileInfo info(m_target);
+    // A file its owner protected against writing is not replaced either.
+    if (info.exists() && !info.isWritable()) {
+        if (error)
+            *error = failureText(m_target, QString::fromLocal8Bit(std::strerror(EACCES)));
+        return false;
+    }
     QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX") + (m_suffix.isEmpty() ? QString() : u'.' + m_suffix));
     part.setAutoRemove(false);
@@ -124,11 +137,14 @@ bool Replacement::create(QString* error) {
 
 bool Replacement::commit(QString* error) {
     // The target's permissions stay (a file only its owner may read stays so).
+    // Changed only where it differs: a file that holds secrets is never seen with another mode first.
     struct stat target {};
+    struct stat part {};
     const bool exists = ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const mode_t wanted = exists ? target.st_mode & 07777 : 0666 & ~creationMask();
     if ((exists || m_creationMask) &&
-        ::chmod(QFile::encodeName(m_path).constData(), exists ? target.st_mode & 07777 : 0666 & ~creationMask()) !=
-            0) {
+        (::stat(QFile::encodeName(m_path).constData(), &part) != 0 ||
+         ((part.st_mode & 07777) != wanted && ::chmod(QFile::encodeName(m_path).constData(), wanted) != 0))) {
         if (error)
             *error = failureText(m_target, systemError());
         return false;

@@ -24,7 +24,7 @@ public:
     Replacement& operator=(const Replacement&) = delete;
 
     // False with *error when no file could be made beside the target (the folder is missing or not
-    // writable); path() is then empty.
+    // writable) or the target may not be written; path() is then empty. A link as target is followed.
     bool create(QString* error = nullptr);
     QString path() const { return m_path; }
     QString target() const { return m_target; }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -220,13 +221,17 @@ private slots:
                                      "20000) INSERT INTO Data (Type, SerialNo) SELECT 'KLV', printf('%0200d', x) "
                                      "FROM n"));
         const qint64 pageSize = sqlite3(file, QStringLiteral("PRAGMA page_size")).toLongLong();
-        const qint64 pages = sqlite3(file, QStringLiteral("PRAGMA page_count")).toLongLong();
+        const QStringList leaves =
+            sqlite3(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf'"))
+                .split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(leaves.size() > 200);
         {
+            // Cell pointers of the table's pages overwritten: each such page is a finding of its own.
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadWrite));
             std::mt19937 random(7);
-            for (qint64 page = 40; page < pages; page += 2) {
-                QVERIFY(f.seek((page - 1) * pageSize + qint64(random() % (pageSize - 200)) + 100));
+            for (const QString& page : leaves) {
+                QVERIFY(f.seek((page.toLongLong() - 1) * pageSize + 8 + qint64(random() % 32)));
                 f.write(QByteArray(8, char(random())));
             }
         }
@@ -248,8 +253,9 @@ private slots:
             QCoreApplication::processEvents();
             outside << screentest::outsideTheScreen(box);
             screentest::save(box, QStringLiteral("damaged_database"));
-            question.emplace([&](QMessageBox& asked) {
-                closed = !box.isVisible();
+            const QPointer<QMessageBox> shown(&box);
+            question.emplace([&closed, shown](QMessageBox& asked) {
+                closed = !shown || !shown->isVisible();
                 asked.button(QMessageBox::No)->click();
             });
             box.button(QMessageBox::Ok)->click();
@@ -262,8 +268,9 @@ private slots:
         QVERIFY(closed);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
         QVERIFY(!dm.DBConnection_ok);
-        const qsizetype findings = details.split(QStringLiteral("\r\n")).size();
-        QVERIFY2(findings >= 50, qPrintable(details));
+        // The box's field gives its lines back with plain line ends.
+        const qsizetype findings = details.split(u'\n', Qt::SkipEmptyParts).size();
+        QVERIFY2(findings >= 50, qPrintable(QString::number(findings)));
         QVERIFY2(text.contains(QStringLiteral("(%1 Befunde insgesamt, alle in den Details)").arg(findings)),
                  qPrintable(text));
         QCOMPARE(text.count(u'\n'), 5 + DatabaseHealth::ShownFindings);

@@ -264,8 +264,9 @@ private slots:
                 save = action;
         QVERIFY(save);
         const uitest::OnModal<QFileDialog> dialog([&](QFileDialog& d) {
+            // Taken as chosen, without the dialog's own question before replacing a file.
             d.selectFile(file);
-            d.accept();
+            static_cast<QDialog&>(d).done(QDialog::Accepted);
         });
         save->trigger();
         QVERIFY(dialog.ran());
