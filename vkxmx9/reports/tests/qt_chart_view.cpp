@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,15 @@ private:
         t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000", {}},
                     ChartSeriesSpec{1, "AD0", "Temp", "#0050c0", {}}};
         return t;
+    }
+    // The chart window of the stored measurement with the two-series chart chosen, shown.
+    static std::unique_ptr<TFrmAnsichtMessung> storedChartWindow(uitest::TestDatabase& db) {
+        storeMeasurement(db);
+        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
+        auto w = std::make_unique<TFrmAnsichtMessung>(*db.dm, "Vortan", &db.ui);
+        w->aktChart = "Verlauf";
+        w->FormShow();
+        return w;
     }
     static int seriesPoints(TFrmAnsichtMessung& w, int index) {
         auto* s = qobject_cast<QXYSeries*>(w.chart()->series().value(index));
@@ -222,11 +232,8 @@ private slots:
         QLocale::setDefault(locale);
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         uitest::TestDatabase db;
-        storeMeasurement(db);
-        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
-        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
-        w.aktChart = "Verlauf";
-        w.FormShow();
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
         auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(xAxis);
         const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
@@ -243,11 +250,8 @@ private slots:
     // nothing else is left in the folder.
     void pictureIsWrittenBesideAndRenamed() {
         uitest::TestDatabase db;
-        storeMeasurement(db);
-        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
-        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
-        w.aktChart = "Verlauf";
-        w.FormShow();
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
         const QTemporaryDir folder;
         const QString file = folder.filePath("chart.png");
         {
@@ -286,11 +290,8 @@ private slots:
     // at most 1 % of the pixels differ noticeably, and both series' colours are on it.
     void rendersToPng() {
         uitest::TestDatabase db;
-        storeMeasurement(db);
-        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
-        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
-        w.aktChart = "Verlauf";
-        w.FormShow();
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
         w.DBChart1->setFixedSize(480, 320);
         w.DBChart1->chart()->resize(480, 320);
         const QString file = db.tempPath() + "/chart.png";
