@@ -136,8 +136,8 @@ bool Replacement::create(QString* error) {
 }
 
 bool Replacement::commit(QString* error) {
-    // The target's permissions stay (a file only its owner may read stays so).
-    // Changed only where it differs: a file that holds secrets is never seen with another mode first.
+    // The target's permissions stay (a file only its owner may read stays so), changed only where they
+    // differ: a file that holds secrets is never seen with another mode first.
     struct stat target {};
     struct stat part {};
     const bool exists = ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);

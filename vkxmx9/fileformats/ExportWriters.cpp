@@ -528,8 +528,8 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
     return ok;
 }
 
-bool dbf(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
-    const QString fileName = file.path();
+bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* error) {
+    const QString fileName = replacement.path();
     const auto failed = [error](const QString& why) {
         if (error)
             *error = why;
@@ -564,8 +564,8 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
         }
     DBFHandle h = DBFCreateEx(QFile::encodeName(fileName).constData(), "LDID/87");
     if (!h)
-        return writeFailed(file, error);
-    std::unique_ptr<DBFInfo, decltype(&DBFClose)> open(h, DBFClose);
+        return writeFailed(replacement, error);
+    std::unique_ptr<DBFInfo, decltype(&DBFClose)> file(h, DBFClose);
     // Field names: at most 10 ASCII letters, digits or "_", unique.
     QStringList names;
     for (int c = 0; c < count; ++c) {
@@ -608,9 +608,9 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
     }
     // shapelib says nothing when a write fails (a full disk): the closed file must hold every record.
     const qint64 expected = qint64(h->nHeaderLength) + qint64(h->nRecords) * h->nRecordLength;
-    open.reset();
+    file.reset();
     if (QFileInfo(fileName).size() < expected)
-        return writeFailed(file, error);
+        return writeFailed(replacement, error);
     return true;
 }
 
