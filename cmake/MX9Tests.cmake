@@ -17,6 +17,21 @@ function(mx9_add_gtests)
     endforeach()
 endfunction()
 
+# mx9_use_killpoints(<target>)
+# The test preloads the kill points (tests/killpoint) into its child processes: MX9_KILLPOINT_PRELOAD is the
+# value for LD_PRELOAD. In a sanitized build the children are sanitized too, and the sanitizer's runtime must
+# come first among the loaded libraries, so it is preloaded ahead of the kill points.
+function(mx9_use_killpoints target)
+    set(preload "$<TARGET_FILE:mx9_killpoint>")
+    if(MX9_SANITIZE_ADDRESS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                        OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set(preload "${runtime}:${preload}")
+    endif()
+    target_compile_definitions(${target} PRIVATE MX9_KILLPOINT_PRELOAD="${preload}")
+    add_dependencies(${target} mx9_killpoint)
+endfunction()
+
 # mx9_add_qtests(PREFIX <name> SOURCES <files...> LIBS <libs...> [LABEL <label>])
 # Qt Test executables (one per file), run on the offscreen platform.
 function(mx9_add_qtests)

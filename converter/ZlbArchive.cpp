@@ -1,11 +1,11 @@
 #include "ZlbArchive.h"
 
+#include "AtomicFile.h"
 #include "WindowsText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -251,8 +251,12 @@ void ZlbArchive::ExtractAll(const QString& destination) {
             QFile::remove(target);
         else if (existing.exists() && !existing.isFile())
             fail(QStringLiteral("Error extracting file to %1").arg(folder));
-        QSaveFile dst(target);
-        if (!dst.open(QIODevice::WriteOnly))
+        AtomicFile::Replacement replacement(target);
+        replacement.useCreationMask();
+        if (!replacement.create())
+            fail(QStringLiteral("Error extracting file to %1").arg(folder));
+        QFile dst(replacement.path());
+        if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate))
             fail(QStringLiteral("Error extracting file to %1").arg(folder));
         if (!file.seek(m_zeroPosition + r.start))
             fail(QString::fromLatin1(kCorrupted));
@@ -304,7 +308,9 @@ void ZlbArchive::ExtractAll(const QString& destination) {
         }
         if (VerifyFileCRC && static_cast<quint32>(crc) != r.crc)
             fail(QStringLiteral("%1 failed CRC check").arg(entryName(r)));
-        if (!dst.commit())
+        const bool flushed = dst.flush();
+        dst.close();
+        if (!flushed || dst.error() != QFileDevice::NoError || !replacement.commit())
             fail(QStringLiteral("Error extracting file to %1").arg(folder));
     }
 }

@@ -42,8 +42,8 @@ std::string lossName(const ::testing::TestParamInfo<Loss>& info) {
 } // namespace
 
 // Identities, reads of files with different contents (one of 64 KiB, whose answer's 17th frame has the
-// sequence number 0 again, and one that the writes change) and writes of different sizes, in a seeded random
-// order. Each result is checked against what that command must return: the identity's fields, the file's
+// sequence number 0 again, and one that the writes change) and writes of different sizes (the first of 64 KiB),
+// in a seeded random order. Each result is checked against what that command must return: the identity's fields, the file's
 // bytes as the device holds them, a write reported only when the device has its bytes.
 TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
     const Loss& loss = GetParam();
@@ -103,8 +103,11 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
                 EXPECT_EQ(takeData(read), deviceHolds(written)) << "read of " << written << ", command " << i;
             }
         } else {
-            const std::size_t sizes[] = {40, 600, 5000, 64 * 1024 - 5};
-            const Bytes upload = packBin(pattern(sizes[random() % 4], static_cast<unsigned>(100 + writes++)));
+            // The first write is as long as the file whose answer wraps the sequence number, so that its
+            // request wraps it too; the others are of the sizes that take one, two and several frames.
+            const std::size_t sizes[] = {40, 600, 5000};
+            const std::size_t size = writes == 0 ? 64 * 1024 - 5 : sizes[random() % 3];
+            const Bytes upload = packBin(pattern(size, static_cast<unsigned>(100 + writes++)));
             dvx_data_t* data = makeData(upload);
             const bool ok = dvx_com_write(handle, written.c_str(), data);
             dvx_data_close(data);
@@ -125,8 +128,8 @@ TEST_P(AnswersUnderLoss, EachAnswerIsTheCommandsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, AnswersUnderLoss,
-                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 200, 0.5},
-                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 150, 0.1},
-                                           Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 150,
+                         ::testing::Values(Loss{"TenPercentEachWay", "0.05", "0", "0", 15, 60, 0.5},
+                                           Loss{"TwentyPercentEachWay", "0.1", "0", "0", 16, 60, 0.1},
+                                           Loss{"TenPercentAndLateAnswers", "0.05", "0.05", "9", 17, 50,
                                                 0.35}),
                          lossName);

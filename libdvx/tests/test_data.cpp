@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using Bytes = std::vector<uint8_t>;
 using dvxtest::TempDir;
 
@@ -178,6 +186,44 @@ TEST(DvxData, SaveWritesOrReportsTheFailure) {
         EXPECT_FALSE(result) << c.path;
         EXPECT_NE(err.find(c.warning), std::string::npos) << err;
     }
+    dvx_data_close(data);
+}
+
+// A saved file is written beside its target and renamed into place: the old file keeps its permissions, and
+// a full disk (a file size limit, in a child process) leaves it as it was and nothing beside it.
+TEST(DvxData, SaveReplacesTheFileWhole) {
+    TempDir dir;
+    const std::string path = dir.file("out.bin");
+    const auto listing = [&dir] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    dvxtest::writeBytes(path, pattern(100));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    dvx_data_t* data = create(pattern(64 * 1024));
+    EXPECT_TRUE(dvx_data_save(data, path.c_str()));
+    EXPECT_EQ(dvxtest::readBytes(path), pattern(64 * 1024));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.bin"});
+
+    dvxtest::writeBytes(path, pattern(100));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(dvx_data_save(data, path.c_str()) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail";
+    EXPECT_EQ(dvxtest::readBytes(path), pattern(100));
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.bin"});
     dvx_data_close(data);
 }
 

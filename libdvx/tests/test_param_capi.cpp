@@ -1,6 +1,7 @@
 // The param, config and measuring-description families of the C interface, over the fixture files.
 #include "capi/CApi.h"
 #include "libDVX.h"
+#include "param/LuaSandbox.h"
 #include "support/Hex.h"
 #include "support/LogCapture.h"
 #include "support/ParamFiles.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -426,6 +428,35 @@ TEST(MalformedFiles, EveryOpenRefusesThemWithoutHarm) {
     }
     EXPECT_GE(openFiles, 10);
     EXPECT_GE(migrateFiles, 4);
+}
+
+// Migration scripts that catch the end of their own run (a message handler that loops, a looping __tostring
+// or finalizer, a coroutine) still end within the time limit, with the migration refused.
+TEST(MalformedFiles, RunawayMigrationScriptsEndWithinTheTimeLimit) {
+    const struct {
+        const char* file;
+        const char* error; // fragment of the logged Lua error
+    } cases[] = {
+        {"migrate_runaway_handler", "script exceeded its instruction budget"},
+        {"migrate_runaway_handler_after_limit", "script exceeded its instruction budget"},
+        {"migrate_runaway_handler_slow_calls", "script exceeded its time limit"},
+        {"migrate_runaway_tostring", "script exceeded its instruction budget"},
+        {"migrate_runaway_error_object", "is invalid: \n"},
+        {"migrate_runaway_gc", "metatables with __gc are not allowed"},
+        {"migrate_runaway_coroutine", "attempt to index global 'coroutine'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dvxtest::paramFile(std::string("malformed/") + c.file + ".msgpack");
+        dvx_config_handle_t* source = openConfig({keyOf("Basic")}, {0x80}, path);
+        ASSERT_NE(source, nullptr);
+        dvxtest::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dvx_config_migrate(path.c_str(), source, 2), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LuaSandbox::timeLimit + std::chrono::seconds(3));
+        EXPECT_TRUE(log.contains(c.error)) << log.text();
+        dvx_config_close(source);
+    }
 }
 
 TEST(MeasurDesFamily, ChannelsAndTypesInIdOrder) {

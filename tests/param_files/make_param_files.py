@@ -181,6 +181,23 @@ def malformed(main):
         "migrate_script_loop": pack(with_script("while true do end")),
         "migrate_script_memory": pack(with_script("local t = {} while true do t[#t + 1] = string.rep('x', 4096) end")),
         "migrate_script_os": pack(with_script("os.execute('true')")),
+        # Scripts that catch the end of their run and loop on: each still ends within the time limit.
+        "migrate_runaway_handler": pack(with_script("xpcall(error, function() while true do end end)")),
+        "migrate_runaway_handler_after_limit": pack(with_script(
+            "xpcall(function() while true do end end, function() while true do pcall(function() while true do end end) end end)")),
+        "migrate_runaway_handler_slow_calls": pack(with_script(
+            "local s = string.rep('x', 2^20) xpcall(function() while true do s:upper() end end, "
+            "function() while true do s:upper() end end)")),
+        "migrate_runaway_tostring": pack(with_script(
+            "local o = setmetatable({}, {__tostring = function() while true do end end}) "
+            "xpcall(function() while true do end end, function() return tostring(o) end)")),
+        "migrate_runaway_error_object": pack(with_script(
+            "error(setmetatable({}, {__tostring = function() while true do end end}))")),
+        "migrate_runaway_gc": pack(with_script(
+            "local mt = {} local t = setmetatable({}, mt) mt.__gc = function() while true do end end "
+            "t = nil collectgarbage() setmetatable({}, {__gc = function() while true do end end})")),
+        "migrate_runaway_coroutine": pack(with_script(
+            "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()")),
     }
 
 

@@ -193,19 +193,15 @@ QString check(const QSqlDatabase& db) {
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA quick_check")))
         return q.lastError().text().trimmed();
+    // A row may hold many findings, one a line.
     QStringList findings;
     while (q.next())
-        findings << q.value(0).toString();
+        for (const QString& line : q.value(0).toString().split(u'\n', Qt::SkipEmptyParts))
+            findings << line.trimmed();
     if (findings == QStringList{QStringLiteral("ok")})
         return {};
     if (findings.isEmpty())
         return q.lastError().text().trimmed();
-    // The first findings say enough; a badly damaged file has thousands.
-    if (findings.size() > 5) {
-        const qsizetype more = findings.size() - 5;
-        findings.resize(5);
-        findings << QStringLiteral("(+%1)").arg(more);
-    }
     return findings.join(CrLf);
 }
 
@@ -244,10 +240,21 @@ bool previousRunUnclean() {
 }
 
 QString damageMessage(const QString& fileName, const QString& problem) {
+    // The first findings say enough; a badly damaged file has hundreds, which the details list.
+    QStringList findings = problem.split(CrLf);
+    if (findings.size() > ShownFindings) {
+        const qsizetype all = findings.size();
+        findings.resize(ShownFindings);
+        findings << dmText("… (%1 Befunde insgesamt, alle in den Details)").arg(all);
+    }
     return dmText("Die Datenbank ist beschädigt:") + CrLf + QDir::toNativeSeparators(fileName) + CrLf + CrLf +
-           problem + CrLf + CrLf +
+           findings.join(CrLf) + CrLf + CrLf +
            dmText("In diese Datei wird nichts mehr geschrieben. Stellen Sie die letzte Datensicherung wieder "
                   "her (Datei > Wiederherstellung) oder speichern Sie eine Kopie der noch lesbaren Daten.");
+}
+
+QString damageDetails(const QString& problem) {
+    return problem.count(CrLf) >= ShownFindings ? problem : QString();
 }
 
 QString salvageQuestion() {

@@ -56,8 +56,12 @@ void beginRun(const QString& settingsFolder);
 void endRun();
 bool previousRunUnclean();
 
-// The message that a database file is damaged, with the way out.
+// The message that a database file is damaged, with the way out: the first findings (one a line) and how
+// many more there are.
 QString damageMessage(const QString& fileName, const QString& problem);
+// Every finding, for the message's details, when the message does not show them all; else empty.
+QString damageDetails(const QString& problem);
+constexpr int ShownFindings = 5;
 // The question whether a copy of what can still be read is to be saved.
 QString salvageQuestion();
 // Where the copy of what can still be read of a file is saved: the settings folder's Backup folder, named
@@ -71,8 +75,8 @@ QString salvageFileName(const QString& settingsFolder, const QString& fileName);
 // saved.
 bool saveReadable(const QString& source, const QString& target, QString* report);
 
-// Says that a file is damaged (message with the way out) and, on the user's Yes, saves a copy of what can be
-// read, saying where it went. Ask and show are the user interface's.
+// Says that a file is damaged (message with the way out, all findings in its details) and, on the user's Yes,
+// saves a copy of what can be read, saying where it went. Ask and show are the user interface's.
 template <class Ui>
 void reportDamage(Ui& ui, const QString& settingsFolder, const QString& fileName, const QString& problem);
 
@@ -99,7 +103,7 @@ QString salvageFailedMessage(const QString& report);
 template <class Ui>
 void reportDamage(Ui& ui, const QString& settingsFolder, const QString& fileName, const QString& problem) {
     markDamaged(fileName);
-    ui.showMessage(damageMessage(fileName, problem));
+    ui.showDetailedMessage(damageMessage(fileName, problem), damageDetails(problem));
     if (!ui.askYesNo(salvageQuestion()))
         return;
     const QString target = salvageFileName(settingsFolder, fileName);

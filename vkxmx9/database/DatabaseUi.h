@@ -9,6 +9,8 @@ class DatabaseUi {
 public:
     virtual ~DatabaseUi() = default;
     virtual void showMessage(const QString& text) = 0;
+    // A message with details (a long list) shown on request; without an override the details are left out.
+    virtual void showDetailedMessage(const QString& text, const QString& /*details*/) { showMessage(text); }
     virtual bool askYesNo(const QString& text) = 0;
     // A Yes/No question before data is deleted: "No" is the answer a stray Enter gives.
     virtual bool askDelete(const QString& text) { return askYesNo(text); }

@@ -1,5 +1,6 @@
 #include "GridLayout.h"
 
+#include "AtomicFile.h"
 #include "AppFolders.h"
 
 #include "RegularFile.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -246,14 +246,7 @@ bool save(const QString& path, const QList<GridColumn>& columns, QString* error)
             *error = folder;
         return false;
     }
-    QSaveFile f(path);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Indented), error);
 }
 
 std::optional<QList<GridColumn>> load(const QString& path, const QStringList& fieldNames) {

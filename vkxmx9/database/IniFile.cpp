@@ -1,15 +1,12 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "WindowsText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <optional>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -98,37 +95,21 @@ bool IniFile::writeLines(const QStringList& lines) const {
     // A link is followed: the file it names is replaced.
     const QFileInfo info(m_fileName);
     const QString target = info.isSymLink() ? info.symLinkTarget() : m_fileName;
-    const bool existed = QFile::exists(target);
-    // Modes compared without the bits Qt adds for the current user.
-    const auto mode = [](QFile::Permissions p) {
-        return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-    };
-    const QFile::Permissions wanted =
-        existed ? mode(QFile::permissions(target)) : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner);
-
-    // Written beside the file under a temporary name, then renamed over it, so a reader never sees half a
-    // file. The temporary file is created owner-only; a new settings file therefore never exists, not even
-    // for a moment, with wider access.
-    QTemporaryFile f(target + QStringLiteral(".XXXXXX"));
-    f.setAutoRemove(false);
-    if (!f.open())
-        return false;
-    const QString tmpName = f.fileName();
+    // Written beside the file and renamed over it, so a reader never sees half a file. A new settings file is
+    // made for its owner alone and never exists, not even for a moment, with wider access; an existing one
+    // keeps its mode.
     QByteArray out;
     for (const QString& l : lines) {
         out += l.toUtf8();
         out += "\r\n";
     }
-    bool ok = f.write(out) == out.size() && f.flush() && ::fsync(f.handle()) == 0;
-    // An existing file keeps its mode.
-    if (ok && mode(f.permissions()) != wanted)
-        ok = f.setPermissions(wanted);
+    AtomicFile::Replacement replacement(target);
+    if (!replacement.create())
+        return false;
+    QFile f(replacement.path());
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size() && f.flush();
     f.close();
-    if (ok)
-        ok = ::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!ok)
-        QFile::remove(tmpName);
-    return ok;
+    return ok && f.error() == QFileDevice::NoError && replacement.commit();
 }
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const {

@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
 
@@ -115,13 +114,7 @@ std::optional<QJsonObject> readSpecificationDocument(const QString& fileName, co
 }
 
 bool writeSpecificationDocument(const QString& fileName, const QJsonObject& document, QString* error) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(document).toJson()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(fileName, QJsonDocument(document).toJson(), error);
 }
 
 std::optional<ExportSpecification> ExportSpecification::load(const QString& fileName, QString* error) {
@@ -358,11 +351,10 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         AtomicFile::Replacement replacement(fileName, ExportSpecification::suffix(spec.kind));
         if (!replacement.create(error))
             return false;
-        ok = spec.kind == Kind::Xlsx ? ExportWriters::xlsx(sheet, replacement.path(), error)
-                                     : ExportWriters::dbf(sheet, replacement.path(), error);
-        if (ok)
-            QFile::setPermissions(replacement.path(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        ok = spec.kind == Kind::Xlsx ? ExportWriters::xlsx(sheet, replacement, error)
+                                     : ExportWriters::dbf(sheet, replacement, error);
+        // A new file as readable as the other exports; one written over keeps its permissions.
+        replacement.useCreationMask();
         ok = ok && replacement.commit(error);
         if (ok && progress)
             progress(sheet.rows, sheet.rows);
@@ -401,9 +393,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     }
     if (!ok)
         return false;
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return failed(f.errorString());
+    if (!AtomicFile::write(fileName, bytes, error))
+        return false;
     if (progress)
         progress(sheet.rows, sheet.rows);
     return true;

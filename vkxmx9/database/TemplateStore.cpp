@@ -1,5 +1,6 @@
 #include "TemplateStore.h"
 
+#include "AtomicFile.h"
 #include "AppFolders.h"
 #include "DatabaseError.h"
 #include "IniFile.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -308,13 +308,7 @@ bool TemplateStore::exportTo(const QString& name, const QString& fileName, QStri
             *error = name;
         return false;
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(s->row.report) != s->row.report.size() || !f.commit()) {
-        if (error)
-            *error = fileName + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(fileName, s->row.report, error);
 }
 
 bool TemplateStore::importFrom(const QString& fileName, const QString& name, QString* error) {

@@ -303,6 +303,12 @@ void TfrmDatenModul::reportDamage(const QString& fileName, const QString& proble
     struct Ui {
         const TfrmDatenModul& dm;
         void showMessage(const QString& text) const { dm.showMessage(text); }
+        void showDetailedMessage(const QString& text, const QString& details) const {
+            if (dm.m_ui)
+                dm.m_ui->showDetailedMessage(text, details);
+            else
+                qWarning().noquote() << text << details;
+        }
         bool askYesNo(const QString& text) const { return dm.m_ui && dm.m_ui->askYesNo(text); }
     } ui{*this};
     DatabaseHealth::reportDamage(ui, IniDateiPfad, fileName, problem);

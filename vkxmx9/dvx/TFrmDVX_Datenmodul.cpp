@@ -103,6 +103,10 @@ void TFrmDVX_Datenmodul::reportDamage(const QString& problem) {
             if (ui)
                 ui->showMessage(text);
         }
+        void showDetailedMessage(const QString& text, const QString& details) const {
+            if (ui)
+                ui->showDetailedMessage(text, details);
+        }
         bool askYesNo(const QString& text) const { return ui && ui->askYesNo(text); }
     } ui{m_ui};
     DatabaseHealth::reportDamage(ui, AppFolders::settingsFolder(), m_databaseName, problem);

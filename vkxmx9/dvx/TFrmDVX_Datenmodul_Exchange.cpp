@@ -1,6 +1,7 @@
 // Storing read-out measurements, deleting stored ones, and exchange files (".MXEN").
 #include "TFrmDVX_Datenmodul.h"
 
+#include "AtomicFile.h"
 #include "DatabaseError.h"
 #include "MemTable.h"
 #include "MessageText.h"
@@ -19,7 +20,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -325,19 +325,15 @@ bool TFrmDVX_Datenmodul::ExportMeas(const QString& exportCaption, bool ByMail, T
 }
 
 bool TFrmDVX_Datenmodul::writeExchangeFile(const QString& fileName) {
-    const QFileInfo target(fileName);
-    // Written under a temporary name beside the target and renamed when complete: a failure never leaves a
-    // partial exchange file, and an old file stays until the new one replaces it.
-    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) {
-        showMessage(tr("Die Exportdatei konnte nicht geschrieben werden!") + QStringLiteral("\r\n") +
-                    fileName + QStringLiteral(": ") + tmp.errorString());
+    // Written under a name of its own beside the target and put in its place when complete: a failure never
+    // leaves a partial exchange file, and an old file stays until the new one replaces it.
+    AtomicFile::Replacement replacement(fileName);
+    QString error;
+    if (!replacement.create(&error)) {
+        showMessage(tr("Die Exportdatei konnte nicht geschrieben werden!") + QStringLiteral("\r\n") + error);
         return false;
     }
-    const QString tmpName = tmp.fileName();
-    tmp.close();
+    const QString tmpName = replacement.path();
 
     const QStringList ids = measListIds();
     struct ProgressEnd {
@@ -403,14 +399,12 @@ bool TFrmDVX_Datenmodul::writeExchangeFile(const QString& fileName) {
         }
         transaction.commit();
     } catch (const DatabaseError& e) {
-        QFile::remove(tmpName);
         showMessage(tr("Die Exportdatei konnte nicht geschrieben werden!") + QStringLiteral("\r\n") +
                     e.message());
         return false;
     }
-    // rename(2) puts the new file over an existing one in one step: there is never a moment without either.
-    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(tmpName);
+    // The new file takes the old one's place in one step: there is never a moment without either.
+    if (!replacement.commit()) {
         showMessage(tr("Überschreiben der Exportdatei fehlgeschlagen!"));
         return false;
     }

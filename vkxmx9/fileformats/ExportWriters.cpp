@@ -27,6 +27,18 @@ bool cancelled(QString* error) {
     return false;
 }
 
+// A write of the file's library failed: the system's reason where a further write shows it, the target named.
+bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
+    if (error) {
+        const QString reason = AtomicFile::reasonWritesFail(file.path());
+        *error = AtomicFile::failureText(
+            file.target(), reason.isEmpty()
+                               ? QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.")
+                               : reason);
+    }
+    return false;
+}
+
 bool step(const Sheet& s, int row) {
     return !s.step || s.step(row);
 }
@@ -618,14 +630,12 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
     return true;
 }
 
-bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
+bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
+    const QString fileName = file.path();
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook* book = workbook_new(path.constData());
-    if (!book) {
-        if (error)
-            *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
-        return false;
-    }
+    if (!book)
+        return writeFailed(file, error);
     // Sheet names: at most 31 characters, none of []:*?/\ .
     QString sheetName = s.name.isEmpty() ? QStringLiteral("Data") : s.name.left(31);
     for (QChar& c : sheetName)
@@ -682,11 +692,8 @@ bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
         }
     }
     const lxw_error closed = workbook_close(book);
-    if (ok && closed != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(closed));
-        return false;
-    }
+    if (ok && closed != LXW_NO_ERROR)
+        return writeFailed(file, error);
     // The library's zip writer does not report every failed write (a full disk): the file must end in the
     // zip's end record, right after the central directory it names.
     if (ok) {
@@ -699,16 +706,14 @@ bool xlsx(const Sheet& s, const QString& fileName, QString* error) {
             return quint32(quint8(end[at])) | quint32(quint8(end[at + 1])) << 8 |
                    quint32(quint8(end[at + 2])) << 16 | quint32(quint8(end[at + 3])) << 24;
         };
-        if (end.size() != 22 || !end.startsWith("PK\x05\x06") || qint64(le32(12)) + le32(16) != size - 22) {
-            if (error)
-                *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
-            return false;
-        }
+        if (end.size() != 22 || !end.startsWith("PK\x05\x06") || qint64(le32(12)) + le32(16) != size - 22)
+            return writeFailed(file, error);
     }
     return ok;
 }
 
-bool dbf(const Sheet& s, const QString& fileName, QString* error) {
+bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* error) {
+    const QString fileName = replacement.path();
     const auto failed = [error](const QString& why) {
         if (error)
             *error = why;
@@ -744,7 +749,7 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
         }
     DBFHandle h = DBFCreateEx(QFile::encodeName(fileName).constData(), "LDID/87");
     if (!h)
-        return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+        return writeFailed(replacement, error);
     std::unique_ptr<DBFInfo, decltype(&DBFClose)> file(h, DBFClose);
     // Field names: at most 10 ASCII letters, digits or "_", unique.
     QStringList names;
@@ -806,14 +811,14 @@ bool dbf(const Sheet& s, const QString& fileName, QString* error) {
     const qint64 expected = qint64(h->nHeaderLength) + qint64(h->nRecords) * h->nRecordLength;
     file.reset();
     if (QFileInfo(fileName).size() < expected)
-        return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+        return writeFailed(replacement, error);
     if (!stamps.isEmpty()) {
         QFile f(fileName);
         bool written = f.open(QIODevice::ReadWrite);
         for (const auto& [at, bytes] : std::as_const(stamps))
             written = written && f.seek(at) && f.write(bytes) == bytes.size();
         if (!written || !f.flush())
-            return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
+            return writeFailed(replacement, error);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,9 +47,9 @@ bool ods(const Sheet& sheet, QByteArray& out, QString* error);
 bool sav(const Sheet& sheet, QByteArray& out, QString* error);
 bool docx(const Sheet& sheet, QByteArray& out, QString* error);
 
-// Formats that their library writes to a file name: fileName is a fresh file beside the target, renamed into
-// place by the caller.
-bool xlsx(const Sheet& sheet, const QString& fileName, QString* error);
-bool dbf(const Sheet& sheet, const QString& fileName, QString* error);
+// Formats that their library writes to a file name: the replacement's fresh file beside the target, put in
+// place by the caller. A failed write says why (the disk is full) and names the target.
+bool xlsx(const Sheet& sheet, const AtomicFile::Replacement& file, QString* error);
+bool dbf(const Sheet& sheet, const AtomicFile::Replacement& file, QString* error);
 
 } // namespace ExportWriters

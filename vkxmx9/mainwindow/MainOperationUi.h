@@ -22,6 +22,9 @@ public:
     MainOperationUi(TfrmMain& window, WindowUi& ui) : m_window(window), m_ui(ui) {}
 
     void showMessage(const QString& text) override { m_ui.showMessage(text); }
+    void showDetailedMessage(const QString& text, const QString& details) override {
+        m_ui.showDetailedMessage(text, details);
+    }
     bool askYesNo(const QString& text) override { return m_ui.askYesNo(text); }
     bool askYesNoCancel(const QString& text) override {
         return QMessageBox::question(&m_window, ProgramVersion::applicationTitle(), text,

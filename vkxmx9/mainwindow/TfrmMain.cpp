@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "AtomicFile.h"
 #include "DeviceTexts.h"
 
 #include "MainOperationUi.h"
@@ -61,7 +62,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -803,13 +803,13 @@ void TfrmMain::FavoritenBearbeiten() {
     favourites = dialog.favourites();
     LadeFavoritenliste(favourites);
     // The file keeps the captions in the system's 8-bit code page, one per line.
-    QSaveFile file(FrameRules::favouritesFile(m_dm.IniDateiPfad));
+    const QString file = FrameRules::favouritesFile(m_dm.IniDateiPfad);
     QStringEncoder encoder("windows-1252");
     QByteArray bytes;
     for (const QString& caption : favourites)
         bytes += (encoder.isValid() ? QByteArray(encoder.encode(caption)) : caption.toLatin1()) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        m_ui.showMessage(tr("Die Favoriten konnten nicht gespeichert werden: ") + file.fileName());
+    if (!AtomicFile::write(file, bytes))
+        m_ui.showMessage(tr("Die Favoriten konnten nicht gespeichert werden: ") + file);
 }
 
 void TfrmMain::updateTrackBar() {

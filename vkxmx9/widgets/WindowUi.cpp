@@ -13,20 +13,29 @@
 #include <QUrl>
 
 void QtWindowUi::showMessage(const QString& text) {
-    // Messages carry texts from files and devices: shown as they stand, never as markup.
-    QMessageBox box(QMessageBox::Information, ProgramVersion::applicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showDetailedMessage(text, {});
 }
 
-void showProblemBox(const QString& text, const QString& details) {
-    QMessageBox box(QMessageBox::Warning, ProgramVersion::applicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+namespace {
+
+// Messages carry texts from files and devices: shown as they stand, never as markup. Details (a long list, a
+// technical text) stay behind the box's details button, in a scrolled field.
+void messageBox(QMessageBox::Icon icon, const QString& text, const QString& details) {
+    QMessageBox box(icon, ProgramVersion::applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();
+}
+
+} // namespace
+
+void QtWindowUi::showDetailedMessage(const QString& text, const QString& details) {
+    messageBox(QMessageBox::Information, text, details);
+}
+
+void showProblemBox(const QString& text, const QString& details) {
+    messageBox(QMessageBox::Warning, text, details);
 }
 
 QString WindowUi::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) {

@@ -52,6 +52,7 @@ void showProblemBox(const QString& text, const QString& details);
 class QtWindowUi : public WindowUi {
 public:
     void showMessage(const QString& text) override;
+    void showDetailedMessage(const QString& text, const QString& details) override;
     void showProblem(const QString& text, const QString& details) override { showProblemBox(text, details); }
     bool askYesNo(const QString& text) override;
     bool askDelete(const QString& text) override;

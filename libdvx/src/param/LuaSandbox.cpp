@@ -106,15 +106,28 @@ LuaSandbox::Limits& LuaSandbox::limitsOf(lua_State* state) {
 void LuaSandbox::countInstructions(lua_State* state, lua_Debug*) {
     Limits& limits = limitsOf(state);
     const bool late = std::chrono::steady_clock::now() > limits.deadline;
-    if (!late) {
+    if (!late && !limits.exceeded) {
         limits.budget -= hookInterval;
         if (limits.budget > 0)
             return;
     }
-    // From now on every instruction fails, so a script cannot catch the error with pcall and go on.
-    lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
     // A hook runs inside the function being executed: its line is where the script ran out.
-    luaL_where(state, 0);
+    raiseExceeded(state, late, 0);
+}
+
+int LuaSandbox::checkTime(lua_State* state) {
+    if (std::chrono::steady_clock::now() <= limitsOf(state).deadline)
+        return 0;
+    // Named at the line where the script called the library function.
+    raiseExceeded(state, true, 1);
+}
+
+void LuaSandbox::raiseExceeded(lua_State* state, bool late, int level) {
+    limitsOf(state).exceeded = true;
+    // From now on every instruction of this thread fails, so a script cannot catch the error with pcall and go
+    // on. Other threads (coroutines) got the hook when they were made and fail at their next count.
+    lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
+    luaL_where(state, level);
     if (late)
         lua_pushfstring(state, "script exceeded its time limit of %d ms",
                         static_cast<int>(timeLimit.count()));
@@ -122,14 +135,59 @@ void LuaSandbox::countInstructions(lua_State* state, lua_Debug*) {
         lua_pushliteral(state, "script exceeded its instruction budget");
     lua_concat(state, 2);
     lua_error(state);
+    std::abort(); // lua_error does not return
 }
 
-int LuaSandbox::checkTime(lua_State* state) {
-    if (std::chrono::steady_clock::now() <= limitsOf(state).deadline)
-        return 0;
-    lua_sethook(state, &LuaSandbox::countInstructions, LUA_MASKCOUNT, 1);
-    // Named at the line where the script called the library function.
-    return luaL_error(state, "script exceeded its time limit of %d ms", static_cast<int>(timeLimit.count()));
+// The interpreter calls a message handler before it unwinds, and after an error raised by the count hook it
+// does so with hooks still off: a handler that loops would never be stopped. Once the run is spent the
+// handler is skipped and the error goes on unchanged.
+int LuaSandbox::guardedHandler(lua_State* state) {
+    lua_settop(state, 1);
+    if (limitsOf(state).exceeded)
+        return 1;
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 1, 1);
+    return 1;
+}
+
+namespace {
+
+// As the base library's protected calls end: the status first, then the results or the error.
+int finishProtectedCall(lua_State* state, bool succeeded) {
+    if (!lua_checkstack(state, 1)) {
+        lua_settop(state, 0);
+        lua_pushboolean(state, 0);
+        lua_pushliteral(state, "stack overflow");
+        return 2;
+    }
+    lua_pushboolean(state, succeeded);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+int continueProtectedCall(lua_State* state) {
+    const int status = lua_getctx(state, nullptr);
+    return finishProtectedCall(state, status == LUA_YIELD);
+}
+
+} // namespace
+
+// The base library's xpcall (yielding inside it included) with the message handler behind guardedHandler.
+int LuaSandbox::guardedXpcall(lua_State* state) {
+    const int count = lua_gettop(state);
+    luaL_argcheck(state, count >= 2, 2, "value expected");
+    if (lua_isfunction(state, 2)) {
+        lua_pushvalue(state, 2);
+        lua_pushcclosure(state, &LuaSandbox::guardedHandler, 1);
+        lua_replace(state, 2);
+    }
+    // The handler below the function, as lua_pcallk wants them.
+    lua_pushvalue(state, 1);
+    lua_copy(state, 2, 1);
+    lua_replace(state, 2);
+    const int status = lua_pcallk(state, count - 2, LUA_MULTRET, 1, 0, &continueProtectedCall);
+    return finishProtectedCall(state, status == LUA_OK);
 }
 
 void LuaSandbox::openLibraries() {
@@ -164,6 +222,8 @@ void LuaSandbox::openLibraries() {
     }
     wrapGlobal(state_, "load", textOnlyLoad);
     wrapGlobal(state_, "setmetatable", noFinalizerSetmetatable);
+    lua_pushcfunction(state_, &LuaSandbox::guardedXpcall);
+    lua_setglobal(state_, "xpcall");
 }
 
 bool LuaSandbox::run(const std::string& script, std::string& error) {

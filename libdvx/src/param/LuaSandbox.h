@@ -43,11 +43,18 @@ private:
         std::size_t limit = memoryLimit;
         long budget = instructionBudget;
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+        // Set once the budget or the time is spent: from then on the script only unwinds.
+        bool exceeded = false;
     };
     static void* allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize);
     static void countInstructions(lua_State* state, lua_Debug* debug);
     // Raises the time-limit error when the run is past its deadline.
     static int checkTime(lua_State* state);
+    // Raises the error of a spent run in the running thread and makes its every further instruction fail.
+    [[noreturn]] static void raiseExceeded(lua_State* state, bool late, int level);
+    // xpcall whose message handler is skipped once the run is spent (see the source).
+    static int guardedXpcall(lua_State* state);
+    static int guardedHandler(lua_State* state);
     static Limits& limitsOf(lua_State* state);
     void openLibraries();
 

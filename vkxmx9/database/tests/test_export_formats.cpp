@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -300,39 +305,93 @@ TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
     }
 }
 
-// A full disk (a file size limit in a child process) fails the export of every kind and leaves the old file
-// as it was, nothing beside it.
-TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
-    for (int i = 0; i < 3000; ++i)
-        table.appendRecord({QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i),
-                            i * 0.5, i, QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
-    for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Pdf}) {
+// Every kind written to a file (all but the clipboard).
+const Kind fileKinds[] = {Kind::Text, Kind::Csv,  Kind::Html, Kind::Xml,  Kind::Xlsx, Kind::Ods, Kind::Sql,
+                          Kind::Rtf,  Kind::Pdf,  Kind::Dbf,  Kind::Sylk, Kind::Dif,  Kind::Ldif};
+
+// An export over a file only its owner may read keeps it so, in every kind; a new file is readable by all.
+TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {
+    for (const Kind kind : fileKinds) {
+        const std::string name = ExportSpecification::kindName(kind).toStdString();
         const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("alt");
         }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        QString error;
+        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error)) << name << error.toStdString();
+        EXPECT_NE(dbtest::fileBytes(file), "alt") << name;
+        EXPECT_EQ(dbtest::fileMode(file), 0600) << name;
+        QFile::remove(file);
+        const mode_t mask = ::umask(022);
+        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error)) << name << error.toStdString();
+        ::umask(mask);
+        EXPECT_EQ(dbtest::fileMode(file), 0644) << name;
+        QFile::remove(file);
+    }
+}
+
+// A full disk fails the export of every kind with the system's reason, names the file and leaves the old
+// file as it was (with its permissions), nothing beside it. In a child process: a small tmpfs of its own
+// where one can be mounted (the disk is full), else a file size limit (the file may not grow).
+TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
+    for (int i = 0; i < 3000; ++i)
+        table.appendRecord({QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i),
+                            i * 0.5, i, QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
+    for (const Kind kind : fileKinds) {
+        const std::string name = ExportSpecification::kindName(kind).toStdString();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{2 << 10, 2 << 10};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            int failed = 0;
-            {
-                QString error;
-                failed = MeasuredDataExport::write(table, spec(kind), file, {}, &error) || error.isEmpty() ? 1 : 0;
+            ::close(report[0]);
+            QString folder = dir.path();
+            QString reason;
+            if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=32k") == 0) {
+                reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+            } else {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{2 << 10, 2 << 10};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                reason = QString::fromLocal8Bit(std::strerror(EFBIG));
             }
-            _exit(failed ? 1 : 0);
+            const QString file = folder + "/alt." + ExportSpecification::suffix(kind);
+            QString problems;
+            {
+                QFile f(file);
+                if (!f.open(QIODevice::WriteOnly) || f.write("alt") != 3)
+                    problems += "no old file\n";
+            }
+            ::chmod(QFile::encodeName(file).constData(), 0600);
+            QString error;
+            if (MeasuredDataExport::write(table, spec(kind), file, {}, &error))
+                problems += "written\n";
+            if (error != file + ": " + reason)
+                problems += "error: " + error + "\n";
+            if (dbtest::fileBytes(file) != "alt" || dbtest::fileMode(file) != 0600)
+                problems += "old file changed\n";
+            const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            if (left.size() != 1)
+                problems += "beside it: " + left.join(' ') + "\n";
+            const QByteArray text = problems.toUtf8();
+            [[maybe_unused]] const ssize_t n = ::write(report[1], text.constData(), std::size_t(text.size()));
+            _exit(0);
         }
+        ::close(report[1]);
+        QByteArray problems;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            problems.append(buffer, n);
+        ::close(report[0]);
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExportSpecification::kindName(kind).toStdString();
-        EXPECT_EQ(dbtest::fileBytes(file), "alt") << ExportSpecification::kindName(kind).toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
-            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
-        QFile::remove(file);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(problems.toStdString(), "") << name;
+        QFile::remove(dir.filePath("alt." + ExportSpecification::suffix(kind)));
     }
 }
 

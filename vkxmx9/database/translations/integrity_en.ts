@@ -12,6 +12,10 @@
         <translation>Nothing more is written into this file. Restore the last backup (File &gt; Restore) or save a copy of the data that can still be read.</translation>
     </message>
     <message>
+        <source>… (%1 Befunde insgesamt, alle in den Details)</source>
+        <translation>… (%1 findings in all, every one in the details)</translation>
+    </message>
+    <message>
         <source>Soll eine Kopie der noch lesbaren Daten gespeichert werden?</source>
         <translation>Save a copy of the data that can still be read?</translation>
     </message>

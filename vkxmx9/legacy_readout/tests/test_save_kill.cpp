@@ -96,7 +96,7 @@ TEST(SorikSaveKill, KilledSaveStoresNoneOrAll) {
         else
             env.insert(QStringLiteral("MX9_KILL_AT"), killAt);
         env.insert(QStringLiteral("MX9_KILL_ARMED_BY"), root + QStringLiteral("/armed"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MX9_KILLPOINT_LIBRARY));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MX9_KILLPOINT_PRELOAD));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);

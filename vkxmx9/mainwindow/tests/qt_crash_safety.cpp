@@ -43,7 +43,7 @@ ChildEnd runChild(const QString& slot, const QString& root, const QString& file,
     env.insert(QStringLiteral("MX9_CHILD_ROOT"), root);
     env.insert(QStringLiteral("MX9_CHILD_FILE"), file);
     env.insert(QStringLiteral("MX9_KILL_AT"), killAt);
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MX9_KILLPOINT_LIBRARY));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MX9_KILLPOINT_PRELOAD));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 #include "ScreenTestSupport.h"
 
+#include "DatabaseHealth.h"
 #include "IniFile.h"
 #include "ProgramUpdate.h"
 #include "TFrame_all.h"
@@ -18,10 +19,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+
+#include <optional>
+#include <random>
 
 using G = TVkxDeviceType_general;
 using uitest::sqlite3;
@@ -200,6 +206,74 @@ private slots:
                  QStringLiteral("Version ") + ProgramUpdate::versionText(ProgramUpdate::programVersion()));
         QVERIFY(info.LabelUser->text().contains(
             QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+\\.\\d+"))));
+    }
+
+    // A database with a hundred findings at start: the message shows the first few and their count, all of
+    // them behind its details button, fits the screen (details shown too) and closes with its button, as does
+    // the question after it. Through the program's own message boxes.
+    void damagedDatabaseMessageFitsTheScreen() {
+        QString file;
+        {
+            ProgramUnderTest p(m_root->path());
+            file = p.dm->DatabaseFileName;
+        }
+        sqlite3(file, QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                                     "20000) INSERT INTO Data (Type, SerialNo) SELECT 'KLV', printf('%0200d', x) "
+                                     "FROM n"));
+        const qint64 pageSize = sqlite3(file, QStringLiteral("PRAGMA page_size")).toLongLong();
+        const QStringList leaves =
+            sqlite3(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf'"))
+                .split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(leaves.size() > 200);
+        {
+            // Cell pointers of the table's pages overwritten: each such page is a finding of its own.
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            std::mt19937 random(7);
+            for (const QString& page : leaves) {
+                QVERIFY(f.seek((page.toLongLong() - 1) * pageSize + 8 + qint64(random() % 32)));
+                f.write(QByteArray(8, char(random())));
+            }
+        }
+
+        QStringList outside;
+        QString text;
+        QString details;
+        bool closed = false;
+        std::optional<uitest::OnModal<QMessageBox>> question;
+        const uitest::OnModal<QMessageBox> message([&](QMessageBox& box) {
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            text = box.text();
+            details = box.detailedText();
+            outside << screentest::outsideTheScreen(box);
+            // The details button shows every finding in a scrolled field, the box still on the screen.
+            for (QAbstractButton* button : box.buttons())
+                if (box.buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            QCoreApplication::processEvents();
+            outside << screentest::outsideTheScreen(box);
+            screentest::save(box, QStringLiteral("damaged_database"));
+            const QPointer<QMessageBox> shown(&box);
+            question.emplace([&closed, shown](QMessageBox& asked) {
+                closed = !shown || !shown->isVisible();
+                asked.button(QMessageBox::No)->click();
+            });
+            box.button(QMessageBox::Ok)->click();
+        });
+        qputenv("MX9_DATA_ROOT", m_root->path().toLocal8Bit());
+        TfrmDatenModul dm(&QtWindowUi::instance());
+        dm.DataModuleCreate();
+        QVERIFY(message.ran());
+        QVERIFY(question && question->ran());
+        QVERIFY(closed);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        QVERIFY(!dm.DBConnection_ok);
+        // The box's field gives its lines back with plain line ends.
+        const qsizetype findings = details.split(u'\n', Qt::SkipEmptyParts).size();
+        QVERIFY2(findings >= 50, qPrintable(QString::number(findings)));
+        QVERIFY2(text.contains(QStringLiteral("(%1 Befunde insgesamt, alle in den Details)").arg(findings)),
+                 qPrintable(text));
+        QCOMPARE(text.count(u'\n'), 5 + DatabaseHealth::ShownFindings);
     }
 
     void screenshots_data() {

@@ -9,6 +9,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QImage>
@@ -21,6 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class ChartViewTest : public QObject {
     Q_OBJECT
@@ -50,6 +57,15 @@ private:
         t.series = {ChartSeriesSpec{0, "AD0", "Druck", "#c00000", {}},
                     ChartSeriesSpec{1, "AD0", "Temp", "#0050c0", {}}};
         return t;
+    }
+    // The chart window of the stored measurement with the two-series chart chosen, shown.
+    static std::unique_ptr<TFrmAnsichtMessung> storedChartWindow(uitest::TestDatabase& db) {
+        storeMeasurement(db);
+        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
+        auto w = std::make_unique<TFrmAnsichtMessung>(*db.dm, "Vortan", &db.ui);
+        w->aktChart = "Verlauf";
+        w->FormShow();
+        return w;
     }
     static int seriesPoints(TFrmAnsichtMessung& w, int index) {
         auto* s = qobject_cast<QXYSeries*>(w.chart()->series().value(index));
@@ -217,11 +233,8 @@ private slots:
         QLocale::setDefault(locale);
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         uitest::TestDatabase db;
-        storeMeasurement(db);
-        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
-        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
-        w.aktChart = "Verlauf";
-        w.FormShow();
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
         auto* xAxis = qobject_cast<QDateTimeAxis*>(w.chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(xAxis);
         const QDateTime t0(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
@@ -233,15 +246,53 @@ private slots:
         QVERIFY(timeLabelsAre(w, label));
     }
 
+    // "als Bild speichern" over an existing picture writes beside it and renames: a second name of the old
+    // file still holds the old bytes, the chosen name the new picture with the old file's permissions, and
+    // nothing else is left in the folder.
+    void pictureIsWrittenBesideAndRenamed() {
+        uitest::TestDatabase db;
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
+        const QTemporaryDir folder;
+        const QString file = folder.filePath("chart.png");
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("alt");
+        }
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QString link = folder.filePath("link.png");
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) == 0);
+        QAction* save = nullptr;
+        for (QAction* action : w.findChildren<QAction*>())
+            if (action->text() == "als Bild speichern")
+                save = action;
+        QVERIFY(save);
+        const uitest::OnModal<QFileDialog> dialog([&](QFileDialog& d) {
+            // Taken as chosen, without the dialog's own question before replacing a file.
+            d.selectFile(file);
+            static_cast<QDialog&>(d).done(QDialog::Accepted);
+        });
+        save->trigger();
+        QVERIFY(dialog.ran());
+        QCOMPARE(QImage(file).size(), w.DBChart1->size());
+        QFile old(link);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"chart.png", "link.png"}));
+        QVERIFY(db.ui.messages.isEmpty());
+    }
+
     // The chart of a stored measurement rendered offscreen matches the reference picture within a tolerance:
     // at most 1 % of the pixels differ noticeably, and both series' colours are on it.
     void rendersToPng() {
         uitest::TestDatabase db;
-        storeMeasurement(db);
-        TemplateStore(*db.dm, "Vortan", TemplateStore::Kind::Chart).add("Verlauf", twoSeries().toBlob());
-        TFrmAnsichtMessung w(*db.dm, "Vortan", &db.ui);
-        w.aktChart = "Verlauf";
-        w.FormShow();
+        const std::unique_ptr<TFrmAnsichtMessung> window = storedChartWindow(db);
+        TFrmAnsichtMessung& w = *window;
         w.DBChart1->setFixedSize(480, 320);
         w.DBChart1->chart()->resize(480, 320);
         const QString file = db.tempPath() + "/chart.png";

@@ -1,5 +1,6 @@
 #include "TFrmAnsichtMessung.h"
 
+#include "AtomicFile.h"
 #include "ChartEditor.h"
 #include "DatabaseError.h"
 #include "MemTableModel.h"
@@ -19,6 +20,7 @@
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsLineItem>
 #include <QGroupBox>
@@ -336,7 +338,14 @@ void TFrmAnsichtMessung::showCursorValues(const QPointF& chartValue) {
 }
 
 bool TFrmAnsichtMessung::saveImage(const QString& fileName) const {
-    return DBChart1->grab().save(fileName);
+    // Written beside the chosen file and put in its place when complete; the format by the file's ending.
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QByteArray format = suffix.toLower().toLatin1();
+    AtomicFile::Replacement picture(fileName, suffix);
+    picture.useCreationMask();
+    return picture.create() &&
+           DBChart1->grab().save(picture.path(), format.isEmpty() ? nullptr : format.constData()) &&
+           picture.commit();
 }
 
 void TFrmAnsichtMessung::resetZoom() {
