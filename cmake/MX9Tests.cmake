@@ -110,3 +110,33 @@ function(mx9_add_fuzzers)
         mx9_add_fuzzer(NAME ${name} SOURCES ${src} LIBS ${ARG_LIBS})
     endforeach()
 endfunction()
+
+# mx9_add_include_check(NAME <test> MODULES <Qt targets...> [UPPER_FOLDERS <folders...>])
+# A test that fails when a file of the current folder includes a header of one of the Qt modules named (for
+# example Qt6::Widgets) or of one of the folders that build on it. The core and GUI modules' folders are
+# passed as well: a header that they hold too (a QtGui class that QtWidgets forwards) does not count.
+function(mx9_add_include_check)
+    cmake_parse_arguments(ARG "" "NAME" "MODULES;UPPER_FOLDERS" ${ARGN})
+    if(NOT MX9_BUILD_TESTS)
+        return()
+    endif()
+    set(dirs)
+    set(names)
+    foreach(module ${ARG_MODULES} Qt6::Gui)
+        get_target_property(module_dirs ${module} INTERFACE_INCLUDE_DIRECTORIES)
+        list(APPEND dirs ${module_dirs})
+        if(NOT module STREQUAL "Qt6::Gui")
+            string(REPLACE "Qt6::" "Qt" name ${module})
+            list(APPEND names ${name})
+        endif()
+    endforeach()
+    # The OpenGL widgets come with the widget module.
+    if("QtWidgets" IN_LIST names)
+        list(APPEND names QtOpenGLWidgets)
+    endif()
+    add_test(NAME ${ARG_NAME}
+             COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_CURRENT_SOURCE_DIR} "-DMODULE_DIRS=${dirs}"
+                     "-DMODULES=${names}" "-DUPPER_FOLDERS=${ARG_UPPER_FOLDERS}"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoWidgetIncludes.cmake)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS vkxmx9)
+endfunction()
