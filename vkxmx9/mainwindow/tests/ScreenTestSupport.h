@@ -285,7 +285,7 @@ inline QStringList chartFaults(QWidget& window) {
         }
         for (const QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
             const auto* time = qobject_cast<const QDateTimeAxis*>(axis);
-            if (!time || time->tickCount() < 2 || !time->labelsVisible())
+            if (!time || !time->isVisible() || time->tickCount() < 2 || !time->labelsVisible())
                 continue;
             const double from = double(time->min().toMSecsSinceEpoch());
             const double step = (double(time->max().toMSecsSinceEpoch()) - from) / (time->tickCount() - 1);

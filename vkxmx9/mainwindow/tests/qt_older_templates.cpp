@@ -263,7 +263,7 @@ private slots:
             QCOMPARE(d.PageChoice->count(), 2);
             QCOMPARE(d.PageChoice->currentText(), QString("Seite 2 von 2"));
             QCOMPARE(d.Tree->topLevelItem(0)->child(0)->text(0),
-                     QString("text: Anhang geprüft: [Data.\"SerialNo\"]"));
+                     QString("Text: Anhang geprüft: [Data.\"SerialNo\"]"));
             QVERIFY(d.RemovePage->isEnabled());
             d.SaveButton->click();
             d.accept();
