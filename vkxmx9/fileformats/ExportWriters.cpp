@@ -190,7 +190,7 @@ QString spreadsheetFormat(const QString& qtFormat) {
     return out;
 }
 
-// The format for a kind of cell: the specification's date form, time form, or both.
+// The format for a kind of cell: the export specification's date form, time form, or both.
 QString momentFormat(const Sheet& s, Moment m) {
     return m == Moment::Date   ? s.dateFormat
            : m == Moment::Time ? s.timeFormat
@@ -566,7 +566,7 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         x.writeStartElement(table, QStringLiteral("table-cell"));
         const Moment moment = momentOf(v);
         if (moment != Moment::None) {
-            // Dates and times as the format's own values, shown in the specification's forms.
+            // Dates and times as the format's own values, shown in the export specification's forms.
             x.writeAttribute(table, QStringLiteral("style-name"), QStringLiteral("ce%1").arg(int(moment)));
             if (moment == Moment::Time) {
                 const QTime t = v.toTime();

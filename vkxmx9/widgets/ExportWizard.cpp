@@ -228,7 +228,7 @@ ExportSpecification ExportWizard::specification() const {
 
 void ExportWizard::showSpecification(const ExportSpecification& spec) {
     cobKind->setCurrentIndex(std::max(0, cobKind->findData(int(spec.kind))));
-    // The specification's columns first, in its order; the table's other columns after them, unchecked. A
+    // The export specification's columns first, in its order; the table's other columns after them, unchecked. A
     // specification of another table (none of its columns is here) takes every column of this one.
     lwColumns->clear();
     QStringList order;

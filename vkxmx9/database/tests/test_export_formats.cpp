@@ -122,7 +122,7 @@ TEST_F(ExportFormatsTest, SpssAndWordReadBackByIndependentReaders) {
                                                    "'' | 'Zoë (x)\\\\' | '-0,25' | '' | 'nein'");
 }
 
-// Dates, times and both are the spreadsheets' own date and time values, shown in the specification's forms
+// Dates, times and both are the spreadsheets' own date and time values, shown in the export specification's forms
 // (here the English ones); dBase keeps dates and timestamps in their field types, a time alone as text.
 TEST_F(ExportFormatsTest, DatesAndTimesAreValuesNotTexts) {
     MemTable t{"Zeiten"};
