@@ -363,6 +363,13 @@ private slots:
                  writeFile(ProgramUpdate::localUpdateFolder(), "not a folder");
              },
              "Die Kopie nach %3 ist misslungen."},
+            // Copied, but the system cannot run it: said as well, not taken for a started update.
+            {"program that cannot run",
+             [](const QString&, const QString& file) {
+                 writeFile(file, "#!/nonexistent/interpreter\n");
+                 QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             },
+             "%4 konnte nicht gestartet werden."},
         };
         for (const auto& c : cases) {
             QTemporaryDir root;
@@ -378,6 +385,10 @@ private slots:
             });
             QVERIFY(p.ui.questions.isEmpty());
             p.ui.messages.clear();
+            // The user's folder lies in the settings folder of this run.
+            const QString copy =
+                QDir(ProgramUpdate::localUpdateFolder()).filePath(QStringLiteral("NWUpdate.exe"));
+            QVERIFY(copy.startsWith(QDir(root.path()).absolutePath() + u'/'));
             c.spoil(share.path(), file);
             p.window->show();
             QVERIFY(p.window->Netzwerkupdate1->isVisible());
@@ -387,9 +398,10 @@ private slots:
                      Cannot + QString::fromUtf8(c.reason)
                                   .replace(QStringLiteral("%1"), share.path())
                                   .replace(QStringLiteral("%2"), file)
-                                  .replace(QStringLiteral("%3"), ProgramUpdate::localUpdateFolder()));
+                                  .replace(QStringLiteral("%3"), ProgramUpdate::localUpdateFolder())
+                                  .replace(QStringLiteral("%4"), copy));
             QVERIFY2(p.window->isVisible(), c.name);
-            QVERIFY(!QFileInfo::exists(QDir(ProgramUpdate::localUpdateFolder()).filePath("NWUpdate.exe")));
+            QCOMPARE(QFileInfo::exists(copy), QByteArray(c.reason).startsWith("%4"));
             QVERIFY(!QFileInfo::exists(marker));
             QFile::setPermissions(share.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             p.window->hide();
