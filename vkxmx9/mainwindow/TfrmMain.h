@@ -37,7 +37,8 @@ class UpdateChecker;
 class WindowUi;
 namespace ProgramUpdate {
 struct UpdateOffer;
-}
+struct PreparedUpdate;
+} // namespace ProgramUpdate
 
 // The main window: the device bar on the left, the work area that holds one frame at a time, the status
 // panel below it and the main menu.
@@ -107,9 +108,9 @@ public:
     void Handydateieinlesen1Click();
     // Files dropped on the window: exactly one file whose name ends in "KAVT" (any case) is read.
     void dropFiles(const QList<QUrl>& urls);
-    // Files the desktop hands over when the user opens one with the program (the start's arguments): the first
-    // existing file that is an instrument file (".kavt"), an exchange file (".MXE") or a backup (".zdvx") is read,
-    // imported or restored as through its menu entry; other arguments are left alone.
+    // Files the desktop hands over when the user opens one with the program (the start's arguments): the
+    // first existing file that is an instrument file (".kavt"), an exchange file (".MXE") or a backup
+    // (".zdvx") is read, imported or restored as through its menu entry; other arguments are left alone.
     void OeffneDateiArgumente(const QStringList& arguments);
     // The last instrument file read, and whether the window started for it is open.
     TKAVTFile HandyFile;
@@ -143,8 +144,8 @@ public:
     // Exchange entries, dispatched to the DVX data module when the DVX page is shown.
     void Datenaustauschdateierstellen(bool byMail);
     void Datenaustauschdateieinlesen1Click();
-    // Imports an exchange file of the kind of the import dialog's filter entry (1 for the first; 0: by the file's
-    // extension).
+    // Imports an exchange file of the kind of the import dialog's filter entry (1 for the first; 0: by the
+    // file's extension).
     void ImportiereAustauschdatei(const QString& fileName, int filterEntry);
     void Listeexportieren1Click();
     void Adressimport1Click();
@@ -200,8 +201,10 @@ public:
     // The network update: with MX9NWU.INI beside the program its entry is shown and, when its folder offers a
     // newer update and the start-up switch is on, the user is asked whether to install it.
     void PruefeNetzwerkupdate();
-    // 2000 ms after the network update was asked for: the update program of the network folder is shown to
-    // the user, who starts it; the program never runs it itself.
+    // 2000 ms after the network update was asked for: the update program of the network folder is copied into
+    // the user's own folder and started there, and the window closes. A program that is missing, no regular
+    // executable file, or open to changes by others (the file or its folder) is refused with the reason, and
+    // the program goes on.
     void NWUTimerTimer();
     // The online check's answer: a newer version is offered, and its https address opened in the browser on
     // Yes.
@@ -221,7 +224,7 @@ public:
     void RestTables1Click();
     // Opens an address in the desktop's browser (QDesktopServices by default); only https addresses reach it.
     std::function<bool(const QUrl&)> openUrl;
-    // Starts a program of the program folder without arguments (detached by default).
+    // Starts a program without arguments, through no shell (detached by default).
     std::function<bool(const QString&)> startProgram;
     // Folder of MX9NWU.INI, the help file and the remote-help programs (the program's own folder by default).
     QString ProgramFolder;
@@ -308,4 +311,5 @@ private:
     void retranslateHelpMenus();
     void startOnlineCheck();
     bool openBrowserAddress(const QUrl& url);
+    QString updateRefusalText(const ProgramUpdate::PreparedUpdate& prepared) const;
 };

@@ -5,8 +5,8 @@
 #include "DatabaseError.h"
 #include "FrameRules.h"
 #include "ProgramUpdate.h"
-#include "TfrmDatenModul.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TfrmDatenModul.h"
 #include "TfrmFirmendaten.h"
 #include "TfrmInfo.h"
 #include "TfrmProgrammeinstellungen.h"
@@ -94,17 +94,60 @@ void TfrmMain::PruefeNetzwerkupdate() {
 
 void TfrmMain::NWUTimerTimer() {
     NWUTimer->stop();
-    const QString name = ProgramUpdate::networkUpdateProgram();
-    const ProgramUpdate::NetworkUpdate update{true, NetzwerkUpdateVerzeichnis, 0};
-    const QString program = QDir(NetzwerkUpdateVerzeichnis).filePath(name);
-    if (!ProgramUpdate::hasUpdateFolder(update) || !QFileInfo(program).isFile()) {
-        m_ui.showMessage(tr("Kann \"NWUpdate.exe\" nicht kopieren"));
+    const ProgramUpdate::PreparedUpdate prepared = ProgramUpdate::copyNetworkUpdateProgram(
+        NetzwerkUpdateVerzeichnis, ProgramUpdate::localUpdateFolder());
+    if (prepared.refusal != ProgramUpdate::UpdateRefusal::None) {
+        m_ui.showMessage(tr("Kann \"NWUpdate.exe\" nicht kopieren") + u'\n' + updateRefusalText(prepared));
         return;
     }
-    // A program from a shared folder is not run by this program: the user starts it after closing this one.
-    m_ui.showMessage(tr("Das Update-Programm liegt bereit. Bitte beenden Sie das Programm und starten Sie "
-                        "das Update selbst: ") +
-                     QDir::toNativeSeparators(program));
+    // The update program runs on its own, without parameters; this program ends for it.
+    if (!startProgram || !startProgram(prepared.program)) {
+        m_ui.showMessage(
+            tr("Kann \"NWUpdate.exe\" nicht kopieren") + u'\n' +
+            tr("%1 konnte nicht gestartet werden.").arg(QDir::toNativeSeparators(prepared.program)));
+        return;
+    }
+    close();
+}
+
+QString TfrmMain::updateRefusalText(const ProgramUpdate::PreparedUpdate& prepared) const {
+    using ProgramUpdate::UpdateRefusal;
+    const QString path = QDir::toNativeSeparators(prepared.program);
+    QString text;
+    switch (prepared.refusal) {
+    case UpdateRefusal::None:
+        break;
+    case UpdateRefusal::NoFolder:
+        text = tr("In MX9NWU.INI ist kein Netzwerk-Update-Ordner eingetragen ([UPDATE] PATH).");
+        break;
+    case UpdateRefusal::FolderMissing:
+        text = tr("Der Netzwerk-Update-Ordner %1 ist nicht erreichbar.").arg(path);
+        break;
+    case UpdateRefusal::FolderWritable:
+        text = tr("Der Netzwerk-Update-Ordner %1 kann von anderen Benutzern als seinem Eigentümer geändert "
+                  "werden.")
+                   .arg(path);
+        break;
+    case UpdateRefusal::Missing:
+        text = tr("%1 fehlt.").arg(path);
+        break;
+    case UpdateRefusal::NotExecutable:
+        text = tr("%1 ist keine ausführbare Datei.").arg(path);
+        break;
+    case UpdateRefusal::FileWritable:
+        text = tr("%1 kann von anderen Benutzern als seinem Eigentümer geändert werden.").arg(path);
+        break;
+    case UpdateRefusal::TooLarge:
+        text =
+            tr("%1 ist größer als %2 MB.").arg(path, QString::number(ProgramUpdate::maxProgramBytes >> 20));
+        break;
+    case UpdateRefusal::CopyFailed:
+        text = tr("Die Kopie nach %1 ist misslungen.").arg(path);
+        break;
+    }
+    if (!prepared.detail.isEmpty())
+        text += u' ' + prepared.detail;
+    return text;
 }
 
 void TfrmMain::setUpdateChecker(UpdateChecker* checker) {

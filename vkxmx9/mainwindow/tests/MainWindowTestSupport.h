@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 using uitest::FakeWindowUi;
@@ -38,9 +39,11 @@ public:
 // with its (new) database, then the main window after its start-up steps.
 class ProgramUnderTest {
 public:
-    // withDvx: with the DVX data module, as the program has it.
+    // withDvx: with the DVX data module, as the program has it. beforeStart runs between building the window
+    // and its start-up steps (to set its program folder or queue the answers of start-up questions).
     explicit ProgramUnderTest(const QString& dataRoot, int linkVersion = 13,
-                              QStringList arguments = {"VKXMX9"}, bool withDvx = false) {
+                              QStringList arguments = {"VKXMX9"}, bool withDvx = false,
+                              const std::function<void(ProgramUnderTest&)>& beforeStart = {}) {
         qputenv("MX9_DATA_ROOT", dataRoot.toLocal8Bit());
         dm = std::make_unique<TfrmDatenModul>(&ui);
         dm->DataModuleCreate();
@@ -50,6 +53,8 @@ public:
             dvx = std::make_unique<TFrmDVX_Datenmodul>(&dvxUi);
             window->setDvxDataModule(dvx.get());
         }
+        if (beforeStart)
+            beforeStart(*this);
         window->FormCreate();
     }
     ~ProgramUnderTest() {

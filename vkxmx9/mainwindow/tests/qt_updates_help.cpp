@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -39,6 +40,23 @@ void recordAddresses(TfrmMain& window, QStringList& opened) {
         opened << url.toString();
         return true;
     };
+}
+
+const QString Components = QStringLiteral("Es wurden neue Komponenten gefunden. Möchten Sie die neuen "
+                                          "Komponenten installieren?");
+
+// A network update folder offering update 6 (or `offered`) to a program folder whose MX9NWU.INI names update
+// 5 as installed; its update program, a shell script, writes its own path and the count of its arguments into
+// `marker`.
+void writeNetworkFolder(const QString& program, const QString& share, const QString& marker,
+                        int offered = 6) {
+    writeFile(QDir(program).filePath("MX9NWU.INI"),
+              "[UPDATE]\r\nPATH=" + share.toLocal8Bit() + "\r\nLASTVERSION=5\r\n");
+    writeFile(QDir(share).filePath("update.ini"), "[UPDATE]\r\nVERSION=" + QByteArray::number(offered));
+    const QString script = QDir(share).filePath("NWUpdate.exe");
+    writeFile(script, "#!/bin/sh\necho \"$0 $#\" > '" + marker.toLocal8Bit() + "'\n");
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther));
 }
 
 const QString Newer = QStringLiteral("Eine neuere Version der Software ist verfügbar!\r\n"
@@ -191,8 +209,7 @@ private slots:
         }
     }
 
-    // The network update: the question for the version cases, the start-up switch, the menu entry, and the
-    // update program shown to the user, never run.
+    // The network update: the question for the version cases, the start-up switch and the menu entry.
     void networkUpdate() {
         const struct {
             const char* name;
@@ -258,19 +275,135 @@ private slots:
                 p.window->Netzwerkupdate1->trigger();
                 QVERIFY(p.window->NWUTimer->isActive());
                 QVERIFY(p.ui.questions.isEmpty());
-                p.window->NWUTimerTimer();
-                QVERIFY(!p.window->NWUTimer->isActive());
-                QCOMPARE(p.ui.messages.size(), 1);
-                QVERIFY(p.ui.messages.first().endsWith(QDir(share.path()).filePath("NWUpdate.exe")));
-                QVERIFY(started.isEmpty());
-                QVERIFY(!QFile::exists(QDir(program.path()).filePath("NWUpdate.exe")));
-                QVERIFY(p.window->isVisible()); // the program goes on
-                // Without the update program in the folder: the copy message, once.
-                QFile::remove(QDir(share.path()).filePath("NWUpdate.exe"));
-                p.ui.messages.clear();
-                p.window->NWUTimerTimer();
-                QCOMPARE(p.ui.messages, QStringList{QStringLiteral("Kann \"NWUpdate.exe\" nicht kopieren")});
+                p.window->NWUTimer->stop();
             }
+            p.window->hide();
+        }
+    }
+
+    // Accepting the question at start: 2000 ms later the update program of the network folder is copied into
+    // the user's own folder, started there without parameters, and the program ends.
+    void networkUpdateStartsTheCopiedProgram() {
+        QTemporaryDir root;
+        QTemporaryDir program;
+        QTemporaryDir share;
+        QTemporaryDir out;
+        const QString marker = QDir(out.path()).filePath(QStringLiteral("ran"));
+        writeNetworkFolder(program.path(), share.path(), marker);
+        ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, false, [&program](ProgramUnderTest& self) {
+            self.window->ProgramFolder = program.path();
+            self.ui.messages.clear();
+            self.ui.answers.push_back(true);
+        });
+        QCOMPARE(p.ui.questions, QStringList{Components});
+        QVERIFY(p.window->NWUTimer->isActive());
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.window->isVisible(), 20000);
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join(u'\n')));
+
+        // The copy ran, by its path in the user's folder and with no arguments.
+        const QString copy =
+            QDir(ProgramUpdate::localUpdateFolder()).filePath(QStringLiteral("NWUpdate.exe"));
+        QVERIFY(copy.startsWith(QDir(root.path()).absolutePath() + u'/'));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 20000);
+        QFile ran(marker);
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(ran.readAll()).trimmed(), copy + QStringLiteral(" 0"));
+        // Only its owner may read, change or run it; so is its folder.
+        QCOMPARE(QFileInfo(copy).permissions() & QFileDevice::Permissions(0x7077),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QFileInfo(ProgramUpdate::localUpdateFolder()).permissions() &
+                     QFileDevice::Permissions(0x7077),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(ProgramUpdate::localUpdateFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("NWUpdate.exe")});
+    }
+
+    // Through the menu entry: an update program that others than its owner could have changed, or that is
+    // missing or not a program, is neither copied nor started; the message says why, and the program stays.
+    void networkUpdateRefusesProgramsOthersCouldChange() {
+        const QString Cannot = QStringLiteral("Kann \"NWUpdate.exe\" nicht kopieren\n");
+        const struct {
+            const char* name;
+            std::function<void(const QString& share, const QString& file)> spoil;
+            const char* reason; // %1: the folder, %2: the update program
+        } cases[] = {
+            {"world-writable folder",
+             [](const QString& share, const QString&) {
+                 QFile::setPermissions(share, QFileDevice::Permissions(0x7777));
+             },
+             "Der Netzwerk-Update-Ordner %1 kann von anderen Benutzern als seinem Eigentümer geändert "
+             "werden."},
+            {"group-writable folder",
+             [](const QString& share, const QString&) {
+                 QFile::setPermissions(share, QFileDevice::Permissions(0x7775));
+             },
+             "Der Netzwerk-Update-Ordner %1 kann von anderen Benutzern als seinem Eigentümer geändert "
+             "werden."},
+            {"world-writable file",
+             [](const QString&, const QString& file) {
+                 QFile::setPermissions(file, QFileDevice::Permissions(0x7777));
+             },
+             "%2 kann von anderen Benutzern als seinem Eigentümer geändert werden."},
+            {"missing file", [](const QString&, const QString& file) { QFile::remove(file); }, "%2 fehlt."},
+            {"not executable",
+             [](const QString&, const QString& file) {
+                 QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+             },
+             "%2 ist keine ausführbare Datei."},
+            {"link to a program",
+             [](const QString& share, const QString& file) {
+                 QFile::rename(file, QDir(share).filePath(QStringLiteral("real")));
+                 QFile::link(QDir(share).filePath(QStringLiteral("real")), file);
+             },
+             "%2 ist keine ausführbare Datei."},
+            {"folder of the copy taken",
+             [](const QString&, const QString&) {
+                 writeFile(ProgramUpdate::localUpdateFolder(), "not a folder");
+             },
+             "Die Kopie nach %3 ist misslungen."},
+            // Copied, but the system cannot run it: said as well, not taken for a started update.
+            {"program that cannot run",
+             [](const QString&, const QString& file) {
+                 writeFile(file, "#!/nonexistent/interpreter\n");
+                 QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             },
+             "%4 konnte nicht gestartet werden."},
+        };
+        for (const auto& c : cases) {
+            QTemporaryDir root;
+            QTemporaryDir program;
+            QTemporaryDir share;
+            QTemporaryDir out;
+            const QString marker = QDir(out.path()).filePath(QStringLiteral("ran"));
+            const QString file = QDir(share.path()).filePath(QStringLiteral("NWUpdate.exe"));
+            // Version 5 is installed and offered: no question at start, the menu entry is the way in.
+            writeNetworkFolder(program.path(), share.path(), marker, 5);
+            ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, false, [&program](ProgramUnderTest& self) {
+                self.window->ProgramFolder = program.path();
+            });
+            QVERIFY(p.ui.questions.isEmpty());
+            p.ui.messages.clear();
+            // The user's folder lies in the settings folder of this run.
+            const QString copy =
+                QDir(ProgramUpdate::localUpdateFolder()).filePath(QStringLiteral("NWUpdate.exe"));
+            QVERIFY(copy.startsWith(QDir(root.path()).absolutePath() + u'/'));
+            c.spoil(share.path(), file);
+            p.window->show();
+            QVERIFY(p.window->Netzwerkupdate1->isVisible());
+            p.window->Netzwerkupdate1->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(p.ui.messages.size(), 1, 20000);
+            QCOMPARE(p.ui.messages.first(),
+                     Cannot + QString::fromUtf8(c.reason)
+                                  .replace(QStringLiteral("%1"), share.path())
+                                  .replace(QStringLiteral("%2"), file)
+                                  .replace(QStringLiteral("%3"), ProgramUpdate::localUpdateFolder())
+                                  .replace(QStringLiteral("%4"), copy));
+            QVERIFY2(p.window->isVisible(), c.name);
+            QCOMPARE(QFileInfo::exists(copy), QByteArray(c.reason).startsWith("%4"));
+            QVERIFY(!QFileInfo::exists(marker));
+            QFile::setPermissions(share.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             p.window->hide();
         }
     }

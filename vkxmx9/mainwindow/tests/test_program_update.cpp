@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,47 @@ TEST(NetworkUpdate, MissingPathReadsAsError) {
     EXPECT_EQ(update.folder, QStringLiteral("ERROR"));
     EXPECT_EQ(update.lastVersion, 0);
     EXPECT_FALSE(hasUpdateFolder(update));
+}
+
+// The update program's copy: an older copy in the user's folder is replaced in one step by the new one, which
+// only its owner may change or run; a program above the size limit is not read, a folder that cannot be
+// reached is named with the system's reason.
+TEST(NetworkUpdate, CopyReplacesOlderCopyAndRefusesOversizedPrograms) {
+    QTemporaryDir share;
+    QTemporaryDir user;
+    const QString target = QDir(user.path()).filePath("NetworkUpdate");
+    const QString source = QDir(share.path()).filePath("NWUpdate.exe");
+    writeFile(source, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().mkpath(target));
+    writeFile(QDir(target).filePath("NWUpdate.exe"), "old update program");
+    ASSERT_TRUE(
+        QFile::setPermissions(QDir(target).filePath("NWUpdate.exe"), QFileDevice::Permissions(0x7755)));
+
+    const PreparedUpdate copied = copyNetworkUpdateProgram(share.path(), target);
+    ASSERT_EQ(copied.refusal, UpdateRefusal::None) << copied.detail.toStdString();
+    EXPECT_EQ(copied.program, QDir(target).filePath("NWUpdate.exe"));
+    QFile copy(copied.program);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("#!/bin/sh\nexit 0\n"));
+    EXPECT_EQ(copy.permissions() & QFileDevice::Permissions(0x7077),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The folder of the copy was opened to others: it is made the user's alone.
+    EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"NWUpdate.exe"});
+
+    // Larger than the limit (a sparse file): refused before a byte is read, the older copy kept.
+    QFile big(source);
+    ASSERT_TRUE(big.resize(maxProgramBytes + 1));
+    const PreparedUpdate large = copyNetworkUpdateProgram(share.path(), target);
+    EXPECT_EQ(large.refusal, UpdateRefusal::TooLarge);
+    EXPECT_EQ(large.program, source);
+    EXPECT_EQ(QFileInfo(copied.program).size(), qint64(sizeof "#!/bin/sh\nexit 0\n" - 1));
+
+    const PreparedUpdate gone = copyNetworkUpdateProgram(share.path() + "/missing", target);
+    EXPECT_EQ(gone.refusal, UpdateRefusal::FolderMissing);
+    EXPECT_FALSE(gone.detail.isEmpty());
+    EXPECT_EQ(copyNetworkUpdateProgram("ERROR", target).refusal, UpdateRefusal::NoFolder);
 }
 
 TEST(ProgramVersion, TextAndNumber) {

@@ -52,8 +52,40 @@
         <translation>Can not copy &quot;NWUpdate.exe&quot;</translation>
     </message>
     <message>
-        <source>Das Update-Programm liegt bereit. Bitte beenden Sie das Programm und starten Sie das Update selbst: </source>
-        <translation>The update program is ready. Please close the program and start the update yourself: </translation>
+        <source>%1 konnte nicht gestartet werden.</source>
+        <translation>%1 could not be started.</translation>
+    </message>
+    <message>
+        <source>In MX9NWU.INI ist kein Netzwerk-Update-Ordner eingetragen ([UPDATE] PATH).</source>
+        <translation>MX9NWU.INI names no network update folder ([UPDATE] PATH).</translation>
+    </message>
+    <message>
+        <source>Der Netzwerk-Update-Ordner %1 ist nicht erreichbar.</source>
+        <translation>The network update folder %1 cannot be reached.</translation>
+    </message>
+    <message>
+        <source>Der Netzwerk-Update-Ordner %1 kann von anderen Benutzern als seinem Eigentümer geändert werden.</source>
+        <translation>The network update folder %1 can be changed by users other than its owner.</translation>
+    </message>
+    <message>
+        <source>%1 fehlt.</source>
+        <translation>%1 is missing.</translation>
+    </message>
+    <message>
+        <source>%1 ist keine ausführbare Datei.</source>
+        <translation>%1 is not an executable file.</translation>
+    </message>
+    <message>
+        <source>%1 kann von anderen Benutzern als seinem Eigentümer geändert werden.</source>
+        <translation>%1 can be changed by users other than its owner.</translation>
+    </message>
+    <message>
+        <source>%1 ist größer als %2 MB.</source>
+        <translation>%1 is larger than %2 MB.</translation>
+    </message>
+    <message>
+        <source>Die Kopie nach %1 ist misslungen.</source>
+        <translation>The copy to %1 failed.</translation>
     </message>
     <message>
         <source>Die Update-Prüfung wurde abgebrochen: das Zertifikat des Update-Servers ist nicht vertrauenswürdig.</source>
