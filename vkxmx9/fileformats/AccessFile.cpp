@@ -5,15 +5,130 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
+#include <QtEndian>
 
 #include <mdbtools.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace SourceCells;
+
+// The pages of the database file that libmdb follows without checking them itself: a table definition (its
+// continuation pages, the rows that hold its page usage maps), the pages those maps mark, and the row counts
+// of the table's data pages. A pointer to a row the page does not have, a map marking pages past the end or a
+// page claiming more rows than it can hold make libmdb read outside its buffers or invent records, so such a
+// file is refused before libmdb reads the table.
+class PageCheck {
+public:
+    explicit PageCheck(const QByteArray& bytes) : m_bytes(bytes) {
+        if (bytes.size() < 0x18)
+            return;
+        // Byte 0x14 of the header page: 0 for Jet 3 (2 KiB pages), a later version for 4 KiB pages.
+        m_jet3 = bytes[0x14] == 0;
+        m_pageSize = m_jet3 ? 2048 : 4096;
+        m_pages = bytes.size() / m_pageSize;
+    }
+
+    // Whether the table whose definition starts on that page can be handed to libmdb.
+    bool tableSound(quint32 definition) const {
+        if (definition == 0 || definition >= m_pages)
+            return false;
+        // The definition's pages, linked by the page number at offset 4, all of them definition pages.
+        QSet<quint32> seen;
+        for (quint32 p = definition; p != 0; p = u32(p, 4)) {
+            if (p >= m_pages || type(p) != DefinitionPage || seen.contains(p))
+                return false;
+            seen.insert(p);
+        }
+        const qsizetype usageAt = m_jet3 ? 35 : 55;
+        const qsizetype freeAt = m_jet3 ? 39 : 59;
+        const std::optional<QByteArray> usage = mapRow(definition, u32(definition, usageAt));
+        if (!usage || !mapRow(definition, u32(definition, freeAt)) || !mapSound(*usage))
+            return false;
+        // The data pages of the table, wherever they lie: libmdb reads as many rows as a page claims.
+        for (quint32 p = 1; p < m_pages; ++p)
+            if (type(p) == DataPage && u32(p, 4) == definition && !rowCountSound(p))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr quint8 DataPage = 0x01;
+    static constexpr quint8 DefinitionPage = 0x02;
+    static constexpr quint16 OffsetMask = 0x1fff;
+
+    const uchar* page(quint32 p) const {
+        return reinterpret_cast<const uchar*>(m_bytes.constData()) + qsizetype(p) * m_pageSize;
+    }
+    quint8 type(quint32 p) const { return page(p)[0]; }
+    quint16 u16(quint32 p, qsizetype at) const { return qFromLittleEndian<quint16>(page(p) + at); }
+    quint32 u32(quint32 p, qsizetype at) const { return qFromLittleEndian<quint32>(page(p) + at); }
+    qsizetype rowCountAt() const { return m_jet3 ? 8 : 12; }
+    // The end of a data page's table of row offsets.
+    qsizetype rowsEnd(quint32 p) const { return rowCountAt() + 2 + 2 * qsizetype(u16(p, rowCountAt())); }
+    bool rowCountSound(quint32 p) const { return rowsEnd(p) <= m_pageSize; }
+
+    // The row a map pointer names (the row number in its low byte, the page above it): a row the data page
+    // has, lying between the page's row offsets and the row before it.
+    std::optional<QByteArray> mapRow(quint32 definition, quint32 pointer) const {
+        const quint32 p = pointer >> 8;
+        const quint32 row = pointer & 0xff;
+        if (p == 0 || p >= m_pages || p == definition || type(p) != DataPage || !rowCountSound(p) ||
+            row >= u16(p, rowCountAt()))
+            return std::nullopt;
+        const qsizetype start = u16(p, rowCountAt() + 2 + 2 * row) & OffsetMask;
+        const qsizetype end = row == 0 ? m_pageSize : u16(p, rowCountAt() + 2 * row) & OffsetMask;
+        if (start < rowsEnd(p) || start >= end || end > m_pageSize)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(page(p)) + start, end - start);
+    }
+
+    // A usage map marks the table's pages: type 0 by a bitmap from a first page on, type 1 by pages of
+    // bitmaps (each after a 4-byte head). Every page marked, and every bitmap page, lies in the file.
+    bool mapSound(const QByteArray& map) const {
+        const auto* m = reinterpret_cast<const uchar*>(map.constData());
+        const auto lastBit = [](const uchar* bits, qsizetype bytes) -> qint64 {
+            for (qsizetype i = bytes - 1; i >= 0; --i)
+                if (bits[i])
+                    return qint64(i) * 8 + (std::bit_width(unsigned(bits[i])) - 1);
+            return -1;
+        };
+        if (m[0] == 0) {
+            if (map.size() < 5)
+                return true;
+            const qint64 last = lastBit(m + 5, map.size() - 5);
+            return last < 0 || qint64(qFromLittleEndian<quint32>(m + 1)) + last < qint64(m_pages);
+        }
+        if (m[0] == 1) {
+            const qint64 bitsPerPage = (m_pageSize - 4) * 8;
+            for (qsizetype i = 0; 1 + 4 * i + 4 <= map.size(); ++i) {
+                const quint32 p = qFromLittleEndian<quint32>(m + 1 + 4 * i);
+                if (p == 0)
+                    continue;
+                if (p >= m_pages)
+                    return false;
+                const qint64 last = lastBit(page(p) + 4, m_pageSize - 4);
+                if (last >= 0 && i * bitsPerPage + last >= qint64(m_pages))
+                    return false;
+            }
+        }
+        // libmdb reads the file page by page for a map of another type.
+        return true;
+    }
+
+    const QByteArray& m_bytes;
+    bool m_jet3 = true;
+    qsizetype m_pageSize = 2048;
+    quint32 m_pages = 0;
+};
+
+// The catalog's table definition, where libmdb finds it.
+constexpr quint32 CatalogPage = 2;
 
 struct Closer {
     void operator()(MdbHandle* h) const { mdb_close(h); }
@@ -22,6 +137,12 @@ using Database = std::unique_ptr<MdbHandle, Closer>;
 
 // libmdb reads the bytes already checked and read, never the file again; it opens them for reading only.
 Database open(const QByteArray& bytes, const QString& fileName, QString* error) {
+    // A file libmdb takes for a database (by the first bytes of its header) but whose catalog it could not
+    // read safely is damaged.
+    if (bytes.startsWith(QByteArray("\x00\x01\x00\x00", 4)) && !PageCheck(bytes).tableSound(CatalogPage)) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
+        return nullptr;
+    }
     Database db(bytes.isEmpty() ? nullptr
                                 : mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()),
                                                   MDB_NOFLAGS));
@@ -99,6 +220,10 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
             chosen = e;
     if (!chosen) {
         failed(error, noTable(fileName, table));
+        return std::nullopt;
+    }
+    if (!PageCheck(bytes).tableSound(quint32(chosen->table_pg))) {
+        failed(error, damaged(fileName, QString::fromUtf8(chosen->object_name)));
         return std::nullopt;
     }
     std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(chosen), mdb_free_tabledef);

@@ -404,6 +404,96 @@ def mdb(name):
     open(name, "wb").write(b"".join(pages))
 
 
+def xls_claims(name):
+    # Ten sheets (xlwt), each with one cell in the last row and column the format has: each sheet's dimensions
+    # claim 65 536 x 256 cells.
+    import xlwt
+    book = xlwt.Workbook()
+    for i in range(10):
+        book.add_sheet("Blatt%d" % i).write(65535, 255, "x")
+    book.save(name)
+
+
+def wk1_records(records):
+    return b"".join(struct.pack("<HH", op, len(data)) + data for op, data in records)
+
+
+def wk1_nested(name):
+    # One formula cell whose byte code is a number (code 0, 8 bytes) in 20 000 parentheses (code 4), then the
+    # end of the formula (code 3).
+    code = b"\x00" + struct.pack("<d", 1.0) + b"\x04" * 20000 + b"\x03"
+    cell = struct.pack("<BHHdH", 0x71, 0, 0, 1.0, len(code)) + code
+    open(name, "wb").write(wk1_records([(0, struct.pack("<H", 0x0406)), (0x10, cell), (1, b"")]))
+
+
+def wk1_many(name):
+    # 1 100 001 integer cells (record 0x0D): 256 columns, as many rows as it takes.
+    with open(name, "wb") as f:
+        f.write(wk1_records([(0, struct.pack("<H", 0x0406))]))
+        cell = struct.Struct("<HHBHHh")
+        f.write(b"".join(cell.pack(0x0D, 7, 0x71, i % 256, i // 256, i % 1000) for i in range(1100001)))
+        f.write(wk1_records([(1, b"")]))
+
+
+def zsav_missing(name, blocks=200):
+    # An SPSS file in zlib blocks, as the public description of the format has it: a header whose case count is
+    # unknown (-1), one numeric variable, the end of the dictionary, then a header of the blocks (its own
+    # offset, the trailer's offset and length), blocks of byte codes (255: the system-missing value, one a
+    # case), and the trailer listing each block (offsets and sizes, uncompressed and compressed).
+    import zlib
+    header = b"$FL3" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, 1, 2, 0, -1, 100.0)
+    header += b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3
+    variable = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8)) + b"X".ljust(8)
+    dictionary = header + variable + struct.pack("<ii", 999, 0)
+    block_size = 0x3FF000
+    block = zlib.compress(b"\xff" * block_size, 9)
+    zheader_at = len(dictionary)
+    data_at = zheader_at + 24
+    trailer_at = data_at + len(block) * blocks
+    trailer = struct.pack("<qqii", -100, 0, block_size, blocks)
+    for i in range(blocks):
+        trailer += struct.pack("<qqii", zheader_at + i * block_size, data_at + i * len(block), block_size,
+                               len(block))
+    with open(name, "wb") as f:
+        f.write(dictionary + struct.pack("<qqq", zheader_at, trailer_at, len(trailer)))
+        for _ in range(blocks):
+            f.write(block)
+        f.write(trailer)
+
+
+def mdb_damaged(name, change):
+    # The Access database with one field of a page changed, as a damaged file has it: page 2 holds the catalog's
+    # table definition, page 4 the address table's, page 1 the usage maps, page 5 the addresses.
+    mdb(name)
+    data = bytearray(open(name, "rb").read())
+    change(data, lambda page, at: page * 2048 + at)
+    open(name, "wb").write(data)
+
+
+def catalog_map_row(data, at):
+    data[at(2, 35)] = 0x7F  # the row of the catalog's usage map: beyond the rows of its page
+
+
+def table_map_row(value):
+    def change(data, at):
+        data[at(4, 35)] = value
+    return change
+
+
+def map_past_end(data, at):
+    # The address table's usage map (row 2 of page 1) starts its bitmap at page 100 000.
+    row = struct.unpack_from("<H", data, at(1, 10 + 2 * 2))[0]
+    struct.pack_into("<I", data, at(1, row + 1), 100000)
+
+
+def map_on_own_page(data, at):
+    struct.pack_into("<I", data, at(4, 35), 4 << 8)  # the address table's usage map on its own definition page
+
+
+def rows_beyond_page(data, at):
+    struct.pack_into("<H", data, at(5, 8), 0xFFFF)  # the address page claims 65 535 rows
+
+
 def docx_bomb(name):
     # A small Word document whose body unpacks to 256 MiB, four times what is unpacked at most.
     with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
@@ -454,4 +544,11 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
+ "zsav_missing": zsav_missing, "xls_claims": xls_claims, "wk1_nested": wk1_nested, "wk1_many": wk1_many,
+ "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
+ "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
+ "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),
+ "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
+ "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
+ "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded}[sys.argv[1]](sys.argv[2])
