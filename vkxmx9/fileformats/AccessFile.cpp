@@ -25,18 +25,17 @@ using namespace SourceCells;
 // file is refused before libmdb reads the table.
 class PageCheck {
 public:
-    explicit PageCheck(const QByteArray& bytes) : m_bytes(bytes) {
-        if (bytes.size() < 0x18)
-            return;
-        // Byte 0x14 of the header page: 0 for Jet 3 (2 KiB pages), a later version for 4 KiB pages.
-        m_jet3 = bytes[0x14] == 0;
-        m_pageSize = m_jet3 ? 2048 : 4096;
-        m_pages = bytes.size() / m_pageSize;
-    }
+    // The layout of the file's version (page size, where a data page counts its rows, where a table
+    // definition points to its maps) as libmdb read it from the header.
+    PageCheck(const QByteArray& bytes, const MdbFormatConstants& format)
+        : m_bytes(bytes), m_pageSize(format.pg_size), m_rowCountAt(format.row_count_offset),
+          m_usageAt(format.tab_usage_map_offset), m_freeAt(format.tab_free_map_offset),
+          m_pages(quint32(std::min<qint64>(bytes.size() / std::max<qsizetype>(m_pageSize, 1), 0xffffffff))) {}
 
     // Whether the table whose definition starts on that page can be handed to libmdb.
     bool tableSound(quint32 definition) const {
-        if (definition == 0 || definition >= m_pages)
+        if (m_pageSize < 512 || m_usageAt + 8 > m_pageSize || m_rowCountAt + 4 > m_pageSize ||
+            definition == 0 || definition >= m_pages)
             return false;
         // The definition's pages, linked by the page number at offset 4, all of them definition pages.
         QSet<quint32> seen;
@@ -45,10 +44,8 @@ public:
                 return false;
             seen.insert(p);
         }
-        const qsizetype usageAt = m_jet3 ? 35 : 55;
-        const qsizetype freeAt = m_jet3 ? 39 : 59;
-        const std::optional<QByteArray> usage = mapRow(definition, u32(definition, usageAt));
-        if (!usage || !mapRow(definition, u32(definition, freeAt)) || !mapSound(*usage))
+        const std::optional<QByteArray> usage = mapRow(definition, u32(definition, m_usageAt));
+        if (!usage || !mapRow(definition, u32(definition, m_freeAt)) || !mapSound(*usage))
             return false;
         // The data pages of the table, wherever they lie: libmdb reads as many rows as a page claims.
         for (quint32 p = 1; p < m_pages; ++p)
@@ -68,7 +65,7 @@ private:
     quint8 type(quint32 p) const { return page(p)[0]; }
     quint16 u16(quint32 p, qsizetype at) const { return qFromLittleEndian<quint16>(page(p) + at); }
     quint32 u32(quint32 p, qsizetype at) const { return qFromLittleEndian<quint32>(page(p) + at); }
-    qsizetype rowCountAt() const { return m_jet3 ? 8 : 12; }
+    qsizetype rowCountAt() const { return m_rowCountAt; }
     // The end of a data page's table of row offsets.
     qsizetype rowsEnd(quint32 p) const { return rowCountAt() + 2 + 2 * qsizetype(u16(p, rowCountAt())); }
     bool rowCountSound(quint32 p) const { return rowsEnd(p) <= m_pageSize; }
@@ -122,9 +119,11 @@ private:
     }
 
     const QByteArray& m_bytes;
-    bool m_jet3 = true;
-    qsizetype m_pageSize = 2048;
-    quint32 m_pages = 0;
+    qsizetype m_pageSize;
+    qsizetype m_rowCountAt;
+    qsizetype m_usageAt;
+    qsizetype m_freeAt;
+    quint32 m_pages;
 };
 
 // The catalog's table definition, where libmdb finds it.
@@ -137,16 +136,19 @@ using Database = std::unique_ptr<MdbHandle, Closer>;
 
 // libmdb reads the bytes already checked and read, never the file again; it opens them for reading only.
 Database open(const QByteArray& bytes, const QString& fileName, QString* error) {
-    // A file libmdb takes for a database (by the first bytes of its header) but whose catalog it could not
-    // read safely is damaged.
-    if (bytes.startsWith(QByteArray("\x00\x01\x00\x00", 4)) && !PageCheck(bytes).tableSound(CatalogPage)) {
-        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
-        return nullptr;
-    }
     Database db(bytes.isEmpty() ? nullptr
                                 : mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()),
                                                   MDB_NOFLAGS));
-    if (!db || !mdb_read_catalog(db.get(), MDB_TABLE)) {
+    if (!db) {
+        failed(error, notThisKind(fileName));
+        return nullptr;
+    }
+    // Opening reads the header only; a database whose catalog libmdb could not read safely is damaged.
+    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage)) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
+        return nullptr;
+    }
+    if (!mdb_read_catalog(db.get(), MDB_TABLE)) {
         failed(error, notThisKind(fileName));
         return nullptr;
     }
@@ -222,7 +224,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, noTable(fileName, table));
         return std::nullopt;
     }
-    if (!PageCheck(bytes).tableSound(quint32(chosen->table_pg))) {
+    if (!PageCheck(bytes, *db->fmt).tableSound(quint32(chosen->table_pg))) {
         failed(error, damaged(fileName, QString::fromUtf8(chosen->object_name)));
         return std::nullopt;
     }
