@@ -350,8 +350,9 @@ std::optional<QString> xlsDirectoryRefusal(const QByteArray& bytes, const QStrin
 
 // A stream of a compound file by its name ("Workbook", or "Book" in files of the older versions), followed
 // through the file's allocation tables with every sector number, chain and size checked; empty when the file
-// has no such stream or its tables do not lead to it.
-std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringList& names) {
+// has no such stream or its tables do not lead to it (*named: whether its directory names one).
+std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringList& names, bool* named) {
+    *named = false;
     constexpr quint32 LastSector =
         0xfffffffa; // larger numbers mark the end of a chain, free or table sectors
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
@@ -421,6 +422,7 @@ std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringL
             QString::fromUtf16(reinterpret_cast<const char16_t*>(dir + e), nameBytes / 2 - 1);
         if (!names.contains(name, Qt::CaseInsensitive))
             continue;
+        *named = true;
         const quint32 first = qFromLittleEndian<quint32>(dir + e + 116);
         const qint64 length = qFromLittleEndian<quint32>(dir + e + 120);
         if (length > size)
@@ -450,10 +452,10 @@ std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringL
 
 // The cells the sheets of an old Excel workbook claim by their dimensions records (the row after the last and
 // the column after the last, as the library reserves them at opening), all sheets together; empty when the
-// workbook stream cannot be read.
-std::optional<qint64> xlsClaimedCells(const QByteArray& bytes) {
+// workbook stream cannot be read (*named as above).
+std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
     const std::optional<QByteArray> book =
-        compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")});
+        compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, named);
     if (!book)
         return std::nullopt;
     const auto* b = reinterpret_cast<const uchar*>(book->constData());
@@ -479,11 +481,13 @@ std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName,
         return std::nullopt;
     }
     // The library reserves every cell the sheets claim when it opens the file, before a cell is counted here:
-    // the claims are added up first. A compound file whose workbook stream cannot be followed is damaged.
+    // the claims are added up first. A compound file without a workbook stream is of another kind; one whose
+    // workbook stream cannot be followed is damaged.
     if (bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) {
-        const std::optional<qint64> claimed = xlsClaimedCells(bytes);
+        bool named = false;
+        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named);
         if (!claimed) {
-            failed(error, damaged(fileName, text("nicht lesbar")));
+            failed(error, named ? damaged(fileName, text("nicht lesbar")) : notThisKind(fileName));
             return std::nullopt;
         }
         if (*claimed > MaxCells) {

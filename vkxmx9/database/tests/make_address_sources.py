@@ -5,10 +5,17 @@ files it did not write itself.
 
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
 in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK), docx_deep
-(a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value).
+(a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value);
+shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
+(the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
+20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
+the case count unknown), mdb_* (the Access database with one field of a page changed).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
-                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded FILE
+                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|xls_claims|xls_short|
+                               xls_short_claims|wk1_nested|wk1_many|zsav_missing|mdb_catalog_map_row|
+                               mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
+                               mdb_map_on_own_page|mdb_rows_beyond_page FILE
 """
 import datetime
 import json
@@ -414,6 +421,57 @@ def xls_claims(name):
     book.save(name)
 
 
+def xls_short(name, claim=None):
+    # The workbook of xls() in a compound file of its own making whose workbook stream is shorter than 4096
+    # bytes and so lies in the mini stream (64-byte sectors of a table of their own), as small files of other
+    # writers have it: header, allocation table (sector 0), directory (1), mini allocation table (2), mini
+    # stream (3 on). claim: the rows and columns the first sheet's dimensions then claim.
+    xls(name)
+    data = open(name, "rb").read()
+    size = 1 << struct.unpack_from("<H", data, 30)[0]
+    directory = (struct.unpack_from("<I", data, 48)[0] + 1) * size
+    first, length = struct.unpack_from("<II", data, directory + 128 + 116)
+    assert data[directory + 128:directory + 144] == "Workbook".encode("utf-16-le")
+    assert first == 0  # xlwt writes the stream in one run from sector 0
+    book = bytearray(data[size:size + length])
+    at = 0
+    while at + 4 <= len(book):
+        kind, n = struct.unpack_from("<HH", book, at)
+        if kind == 0 and n == 0:
+            break
+        if kind == 0x0200 and claim and claim[0]:
+            struct.pack_into("<IIHH", book, at + 4, 0, claim[0], 0, claim[1])
+            claim = None
+        at += 4 + n
+    book = bytes(book[:at])
+    assert len(book) < 4096
+    mini = book.ljust((len(book) + 63) // 64 * 64, b"\0")
+    minis = len(mini) // 64
+    stream_sectors = (len(mini) + 511) // 512
+    end, free = 0xFFFFFFFE, 0xFFFFFFFF
+    fat = [0xFFFFFFFD, end, end] + [3 + i + 1 for i in range(stream_sectors - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+    mini_fat = [i + 1 for i in range(minis - 1)] + [end]
+    mini_fat += [free] * (128 - len(mini_fat))
+
+    def entry(name, kind, child, start, length):
+        text = name.encode("utf-16-le") + b"\0\0"
+        return (text.ljust(64, b"\0") + struct.pack("<HBBIII", len(text), kind, 1, free, free, child) +
+                b"\0" * 36 + struct.pack("<III", start, length, 0))
+
+    header = bytearray(512)
+    header[0:8] = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+    struct.pack_into("<HHHHH", header, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    struct.pack_into("<IIIIIIIII", header, 40, 0, 1, 1, 0, 4096, 2, 1, end, 0)
+    struct.pack_into("<I", header, 76, 0)
+    header[80:512] = b"\xff" * 432
+    directory = (entry("Root Entry", 5, 1, 3, len(mini)) + entry("Workbook", 2, free, 0, len(book)) +
+                 entry("", 0, free, free, 0) * 2)
+    out = (bytes(header) + struct.pack("<128I", *fat) + directory + struct.pack("<128I", *mini_fat) +
+           mini.ljust(stream_sectors * 512, b"\0"))
+    open(name, "wb").write(out)
+
+
 def wk1_records(records):
     return b"".join(struct.pack("<HH", op, len(data)) + data for op, data in records)
 
@@ -544,7 +602,8 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
- "zsav_missing": zsav_missing, "xls_claims": xls_claims, "wk1_nested": wk1_nested, "wk1_many": wk1_many,
+ "zsav_missing": zsav_missing, "xls_short": xls_short,
+ "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested, "wk1_many": wk1_many,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
  "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
  "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),

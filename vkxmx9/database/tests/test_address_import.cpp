@@ -597,6 +597,7 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
         {"xls_claims", "xls", "hat mehr als 4000000 Zellen."},
+        {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
     };
     ImportSpecification s;
@@ -617,6 +618,16 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    ImportSpecification sound = spec();
+    sound.captions = true;
+    const AddressImport::Result r =
+        AddressImport::run(*dm, sound, madeSource(root.root(), "xls_short", "xls"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                "Addresses ORDER BY ID"),
+              "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+              "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
