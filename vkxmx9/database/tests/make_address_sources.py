@@ -9,11 +9,11 @@ in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value 
 shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
-the case count unknown), mdb_* (the Access database with one field of a page changed).
+the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a page changed).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|xls_claims|xls_short|
-                               xls_short_claims|wk1_nested|wk1_many|zsav_missing|mdb_catalog_map_row|
+                               xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
                                mdb_map_on_own_page|mdb_rows_beyond_page FILE
 """
@@ -493,16 +493,17 @@ def wk1_many(name):
         f.write(wk1_records([(1, b"")]))
 
 
-def zsav_missing(name, blocks=200):
+def zsav_missing(name, blocks=200, variables=1):
     # An SPSS file in zlib blocks, as the public description of the format has it: a header whose case count is
-    # unknown (-1), one numeric variable, the end of the dictionary, then a header of the blocks (its own
-    # offset, the trailer's offset and length), blocks of byte codes (255: the system-missing value, one a
-    # case), and the trailer listing each block (offsets and sizes, uncompressed and compressed).
+    # unknown (-1), numeric variables, the end of the dictionary, then a header of the blocks (its own offset,
+    # the trailer's offset and length), blocks of byte codes (255: the system-missing value, one a value), and
+    # the trailer listing each block (offsets and sizes, uncompressed and compressed).
     import zlib
-    header = b"$FL3" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, 1, 2, 0, -1, 100.0)
+    header = b"$FL3" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, variables, 2, 0, -1, 100.0)
     header += b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3
-    variable = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8)) + b"X".ljust(8)
-    dictionary = header + variable + struct.pack("<ii", 999, 0)
+    number = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8))
+    names = [b"X"] if variables == 1 else [b"V%07d" % i for i in range(variables)]
+    dictionary = header + b"".join(number + n.ljust(8) for n in names) + struct.pack("<ii", 999, 0)
     block_size = 0x3FF000
     block = zlib.compress(b"\xff" * block_size, 9)
     zheader_at = len(dictionary)
@@ -602,7 +603,7 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
- "zsav_missing": zsav_missing, "xls_short": xls_short,
+ "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested, "wk1_many": wk1_many,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
  "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),

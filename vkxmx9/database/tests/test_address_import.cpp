@@ -599,6 +599,7 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"xls_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
+        {"zsav_wide", "zsav", "ist zu groß: entpackt mehr als 512 MB."},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
