@@ -9,7 +9,8 @@ in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value 
 shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
-the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a page changed).
+the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a
+page changed).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|xls_claims|xls_short|
@@ -604,7 +605,8 @@ def mdb_huge(name):
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
- "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested, "wk1_many": wk1_many,
+ "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
+ "wk1_many": wk1_many,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
  "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
  "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),
