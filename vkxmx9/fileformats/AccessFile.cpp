@@ -5,15 +5,129 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
+#include <QtEndian>
 
 #include <mdbtools.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace SourceCells;
+
+// The pages of the database file that libmdb follows without checking them itself: a table definition (its
+// continuation pages, the rows that hold its page usage maps), the pages those maps mark, and the row counts
+// of the table's data pages. A pointer to a row the page does not have, a map marking pages past the end or a
+// page claiming more rows than it can hold make libmdb read outside its buffers or invent records, so such a
+// file is refused before libmdb reads the table.
+class PageCheck {
+public:
+    // The layout of the file's version (page size, where a data page counts its rows, where a table
+    // definition points to its maps) as libmdb read it from the header.
+    PageCheck(const QByteArray& bytes, const MdbFormatConstants& format)
+        : m_bytes(bytes), m_pageSize(format.pg_size), m_rowCountAt(format.row_count_offset),
+          m_usageAt(format.tab_usage_map_offset), m_freeAt(format.tab_free_map_offset),
+          m_pages(quint32(std::min<qint64>(bytes.size() / std::max<qsizetype>(m_pageSize, 1), 0xffffffff))) {}
+
+    // Whether the table whose definition starts on that page can be handed to libmdb.
+    bool tableSound(quint32 definition) const {
+        if (m_pageSize < 512 || m_usageAt + 8 > m_pageSize || m_rowCountAt + 4 > m_pageSize ||
+            definition == 0 || definition >= m_pages)
+            return false;
+        // The definition's pages, linked by the page number at offset 4, all of them definition pages.
+        QSet<quint32> seen;
+        for (quint32 p = definition; p != 0; p = u32(p, 4)) {
+            if (p >= m_pages || type(p) != DefinitionPage || seen.contains(p))
+                return false;
+            seen.insert(p);
+        }
+        const std::optional<QByteArray> usage = mapRow(definition, u32(definition, m_usageAt));
+        if (!usage || !mapRow(definition, u32(definition, m_freeAt)) || !mapSound(*usage))
+            return false;
+        // The data pages of the table, wherever they lie: libmdb reads as many rows as a page claims.
+        for (quint32 p = 1; p < m_pages; ++p)
+            if (type(p) == DataPage && u32(p, 4) == definition && !rowCountSound(p))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr quint8 DataPage = 0x01;
+    static constexpr quint8 DefinitionPage = 0x02;
+    static constexpr quint16 OffsetMask = 0x1fff;
+
+    const uchar* page(quint32 p) const {
+        return reinterpret_cast<const uchar*>(m_bytes.constData()) + qsizetype(p) * m_pageSize;
+    }
+    quint8 type(quint32 p) const { return page(p)[0]; }
+    quint16 u16(quint32 p, qsizetype at) const { return qFromLittleEndian<quint16>(page(p) + at); }
+    quint32 u32(quint32 p, qsizetype at) const { return qFromLittleEndian<quint32>(page(p) + at); }
+    qsizetype rowCountAt() const { return m_rowCountAt; }
+    // The end of a data page's table of row offsets.
+    qsizetype rowsEnd(quint32 p) const { return rowCountAt() + 2 + 2 * qsizetype(u16(p, rowCountAt())); }
+    bool rowCountSound(quint32 p) const { return rowsEnd(p) <= m_pageSize; }
+
+    // The row a map pointer names (the row number in its low byte, the page above it): a row the data page
+    // has, lying between the page's row offsets and the row before it.
+    std::optional<QByteArray> mapRow(quint32 definition, quint32 pointer) const {
+        const quint32 p = pointer >> 8;
+        const quint32 row = pointer & 0xff;
+        if (p == 0 || p >= m_pages || p == definition || type(p) != DataPage || !rowCountSound(p) ||
+            row >= u16(p, rowCountAt()))
+            return std::nullopt;
+        const qsizetype start = u16(p, rowCountAt() + 2 + 2 * row) & OffsetMask;
+        const qsizetype end = row == 0 ? m_pageSize : u16(p, rowCountAt() + 2 * row) & OffsetMask;
+        if (start < rowsEnd(p) || start >= end || end > m_pageSize)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(page(p)) + start, end - start);
+    }
+
+    // A usage map marks the table's pages: type 0 by a bitmap from a first page on, type 1 by pages of
+    // bitmaps (each after a 4-byte head). Every page marked, and every bitmap page, lies in the file.
+    bool mapSound(const QByteArray& map) const {
+        const auto* m = reinterpret_cast<const uchar*>(map.constData());
+        const auto lastBit = [](const uchar* bits, qsizetype bytes) -> qint64 {
+            for (qsizetype i = bytes - 1; i >= 0; --i)
+                if (bits[i])
+                    return qint64(i) * 8 + (std::bit_width(unsigned(bits[i])) - 1);
+            return -1;
+        };
+        if (m[0] == 0) {
+            if (map.size() < 5)
+                return true;
+            const qint64 last = lastBit(m + 5, map.size() - 5);
+            return last < 0 || qint64(qFromLittleEndian<quint32>(m + 1)) + last < qint64(m_pages);
+        }
+        if (m[0] == 1) {
+            const qint64 bitsPerPage = (m_pageSize - 4) * 8;
+            for (qsizetype i = 0; 1 + 4 * i + 4 <= map.size(); ++i) {
+                const quint32 p = qFromLittleEndian<quint32>(m + 1 + 4 * i);
+                if (p == 0)
+                    continue;
+                if (p >= m_pages)
+                    return false;
+                const qint64 last = lastBit(page(p) + 4, m_pageSize - 4);
+                if (last >= 0 && i * bitsPerPage + last >= qint64(m_pages))
+                    return false;
+            }
+        }
+        // libmdb reads the file page by page for a map of another type.
+        return true;
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_pageSize;
+    qsizetype m_rowCountAt;
+    qsizetype m_usageAt;
+    qsizetype m_freeAt;
+    quint32 m_pages;
+};
+
+// The catalog's table definition, where libmdb finds it.
+constexpr quint32 CatalogPage = 2;
 
 struct Closer {
     void operator()(MdbHandle* h) const { mdb_close(h); }
@@ -25,7 +139,16 @@ Database open(const QByteArray& bytes, const QString& fileName, QString* error) 
     Database db(bytes.isEmpty() ? nullptr
                                 : mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()),
                                                   MDB_NOFLAGS));
-    if (!db || !mdb_read_catalog(db.get(), MDB_TABLE)) {
+    if (!db) {
+        failed(error, notThisKind(fileName));
+        return nullptr;
+    }
+    // Opening reads the header only; a database whose catalog libmdb could not read safely is damaged.
+    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage)) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
+        return nullptr;
+    }
+    if (!mdb_read_catalog(db.get(), MDB_TABLE)) {
         failed(error, notThisKind(fileName));
         return nullptr;
     }
@@ -99,6 +222,10 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
             chosen = e;
     if (!chosen) {
         failed(error, noTable(fileName, table));
+        return std::nullopt;
+    }
+    if (!PageCheck(bytes, *db->fmt).tableSound(quint32(chosen->table_pg))) {
+        failed(error, damaged(fileName, QString::fromUtf8(chosen->object_name)));
         return std::nullopt;
     }
     std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(chosen), mdb_free_tabledef);

@@ -348,10 +348,152 @@ std::optional<QString> xlsDirectoryRefusal(const QByteArray& bytes, const QStrin
     return std::nullopt;
 }
 
+// A stream of a compound file by its name ("Workbook", or "Book" in files of the older versions), followed
+// through the file's allocation tables with every sector number, chain and size checked; empty when the file
+// has no such stream or its tables do not lead to it (*named: whether its directory names one).
+std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringList& names, bool* named) {
+    *named = false;
+    constexpr quint32 LastSector =
+        0xfffffffa; // larger numbers mark the end of a chain, free or table sectors
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 512 || !bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"))
+        return std::nullopt;
+    const quint16 sectorShift = qFromLittleEndian<quint16>(data + 30);
+    const quint16 miniShift = qFromLittleEndian<quint16>(data + 32);
+    if ((sectorShift != 9 && sectorShift != 12) || miniShift != 6)
+        return std::nullopt;
+    const qint64 sectorSize = qint64(1) << sectorShift;
+    const qint64 sectors = size / sectorSize; // the header's sector included: a bound of every count
+    const auto at = [&](quint32 sector) -> const uchar* {
+        const qint64 offset = (qint64(sector) + 1) * sectorSize;
+        return offset + sectorSize <= size ? data + offset : nullptr;
+    };
+    // The sectors of the allocation table: 109 in the header, the rest in a chain of further table sectors.
+    QList<quint32> fatSectors;
+    for (int i = 0; i < 109; ++i)
+        if (const quint32 s = qFromLittleEndian<quint32>(data + 76 + 4 * i); s <= LastSector)
+            fatSectors << s;
+    quint32 difat = qFromLittleEndian<quint32>(data + 68);
+    for (qint64 n = 0; difat <= LastSector; ++n) {
+        const uchar* d = at(difat);
+        if (!d || n > sectors)
+            return std::nullopt;
+        for (qint64 i = 0; i + 1 < sectorSize / 4; ++i)
+            if (const quint32 s = qFromLittleEndian<quint32>(d + 4 * i); s <= LastSector)
+                fatSectors << s;
+        difat = qFromLittleEndian<quint32>(d + sectorSize - 4);
+    }
+    if (fatSectors.size() > sectors)
+        return std::nullopt;
+    QList<quint32> fat;
+    for (const quint32 s : fatSectors) {
+        const uchar* d = at(s);
+        if (!d)
+            return std::nullopt;
+        for (qint64 i = 0; i < sectorSize / 4; ++i)
+            fat << qFromLittleEndian<quint32>(d + 4 * i);
+    }
+    // A chain of sectors read into one buffer, at most limit bytes; a cycle or a sector outside the file or
+    // the table ends it unread.
+    const auto chain = [&](const QList<quint32>& table, quint32 first, qint64 unit, qint64 limit,
+                           const auto& unitAt) -> std::optional<QByteArray> {
+        QByteArray out;
+        qint64 count = 0;
+        for (quint32 s = first; s <= LastSector && out.size() < limit; s = table[s]) {
+            const uchar* d = unitAt(s);
+            if (!d || s >= quint32(table.size()) || ++count > table.size())
+                return std::nullopt;
+            out.append(reinterpret_cast<const char*>(d), unit);
+        }
+        return out.left(limit);
+    };
+    const auto fileSector = [&](quint32 s) { return at(s); };
+    const std::optional<QByteArray> directory =
+        chain(fat, qFromLittleEndian<quint32>(data + 48), sectorSize, size, fileSector);
+    if (!directory || directory->size() < 128)
+        return std::nullopt;
+    const auto* dir = reinterpret_cast<const uchar*>(directory->constData());
+    for (qsizetype e = 0; e + 128 <= directory->size(); e += 128) {
+        const quint16 nameBytes = qFromLittleEndian<quint16>(dir + e + 64);
+        if (dir[e + 66] != 2 || nameBytes < 2 || nameBytes > 64)
+            continue;
+        const QString name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(dir + e), nameBytes / 2 - 1);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            continue;
+        *named = true;
+        const quint32 first = qFromLittleEndian<quint32>(dir + e + 116);
+        const qint64 length = qFromLittleEndian<quint32>(dir + e + 120);
+        if (length > size)
+            return std::nullopt;
+        if (length >= qFromLittleEndian<quint32>(data + 56))
+            return chain(fat, first, sectorSize, length, fileSector);
+        // A short stream lies in the mini stream (the root entry's chain), in 64-byte sectors of its own
+        // table.
+        const std::optional<QByteArray> mini =
+            chain(fat, qFromLittleEndian<quint32>(dir + 116), sectorSize, size, fileSector);
+        const std::optional<QByteArray> miniTable =
+            chain(fat, qFromLittleEndian<quint32>(data + 60), sectorSize, size, fileSector);
+        if (!mini || !miniTable)
+            return std::nullopt;
+        QList<quint32> miniFat;
+        for (qsizetype i = 0; i + 4 <= miniTable->size(); i += 4)
+            miniFat << qFromLittleEndian<quint32>(miniTable->constData() + i);
+        const auto miniSector = [&](quint32 s) -> const uchar* {
+            const qint64 offset = qint64(s) * 64;
+            return offset + 64 <= mini->size() ? reinterpret_cast<const uchar*>(mini->constData()) + offset
+                                               : nullptr;
+        };
+        return chain(miniFat, first, 64, length, miniSector);
+    }
+    return std::nullopt;
+}
+
+// The cells the sheets of an old Excel workbook claim by their dimensions records (the row after the last and
+// the column after the last, as the library reserves them at opening), all sheets together; empty when the
+// workbook stream cannot be read (*named as above).
+std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
+    const std::optional<QByteArray> book =
+        compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, named);
+    if (!book)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const uchar*>(book->constData());
+    qint64 claimed = 0;
+    for (qsizetype at = 0; at + 4 <= book->size();) {
+        const quint16 type = qFromLittleEndian<quint16>(b + at);
+        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+        const uchar* r = b + at + 4;
+        if (at + 4 + length > book->size())
+            break;
+        if (type == 0x0200 && length >= 14) // the 8th version's rows in 32 bits
+            claimed += qint64(qFromLittleEndian<quint32>(r + 4)) * qFromLittleEndian<quint16>(r + 10);
+        else if (type == 0x0200 && length >= 10)
+            claimed += qint64(qFromLittleEndian<quint16>(r + 2)) * qFromLittleEndian<quint16>(r + 6);
+        at += 4 + length;
+    }
+    return claimed;
+}
+
 std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName, QString* error) {
     if (const std::optional<QString> refusal = xlsDirectoryRefusal(bytes, fileName)) {
         failed(error, *refusal);
         return std::nullopt;
+    }
+    // The library reserves every cell the sheets claim when it opens the file, before a cell is counted here:
+    // the claims are added up first. A compound file without a workbook stream is of another kind; one whose
+    // workbook stream cannot be followed is damaged.
+    if (bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) {
+        bool named = false;
+        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named);
+        if (!claimed) {
+            failed(error, named ? damaged(fileName, text("nicht lesbar")) : notThisKind(fileName));
+            return std::nullopt;
+        }
+        if (*claimed > MaxCells) {
+            failed(error, tooManyCells(fileName));
+            return std::nullopt;
+        }
     }
     const void* handle = nullptr;
     if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {

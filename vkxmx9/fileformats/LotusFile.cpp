@@ -197,26 +197,55 @@ private:
     QString m_value;
 };
 
+// libwps keeps some 600 bytes for each cell of the file before the first reaches the collector here, and the
+// collector keeps its own (a million number cells took some 650 MiB): the cells a file may hold are bounded
+// below the general limit so that the library and the collector together stay within the memory a reader has
+// (about 1 GiB). Every record but a handful in a worksheet is a cell, so the records are counted.
+constexpr qint64 MaxLibraryCells = 1'100'000;
+// The byte code of a formula is at most 2048 bytes in the DOS versions' files; the library's check of a
+// formula grows with the square of its length.
+constexpr quint16 MaxFormulaBytes = 2048;
+
+enum class Scan { Complete, Incomplete, TooManyCells, FormulaTooLong };
+
 // The files of the DOS and early Windows versions are a sequence of records (type and length, 16 bits each),
 // the last of them the end record (type 1, no data). libwps reads a file cut short without a word, so a file
-// whose records do not reach an end record is refused here; the later versions' OLE compound files are
-// checked by libwps itself.
-bool recordsComplete(const QByteArray& bytes) {
+// whose records do not reach an end record is refused here, as is one of more records than the cells a
+// reader may make or (in the DOS versions, whose first record names the version) a formula longer than they
+// write; the later versions' OLE compound files are checked by libwps itself.
+Scan scanRecords(const QByteArray& bytes) {
     static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (bytes.startsWith(compoundFile))
-        return true;
+        return Scan::Complete;
+    const auto u16 = [&](qsizetype i) {
+        return quint16(quint8(bytes[i]) | (quint16(quint8(bytes[i + 1])) << 8));
+    };
+    // A worksheet begins with its version record (type 0); only such a file is counted and measured.
+    const bool worksheet = bytes.size() >= 6 && u16(0) == 0 && u16(2) >= 2;
+    const quint16 version = worksheet ? u16(4) : 0;
+    // Lotus 1-2-3 (0x0404 to 0x0406) and Quattro Pro for DOS (0x5120, 0x5121): a formula record holds the
+    // format, column and row, the value (8 bytes), the code's length and the code (in Quattro's files
+    // followed by a few bytes more).
+    const bool dos = (version >= 0x0404 && version <= 0x0406) || version == 0x5120 || version == 0x5121;
+    constexpr quint16 FormulaRecord = 0x10;
+    constexpr qsizetype CodeLengthAt = 13;
+    qint64 records = 0;
     qsizetype at = 0;
     while (at + 4 <= bytes.size()) {
-        const auto u16 = [&](qsizetype i) {
-            return quint16(quint8(bytes[i]) | (quint16(quint8(bytes[i + 1])) << 8));
-        };
         const quint16 type = u16(at);
         const quint16 length = u16(at + 2);
         if (type == 1 && length == 0)
-            return true;
+            return Scan::Complete;
+        if (++records > MaxLibraryCells && worksheet)
+            return Scan::TooManyCells;
+        if (dos && type == FormulaRecord &&
+            (length > CodeLengthAt + 2 + MaxFormulaBytes + 16 ||
+             (length >= CodeLengthAt + 2 && at + 4 + CodeLengthAt + 2 <= bytes.size() &&
+              u16(at + 4 + CodeLengthAt) > MaxFormulaBytes)))
+            return Scan::FormulaTooLong;
         at += 4 + length;
     }
-    return false;
+    return Scan::Incomplete;
 }
 
 } // namespace
@@ -226,6 +255,21 @@ namespace LotusFile {
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
     librevenge::RVNGStringStream input(reinterpret_cast<const unsigned char*>(bytes.constData()),
                                        unsigned(bytes.size()));
+    // The records are counted and the formulas measured before the library's format check, which reads them
+    // all; a file that does not begin as a worksheet is left to that check.
+    const Scan records = scanRecords(bytes);
+    if (records == Scan::TooManyCells) {
+        failed(error, QCoreApplication::translate("AddressImport", "%1 hat mehr als %2 Zellen.")
+                          .arg(fileName)
+                          .arg(MaxLibraryCells));
+        return std::nullopt;
+    }
+    if (records == Scan::FormulaTooLong) {
+        failed(error, damaged(fileName, QCoreApplication::translate("AddressImport",
+                                                                    "Eine Formel ist länger als %1 Bytes.")
+                                            .arg(MaxFormulaBytes)));
+        return std::nullopt;
+    }
     libwps::WPSKind kind = libwps::WPS_TEXT;
     libwps::WPSCreator creator = libwps::WPS_MSWORKS;
     bool needsEncoding = false;
@@ -236,7 +280,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, notThisKind(fileName));
         return std::nullopt;
     }
-    if (!recordsComplete(bytes)) {
+    if (records == Scan::Incomplete) {
         failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "unvollständig")));
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "ExportWriterSupport.h"
 #include "SourceCells.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 
@@ -51,11 +52,23 @@ readstat_error_t updateMemory(long, readstat_progress_handler, void*, void*) {
     return READSTAT_OK;
 }
 
+// The case data a file may unpack to: as much as a byte-compressed file of the largest size read can hold
+// (each code byte stands for up to 8 bytes). A zlib-compressed file could unpack to a thousand times its
+// size.
+constexpr qint64 MaxCaseBytes = 8 * AddressSources::MaxFileBytes;
+
 struct Reading {
     QStringList names;
     QList<QString> formats; // by variable index
     Collector cells;
     bool tooMany = false;
+    bool tooLarge = false;
+    // Every value read counts against the cell limit, empty ones included (the collector counts only those
+    // before a value); every case counts with the width of all its variables, the ones not read included.
+    qint64 values = 0;
+    qint64 caseWidth = 0;
+    qint64 caseBytes = 0;
+    int lastCase = -1;
 };
 
 int metadataRead(readstat_metadata_t* metadata, void* context) {
@@ -72,6 +85,7 @@ int metadataRead(readstat_metadata_t* metadata, void* context) {
 
 int variableRead(int index, readstat_variable_t* variable, const char*, void* context) {
     auto* r = static_cast<Reading*>(context);
+    r->caseWidth += qint64(readstat_variable_get_storage_width(variable));
     if (index < 0 || index >= AddressSources::MaxColumns)
         return READSTAT_HANDLER_SKIP_VARIABLE;
     while (r->names.size() <= index) {
@@ -102,6 +116,18 @@ QString numberText(double v, const QString& format) {
 
 int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
     auto* r = static_cast<Reading*>(context);
+    if (caseIndex != r->lastCase) {
+        r->lastCase = caseIndex;
+        r->caseBytes += std::max<qint64>(r->caseWidth, 8);
+        if (r->caseBytes > MaxCaseBytes) {
+            r->tooLarge = true;
+            return READSTAT_HANDLER_ABORT;
+        }
+    }
+    if (++r->values > AddressSources::MaxCells) {
+        r->tooMany = true;
+        return READSTAT_HANDLER_ABORT;
+    }
     const int index = readstat_variable_get_index(variable);
     QString shown;
     if (!readstat_value_is_missing(value, variable)) {
@@ -140,6 +166,12 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     const readstat_error_t result = readstat_parse_sav(parser.get(), "", &reading);
     if (reading.tooMany) {
         failed(error, tooManyCells(fileName));
+        return std::nullopt;
+    }
+    if (reading.tooLarge) {
+        failed(error, QCoreApplication::translate("AddressImport", "%1 ist zu groß: entpackt mehr als %2 MB.")
+                          .arg(fileName)
+                          .arg(MaxCaseBytes >> 20));
         return std::nullopt;
     }
     if (result != READSTAT_OK) {

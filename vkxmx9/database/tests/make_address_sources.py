@@ -5,10 +5,18 @@ files it did not write itself.
 
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
 in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK), docx_deep
-(a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value).
+(a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value);
+shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
+(the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
+20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
+the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a
+page changed).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
-                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded FILE
+                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|xls_claims|xls_short|
+                               xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
+                               mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
+                               mdb_map_on_own_page|mdb_rows_beyond_page FILE
 """
 import datetime
 import json
@@ -404,6 +412,148 @@ def mdb(name):
     open(name, "wb").write(b"".join(pages))
 
 
+def xls_claims(name):
+    # Ten sheets (xlwt), each with one cell in the last row and column the format has: each sheet's dimensions
+    # claim 65 536 x 256 cells.
+    import xlwt
+    book = xlwt.Workbook()
+    for i in range(10):
+        book.add_sheet("Blatt%d" % i).write(65535, 255, "x")
+    book.save(name)
+
+
+def xls_short(name, claim=None):
+    # The workbook of xls() in a compound file of its own making whose workbook stream is shorter than 4096
+    # bytes and so lies in the mini stream (64-byte sectors of a table of their own), as small files of other
+    # writers have it: header, allocation table (sector 0), directory (1), mini allocation table (2), mini
+    # stream (3 on). claim: the rows and columns the first sheet's dimensions then claim.
+    xls(name)
+    data = open(name, "rb").read()
+    size = 1 << struct.unpack_from("<H", data, 30)[0]
+    directory = (struct.unpack_from("<I", data, 48)[0] + 1) * size
+    first, length = struct.unpack_from("<II", data, directory + 128 + 116)
+    assert data[directory + 128:directory + 144] == "Workbook".encode("utf-16-le")
+    assert first == 0  # xlwt writes the stream in one run from sector 0
+    book = bytearray(data[size:size + length])
+    at = 0
+    while at + 4 <= len(book):
+        kind, n = struct.unpack_from("<HH", book, at)
+        if kind == 0 and n == 0:
+            break
+        if kind == 0x0200 and claim and claim[0]:
+            struct.pack_into("<IIHH", book, at + 4, 0, claim[0], 0, claim[1])
+            claim = None
+        at += 4 + n
+    book = bytes(book[:at])
+    assert len(book) < 4096
+    mini = book.ljust((len(book) + 63) // 64 * 64, b"\0")
+    minis = len(mini) // 64
+    stream_sectors = (len(mini) + 511) // 512
+    end, free = 0xFFFFFFFE, 0xFFFFFFFF
+    fat = [0xFFFFFFFD, end, end] + [3 + i + 1 for i in range(stream_sectors - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+    mini_fat = [i + 1 for i in range(minis - 1)] + [end]
+    mini_fat += [free] * (128 - len(mini_fat))
+
+    def entry(name, kind, child, start, length):
+        text = name.encode("utf-16-le") + b"\0\0"
+        return (text.ljust(64, b"\0") + struct.pack("<HBBIII", len(text), kind, 1, free, free, child) +
+                b"\0" * 36 + struct.pack("<III", start, length, 0))
+
+    header = bytearray(512)
+    header[0:8] = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+    struct.pack_into("<HHHHH", header, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    struct.pack_into("<IIIIIIIII", header, 40, 0, 1, 1, 0, 4096, 2, 1, end, 0)
+    struct.pack_into("<I", header, 76, 0)
+    header[80:512] = b"\xff" * 432
+    directory = (entry("Root Entry", 5, 1, 3, len(mini)) + entry("Workbook", 2, free, 0, len(book)) +
+                 entry("", 0, free, free, 0) * 2)
+    out = (bytes(header) + struct.pack("<128I", *fat) + directory + struct.pack("<128I", *mini_fat) +
+           mini.ljust(stream_sectors * 512, b"\0"))
+    open(name, "wb").write(out)
+
+
+def wk1_records(records):
+    return b"".join(struct.pack("<HH", op, len(data)) + data for op, data in records)
+
+
+def wk1_nested(name):
+    # One formula cell whose byte code is a number (code 0, 8 bytes) in 20 000 parentheses (code 4), then the
+    # end of the formula (code 3).
+    code = b"\x00" + struct.pack("<d", 1.0) + b"\x04" * 20000 + b"\x03"
+    cell = struct.pack("<BHHdH", 0x71, 0, 0, 1.0, len(code)) + code
+    open(name, "wb").write(wk1_records([(0, struct.pack("<H", 0x0406)), (0x10, cell), (1, b"")]))
+
+
+def wk1_many(name):
+    # 1 100 001 integer cells (record 0x0D): 256 columns, as many rows as it takes.
+    with open(name, "wb") as f:
+        f.write(wk1_records([(0, struct.pack("<H", 0x0406))]))
+        cell = struct.Struct("<HHBHHh")
+        f.write(b"".join(cell.pack(0x0D, 7, 0x71, i % 256, i // 256, i % 1000) for i in range(1100001)))
+        f.write(wk1_records([(1, b"")]))
+
+
+def zsav_missing(name, blocks=200, variables=1):
+    # An SPSS file in zlib blocks, as the public description of the format has it: a header whose case count is
+    # unknown (-1), numeric variables, the end of the dictionary, then a header of the blocks (its own offset,
+    # the trailer's offset and length), blocks of byte codes (255: the system-missing value, one a value), and
+    # the trailer listing each block (offsets and sizes, uncompressed and compressed).
+    import zlib
+    header = b"$FL3" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, variables, 2, 0, -1, 100.0)
+    header += b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3
+    number = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8))
+    names = [b"X"] if variables == 1 else [b"V%07d" % i for i in range(variables)]
+    dictionary = header + b"".join(number + n.ljust(8) for n in names) + struct.pack("<ii", 999, 0)
+    block_size = 0x3FF000
+    block = zlib.compress(b"\xff" * block_size, 9)
+    zheader_at = len(dictionary)
+    data_at = zheader_at + 24
+    trailer_at = data_at + len(block) * blocks
+    trailer = struct.pack("<qqii", -100, 0, block_size, blocks)
+    for i in range(blocks):
+        trailer += struct.pack("<qqii", zheader_at + i * block_size, data_at + i * len(block), block_size,
+                               len(block))
+    with open(name, "wb") as f:
+        f.write(dictionary + struct.pack("<qqq", zheader_at, trailer_at, len(trailer)))
+        for _ in range(blocks):
+            f.write(block)
+        f.write(trailer)
+
+
+def mdb_damaged(name, change):
+    # The Access database with one field of a page changed, as a damaged file has it: page 2 holds the catalog's
+    # table definition, page 4 the address table's, page 1 the usage maps, page 5 the addresses.
+    mdb(name)
+    data = bytearray(open(name, "rb").read())
+    change(data, lambda page, at: page * 2048 + at)
+    open(name, "wb").write(data)
+
+
+def catalog_map_row(data, at):
+    data[at(2, 35)] = 0x7F  # the row of the catalog's usage map: beyond the rows of its page
+
+
+def table_map_row(value):
+    def change(data, at):
+        data[at(4, 35)] = value
+    return change
+
+
+def map_past_end(data, at):
+    # The address table's usage map (row 2 of page 1) starts its bitmap at page 100 000.
+    row = struct.unpack_from("<H", data, at(1, 10 + 2 * 2))[0]
+    struct.pack_into("<I", data, at(1, row + 1), 100000)
+
+
+def map_on_own_page(data, at):
+    struct.pack_into("<I", data, at(4, 35), 4 << 8)  # the address table's usage map on its own definition page
+
+
+def rows_beyond_page(data, at):
+    struct.pack_into("<H", data, at(5, 8), 0xFFFF)  # the address page claims 65 535 rows
+
+
 def docx_bomb(name):
     # A small Word document whose body unpacks to 256 MiB, four times what is unpacked at most.
     with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
@@ -454,4 +604,13 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
+ "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
+ "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
+ "wk1_many": wk1_many,
+ "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
+ "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
+ "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),
+ "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
+ "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
+ "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded}[sys.argv[1]](sys.argv[2])

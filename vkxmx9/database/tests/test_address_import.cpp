@@ -573,6 +573,64 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
+// Small files shaped against the libraries behind the readers are refused before the library is given them,
+// within seconds and under 1 GiB, and nothing is imported: Access databases with one field of a page changed
+// (a usage map's row beyond its page, which crashed the library; a map marking pages past the end; a map on
+// the table's own definition page; a data page claiming 65 535 rows), a Lotus formula of 20 000 nested
+// parentheses, a worksheet of more cells than the library can hold within a reader's memory, ten Excel sheets
+// each claiming 65 536 x 256 cells, and a zlib-compressed SPSS file of unknown case count whose 200 blocks
+// hold nothing but missing values.
+TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead) {
+    const QString accessCatalog = "ist beschädigt: nicht lesbar";
+    const QString accessTable = "ist beschädigt: Adressen";
+    const struct {
+        const char* name;
+        const char* suffix;
+        QString refusal;
+    } cases[] = {
+        {"mdb_catalog_map_row", "mdb", accessCatalog},
+        {"mdb_table_map_row_80", "mdb", accessTable},
+        {"mdb_table_map_row_ff", "mdb", accessTable},
+        {"mdb_map_past_end", "mdb", accessTable},
+        {"mdb_map_on_own_page", "mdb", accessTable},
+        {"mdb_rows_beyond_page", "mdb", accessTable},
+        {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
+        {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
+        {"xls_claims", "xls", "hat mehr als 4000000 Zellen."},
+        {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
+        {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
+        {"zsav_wide", "zsav", "ist zu groß: entpackt mehr als 512 MB."},
+    };
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + "." + c.suffix;
+        madeSource(root.root(), c.name, QString(c.name) + "." + c.suffix);
+        ASSERT_TRUE(QFile::rename(root.root() + "/adressen." + c.name + "." + c.suffix, file));
+        ASSERT_LT(QFileInfo(file).size(), 16 << 20);
+        const dbtest::ChildRun run = dbtest::runBounded([&] {
+            const AddressImport::Result r = AddressImport::run(*dm, s, file);
+            return QString("%1|%2|%3").arg(r.ok).arg(r.imported).arg(r.message);
+        });
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_LT(run.seconds, 60);
+        EXPECT_LT(run.maxResidentMiB, 1024);
+        EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    ImportSpecification sound = spec();
+    sound.captions = true;
+    const AddressImport::Result r =
+        AddressImport::run(*dm, sound, madeSource(root.root(), "xls_short", "xls"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                "Addresses ORDER BY ID"),
+              "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+              "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
                          dbtest::providerName);
 

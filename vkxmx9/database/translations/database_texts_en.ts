@@ -20,6 +20,10 @@
         <translation>incomplete</translation>
     </message>
     <message>
+        <source>Eine Formel ist länger als %1 Bytes.</source>
+        <translation>A formula is longer than %1 bytes.</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle.</source>
         <translation>%1 holds no table.</translation>
     </message>
