@@ -1,7 +1,7 @@
 #pragma once
 
 // Paradox tables for the address import's tests, written by pxlib (not by the reader under test): the address
-// table of the other sources' tests with its texts in the DOS code page 850, which the header names.
+// table of the other sources' tests with its texts in a DOS or Windows code page, which the header names.
 
 #include <QByteArray>
 #include <QDate>
@@ -28,7 +28,8 @@ inline constexpr qsizetype ParadoxCodePageAt = 0x6a;
 // Name, Ort, Besuch (date), Saldo (number), Aktiv (logical), Nr (long); the rows alternate between
 // "Müller", "Bad Weiß", 01.03.2024, 1234.5, true, 12 and "Meier "GmbH"", "Köln" with the date and number
 // empty.
-inline bool writeParadoxTable(const QString& fileName, int rows = 2) {
+// The texts are in codePage (a DOS code page such as 850, or a Windows one from 1250).
+inline bool writeParadoxTable(const QString& fileName, int rows = 2, quint16 codePage = 850) {
     QFile::remove(fileName);
     pxdoc_t* doc = PX_new();
     if (!doc)
@@ -46,7 +47,14 @@ inline bool writeParadoxTable(const QString& fileName, int rows = 2) {
         PX_delete(doc);
         return false;
     }
-    QStringEncoder dos("IBM850");
+    QStringEncoder encode(
+        (codePage >= 1250 ? "windows-" + QByteArray::number(codePage) : "IBM" + QByteArray::number(codePage))
+            .constData());
+    if (!encode.isValid()) {
+        PX_close(doc);
+        PX_delete(doc);
+        return false;
+    }
     std::vector<QByteArray> texts;
     bool ok = true;
     for (int r = 0; r < rows && ok; ++r) {
@@ -56,8 +64,8 @@ inline bool writeParadoxTable(const QString& fileName, int rows = 2) {
             MAKE_PXVAL(doc, v);
             v->isnull = 0;
         }
-        texts.push_back(dos(first ? QStringLiteral("Müller") : QStringLiteral("Meier \"GmbH\"")));
-        texts.push_back(dos(first ? QStringLiteral("Bad Weiß") : QStringLiteral("Köln")));
+        texts.push_back(encode(first ? QStringLiteral("Müller") : QStringLiteral("Meier \"GmbH\"")));
+        texts.push_back(encode(first ? QStringLiteral("Bad Weiß") : QStringLiteral("Köln")));
         for (int t = 0; t < 2; ++t) {
             QByteArray& bytes = texts[texts.size() - 2 + size_t(t)];
             values[t]->value.str.val = bytes.data();
@@ -79,9 +87,9 @@ inline bool writeParadoxTable(const QString& fileName, int rows = 2) {
     QFile f(fileName);
     if (!ok || !f.open(QIODevice::ReadWrite) || !f.seek(ParadoxCodePageAt))
         return false;
-    char codePage[2];
-    qToLittleEndian<quint16>(850, codePage);
-    return f.write(codePage, 2) == 2;
+    char number[2];
+    qToLittleEndian<quint16>(codePage, number);
+    return f.write(number, 2) == 2;
 }
 
 // A table's bytes with a little-endian number put at an offset.

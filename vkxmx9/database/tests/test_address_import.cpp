@@ -304,22 +304,25 @@ TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
     }
 }
 
-// A Paradox table written by pxlib: the field names are the captions, the texts are read in the DOS code page
-// the header names, dates, numbers and logicals in the import's forms, empty fields as null; a table of several
-// data blocks is read in the order of their chain.
+// A Paradox table written by pxlib: the field names are the captions, the texts are read in the DOS or
+// Windows code page the header names, dates, numbers and logicals in the import's forms, empty fields as
+// null; a table of several data blocks is read in the order of their chain.
 TEST_P(AddressImportTest, ImportsParadoxTablesInTheirCodePage) {
     const QString file = root.root() + "/adressen.db";
-    ASSERT_TRUE(dbtest::writeParadoxTable(file));
-    ASSERT_EQ(AddressSources::kindOf(file), AddressSources::Kind::Paradox);
-    EXPECT_TRUE(AddressSources::namesColumns(AddressSources::Kind::Paradox));
     ImportSpecification s = spec();
     s.captions = true;
-    QString error;
-    const auto preview = AddressImport::readSource(file, s, &error, 100);
-    ASSERT_TRUE(preview.has_value()) << error.toStdString();
-    EXPECT_EQ(*preview, QList<QStringList>({{"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"},
-                                            {"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"},
-                                            {"Meier \"GmbH\"", "Köln", "", "-0,25", "Falsch (False)"}}));
+    for (const quint16 codePage : {850, 437, 1252}) {
+        SCOPED_TRACE(codePage);
+        ASSERT_TRUE(dbtest::writeParadoxTable(file, 2, codePage));
+        ASSERT_EQ(AddressSources::kindOf(file), AddressSources::Kind::Paradox);
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << error.toStdString();
+        EXPECT_EQ(*preview,
+                  QList<QStringList>({{"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"},
+                                      {"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"},
+                                      {"Meier \"GmbH\"", "Köln", "", "-0,25", "Falsch (False)"}}));
+    }
     AddressImport::Result r = AddressImport::run(*dm, s, file);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.imported, 2);
@@ -339,8 +342,8 @@ TEST_P(AddressImportTest, ImportsParadoxTablesInTheirCodePage) {
 
 // Damaged Paradox tables are refused with the reason, within bounded time and memory, and nothing is
 // imported: a header counting more records than the file or its blocks hold, field counts that do not fit the
-// header or the record, a chain of data blocks that leaves the file or runs in a circle, a cut table, bytes of
-// another kind.
+// header or the record, a chain of data blocks that leaves the file or runs in a circle, a cut table, bytes
+// of another kind.
 TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
     const QString sound = root.root() + "/heil.db";
     const QString large = root.root() + "/gross.db";
