@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTime>
@@ -19,6 +20,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,6 +64,68 @@ struct Errors {
             self->first = QString::fromLocal8Bit(message ? message : "");
     }
 };
+
+// pxlib's memory: each block it takes is known, a block freed twice (pxlib frees some twice after a read
+// that failed) or one it does not hold is left alone, the blocks it still holds at the end are freed, and all
+// it holds at once stay within a limit.
+class Arena {
+public:
+    // pxlib holds the header, the field descriptions, a block and the list of blocks: far less than this.
+    static constexpr size_t Limit = size_t(64) << 20;
+
+    Arena() { s_current = this; }
+    ~Arena() {
+        s_current = nullptr;
+        for (auto i = m_blocks.cbegin(); i != m_blocks.cend(); ++i)
+            std::free(i.key());
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    static void* allocate(pxdoc_t*, size_t size, const char*) {
+        return s_current ? s_current->take(nullptr, size) : nullptr;
+    }
+    static void* calloc(pxdoc_t*, size_t size, const char*) {
+        void* p = s_current ? s_current->take(nullptr, size) : nullptr;
+        if (p)
+            std::memset(p, 0, size);
+        return p;
+    }
+    static void* reallocate(pxdoc_t*, void* old, size_t size, const char*) {
+        return s_current ? s_current->take(old, size) : nullptr;
+    }
+    static void release(pxdoc_t*, void* p) {
+        if (p && s_current && s_current->m_blocks.contains(p)) {
+            s_current->m_bytes -= s_current->m_blocks.take(p);
+            std::free(p);
+        }
+    }
+
+private:
+    void* take(void* old, size_t size) {
+        if (old && !m_blocks.contains(old))
+            return nullptr;
+        size = std::max<size_t>(size, 1);
+        const size_t before = old ? m_blocks.value(old) : 0;
+        if (m_bytes - before + size > Limit)
+            return nullptr;
+        m_blocks.remove(old);
+        void* p = std::realloc(old, size);
+        if (!p) {
+            if (old)
+                m_blocks.insert(old, before);
+            return nullptr;
+        }
+        m_blocks.insert(p, size);
+        m_bytes = m_bytes - before + size;
+        return p;
+    }
+
+    static thread_local Arena* s_current;
+    QHash<void*, size_t> m_blocks;
+    size_t m_bytes = 0;
+};
+thread_local Arena* Arena::s_current = nullptr;
 
 struct DocumentDeleter {
     void operator()(pxdoc_t* doc) const {
@@ -122,7 +187,9 @@ std::optional<QString> structureRefusal(const QByteArray& bytes, const QString& 
     const qsizetype fileBlocks = (size - headerSize) / blockSize;
     QSet<quint16> seen;
     qint64 held = 0;
-    for (quint16 number = records > 0 ? firstBlock : 0; number != 0 && held < records;) {
+    // pxlib follows the whole chain when it opens the table: every link is checked, not only those to the
+    // blocks read.
+    for (quint16 number = firstBlock; number != 0;) {
         if (number > fileBlocks || seen.contains(number))
             return damaged(fileName, text("Die Kette der Datenblöcke ist unterbrochen."));
         seen.insert(number);
@@ -223,8 +290,12 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     std::unique_ptr<FILE, FileCloser> stream(
         fmemopen(const_cast<char*>(bytes.constData()), size_t(bytes.size()), "rb"));
     Errors errors;
+    const Arena arena;
     std::unique_ptr<pxdoc_t, DocumentDeleter> doc(
-        stream ? PX_new3(&Errors::handler, nullptr, nullptr, nullptr, &errors) : nullptr);
+        stream ? PX_new3(&Errors::handler, &Arena::allocate, &Arena::reallocate, &Arena::release, &errors)
+               : nullptr);
+    if (doc)
+        doc->calloc = &Arena::calloc;
     if (!doc || PX_open_fp(doc.get(), stream.get()) < 0 || !doc->px_head) {
         failed(error, errors.first.isEmpty() ? notThisKind(fileName) : damaged(fileName, errors.first));
         return std::nullopt;
