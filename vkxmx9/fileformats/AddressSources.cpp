@@ -3,6 +3,7 @@
 #include "AccessFile.h"
 #include "LotusFile.h"
 #include "MarkupScan.h"
+#include "ParadoxFile.h"
 #include "RegularFile.h"
 #include "SourceCells.h"
 #include "SpssFile.h"
@@ -822,6 +823,8 @@ Kind kindOf(const QString& fileName) {
         return Kind::Lotus;
     if (QStringList{"wq1", "wq2", "wb1", "wb2", "wb3"}.contains(suffix))
         return Kind::Quattro;
+    if (suffix == u"db")
+        return Kind::Paradox;
     if (suffix == u"mdb" || suffix == u"accdb")
         return Kind::Access;
     if (suffix == u"docx")
@@ -830,7 +833,8 @@ Kind kindOf(const QString& fileName) {
 }
 
 bool namesColumns(Kind kind) {
-    return kind == Kind::Dbf || kind == Kind::Xml || kind == Kind::Sav || kind == Kind::Access;
+    return kind == Kind::Dbf || kind == Kind::Xml || kind == Kind::Sav || kind == Kind::Paradox ||
+           kind == Kind::Access;
 }
 
 bool hasTables(Kind kind) {
@@ -874,6 +878,8 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error, 
     case Kind::Lotus:
     case Kind::Quattro:
         return LotusFile::read(*bytes, fileName, error);
+    case Kind::Paradox:
+        return ParadoxFile::read(*bytes, fileName, error);
     case Kind::Access:
         return AccessFile::read(*bytes, fileName, table, error);
     case Kind::Docx:

@@ -3,6 +3,7 @@
 #include "MeasuredDataExport.h"
 
 #include "tests/BoundedChild.h"
+#include "tests/ParadoxTables.h"
 #include "tests/ProviderFixture.h"
 
 #include <QFile>
@@ -301,6 +302,102 @@ TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
                    return rows.join("\n").toStdString();
                }();
     }
+}
+
+// A Paradox table written by pxlib: the field names are the captions, the texts are read in the DOS or
+// Windows code page the header names, dates, numbers and logicals in the import's forms, empty fields as
+// null; a table of several data blocks is read in the order of their chain.
+TEST_P(AddressImportTest, ImportsParadoxTablesInTheirCodePage) {
+    const QString file = root.root() + "/adressen.db";
+    ImportSpecification s = spec();
+    s.captions = true;
+    for (const quint16 codePage : {850, 437, 1252}) {
+        SCOPED_TRACE(codePage);
+        ASSERT_TRUE(dbtest::writeParadoxTable(file, 2, codePage));
+        ASSERT_EQ(AddressSources::kindOf(file), AddressSources::Kind::Paradox);
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << error.toStdString();
+        EXPECT_EQ(*preview,
+                  QList<QStringList>({{"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"},
+                                      {"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"},
+                                      {"Meier \"GmbH\"", "Köln", "", "-0,25", "Falsch (False)"}}));
+    }
+    AddressImport::Result r = AddressImport::run(*dm, s, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                "Addresses ORDER BY ID"),
+              "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+              "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
+
+    sql("DELETE FROM Addresses");
+    ASSERT_TRUE(dbtest::writeParadoxTable(file, 61));
+    r = AddressImport::run(*dm, s, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 61);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*), sum(Name = 'Müller'), sum(City = 'Köln') FROM Addresses"),
+              "61|31|30");
+}
+
+// Damaged Paradox tables are refused with the reason, within bounded time and memory, and nothing is
+// imported: a header counting more records than the file or its blocks hold, field counts that do not fit the
+// header or the record, a chain of data blocks that leaves the file or runs in a circle, a cut table, bytes
+// of another kind.
+TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
+    const QString sound = root.root() + "/heil.db";
+    const QString large = root.root() + "/gross.db";
+    ASSERT_TRUE(dbtest::writeParadoxTable(sound));
+    ASSERT_TRUE(dbtest::writeParadoxTable(large, 60)); // three blocks of 2 KiB
+    const auto content = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray two = content(sound);
+    const QByteArray sixty = content(large);
+    ASSERT_EQ(two.size(), 4096);
+    ASSERT_EQ(sixty.size(), 8192);
+    using dbtest::patched;
+    const QString moreRecords = "ist beschädigt: Der Dateikopf zählt mehr Datensätze, als die Datei enthält.";
+    const QString fields = "ist beschädigt: Die Zahl der Felder passt nicht zum Dateikopf.";
+    const QString chain = "ist beschädigt: Die Kette der Datenblöcke ist unterbrochen.";
+    const QString foreign = "ist keine Tabelle dieses Formats.";
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString refusal;
+    } cases[] = {
+        {"records_beyond_file", patched<quint32>(two, dbtest::ParadoxRecordsAt, 0x7fffffff), moreRecords},
+        {"records_beyond_blocks", patched<quint32>(two, dbtest::ParadoxRecordsAt, 3), moreRecords},
+        {"no_fields", patched<quint16>(two, dbtest::ParadoxFieldsAt, 0), fields},
+        {"too_many_fields", patched<quint16>(two, dbtest::ParadoxFieldsAt, 0xffff), fields},
+        {"fields_short_of_record", patched<quint16>(two, dbtest::ParadoxFieldsAt, 3), fields},
+        {"block_beyond_file", patched<quint16>(sixty, 2048, 40), chain},
+        {"block_chain_circle", patched<quint16>(sixty, 2048 + 2048, 2), chain},
+        {"cut", sixty.left(5000), moreRecords},
+        {"foreign", QByteArray(4096, '\xff'), foreign},
+        {"empty", QByteArray(), foreign},
+    };
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + ".db";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const dbtest::ChildRun run = dbtest::runBounded([&] {
+            const AddressImport::Result r = AddressImport::run(*dm, s, file);
+            return QString("%1|%2|%3").arg(r.ok).arg(r.imported).arg(r.message);
+        });
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_LT(run.seconds, 60);
+        EXPECT_LT(run.maxResidentMiB, 1024);
+        EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
 // An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later

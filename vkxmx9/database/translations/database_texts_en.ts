@@ -4,6 +4,26 @@
 <context>
     <name>AddressImport</name>
     <message>
+        <source>Der Dateikopf ist länger als die Datei.</source>
+        <translation>The file header is longer than the file.</translation>
+    </message>
+    <message>
+        <source>Die Zahl der Felder passt nicht zum Dateikopf.</source>
+        <translation>The number of fields does not match the file header.</translation>
+    </message>
+    <message>
+        <source>Ein Datensatz ist größer als ein Block.</source>
+        <translation>A record is larger than a block.</translation>
+    </message>
+    <message>
+        <source>Der Dateikopf zählt mehr Datensätze, als die Datei enthält.</source>
+        <translation>The file header counts more records than the file holds.</translation>
+    </message>
+    <message>
+        <source>Die Kette der Datenblöcke ist unterbrochen.</source>
+        <translation>The chain of data blocks is broken.</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle &quot;%2&quot;.</source>
         <translation>%1 holds no table &quot;%2&quot;.</translation>
     </message>
@@ -147,8 +167,8 @@
 <context>
     <name>AddressImportDialog</name>
     <message>
-        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.mdb *.accdb *.docx);;* (*)</source>
-        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.mdb *.accdb *.docx);;* (*)</translation>
+        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</source>
+        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</translation>
     </message>
     <message>
         <source>Tabelle</source>
