@@ -224,6 +224,14 @@ private slots:
         for (int r = 0; r < details->vleTexte->rowCount(); ++r)
             marks << details->vleTexte->item(r, 1)->text();
         QVERIFY2(marks.contains(QStringLiteral("not OK")), qPrintable(marks.join(u'|')));
+        // The results' names are shown whole: their column is as wide as the longest of them.
+        QTableWidget* results = details->vleResults;
+        QVERIFY(results->rowCount() > 0);
+        for (int r = 0; r < results->rowCount(); ++r) {
+            const QString name = results->item(r, 0)->text();
+            QVERIFY2(results->fontMetrics().horizontalAdvance(name) < results->columnWidth(0),
+                     qPrintable(name + QStringLiteral(" in %1 px").arg(results->columnWidth(0))));
+        }
 
         // Back to the overview: its list and buttons in English as well.
         details->backButton()->click();
