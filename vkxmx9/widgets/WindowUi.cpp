@@ -117,7 +117,9 @@ std::optional<QString> QtWindowUi::askText(QWidget* parent, const QString& capti
     // by many window frames) beside the frame's icon and buttons.
     QFont titleFont = dialog.font();
     titleFont.setBold(true);
-    dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 120);
+    // (The dialog's layout sets its minimum size itself: the width is asked of its edit.)
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 120);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
