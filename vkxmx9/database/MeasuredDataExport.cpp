@@ -199,7 +199,7 @@ std::optional<QList<int>> chosenFields(const MemTable& table, const ExportSpecif
     return fields;
 }
 
-// Text in the specification's character set; text and CSV in UTF-8 begin with a byte-order mark.
+// Text in the export specification's character set; text and CSV in UTF-8 begin with a byte-order mark.
 QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteOrderMark) {
     if (spec.encoding == Ansi)
         return encodeAnsi(t);

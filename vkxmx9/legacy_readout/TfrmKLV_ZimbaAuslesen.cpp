@@ -215,7 +215,8 @@ void TfrmKLV_ZimbaAuslesen::saveByStationNumbers() {
             address = appendAddressWithNumber(dataModule(), number);
         if (!address) {
             // No address with this station number: the row stays for a save with the picker.
-            unmatched << QStringLiteral("„%1“").arg(number);
+            // Quoted as the language quotes.
+            unmatched << tr("„%1“").arg(number);
             ++row;
             continue;
         }

@@ -559,8 +559,10 @@ void TfrmMain::ZeigeDVXGeraete() {
 void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
     TrackBar1->setFocus();
     Label2->setText(FrameRules::DateinameOhneEndung(m_dm.DatabaseFileName));
-    if (!databaseReachable())
+    if (!databaseReachable()) {
+        markShownFamily();
         return;
+    }
     try {
         ClearOldFrame();
         if (m_dvx)
@@ -572,8 +574,10 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
         }
         const G family = familyOfTag(tag);
         const TVkxDeviceType& typ = m_dm.Geraet->entry(family);
-        if (family == G::dtUnknown)
+        if (family == G::dtUnknown) {
+            markShownFamily();
             return;
+        }
         SetzeGeraetetyp(typ);
         auto* frame = new TFrame_all(*this);
         frame->AdjustSurface();
@@ -602,10 +606,44 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
             fFlagBenutzerdefiniertesFeld = false;
         }
     } catch (const DatabaseError& e) {
+        markShownFamily();
         reportDatabaseError(e);
     } catch (const std::exception& e) {
+        markShownFamily();
         showException(QString::fromLatin1(typeid(e).name()), deviceText(e.what()));
     }
+}
+
+void TfrmMain::markShownFamily() {
+    int shown = -1;
+    if (IstDVXSeiteAktiv()) {
+        shown = DvxTag;
+    } else if (qobject_cast<TFrame_all*>(currentFrame())) {
+        for (const DeviceButton& b : DeviceButtons)
+            if (b.family == m_dm.Geraet->AktGeraeteTyp->DeviceType())
+                shown = b.tag;
+    }
+    const QByteArray tag = TagProperty.toLatin1();
+    bool marked = false;
+    for (QToolButton* b : m_deviceButtons + favouriteButtons()) {
+        if (!b->isChecked())
+            continue;
+        if (shown >= 0 && b->property(tag.constData()).toInt() == shown) {
+            marked = true;
+            continue;
+        }
+        // Auto-exclusive buttons cannot be unchecked directly: released from their group for a moment.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(exclusive);
+    }
+    if (!marked && shown >= 0)
+        for (QToolButton* b : std::as_const(m_deviceButtons))
+            if (b->isCheckable() && b->property(tag.constData()).toInt() == shown) {
+                b->setChecked(true);
+                break;
+            }
 }
 
 void TfrmMain::postPendingEdits() {
@@ -705,8 +743,10 @@ void TfrmMain::SetzeIndexDaten(const QString& fieldName) {
 }
 
 void TfrmMain::ZeigeAdressen() {
-    if (!databaseReachable())
+    if (!databaseReachable()) {
+        markShownFamily();
         return;
+    }
     try {
         ClearOldFrame();
         auto* frame = new TFrame_Adressen(m_dm, &m_ui, Panel2);

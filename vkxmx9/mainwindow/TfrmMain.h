@@ -60,6 +60,9 @@ public:
     // No button of the device bar (device page and favourites) shows a family as chosen, as after a
     // closed frame whose family is no longer the current one.
     void releaseDeviceBar();
+    // The device bar shows the family shown: after a click that could not change the frame (no database, the
+    // server away, an error) the pressed button goes back to the family still shown, or none is pressed.
+    void markShownFamily();
     // The DVX side (none: the device bar has no DVX button). Set before FormCreate, which connects the DVX
     // database beside the main one; the DVX button (fourth on the device page) shows the DVX page.
     void setDvxDataModule(TFrmDVX_Datenmodul* dvx);

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 void QtWindowUi::showMessage(const QString& text) {
@@ -18,13 +19,21 @@ void QtWindowUi::showMessage(const QString& text) {
 
 namespace {
 
+// Messages are written with the line ends of their origin ("\r\n", "\r\r\n", a lone "\r"): each such end is
+// one line break in the box, never a character of its own.
+QString shownLines(const QString& text) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r*\n|\r+"));
+    return QString(text).replace(lineEnd, QStringLiteral("\n"));
+}
+
 // Messages carry texts from files and devices: shown as they stand, never as markup. Details (a long list, a
 // technical text) stay behind the box's details button, in a scrolled field.
 void messageBox(QMessageBox::Icon icon, const QString& text, const QString& details) {
-    QMessageBox box(icon, ProgramVersion::applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, ProgramVersion::applicationTitle(), shownLines(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
-        box.setDetailedText(details);
+        box.setDetailedText(shownLines(details));
     box.exec();
 }
 
@@ -55,12 +64,12 @@ QString WindowUi::getSaveFileName(QWidget* parent, const QString& title, const Q
 }
 
 bool QtWindowUi::askYesNo(const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), ProgramVersion::applicationTitle(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(QApplication::activeWindow(), ProgramVersion::applicationTitle(),
+                                 shownLines(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool QtWindowUi::askDelete(const QString& text) {
-    QMessageBox box(QMessageBox::Question, ProgramVersion::applicationTitle(), text,
+    QMessageBox box(QMessageBox::Question, ProgramVersion::applicationTitle(), shownLines(text),
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -99,9 +108,21 @@ std::optional<QColor> QtWindowUi::chooseColor(QWidget* parent, const QColor& ini
 
 std::optional<QString> QtWindowUi::askText(QWidget* parent, const QString& caption, const QString& prompt,
                                            const QString& initial) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    // A short prompt ("0000 - 9999") makes a narrow window: it is kept wide enough for its title (drawn bold
+    // by many window frames) beside the frame's icon and buttons.
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    // (The dialog's layout sets its minimum size itself: the width is asked of its edit.)
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 120);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 bool QtWindowUi::openWithDesktop(const QString& path) {

@@ -9,6 +9,7 @@
 #include "TVKX_ConnectButton.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSqlQuery>
@@ -110,10 +111,9 @@ TFrm_BasePageControl::TFrm_BasePageControl(TFrmDVX_Datenmodul& dm, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pcMain);
-    pcMain->addTab(tbsAnalysis, tr("Messungen"));
-    pcMain->addTab(tbsInfo, tr("Information"));
-    pcMain->addTab(tbsConfig, tr("Einstellungen"));
-    pcMain->addTab(tbsFreeText, tr("Mobile Datenerfassung"));
+    for (QWidget* tab : {tbsAnalysis, tbsInfo, tbsConfig, tbsFreeText})
+        pcMain->addTab(tab, QString());
+    retranslate();
     for (QWidget* tab : {tbsAnalysis, tbsInfo, tbsConfig, tbsFreeText}) {
         auto* tabLayout = new QVBoxLayout(tab);
         tabLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +143,34 @@ TFrm_BasePageControl::~TFrm_BasePageControl() {
         delete frame;
     // Every connection and the adapter are closed when the page goes.
     m_dm.VKX_Link->CloseLink();
+}
+
+void TFrm_BasePageControl::retranslate() {
+    pcMain->setTabText(pcMain->indexOf(tbsAnalysis), tr("Messungen"));
+    pcMain->setTabText(pcMain->indexOf(tbsInfo), tr("Information"));
+    pcMain->setTabText(pcMain->indexOf(tbsConfig), tr("Einstellungen"));
+    pcMain->setTabText(pcMain->indexOf(tbsFreeText), tr("Mobile Datenerfassung"));
+}
+
+void TFrm_BasePageControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    retranslate();
+    // The breadcrumbs of the program's own frames in the new language; a measurement's or an option's name
+    // stays as it is.
+    for (QString& entry : FFrameList) {
+        const QString name = entry.section(u'=', 0, 0);
+        for (const FrameKind& kind : FrameKinds)
+            if (name == QLatin1String(kind.name) && *kind.caption)
+                entry = name + u'=' + tr(kind.caption);
+    }
+    if (FActiveFrame) {
+        for (const FrameKind& kind : FrameKinds)
+            if (FActiveFrame->objectName() == QLatin1String(kind.name) && *kind.caption)
+                FActiveFrame->SetCaption(tr(kind.caption));
+        FActiveFrame->RefreshNaviBar();
+    }
 }
 
 void TFrm_BasePageControl::resizeEvent(QResizeEvent* event) {

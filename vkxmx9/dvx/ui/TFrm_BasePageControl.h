@@ -65,9 +65,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Another language: the tabs' titles and the program's own breadcrumb captions follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* tabOf(const QString& frameName) const;
+    void retranslate();
     // The device frames (information, configuration, measurement texts): true when the name is one of
     // theirs, with the new frame or null when it cannot be shown now.
     bool CreateDeviceFrame(const QString& name, const QString& caption, QWidget* tab,

@@ -150,15 +150,20 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     : TVKX_DVXBaseFrame(dm, std::move(caption), false, parent), Meas(Area.Meas), MeasData(Area.MeasData),
       Resultfields(Area.Resultfields), Devices(m_devices), VQResults(m_vqResults), SMDBGrid1(new DataGrid),
       SMDBGrid2(new DataGrid), SMDBGrid3(new DataGrid), SMDBGrid4(new DataGrid), SMDBGrid5(new DataGrid),
-      Button1(new QPushButton(tr("Details"))), Button2(new QPushButton(tr("Speichern"))),
-      buCloseGrid(new QPushButton(QStringLiteral("X"))), buDetails(new QPushButton(tr("Details"))),
-      buStartBT(new QPushButton(tr("Auslesen"))), buDelete(new QToolButton),
-      cbReadAllMeas(new QCheckBox(tr("Alle Messungen auslesen"))),
-      cbAddAllMeas(new QCheckBox(tr("Alle Messungen speichern"), this)),
-      cbAllDevices(new QCheckBox(tr("Alle Geräte"), this)), pbIRRead(new QProgressBar),
-      lbDevices(new QLabel(tr("Geräte:"))), spMain(new QSplitter(Qt::Horizontal)),
-      spReadout(new QSplitter(Qt::Vertical)), m_results(new SqlQueryGridModel),
+      Button1(new QPushButton), Button2(new QPushButton), buCloseGrid(new QPushButton(QStringLiteral("X"))),
+      buDetails(new QPushButton), buStartBT(new QPushButton), buDelete(new QToolButton),
+      cbReadAllMeas(new QCheckBox), cbAddAllMeas(new QCheckBox(this)), cbAllDevices(new QCheckBox(this)),
+      pbIRRead(new QProgressBar), lbDevices(new QLabel), spMain(new QSplitter(Qt::Horizontal)),
+      spReadout(new QSplitter(Qt::Vertical)), m_texts("TFrm_DVXAnalysis"), m_results(new SqlQueryGridModel),
       m_devices(QStringLiteral("Devices")), m_vqResults(QStringLiteral("VQResults")) {
+    m_texts.add(Button1, &QPushButton::setText, QT_TR_NOOP("Details"));
+    m_texts.add(Button2, &QPushButton::setText, QT_TR_NOOP("Speichern"));
+    m_texts.add(buDetails, &QPushButton::setText, QT_TR_NOOP("Details"));
+    m_texts.add(buStartBT, &QPushButton::setText, QT_TR_NOOP("Auslesen"));
+    m_texts.add(cbReadAllMeas, &QCheckBox::setText, QT_TR_NOOP("Alle Messungen auslesen"));
+    m_texts.add(cbAddAllMeas, &QCheckBox::setText, QT_TR_NOOP("Alle Messungen speichern"));
+    m_texts.add(cbAllDevices, &QCheckBox::setText, QT_TR_NOOP("Alle Geräte"));
+    m_texts.add(lbDevices, &QLabel::setText, QT_TR_NOOP("Geräte:"));
     m_devices.setFields({{QStringLiteral("Selected"), TFieldType::ftBoolean},
                          {QStringLiteral("ID"), TFieldType::ftString, 40},
                          {QStringLiteral("Name"), TFieldType::ftString, 50},
@@ -213,7 +218,9 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
     auto* measLayout = new QVBoxLayout(measPane);
     measLayout->setContentsMargins(0, 0, 0, 0);
     auto* measTitle = new QHBoxLayout;
-    measTitle->addWidget(new QLabel(tr("Messungen:")));
+    auto* measCaption = new QLabel;
+    m_texts.add(measCaption, &QLabel::setText, QT_TR_NOOP("Messungen:"));
+    measTitle->addWidget(measCaption);
     measTitle->addWidget(pbIRRead, 1);
     pbIRRead->setRange(0, 100);
     pbIRRead->hide();
@@ -802,7 +809,11 @@ void TFrm_DVXAnalysis::buildNavigator(QHBoxLayout* bar) {
     for (const auto& b : buttons) {
         QToolButton* button = b.button == NavDelete ? buDelete : new QToolButton;
         button->setText(b.symbol);
-        button->setToolTip(caption(b.kind));
+        const DbNavigator::NavButton kind = b.kind;
+        m_texts.add([button = QPointer<QToolButton>(button), kind] {
+            if (button)
+                button->setToolTip(caption(kind));
+        });
         button->setAutoRaise(true);
         m_navigator[b.button] = button;
         if (b.action)
@@ -889,7 +900,10 @@ void TFrm_DVXAnalysis::applyColumnTitles(int grid) {
 void TFrm_DVXAnalysis::changeEvent(QEvent* event) {
     TVKX_DVXBaseFrame::changeEvent(event);
     // Without the database the captions cannot be read: the titles stay as they are.
-    if (event->type() == QEvent::LanguageChange && m_dm.isOpen())
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_texts.retranslate();
+    if (m_dm.isOpen())
         for (int grid = 1; grid <= 5; ++grid)
             applyColumnTitles(grid);
 }

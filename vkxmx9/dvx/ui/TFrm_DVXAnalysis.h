@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DvxReadoutArea.h"
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 
 #include <QPointer>
@@ -167,6 +168,7 @@ private:
     void updateNavigator();
 
     std::array<QToolButton*, NavCount> m_navigator{};
+    ShownTexts m_texts;
     std::unique_ptr<QSqlQueryModel> m_results;
     MemTable m_devices;
     MemTable m_vqResults;

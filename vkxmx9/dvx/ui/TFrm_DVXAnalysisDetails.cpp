@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -39,9 +40,14 @@
 
 namespace {
 
-QTableWidget* valueList(QWidget* parent) {
+// A list of names and values: the names' column as wide as its longest name, the values' column the rest.
+QTableWidget* valueList(QWidget* parent, ShownTexts& texts) {
     auto* t = new QTableWidget(0, 2, parent);
-    t->setHorizontalHeaderLabels({QObject::tr("Bezeichnung"), QObject::tr("Wert")});
+    texts.add([t = QPointer<QTableWidget>(t)] {
+        if (t)
+            t->setHorizontalHeaderLabels({QObject::tr("Bezeichnung"), QObject::tr("Wert")});
+    });
+    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,36 +84,47 @@ const QStringList AddressFields = {"Name",    "ExtraInfo", "Street", "HouseNo",
 TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const QString& measId,
                                                  QWidget* parent, WindowUi* ui)
     : TVKX_DVXBaseFrame(dm, (dm.ClearMeasDatasets(), dm.storedMeas(measId).deviceMenu), false, parent),
-      m_ui(ui), m_meas(dm.storedMeas(measId)) {
+      m_ui(ui), m_meas(dm.storedMeas(measId)), m_texts("TFrm_DVXAnalysisDetails") {
     pcDetails = new QTabWidget(this);
     tbsDetails = new QWidget;
     tbsDiagramm = new QWidget;
     tbsReports = new QWidget;
     tbsExport = new QWidget;
-    pcDetails->addTab(tbsDetails, tr("Details"));
-    pcDetails->addTab(tbsDiagramm, tr("Diagramm"));
-    pcDetails->addTab(tbsReports, tr("Berichte"));
-    pcDetails->addTab(tbsExport, tr("Export"));
+    for (QWidget* tab : {tbsDetails, tbsDiagramm, tbsReports, tbsExport})
+        pcDetails->addTab(tab, QString());
+    m_texts.add([this] {
+        pcDetails->setTabText(0, tr("Details"));
+        pcDetails->setTabText(1, tr("Diagramm"));
+        pcDetails->setTabText(2, tr("Berichte"));
+        pcDetails->setTabText(3, tr("Export"));
+    });
     pcDetails->setTabVisible(3, false);
 
     // Details: results, texts, address and signatures.
     auto* details = new QGridLayout(tbsDetails);
-    auto* results = new QGroupBox(tr("Ergebnisse"));
-    vleResults = valueList(results);
+    auto* results = new QGroupBox;
+    m_texts.add(results, &QGroupBox::setTitle, QT_TR_NOOP("Ergebnisse"));
+    vleResults = valueList(results, m_texts);
     (new QVBoxLayout(results))->addWidget(vleResults);
-    auto* texts = new QGroupBox(tr("Texte"));
-    vleTexte = valueList(texts);
+    auto* texts = new QGroupBox;
+    m_texts.add(texts, &QGroupBox::setTitle, QT_TR_NOOP("Texte"));
+    vleTexte = valueList(texts, m_texts);
     (new QVBoxLayout(texts))->addWidget(vleTexte);
-    auto* address = new QGroupBox(tr("Adressen"));
+    auto* address = new QGroupBox;
+    m_texts.add(address, &QGroupBox::setTitle, QT_TR_NOOP("Adressen"));
     auto* form = new QFormLayout(address);
-    const QStringList captions = {tr("Name"), tr("Zusatz"), tr("Straße"), tr("Hausnummer"),
-                                  tr("Land"), tr("PLZ"),    tr("Ort"),    tr("Ortsteil")};
+    static const char* const captions[] = {
+        QT_TR_NOOP("Name"), QT_TR_NOOP("Zusatz"), QT_TR_NOOP("Straße"), QT_TR_NOOP("Hausnummer"),
+        QT_TR_NOOP("Land"), QT_TR_NOOP("PLZ"),    QT_TR_NOOP("Ort"),    QT_TR_NOOP("Ortsteil")};
     QList<QLineEdit**> edits = {&edName,    &edExtraInfo, &edStreet, &edHouseNo,
                                 &edCountry, &edPostcode,  &edCity,   &edDistrict};
     for (int i = 0; i < edits.size(); ++i) {
         auto* e = new QLineEdit(address);
         *edits[i] = e;
-        form->addRow(captions[i], e);
+        auto* caption = new QLabel(address);
+        m_texts.add(caption, &QLabel::setText, captions[i]);
+        caption->setBuddy(e);
+        form->addRow(caption, e);
         const QString field = AddressFields[i];
         connect(e, &QLineEdit::editingFinished, this, [this, e, field] {
             if (e->isModified()) {
@@ -116,11 +133,13 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
             }
         });
     }
-    buSearch = new QPushButton(tr("Suchen"), address);
+    buSearch = new QPushButton(address);
+    m_texts.add(buSearch, &QPushButton::setText, QT_TR_NOOP("Suchen"));
     form->addRow(QString(), buSearch);
     connect(buSearch, &QPushButton::clicked, this,
             [this] { guarded(&TFrm_DVXAnalysisDetails::buSearchClick); });
-    auto* sign = new QGroupBox(tr("Unterschrift"));
+    auto* sign = new QGroupBox;
+    m_texts.add(sign, &QGroupBox::setTitle, QT_TR_NOOP("Unterschrift"));
     auto* scroll = new QScrollArea(sign);
     paImage = new QWidget;
     auto* images = new QVBoxLayout(paImage);
@@ -137,14 +156,20 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     // Diagramm.
     auto* chartPage = new QVBoxLayout(tbsDiagramm);
     auto* chartBar = new QHBoxLayout;
-    chartBar->addWidget(new QLabel(tr("Diagramm:")));
+    auto* chartCaption = new QLabel;
+    m_texts.add(chartCaption, &QLabel::setText, QT_TR_NOOP("Diagramm:"));
+    chartBar->addWidget(chartCaption);
     JvDBSearchComboBox1 = new QComboBox;
     JvDBSearchComboBox1->setMinimumWidth(200);
     chartBar->addWidget(JvDBSearchComboBox1);
-    buChartDelete = new QPushButton(tr("Diagramm löschen"));
-    buChartEdit = new QPushButton(tr("Diagramm bearbeiten"));
-    BuChartExp = new QPushButton(tr("Diagramm exportieren"));
-    buChartImp = new QPushButton(tr("Diagramm importieren"));
+    buChartDelete = new QPushButton;
+    buChartEdit = new QPushButton;
+    BuChartExp = new QPushButton;
+    buChartImp = new QPushButton;
+    m_texts.add(buChartDelete, &QPushButton::setText, QT_TR_NOOP("Diagramm löschen"));
+    m_texts.add(buChartEdit, &QPushButton::setText, QT_TR_NOOP("Diagramm bearbeiten"));
+    m_texts.add(BuChartExp, &QPushButton::setText, QT_TR_NOOP("Diagramm exportieren"));
+    m_texts.add(buChartImp, &QPushButton::setText, QT_TR_NOOP("Diagramm importieren"));
     for (QPushButton* b : {buChartDelete, buChartEdit, BuChartExp, buChartImp})
         chartBar->addWidget(b);
     chartBar->addStretch();
@@ -176,22 +201,30 @@ TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const Q
     Panel4 = new QWidget;
     auto* bar = new QHBoxLayout(Panel4);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(new QLabel(tr("Berichte:")));
+    auto* reportCaption = new QLabel;
+    m_texts.add(reportCaption, &QLabel::setText, QT_TR_NOOP("Berichte:"));
+    bar->addWidget(reportCaption);
     dbSearchComboBox = new QComboBox;
     dbSearchComboBox->setMinimumWidth(200);
     bar->addWidget(dbSearchComboBox);
-    cbStandard = new QCheckBox(tr("Standard"));
+    cbStandard = new QCheckBox;
+    m_texts.add(cbStandard, &QCheckBox::setText, QT_TR_NOOP("Standard"));
     bar->addWidget(cbStandard);
-    buImport = new QPushButton(tr("Importieren"));
-    buImport->setToolTip(tr("Bericht importieren"));
-    buExport = new QPushButton(tr("Exportieren"));
-    buExport->setToolTip(tr("Bericht exportieren"));
-    buEdit = new QPushButton(tr("Bearbeiten"));
-    buEdit->setToolTip(tr("Bericht bearbeiten"));
-    buNew = new QPushButton(tr("Neu"));
-    buNew->setToolTip(tr("Neuen Bericht anlegen"));
-    buDelete = new QPushButton(tr("Löschen"));
-    buDelete->setToolTip(tr("Bericht löschen"));
+    buImport = new QPushButton;
+    m_texts.add(buImport, &QPushButton::setText, QT_TR_NOOP("Importieren"));
+    m_texts.add(buImport, &QPushButton::setToolTip, QT_TR_NOOP("Bericht importieren"));
+    buExport = new QPushButton;
+    m_texts.add(buExport, &QPushButton::setText, QT_TR_NOOP("Exportieren"));
+    m_texts.add(buExport, &QPushButton::setToolTip, QT_TR_NOOP("Bericht exportieren"));
+    buEdit = new QPushButton;
+    m_texts.add(buEdit, &QPushButton::setText, QT_TR_NOOP("Bearbeiten"));
+    m_texts.add(buEdit, &QPushButton::setToolTip, QT_TR_NOOP("Bericht bearbeiten"));
+    buNew = new QPushButton;
+    m_texts.add(buNew, &QPushButton::setText, QT_TR_NOOP("Neu"));
+    m_texts.add(buNew, &QPushButton::setToolTip, QT_TR_NOOP("Neuen Bericht anlegen"));
+    buDelete = new QPushButton;
+    m_texts.add(buDelete, &QPushButton::setText, QT_TR_NOOP("Löschen"));
+    m_texts.add(buDelete, &QPushButton::setToolTip, QT_TR_NOOP("Bericht löschen"));
     for (QPushButton* b : {buImport, buExport, buEdit, buNew, buDelete})
         bar->addWidget(b);
     bar->addStretch();
@@ -238,6 +271,23 @@ WindowUi& TFrm_DVXAnalysisDetails::ui() const {
 void TFrm_DVXAnalysisDetails::resizeEvent(QResizeEvent* event) {
     TVKX_DVXBaseFrame::resizeEvent(event);
     pcDetails->setGeometry(0, 41, width(), std::max(0, height() - 41));
+}
+
+QString TFrm_DVXAnalysisDetails::okText(bool ok) {
+    return ok ? tr("OK") : tr("nicht OK");
+}
+
+void TFrm_DVXAnalysisDetails::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_texts.retranslate();
+    for (int r = 0; r < vleTexte->rowCount(); ++r)
+        if (QTableWidgetItem* item = vleTexte->item(r, 1); item && item->data(Qt::UserRole).isValid())
+            item->setText(okText(item->data(Qt::UserRole).toBool()));
+    // A chart shown is drawn again: its system texts and its numbers in the new language.
+    if (!currentChartId().isEmpty())
+        guarded(&TFrm_DVXAnalysisDetails::LoadChart);
 }
 
 void TFrm_DVXAnalysisDetails::EnableControls(bool enable) {
@@ -290,8 +340,9 @@ void TFrm_DVXAnalysisDetails::LoadDocs() {
             if (t == 3) {
                 AddSignImage(QImage::fromData(doc->valueAt(r, blob).toByteArray(), "PNG"));
             } else if (t == 2) {
-                addValueRow(vleTexte, doc->valueAt(r, label).toString(),
-                            doc->valueAt(r, value).toBool() ? tr("OK") : tr("nicht OK"));
+                const bool ok = doc->valueAt(r, value).toBool();
+                addValueRow(vleTexte, doc->valueAt(r, label).toString(), okText(ok));
+                vleTexte->item(vleTexte->rowCount() - 1, 1)->setData(Qt::UserRole, ok);
             } else {
                 addValueRow(vleTexte, doc->valueAt(r, label).toString(), doc->valueAt(r, value).toString());
             }

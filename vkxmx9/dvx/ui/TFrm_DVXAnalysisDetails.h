@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DvxReportOpen.h"
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 #include "TfrmReportPreview.h"
 
@@ -95,8 +96,11 @@ protected:
     void InitFrame() override;
     void EnableControls(bool enable) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Another language: the captions, the texts' OK marks and the chart follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
+    static QString okText(bool ok);
     WindowUi& ui() const;
     void guarded(const std::function<void()>& work);
     void guarded(void (TFrm_DVXAnalysisDetails::*handler)());
@@ -124,4 +128,5 @@ private:
     DvxOpenedReport m_report;
     QPointer<TfrmReportPreview> m_preview;
     bool m_filling = false;
+    ShownTexts m_texts;
 };

@@ -3,6 +3,7 @@
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_OptionEntry_Panel.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,17 +34,24 @@ QIcon editIcon() {
 
 TFrm_DVXConfig::TFrm_DVXConfig(TFrmDVX_Datenmodul& dm, QString caption, QWidget* parent)
     : TVKX_DVXBaseFrame(dm, std::move(caption), true, parent), ScrollBox1(new QScrollArea(this)),
-      GroupBox1(new QGroupBox(tr("Name"))), DBEdit1(new QLineEdit), buSet(new QPushButton(tr("Übernehmen"))),
-      name(new QLabel), gbMenuEntry(new QGroupBox(tr("Menüeinträge"))) {
+      GroupBox1(new QGroupBox), DBEdit1(new QLineEdit), buSet(new QPushButton), name(new QLabel),
+      gbMenuEntry(new QGroupBox) {
+    m_texts.add(GroupBox1, &QGroupBox::setTitle, QT_TR_NOOP("Name"));
+    m_texts.add(buSet, &QPushButton::setText, QT_TR_NOOP("Übernehmen"));
+    m_texts.add(gbMenuEntry, &QGroupBox::setTitle, QT_TR_NOOP("Menüeinträge"));
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
     content->setStyleSheet(QStringLiteral("background: white"));
     auto* column = new QVBoxLayout(content);
     auto* nameRow = new QHBoxLayout(GroupBox1);
-    nameRow->addWidget(new QLabel(tr("Gerätename: ")));
+    auto* nameCaption = new QLabel;
+    m_texts.add(nameCaption, &QLabel::setText, QT_TR_NOOP("Gerätename: "));
+    nameRow->addWidget(nameCaption);
     nameRow->addWidget(DBEdit1);
     nameRow->addWidget(buSet);
-    nameRow->addWidget(new QLabel(tr("Seriennummer: ")));
+    auto* serialCaption = new QLabel;
+    m_texts.add(serialCaption, &QLabel::setText, QT_TR_NOOP("Seriennummer: "));
+    nameRow->addWidget(serialCaption);
     nameRow->addWidget(name, 1);
     column->addWidget(GroupBox1);
     new QVBoxLayout(gbMenuEntry);
@@ -140,4 +148,10 @@ void TFrm_DVXConfig::OptionButtonClick(QObject*, quint32 optionID, const QString
     ActiveOptionID = optionID;
     ActiveOptionName = optionName;
     emit ConfigButtonClick(this);
+}
+
+void TFrm_DVXConfig::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_texts.retranslate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 
 class QGroupBox;
@@ -42,7 +43,10 @@ signals:
 protected:
     void EnableControls(bool enable) override;
     void InitFrame() override;
+    // Another language: the captions follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_serial;
+    ShownTexts m_texts{"TFrm_DVXConfig"};
 };

@@ -5,6 +5,7 @@
 #include "TFrmDVX_Datenmodul.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,8 +47,10 @@ TFrm_DVXInfo::TFrm_DVXInfo(TFrmDVX_Datenmodul& dm, QString caption, QWidget* par
       lbDeviceName(new QLabel), Image1(new QLabel), lbSerial(new QLabel), lbDeviceTyp(new QLabel),
       lbSoftVersion(new QLabel), lbServiceDate(new QLabel), pcInformations(new QTabWidget),
       tbsAdditionInfo(new QWidget), tbsServiceInfo(new QWidget), edAddText(new QLineEdit),
-      buSave(new QPushButton(tr("Speichern"))), buDelete(new QPushButton(tr("Löschen"))),
-      meAdditionInfo(new QPlainTextEdit), meServiceInfo(new QPlainTextEdit) {
+      buSave(new QPushButton), buDelete(new QPushButton), meAdditionInfo(new QPlainTextEdit),
+      meServiceInfo(new QPlainTextEdit) {
+    m_texts.add(buSave, &QPushButton::setText, QT_TR_NOOP("Speichern"));
+    m_texts.add(buDelete, &QPushButton::setText, QT_TR_NOOP("Löschen"));
     paDVXInfo->setAutoFillBackground(true);
     paDVXInfo->setStyleSheet(QStringLiteral("background: white"));
     auto* grid = new QVBoxLayout(paDVXInfo);
@@ -59,13 +62,15 @@ TFrm_DVXInfo::TFrm_DVXInfo(TFrmDVX_Datenmodul& dm, QString caption, QWidget* par
     big.setBold(true);
     lbDeviceName->setFont(big);
     topLayout->addWidget(lbDeviceName, 0, 0);
-    auto* main = new QGroupBox(tr("Hauptinformationen"));
+    auto* main = new QGroupBox;
+    m_texts.add(main, &QGroupBox::setTitle, QT_TR_NOOP("Hauptinformationen"));
     auto* form = new QGridLayout(main);
-    const QString captions[] = {tr("Seriennummer:"), tr("Gerätetyp:"), tr("Softwareversion:"),
-                                tr("Servicedatum:")};
+    static const char* const captions[] = {QT_TR_NOOP("Seriennummer:"), QT_TR_NOOP("Gerätetyp:"),
+                                           QT_TR_NOOP("Softwareversion:"), QT_TR_NOOP("Servicedatum:")};
     QLabel* values[] = {lbSerial, lbDeviceTyp, lbSoftVersion, lbServiceDate};
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(captions[i]);
+        auto* label = new QLabel;
+        m_texts.add(label, &QLabel::setText, captions[i]);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         form->addWidget(label, i, 0);
         form->addWidget(values[i], i, 1);
@@ -76,8 +81,12 @@ TFrm_DVXInfo::TFrm_DVXInfo(TFrmDVX_Datenmodul& dm, QString caption, QWidget* par
     topLayout->addWidget(Image1, 0, 1, 2, 1, Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(top);
 
-    pcInformations->addTab(tbsAdditionInfo, tr("Zusatz-Informationen"));
-    pcInformations->addTab(tbsServiceInfo, tr("Valmor-Service-Informationen"));
+    pcInformations->addTab(tbsAdditionInfo, QString());
+    pcInformations->addTab(tbsServiceInfo, QString());
+    m_texts.add([this] {
+        pcInformations->setTabText(0, tr("Zusatz-Informationen"));
+        pcInformations->setTabText(1, tr("Valmor-Service-Informationen"));
+    });
     auto* addLayout = new QVBoxLayout(tbsAdditionInfo);
     auto* bar = new QHBoxLayout;
     bar->addWidget(edAddText, 1);
@@ -246,4 +255,10 @@ void TFrm_DVXInfo::AddInfoPosted(TVKX_DVX_COM*, bool success) {
         m_dm.ui()->showMessage(tr("Vorgang fehlgeschlagen!"));
     buSave->setEnabled(true);
     buDelete->setEnabled(true);
+}
+
+void TFrm_DVXInfo::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_texts.retranslate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 
 #include <QByteArray>
@@ -56,6 +57,8 @@ public:
 protected:
     void EnableControls(bool enable) override;
     void InitFrame() override;
+    // Another language: the captions follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     void writeAddInfo();
@@ -63,4 +66,5 @@ private:
     QStringList lines(const QPlainTextEdit* box) const;
 
     std::thread m_loader;
+    ShownTexts m_texts{"TFrm_DVXInfo"};
 };

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -77,18 +78,22 @@ QString dvxCommaText(const QStringList& values) {
 
 TFrm_DVXMeasText::TFrm_DVXMeasText(TFrmDVX_Datenmodul& dm, QString caption, QWidget* parent)
     : TVKX_DVXBaseFrame(dm, std::move(caption), true, parent), LvMDE(new QTreeWidget),
-      btImpMDE(new QToolButton), btExMDE(new QToolButton), Panel1(new QWidget),
-      buAdd(new QPushButton(tr("Hinzufügen"))), BuEdit(new QPushButton(tr("Bearbeiten"))),
-      buDelete(new QPushButton(tr("Löschen"))) {
-    btImpMDE->setToolTip(tr("Mobile Datenerfassung importieren"));
+      btImpMDE(new QToolButton), btExMDE(new QToolButton), Panel1(new QWidget), buAdd(new QPushButton),
+      BuEdit(new QPushButton), buDelete(new QPushButton) {
+    m_texts.add(buAdd, &QPushButton::setText, QT_TR_NOOP("Hinzufügen"));
+    m_texts.add(BuEdit, &QPushButton::setText, QT_TR_NOOP("Bearbeiten"));
+    m_texts.add(buDelete, &QPushButton::setText, QT_TR_NOOP("Löschen"));
+    m_texts.add(btImpMDE, &QToolButton::setToolTip, QT_TR_NOOP("Mobile Datenerfassung importieren"));
     btImpMDE->setText(QStringLiteral("⤓"));
     btImpMDE->setFixedSize(26, 26);
-    btExMDE->setToolTip(tr("Mobile Datenerfassung exportieren"));
+    m_texts.add(btExMDE, &QToolButton::setToolTip, QT_TR_NOOP("Mobile Datenerfassung exportieren"));
     btExMDE->setText(QStringLiteral("⤒"));
     btExMDE->setFixedSize(26, 26);
     LvMDE->setColumnCount(5);
-    LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
-                            tr("Drucken"), tr("Drop-down-Einträge:")});
+    m_texts.add([this] {
+        LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
+                                tr("Drucken"), tr("Drop-down-Einträge:")});
+    });
     LvMDE->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvMDE->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont font = LvMDE->font();
@@ -346,31 +351,41 @@ void TFrm_DVXAddMeasText::build() {
     cobMenuItem = new QComboBox;
     edName = new QLineEdit;
     cobTypes = new QComboBox;
-    cbSave = new QCheckBox(tr("In nachfolgende Messungen übernehmen"));
-    cbPrint = new QCheckBox(tr("Drucken"));
+    cbSave = new QCheckBox;
+    m_texts.add(cbSave, &QCheckBox::setText, QT_TR_NOOP("In nachfolgende Messungen übernehmen"));
+    cbPrint = new QCheckBox;
+    m_texts.add(cbPrint, &QCheckBox::setText, QT_TR_NOOP("Drucken"));
     edDropDownValue = new QLineEdit;
-    buAdd = new QPushButton(tr("Hinzufügen"));
-    buDelete = new QPushButton(tr("Löschen"));
+    buAdd = new QPushButton;
+    m_texts.add(buAdd, &QPushButton::setText, QT_TR_NOOP("Hinzufügen"));
+    buDelete = new QPushButton;
+    m_texts.add(buDelete, &QPushButton::setText, QT_TR_NOOP("Löschen"));
     lboxDropDown = new QListWidget;
     lboxDropDown->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    buSave = new QPushButton(tr("Speichern"));
+    buSave = new QPushButton;
+    m_texts.add(buSave, &QPushButton::setText, QT_TR_NOOP("Speichern"));
 
     auto* Panel1 = new QWidget;
     Panel1->setAutoFillBackground(true);
     Panel1->setStyleSheet(QStringLiteral("background: white"));
     auto* form = new QGridLayout(Panel1);
+    const auto caption = [this](const char* source) {
+        auto* label = new QLabel;
+        m_texts.add(label, &QLabel::setText, source);
+        return label;
+    };
     int row = 0;
-    form->addWidget(new QLabel(tr("ID:")), row, 0);
+    form->addWidget(caption(QT_TR_NOOP("ID:")), row, 0);
     form->addWidget(lbID, row++, 1);
-    form->addWidget(new QLabel(tr("Menü:")), row, 0);
+    form->addWidget(caption(QT_TR_NOOP("Menü:")), row, 0);
     form->addWidget(cobMenuItem, row++, 1);
-    form->addWidget(new QLabel(tr("Bezeichnung:")), row, 0);
+    form->addWidget(caption(QT_TR_NOOP("Bezeichnung:")), row, 0);
     form->addWidget(edName, row++, 1);
-    form->addWidget(new QLabel(tr("Typ:")), row, 0);
+    form->addWidget(caption(QT_TR_NOOP("Typ:")), row, 0);
     form->addWidget(cobTypes, row++, 1);
     form->addWidget(cbSave, row++, 1);
     form->addWidget(cbPrint, row++, 1);
-    form->addWidget(new QLabel(tr("Drop-down-Einträge:")), row, 0);
+    form->addWidget(caption(QT_TR_NOOP("Drop-down-Einträge:")), row, 0);
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(edDropDownValue, 1);
     valueRow->addWidget(buAdd);
@@ -540,4 +555,16 @@ void TFrm_DVXAddMeasText::SaveEntryToDevice() {
     QByteArray bytes;
     if (modelBytes(FMde->config, bytes) && !c->SaveMDECFG(bytes))
         showMessage(tr("Datei konnte nicht übertragen werden!"));
+}
+
+void TFrm_DVXMeasText::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_texts.retranslate();
+}
+
+void TFrm_DVXAddMeasText::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_texts.retranslate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LanguageTexts.h"
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 #include "TVKX_DVX_MDE.h"
 
@@ -56,6 +57,8 @@ protected:
     void EnableControls(bool enable) override;
     void InitFrame() override;
     void DeviceConnected(TVKX_DVX_COM* connection) override;
+    // Another language: the captions follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     void showMessage(const QString& text) const;
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<DvxMdeModel> FMde;
     quint32 FMdeMenuId = 0;
     quint32 FMdeEntryId = 0;
+    ShownTexts m_texts{"TFrm_DVXMeasText"};
 };
 
 // Adding a measurement text to a menu, or editing one; saving writes the whole definition to the device and
@@ -112,6 +116,8 @@ public:
 protected:
     void InitFrame() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Another language: the captions follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<TVKX_DVX_Mde_Entry> m_newEntry; // add mode, until saved
     quint32 FEntryId = 0;
     TValueTypEnum FValueTypEnum = Text;
+    ShownTexts m_texts{"TFrm_DVXAddMeasText"};
 };
 
 // Drop-down values as one line: separated by commas, a value with blanks, commas or quotes in quotes.

@@ -188,6 +188,23 @@ TEST_P(KlvZimbaWindowTest, ZimbaStoresEveryMarkedRowAndSaysWhichRowsFoundNoAddre
     EXPECT_EQ(cell(0, QStringLiteral("SerNoMeas")).toInt(), 2);
 }
 
+// In English the station numbers are quoted as English quotes, like the rest of the message.
+TEST_P(KlvZimbaWindowTest, TheUnmatchedStationsAreQuotedAsTheLanguageQuotes) {
+    dm->SetProgrammlanguage(3);
+    TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(1));
+    w.readButtonClick();
+    ASSERT_EQ(ui.errors, QStringList());
+    w.DBGrid1->selectAll();
+    ui.messages.clear();
+    w.BitBtn1->click();
+    dm->SetProgrammlanguage(1);
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral(
+                  "3 measurements not saved: no address has their measuring station number (“0042”, “    ”, "
+                  "“-1”).\nSave them with a chosen address or with “Create missing measuring station numbers "
+                  "automatically”.")});
+}
+
 TEST_P(KlvZimbaWindowWithoutDatabaseTest, ZimbaAddressOptionsExcludeEachOther) {
     TfrmKLV_ZimbaAuslesen& w = open(legacy_sim::zimbaDevice(2));
     w.CheckBox1->click();

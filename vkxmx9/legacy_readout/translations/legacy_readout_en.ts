@@ -557,6 +557,10 @@
         <source>Dichter Abschluss</source>
         <translation>Tight shut-off</translation>
     </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
     <message numerus="yes">
         <source>%n Messung(en) nicht gespeichert: keine Adresse hat ihre Messstationsnummer (%1).
 Speichern Sie sie mit einer ausgewählten Adresse oder mit „Fehlende Messstationsnummern automatisch erzeugen“.</source>

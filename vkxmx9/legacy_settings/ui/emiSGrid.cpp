@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 class EmiDelegate : public QStyledItemDelegate {
@@ -61,8 +63,15 @@ void TEmiStringGrid::applyTitles() {
         for (int r = 0; r < FRowTitles.size() && r < rowCount(); ++r)
             setCell(0, r, FRowTitles[r]);
     if (rowCount() > 0)
-        for (int c = 0; c < FColTitles.size() && c < columnCount(); ++c)
+        for (int c = 0; c < FColTitles.size() && c < columnCount(); ++c) {
             setCell(c, 0, FColTitles[c]);
+            // The title row is drawn without shortening: a column is at least as wide as its title (in the
+            // cell's two pixels a side), in every language.
+            int widest = 0;
+            for (const QString& line : FColTitles[c].split(u'\n'))
+                widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+            setColumnWidth(c, std::max(columnWidth(c), widest + 8));
+        }
 }
 
 void TEmiStringGrid::setDefaultCellsAlignment(TCellAlignment a) {

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSize>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
@@ -94,6 +95,52 @@ inline QStringList outsideTheScreen(QWidget& window) {
     return outside;
 }
 
+// Column titles of a window's lists that are wider than their columns, as the title row draws them: in the
+// title's own font (a list may give its titles a font of their own, bold or larger, which the title row does
+// not measure when it shortens a title), beside the sort mark of the sorted column. By title and width.
+inline QStringList cutColumnTitles(QWidget& window) {
+    QStringList cut;
+    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
+                continue;
+            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+            const QVariant titleFont = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics metrics(titleFont.canConvert<QFont>() ? titleFont.value<QFont>()
+                                                                     : header->font());
+            int widest = 0;
+            for (const QString& line : title.split(u'\n'))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            int room = header->sectionSize(i) - margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i)
+                room -= header->height() / 2 + margin; // the room the style keeps for the sort mark
+            if (widest > room)
+                cut << QStringLiteral("column \"%1\" of %2 px").arg(title).arg(header->sectionSize(i));
+        }
+    }
+    // String grids whose first row holds the column titles (their title row hidden), drawn in the cell with
+    // two pixels a side and never shortened.
+    for (const QTableWidget* grid : window.findChildren<QTableWidget*>()) {
+        if (!grid->isVisible() || qstrcmp(grid->metaObject()->className(), "TEmiStringGrid") != 0 ||
+            grid->horizontalHeader()->isVisible() || grid->rowCount() == 0)
+            continue;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem* title = grid->item(0, c);
+            if (grid->isColumnHidden(c) || !title)
+                continue;
+            int widest = 0;
+            for (const QString& line : title->text().split(u'\n'))
+                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(line));
+            if (widest > grid->columnWidth(c) - 4)
+                cut << QStringLiteral("column \"%1\" of %2 px").arg(title->text()).arg(grid->columnWidth(c));
+        }
+    }
+    return cut;
+}
+
 // Texts that a window's controls cut off: the text of a line edit of bounded length (a device's line, a
 // name) wider than the edit, a column title wider than its column. By class, object name and text.
 inline QStringList cutTexts(QWidget& window) {
@@ -119,22 +166,7 @@ inline QStringList cutTexts(QWidget& window) {
                        .arg(row->objectName())
                        .arg(row->viewport()->width());
     }
-    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
-        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
-            continue;
-        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        for (int i = 0; i < header->count(); ++i) {
-            if (header->isSectionHidden(i))
-                continue;
-            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
-            int widest = 0;
-            for (const QString& line : title.split(u'\n'))
-                widest = std::max(widest, header->fontMetrics().horizontalAdvance(line));
-            if (widest + margin > header->sectionSize(i))
-                cut << QStringLiteral("column \"%1\" of %2 px").arg(title).arg(header->sectionSize(i));
-        }
-    }
-    return cut;
+    return cut + cutColumnTitles(window);
 }
 
 // Labels whose one-line text is wider than the label (the text spills out of its box or is cut), and check

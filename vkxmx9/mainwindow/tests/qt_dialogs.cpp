@@ -276,6 +276,38 @@ private slots:
         QCOMPARE(text.count(u'\n'), 5 + DatabaseHealth::ShownFindings);
     }
 
+    // The message of the first start names the new database on a line of its own: the line ends the text was
+    // written with are line breaks in the box, never characters of its text.
+    void firstStartMessageBreaksItsLines() {
+        QTemporaryDir root;
+        QStringList shown;
+        QTimer boxes;
+        boxes.setInterval(10);
+        connect(&boxes, &QTimer::timeout, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    shown << label->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        boxes.start();
+        qputenv("MX9_DATA_ROOT", root.path().toLocal8Bit());
+        TfrmDatenModul dm(&QtWindowUi::instance());
+        dm.DataModuleCreate();
+        boxes.stop();
+        const QStringList message = shown.filter(QStringLiteral("Datenbank existiert nicht"));
+        QCOMPARE(message.size(), 1);
+        QCOMPARE(message[0], QStringLiteral("Datenbank existiert nicht: \n") + dm.DatabaseFileName +
+                                 QStringLiteral("\nWird erstellt."));
+        for (const QString& text : std::as_const(shown))
+            QVERIFY2(!text.contains(u'\r'), qPrintable(text));
+    }
+
     void screenshots_data() {
         QTest::addColumn<int>("language");
         QTest::newRow("de") << 1;

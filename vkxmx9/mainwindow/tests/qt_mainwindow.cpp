@@ -553,16 +553,22 @@ private slots:
 
     void noDatabaseConnection() {
         ProgramUnderTest p(m_root->path());
-        p.click(G::dtKLV);
+        QToolButton* klv = p.window->buttonOf(G::dtKLV);
+        QToolButton* vortan = p.window->buttonOf(G::dtVORTAN);
+        klv->click();
+        QVERIFY(klv->isChecked());
         QWidget* before = p.window->currentFrame();
         p.ui.messages.clear();
         p.dm->CloseMX9_Database();
         p.dm->DBConnection_ok = false;
-        p.click(G::dtVORTAN);
+        vortan->click();
         QCOMPARE(p.ui.messages,
                  QStringList{QStringLiteral("Datenbank existiert nicht: ") + p.dm->DatabaseFileName});
         QCOMPARE(p.window->currentFrame(), before);
         QCOMPARE(p.dm->Geraet->AktGeraeteTyp->DeviceType(), G::dtKLV);
+        // The bar shows the family still shown, not the one refused.
+        QVERIFY(!vortan->isChecked());
+        QVERIFY(klv->isChecked());
     }
 
     void languageMenu() {

@@ -98,6 +98,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(readout.data()));
         QCoreApplication::processEvents();
         QCOMPARE(outsideTheScreen(*readout), QStringList());
+        QCOMPARE(screentest::cutColumnTitles(*readout), QStringList());
         QCOMPARE(readout->BitBtn1->text(),
                  language == 1 ? QStringLiteral("Speichern") : QStringLiteral("Save"));
         QVERIFY(!save(*readout, QStringLiteral("readout_sorik_") + suffix).isEmpty());
@@ -229,6 +230,7 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(outsideTheScreen(*window).join(u'\n'), QString());
             QCOMPARE(screentest::rawColumnTitles(*window).join(u'\n'), QString());
+            QCOMPARE(screentest::cutColumnTitles(*window).join(u'\n'), QString());
             QVERIFY(
                 !save(*window, QStringLiteral("readout_") + QLatin1String(c.name) + u'_' + suffix).isEmpty());
             window->close();
@@ -270,6 +272,7 @@ private slots:
             QVERIFY2(p.window->width() <= kScreen.width(), qPrintable(name));
             QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
             QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
+            QCOMPARE(screentest::cutColumnTitles(*p.window).join(u'\n'), QString());
             QVERIFY(frame->SpeedButton2->isVisible());
             // The list's captions as shipped, in the language shown.
             QCOMPARE(
@@ -278,6 +281,11 @@ private slots:
                     .toString(),
                 language == 1 ? QStringLiteral("Seriennummer") : QStringLiteral("Serial number"));
             QVERIFY(!save(*p.window, QStringLiteral("main_") + name.toLower() + u'_' + suffix).isEmpty());
+            // The other language chosen while the list is shown: its titles fit as well, and back.
+            p.window->ChangeLanguage(language == 1 ? 3 : 1);
+            QTRY_COMPARE(screentest::cutColumnTitles(*p.window).join(u'\n'), QString());
+            p.window->ChangeLanguage(language);
+            QTRY_COMPARE(screentest::cutColumnTitles(*p.window).join(u'\n'), QString());
         }
         p.window->ChangeLanguage(1);
     }
@@ -439,6 +447,7 @@ private slots:
         QVERIFY(!save(*p.window, QStringLiteral("main_dvx_") + suffix).isEmpty());
         QCOMPARE(outsideTheScreen(*p.window).join(u'\n'), QString());
         QCOMPARE(screentest::rawColumnTitles(*p.window).join(u'\n'), QString());
+        QCOMPARE(screentest::cutColumnTitles(*p.window).join(u'\n'), QString());
         // The measurement texts' list (a page of a connected device) shows its column titles whole.
         {
             TFrm_DVXMeasText list(*p.dvx, QStringLiteral("Messtexte"), nullptr);

@@ -43,7 +43,8 @@ int listColumn(const QAbstractItemModel* list, const char* field) {
 const QDateTime Start(QDate(2020, 6, 1), QTime(14, 5, 9), Qt::UTC);
 
 // A stored measurement (by default a KLV's): counter 1234, results 12.5 ("Druck") and -1000 ("Test"), samples
-// on AD0 a minute apart from the start; no end and no program name.
+// on AD0 a minute apart from the start (pressures above a thousand, which the chart's value axis writes
+// without thousands separators); no end and no program name.
 void storeMeasurement(TfrmDatenModul& dm, const QString& type = QStringLiteral("KLV")) {
     ReadoutTables& ro = dm.Readout;
     ro.MakeMemoryTables();
@@ -53,7 +54,7 @@ void storeMeasurement(TfrmDatenModul& dm, const QString& type = QStringLiteral("
     for (int i = 0; i < 10; ++i) {
         MemTable::Row row(samples.fieldCount());
         row[samples.fieldIndex(u"DatumZeit")] = Start.addSecs(60 * i);
-        row[samples.fieldIndex(u"AD0")] = 50.0 + 0.25 * i;
+        row[samples.fieldIndex(u"AD0")] = 1013.0 + 0.25 * i;
         samples.appendRecord(row);
     }
     SqlRow row = newMeasurementRow(dm);
@@ -237,6 +238,9 @@ private slots:
                 QVERIFY2(label.contains(point) && !label.contains(otherPoint), qPrintable(label));
             }
         QVERIFY2(numbers >= 2, qPrintable(axisLabels.join(u'|')));
+        // Values above a thousand without thousands separators ("1013,25"), as the lists write them.
+        QVERIFY2(axisLabels.filter(QRegularExpression(QStringLiteral("^-?\\d{1,3}[.,]\\d{3}[.,]"))).isEmpty(),
+                 qPrintable(axisLabels.join(u'|')));
         // The system chart's series named in the language (each filled column behind the series' name).
         QVERIFY2(seriesNames.contains((language == 1 ? QStringLiteral("Messung 1") : QStringLiteral("Measurement 1")) +
                                       QStringLiteral(": AD0")),

@@ -72,6 +72,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -1082,6 +1083,20 @@ private slots:
             QtWindowUi::instance().showMessage(QStringLiteral("OK"));
         }
         QVERIFY(boxShown);
+        // The PIN question, with its short prompt, shows its title whole.
+        bool pinShown = false;
+        {
+            const uitest::OnModal<QInputDialog> watch([&](QInputDialog& dialog) {
+                pinShown = QTest::qWaitForWindowExposed(&dialog);
+                QVERIFY2(!screentest::cutsItsTitle(dialog), qPrintable(QString::number(dialog.width())));
+                QCOMPARE(screentest::rawOrCutTitle(dialog), QStringList());
+                dialog.reject();
+            });
+            QtWindowUi::instance().askText(p.window.get(),
+                                           QCoreApplication::translate("TFrame_all", "PIN Code ändern"),
+                                           QStringLiteral("0000 - 9999"), QStringLiteral("1234"));
+        }
+        QVERIFY(pinShown);
 
         // The user-fields editor on the address table: no device type to choose, columns by their names.
         inspector.opens<TfrmRestTables>([&] { p.window->RestTables1->trigger(); }, [](TfrmRestTables& d) {

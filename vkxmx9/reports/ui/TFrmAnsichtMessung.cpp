@@ -43,7 +43,10 @@
 #include <limits>
 
 void showNumbersInShownLanguage(QChart& chart) {
-    chart.setLocale(QLocale());
+    // The decimal point of the language, without thousands separators ("1013,25"), as every list shows it.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    chart.setLocale(locale);
     chart.setLocalizeNumbers(true);
 }
 

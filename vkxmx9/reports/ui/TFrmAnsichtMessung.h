@@ -20,7 +20,8 @@ class ReadoutTables;
 class TfrmDatenModul;
 class WindowUi;
 
-// Axis numbers of a chart written as the lists write them.
+// Axis numbers of a chart written as the lists write them: the language's decimal point, no thousands
+// separators.
 void showNumbersInShownLanguage(QChart& chart);
 // The labels of a time axis over this span (milliseconds): no two of them alike.
 void setTimeAxisLabels(QDateTimeAxis& axis, double spanMs);

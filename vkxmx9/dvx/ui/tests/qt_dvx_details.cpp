@@ -497,7 +497,7 @@ private slots:
                 w.specificationChosen();
                 QCOMPARE(w.cobKind->currentText(), QStringLiteral("CSV"));
                 QCOMPARE(w.edFile->text(), csv);
-                // The specification's columns first, in its order; the others after them, unchecked.
+                // The export specification's columns first, in its order; the others after them, unchecked.
                 QCOMPARE(w.lwColumns->item(0)->text(), QStringLiteral("Prüfung"));
                 QCOMPARE(w.lwColumns->item(1)->text(), QStringLiteral("Serienummer"));
                 QCOMPARE(w.lwColumns->item(1)->checkState(), Qt::Checked);

@@ -1,0 +1,247 @@
+// The DVX page follows a change of language at once, as the older families' frames do: with the overview,
+// a measurement's details and its chart open, English chosen in the program's language menu leaves no German
+// caption on the page (tabs, breadcrumbs, buttons, group titles, column titles, the texts' OK marks), and the
+// chart's value axis writes its numbers as the lists do, without thousands separators.
+#include "MainWindowTestSupport.h"
+
+#include "DataGrid.h"
+#include "DvxReadoutArea.h"
+#include "TFrmDVX_Datenmodul.h"
+#include "TFrm_BasePageControl.h"
+#include "TFrm_DVXAnalysis.h"
+#include "TFrm_DVXAnalysisDetails.h"
+#include "TVKX_DVX_MEAS_Import.h"
+
+#include <QAbstractButton>
+#include <QChartView>
+#include <QDirIterator>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines "key=caption" of a caption file.
+QHash<QString, QString> captionLines(const QString& path) {
+    QHash<QString, QString> lines;
+    for (const QString& line :
+         QString::fromUtf8(fileBytes(path)).split(QRegularExpression(QStringLiteral("\r?\n"))))
+        if (const qsizetype eq = line.indexOf(u'='); eq > 0)
+            lines.insert(line.left(eq), line.mid(eq + 1));
+    return lines;
+}
+
+// The German texts the program shows that English shows otherwise: the source texts of the shipped English
+// translations and the German column captions of the DVX caption files with an English caption of their own.
+// A German text that is also the English text of another one is left out.
+QSet<QString> germanTexts() {
+    QSet<QString> german, english;
+    QDirIterator ts(QStringLiteral(MX9_VKXMX9_SOURCE_DIR), {QStringLiteral("*_en.ts")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (ts.hasNext()) {
+        QXmlStreamReader xml(fileBytes(ts.next()));
+        QString source;
+        while (!xml.atEnd()) {
+            if (!xml.readNextStartElement())
+                continue;
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+            } else if (xml.name() == QLatin1String("translation")) {
+                const QString translation =
+                    xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (!translation.isEmpty() && translation != source) {
+                    german.insert(source);
+                    english.insert(translation);
+                }
+            }
+        }
+    }
+    const QDir captions(QStringLiteral(MX9_VKXMX9_SOURCE_DIR "/dvx/programfiles"));
+    for (const QString& file : QDir(captions.filePath(QStringLiteral("captions_en")))
+                                   .entryList({QStringLiteral("*.CDT")}, QDir::Files)) {
+        const QHash<QString, QString> de = captionLines(captions.filePath(QStringLiteral("DVXCDT/") + file));
+        const QHash<QString, QString> en =
+            captionLines(captions.filePath(QStringLiteral("captions_en/") + file));
+        for (auto it = en.cbegin(); it != en.cend(); ++it)
+            if (const QString g = de.value(it.key());
+                !g.isEmpty() && !it.value().isEmpty() && g != it.value()) {
+                german.insert(g);
+                english.insert(it.value());
+            }
+    }
+    return german - english;
+}
+
+// Every caption a window shows: labels (the breadcrumbs without their arrow), buttons and their hints, group
+// titles, the titles of the tabs shown and the column titles of the lists shown; each with where it is.
+QList<std::pair<QString, QString>> shownCaptions(QWidget& window) {
+    QList<std::pair<QString, QString>> shown;
+    const auto add = [&shown](const QWidget* w, const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            shown.append({QStringLiteral("%1 %2 %3")
+                              .arg(QLatin1String(w->metaObject()->className()), w->objectName(), what),
+                          text});
+    };
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            add(w, QStringLiteral("text"), QString(label->text()).remove(QStringLiteral(" -> ")));
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            add(w, QStringLiteral("text"), QString(button->text()).remove(u'&'));
+        if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            add(w, QStringLiteral("title"), group->title());
+        if (const auto* tabs = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    add(w, QStringLiteral("tab %1").arg(i), tabs->tabText(i));
+        if (const auto* header = qobject_cast<const QHeaderView*>(w);
+            header && header->orientation() == Qt::Horizontal && header->model())
+            for (int i = 0; i < header->count(); ++i)
+                if (!header->isSectionHidden(i))
+                    add(w, QStringLiteral("column %1").arg(i),
+                        header->model()->headerData(i, Qt::Horizontal).toString());
+        add(w, QStringLiteral("hint"), w->toolTip());
+    }
+    return shown;
+}
+
+QStringList germanLeft(QWidget& window, const QSet<QString>& german) {
+    QStringList left;
+    for (const auto& [where, text] : shownCaptions(window))
+        if (german.contains(text) || german.contains(text.trimmed()))
+            left << where + QStringLiteral(": \"") + text + u'"';
+    return left;
+}
+
+// The texts a chart view draws (its axes' labels among them).
+QStringList chartTexts(QChartView& view) {
+    QStringList texts;
+    for (QGraphicsItem* item : view.scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            texts << t->toPlainText();
+    return texts;
+}
+
+} // namespace
+
+class DvxLanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void englishChosenWithTheDvxPageOpenLeavesNoGermanOnIt() {
+        QSet<QString> german = germanTexts();
+        // The texts the page showed in German before (and the list is read).
+        for (const char* text :
+             {"Messungen", "Übersicht", "Diagramm", "Berichte", "Ergebnisse", "Bezeichnung", "Wert",
+              "Adressen", "Zusatz", "Suchen", "Unterschrift", "Startzeit", "Startdatum"})
+            QVERIFY2(german.contains(QString::fromUtf8(text)), text);
+
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, true);
+        // A stored measurement of the DVX device with texts, a signature and a chart channel.
+        TFrmDVX_Datenmodul& dvx = *p.dvx;
+        dvx.AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00042"),
+                      QStringLiteral("00:11:22:33:44:55"), 100);
+        QSqlQuery device(dvx.connection());
+        QVERIFY(device.exec(QStringLiteral("SELECT ID FROM Devices WHERE Serial = '100/00042'")) &&
+                device.next());
+        {
+            DvxReadoutArea area;
+            area.ImportMeasFile(dvx.MEAS_Import, fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
+                                {device.value(0).toString(), QStringLiteral("Quenda3"), 100}, false, dvx);
+            area.Meas.first();
+            area.Meas.edit();
+            area.Meas.setValue(u"Save", true);
+            area.Meas.post();
+            dvx.SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
+        }
+
+        p.window->resize(1366, 740);
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        p.window->deviceButtons().at(3)->click();
+        const auto pages = p.window->Panel2->findChildren<TFrm_BasePageControl*>();
+        QCOMPARE(pages.size(), 1);
+        TFrm_BasePageControl& page = *pages[0];
+        auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        QTRY_COMPARE(analysis->SMDBGrid1->model()->rowCount(), 1);
+        // The details through a double click on the measurement, then its chart through its tab.
+        analysis->SMDBGrid1->setCurrentIndex(analysis->SMDBGrid1->model()->index(0, 1));
+        emit analysis->SMDBGrid1->doubleClicked(analysis->SMDBGrid1->currentIndex());
+        auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+        QVERIFY(details);
+        QTRY_VERIFY(details->isVisible());
+        // The measurement's name (the breadcrumb's last step) is kept as it was stored at its read.
+        german.remove(details->meas().deviceMenu);
+        QTabBar* detailTabs = details->pcDetails->tabBar();
+        QTest::mouseClick(detailTabs, Qt::LeftButton, {}, detailTabs->tabRect(1).center());
+        QCOMPARE(details->pcDetails->currentWidget(), details->tbsDiagramm);
+        QTRY_VERIFY(!details->DBChart1->chart()->series().isEmpty());
+        // In German the page shows its German captions (the check sees them).
+        QVERIFY(!germanLeft(*p.window, german).isEmpty());
+
+        // English through the language menu.
+        QAction* english = nullptr;
+        for (QAction* a : p.window->Sprache1->actions())
+            if (a->data().toInt() == 3)
+                english = a;
+        QVERIFY(english);
+        english->trigger();
+        QTRY_COMPARE(page.pcMain->tabText(0), QStringLiteral("Measurements"));
+        QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
+        // The breadcrumbs: the overview in English, the measurement's own name as it is.
+        QStringList crumbs = details->naviTexts();
+        QCOMPARE(crumbs.value(0), QStringLiteral("Overview -> "));
+        QCOMPARE(crumbs.size(), 2);
+
+        // The chart drawn again in the language: its value axis without thousands separators.
+        auto* view = details->DBChart1;
+        QTRY_VERIFY(!view->chart()->series().isEmpty());
+        QCoreApplication::processEvents();
+        const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}([.,]\\d{3})+([.,]\\d+)?$"));
+        const QStringList axis = chartTexts(*view);
+        QVERIFY2(axis.filter(grouped).isEmpty(), qPrintable(axis.join(u'|')));
+
+        // The details tab: results, texts with their OK marks, address and signature in English.
+        QTest::mouseClick(detailTabs, Qt::LeftButton, {}, detailTabs->tabRect(0).center());
+        QCOMPARE(details->pcDetails->currentWidget(), details->tbsDetails);
+        QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
+        QStringList marks;
+        for (int r = 0; r < details->vleTexte->rowCount(); ++r)
+            marks << details->vleTexte->item(r, 1)->text();
+        QVERIFY2(marks.contains(QStringLiteral("not OK")), qPrintable(marks.join(u'|')));
+        // The results' names are shown whole: their column is as wide as the longest of them.
+        QTableWidget* results = details->vleResults;
+        QVERIFY(results->rowCount() > 0);
+        for (int r = 0; r < results->rowCount(); ++r) {
+            const QString name = results->item(r, 0)->text();
+            QVERIFY2(results->fontMetrics().horizontalAdvance(name) < results->columnWidth(0),
+                     qPrintable(name + QStringLiteral(" in %1 px").arg(results->columnWidth(0))));
+        }
+
+        // Back to the overview: its list and buttons in English as well.
+        details->backButton()->click();
+        analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        QTRY_VERIFY(analysis->isVisible());
+        QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
+        p.window->ChangeLanguage(1);
+    }
+};
+
+QTEST_MAIN(DvxLanguageTest)
+#include "qt_dvx_language.moc"
