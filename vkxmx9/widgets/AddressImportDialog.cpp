@@ -94,6 +94,11 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
 
     connect(chooseFileButton, &QPushButton::clicked, this, &AddressImportDialog::chooseFile);
     connect(fileEdit, &QLineEdit::editingFinished, this, [this] {
+        // Only a name the user typed is read again, not one the focus merely leaves (for a progress dialog or
+        // when the window closes).
+        if (!fileEdit->isModified())
+            return;
+        fileEdit->setModified(false);
         readTables();
         readColumns();
     });
@@ -163,6 +168,8 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
 
 // The source's columns with their captions and first values; field choices of unchanged rows are kept.
 void AddressImportDialog::readColumns() {
+    if (m_reading)
+        return;
     const ImportSpecification previous = specification();
     columns->setRowCount(0);
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
@@ -187,11 +194,13 @@ void AddressImportDialog::readColumns() {
     progress.setMinimumDuration(500);
     QString error;
     bool cancelled = false;
+    m_reading = true;
     const auto records =
         AddressImport::readSource(s.sourceFile, s, &error, PreviewRecords, [&](qint64 done, qint64 total) {
             cancelled = !showProgress(progress, done, total);
             return !cancelled;
         });
+    m_reading = false;
     progress.reset();
     if (!records && !text && !cancelled)
         m_ui.showMessage(error);
@@ -225,6 +234,8 @@ void AddressImportDialog::readColumns() {
 
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
 void AddressImportDialog::readTables() {
+    if (m_reading)
+        return;
     const QString previous = tableBox->currentText();
     tableBox->clear();
     const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
@@ -236,11 +247,13 @@ void AddressImportDialog::readTables() {
     progress.setMinimumDuration(500);
     QString error;
     bool cancelled = false;
+    m_reading = true;
     const std::optional<QStringList> tables =
         AddressImport::sourceTables(fileEdit->text(), &error, [&](qint64 done, qint64 total) {
             cancelled = !showProgress(progress, done, total);
             return !cancelled;
         });
+    m_reading = false;
     progress.reset();
     if (tables)
         tableBox->addItems(*tables);

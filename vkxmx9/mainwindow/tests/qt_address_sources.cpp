@@ -165,8 +165,8 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
 // Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
 // an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
 // that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
-// map by a row the page does not hold. Showing the columns and the import each end with a message naming the
-// file; nothing is imported, the window answers all the while and the program's own memory stays small.
+// map by a row the page does not hold. Showing the columns ends with a message naming the file; nothing is
+// imported, the window answers all the while and the program's own memory stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
@@ -226,7 +226,6 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
             [&](AddressImportDialog& d) {
                 d.chooseFileButton->click();
                 QCOMPARE(d.columns->rowCount(), 0);
-                QVERIFY2(!prog.ui().messages.isEmpty(), c.name);
                 d.runButton->click();
                 if (d.isVisible())
                     d.reject();
@@ -235,11 +234,12 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
         prog.w().Adressimport1->trigger();
         QVERIFY2(dialog.ran(), c.name);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        // The columns could not be shown: the reason names the file; without columns nothing is imported.
         const QStringList messages = prog.ui().messages;
-        QVERIFY2(messages.size() >= 2, qPrintable(messages.join('\n')));
-        for (const QString& m : messages)
-            QVERIFY2(m.contains(file), qPrintable(m));
-        QVERIFY2(messages.last().endsWith("Es wurde nichts eingelesen."), qPrintable(messages.last()));
+        QVERIFY2(messages.size() == 2, qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages[0].contains(file), qPrintable(messages[0]));
+        qInfo("%s: %s", c.name, qPrintable(messages[0]));
+        QCOMPARE(messages[1], QStringLiteral("Keiner Spalte ist ein Feld zugeordnet."));
         QCOMPARE(prog.addresses(), QString());
         QVERIFY2(
             heartbeat.ticks() > 0 && heartbeat.longestGap() < 5000,
