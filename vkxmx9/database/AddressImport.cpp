@@ -350,13 +350,12 @@ bool SourceReader::next(QStringList& out) {
 }
 
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
-                                             QString* error, qsizetype maxRecords) {
-    if (const AddressSources::Kind kind = AddressSources::kindOf(fileName);
-        kind != AddressSources::Kind::Text) {
-        std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, error, spec.table);
-        if (records && maxRecords >= 0 && records->size() > maxRecords)
-            records->resize(maxRecords);
-        return records;
+                                             QString* error, qsizetype maxRecords,
+                                             const SourceProcess::Progress& progress) {
+    if (AddressSources::kindOf(fileName) != AddressSources::Kind::Text) {
+        SourceProcess reader(fileName, progress);
+        reader.start(spec.table, maxRecords);
+        return reader.readAll(error);
     }
     SourceReader reader(spec);
     if (!reader.open(fileName, error))
@@ -371,6 +370,11 @@ std::optional<QList<QStringList>> readSource(const QString& fileName, const Impo
         return std::nullopt;
     }
     return records;
+}
+
+std::optional<QStringList> sourceTables(const QString& fileName, QString* error,
+                                        const SourceProcess::Progress& progress) {
+    return SourceProcess(fileName, progress).tables(error);
 }
 
 namespace {
@@ -498,27 +502,19 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& s
            const Progress& progress) {
     if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile);
         kind != AddressSources::Kind::Text) {
-        QString error;
-        const std::optional<QList<QStringList>> records =
-            AddressSources::read(sourceFile, kind, &error, spec.table);
-        if (!records)
-            return {false, 0, error};
+        // The records go into the transaction as the reader sends them; the program holds one at a time.
+        SourceProcess reader(sourceFile, progress);
         ImportSpecification s = spec;
         s.captions = s.captions || AddressSources::namesColumns(kind);
-        qsizetype at = 0;
-        const qint64 total = records->size();
-        if (progress && !progress(0, total))
+        if (progress && !progress(0, 0))
             return {false, 0, text("Abgebrochen, es wurde nichts eingelesen.")};
+        reader.start(spec.table);
         return importRecords(
-            dm, s,
-            [&](QStringList& r) {
-                if (at >= records->size())
-                    return false;
-                r = (*records)[at++];
-                return true;
-            },
-            [] { return QString(); },
-            progress ? std::function<bool()>([&] { return progress(at, total); }) : std::function<bool()>());
+            dm, s, [&](QStringList& r) { return reader.next(r); },
+            [&] { return reader.cancelled() ? QString() : reader.error(); },
+            [&] {
+                return !reader.cancelled() && (!progress || progress(reader.received(), reader.announced()));
+            });
     }
     SourceReader reader(spec);
     QString error;

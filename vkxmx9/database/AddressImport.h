@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressSources.h"
+#include "SourceProcess.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,9 @@
 class TfrmDatenModul;
 
 // A saved address import: how a source file (separated text, a spreadsheet, a dBase table, an HTML table,
-// XML, an SPSS file, an Access or a Word table, told by its extension) is read and which of its columns go to which field of the address table. Saved
-// as a small JSON document of this program's own (see vkxmx9/TEMPLATE-FORMAT.md).
+// XML, an SPSS file, an Access or a Word table, told by its extension) is read and which of its columns go to
+// which field of the address table. Saved as a small JSON document of this program's own (see
+// vkxmx9/TEMPLATE-FORMAT.md).
 struct ImportSpecification {
     struct Mapping {
         int sourceColumn = 0; // 0-based column of the source file
@@ -90,10 +92,16 @@ private:
 };
 
 // The records of a source file of any kind, at most maxRecords of them (for showing its columns). Empty with
-// *error when unreadable or malformed. The first record of a dBase table or an XML file holds its column
-// names.
+// *error when unreadable or malformed, or when progress cancelled the reading. The first record of a dBase
+// table or an XML file holds its column names. Every kind but separated text is read by the reader program
+// apart from this process (see SourceProcess.h).
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
-                                             QString* error = nullptr, qsizetype maxRecords = -1);
+                                             QString* error = nullptr, qsizetype maxRecords = -1,
+                                             const SourceProcess::Progress& progress = {});
+
+// The tables of a source that holds several (AddressSources::hasTables), read apart as readSource() reads.
+std::optional<QStringList> sourceTables(const QString& fileName, QString* error = nullptr,
+                                        const SourceProcess::Progress& progress = {});
 
 struct Result {
     bool ok = false;
@@ -105,12 +113,12 @@ struct Result {
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // Imports the records of the source file (the caption record skipped when its settings say so, and always
-// for dBase and XML) into the address table in one transaction; separated text is read as a stream, the
-// other kinds whole within their limits. Stops at the first problem or when progress cancels
-// and then imports nothing. Values are read with fixed German settings: dates "dd.MM.yyyy", times
-// "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr (True)" and
-// "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted. A refusal names
-// the record, the column and the field by its caption.
+// for dBase and XML) into the address table in one transaction as they are read: separated text as a stream
+// here, the other kinds streamed by the reader program under its limits. Stops at the first problem or when
+// progress cancels and then imports nothing. Values are read with fixed German settings: dates "dd.MM.yyyy",
+// times "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr
+// (True)" and "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted. A
+// refusal names the record, the column and the field by its caption.
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress = {});
 // The same for records already read.

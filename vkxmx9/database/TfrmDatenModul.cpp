@@ -10,6 +10,7 @@
 #include "RestoreJournal.h"
 #include "SchemaSql.h"
 #include "ShownLanguage.h"
+#include "SourceProcess.h"
 #include "TemplateStore.h"
 
 #include <QCoreApplication>
@@ -192,13 +193,17 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
     m_translators.clear();
     // Qt's texts follow the language actually shown: German unless texts of the chosen language were found.
     QString shown = QStringLiteral("de");
+    QStringList loaded;
     for (const QString& file : translationFiles(SprachNr)) {
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(file) && QCoreApplication::installTranslator(translator.get())) {
             m_translators.push_back(std::move(translator));
             shown = languageCode(SprachNr);
+            loaded << file;
         }
     }
+    // The reader of address sources says its refusals in the same language.
+    SourceProcess::setTranslationFiles(loaded);
     FieldCaptions::setLanguage(shown);
     setShownLanguage(shown);
     // Qt's own texts (standard buttons such as Yes and No, its dialogs) in the language the program shows.

@@ -26,6 +26,19 @@ namespace {
 // Records read to show the source's columns.
 constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
+
+// The progress of reading a source into a progress dialog, the window answering meanwhile: the records
+// received of those announced, a moving bar while the file is still being read. False when cancelled.
+bool showProgress(QProgressDialog& progress, qint64 done, qint64 total) {
+    if (total <= 0) {
+        progress.setRange(0, 0);
+    } else {
+        progress.setRange(0, 1000);
+        progress.setValue(int(qMin<qint64>(999, done * 1000 / total)));
+    }
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+}
 } // namespace
 
 AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidget* parent)
@@ -81,6 +94,11 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
 
     connect(chooseFileButton, &QPushButton::clicked, this, &AddressImportDialog::chooseFile);
     connect(fileEdit, &QLineEdit::editingFinished, this, [this] {
+        // Only a name the user typed is read again, not one the focus merely leaves (for a progress dialog or
+        // when the window closes).
+        if (!fileEdit->isModified())
+            return;
+        fileEdit->setModified(false);
         readTables();
         readColumns();
     });
@@ -150,6 +168,8 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
 
 // The source's columns with their captions and first values; field choices of unchanged rows are kept.
 void AddressImportDialog::readColumns() {
+    if (m_reading)
+        return;
     const ImportSpecification previous = specification();
     columns->setRowCount(0);
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
@@ -167,8 +187,23 @@ void AddressImportDialog::readColumns() {
     }
     ImportSpecification s = previous;
     s.captions = captionsBox->isChecked();
-    // The first records show the columns; a large file is not read whole for that.
-    const auto records = AddressImport::readSource(s.sourceFile, s, nullptr, PreviewRecords);
+    // The first records show the columns; a large file is not read whole for that. A source read apart says
+    // why it could not be read.
+    QProgressDialog progress(tr("Datei wird gelesen …"), tr("Abbrechen"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QString error;
+    bool cancelled = false;
+    m_reading = true;
+    const auto records =
+        AddressImport::readSource(s.sourceFile, s, &error, PreviewRecords, [&](qint64 done, qint64 total) {
+            cancelled = !showProgress(progress, done, total);
+            return !cancelled;
+        });
+    m_reading = false;
+    progress.reset();
+    if (!records && !text && !cancelled)
+        m_ui.showMessage(error);
     if (!records || records->isEmpty())
         return;
     qsizetype count = 0;
@@ -199,13 +234,28 @@ void AddressImportDialog::readColumns() {
 
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
 void AddressImportDialog::readTables() {
+    if (m_reading)
+        return;
     const QString previous = tableBox->currentText();
     tableBox->clear();
     const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
     tableBox->setEnabled(AddressSources::hasTables(kind));
     if (!AddressSources::hasTables(kind) || !QFileInfo::exists(fileEdit->text()))
         return;
-    if (const std::optional<QStringList> tables = AddressSources::tables(fileEdit->text(), kind))
+    QProgressDialog progress(tr("Datei wird gelesen …"), tr("Abbrechen"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QString error;
+    bool cancelled = false;
+    m_reading = true;
+    const std::optional<QStringList> tables =
+        AddressImport::sourceTables(fileEdit->text(), &error, [&](qint64 done, qint64 total) {
+            cancelled = !showProgress(progress, done, total);
+            return !cancelled;
+        });
+    m_reading = false;
+    progress.reset();
+    if (tables)
         tableBox->addItems(*tables);
     tableBox->setCurrentIndex(std::max(0, tableBox->findText(previous)));
 }
@@ -269,9 +319,7 @@ void AddressImportDialog::runImport() {
     progress.setMinimumDuration(500);
     const AddressImport::Result r =
         AddressImport::run(m_dm, s, s.sourceFile, [&progress](qint64 done, qint64 total) {
-            progress.setValue(total > 0 ? int(qMin<qint64>(999, done * 1000 / total)) : 0);
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
+            return showProgress(progress, done, total);
         });
     progress.reset();
     if (r.ok) {

@@ -61,4 +61,7 @@ private:
     TfrmDatenModul& m_dm;
     WindowUi& m_ui;
     QList<std::pair<QString, QString>> m_fields; // target fields: name, caption
+    // A source is being read: the focus leaving the file field for the progress dialog does not read it
+    // again.
+    bool m_reading = false;
 };

@@ -170,6 +170,11 @@ long maxResidentKb() {
     return u.ru_maxrss;
 }
 
+// The peak resident memory of this process alone (not of the reader processes it started), in MiB.
+long ownPeakMiB() {
+    return maxResidentKb() / 1024;
+}
+
 // A large file is read as a stream: little memory, progress reported up to its size, and Cancel keeps
 // nothing.
 TEST_P(AddressImportTest, LargeFileIsStreamedWithProgressAndCancel) {
@@ -182,7 +187,8 @@ TEST_P(AddressImportTest, LargeFileIsStreamedWithProgressAndCancel) {
         QByteArray chunk;
         for (int i = 0; i < Records; ++i) {
             chunk += "Kunde " + QByteArray::number(i) +
-                     ";\"Musterstadt; an der langen Stra\xC3\x9F" "e\";01.03.2024;1.234,50;Wahr (True);" +
+                     ";\"Musterstadt; an der langen Stra\xC3\x9F"
+                     "e\";01.03.2024;1.234,50;Wahr (True);" +
                      QByteArray::number(i % 100) + "\n";
             if (chunk.size() > (1 << 20)) {
                 f.write(chunk);
@@ -295,7 +301,8 @@ TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
                                     "Addresses ORDER BY ID"),
                   "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
                   "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL")
-            << c.kind << "\n" << [&] {
+            << c.kind << "\n"
+            << [&] {
                    QStringList rows;
                    for (const QStringList& p : *preview)
                        rows << p.join(" | ");
@@ -451,8 +458,8 @@ TEST_P(AddressImportTest, ImportsHtmlTablesAndXmlRecords) {
     EXPECT_EQ(AddressImport::readSource(html, s).value_or(QList<QStringList>()),
               QList<QStringList>({{"Müller", "Gr€ß"}}));
     const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><A><B><Name>Müller</Name></B></A>";
-    write(xml, QByteArray("\xFF\xFE") +
-                   QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    write(xml,
+          QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
     EXPECT_EQ(AddressImport::readSource(xml, s).value_or(QList<QStringList>()),
               QList<QStringList>({{"Name"}, {"Müller"}}));
 }
@@ -485,8 +492,8 @@ TEST_P(AddressImportTest, RefusesZipBombsAndDamagedSpreadsheets) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
-// Damaged SPSS, Lotus, Quattro, Access and Word files are refused in bounded memory and nothing is imported: a
-// file cut in half, one of another kind under the name, an empty one; a Word document whose body unpacks to
+// Damaged SPSS, Lotus, Quattro, Access and Word files are refused in bounded memory and nothing is imported:
+// a file cut in half, one of another kind under the name, an empty one; a Word document whose body unpacks to
 // 256 MiB, an SPSS file and an Access table whose headers claim 2^31 - 1 rows.
 TEST_P(AddressImportTest, RefusesDamagedSpssLotusQuattroAccessAndWordFiles) {
     const long before = maxResidentKb();
@@ -522,7 +529,8 @@ TEST_P(AddressImportTest, RefusesDamagedSpssLotusQuattroAccessAndWordFiles) {
         ASSERT_LT(QFileInfo(file).size(), 2 << 20) << h.kind;
         const AddressImport::Result r = AddressImport::run(*dm, spec(), file);
         EXPECT_FALSE(r.ok) << h.kind;
-        EXPECT_TRUE(r.message.contains(QString::fromUtf8(h.message))) << h.kind << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(h.message)))
+            << h.kind << ": " << r.message.toStdString();
     }
     EXPECT_LT(maxResidentKb() - before, 160 * 1024);
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
@@ -580,8 +588,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
     };
     QByteArray oneField("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0a", 18);
     oneField += QByteArray(14, '\0');
-    // An old Excel compound file of 4 KiB sectors: header, allocation table, directory. The root entry claims a
-    // name of 65 535 bytes; the rest of the directory is valid UTF-16 text, so a reader that believed the
+    // An old Excel compound file of 4 KiB sectors: header, allocation table, directory. The root entry claims
+    // a name of 65 535 bytes; the rest of the directory is valid UTF-16 text, so a reader that believed the
     // length would convert on past the directory sector.
     const auto compoundFile = [](quint16 nameSize) {
         constexpr int Sector = 4096;
@@ -590,7 +598,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         const quint16 versions[] = {0x3e, 4, 0xfffe, 12, 6};
         for (int i = 0; i < 5; ++i)
             qToLittleEndian(versions[i], header.data() + 24 + 2 * i);
-        const quint32 fields[] = {0, 1, 1, 0, 4096, 0xfffffffe, 0, 0xfffffffe, 0}; // table and directory sectors
+        const quint32 fields[] = {0,          1, 1,          0, 4096,
+                                  0xfffffffe, 0, 0xfffffffe, 0}; // table and directory sectors
         for (int i = 0; i < 9; ++i)
             qToLittleEndian(fields[i], header.data() + 40 + 4 * i);
         header.replace(76, 436, QByteArray(436, '\xff'));
@@ -600,7 +609,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         qToLittleEndian(quint32(0xfffffffe), table.data() + 4);
         QByteArray directory = QByteArray("A\0", 2).repeated(Sector / 2);
         const QString root = "Root Entry";
-        directory.replace(0, root.size() * 2, QByteArray(reinterpret_cast<const char*>(root.utf16()), root.size() * 2));
+        directory.replace(0, root.size() * 2,
+                          QByteArray(reinterpret_cast<const char*>(root.utf16()), root.size() * 2));
         qToLittleEndian(nameSize, directory.data() + 64);
         return header + table + directory;
     };
@@ -611,7 +621,7 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
         const char* name;
         QByteArray content; // empty: made by the python script under the name
         const char* suffix;
-        QString refusal;    // empty: read, but nothing in it
+        QString refusal; // empty: read, but nothing in it
     } cases[] = {
         {"xml_deep", "<r><a><f>" + repeated("<x>", 100000) + "t" + repeated("</x>", 100000) + "</f></a></r>",
          "xml", tooDeep},
@@ -655,17 +665,20 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
             f.write(c.content);
         }
         ASSERT_LT(QFileInfo(file).size(), 32 << 20);
+        // The program's own peak memory is told by the child; the reader it starts is held by its own limit.
         const dbtest::ChildRun run = dbtest::runBounded([&] {
             const AddressImport::Result r = AddressImport::run(*dm, s, file);
-            return QString("%1|%2|%3").arg(r.ok).arg(r.imported).arg(r.message);
+            return QString("%1|%2|%3|%4").arg(ownPeakMiB()).arg(r.ok).arg(r.imported).arg(r.message);
         });
         ASSERT_TRUE(run.finished) << run.output.toStdString();
         EXPECT_LT(run.seconds, 60);
-        EXPECT_LT(run.maxResidentMiB, 1024);
+        const QString peak = run.output.section(u'|', 0, 0);
+        const QString output = run.output.section(u'|', 1);
+        EXPECT_LT(peak.toLong(), 512) << peak.toStdString();
         if (c.refusal.isEmpty())
-            EXPECT_EQ(run.output, "1|0|");
+            EXPECT_EQ(output, "1|0|");
         else
-            EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
+            EXPECT_TRUE(output.startsWith("0|0|" + file + " " + c.refusal)) << output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }

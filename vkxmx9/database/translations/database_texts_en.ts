@@ -24,6 +24,42 @@
         <translation>The chain of data blocks is broken.</translation>
     </message>
     <message>
+        <source>Abgebrochen.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht gelesen werden: %2</source>
+        <translation>The file %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>der Leser wurde beendet (Speichergrenze von %1 MB).</source>
+        <translation>the reader was ended (memory limit of %1 MB).</translation>
+    </message>
+    <message>
+        <source>der Leser wurde beendet (Rechenzeitgrenze von %1 s).</source>
+        <translation>the reader was ended (CPU time limit of %1 s).</translation>
+    </message>
+    <message>
+        <source>der Leser hat %1 s lang nichts geliefert und wurde beendet.</source>
+        <translation>the reader delivered nothing for %1 s and was ended.</translation>
+    </message>
+    <message>
+        <source>der Leser ist abgestürzt (Signal %1).</source>
+        <translation>the reader crashed (signal %1).</translation>
+    </message>
+    <message>
+        <source>der Leser endete mit dem Status %1.</source>
+        <translation>the reader ended with status %1.</translation>
+    </message>
+    <message>
+        <source>der Leser hat unlesbare Daten geliefert.</source>
+        <translation>the reader delivered unreadable data.</translation>
+    </message>
+    <message>
+        <source>der Leser konnte nicht gestartet werden (%1).</source>
+        <translation>the reader could not be started (%1).</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle &quot;%2&quot;.</source>
         <translation>%1 holds no table &quot;%2&quot;.</translation>
     </message>
@@ -166,6 +202,10 @@
 </context>
 <context>
     <name>AddressImportDialog</name>
+    <message>
+        <source>Datei wird gelesen …</source>
+        <translation>Reading the file …</translation>
+    </message>
     <message>
         <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</source>
         <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</translation>

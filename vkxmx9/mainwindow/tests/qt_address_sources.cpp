@@ -1,0 +1,287 @@
+// The address import of files that other programs make, through the program's window: sound files of each
+// kind import with their umlauts; files shaped to crash, stall or bloat the format libraries end with a
+// message naming the file, nothing imported, the window answering and the program's own memory small; Cancel
+// in the progress dialog takes nothing.
+
+#include "MainWindowTestSupport.h"
+
+#include "AddressImportDialog.h"
+#include "TFrmDVX_Datenmodul.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+// The peak resident memory of this process (not of the processes it starts), in MiB.
+long ownPeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+bool python(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MX9_PYTHON3), args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A source of the kind made by the tests' maker of address files.
+QString made(const QString& dir, const QString& kind, const QString& suffix) {
+    const QString file = dir + QStringLiteral("/adressen.") + suffix;
+    return python({MX9_DATABASE_SOURCE_DIR "/tests/make_address_sources.py", kind, file}) ? file : QString();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray lotusRecord(quint16 opcode, const QByteArray& data) {
+    QByteArray out(4, Qt::Uninitialized);
+    qToLittleEndian(opcode, out.data());
+    qToLittleEndian(quint16(data.size()), out.data() + 2);
+    return out + data;
+}
+
+// A Lotus 1-2-3 sheet full of integer cells: every column of every row, 2 million cells in 23 MB.
+QByteArray lotusNumbers() {
+    QByteArray bof(2, Qt::Uninitialized);
+    qToLittleEndian(quint16(0x0406), bof.data());
+    QByteArray out = lotusRecord(0x0000, bof);
+    out.reserve(24 << 20);
+    QByteArray cell(7, Qt::Uninitialized);
+    cell[0] = char(0x71);
+    for (quint16 row = 0; row < 8192; ++row)
+        for (quint16 column = 0; column < 256; ++column) {
+            qToLittleEndian(column, cell.data() + 1);
+            qToLittleEndian(row, cell.data() + 3);
+            qToLittleEndian(quint16(row + column), cell.data() + 5);
+            out += lotusRecord(0x000D, cell);
+        }
+    return out + lotusRecord(0x0001, {});
+}
+
+struct Program {
+    QTemporaryDir dir;
+    std::unique_ptr<TFrmDVX_Datenmodul> dvx;
+    std::unique_ptr<ProgramUnderTest> p;
+
+    Program() {
+        p = std::make_unique<ProgramUnderTest>(dir.path());
+        dvx = std::make_unique<TFrmDVX_Datenmodul>();
+        p->window->setDvxDataModule(dvx.get());
+        dvx->SetDatabaseFile(TFrmDVX_Datenmodul::DvxDatabasePathFor(p->dm->DatabaseFileName));
+        dvx->OpenDBConnection();
+        p->ui.messages.clear();
+    }
+    TfrmMain& w() const { return *p->window; }
+    FakeWindowUi& ui() const { return p->ui; }
+    QString addresses() const {
+        return uitest::sqlite3(p->dm->DatabaseFileName, "SELECT Name, City FROM Addresses ORDER BY ID");
+    }
+};
+
+QComboBox* field(AddressImportDialog& d, int row) {
+    return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 2));
+}
+
+// Counts the ticks of a timer of the window and the longest time between two of them.
+class Heartbeat {
+public:
+    Heartbeat() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_ticks > 0)
+                m_longestGap = std::max(m_longestGap, m_since.restart());
+            else
+                m_since.start();
+            ++m_ticks;
+        });
+        m_timer.start();
+    }
+    int ticks() const { return m_ticks; }
+    qint64 longestGap() const { return m_longestGap; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    int m_ticks = 0;
+    qint64 m_longestGap = 0;
+};
+
+} // namespace
+
+class AddressSourcesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void soundSourcesImportThroughTheWindow();
+    void hostileSourcesEndWithTheirMessage();
+    void cancelInTheProgressDialogImportsNothing();
+};
+
+// Each kind read apart by the reader program: the columns shown, the first values with their umlauts, the
+// rows imported.
+void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
+    for (const char* kind : {"mdb", "wk1", "xls", "sav", "xlsx"}) {
+        Program prog;
+        const QString file = made(prog.dir.path(), kind, kind);
+        QVERIFY2(!file.isEmpty(), kind);
+        prog.ui().files = {file};
+        const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
+            d.chooseFileButton->click();
+            QVERIFY2(d.columns->rowCount() >= 2, kind);
+            QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Ort"));
+            QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+            QCOMPARE(d.columns->item(1, 1)->text(), QStringLiteral("Bad Weiß"));
+            for (int r = 2; r < d.columns->rowCount(); ++r)
+                field(d, r)->setCurrentIndex(0);
+            QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+            QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+            d.runButton->click();
+        });
+        prog.w().Adressimport1->trigger();
+        QVERIFY2(dialog.ran(), kind);
+        QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+        QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln"));
+    }
+}
+
+// Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
+// an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
+// that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
+// map by a row the page does not hold. Showing the columns ends with a message naming the file; nothing is
+// imported, the window answers all the while and the program's own memory stays small.
+void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& dir)> make;
+    };
+    const Case cases[] = {
+        {"xls_claimed_cells",
+         [](const QString& dir) {
+             const QString file = dir + "/claims.xls";
+             // Ten sheets of one cell each, then every sheet's dimensions record (0x0200, 14 bytes) made to
+             // claim all rows and columns of the format.
+             const bool ok = python({"-c",
+                                     "import struct, sys, xlwt\n"
+                                     "book = xlwt.Workbook()\n"
+                                     "for i in range(10):\n"
+                                     "    book.add_sheet('S%d' % i).write(0, 0, 'x')\n"
+                                     "book.save(sys.argv[1])\n"
+                                     "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                     "at = data.find(b'\\x00\\x02\\x0e\\x00')\n"
+                                     "found = 0\n"
+                                     "while at >= 0:\n"
+                                     "    data[at + 4:at + 18] = struct.pack('<IIHHH', 0, 65536, 0, 256, 0)\n"
+                                     "    found += 1\n"
+                                     "    at = data.find(b'\\x00\\x02\\x0e\\x00', at + 18)\n"
+                                     "assert found == 10, found\n"
+                                     "open(sys.argv[1], 'wb').write(data)\n",
+                                     file});
+             return ok ? file : QString();
+         }},
+        {"wk1_numbers",
+         [](const QString& dir) {
+             const QString file = dir + "/zahlen.wk1";
+             return writeFile(file, lotusNumbers()) ? file : QString();
+         }},
+        {"mdb_usage_map_row",
+         [](const QString& dir) {
+             const QString file = made(dir, "mdb", "mdb");
+             QFile f(file);
+             if (file.isEmpty() || !f.open(QIODevice::ReadWrite))
+                 return QString();
+             // The catalog's table definition (page 2) names the row of its usage map at byte 35.
+             f.seek(2 * 2048 + 35);
+             f.write(QByteArray(1, char(0x80)));
+             return file;
+         }},
+    };
+    for (const Case& c : cases) {
+        Program prog;
+        const QString file = c.make(prog.dir.path());
+        QVERIFY2(!file.isEmpty(), c.name);
+        QVERIFY2(QFileInfo(file).size() < (32 << 20), c.name);
+        prog.ui().files = {file};
+        Heartbeat heartbeat;
+        QElapsedTimer clock;
+        clock.start();
+        const uitest::OnModal<AddressImportDialog> dialog(
+            [&](AddressImportDialog& d) {
+                d.chooseFileButton->click();
+                QCOMPARE(d.columns->rowCount(), 0);
+                d.runButton->click();
+                if (d.isVisible())
+                    d.reject();
+            },
+            uitest::OnModal<AddressImportDialog>::Required, 120000);
+        prog.w().Adressimport1->trigger();
+        QVERIFY2(dialog.ran(), c.name);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        // The columns could not be shown: the reason names the file; without columns nothing is imported.
+        const QStringList messages = prog.ui().messages;
+        QVERIFY2(messages.size() == 2, qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages[0].contains(file), qPrintable(messages[0]));
+        qInfo("%s: %s", c.name, qPrintable(messages[0]));
+        QCOMPARE(messages[1], QStringLiteral("Keiner Spalte ist ein Feld zugeordnet."));
+        QCOMPARE(prog.addresses(), QString());
+        QVERIFY2(
+            heartbeat.ticks() > 0 && heartbeat.longestGap() < 5000,
+            qPrintable(
+                QString("%1 ticks, longest gap %2 ms").arg(heartbeat.ticks()).arg(heartbeat.longestGap())));
+        QVERIFY2(ownPeakMiB() < 512, qPrintable(QString::number(ownPeakMiB())));
+    }
+}
+
+// Cancel in the progress dialog while a large file is read and imported: nothing is imported.
+void AddressSourcesTest::cancelInTheProgressDialogImportsNothing() {
+    Program prog;
+    QByteArray xml = "<adressen>";
+    for (int i = 0; i < 1000000; ++i)
+        xml += "<a Name=\"M\xC3\xBCller " + QByteArray::number(i) + "\" Ort=\"K\xC3\xB6ln\"/>";
+    xml += "</adressen>";
+    const QString file = prog.dir.filePath("viele.xml");
+    QVERIFY(writeFile(file, xml));
+    prog.ui().files = {file};
+    bool cancelled = false;
+    std::unique_ptr<uitest::OnModal<QProgressDialog>> cancel;
+    const uitest::OnModal<AddressImportDialog> dialog(
+        [&](AddressImportDialog& d) {
+            d.chooseFileButton->click();
+            QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller 0"));
+            cancel = std::make_unique<uitest::OnModal<QProgressDialog>>([&](QProgressDialog& progress) {
+                QPushButton* button = progress.findChild<QPushButton*>();
+                QVERIFY(button);
+                button->click();
+                cancelled = true;
+            });
+            d.runButton->click();
+            if (d.isVisible())
+                d.reject();
+        },
+        uitest::OnModal<AddressImportDialog>::Required, 120000);
+    prog.w().Adressimport1->trigger();
+    QVERIFY(dialog.ran());
+    QVERIFY(cancelled);
+    QCOMPARE(prog.ui().messages, QStringList({"Abgebrochen, es wurde nichts eingelesen."}));
+    QCOMPARE(prog.addresses(), QString());
+}
+
+QTEST_MAIN(AddressSourcesTest)
+#include "qt_address_sources.moc"
