@@ -33,7 +33,8 @@ function(mx9_use_killpoints target)
 endfunction()
 
 # mx9_add_qtests(PREFIX <name> SOURCES <files...> LIBS <libs...> [LABEL <label>])
-# Qt Test executables (one per file), run on the offscreen platform.
+# Qt Test executables (one per file), run on the offscreen platform. One skipped as a whole (a QSKIP in its
+# initTestCase, for example without the server it needs) shows as skipped in CTest, not as passed.
 function(mx9_add_qtests)
     cmake_parse_arguments(ARG "" "PREFIX;LABEL" "SOURCES;LIBS" ${ARGN})
     foreach(src ${ARG_SOURCES})
@@ -43,7 +44,8 @@ function(mx9_add_qtests)
         set_target_properties(${exe} PROPERTIES AUTOMOC ON)
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} Qt6::Test)
         add_test(NAME ${exe} COMMAND ${exe})
-        set_tests_properties(${exe} PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        set_tests_properties(${exe} PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                             SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")
     endforeach()
 endfunction()
 

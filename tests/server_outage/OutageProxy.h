@@ -2,8 +2,9 @@
 
 // The database server as the program sees it through the network, taken away and brought back at will: a
 // loopback relay (outage_proxy.py) in front of the MariaDB server of the tests. down() cuts every connection
-// and resets new ones at once, as the host of a stopped server does; up() relays again. Each call returns once
-// the relay has done it. The server itself keeps running for the other tests beside this one.
+// and resets new ones at once, as the host of a stopped server does; up() relays again; cutAfter() loses the
+// answer to one statement. Each call returns once the relay has done it. The server itself keeps running for
+// the other tests beside this one.
 
 #include <QByteArray>
 #include <QProcess>
@@ -31,6 +32,9 @@ public:
     int port() const { return m_port; }
     bool down() { return command("down"); }
     bool up() { return command("up"); }
+    // The next statement holding this text reaches the server, and its connection is cut before the server's
+    // answer comes back: the program cannot know whether the server did it.
+    bool cutAfter(const QByteArray& statementText) { return command("cutafter " + statementText); }
 
 private:
     bool command(const QByteArray& c) {

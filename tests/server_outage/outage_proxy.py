@@ -7,6 +7,9 @@ Prints its port on the first line. Commands on standard input, one per line, eac
 done:
     down  -> every relayed connection is cut and new ones are reset at once, as a stopped server's host does
     up    -> connections are relayed again
+    cutafter TEXT -> the next statement whose text holds TEXT goes to the server, and once the server's
+             answer to it reaches the relay, that connection is cut without passing the answer on (a statement
+             the server prepared first is cut after its execution's answer); one statement only
 Ends when standard input closes. The port stays bound throughout, so that nothing else can take it meanwhile.
 """
 import socket
@@ -18,6 +21,8 @@ target = (sys.argv[1], int(sys.argv[2]))
 lock = threading.Lock()
 pairs = []  # open (client, server) sockets
 serving = True
+armed = None  # the text of the statement to cut after its answer, as bytes
+COM_QUERY, COM_STMT_PREPARE, COM_STMT_EXECUTE = 0x03, 0x16, 0x17
 
 
 def reset(sock):
@@ -28,12 +33,48 @@ def reset(sock):
     sock.close()
 
 
-def pump(src, dst):
+class Watch:
+    """The state of one relayed connection for cutafter: the statement was seen (prepared), it went out, and
+    the answer to cut is awaited."""
+
+    def __init__(self):
+        self.prepared = False
+        self.sent = False
+
+
+def from_client(data, watch):
+    global armed
+    with lock:
+        if armed is None or len(data) < 5:
+            return
+        command = data[4]
+        if watch.prepared and command == COM_STMT_EXECUTE:
+            watch.sent = True
+            armed = None
+        elif armed in data[5:] and command in (COM_QUERY, COM_STMT_PREPARE):
+            if command == COM_QUERY:
+                watch.sent = True
+                armed = None
+            else:
+                watch.prepared = True
+
+
+def pump(src, dst, watch=None, to_client=False):
     try:
         while True:
             data = src.recv(65536)
             if not data:
                 break
+            if to_client and watch.sent:
+                for s in (src, dst):
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                    reset(s)
+                return
+            if not to_client and watch is not None:
+                from_client(data, watch)
             dst.sendall(data)
     except OSError:
         pass
@@ -62,8 +103,9 @@ def serve(sock):
             continue
         with lock:
             pairs.append((client, server))
-        threading.Thread(target=pump, args=(client, server), daemon=True).start()
-        threading.Thread(target=pump, args=(server, client), daemon=True).start()
+        watch = Watch()
+        threading.Thread(target=pump, args=(client, server, watch), daemon=True).start()
+        threading.Thread(target=pump, args=(server, client, watch, True), daemon=True).start()
 
 
 def cut():
@@ -92,5 +134,8 @@ for line in sys.stdin:
     elif command == "up":
         with lock:
             serving = True
+    elif command.startswith("cutafter "):
+        with lock:
+            armed = command[len("cutafter "):].encode()
     print(command, flush=True)
 cut()

@@ -339,7 +339,13 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     const std::optional<QList<int>> fields = chosenFields(table, spec, error);
     if (!fields)
         return false;
-    const ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, progress);
+    // Whether the user stopped the export, told apart from a writer's failure, whose reason names the file.
+    bool stopped = false;
+    const auto watched = [&progress, &stopped](int done, int all) {
+        stopped = progress && !progress(done, all);
+        return !stopped;
+    };
+    const ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, watched);
     bool ok = false;
     QByteArray bytes;
     QString out;
@@ -373,7 +379,10 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
                             : spec.kind == Kind::Sav  ? ExportWriters::sav
                             : spec.kind == Kind::Docx ? ExportWriters::docx
                                                       : ExportWriters::ldif;
-        ok = writer(sheet, bytes, error);
+        QString reason;
+        ok = writer(sheet, bytes, &reason);
+        if (!ok && error)
+            *error = stopped || reason.isEmpty() ? reason : AtomicFile::failureText(fileName, reason);
         break;
     }
     case Kind::Sql:

@@ -214,6 +214,30 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
         m_translators.push_back(std::move(qtTexts));
 }
 
+// A server that stops answering (its process stopped, a network that drops packets) ends a statement after
+// ServerSilenceSeconds without a byte, instead of the minutes TCP waits: the statement fails, the window says
+// that the server is away, and the next action connects again. The limit is per network read, so a long
+// import or list streams on; only a single statement the server works on for that long without answering
+// would be cut, and the program's statements that may wait that long are those waiting for another
+// installation's lock, which the server ends sooner (ServerLockWaitSeconds) with its own message.
+static constexpr int ServerSilenceSeconds = 30;
+static constexpr int ServerLockWaitSeconds = 20;
+
+// The connect options of a server connection: how long it waits for the server to accept, to answer and to
+// take what is sent before the statement fails.
+static QString serverConnectOptions() {
+    return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+        .arg(ServerSilenceSeconds);
+}
+
+// Lets the server end a wait for another installation's lock before the connection's own limit cuts it.
+static void limitServerWaits(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1")
+                    .arg(ServerLockWaitSeconds)))
+        qWarning().noquote() << "server lock waits:" << sqlError(q.lastError());
+}
+
 bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
     const IniFile ini(IniDateiFileName);
     SetProgrammlanguage(ini.readInteger(IniSectionLanguage, QStringLiteral("LangID"), 1));
@@ -234,7 +258,7 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
             db.setUserName(user);
             db.setPassword(password);
             db.setDatabaseName(database);
-            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+            db.setConnectOptions(serverConnectOptions());
             if (!db.open()) {
                 // Without a server there is nothing to migrate or open; the device bar stays inert.
                 const QString error = sqlError(db.lastError());
@@ -244,6 +268,7 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
                 return false;
             }
         }
+        limitServerWaits(UniConnection1());
         DBConnection_ok = true;
     } else {
         DatabaseFileName = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_LOCAL"),
@@ -380,8 +405,10 @@ TfrmDatenModul::ServerState TfrmDatenModul::checkServer() {
     // Once, with the settings the connection keeps; every view of the tables shares this connection and
     // reads through it again.
     db.close();
-    if (db.open())
+    if (db.open()) {
+        limitServerWaits(db);
         return ServerState::Reconnected;
+    }
     qWarning().noquote() << "server connection:" << sqlError(db.lastError());
     return ServerState::Away;
 }

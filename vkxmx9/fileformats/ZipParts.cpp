@@ -4,6 +4,10 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace ZipParts {
@@ -19,14 +23,37 @@ QByteArray le32(quint32 v) {
     return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16));
 }
 
+// zlib's reason for a failure: the system's words where memory ran out, else zlib's own.
+QString zlibReason(int result, const z_stream& z) {
+    if (result == Z_MEM_ERROR)
+        return QString::fromLocal8Bit(std::strerror(ENOMEM));
+    return QStringLiteral("zlib: ") + QString::fromLatin1(z.msg ? z.msg : zError(result));
+}
+
+// The zip format without its 64-bit extension counts sizes and offsets in 32 bits and entries in 16.
+constexpr qint64 MaxZipBytes = 0xFFFFFFFFLL;
+constexpr qsizetype MaxZipEntries = 0xFFFF;
+
 } // namespace
 
+bool MemoryZip::tooLarge() {
+    m_error = QCoreApplication::translate("TfrmDatenModul", "Die Datei ist für das Zip-Format zu groß.");
+    return false;
+}
+
 bool MemoryZip::add(const char* name, const QByteArray& bytes, bool store) {
+    m_error.clear();
+    if (m_entries.size() >= MaxZipEntries || bytes.size() >= MaxZipBytes || this->bytes.size() >= MaxZipBytes)
+        return tooLarge();
     QByteArray data = bytes;
     if (!store) {
         z_stream z{};
-        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (const int r =
+                deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            r != Z_OK) {
+            m_error = zlibReason(r, z);
             return false;
+        }
         data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
         z.avail_in = uInt(bytes.size());
@@ -34,9 +61,13 @@ bool MemoryZip::add(const char* name, const QByteArray& bytes, bool store) {
         z.avail_out = uInt(data.size());
         const int r = deflate(&z, Z_FINISH);
         data.resize(qsizetype(z.total_out));
+        if (r != Z_STREAM_END)
+            m_error = zlibReason(r, z);
         deflateEnd(&z);
         if (r != Z_STREAM_END)
             return false;
+        if (data.size() >= MaxZipBytes)
+            return tooLarge();
     }
     Entry e{name,
             quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
@@ -45,18 +76,25 @@ bool MemoryZip::add(const char* name, const QByteArray& bytes, bool store) {
             quint32(this->bytes.size()),
             quint16(store ? 0 : 8)};
     // Local header: version 2.0, no flags, the time 1980-01-01 00:00 (the same bytes for the same table).
-    this->bytes += le32(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) + le32(e.crc) +
-                   le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) + e.name + data;
+    this->bytes += le32(0x04034b50) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
+                   le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
+                   e.name + data;
     m_entries << e;
     return true;
 }
 
 bool MemoryZip::finish() {
+    m_error.clear();
+    qint64 directory = 0;
+    for (const Entry& e : std::as_const(m_entries))
+        directory += 46 + e.name.size();
+    if (bytes.size() + directory + 22 > MaxZipBytes)
+        return tooLarge();
     const quint32 start = quint32(bytes.size());
     for (const Entry& e : std::as_const(m_entries))
         bytes += le32(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(e.method) + le16(0) + le16(0x21) +
-                 le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) + le16(0) +
-                 le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
+                 le32(e.crc) + le32(e.packed) + le32(e.size) + le16(quint16(e.name.size())) + le16(0) +
+                 le16(0) + le16(0) + le16(0) + le32(0) + le32(e.offset) + e.name;
     const quint32 length = quint32(bytes.size()) - start;
     bytes += le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(m_entries.size())) +
              le16(quint16(m_entries.size())) + le32(length) + le32(start) + le16(0);

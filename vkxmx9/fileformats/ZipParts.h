@@ -16,11 +16,13 @@ namespace ZipParts {
 // first entry must have none, so that its media type stands at a fixed offset).
 class MemoryZip {
 public:
-    // False when zlib cannot deflate the part.
+    // False when zlib cannot deflate the part (error() says why, for example that memory ran out) or the
+    // archive would outgrow what a zip without its 64-bit extension can hold (4 GiB, 65 535 entries).
     bool add(const char* name, const QByteArray& bytes, bool store);
-    // Ends the archive with its central directory.
+    // Ends the archive with its central directory; false when that would outgrow the zip's limits.
     bool finish();
-    QString error() const { return {}; }
+    // Why the last add() or finish() failed.
+    QString error() const { return m_error; }
     QByteArray bytes;
 
 private:
@@ -29,7 +31,10 @@ private:
         quint32 crc, packed, size, offset;
         quint16 method;
     };
+    bool tooLarge();
+
     QList<Entry> m_entries;
+    QString m_error;
 };
 
 enum class PartError { None, NotZip, Missing, TooLarge, Damaged };

@@ -8,6 +8,7 @@
 #include "FieldEditors.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "RepeatSafeGridModel.h"
 #include "TDBLabel.h"
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
@@ -50,7 +51,7 @@ const QString GridFileName = QStringLiteral("Adressen.grid");
 TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_ui(ui) {
     setObjectName(QStringLiteral("Frame_Adressen"));
-    Adressen = new SqlGridModel(this, m_dm.UniConnection1());
+    Adressen = new RepeatSafeGridModel(this, m_dm.UniConnection1());
     Adressen->setObjectName(QStringLiteral("Adressen"));
     Adressen->setTable(QStringLiteral("Addresses"));
     Adressen->setEditStrategy(QSqlTableModel::OnManualSubmit);

@@ -1,5 +1,6 @@
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
+#include "ZipParts.h"
 
 #include "tests/DatabaseTestSupport.h"
 
@@ -305,9 +306,22 @@ TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
     }
 }
 
+// The zip writer of the OpenDocument and Word files says why it fails: here the format's limit of 65 535
+// entries, beyond which a zip without its 64-bit extension cannot count.
+TEST(ZipWriter, SaysWhyItFails) {
+    ZipParts::MemoryZip zip;
+    for (int i = 0; i < 0xFFFF; ++i)
+        ASSERT_TRUE(zip.add(QByteArray::number(i).constData(), {}, true)) << i;
+    EXPECT_FALSE(zip.add("one-too-many", "x", false));
+    EXPECT_EQ(zip.error(), QString::fromUtf8("Die Datei ist f\u00fcr das Zip-Format zu gro\u00df."));
+    EXPECT_TRUE(zip.finish());
+    EXPECT_EQ(zip.error(), QString());
+}
+
 // Every kind written to a file (all but the clipboard).
-const Kind fileKinds[] = {Kind::Text, Kind::Csv,  Kind::Html, Kind::Xml,  Kind::Xlsx, Kind::Ods, Kind::Sql,
-                          Kind::Rtf,  Kind::Pdf,  Kind::Dbf,  Kind::Sylk, Kind::Dif,  Kind::Ldif};
+const Kind fileKinds[] = {Kind::Text, Kind::Csv, Kind::Html, Kind::Xml, Kind::Xlsx,
+                          Kind::Ods,  Kind::Sql, Kind::Rtf,  Kind::Pdf, Kind::Dbf,
+                          Kind::Sylk, Kind::Dif, Kind::Ldif, Kind::Sav, Kind::Docx};
 
 // An export over a file only its owner may read keeps it so, in every kind; a new file is readable by all.
 TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {

@@ -245,6 +245,10 @@
         <translation>The file cannot be created.</translation>
     </message>
     <message>
+        <source>Die Datei ist für das Zip-Format zu groß.</source>
+        <translation>The file is too large for the zip format.</translation>
+    </message>
+    <message>
         <source>Die Zwischenablage ist keine Datei.</source>
         <translation>The clipboard is no file.</translation>
     </message>

@@ -1,12 +1,14 @@
 // The program on a server database as a team uses it, against the MariaDB server that scripts/test starts: the
 // server taken away (through a relay that cuts it off as a stopped server does) during a save, a list refresh
 // and a family change, and brought back; a measurement another installation deleted; a new address whose key
-// another installation took meanwhile.
+// another installation took meanwhile; a save whose answer the relay loses after the server did it; and a
+// server of the test's own that stops answering.
 #include "MainWindowTestSupport.h"
 #include "OutageProxy.h"
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
+#include "DbNavigator.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
@@ -17,21 +19,95 @@
 #include "pty_device.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolButton>
 
+#include <signal.h>
+
 using G = TVkxDeviceType_general;
 
 namespace {
 
+// How a MariaDB server is reached: by default the one scripts/test starts for all tests.
+struct ServerAccess {
+    QString host = qEnvironmentVariable("MX9_TEST_MYSQL_HOST");
+    int port = qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT");
+    QString user = qEnvironmentVariable("MX9_TEST_MYSQL_USER");
+    QString password = qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD");
+};
+
+// A MariaDB server of this test alone (scripts/mariadb-test-server), for stopping its process without
+// disturbing the tests beside this one; stopped and removed at the end.
+class PrivateServer {
+public:
+    PrivateServer() {
+        QProcess p;
+        p.start(QStringLiteral(MX9_MARIADB_TEST_SERVER), {QStringLiteral("start"), m_dir.path()});
+        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
+            qWarning().noquote() << p.readAllStandardError();
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        for (const QString& line : lines) {
+            const QString assignment = line.section(u' ', 1);
+            const QString key = assignment.section(u'=', 0, 0);
+            const QString value = assignment.section(u'=', 1);
+            if (key == u"MX9_TEST_MYSQL_HOST")
+                access.host = value;
+            else if (key == u"MX9_TEST_MYSQL_PORT")
+                access.port = value.toInt();
+            else if (key == u"MX9_TEST_MYSQL_USER")
+                access.user = value;
+            else if (key == u"MX9_TEST_MYSQL_PASSWORD")
+                access.password = value;
+        }
+        QFile pidFile(m_dir.filePath(QStringLiteral("mysqld.pid")));
+        if (pidFile.open(QIODevice::ReadOnly))
+            pid = pid_t(pidFile.readAll().trimmed().toInt());
+    }
+    ~PrivateServer() {
+        if (pid > 0)
+            ::kill(pid, SIGCONT);
+        QProcess::execute(QStringLiteral(MX9_MARIADB_TEST_SERVER), {QStringLiteral("stop"), m_dir.path()});
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    bool ok() const { return pid > 0 && access.port > 0; }
+
+    ServerAccess access;
+    pid_t pid = 0;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The server's process stopped (it answers nothing, its host still takes the bytes) for as long as this
+// lives, and always continued at its end, whichever way the test leaves.
+class StoppedServer {
+public:
+    explicit StoppedServer(pid_t pid) : m_pid(pid) { stopped = ::kill(m_pid, SIGSTOP) == 0; }
+    ~StoppedServer() { ::kill(m_pid, SIGCONT); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+    bool stopped = false;
+
+private:
+    pid_t m_pid;
+};
+
 // A database of its own on the test server with the shipped schema, dropped at the end.
 class ServerDatabase {
 public:
-    ServerDatabase()
-        : name(QStringLiteral("mx9_outage_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))) {
+    explicit ServerDatabase(ServerAccess server = {})
+        : name(
+              QStringLiteral("mx9_outage_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))),
+          m_server(std::move(server)) {
         ok = run({}, {QStringLiteral("-e"), QStringLiteral("CREATE DATABASE ") + name}) &&
              run(QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql"), {name});
     }
@@ -42,10 +118,10 @@ public:
         IniFile ini(settingsFolder + QStringLiteral("/SET.INI"));
         const QString s = QStringLiteral("DATABASE_V3");
         ini.writeBool(s, QStringLiteral("CS_CONNECTION"), true);
-        ini.writeString(s, QStringLiteral("SERVERIP"), qEnvironmentVariable("MX9_TEST_MYSQL_HOST"));
+        ini.writeString(s, QStringLiteral("SERVERIP"), m_server.host);
         ini.writeInteger(s, QStringLiteral("SERVERPORT"), port);
-        ini.writeString(s, QStringLiteral("USERNAME"), qEnvironmentVariable("MX9_TEST_MYSQL_USER"));
-        ini.writeString(s, QStringLiteral("USERPSWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+        ini.writeString(s, QStringLiteral("USERNAME"), m_server.user);
+        ini.writeString(s, QStringLiteral("USERPSWD"), m_server.password);
         ini.writeString(s, QStringLiteral("DATABASE_REMOTE"), name);
     }
     // A statement run by the server's own client, as another installation would; its rows tab-separated.
@@ -59,18 +135,17 @@ public:
     bool ok = false;
 
 private:
-    static bool run(const QString& input, const QStringList& extra, QString* out = nullptr) {
+    bool run(const QString& input, const QStringList& extra, QString* out = nullptr) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+        env.insert(QStringLiteral("MYSQL_PWD"), m_server.password);
         p.setProcessEnvironment(env);
         if (!input.isEmpty())
             p.setStandardInputFile(input);
         p.start(QStringLiteral("mariadb"),
-                QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h"),
-                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"), QStringLiteral("-P"),
-                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), QStringLiteral("-u"),
-                            qEnvironmentVariable("MX9_TEST_MYSQL_USER")} +
+                QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h"), m_server.host,
+                            QStringLiteral("-P"), QString::number(m_server.port), QStringLiteral("-u"),
+                            m_server.user} +
                     extra);
         const bool done = p.waitForFinished(60000) && p.exitCode() == 0;
         if (!done)
@@ -79,6 +154,8 @@ private:
             *out = QString::fromUtf8(p.readAllStandardOutput());
         return done;
     }
+
+    ServerAccess m_server;
 };
 
 QToolButton* navButton(QWidget* frame, const QList<QToolButton*>& buttons, const QString& symbol) {
@@ -97,7 +174,7 @@ const QString Delete = QStringLiteral("\u2212");
 class ServerOutageTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
+    void initTestCase() {
         if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
             QSKIP("no MariaDB test server (run through scripts/test)");
     }
@@ -281,6 +358,84 @@ private slots:
         QCOMPARE(a.ui.messages, QStringList());
         QCOMPARE(b.ui.messages, QStringList());
         QCOMPARE(server.sql("SELECT COUNT(DISTINCT ID), COUNT(*) FROM Addresses"), QStringLiteral("2\t2"));
+    }
+
+    // A server that stops answering (its process stopped) while a family's list is read: the read ends with
+    // the message that the server is away, after the connection's time limits instead of the minutes TCP
+    // would wait, and once the server answers again the next family change reads the list.
+    void silentServerDuringAListReadIsSaidAndTheListReadsWhenItAnswersAgain() {
+        PrivateServer own;
+        QVERIFY(own.ok());
+        ServerDatabase server(own.access);
+        QVERIFY(server.ok);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, own.access.port);
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(p.ui.messages.join('\n')));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("11"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 1);
+        p.ui.messages.clear();
+        {
+            StoppedServer stopped(own.pid);
+            QVERIFY(stopped.stopped);
+            QElapsedTimer waited;
+            waited.start();
+            p.click(G::dtSORIK);
+            // The read's limit, then one attempt to connect again with its own limit; well below the two
+            // minutes and more that a silent server held the window before.
+            QVERIFY2(waited.elapsed() < 80000, qPrintable(QString::number(waited.elapsed())));
+            QCOMPARE(p.ui.messages, QStringList{TfrmDatenModul::serverUnreachableText()});
+        }
+        p.ui.messages.clear();
+        server.sql(QStringLiteral("INSERT INTO Data (Type, SerialNo) VALUES ('KLV', '12')"));
+        p.click(G::dtKLV);
+        QCOMPARE(p.ui.messages, QStringList());
+        frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        QCOMPARE(frame->DBGrid1->model()->rowCount(), 2);
+    }
+
+    // The server stores a new address but the answer is lost on the way back: the save fails with the
+    // message, and the user's second save finds the address stored and does not store it again.
+    void addressSavedThoughItsAnswerWasLostIsStoredOnce() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                                      qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(proxy.port() > 0);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, proxy.port());
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(p.ui.messages.join('\n')));
+        p.window->ZeigeAdressen();
+        auto* frame = p.window->findChild<TFrame_Adressen*>();
+        QVERIFY(frame);
+        frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+        const int row = frame->Adressen->rowCount() - 1;
+        QVERIFY(frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex("Name")),
+                                         QStringLiteral("Lorenz")));
+        p.ui.messages.clear();
+
+        QVERIFY(proxy.cutAfter("INSERT INTO"));
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QCOMPARE(p.ui.messages, QStringList{TfrmDatenModul::serverUnreachableText()});
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses WHERE Name = 'Lorenz'"), QStringLiteral("1"));
+
+        p.ui.messages.clear();
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QCOMPARE(p.ui.messages, QStringList());
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"), QStringLiteral("1"));
+        QVERIFY(!frame->Adressen->isDirty());
+        QCOMPARE(frame->Adressen->rowCount(), 1);
+        QCOMPARE(frame->Adressen->index(0, frame->Adressen->fieldIndex("Name")).data().toString(),
+                 QStringLiteral("Lorenz"));
     }
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// A row written by a statement whose answer never came (the connection broke off after the statement went
+// out): the server may have done it or not. Before it is written again, it is looked for by its key and the
+// values written, so that a save repeated after such a loss does not store the row twice.
+namespace UnsureWrite {
+
+// Whether a failed statement's connection broke off, so that the server may have done it.
+bool connectionLost(const QSqlError& error);
+
+// Whether the table's row with this key holds the values written into these fields (compared by the database,
+// the values bound as they were written, a null matching a null). False with *error when the database cannot
+// be asked.
+bool isStored(const QSqlDatabase& db, const QString& table, const QString& keyField, const QVariant& key,
+              const QStringList& fields, const QVariantList& values, bool* stored, QSqlError* error);
+
+} // namespace UnsureWrite
