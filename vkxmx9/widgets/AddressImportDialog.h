@@ -54,11 +54,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The source's columns again, each keeping the field chosen for its caption.
     void readColumns();
+    // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
+    void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
     void readTables();
     QString specificationFolder() const;
 
     TfrmDatenModul& m_dm;
     WindowUi& m_ui;
     QList<std::pair<QString, QString>> m_fields; // target fields: name, caption
+    QString m_shownFile;                         // the source whose columns are shown
 };
