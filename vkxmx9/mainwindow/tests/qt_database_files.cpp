@@ -889,18 +889,19 @@ void DatabaseFilesTest::addressImportMapsTheNextFileByItsCaptions() {
     const QString second = prog.dir.filePath("zweite.csv");
     writeFile(first, "Kd-Nr;Name;Ort\r\nK1;M\xC3\xBCller;Berlin\r\n");
     writeFile(second, "Name;Ort;Telefon;Kd-Nr;Hausnummer\r\nMeier;Essen;0201 123;K2;7\r\n");
+    // The fields chosen, by name.
     const auto fields = [](AddressImportDialog& d) {
         QStringList shown;
         for (int r = 0; r < d.columns->rowCount(); ++r)
-            shown << qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2))->currentText();
+            shown << qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2))->currentData().toString();
         return shown;
     };
     prog.ui().files = {first};
     const uitest::OnModal<AddressImportDialog> firstRun([&](AddressImportDialog& d) {
         d.chooseFileButton->click();
-        QCOMPARE(fields(d), QStringList({"", "Name", "Ort"}));
+        QCOMPARE(fields(d), QStringList({"", "Name", "City"}));
         auto* number = qobject_cast<QComboBox*>(d.columns->cellWidget(0, 2));
-        number->setCurrentIndex(number->findText("Adressnummer"));
+        number->setCurrentIndex(number->findData("AddressNo"));
         d.runButton->click();
     });
     prog.w().Adressimport1->trigger();
@@ -911,9 +912,9 @@ void DatabaseFilesTest::addressImportMapsTheNextFileByItsCaptions() {
     const uitest::OnModal<AddressImportDialog> secondRun([&](AddressImportDialog& d) {
         // The last import comes back as it was.
         QCOMPARE(d.fileEdit->text(), first);
-        QCOMPARE(fields(d), QStringList({"Adressnummer", "Name", "Ort"}));
+        QCOMPARE(fields(d), QStringList({"AddressNo", "Name", "City"}));
         d.chooseFileButton->click();
-        QCOMPARE(fields(d), QStringList({"Name", "Ort", "", "Adressnummer", "Hausnummer"}));
+        QCOMPARE(fields(d), QStringList({"Name", "City", "", "AddressNo", "HouseNo"}));
         d.runButton->click();
     });
     prog.w().Adressimport1->trigger();
