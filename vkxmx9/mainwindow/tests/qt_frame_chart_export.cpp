@@ -128,6 +128,7 @@ private slots:
                 w.edFile->setText(target);
                 w.buExport->click();
             });
+            p.ui.messages.clear();
             frame->Templates->EXP_FEST1->trigger();
             QVERIFY(wizard.ran());
         }
