@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -153,15 +154,19 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
                                   QString::number(AddressImport::MaxSourceColumns));
             return std::nullopt;
         }
-        s.mapping.append({static_cast<int>(c), m[u"field"].toString()});
+        s.mapping.append({static_cast<int>(c), m[u"field"].toString(), m[u"caption"].toString()});
     }
     return s;
 }
 
 bool ImportSpecification::save(const QString& fileName, QString* error) const {
     QJsonArray map;
-    for (const Mapping& m : mapping)
-        map.append(QJsonObject{{"sourceColumn", m.sourceColumn}, {"field", m.field}});
+    for (const Mapping& m : mapping) {
+        QJsonObject entry{{"sourceColumn", m.sourceColumn}, {"field", m.field}};
+        if (!m.caption.isEmpty())
+            entry.insert(QStringLiteral("caption"), m.caption);
+        map.append(entry);
+    }
     QJsonObject o{{"format", Format},
                   {"version", 1},
                   {"sourceFile", sourceFile},
@@ -526,6 +531,62 @@ Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& s
         dm, spec, [&](QStringList& r) { return reader.next(r); }, [&] { return reader.error(); },
         progress ? std::function<bool()>([&] { return progress(reader.bytesRead(), reader.fileSize()); })
                  : std::function<bool()>());
+}
+
+QStringList matchColumns(const QStringList& captions, const QList<std::pair<QString, QString>>& fields,
+                         const QList<ImportSpecification::Mapping>& mapping, bool sameSource) {
+    const auto same = [](const QString& a, const QString& b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    const auto fieldNamed = [&](const QString& name) -> QString {
+        for (const auto& [field, caption] : fields)
+            if (field.compare(name, Qt::CaseInsensitive) == 0)
+                return field;
+        return {};
+    };
+    QStringList chosen(captions.size());
+    QList<bool> entryUsed(mapping.size(), false);
+    QStringList taken;
+    const auto give = [&](qsizetype column, const QString& field) {
+        if (field.isEmpty() || !chosen[column].isEmpty() || taken.contains(field, Qt::CaseInsensitive))
+            return false;
+        chosen[column] = field;
+        taken << field;
+        return true;
+    };
+    // The user's own choices first: the earlier mapping's columns of the same caption, then those it knows
+    // only by position.
+    for (qsizetype c = 0; c < captions.size(); ++c) {
+        if (captions[c].trimmed().isEmpty())
+            continue;
+        for (qsizetype k = 0; k < mapping.size(); ++k)
+            if (!entryUsed[k] && !mapping[k].caption.trimmed().isEmpty() &&
+                same(mapping[k].caption, captions[c])) {
+                entryUsed[k] = true;
+                if (give(c, fieldNamed(mapping[k].field)))
+                    break;
+            }
+    }
+    const bool captioned = std::any_of(captions.cbegin(), captions.cend(),
+                                       [](const QString& c) { return !c.trimmed().isEmpty(); });
+    for (qsizetype k = 0; k < mapping.size() && (sameSource || !captioned); ++k)
+        if (!entryUsed[k] && mapping[k].caption.trimmed().isEmpty() && mapping[k].sourceColumn >= 0 &&
+            mapping[k].sourceColumn < captions.size()) {
+            entryUsed[k] = true;
+            give(mapping[k].sourceColumn, fieldNamed(mapping[k].field));
+        }
+    // Then a caption that is a field's caption or its name.
+    for (qsizetype c = 0; c < captions.size(); ++c) {
+        if (!chosen[c].isEmpty() || captions[c].trimmed().isEmpty())
+            continue;
+        for (const auto& [field, caption] : fields)
+            if (same(caption, captions[c]) && give(c, field))
+                break;
+        for (const auto& [field, caption] : fields)
+            if (chosen[c].isEmpty() && same(field, captions[c]) && give(c, field))
+                break;
+    }
+    return chosen;
 }
 
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QList<QStringList>& records) {

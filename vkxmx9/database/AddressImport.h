@@ -19,8 +19,14 @@ class TfrmDatenModul;
 // vkxmx9/TEMPLATE-FORMAT.md).
 struct ImportSpecification {
     struct Mapping {
+        Mapping() = default;
+        Mapping(int sourceColumn, QString field, QString caption = {})
+            : sourceColumn(sourceColumn), field(std::move(field)), caption(std::move(caption)) {}
         int sourceColumn = 0; // 0-based column of the source file
         QString field;        // field name of the address table
+        // The column's caption in the file the mapping was made for; empty for a file without captions (and
+        // in files of earlier versions), where only the column's position is known.
+        QString caption;
         bool operator==(const Mapping&) const = default;
     };
     QString sourceFile;
@@ -90,6 +96,16 @@ private:
     QString m_error;
     QStringDecoder m_decoder;
 };
+
+// The field each column of a source goes to at first (empty: none), given the columns' captions (empty for a
+// source without captions), the address fields (name, caption) and an earlier mapping. A column goes to the
+// field that the earlier mapping gave a column of the same caption; else to the field whose caption or name
+// is its caption. A mapping entry that knows no caption keeps its column by position, but only for the file
+// it was made for (sameSource) or for a source without captions: another file's columns in other places
+// must not inherit it. Captions are compared without case and surrounding blanks; each mapping entry and
+// each field is given to one column only, the first that claims it.
+QStringList matchColumns(const QStringList& captions, const QList<std::pair<QString, QString>>& fields,
+                         const QList<ImportSpecification::Mapping>& mapping, bool sameSource);
 
 // The records of a source file of any kind, at most maxRecords of them (for showing its columns). Empty with
 // *error when unreadable or malformed, or when progress cancelled the reading. The first record of a dBase

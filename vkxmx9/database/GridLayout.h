@@ -17,6 +17,7 @@ namespace GridRoles {
 constexpr int FieldName = Qt::UserRole + 100;         // the field's name (DisplayRole is its display label)
 constexpr int FieldAlignment = Qt::UserRole + 101;    // GridAlignment
 constexpr int FieldDisplayWidth = Qt::UserRole + 102; // characters
+constexpr int FieldType = Qt::UserRole + 103;         // the field's TFieldType (as int); none: not known
 } // namespace GridRoles
 
 // Alignment choices in the order the set-up dialog offers them.

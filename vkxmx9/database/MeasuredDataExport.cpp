@@ -4,6 +4,7 @@
 #include "ExportWriters.h"
 #include "IniFile.h"
 #include "MemTable.h"
+#include "RecordCopy.h"
 #include "RegularFile.h"
 #include "TfrmDatenModul.h"
 #include "WindowsText.h"
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 namespace {
 
@@ -407,6 +410,97 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     if (progress)
         progress(sheet.rows, sheet.rows);
     return true;
+}
+
+TFieldType listColumnType(TFieldType fieldType) {
+    using T = TFieldType;
+    switch (fieldType) {
+    case T::ftSmallint:
+    case T::ftInteger:
+    case T::ftWord:
+    case T::ftAutoInc:
+    case T::ftLargeint:
+    case T::ftLongWord:
+    case T::ftShortint:
+    case T::ftByte:
+        return T::ftLargeint;
+    case T::ftFloat:
+    case T::ftBCD:
+    case T::ftFMTBcd:
+    case T::ftExtended:
+    case T::ftSingle:
+        return T::ftFloat;
+    case T::ftCurrency:
+        return T::ftCurrency;
+    case T::ftBoolean:
+        return T::ftBoolean;
+    case T::ftDate:
+        return T::ftDate;
+    case T::ftTime:
+        return T::ftTime;
+    case T::ftDateTime:
+    case T::ftTimeStamp:
+    case T::ftOraTimeStamp:
+        return T::ftDateTime;
+    case T::ftUnknown:
+        return T::ftUnknown;
+    default:
+        return T::ftWideString;
+    }
+}
+
+std::optional<QVariant> listColumnValue(TFieldType columnType, const QVariant& stored) {
+    using T = TFieldType;
+    if (!stored.isValid() || stored.isNull())
+        return QVariant();
+    // An empty text in a typed column is no value, as an emptied editor leaves it.
+    if (columnType != T::ftWideString && columnType != T::ftUnknown &&
+        stored.typeId() == QMetaType::QString && stored.toString().trimmed().isEmpty())
+        return QVariant();
+    bool ok = false;
+    switch (columnType) {
+    case T::ftLargeint: {
+        // A whole number stored as a float or a text (SQLite keeps what it is given) counts when it is one.
+        const bool floating = stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float;
+        const qlonglong n = floating ? 0 : stored.toLongLong(&ok);
+        if (!ok) {
+            const double d = stored.toDouble(&ok);
+            ok = ok && d == std::floor(d) && std::abs(d) < 9.0e15;
+            return ok ? std::optional<QVariant>(qlonglong(d)) : std::nullopt;
+        }
+        return QVariant(n);
+    }
+    case T::ftFloat:
+    case T::ftCurrency: {
+        const double d = stored.toDouble(&ok);
+        return ok && std::isfinite(d) ? std::optional<QVariant>(d) : std::nullopt;
+    }
+    case T::ftBoolean: {
+        if (stored.typeId() == QMetaType::Bool)
+            return stored;
+        const qlonglong n = stored.toLongLong(&ok);
+        if (ok && (n == 0 || n == 1))
+            return QVariant(n == 1);
+        const QString t = stored.toString().trimmed();
+        if (t.compare(u"true", Qt::CaseInsensitive) == 0 || t.compare(u"false", Qt::CaseInsensitive) == 0)
+            return QVariant(t.compare(u"true", Qt::CaseInsensitive) == 0);
+        return std::nullopt;
+    }
+    case T::ftDate:
+    case T::ftTime:
+    case T::ftDateTime: {
+        const QDateTime when = storedDateTime(stored);
+        if (!when.isValid())
+            return std::nullopt;
+        if (columnType == T::ftDate)
+            return QVariant(when.date());
+        if (columnType == T::ftTime)
+            return QVariant(when.time());
+        return QVariant(QDateTime(when.date(), when.time()));
+    }
+    default:
+        return stored;
+    }
 }
 
 QString defaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber) {

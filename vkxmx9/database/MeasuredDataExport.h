@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FieldTypes.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -69,6 +72,16 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
                                      const std::function<bool(int done, int total)>& progress = {},
                                      QString* error = nullptr);
+
+// A list's column as the export writes it: numbers, dates, times, date-times and Booleans keep their field's
+// kind (whole numbers as 64-bit integers, fractional ones as floats, a currency as a currency); texts,
+// documents and the like become texts, written as the list shows them; an unknown type stays unknown (the
+// stored values as they are).
+TFieldType listColumnType(TFieldType fieldType);
+// A stored value of a typed list column (listColumnType() of numbers, dates, times or Booleans) as that
+// type's value: dates, times and date-times from any form the database keeps them in. Null for a null value;
+// empty when the value is not of the type (a text in a date column), so the column is written as text.
+std::optional<QVariant> listColumnValue(TFieldType columnType, const QVariant& stored);
 
 // SET.INI DefaultExport: the default specification of a device key and menu number ("NOEXPORT" when none).
 QString defaultName(const TfrmDatenModul& dm, const QString& deviceKey, int menuNumber);

@@ -122,6 +122,8 @@ QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int
         return isNumber(f.type) ? GridAlignRight : GridAlignLeft;
     case GridRoles::FieldDisplayWidth:
         return f.size > 0 ? f.size : 10;
+    case GridRoles::FieldType:
+        return int(f.type);
     default:
         return {};
     }

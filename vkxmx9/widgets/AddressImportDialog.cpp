@@ -140,10 +140,13 @@ ImportSpecification AddressImportDialog::specification() const {
     s.captions = captionsBox->isChecked();
     s.encoding = encodingBox->currentText();
     s.table = tableBox->isEnabled() ? tableBox->currentText() : QString();
+    // A column is remembered by its caption too, so that another file's columns find their fields by it.
     for (int r = 0; r < columns->rowCount(); ++r) {
         const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
+        const QTableWidgetItem* caption = columns->item(r, 0);
         if (box && !box->currentData().toString().isEmpty())
-            s.mapping.append({r, box->currentData().toString()});
+            s.mapping.append(
+                {r, box->currentData().toString(), s.captions && caption ? caption->text() : QString()});
     }
     return s;
 }
@@ -160,17 +163,19 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
     readTables();
     if (const int t = tableBox->findText(spec.table); t >= 0)
         tableBox->setCurrentIndex(t);
-    readColumns();
-    for (const ImportSpecification::Mapping& m : spec.mapping)
-        if (auto* box = qobject_cast<QComboBox*>(columns->cellWidget(m.sourceColumn, 2)))
-            box->setCurrentIndex(box->findData(m.field, Qt::UserRole, Qt::MatchFixedString));
+    showColumns(spec.mapping, true);
 }
 
-// The source's columns with their captions and first values; field choices of unchanged rows are kept.
 void AddressImportDialog::readColumns() {
+    showColumns(specification().mapping, fileEdit->text() == m_shownFile);
+}
+
+// The source's columns with their captions and first values.
+void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource) {
     if (m_reading)
         return;
     const ImportSpecification previous = specification();
+    m_shownFile = fileEdit->text();
     columns->setRowCount(0);
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
         return;
@@ -212,6 +217,9 @@ void AddressImportDialog::readColumns() {
     const QStringList captions = s.captions ? records->first() : QStringList();
     const QStringList first = records->value(s.captions ? 1 : 0);
     columns->setRowCount(int(count));
+    QStringList matched = captions;
+    matched.resize(count);
+    matched = AddressImport::matchColumns(matched, m_fields, earlier, sameSource);
     for (int c = 0; c < count; ++c) {
         columns->setItem(c, 0, new QTableWidgetItem(captions.value(c, QString::number(c + 1))));
         columns->setItem(c, 1, new QTableWidgetItem(first.value(c)));
@@ -220,14 +228,10 @@ void AddressImportDialog::readColumns() {
         box->addItem(QString(), QString());
         for (const auto& [name, caption] : std::as_const(m_fields))
             box->addItem(caption, name);
-        // A column caption that is a field's caption or name chooses that field at first.
-        int chosen = box->findText(captions.value(c), Qt::MatchFixedString);
-        if (chosen < 0)
-            chosen = box->findData(captions.value(c), Qt::UserRole, Qt::MatchFixedString);
-        box->setCurrentIndex(qMax(0, chosen));
-        for (const ImportSpecification::Mapping& m : previous.mapping)
-            if (m.sourceColumn == c)
-                box->setCurrentIndex(qMax(0, box->findData(m.field, Qt::UserRole, Qt::MatchFixedString)));
+        // The field chosen for the column's caption before, else the field of that caption or name.
+        const QString field = matched.value(c);
+        box->setCurrentIndex(
+            field.isEmpty() ? 0 : qMax(0, box->findData(field, Qt::UserRole, Qt::MatchFixedString)));
         columns->setCellWidget(c, 2, box);
     }
 }

@@ -54,7 +54,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The source's columns again, each keeping the field chosen for its caption.
     void readColumns();
+    // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
+    void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
     void readTables();
     QString specificationFolder() const;
 
@@ -64,4 +67,5 @@ private:
     // A source is being read: the focus leaving the file field for the progress dialog does not read it
     // again.
     bool m_reading = false;
+    QString m_shownFile;                         // the source whose columns are shown
 };

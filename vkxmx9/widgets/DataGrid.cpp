@@ -289,6 +289,12 @@ QVariant GridColumnsProxy::headerData(int section, Qt::Orientation orientation, 
         return fontValue(c.titleFont);
     case GridRoles::FieldName:
         return c.fieldName;
+    case GridRoles::FieldType: {
+        // What the column holds is the source field's business.
+        const int source = m_sourceColumns.value(section, -1);
+        return source >= 0 && sourceModel() ? sourceModel()->headerData(source, orientation, role)
+                                            : QVariant();
+    }
     default:
         return {};
     }
@@ -569,6 +575,8 @@ QVariant SqlGridModel::headerData(int section, Qt::Orientation orientation, int 
     const QSqlRecord rec = record();
     if (section < 0 || section >= rec.count())
         return QSqlTableModel::headerData(section, orientation, role);
+    if (role == GridRoles::FieldType)
+        return int(m_columnTypes.value(section, TFieldType::ftUnknown));
     const QSqlField field = rec.field(section);
     const QVariant header = gridFieldHeader(field, displayLabel(field.name()), role);
     return header.isValid() ? header : QSqlTableModel::headerData(section, orientation, role);

@@ -1,5 +1,6 @@
 #include "ExportWizard.h"
 
+#include "GridLayout.h"
 #include "MemTable.h"
 #include "WindowUi.h"
 
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -337,6 +339,11 @@ bool ExportWizard::exportTable() {
         return false;
     }
     accept();
+    // The file is in place: the user is told where it went, as after a saved export.
+    if (!clipboard)
+        m_ui.showMessage(QCoreApplication::translate(
+                             "TfrmDatenModul", "Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
+                             .arg(QDir::toNativeSeparators(spec.targetFile)));
     return true;
 }
 
@@ -346,28 +353,69 @@ void fillFromGrid(MemTable& table, const QTableView& grid) {
     while (model && model->canFetchMore({}))
         model->fetchMore({});
     const QHeaderView* header = grid.horizontalHeader();
-    QList<int> columns;
+    // A column keeps the kind of its field where the list tells it: dates, times, numbers and Booleans are
+    // written as such values; texts as the list shows them (result names in the shown language).
+    struct Column {
+        int section;
+        QString name;
+        TFieldType type;
+    };
+    QList<Column> columns;
     QStringList names;
     for (int visual = 0; model && visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
+        const int section = header->logicalIndex(visual);
+        if (header->isSectionHidden(section))
             continue;
-        QString name = model->headerData(column, Qt::Horizontal).toString();
+        QString name = model->headerData(section, Qt::Horizontal).toString();
         // Two columns of the same caption stay apart.
         const QString caption = name;
         for (int n = 2; names.contains(name); ++n)
             name = caption + QStringLiteral(" (%1)").arg(n);
         names << name;
-        table.addField(name, TFieldType::ftUnknown);
-        columns << column;
+        const QVariant declared = model->headerData(section, Qt::Horizontal, GridRoles::FieldType);
+        columns.append({section, name,
+                        MeasuredDataExport::listColumnType(declared.isValid() ? TFieldType(declared.toInt())
+                                                                              : TFieldType::ftUnknown)});
+    }
+    const int rowCount = model ? model->rowCount() : 0;
+    QList<MemTable::Row> rows(rowCount);
+    for (int c = 0; c < columns.size(); ++c) {
+        Column& column = columns[c];
+        const auto shownText = [&](int r) {
+            const QVariant shown = model->data(model->index(r, column.section), Qt::DisplayRole);
+            return shown.isNull() ? QVariant() : QVariant(shown.toString());
+        };
+        QList<QVariant> values(rowCount);
+        bool typed = column.type != TFieldType::ftWideString && column.type != TFieldType::ftUnknown;
+        for (int r = 0; typed && r < rowCount; ++r) {
+            const QModelIndex at = model->index(r, column.section);
+            const QVariant stored = model->data(at, Qt::EditRole);
+            // A number the list leaves empty (a device's "no value") is written empty.
+            const bool number = column.type == TFieldType::ftLargeint || column.type == TFieldType::ftFloat ||
+                                column.type == TFieldType::ftCurrency;
+            if (number && model->data(at, Qt::DisplayRole).isNull())
+                continue;
+            const std::optional<QVariant> value = MeasuredDataExport::listColumnValue(column.type, stored);
+            if (value)
+                values[r] = *value;
+            else
+                typed = false; // a value not of its field's kind: the column is written as the list shows it
+        }
+        if (!typed && column.type != TFieldType::ftUnknown) {
+            column.type = TFieldType::ftWideString;
+            for (int r = 0; r < rowCount; ++r)
+                values[r] = shownText(r);
+        } else if (column.type == TFieldType::ftUnknown) {
+            for (int r = 0; r < rowCount; ++r)
+                values[r] = model->data(model->index(r, column.section), Qt::EditRole);
+        }
+        for (int r = 0; r < rowCount; ++r)
+            rows[r] << values[r];
+        table.addField(column.name, column.type);
     }
     table.open();
-    for (int r = 0; model && r < model->rowCount(); ++r) {
-        MemTable::Row row;
-        for (int c : std::as_const(columns))
-            row << model->data(model->index(r, c), Qt::EditRole);
+    for (const MemTable::Row& row : std::as_const(rows))
         table.appendRecord(row);
-    }
 }
 
 void exportList(const QTableView& grid, WindowUi& ui, const QString& settingsFolder,

@@ -59,8 +59,8 @@ public:
     void chooseFile();
     // Moves the current column one place up (-1) or down (+1).
     void moveColumn(int by);
-    // Writes the file (or fills the clipboard); true (and the wizard accepted) on success, otherwise the
-    // problem is shown.
+    // Writes the file (or fills the clipboard); true (and the wizard accepted) on success, and the file
+    // written is named to the user once it is in place; otherwise the problem is shown.
     bool exportTable();
 
 private:
@@ -74,7 +74,10 @@ private:
 };
 
 // The rows of a grid as a table of the columns it shows, in their shown order, named by their captions: what
-// the table windows hand to the export wizard.
+// the table windows hand to the export wizard. A column whose model tells its field type (GridRoles::FieldType)
+// keeps it: dates, times, numbers and Booleans as values, texts as the grid shows them (in the shown
+// language). A column holding a value not of its type, and one of an unknown type, are taken as they are
+// shown and as they are stored respectively.
 void fillFromGrid(MemTable& table, const QTableView& grid);
 
 // The list export: the export wizard (object name "SMEWizardDlgListe") on the list a grid shows, its target

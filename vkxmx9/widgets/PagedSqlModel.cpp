@@ -196,6 +196,8 @@ QVariant PagedSqlModel::data(const QModelIndex& index, int role) const {
 QVariant PagedSqlModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_record.count())
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == GridRoles::FieldType)
+        return int(m_columnTypes.value(section, TFieldType::ftUnknown));
     const QSqlField field = m_record.field(section);
     return gridFieldHeader(field, displayLabel(field.name()), role);
 }

@@ -33,11 +33,23 @@ namespace {
 const std::array<const char*, 9> DatabaseComponents = {
     "Adressen", "Daten", "Design", "Dokumente", "DropList", "Firma", "Reports", "Testgase", "VersionMX9"};
 
-// A database table for raw editing: blob columns show their size and are not edited as text.
+// A database table for raw editing: blob columns show their size and are not edited as text. Values show as
+// stored; the columns' declared types go only to the export, which writes dates and numbers as such.
 class RawTableModel : public SqlGridModel {
 public:
-    RawTableModel(QObject* parent, const QSqlDatabase& db, QList<int> blobColumns)
-        : SqlGridModel(parent, db), m_blobColumns(std::move(blobColumns)) {}
+    RawTableModel(QObject* parent, const QSqlDatabase& db, QList<int> blobColumns, QList<TableField> fields)
+        : SqlGridModel(parent, db), m_blobColumns(std::move(blobColumns)), m_fields(std::move(fields)) {}
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == GridRoles::FieldType) {
+            const QString name = record().fieldName(section);
+            for (const TableField& f : m_fields)
+                if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return int(f.type);
+            return {};
+        }
+        return SqlGridModel::headerData(section, orientation, role);
+    }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (index.isValid() && m_blobColumns.contains(index.column()) &&
@@ -55,6 +67,7 @@ public:
 
 private:
     QList<int> m_blobColumns;
+    QList<TableField> m_fields;
 };
 
 bool isMeasuredDataTable(const QString& name) {
@@ -178,15 +191,16 @@ void TfrmTest::ComboBox1Change() {
     } else {
         const QString sqlTable = TfrmDatenModul::tableOfComponent(name);
         QList<int> blobs;
+        QList<TableField> fields;
         try {
-            const QList<TableField> fields = m_dm.tableFields(sqlTable);
+            fields = m_dm.tableFields(sqlTable);
             for (int i = 0; i < fields.size(); ++i)
                 if (fields[i].type == TFieldType::ftBlob)
                     blobs << i;
         } catch (const DatabaseError&) {
             // Without the column list every column is shown as it is.
         }
-        auto* model = new RawTableModel(this, m_dm.UniConnection1(), blobs);
+        auto* model = new RawTableModel(this, m_dm.UniConnection1(), blobs, fields);
         model->setEditStrategy(QSqlTableModel::OnRowChange);
         model->setTable(sqlTable);
         if (!model->select()) {
@@ -223,14 +237,9 @@ void TfrmTest::Button1Click() {
     fillFromGrid(table, *DBGrid1);
     ExportSpecification preset;
     preset.targetFile = QDir(m_dm.IniDateiPfad).filePath(QStringLiteral("Export.txt"));
+    // The wizard names the file it wrote.
     ExportWizard wizard(table, answer, m_dm.IniDateiPfad, ComboBox1->currentText(), preset, this);
-    if (wizard.exec() != QDialog::Accepted)
-        return;
-    // As the device frames' exports do: the written file is named.
-    const ExportSpecification written = wizard.specification();
-    if (written.kind != ExportSpecification::Kind::Clipboard)
-        answer.showMessage(tr("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
-                               .arg(QDir::toNativeSeparators(written.targetFile)));
+    wizard.exec();
 }
 
 void TfrmTest::navigate(int action) {

@@ -116,6 +116,21 @@ TEST_P(AddressImportTest, SpecificationSaveLoadDelete) {
     EXPECT_TRUE(back->quote.isNull());
     EXPECT_FALSE(back->captions);
     EXPECT_EQ(back->mapping, s.mapping);
+
+    // A column's caption is kept with its mapping; a file of an earlier version, without captions, loads
+    // with its columns by position.
+    s.captions = true;
+    s.mapping = {{0, "Name", "Nachname"}, {2, "City"}};
+    ASSERT_TRUE(s.save(file));
+    EXPECT_EQ(ImportSpecification::load(file)->mapping, s.mapping);
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write(R"({"format": "MX9-ImportSpecification", "version": 1, "sourceFile": "a.csv",
+                  "mapping": [{"sourceColumn": 1, "field": "Name"}]})");
+    old.close();
+    const std::optional<ImportSpecification> earlier = ImportSpecification::load(file);
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_EQ(earlier->mapping, (QList<ImportSpecification::Mapping>{{1, "Name", ""}}));
     ASSERT_TRUE(QFile::remove(file));
     QString error;
     EXPECT_FALSE(ImportSpecification::load(file, &error).has_value());
@@ -739,6 +754,65 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
                                 "Addresses ORDER BY ID"),
               "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
               "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
+}
+
+// The fields a new source's columns get at first: by the captions an earlier mapping recorded, then by the
+// fields' captions and names; a mapping known only by position holds for its own file or a file without
+// captions, never for another file's columns.
+TEST(AddressImportMatch, MatchesColumnsByCaption) {
+    const QList<std::pair<QString, QString>> fields = {{"AddressNo", "Adressnummer"},
+                                                       {"Name", "Name"},
+                                                       {"City", "Ort"},
+                                                       {"Street", "Straße"},
+                                                       {"HouseNo", "Hausnummer"}};
+    using M = ImportSpecification::Mapping;
+    const QList<M> firstFile = {{0, "AddressNo", "Kd-Nr"}, {1, "Name", "Name"}, {2, "City", "Ort"}};
+    struct Case {
+        const char* what;
+        QStringList captions;
+        QList<M> mapping;
+        bool sameSource;
+        QStringList want;
+    };
+    const QList<Case> cases = {
+        {"another order: each column finds its field by its caption",
+         {"Name", "Ort", "Kd-Nr"},
+         firstFile,
+         false,
+         {"Name", "City", "AddressNo"}},
+        {"the user's own choice for a caption wins over the field that bears it",
+         {"Name", "Ort"},
+         {{0, "City", "Name"}},
+         false,
+         {"City", ""}},
+        {"captions compared without case and blanks",
+         {" kd-nr ", "ORT"},
+         firstFile,
+         false,
+         {"AddressNo", "City"}},
+        {"a caption nothing knows stays unmapped", {"Telefon", "Name"}, firstFile, false, {"", "Name"}},
+        {"field names count as captions", {"housENo", "street"}, {}, false, {"HouseNo", "Street"}},
+        {"one field for one column only", {"Name", "Name"}, firstFile, false, {"Name", ""}},
+        {"an old mapping by position holds for its own file",
+         {"A", "B", "C"},
+         {{0, "City"}, {2, "Name"}},
+         true,
+         {"City", "", "Name"}},
+        {"an old mapping by position never moves onto another file",
+         {"Name", "Ort"},
+         {{0, "AddressNo"}, {1, "Name"}},
+         false,
+         {"Name", "City"}},
+        {"a file without captions keeps the positions",
+         {"", "", ""},
+         {{0, "AddressNo"}, {2, "City"}},
+         false,
+         {"AddressNo", "", "City"}},
+        {"a recorded caption cannot match a file without captions", {"", ""}, firstFile, false, {"", ""}},
+        {"a field the table lacks is not chosen", {"Fax"}, {{0, "Fax", "Fax"}}, true, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddressImport::matchColumns(c.captions, fields, c.mapping, c.sameSource), c.want) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),

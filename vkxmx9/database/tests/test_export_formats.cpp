@@ -169,6 +169,52 @@ TEST_F(ExportFormatsTest, DatesAndTimesAreValuesNotTexts) {
               "datetime.date(2020, 12, 31) | '11:59:58 PM' | None");
 }
 
+// A list's stored values as the export writes them: the column keeps its field's kind, whatever form the
+// database keeps the value in; a value not of the kind turns the column into text.
+TEST(ListColumns, StoredValuesBecomeTheFieldsValues) {
+    using T = TFieldType;
+    struct Case {
+        T field;
+        QVariant stored;
+        T column;
+        std::optional<QVariant> want;
+    };
+    const QList<Case> cases = {
+        {T::ftDate, "2019-05-14", T::ftDate, QVariant(QDate(2019, 5, 14))},
+        {T::ftDate, QDate(2019, 5, 14), T::ftDate, QVariant(QDate(2019, 5, 14))},
+        {T::ftDate, 2458617.5, T::ftDate, QVariant(QDate(2019, 5, 14))}, // a Julian-day real
+        {T::ftTime, "08:25:00", T::ftTime, QVariant(QTime(8, 25))},
+        {T::ftTimeStamp, "2019-05-14 08:25:01", T::ftDateTime,
+         QVariant(QDateTime(QDate(2019, 5, 14), QTime(8, 25, 1)))},
+        {T::ftInteger, "12", T::ftLargeint, QVariant(qlonglong(12))},
+        {T::ftLargeint, qlonglong(1) << 40, T::ftLargeint, QVariant(qlonglong(1) << 40)},
+        {T::ftSmallint, 3.0, T::ftLargeint, QVariant(qlonglong(3))},
+        {T::ftFloat, "1013.25", T::ftFloat, QVariant(1013.25)},
+        {T::ftCurrency, 2.5, T::ftCurrency, QVariant(2.5)},
+        {T::ftBoolean, 1, T::ftBoolean, QVariant(true)},
+        {T::ftBoolean, "false", T::ftBoolean, QVariant(false)},
+        {T::ftDate, QVariant(QMetaType(QMetaType::QString)), T::ftDate, QVariant()}, // null
+        {T::ftDate, "gestern", T::ftDate, std::nullopt},
+        {T::ftTime, " ", T::ftTime, QVariant()},
+        {T::ftInteger, "zwölf", T::ftLargeint, std::nullopt},
+        {T::ftSmallint, 2.5, T::ftLargeint, std::nullopt},
+        {T::ftBoolean, 7, T::ftBoolean, std::nullopt},
+        {T::ftWideString, "Ergebnis", T::ftWideString, QVariant("Ergebnis")},
+        {T::ftBlob, QByteArray("x"), T::ftWideString, QVariant(QByteArray("x"))},
+        {T::ftUnknown, 4.5, T::ftUnknown, QVariant(4.5)},
+    };
+    for (const Case& c : cases) {
+        const std::string what = QString("%1 %2").arg(int(c.field)).arg(c.stored.toString()).toStdString();
+        EXPECT_EQ(MeasuredDataExport::listColumnType(c.field), c.column) << what;
+        const std::optional<QVariant> got = MeasuredDataExport::listColumnValue(c.column, c.stored);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << what;
+        if (got) {
+            EXPECT_EQ(got->typeId(), c.want->typeId()) << what;
+            EXPECT_EQ(*got, *c.want) << what;
+        }
+    }
+}
+
 // The SQL script runs in sqlite3 against a table of the same name: text quoted, numbers plain, null as NULL.
 TEST_F(ExportFormatsTest, SqlScriptRunsInSqlite) {
     const QString db = dir.filePath("ziel.s3db");

@@ -128,8 +128,10 @@ private slots:
     void importAsksBeforeStoringMeasurementsTwice();
     void longImportPaintsShowsProgressAndCanBeCancelled();
     void listExport();
+    void listExportsWriteDatesAndTimesAsValues();
     void addressImport();
     void addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows();
+    void addressImportMapsTheNextFileByItsCaptions();
     void addressImportOffersTheTablesOfWordAndAccessFiles();
     void addressImportReadsParadoxTablesAndRefusesDamagedOnes();
     void backupWritesBothFilesInOrder();
@@ -611,7 +613,10 @@ void DatabaseFilesTest::listExport() {
     });
     prog.w().Listeexportieren1->trigger();
     QVERIFY(first.ran());
-    QVERIFY(prog.ui().messages.isEmpty());
+    QCOMPARE(prog.ui().messages,
+             QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(excel) +
+                         " wurde erfolgreich beendet."});
+    prog.ui().messages.clear();
     const QString readBack = MX9_DATABASE_SOURCE_DIR "/tests/read_export.py";
     QStringList rows = run(MX9_PYTHON3, {readBack, "xlsx", excel}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 3); // sheet name, captions, the KLV row
@@ -666,7 +671,86 @@ void DatabaseFilesTest::listExport() {
     QCOMPARE(rows[1], QStringLiteral("'Name' | 'Ort'"));
     QVERIFY2(rows.contains("'Zander' | 'Kiel'") && rows.contains("'Müller' | 'Essen'"),
              qPrintable(rows.join('\n')));
-    QVERIFY(prog.ui().messages.isEmpty());
+    QCOMPARE(prog.ui().messages, QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(ods) +
+                                             " wurde erfolgreich beendet."});
+}
+
+// The list and the address list in English, each exported through its own control to Excel, OpenDocument and
+// dBase: the independent readers find the start date as a date and the start time as a time (dBase, which has
+// no time fields, as the time's text), numbers as numbers, the result name as the list shows it; the message
+// names each written file.
+void DatabaseFilesTest::listExportsWriteDatesAndTimesAsValues() {
+    Program prog;
+    QSqlQuery q(prog.p->dm->UniConnection1());
+    QVERIFY(q.exec("INSERT INTO Data (Type, SerialNo, StartDateMeas, StartTimeMeas, MenuName) "
+                   "VALUES ('Sorik', '4711', '2019-05-14', '08:25:00', 'ppm-Test')"));
+    // A date field of the table editor's, as an address table may carry.
+    QVERIFY(q.exec("ALTER TABLE Addresses ADD COLUMN Visit DATE"));
+    QVERIFY(q.exec("INSERT INTO Addresses (Name, HouseNo, Visit) VALUES ('Zander', 12, '2024-03-01')"));
+    prog.w().ChangeLanguage(3);
+    prog.p->click(TVkxDeviceType_general::dtSORIK);
+    auto* frame = qobject_cast<TFrame_all*>(prog.w().currentFrame());
+    QVERIFY(frame);
+    frame->DBGrid1->showFields({"SerialNo", "StartDateMeas", "StartTimeMeas", "MenuName"});
+    const QAbstractItemModel* list = frame->DBGrid1->model();
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->data(list->index(0, 3)).toString(), QStringLiteral("ppm test"));
+    QStringList captions;
+    for (int c = 0; c < 4; ++c)
+        captions << "'" + list->headerData(c, Qt::Horizontal).toString() + "'";
+
+    using Kind = ExportSpecification::Kind;
+    const QString readBack = MX9_DATABASE_SOURCE_DIR "/tests/read_export.py";
+    // Exports every column to a file of each kind through the control; the rows the reader gives.
+    const auto exportAll = [&](const QString& name, const std::function<void()>& control) {
+        QHash<QString, QStringList> read;
+        for (const Kind kind : {Kind::Xlsx, Kind::Ods, Kind::Dbf}) {
+            const QString suffix = ExportSpecification::suffix(kind);
+            const QString file = prog.dir.filePath(name + "." + suffix);
+            prog.ui().messages.clear();
+            const uitest::OnModal<ExportWizard> wizard([&](ExportWizard& d) {
+                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+                d.edFile->setText(file);
+                d.buExport->click();
+            });
+            control();
+            if (!wizard.ran())
+                return read;
+            // The message comes once the file is in place, in the shown language.
+            if (prog.ui().messages !=
+                    QStringList{"The data export to the file " + QDir::toNativeSeparators(file) +
+                                " finished successfully."} ||
+                !QFileInfo::exists(file))
+                return read;
+            read.insert(suffix, run(MX9_PYTHON3, {readBack, suffix, file}).split('\n', Qt::SkipEmptyParts));
+        }
+        return read;
+    };
+
+    const QHash<QString, QStringList> lists =
+        exportAll("liste", [&] { prog.w().Listeexportieren1->trigger(); });
+    QCOMPARE(lists.size(), 3);
+    QCOMPARE(lists["xlsx"], QStringList({"sheet Liste", captions.join(" | "),
+                                         "'4711' | datetime.datetime(2019, 5, 14, 0, 0) | "
+                                         "datetime.time(8, 25) | 'ppm test'"}));
+    QCOMPARE(lists["ods"],
+             QStringList({"sheet Liste", captions.join(" | "),
+                          "'4711' | datetime.date(2019, 5, 14) | datetime.time(8, 25) | 'ppm test'"}));
+    QCOMPARE(lists["dbf"].size(), 2);
+    QVERIFY2(lists["dbf"][0].contains("'D'), ("), qPrintable(lists["dbf"][0]));
+    QCOMPARE(lists["dbf"][1],
+             QStringLiteral("'4711' | datetime.date(2019, 5, 14) | '08:25:00' | 'ppm test'"));
+
+    prog.w().ZeigeAdressen();
+    auto* addresses = qobject_cast<TFrame_Adressen*>(prog.w().currentFrame());
+    QVERIFY(addresses);
+    addresses->DBGrid1->showFields({"Name", "HouseNo", "Visit"});
+    const QHash<QString, QStringList> shown =
+        exportAll("adressen", [&] { addresses->SMDBNavigator1.at(TFrame_Adressen::NavExport)->click(); });
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown["xlsx"].value(2), QStringLiteral("'Zander' | 12 | datetime.datetime(2024, 3, 1, 0, 0)"));
+    QCOMPARE(shown["ods"].value(2), QStringLiteral("'Zander' | 12.0 | datetime.date(2024, 3, 1)"));
+    QCOMPARE(shown["dbf"].value(1), QStringLiteral("'Zander' | 12 | datetime.date(2024, 3, 1)"));
 }
 
 // The address import through its window: the file's columns shown, captions naming a field chosen at first,
@@ -795,6 +879,51 @@ void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() 
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
+}
+
+// Two files of different column orders in a row: the second file's columns find their fields by their
+// captions (the one the user mapped by hand by the caption it had in the first file), never by the places
+// the first file's columns had; its values land in their fields.
+void DatabaseFilesTest::addressImportMapsTheNextFileByItsCaptions() {
+    Program prog;
+    const QString first = prog.dir.filePath("erste.csv");
+    const QString second = prog.dir.filePath("zweite.csv");
+    writeFile(first, "Kd-Nr;Name;Ort\r\nK1;M\xC3\xBCller;Berlin\r\n");
+    writeFile(second, "Name;Ort;Telefon;Kd-Nr;Hausnummer\r\nMeier;Essen;0201 123;K2;7\r\n");
+    // The fields chosen, by name.
+    const auto fields = [](AddressImportDialog& d) {
+        QStringList shown;
+        for (int r = 0; r < d.columns->rowCount(); ++r)
+            shown << qobject_cast<QComboBox*>(d.columns->cellWidget(r, 2))->currentData().toString();
+        return shown;
+    };
+    prog.ui().files = {first};
+    const uitest::OnModal<AddressImportDialog> firstRun([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QCOMPARE(fields(d), QStringList({"", "Name", "City"}));
+        auto* number = qobject_cast<QComboBox*>(d.columns->cellWidget(0, 2));
+        number->setCurrentIndex(number->findData("AddressNo"));
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(firstRun.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
+
+    prog.ui().files = {second};
+    const uitest::OnModal<AddressImportDialog> secondRun([&](AddressImportDialog& d) {
+        // The last import comes back as it was.
+        QCOMPARE(d.fileEdit->text(), first);
+        QCOMPARE(fields(d), QStringList({"AddressNo", "Name", "City"}));
+        d.chooseFileButton->click();
+        QCOMPARE(fields(d), QStringList({"Name", "City", "", "AddressNo", "HouseNo"}));
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(secondRun.ran());
+    QCOMPARE(prog.ui().messages.last(), QStringLiteral("1 Adresse(n) eingelesen."));
+    QCOMPARE(uitest::sqlite3(prog.mainFile(),
+                             "SELECT AddressNo, Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
+             QStringLiteral("K1|Müller|Berlin|NULL\nK2|Meier|Essen|7"));
 }
 
 // A Word document and an Access database hold several tables: the window offers them, the columns shown are

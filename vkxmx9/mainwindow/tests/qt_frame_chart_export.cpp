@@ -128,9 +128,14 @@ private slots:
                 w.edFile->setText(target);
                 w.buExport->click();
             });
+            p.ui.messages.clear();
             frame->Templates->EXP_FEST1->trigger();
             QVERIFY(wizard.ran());
         }
+        // The wizard names the file it wrote.
+        QCOMPARE(p.ui.messages,
+                 QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                             " wurde erfolgreich beendet."});
         const auto excel = [&] {
             QProcess python;
             python.start(MX9_PYTHON3, {"-c",

@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -194,6 +197,46 @@ private slots:
         QCOMPARE(db.ui.messages,
                  QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
                              " wurde erfolgreich beendet."});
+    }
+
+    // The measurements table's dates and times, kept as texts in the file, reach a spreadsheet as a date and
+    // a time, its numbers as numbers.
+    void exportWritesDatesAndTimesAsValues() {
+        uitest::TestDatabase db;
+        QVERIFY(QSqlQuery(db.dm->UniConnection1())
+                    .exec("INSERT INTO Data (Type, SerialNo, MenuNumber, StartDateMeas, StartTimeMeas) "
+                          "VALUES ('Sorik', '4711', 18, '2019-05-14', '08:25:00')"));
+        TfrmTest w(*db.dm, &db.ui);
+        w.setTable("Daten");
+        const QString target = db.tempPath() + "/daten.xlsx";
+        const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+            d.cobKind->setCurrentIndex(d.cobKind->findData(int(ExportSpecification::Kind::Xlsx)));
+            const QStringList wanted = {"SerialNo", "MenuNumber", "StartDateMeas", "StartTimeMeas"};
+            for (int i = 0; i < d.lwColumns->count(); ++i)
+                d.lwColumns->item(i)->setCheckState(
+                    wanted.contains(d.lwColumns->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            d.edFile->setText(target);
+            d.buExport->click();
+        });
+        w.Button1->click();
+        QVERIFY(exporting.ran());
+        QCOMPARE(db.ui.messages.value(0), "Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                                              " wurde erfolgreich beendet.");
+        QProcess python;
+        python.start(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xlsx", target});
+        QVERIFY(python.waitForFinished(60000));
+        const QStringList rows =
+            QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // the sheet, the captions, the row
+        const QStringList captions = rows[1].split(" | "), values = rows[2].split(" | ");
+        QMap<QString, QString> cells;
+        for (int c = 0; c < captions.size(); ++c)
+            cells.insert(captions[c], values.value(c));
+        const QMap<QString, QString> want = {{"'SerialNo'", "'4711'"},
+                                             {"'MenuNumber'", "18"},
+                                             {"'StartDateMeas'", "datetime.datetime(2019, 5, 14, 0, 0)"},
+                                             {"'StartTimeMeas'", "datetime.time(8, 25)"}};
+        QCOMPARE(cells, want);
     }
 };
 

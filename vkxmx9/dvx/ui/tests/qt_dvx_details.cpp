@@ -452,9 +452,13 @@ private slots:
                 w.buExport->click();
                 QVERIFY(!w.isVisible());
             });
+            s.ui.messages.clear();
             e.Button1->click();
             QVERIFY(wizard.ran());
         }
+        // The written file is named.
+        QCOMPARE(s.ui.messages, QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(text) +
+                                            " wurde erfolgreich beendet."});
         const QByteArray written = fileBytes(text);
         QVERIFY(written.startsWith("\xEF\xBB\xBFID\tStart Zeit\t"));
         QVERIFY(written.contains("\t1013,25 mbar"));
