@@ -32,9 +32,9 @@ bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
     if (error) {
         const QString reason = AtomicFile::reasonWritesFail(file.path());
         *error = AtomicFile::failureText(
-            file.target(), reason.isEmpty()
-                               ? QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.")
-                               : reason);
+            file.target(), reason.isEmpty() ? QCoreApplication::translate("TfrmDatenModul",
+                                                                          "Datei kann nicht angelegt werden.")
+                                            : reason);
     }
     return false;
 }
@@ -198,6 +198,11 @@ QString momentFormat(const Sheet& s, Moment m) {
 }
 
 } // namespace
+
+QString spreadsheetNumberFormat(const Sheet& s, const QVariant& value) {
+    const Moment m = momentOf(value);
+    return m == Moment::None ? QString() : spreadsheetFormat(momentFormat(s, m));
+}
 
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
