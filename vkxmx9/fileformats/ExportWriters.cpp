@@ -32,9 +32,9 @@ bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
     if (error) {
         const QString reason = AtomicFile::reasonWritesFail(file.path());
         *error = AtomicFile::failureText(
-            file.target(), reason.isEmpty() ? QCoreApplication::translate("TfrmDatenModul",
-                                                                          "Datei kann nicht angelegt werden.")
-                                            : reason);
+            file.target(), reason.isEmpty()
+                               ? QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.")
+                               : reason);
     }
     return false;
 }

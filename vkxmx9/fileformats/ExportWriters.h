@@ -11,8 +11,8 @@
 #include <functional>
 
 // The file formats of the export beside separated text, HTML and XML: each writes one table of typed cells.
-// Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else
-// is written as the export specification formats it (Booleans, decimal separator). Dates and times are the
+// Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else is
+// written as the export specification formats it (Booleans, decimal separator). Dates and times are the
 // format's own date and time values where it has them (spreadsheets; dBase dates and timestamps), else text.
 namespace ExportWriters {
 
