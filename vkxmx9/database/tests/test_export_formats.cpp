@@ -127,18 +127,24 @@ TEST_F(ExportFormatsTest, SpssAndWordReadBackByIndependentReaders) {
 }
 
 // SPSS, read back by ReadStat's tools: a time of day is a time variable (its seconds since midnight, the time
-// format); variable names keep the letters, digits and signs SPSS allows in a UTF-8 file, start with a letter,
-// are no reserved word, fit 64 bytes and are unique without regard to case.
+// format); variable names keep the letters, digits and signs SPSS allows in a UTF-8 file, start with a
+// letter, are no reserved word, fit 64 bytes and are unique without regard to case.
 TEST_F(ExportFormatsTest, SpssTimesAndNames) {
     MemTable t{"Zeiten"};
-    const QStringList captions{"Größe µ", "größe_µ", "Uhrzeit", "1. Wert (ppm)", "AND", "#@$.x",
-                               QString(40, QChar(0xC4)), QString(40, QChar(0xC4)) + "x"};
+    const QStringList captions{"Größe µ",
+                               "größe_µ",
+                               "Uhrzeit",
+                               "1. Wert (ppm)",
+                               "AND",
+                               "#@$.x",
+                               QString(40, QChar(0xC4)),
+                               QString(40, QChar(0xC4)) + "x"};
     for (const QString& c : captions)
         t.addField(c, c == "Uhrzeit" ? TFieldType::ftTime : TFieldType::ftInteger);
     t.open();
     t.appendRecord({1, 2, QTime(7, 8, 9), 4, 5, 6, 7, 8});
-    t.appendRecord({QVariant(), QVariant(), QTime(23, 59, 59, 500), QVariant(), QVariant(), QVariant(), QVariant(),
-                    QVariant()});
+    t.appendRecord({QVariant(), QVariant(), QTime(23, 59, 59, 500), QVariant(), QVariant(), QVariant(),
+                    QVariant(), QVariant()});
     ExportSpecification s;
     s.kind = Kind::Sav;
     const QString file = dir.filePath("zeiten.sav");
@@ -149,15 +155,18 @@ TEST_F(ExportFormatsTest, SpssTimesAndNames) {
     QString header;
     for (const QString& n : names.split(','))
         header += (header.isEmpty() ? "\"" : ",\"") + n + "\"";
-    EXPECT_EQ(run("readstat", {file, "-"}), header + "\n"
-                                                     "1.000000,2.000000,25689.000000,4.000000,5.000000,6.000000,"
-                                                     "7.000000,8.000000\n"
-                                                     ",,86399.500000,,,,,");
+    EXPECT_EQ(run("readstat", {file, "-"}), header +
+                                                "\n"
+                                                "1.000000,2.000000,25689.000000,4.000000,5.000000,6.000000,"
+                                                "7.000000,8.000000\n"
+                                                ",,86399.500000,,,,,");
     const QString metadata = dir.filePath("zeiten.json");
     run("extract_metadata", {file, metadata});
     const QStringList variables = QString::fromUtf8(dbtest::fileBytes(metadata)).split('\n');
     ASSERT_GT(variables.size(), 4);
-    EXPECT_EQ(variables[4], R"({"type": "NUMERIC", "name": "Uhrzeit", "format": "TIME", "pattern": "[h+]:[m+]:[s+]", "label": "Uhrzeit"},)");
+    EXPECT_EQ(
+        variables[4],
+        R"({"type": "NUMERIC", "name": "Uhrzeit", "format": "TIME", "pattern": "[h+]:[m+]:[s+]", "label": "Uhrzeit"},)");
 }
 
 // Excel 97, Lotus 1-2-3 and Quattro Pro files, read back by independent readers: xlrd and libfreexl (through
