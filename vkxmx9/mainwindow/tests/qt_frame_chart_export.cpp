@@ -256,7 +256,7 @@ private slots:
             return output("wks2csv", {"-D", "%d.%m.%Y", file});
         };
         const QString lotus =
-            "Col1,Col2\n\"DatumZeit\",\"AD8\"\n\"01.03.2024\",\"5\"\n\"01.03.2024\",\"30.25\"\n";
+            "Col1,Col2\n\"DatumZeit\",\"AD8\"\n\"01.03.2024\",\"5\"\n\"01.03.2024\",\"30.25\"\n\n";
         struct Case {
             const char* kind;
             const char* name; // of the run, asked after the wizard
