@@ -37,7 +37,8 @@ const KindEntry Kinds[] = {
     {Kind::Clipboard, "clipboard", ""}, {Kind::Sql, "sql", "sql"},    {Kind::Rtf, "rtf", "rtf"},
     {Kind::Pdf, "pdf", "pdf"},          {Kind::Dbf, "dbf", "dbf"},    {Kind::Sylk, "sylk", "slk"},
     {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}, {Kind::Sav, "sav", "sav"},
-    {Kind::Docx, "docx", "docx"}};
+    {Kind::Docx, "docx", "docx"},       {Kind::Xls, "xls", "xls"},    {Kind::Wks, "wks", "wk1"},
+    {Kind::Quattro, "quattro", "wq1"}};
 const QString Utf8 = QStringLiteral("UTF-8"), Utf16 = QStringLiteral("UTF-16"),
               Ansi = QStringLiteral("Windows-1252");
 
@@ -374,14 +375,20 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     case Kind::Pdf:
     case Kind::Ldif:
     case Kind::Sav:
-    case Kind::Docx: {
+    case Kind::Docx:
+    case Kind::Xls:
+    case Kind::Wks:
+    case Kind::Quattro: {
         // Formats of their own bytes, whatever the character set.
-        const auto writer = spec.kind == Kind::Ods    ? ExportWriters::ods
-                            : spec.kind == Kind::Rtf  ? ExportWriters::rtf
-                            : spec.kind == Kind::Pdf  ? ExportWriters::pdf
-                            : spec.kind == Kind::Sav  ? ExportWriters::sav
-                            : spec.kind == Kind::Docx ? ExportWriters::docx
-                                                      : ExportWriters::ldif;
+        const auto writer = spec.kind == Kind::Ods       ? ExportWriters::ods
+                            : spec.kind == Kind::Rtf     ? ExportWriters::rtf
+                            : spec.kind == Kind::Pdf     ? ExportWriters::pdf
+                            : spec.kind == Kind::Sav     ? ExportWriters::sav
+                            : spec.kind == Kind::Docx    ? ExportWriters::docx
+                            : spec.kind == Kind::Xls     ? ExportWriters::xls
+                            : spec.kind == Kind::Wks     ? ExportWriters::wk1
+                            : spec.kind == Kind::Quattro ? ExportWriters::wq1
+                                                         : ExportWriters::ldif;
         QString reason;
         ok = writer(sheet, bytes, &reason);
         if (!ok && error)

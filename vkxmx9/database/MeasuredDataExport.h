@@ -19,7 +19,27 @@ class TfrmDatenModul;
 // vkxmx9/TEMPLATE-FORMAT.md). Defaults: tab-separated text, CR LF between records, a caption line, German
 // dates ("dd.MM.yyyy HH:mm:ss") and decimal comma, Booleans "Wahr"/"Falsch", UTF-8 with byte-order mark.
 struct ExportSpecification {
-    enum class Kind { Text, Csv, Html, Xml, Xlsx, Ods, Clipboard, Sql, Rtf, Pdf, Dbf, Sylk, Dif, Ldif, Sav, Docx };
+    enum class Kind {
+        Text,
+        Csv,
+        Html,
+        Xml,
+        Xlsx,
+        Ods,
+        Clipboard,
+        Sql,
+        Rtf,
+        Pdf,
+        Dbf,
+        Sylk,
+        Dif,
+        Ldif,
+        Sav,
+        Docx,
+        Xls,
+        Wks,
+        Quattro
+    };
     Kind kind = Kind::Text;
     QString targetFile;
     QStringList columns; // empty: every field of the table, in table order

@@ -11,5 +11,8 @@ bool cancelled(QString* error);
 bool step(const Sheet& s, int row);
 // A name made of the characters allowed: others become "_"; it starts with a letter.
 QString identifier(const QString& name, const std::function<bool(QChar)>& allowed);
+// The spreadsheet number format ("dd.mm.yyyy hh:mm:ss") in which a date, time or both show in the sheet's
+// forms; empty for every other value.
+QString spreadsheetNumberFormat(const Sheet& s, const QVariant& value);
 
 } // namespace ExportWriters

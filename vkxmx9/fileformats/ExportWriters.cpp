@@ -199,6 +199,11 @@ QString momentFormat(const Sheet& s, Moment m) {
 
 } // namespace
 
+QString spreadsheetNumberFormat(const Sheet& s, const QVariant& value) {
+    const Moment m = momentOf(value);
+    return m == Moment::None ? QString() : spreadsheetFormat(momentFormat(s, m));
+}
+
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:

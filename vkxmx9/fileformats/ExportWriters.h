@@ -46,6 +46,12 @@ bool ods(const Sheet& sheet, QByteArray& out, QString* error);
 // SPSS data files (through ReadStat, SpssFile.cpp) and a Word document of one table (WordFile.cpp).
 bool sav(const Sheet& sheet, QByteArray& out, QString* error);
 bool docx(const Sheet& sheet, QByteArray& out, QString* error);
+// Excel 97 workbooks (.xls), Lotus 1-2-3 (.wk1) and Quattro Pro (.wq1) worksheets
+// (OldSpreadsheetWriters.cpp). False with *error when the table exceeds what the format holds (rows, columns,
+// the length of a text).
+bool xls(const Sheet& sheet, QByteArray& out, QString* error);
+bool wk1(const Sheet& sheet, QByteArray& out, QString* error);
+bool wq1(const Sheet& sheet, QByteArray& out, QString* error);
 
 // Formats that their library writes to a file name: the replacement's fresh file beside the target, put in
 // place by the caller. A failed write says why (the disk is full) and names the target.

@@ -201,22 +201,41 @@ ssize_t appendBytes(const void* data, size_t length, void* context) {
     return ssize_t(length);
 }
 
-// SPSS names: ASCII letters, digits and "_", a letter first, at most 64 characters, unique without regard to
-// case and none of the language's reserved words.
+// The longest start of a name that fits the bytes SPSS allows a name in UTF-8, cut between characters.
+QString fitted(const QString& name, qsizetype bytes) {
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype n = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        if ((out + name.mid(i, n)).toUtf8().size() > bytes)
+            break;
+        out += name.mid(i, n);
+        i += n - 1;
+    }
+    return out;
+}
+
+// SPSS names in a UTF-8 file: letters (of any script), digits and "_", ".", "@", "#", "$", a letter first, at
+// most 64 bytes, unique without regard to case and none of the language's reserved words.
 QStringList variableNames(const QStringList& columns) {
     static const QSet<QString> reserved = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
                                            "TO", "WITH"};
+    constexpr qsizetype Bytes = 64;
     QStringList names;
     QSet<QString> taken;
     for (const QString& caption : columns) {
-        QString n = identifier(caption, [](QChar c) {
-                        return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
-                    }).left(64);
+        QString n =
+            fitted(identifier(caption,
+                              [](QChar c) {
+                                  return c.isLetter() || c.isDigit() || QStringLiteral("_.@#$").contains(c);
+                              }),
+                   Bytes);
         if (reserved.contains(n.toUpper()))
             n.prepend(u'V');
         QString unique = n;
-        for (int k = 2; taken.contains(unique.toUpper()); ++k)
-            unique = n.left(64 - int(QString::number(k).size()) - 1) + u'_' + QString::number(k);
+        for (int k = 2; taken.contains(unique.toUpper()); ++k) {
+            const QString number = u'_' + QString::number(k);
+            unique = fitted(n, Bytes - number.size()) + number;
+        }
         taken.insert(unique.toUpper());
         names << unique;
     }
@@ -226,10 +245,10 @@ QStringList variableNames(const QStringList& columns) {
 } // namespace
 
 bool sav(const Sheet& s, QByteArray& out, QString* error) {
-    enum class Type { Text, Number, Date, DateTime };
+    enum class Type { Text, Number, Date, Time, DateTime };
     const int count = int(s.columns.size());
     // A column is numeric when all its values are numbers, a date column when all are dates (or all dates and
-    // times); text columns are as wide as their longest value.
+    // times), a time column when all are times of day; text columns are as wide as their longest value.
     QList<Type> types(count, Type::Text);
     QList<bool> seen(count, false);
     QList<qsizetype> widths(count, 1);
@@ -239,8 +258,9 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             const QVariant v = s.value(r, c);
             if (!v.isValid() || v.isNull())
                 continue;
-            const Type t = isNumber(v)                           ? Type::Number
+            const Type t = isNumber(v)                          ? Type::Number
                            : v.typeId() == QMetaType::QDate     ? Type::Date
+                           : v.typeId() == QMetaType::QTime     ? Type::Time
                            : v.typeId() == QMetaType::QDateTime ? Type::DateTime
                                                                 : Type::Text;
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
@@ -271,6 +291,8 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
         readstat_variable_set_label(v, s.columns[c].toUtf8().left(255).constData());
         if (types[c] == Type::Date)
             readstat_variable_set_format(v, "DATE11");
+        else if (types[c] == Type::Time)
+            readstat_variable_set_format(v, "TIME8");
         else if (types[c] == Type::DateTime)
             readstat_variable_set_format(v, "DATETIME20");
         else if (types[c] == Type::Number)
@@ -297,14 +319,19 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             else if (types[c] == Type::Date)
                 e = readstat_insert_double_value(writer.get(), variables[c],
                                                  double(SpssEpoch.date().daysTo(v.toDate())) * 86400.0);
+            else if (types[c] == Type::Time)
+                // A time of day: the seconds since midnight.
+                e = readstat_insert_double_value(writer.get(), variables[c],
+                                                 v.toTime().msecsSinceStartOfDay() / 1000.0);
             else if (types[c] == Type::DateTime)
                 e = readstat_insert_double_value(
                     writer.get(), variables[c],
-                    double(SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(),
-                                                       Qt::UTC))) /
+                    double(
+                        SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(), Qt::UTC))) /
                         1000.0);
             else
-                e = readstat_insert_string_value(writer.get(), variables[c], s.text(r, c).toUtf8().constData());
+                e = readstat_insert_string_value(writer.get(), variables[c],
+                                                 s.text(r, c).toUtf8().constData());
         }
         if (e == READSTAT_OK)
             e = readstat_end_row(writer.get());

@@ -44,7 +44,10 @@ const KindEntry Kinds[] = {{Kind::Text, QT_TRANSLATE_NOOP("ExportWizard", "Text"
                            {Kind::Dif, "DIF"},
                            {Kind::Ldif, "LDIF"},
                            {Kind::Sav, "SPSS (.sav)"},
-                           {Kind::Docx, QT_TRANSLATE_NOOP("ExportWizard", "Word-Tabelle (.docx)")}};
+                           {Kind::Docx, QT_TRANSLATE_NOOP("ExportWizard", "Word-Tabelle (.docx)")},
+                           {Kind::Xls, "XLS (.xls)"},
+                           {Kind::Wks, "WKS (.wk1)"},
+                           {Kind::Quattro, "Quattro (.wq1)"}};
 
 const QList<QPair<QString, const char*>> RecordSeparators = {
     {QStringLiteral("\r\n"), "CR LF"}, {QStringLiteral("\n"), "LF"}, {QStringLiteral("\r"), "CR"}};
@@ -230,8 +233,9 @@ ExportSpecification ExportWizard::specification() const {
 
 void ExportWizard::showSpecification(const ExportSpecification& spec) {
     cobKind->setCurrentIndex(std::max(0, cobKind->findData(int(spec.kind))));
-    // The export specification's columns first, in its order; the table's other columns after them, unchecked. A
-    // specification of another table (none of its columns is here) takes every column of this one.
+    // The export specification's columns first, in its order; the table's other columns after them,
+    // unchecked. A specification of another table (none of its columns is here) takes every column of this
+    // one.
     lwColumns->clear();
     QStringList order;
     for (const QString& c : spec.columns)

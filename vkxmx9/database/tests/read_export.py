@@ -2,7 +2,7 @@
 separated by " | ", each cell as repr() of the value the reader gives, so the test compares types as well. With "formats" after
 the file, the display forms of the date and time cells follow (xlsx: number formats; ods: data styles).
 
-usage: read_export.py xlsx|ods|dbf|docx FILE
+usage: read_export.py xlsx|ods|dbf|docx|xls FILE
 """
 import datetime
 import re
@@ -85,10 +85,39 @@ def docx(name):
         yield tuple(cell.text for cell in row.cells)
 
 
+def xls(name):
+    import xlrd
+    book = xlrd.open_workbook(name, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    print("sheet", sheet.name)
+    for r in range(sheet.nrows):
+        cells = []
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_DATE:
+                day, fraction = divmod(cell.value, 1)
+                when = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+                cells.append(when.time() if day == 0 else when.date() if fraction == 0 else when)
+            elif cell.ctype == xlrd.XL_CELL_EMPTY:
+                cells.append(None)
+            else:
+                cells.append(cell.value)
+        yield tuple(cells)
+
+
+def xls_formats(name):
+    import xlrd
+    book = xlrd.open_workbook(name, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    return sorted({book.format_map[book.xf_list[sheet.cell_xf_index(r, c)].format_key].format_str
+                   for r in range(sheet.nrows) for c in range(sheet.ncols)
+                   if sheet.cell(r, c).ctype == xlrd.XL_CELL_DATE})
+
+
 kind, name = sys.argv[1], sys.argv[2]
 if sys.argv[3:] == ["formats"]:
-    for line in {"xlsx": xlsx_formats, "ods": ods_formats}[kind](name):
+    for line in {"xlsx": xlsx_formats, "ods": ods_formats, "xls": xls_formats}[kind](name):
         print(line)
     sys.exit(0)
-for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx}[kind](name):
+for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx, "xls": xls}[kind](name):
     print(" | ".join(repr(c) for c in row))

@@ -1,3 +1,5 @@
+#include "AddressSources.h"
+#include "ExportWriters.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
 #include "ZipParts.h"
@@ -111,20 +113,216 @@ TEST_F(ExportFormatsTest, SpssAndWordReadBackByIndependentReaders) {
     const QString metadata = dir.filePath("export.json");
     run("extract_metadata", {dir.filePath("export.sav"), metadata});
     const QStringList variables = QString::fromUtf8(dbtest::fileBytes(metadata)).split('\n');
-    EXPECT_EQ(variables.mid(2, 5),
-              QStringList({R"({"type": "NUMERIC", "name": "Tag", "format": "DATE", "pattern": "dd-MMM-yyyy", "label": "Tag"},)",
-                           R"({"type": "STRING", "name": "Name", "label": "Name"},)",
-                           R"({"type": "NUMERIC", "name": "Wert", "format": "NUMBER", "decimals": 2, "label": "Wert"},)",
-                           R"({"type": "NUMERIC", "name": "Anzahl", "format": "NUMBER", "label": "Anzahl"},)",
-                           R"({"type": "STRING", "name": "Aktiv", "label": "Aktiv"}]})"}));
+    EXPECT_EQ(
+        variables.mid(2, 5),
+        QStringList(
+            {R"({"type": "NUMERIC", "name": "Tag", "format": "DATE", "pattern": "dd-MMM-yyyy", "label": "Tag"},)",
+             R"({"type": "STRING", "name": "Name", "label": "Name"},)",
+             R"({"type": "NUMERIC", "name": "Wert", "format": "NUMBER", "decimals": 2, "label": "Wert"},)",
+             R"({"type": "NUMERIC", "name": "Anzahl", "format": "NUMBER", "label": "Anzahl"},)",
+             R"({"type": "STRING", "name": "Aktiv", "label": "Aktiv"}]})"}));
     EXPECT_EQ(python("docx", written(Kind::Docx)), "tables 1\n"
                                                    "'Tag' | 'Name' | 'Wert' | 'Anzahl' | 'Aktiv'\n"
                                                    "'01/03/2024' | 'Müller; \"A\"' | '1234,5' | '7' | 'ja'\n"
                                                    "'' | 'Zoë (x)\\\\' | '-0,25' | '' | 'nein'");
 }
 
-// Dates, times and both are the spreadsheets' own date and time values, shown in the export specification's forms
-// (here the English ones); dBase keeps dates and timestamps in their field types, a time alone as text.
+// SPSS, read back by ReadStat's tools: a time of day is a time variable (its seconds since midnight, the time
+// format); variable names keep the letters, digits and signs SPSS allows in a UTF-8 file, start with a
+// letter, are no reserved word, fit 64 bytes and are unique without regard to case.
+TEST_F(ExportFormatsTest, SpssTimesAndNames) {
+    MemTable t{"Zeiten"};
+    const QStringList captions{"Größe µ",
+                               "größe_µ",
+                               "Uhrzeit",
+                               "1. Wert (ppm)",
+                               "AND",
+                               "#@$.x",
+                               QString(40, QChar(0xC4)),
+                               QString(40, QChar(0xC4)) + "x"};
+    for (const QString& c : captions)
+        t.addField(c, c == "Uhrzeit" ? TFieldType::ftTime : TFieldType::ftInteger);
+    t.open();
+    t.appendRecord({1, 2, QTime(7, 8, 9), 4, 5, 6, 7, 8});
+    t.appendRecord({QVariant(), QVariant(), QTime(23, 59, 59, 500), QVariant(), QVariant(), QVariant(),
+                    QVariant(), QVariant()});
+    ExportSpecification s;
+    s.kind = Kind::Sav;
+    const QString file = dir.filePath("zeiten.sav");
+    QString error;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error)) << error.toStdString();
+    const QString names = "Größe_µ,größe_µ_2,Uhrzeit,F1._Wert__ppm_,VAND,F#@$.x," + QString(32, QChar(0xC4)) +
+                          "," + QString(31, QChar(0xC4)) + "_2";
+    QString header;
+    for (const QString& n : names.split(','))
+        header += (header.isEmpty() ? "\"" : ",\"") + n + "\"";
+    EXPECT_EQ(run("readstat", {file, "-"}), header +
+                                                "\n"
+                                                "1.000000,2.000000,25689.000000,4.000000,5.000000,6.000000,"
+                                                "7.000000,8.000000\n"
+                                                ",,86399.500000,,,,,");
+    const QString metadata = dir.filePath("zeiten.json");
+    run("extract_metadata", {file, metadata});
+    const QStringList variables = QString::fromUtf8(dbtest::fileBytes(metadata)).split('\n');
+    ASSERT_GT(variables.size(), 4);
+    EXPECT_EQ(
+        variables[4],
+        R"({"type": "NUMERIC", "name": "Uhrzeit", "format": "TIME", "pattern": "[h+]:[m+]:[s+]", "label": "Uhrzeit"},)");
+}
+
+// Excel 97, Lotus 1-2-3 and Quattro Pro files, read back by independent readers: xlrd and libfreexl (through
+// the address import) for the workbook, libwps's converter for the worksheets. Numbers, texts with umlauts,
+// dates, times and both keep their types (the worksheets show a date and time as its date); a date before
+// 1900, which these formats cannot count, is its text; a character the worksheets' DOS code page lacks shows
+// as "?".
+TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
+    MemTable t{"Messwerte"};
+    t.addField("Name", TFieldType::ftString, 40);
+    t.addField("Wert", TFieldType::ftFloat);
+    t.addField("Anzahl", TFieldType::ftInteger);
+    t.addField("Tag", TFieldType::ftDate);
+    t.addField("Uhrzeit", TFieldType::ftTime);
+    t.addField("Zeitpunkt", TFieldType::ftDateTime);
+    t.open();
+    t.appendRecord({QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                      "e \xC2\xB5g/m\xC2\xB3 \"\xC3\x84\""),
+                    1234.5, 7, QDate(2024, 3, 1), QTime(7, 8, 9),
+                    QDateTime(QDate(2024, 3, 1), QTime(8, 20, 1))});
+    t.appendRecord({QString::fromUtf8("Zo\xC3\xAB \xE2\x82\xAC"), -0.25, 70000, QDate(1900, 1, 1),
+                    QTime(23, 59, 30), QVariant()});
+    t.appendRecord({QVariant(), QVariant(), -3, QDate(1899, 12, 31), QVariant(), QVariant()});
+    ExportSpecification s;
+    s.dateFormat = "dd.MM.yyyy";
+    const auto write = [&](Kind kind) {
+        s.kind = kind;
+        const QString file = dir.filePath("messwerte." + ExportSpecification::suffix(kind));
+        QString error;
+        EXPECT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error)) << error.toStdString();
+        return file;
+    };
+    const QString xls = write(Kind::Xls);
+    EXPECT_EQ(python("xls", xls), "sheet Messwerte\n"
+                                  "'Name' | 'Wert' | 'Anzahl' | 'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
+                                  "'Größe µg/m³ \"Ä\"' | 1234.5 | 7.0 | datetime.date(2024, 3, 1) | "
+                                  "datetime.time(7, 8, 9) | datetime.datetime(2024, 3, 1, 8, 20, 1)\n"
+                                  "'Zoë €' | -0.25 | 70000.0 | datetime.date(1900, 1, 1) | "
+                                  "datetime.time(23, 59, 30) | None\n"
+                                  "None | None | -3.0 | '31.12.1899' | None | None");
+    EXPECT_EQ(run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xls", xls, "formats"}),
+              "dd.mm.yyyy\ndd.mm.yyyy hh:mm:ss\nhh:mm:ss");
+    QString error;
+    const std::optional<QList<QStringList>> freexl =
+        AddressSources::read(xls, AddressSources::Kind::Xls, &error);
+    ASSERT_TRUE(freexl) << error.toStdString();
+    QStringList rows;
+    for (const QStringList& row : *freexl)
+        rows << row.join(" | ");
+    EXPECT_EQ(rows.join('\n'),
+              "Name | Wert | Anzahl | Tag | Uhrzeit | Zeitpunkt\n"
+              "Größe µg/m³ \"Ä\" | 1234,5 | 7 | 01.03.2024 | 07:08:09 | 01.03.2024 08:20:01\n"
+              "Zoë € | -0,25 | 70000 | 01.01.1900 | 23:59:30\n"
+              " |  | -3 | 31.12.1899");
+
+    // Lotus and Quattro: the same records under their own first record; the reader's date and time forms
+    // chosen to match.
+    for (const Kind kind : {Kind::Wks, Kind::Quattro}) {
+        const QString file = write(kind);
+        EXPECT_EQ(dbtest::fileBytes(file).left(6), kind == Kind::Wks
+                                                       ? QByteArray("\x00\x00\x02\x00\x06\x04", 6)
+                                                       : QByteArray("\x00\x00\x02\x00\x20\x51", 6));
+        EXPECT_EQ(run("wks2csv", {"-D", "%d.%m.%Y", "-T", "%H:%M:%S", file}),
+                  "Col1,Col2,Col3,Col4,Col5,Col6\n"
+                  "\"Name\",\"Wert\",\"Anzahl\",\"Tag\",\"Uhrzeit\",\"Zeitpunkt\"\n"
+                  "\"Größe µg/m? \"\"Ä\"\"\",\"1234.5\",\"7\",\"01.03.2024\",\"07:08:09\",\"01.03.2024\"\n"
+                  "\"Zoë ?\",\"-0.25\",\"70000\",\"01.01.1900\",\"23:59:30\",\"\"\n"
+                  "\"\",\"\",\"-3\",\"31.12.1899\",\"\",\"\"")
+            << ExportSpecification::kindName(kind).toStdString();
+    }
+}
+
+// A workbook beyond the size one table of sector numbers holds (about 7 MB), with more texts than one record
+// of the shared string table takes and a text longer than a record: read back whole by xlrd.
+TEST_F(ExportFormatsTest, LargeWorkbookReadsBackWhole) {
+    ExportWriters::Sheet sheet;
+    sheet.name = "Gross";
+    for (int c = 0; c < 10; ++c)
+        sheet.columns << QString("S%1").arg(c);
+    sheet.rows = 50000;
+    const QString longText = QString(9000, QChar(0xE4)) + "!";
+    sheet.value = [&](int r, int c) -> QVariant {
+        if (c == 0)
+            return r == 1 ? longText : QString("Zeile %1 \u00fc").arg(r);
+        return r * 10.0 + c;
+    };
+    sheet.text = [&](int r, int c) { return sheet.value(r, c).toString(); };
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(ExportWriters::xls(sheet, bytes, &error)) << error.toStdString();
+    EXPECT_GT(bytes.size(), 109 * 128 * 512);
+    const QString file = dir.filePath("gross.xls");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    EXPECT_EQ(run(MX9_PYTHON3, {"-c",
+                                "import sys, xlrd\n"
+                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                "print(s.name, s.nrows, s.ncols)\n"
+                                "print(repr(s.cell_value(1, 0)), s.cell_value(1, 9))\n"
+                                "t = s.cell_value(2, 0)\n"
+                                "print(len(t), t.count('\\u00e4'), t[-1])\n"
+                                "print(repr(s.cell_value(50000, 0)), s.cell_value(50000, 9))",
+                                file}),
+              "Gross 50001 10\n'Zeile 0 ü' 9.0\n9001 9000 !\n'Zeile 49999 ü' 499999.0");
+}
+
+// What the formats cannot hold is refused with the reason, at one past their limits, and written at them:
+// rows (a caption row counts), columns, the characters of one text.
+TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
+    using Writer = bool (*)(const ExportWriters::Sheet&, QByteArray&, QString*);
+    struct Case {
+        const char* format;
+        Writer writer;
+        int rows, columns, textLength;
+        QString error;
+    };
+    const QString rows = "Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.";
+    const QString columns = "Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.";
+    const QString text =
+        "Der Text in Zeile 2, Spalte \"S0\" ist länger als die %1 Zeichen, die dieses Format in "
+        "einer Zelle fasst.";
+    const Case cases[] = {
+        {"xls", ExportWriters::xls, 65535, 1, 32767, ""},
+        {"xls", ExportWriters::xls, 1, 256, 1, ""},
+        {"xls", ExportWriters::xls, 65536, 1, 1, rows.arg(65537).arg(65536)},
+        {"xls", ExportWriters::xls, 1, 257, 1, columns.arg(257).arg(256)},
+        {"xls", ExportWriters::xls, 1, 1, 32768, text.arg(32767)},
+        {"wk1", ExportWriters::wk1, 8191, 1, 240, ""},
+        {"wk1", ExportWriters::wk1, 1, 256, 1, ""},
+        {"wk1", ExportWriters::wk1, 8192, 1, 1, rows.arg(8193).arg(8192)},
+        {"wk1", ExportWriters::wk1, 1, 257, 1, columns.arg(257).arg(256)},
+        {"wk1", ExportWriters::wk1, 1, 1, 241, text.arg(240)},
+        {"wq1", ExportWriters::wq1, 8192, 1, 1, rows.arg(8193).arg(8192)},
+        {"wq1", ExportWriters::wq1, 1, 1, 241, text.arg(240)},
+    };
+    for (const Case& c : cases) {
+        ExportWriters::Sheet sheet;
+        for (int i = 0; i < c.columns; ++i)
+            sheet.columns << QString("S%1").arg(i);
+        sheet.rows = c.rows;
+        const QString longText(c.textLength, u'x');
+        sheet.value = [&](int r, int col) -> QVariant { return r == 0 && col == 0 ? longText : QVariant(r); };
+        sheet.text = [&](int r, int col) { return sheet.value(r, col).toString(); };
+        QByteArray bytes;
+        QString error;
+        const std::string what = std::string(c.format) + " " + std::to_string(c.rows) + "x" +
+                                 std::to_string(c.columns) + " " + std::to_string(c.textLength);
+        EXPECT_EQ(c.writer(sheet, bytes, &error), c.error.isEmpty()) << what;
+        EXPECT_EQ(error, c.error) << what;
+    }
+}
+
+// Dates, times and both are the spreadsheets' own date and time values, shown in the export specification's
+// forms (here the English ones); dBase keeps dates and timestamps in their field types, a time alone as text.
 TEST_F(ExportFormatsTest, DatesAndTimesAreValuesNotTexts) {
     MemTable t{"Zeiten"};
     t.addField("Tag", TFieldType::ftDate);
@@ -332,8 +530,9 @@ TEST_F(ExportFormatsTest, CharacterSets) {
 
 // A cancelled export of any kind leaves the old file as it was and nothing beside it.
 TEST_F(ExportFormatsTest, CancelKeepsTheOldFile) {
-    for (const Kind kind : {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Sql, Kind::Rtf, Kind::Pdf,
-                            Kind::Sylk, Kind::Dif, Kind::Ldif, Kind::Sav, Kind::Docx}) {
+    for (const Kind kind :
+         {Kind::Text, Kind::Xlsx, Kind::Ods, Kind::Dbf, Kind::Sql, Kind::Rtf, Kind::Pdf, Kind::Sylk,
+          Kind::Dif, Kind::Ldif, Kind::Sav, Kind::Docx, Kind::Xls, Kind::Wks, Kind::Quattro}) {
         const QString file = dir.filePath("alt." + ExportSpecification::suffix(kind));
         {
             QFile f(file);
@@ -365,9 +564,9 @@ TEST(ZipWriter, SaysWhyItFails) {
 }
 
 // Every kind written to a file (all but the clipboard).
-const Kind fileKinds[] = {Kind::Text, Kind::Csv, Kind::Html, Kind::Xml, Kind::Xlsx,
-                          Kind::Ods,  Kind::Sql, Kind::Rtf,  Kind::Pdf, Kind::Dbf,
-                          Kind::Sylk, Kind::Dif, Kind::Ldif, Kind::Sav, Kind::Docx};
+const Kind fileKinds[] = {Kind::Text, Kind::Csv, Kind::Html, Kind::Xml,  Kind::Xlsx, Kind::Ods,
+                          Kind::Sql,  Kind::Rtf, Kind::Pdf,  Kind::Dbf,  Kind::Sylk, Kind::Dif,
+                          Kind::Ldif, Kind::Sav, Kind::Docx, Kind::Xls,  Kind::Wks,  Kind::Quattro};
 
 // An export over a file only its owner may read keeps it so, in every kind; a new file is readable by all.
 TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {
@@ -381,12 +580,14 @@ TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {
         }
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
         QString error;
-        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error)) << name << error.toStdString();
+        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error))
+            << name << error.toStdString();
         EXPECT_NE(dbtest::fileBytes(file), "alt") << name;
         EXPECT_EQ(dbtest::fileMode(file), 0600) << name;
         QFile::remove(file);
         const mode_t mask = ::umask(022);
-        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error)) << name << error.toStdString();
+        EXPECT_TRUE(MeasuredDataExport::write(table, spec(kind), file, {}, &error))
+            << name << error.toStdString();
         ::umask(mask);
         EXPECT_EQ(dbtest::fileMode(file), 0644) << name;
         QFile::remove(file);
@@ -398,8 +599,9 @@ TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {
 // where one can be mounted (the disk is full), else a file size limit (the file may not grow).
 TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
     for (int i = 0; i < 3000; ++i)
-        table.appendRecord({QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i),
-                            i * 0.5, i, QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
+        table.appendRecord(
+            {QString("Zeile %1 mit einem l\u00e4ngeren Text, damit die Datei w\u00e4chst").arg(i), i * 0.5, i,
+             QDate(2024, 3, 1).addDays(i % 300), i % 2 == 0});
     for (const Kind kind : fileKinds) {
         const std::string name = ExportSpecification::kindName(kind).toStdString();
         int report[2];
@@ -410,7 +612,8 @@ TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
             ::close(report[0]);
             QString folder = dir.path();
             QString reason;
-            if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            if (::unshare(CLONE_NEWNS) == 0 &&
+                ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                 ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=32k") == 0) {
                 reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
             } else {
@@ -457,7 +660,7 @@ TEST_F(ExportFormatsTest, FullDiskFailsAndKeepsTheOldFile) {
 
 // Every kind and character set survives saving and loading a specification.
 TEST_F(ExportFormatsTest, SpecificationKeepsKindAndCharacterSet) {
-    for (int k = int(Kind::Text); k <= int(Kind::Docx); ++k) {
+    for (int k = int(Kind::Text); k <= int(Kind::Quattro); ++k) {
         ExportSpecification s = spec(Kind(k));
         s.encoding = k % 2 ? "Windows-1252" : "UTF-16";
         s.fieldSeparator = "|";

@@ -380,6 +380,18 @@
         <translation>Report &quot;</translation>
     </message>
     <message>
+        <source>Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.</source>
+        <translation>The table has %1 rows; this format holds at most %2 rows.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.</source>
+        <translation>The table has %1 columns; this format holds at most %2 columns.</translation>
+    </message>
+    <message>
+        <source>Der Text in Zeile %1, Spalte &quot;%2&quot; ist länger als die %3 Zeichen, die dieses Format in einer Zelle fasst.</source>
+        <translation>The text in row %1, column &quot;%2&quot; is longer than the %3 characters this format holds in a cell.</translation>
+    </message>
+    <message>
         <source>Datenexport wurde vom Benutzer abgebrochen.</source>
         <translation>Data export was cancelled by the user.</translation>
     </message>

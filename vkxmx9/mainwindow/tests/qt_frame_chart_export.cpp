@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 using G = TVkxDeviceType_general;
 
 namespace {
@@ -229,6 +231,69 @@ private slots:
                                       word}),
                  QStringLiteral("['DatumZeit', 'AD8']\n['01.03.2024 08:20:00', '5']\n"
                                 "['01.03.2024 08:20:01', '30,25']\n"));
+    }
+
+    // The wizard's Excel 97, Lotus and Quattro formats: the chosen columns written as the formats' own
+    // numbers and dates, read back by xlrd and by libwps's converter (which shows a date and time as its
+    // date).
+    void newExportToOldSpreadsheetsThroughTheWizard() {
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path());
+        TFrame_all* frame = storedSorikOnShow(p);
+        QVERIFY(frame);
+        const auto output = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const auto xls = [&](const QString& file) {
+            return output(MX9_PYTHON3, {"-c",
+                                        "import sys, xlrd\n"
+                                        "b = xlrd.open_workbook(sys.argv[1])\n"
+                                        "s = b.sheet_by_index(0)\n"
+                                        "for r in range(s.nrows):\n"
+                                        "  print([xlrd.xldate.xldate_as_datetime(c.value, b.datemode) "
+                                        "if c.ctype == xlrd.XL_CELL_DATE else c.value for c in s.row(r)])",
+                                        file});
+        };
+        const auto worksheet = [&](const QString& file) {
+            return output("wks2csv", {"-D", "%d.%m.%Y", file});
+        };
+        const QString lotus =
+            "Col1,Col2\n\"DatumZeit\",\"AD8\"\n\"01.03.2024\",\"5\"\n\"01.03.2024\",\"30.25\"\n\n";
+        struct Case {
+            const char* kind;
+            const char* name; // of the run, asked after the wizard
+            const char* file;
+            std::function<QString(const QString&)> read;
+            QString want;
+        };
+        const Case cases[] = {
+            {"XLS (.xls)", "Excel 97", "sorik.xls", xls,
+             "['DatumZeit', 'AD8']\n[datetime.datetime(2024, 3, 1, 8, 20), 5.0]\n"
+             "[datetime.datetime(2024, 3, 1, 8, 20, 1), 30.25]\n"},
+            {"WKS (.wk1)", "Lotus", "sorik.wk1", worksheet, lotus},
+            {"Quattro (.wq1)", "Quattro", "sorik.wq1", worksheet, lotus},
+        };
+        for (const Case& c : cases) {
+            const QString target = root.filePath(c.file);
+            p.ui.texts = {QString::fromLatin1(c.name)};
+            uitest::OnModal<ExportWizard> wizard([&](ExportWizard& w) {
+                w.cobKind->setCurrentIndex(w.cobKind->findText(c.kind));
+                QVERIFY(w.cobKind->currentIndex() >= 0);
+                for (int i = 0; i < w.lwColumns->count(); ++i) {
+                    const QString col = w.lwColumns->item(i)->text();
+                    w.lwColumns->item(i)->setCheckState(col == "AD8" || col == "DatumZeit" ? Qt::Checked
+                                                                                           : Qt::Unchecked);
+                }
+                w.edFile->setText(target);
+                w.buExport->click();
+            });
+            frame->Templates->EXP_FEST1->trigger();
+            QVERIFY(wizard.ran());
+            QCOMPARE(c.read(target), c.want);
+        }
     }
 
     // "Neuer Export" saved under a name in the wizard ("Vorgabe speichern unter"): no second question for a
