@@ -35,7 +35,9 @@ int closeMemory(void*) {
 }
 readstat_off_t seekMemory(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
     auto* m = static_cast<Memory*>(context);
-    const qint64 base = whence == READSTAT_SEEK_SET ? 0 : whence == READSTAT_SEEK_CUR ? m->at : m->bytes->size();
+    const qint64 base = whence == READSTAT_SEEK_SET   ? 0
+                        : whence == READSTAT_SEEK_CUR ? m->at
+                                                      : m->bytes->size();
     if (offset < -base || base + offset > m->bytes->size())
         return -1;
     m->at = base + offset;
@@ -110,6 +112,9 @@ QString numberText(double v, const QString& format) {
         for (const char16_t* dateFormat : {u"DATE", u"ADATE", u"EDATE", u"SDATE", u"JDATE"})
             if (format.startsWith(dateFormat))
                 return dateText(t.date());
+        // A time of day: seconds since midnight, in the form the import's time fields read.
+        if (format.startsWith(u"TIME") && v >= 0 && v < 86400)
+            return QTime(0, 0).addMSecs(int(std::llround(v * 1000.0))).toString(QStringLiteral("HH:mm:ss"));
     }
     return germanNumber(v);
 }
@@ -217,8 +222,8 @@ QString fitted(const QString& name, qsizetype bytes) {
 // SPSS names in a UTF-8 file: letters (of any script), digits and "_", ".", "@", "#", "$", a letter first, at
 // most 64 bytes, unique without regard to case and none of the language's reserved words.
 QStringList variableNames(const QStringList& columns) {
-    static const QSet<QString> reserved = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
-                                           "TO", "WITH"};
+    static const QSet<QString> reserved = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
+                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
     constexpr qsizetype Bytes = 64;
     QStringList names;
     QSet<QString> taken;

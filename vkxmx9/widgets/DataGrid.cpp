@@ -363,10 +363,11 @@ void DataGrid::applyWidths() {
         const int margin = 2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4);
         // The title row's own measure adds what the style keeps beside the text (its margins, the room of a
         // sort mark), which differs between desktops.
-        const int title =
-            std::max(QFontMetrics(font).horizontalAdvance(m_proxy->headerData(i, Qt::Horizontal).toString()) + margin,
-                     header->sectionSizeHint(i));
-        header->resizeSection(i, std::max(cols[i].width > 0 ? cols[i].width : header->defaultSectionSize(), title));
+        const int title = std::max(
+            QFontMetrics(font).horizontalAdvance(m_proxy->headerData(i, Qt::Horizontal).toString()) + margin,
+            header->sectionSizeHint(i));
+        header->resizeSection(
+            i, std::max(cols[i].width > 0 ? cols[i].width : header->defaultSectionSize(), title));
     }
 }
 

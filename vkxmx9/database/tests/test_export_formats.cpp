@@ -168,6 +168,12 @@ TEST_F(ExportFormatsTest, SpssTimesAndNames) {
     EXPECT_EQ(
         variables[4],
         R"({"type": "NUMERIC", "name": "Uhrzeit", "format": "TIME", "pattern": "[h+]:[m+]:[s+]", "label": "Uhrzeit"},)");
+    // The program's own address import reads the time variable back as a time of day.
+    const std::optional<QList<QStringList>> records =
+        AddressSources::read(file, AddressSources::Kind::Sav, &error);
+    ASSERT_TRUE(records) << error.toStdString();
+    ASSERT_EQ(records->size(), 3);
+    EXPECT_EQ(records->at(1).value(2), "07:08:09");
 }
 
 // Excel 97, Lotus 1-2-3 and Quattro Pro files, read back by independent readers: xlrd and libfreexl (through
@@ -564,9 +570,9 @@ TEST(ZipWriter, SaysWhyItFails) {
 }
 
 // Every kind written to a file (all but the clipboard).
-const Kind fileKinds[] = {Kind::Text, Kind::Csv, Kind::Html, Kind::Xml,  Kind::Xlsx, Kind::Ods,
-                          Kind::Sql,  Kind::Rtf, Kind::Pdf,  Kind::Dbf,  Kind::Sylk, Kind::Dif,
-                          Kind::Ldif, Kind::Sav, Kind::Docx, Kind::Xls,  Kind::Wks,  Kind::Quattro};
+const Kind fileKinds[] = {Kind::Text, Kind::Csv, Kind::Html, Kind::Xml, Kind::Xlsx, Kind::Ods,
+                          Kind::Sql,  Kind::Rtf, Kind::Pdf,  Kind::Dbf, Kind::Sylk, Kind::Dif,
+                          Kind::Ldif, Kind::Sav, Kind::Docx, Kind::Xls, Kind::Wks,  Kind::Quattro};
 
 // An export over a file only its owner may read keeps it so, in every kind; a new file is readable by all.
 TEST_F(ExportFormatsTest, ExportOverAFileKeepsItsPermissions) {
