@@ -1014,10 +1014,12 @@ void DatabaseFilesTest::addressImportReadsParadoxTablesAndRefusesDamagedOnes() {
     const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
         d.chooseFileButton->click();
         QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral(" *.db ")));
-        QCOMPARE(d.columns->rowCount(), 0);
-        d.runButton->click();
+        // The damaged table is said as soon as it is chosen; it shows no columns to import.
         QCOMPARE(prog.ui().messages.last(),
                  damaged + " ist beschädigt: Der Dateikopf zählt mehr Datensätze, als die Datei enthält.");
+        QCOMPARE(d.columns->rowCount(), 0);
+        d.runButton->click();
+        QCOMPARE(prog.ui().messages.last(), QStringLiteral("Keiner Spalte ist ein Feld zugeordnet."));
         QVERIFY(d.isVisible());
 
         d.chooseFileButton->click();
