@@ -35,7 +35,9 @@ int closeMemory(void*) {
 }
 readstat_off_t seekMemory(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
     auto* m = static_cast<Memory*>(context);
-    const qint64 base = whence == READSTAT_SEEK_SET ? 0 : whence == READSTAT_SEEK_CUR ? m->at : m->bytes->size();
+    const qint64 base = whence == READSTAT_SEEK_SET   ? 0
+                        : whence == READSTAT_SEEK_CUR ? m->at
+                                                      : m->bytes->size();
     if (offset < -base || base + offset > m->bytes->size())
         return -1;
     m->at = base + offset;
@@ -62,6 +64,7 @@ struct Reading {
     QList<QString> formats; // by variable index
     Collector cells;
     bool tooMany = false;
+    bool enough = false; // the rows wanted are read
     bool tooLarge = false;
     // Every value read counts against the cell limit, empty ones included (the collector counts only those
     // before a value); every case counts with the width of all its variables, the ones not read included.
@@ -96,7 +99,8 @@ int variableRead(int index, readstat_variable_t* variable, const char*, void* co
     const char* format = readstat_variable_get_format(variable);
     r->formats[index] = QString::fromLatin1(format ? format : "").toUpper();
     if (!r->cells.set(0, index, r->names[index])) {
-        r->tooMany = true;
+        r->enough = r->cells.enough();
+        r->tooMany = !r->enough;
         return READSTAT_HANDLER_ABORT;
     }
     return READSTAT_HANDLER_OK;
@@ -139,7 +143,8 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
         }
     }
     if (!r->cells.set(qint64(caseIndex) + 1, index, shown)) {
-        r->tooMany = true;
+        r->enough = r->cells.enough();
+        r->tooMany = !r->enough;
         return READSTAT_HANDLER_ABORT;
     }
     return READSTAT_HANDLER_OK;
@@ -149,7 +154,8 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
 
 namespace SpssFile {
 
-std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error,
+                                       qint64 maxRecords) {
     std::unique_ptr<readstat_parser_t, decltype(&readstat_parser_free)> parser(readstat_parser_init(),
                                                                                readstat_parser_free);
     Memory memory{&bytes, 0};
@@ -163,6 +169,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     readstat_set_variable_handler(parser.get(), variableRead);
     readstat_set_value_handler(parser.get(), valueRead);
     Reading reading;
+    reading.cells = Collector(maxRecords);
     const readstat_error_t result = readstat_parse_sav(parser.get(), "", &reading);
     if (reading.tooMany) {
         failed(error, tooManyCells(fileName));
@@ -174,7 +181,8 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
                           .arg(MaxCaseBytes >> 20));
         return std::nullopt;
     }
-    if (result != READSTAT_OK) {
+    // Stopped once the rows wanted were read: a success with those rows.
+    if (result != READSTAT_OK && !reading.enough) {
         // A file without the data file's signature is of another kind; one with it is damaged.
         failed(error, !bytes.startsWith("$FL2") && !bytes.startsWith("$FL3")
                           ? notThisKind(fileName)
@@ -204,8 +212,8 @@ ssize_t appendBytes(const void* data, size_t length, void* context) {
 // SPSS names: ASCII letters, digits and "_", a letter first, at most 64 characters, unique without regard to
 // case and none of the language's reserved words.
 QStringList variableNames(const QStringList& columns) {
-    static const QSet<QString> reserved = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
-                                           "TO", "WITH"};
+    static const QSet<QString> reserved = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
+                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
     QStringList names;
     QSet<QString> taken;
     for (const QString& caption : columns) {
@@ -239,7 +247,7 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             const QVariant v = s.value(r, c);
             if (!v.isValid() || v.isNull())
                 continue;
-            const Type t = isNumber(v)                           ? Type::Number
+            const Type t = isNumber(v)                          ? Type::Number
                            : v.typeId() == QMetaType::QDate     ? Type::Date
                            : v.typeId() == QMetaType::QDateTime ? Type::DateTime
                                                                 : Type::Text;
@@ -300,11 +308,12 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             else if (types[c] == Type::DateTime)
                 e = readstat_insert_double_value(
                     writer.get(), variables[c],
-                    double(SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(),
-                                                       Qt::UTC))) /
+                    double(
+                        SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(), Qt::UTC))) /
                         1000.0);
             else
-                e = readstat_insert_string_value(writer.get(), variables[c], s.text(r, c).toUtf8().constData());
+                e = readstat_insert_string_value(writer.get(), variables[c],
+                                                 s.text(r, c).toUtf8().constData());
         }
         if (e == READSTAT_OK)
             e = readstat_end_row(writer.get());

@@ -741,6 +741,61 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
               "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
 }
 
+// The preview reads only the first records of a source: a file whose first rows are sound and which passes
+// the cell limit further on is previewed with its first rows (the names record first where the kind has one),
+// while its import is refused with the cell limit's message and imports nothing.
+TEST_P(AddressImportTest, PreviewReadsOnlyTheFirstRowsOfASourceItsImportRefuses) {
+    QByteArray xml = "<r>";
+    for (int i = 1; i <= 150; ++i)
+        xml += "<a f0=\"Name " + QByteArray::number(i) + "\"/>";
+    xml += "<a";
+    for (int i = 0; i < 200; ++i)
+        xml += " f" + QByteArray::number(i) + "=\"1\"";
+    xml += "/>" + QByteArray("<a f199=\"x\"/>").repeated(30000) + "</r>";
+    const struct {
+        const char* name;
+        QByteArray content; // empty: made by the python script under the name
+        const char* suffix;
+    } cases[] = {
+        {"xml_late_padded", xml, "xml"},
+        {"ods_late_padded", {}, "ods"},
+        {"xlsx_late_padded", {}, "xlsx"},
+        {"docx_late_padded", {}, "docx"},
+    };
+    ImportSpecification s = spec();
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + "." + c.suffix;
+        if (c.content.isEmpty()) {
+            madeSource(root.root(), c.name, QString(c.name) + "." + c.suffix);
+            ASSERT_TRUE(QFile::rename(root.root() + "/adressen." + c.name + "." + c.suffix, file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const bool names = AddressSources::namesColumns(AddressSources::kindOf(file));
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << error.toStdString();
+        ASSERT_EQ(preview->size(), 100);
+        if (names) {
+            EXPECT_EQ(preview->first(), QStringList({"f0"}));
+        }
+        for (int i = names ? 1 : 0; i < 100; ++i)
+            ASSERT_EQ(preview->at(i), QStringList({QString("Name %1").arg(i + (names ? 0 : 1))})) << i;
+
+        EXPECT_FALSE(AddressImport::readSource(file, s, &error).has_value());
+        EXPECT_TRUE(error.endsWith("hat mehr als 4000000 Zellen.")) << error.toStdString();
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.imported, 0);
+        EXPECT_TRUE(r.message.contains("hat mehr als 4000000 Zellen.")) << r.message.toStdString();
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
                          dbtest::providerName);
 
