@@ -35,9 +35,7 @@ int closeMemory(void*) {
 }
 readstat_off_t seekMemory(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
     auto* m = static_cast<Memory*>(context);
-    const qint64 base = whence == READSTAT_SEEK_SET   ? 0
-                        : whence == READSTAT_SEEK_CUR ? m->at
-                                                      : m->bytes->size();
+    const qint64 base = whence == READSTAT_SEEK_SET ? 0 : whence == READSTAT_SEEK_CUR ? m->at : m->bytes->size();
     if (offset < -base || base + offset > m->bytes->size())
         return -1;
     m->at = base + offset;
@@ -212,8 +210,8 @@ ssize_t appendBytes(const void* data, size_t length, void* context) {
 // SPSS names: ASCII letters, digits and "_", a letter first, at most 64 characters, unique without regard to
 // case and none of the language's reserved words.
 QStringList variableNames(const QStringList& columns) {
-    static const QSet<QString> reserved = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
-                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
+    static const QSet<QString> reserved = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
+                                           "TO", "WITH"};
     QStringList names;
     QSet<QString> taken;
     for (const QString& caption : columns) {

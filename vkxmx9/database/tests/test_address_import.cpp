@@ -796,6 +796,66 @@ TEST_P(AddressImportTest, PreviewReadsOnlyTheFirstRowsOfASourceItsImportRefuses)
     }
 }
 
+// The cell collector gives its rows in order whatever order the cells came in, a cell set again holding its
+// later value; empty cells before a value are made and counted once per row; with a row limit a value for a
+// row past the limit is refused as "enough", apart from the cell limit.
+TEST(SourceCellsCollector, OrdersRowsReplacesCellsAndStopsAtItsLimits) {
+    using SourceCells::Collector;
+    struct Set {
+        qint64 row, column;
+        QString value;
+    };
+    const struct {
+        const char* name;
+        qint64 maxRows;
+        QList<Set> sets;
+        QList<QStringList> records;
+        bool enough; // the last set was refused for the row limit
+    } cases[] = {
+        {"in order",
+         -1,
+         {{0, 0, "a"}, {0, 2, "c"}, {0, 1, ""}, {2, 1, "x"}},
+         {{"a", "", "c"}, {"", "x"}},
+         false},
+        {"set again", -1, {{0, 0, "a"}, {0, 1, "b"}, {0, 0, "A"}}, {{"A", "b"}}, false},
+        {"out of order",
+         -1,
+         {{5, 0, "e"}, {1, 1, "b"}, {5, 0, "E"}, {1, 0, "a"}, {3, 2, "c"}},
+         {{"a", "b"}, {"", "", "c"}, {"E"}},
+         false},
+        {"row limit", 2, {{0, 0, "a"}, {0, 1, "b"}, {3, 0, "c"}, {7, 0, "d"}}, {{"a", "b"}, {"c"}}, true},
+        {"row limit, rows revisited",
+         2,
+         {{4, 0, "a"}, {1, 0, "b"}, {4, 1, "c"}, {2, 0, "d"}},
+         {{"b"}, {"a", "c"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collector cells(c.maxRows);
+        bool last = true;
+        for (const Set& set : c.sets)
+            last = cells.set(set.row, set.column, set.value);
+        EXPECT_EQ(last, !c.enough);
+        EXPECT_EQ(cells.enough(), c.enough);
+        EXPECT_EQ(cells.records(), c.records);
+        EXPECT_EQ(cells.size(), c.records.size());
+    }
+
+    // The padding of a row counts once, also when the row is taken up again after another one.
+    Collector cells;
+    ASSERT_TRUE(cells.set(1, 999, "x"));
+    ASSERT_TRUE(cells.set(0, 0, "y"));
+    ASSERT_TRUE(cells.set(1, 5, "z"));
+    EXPECT_TRUE(cells.fits(AddressSources::MaxCells - 1001));
+    EXPECT_FALSE(cells.fits(AddressSources::MaxCells - 1000));
+    for (qint64 row = 2; row < AddressSources::MaxCells / 1000; ++row)
+        ASSERT_TRUE(cells.set(row, 999, "x")) << row;
+    EXPECT_TRUE(cells.fits(999));
+    EXPECT_FALSE(cells.set(AddressSources::MaxCells, 999, "x"));
+    EXPECT_FALSE(cells.enough());
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
                          dbtest::providerName);
 
