@@ -796,6 +796,42 @@ TEST_P(AddressImportTest, PreviewReadsOnlyTheFirstRowsOfASourceItsImportRefuses)
     }
 }
 
+// A preview that wants fewer records than a sound source holds ends each format's reading early as a success:
+// it gives the first records of the whole read, the names record included.
+TEST_P(AddressImportTest, PreviewOfFewerRecordsGivesTheFirstOnes) {
+    const struct {
+        const char* kind;
+        QString table;
+    } cases[] = {{"xlsx", {}}, {"ods", {}}, {"xls", {}},   {"dbf", {}},
+                 {"sav", {}},  {"wk1", {}}, {"docx", "2"}, {"mdb", "Adressen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString file = madeSource(root.root(), c.kind, c.kind);
+        ImportSpecification s = spec();
+        s.table = c.table;
+        QString error;
+        const auto whole = AddressImport::readSource(file, s, &error);
+        ASSERT_TRUE(whole.has_value()) << error.toStdString();
+        ASSERT_EQ(whole->size(), 3);
+        for (const qsizetype wanted : {1, 2}) {
+            const auto preview = AddressImport::readSource(file, s, &error, wanted);
+            ASSERT_TRUE(preview.has_value()) << error.toStdString();
+            EXPECT_EQ(*preview, whole->mid(0, wanted)) << wanted;
+        }
+    }
+    const QString paradox = root.root() + "/adressen.db";
+    ASSERT_TRUE(dbtest::writeParadoxTable(paradox, 2, 850));
+    const auto whole = AddressImport::readSource(paradox, spec());
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(AddressImport::readSource(paradox, spec(), nullptr, 2), whole->mid(0, 2));
+    const QString html = root.root() + "/adressen.html";
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<table><tr><td>a<td>1<tr><td>b<tr><td><tr><td>c</table><p>Ende");
+    f.close();
+    EXPECT_EQ(AddressImport::readSource(html, spec(), nullptr, 2), QList<QStringList>({{"a", "1"}, {"b"}}));
+}
+
 // The cell collector gives its rows in order whatever order the cells came in, a cell set again holding its
 // later value; empty cells before a value are made and counted once per row; with a row limit a value for a
 // row past the limit is refused as "enough", apart from the cell limit.
