@@ -212,7 +212,7 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 }
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
-                                       QString* error) {
+                                       QString* error, qint64 maxRecords) {
     const Database db = open(bytes, fileName, error);
     if (!db)
         return std::nullopt;
@@ -239,7 +239,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
-    Collector cells;
+    Collector cells(maxRecords);
     std::vector<std::vector<char>> buffers(size_t(columns), std::vector<char>(MDB_BIND_SIZE + 1));
     std::vector<int> lengths(size_t(columns), 0);
     std::vector<int> types(size_t(columns), 0);
@@ -250,10 +250,11 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         mdb_bind_column(def.get(), c + 1, buffers[size_t(c)].data(), &lengths[size_t(c)]);
     }
     mdb_rewind_table(def.get());
-    for (qint64 row = 1; mdb_fetch_row(def.get()); ++row)
-        for (int c = 0; c < columns; ++c) {
+    for (qint64 row = 1; !cells.enough() && mdb_fetch_row(def.get()); ++row)
+        for (int c = 0; c < columns && !cells.enough(); ++c) {
             const int length = std::clamp(lengths[size_t(c)], 0, int(MDB_BIND_SIZE));
-            if (!cells.set(row, c, valueText(buffers[size_t(c)].data(), length, types[size_t(c)]))) {
+            if (!cells.set(row, c, valueText(buffers[size_t(c)].data(), length, types[size_t(c)])) &&
+                !cells.enough()) {
                 failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }

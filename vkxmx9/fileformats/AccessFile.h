@@ -19,6 +19,6 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 // comma, dates "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)", binary columns left empty. Empty with
 // *error when the database or the table cannot be read or it makes more cells than an address source may.
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
-                                       QString* error);
+                                       QString* error, qint64 maxRecords = -1);
 
 } // namespace AccessFile

@@ -84,7 +84,8 @@ int rowOf(QStringView reference) {
     return ok ? row - 1 : -1;
 }
 
-std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, QString* error,
+                             qint64 maxRecords) {
     // The parts of the first sheet: the workbook names it, its relations give its part.
     const auto parts = zipParts(
         bytes, fileName,
@@ -164,11 +165,11 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
             }
         }
     }
-    Collector rows;
+    Collector rows(maxRecords);
     QXmlStreamReader x(documents.value(sheetPart));
     int row = -1;
     int nextColumn = 0;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && !rows.enough()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement && x.name() == u"row") {
             const int r = attr(x.attributes(), "r").toInt();
@@ -206,20 +207,21 @@ std::optional<Records> readXlsx(const QByteArray& bytes, const QString& fileName
                 const double v = raw.toDouble(&ok);
                 value = !ok ? raw : dateStyles.value(style) ? serialDate(v) : germanNumber(v);
             }
-            if (row >= 0 && !rows.set(row, column, value)) {
+            if (row >= 0 && !rows.set(row, column, value) && !rows.enough()) {
                 failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }
         }
     }
-    if (x.hasError()) {
+    if (x.hasError() && !rows.enough()) {
         failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
-    return rows.records();
+    return Rows(std::move(rows));
 }
 
-std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QString* error,
+                            qint64 maxRecords) {
     const auto parts = zipParts(
         bytes, fileName, [](const QString& n) { return n == u"content.xml"; }, error);
     if (!parts)
@@ -232,14 +234,14 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
         checkedXml(parts->value(QStringLiteral("content.xml")), fileName, error);
     if (!document)
         return std::nullopt;
-    Collector rows;
+    Collector rows(maxRecords);
     QXmlStreamReader x(*document);
     int row = 0;
     int tables = 0;
     // Repeated rows and cells are taken as often as they say only when they hold a value: an empty run
     // (most sheets end with one of thousands of rows) only moves the position on. A row with values is
-    // counted with all its repetitions before one is made.
-    while (!x.atEnd()) {
+    // counted with all its repetitions before one is made (those a preview wants only).
+    while (!x.atEnd() && !rows.enough()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement && x.name() == u"table") {
             if (++tables > 1)
@@ -248,7 +250,7 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             const int rowRepeat = std::max(1, attr(x.attributes(), "number-rows-repeated").toInt());
             QStringList cells;
             QList<int> repeats;
-            int width = 0;  // the cells the row makes: up to the end of its last value
+            int width = 0;    // the cells the row makes: up to the end of its last value
             int position = 0; // where the next cell of the row stands
             while (!x.atEnd() &&
                    !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"table-row")) {
@@ -288,17 +290,17 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
             }
             const bool any = width > 0;
             const int times = any ? rowRepeat : 0;
-            if (!rows.fits(qint64(times) * width)) {
+            if (!rows.fits(std::min<qint64>(times, rows.rowsWanted()) * width)) {
                 failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }
-            for (int k = 0; k < times; ++k, ++row) {
+            for (int k = 0; k < times && !rows.enough(); ++k, ++row) {
                 int column = 0;
-                for (qsizetype c = 0; c < cells.size() && column < MaxColumns; ++c)
-                    for (int n = 0; n < (cells[c].isEmpty() ? 1 : repeats[c]) &&
-                                    column < MaxColumns;
-                         ++n) {
+                for (qsizetype c = 0; c < cells.size() && column < MaxColumns && !rows.enough(); ++c)
+                    for (int n = 0; n < (cells[c].isEmpty() ? 1 : repeats[c]) && column < MaxColumns; ++n) {
                         if (!rows.set(row, column, cells[c])) {
+                            if (rows.enough())
+                                break;
                             failed(error, tooManyCells(fileName));
                             return std::nullopt;
                         }
@@ -311,11 +313,11 @@ std::optional<Records> readOds(const QByteArray& bytes, const QString& fileName,
                 break;
         }
     }
-    if (x.hasError()) {
+    if (x.hasError() && !rows.enough()) {
         failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
-    return rows.records();
+    return Rows(std::move(rows));
 }
 
 // The old Excel library takes the name length of the entries in a compound file's first directory sector as
@@ -476,7 +478,8 @@ std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
     return claimed;
 }
 
-std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QString* error,
+                            qint64 maxRecords) {
     if (const std::optional<QString> refusal = xlsDirectoryRefusal(bytes, fileName)) {
         failed(error, *refusal);
         return std::nullopt;
@@ -515,9 +518,9 @@ std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName,
         failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
-    Collector rows;
-    for (unsigned int r = 0; r < rowCount; ++r)
-        for (unsigned short c = 0; c < columnCount; ++c) {
+    Collector rows(maxRecords);
+    for (unsigned int r = 0; r < rowCount && !rows.enough(); ++r)
+        for (unsigned short c = 0; c < columnCount && !rows.enough(); ++c) {
             FreeXL_CellValue v{};
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
                 continue;
@@ -545,10 +548,10 @@ std::optional<Records> readXls(const QByteArray& bytes, const QString& fileName,
             }
             rows.set(r, c, value);
         }
-    return rows.records();
+    return Rows(std::move(rows));
 }
 
-std::optional<Records> readDbf(const QString& fileName, qint64 fileSize, QString* error) {
+std::optional<Rows> readDbf(const QString& fileName, qint64 fileSize, QString* error, qint64 maxRecords) {
     DBFHandle h = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
     if (!h) {
         failed(error, notThisKind(fileName));
@@ -584,7 +587,7 @@ std::optional<Records> readDbf(const QString& fileName, qint64 fileSize, QString
         types << DBFGetNativeFieldType(h, f);
     }
     out << names;
-    for (int r = 0; r < records; ++r) {
+    for (int r = 0; r < records && (maxRecords < 0 || out.size() < maxRecords); ++r) {
         if (DBFIsRecordDeleted(h, r))
             continue;
         QStringList record;
@@ -616,11 +619,12 @@ std::optional<Records> readDbf(const QString& fileName, qint64 fileSize, QString
     return out;
 }
 
-// The first table of an HTML page, collected while the parser reads the page: no tree of the page is built, and
-// the parser is stopped at the table's end, at the cell limit or at nesting deeper than the limit.
+// The first table of an HTML page, collected while the parser reads the page: no tree of the page is built,
+// and the parser is stopped at the table's end, at the cell limit, at nesting deeper than the limit or once
+// the records wanted are complete.
 class HtmlTable {
 public:
-    explicit HtmlTable(xmlParserCtxtPtr context) : m_context(context) {}
+    HtmlTable(xmlParserCtxtPtr context, qint64 maxRecords) : m_context(context), m_maxRecords(maxRecords) {}
 
     static void startElement(void* self, const xmlChar* name, const xmlChar**) {
         static_cast<HtmlTable*>(self)->start(QByteArray(reinterpret_cast<const char*>(name)).toLower());
@@ -658,7 +662,8 @@ private:
         const QByteArray parent = m_open.value(depth() - 2);
         if (m_rowDepth < 0 && name == "tr" &&
             (depth() == m_tableDepth + 1 ||
-             (depth() == m_tableDepth + 2 && (parent == "thead" || parent == "tbody" || parent == "tfoot")))) {
+             (depth() == m_tableDepth + 2 &&
+              (parent == "thead" || parent == "tbody" || parent == "tfoot")))) {
             m_rowDepth = depth();
             m_record.clear();
         } else if (m_rowDepth > 0 && m_cellDepth < 0 && depth() == m_rowDepth + 1 &&
@@ -680,15 +685,19 @@ private:
             m_cellDepth = -1;
         }
         if (m_rowDepth > depth()) {
-            if (std::any_of(m_record.cbegin(), m_record.cend(), [](const QString& v) { return !v.isEmpty(); }))
+            if (std::any_of(m_record.cbegin(), m_record.cend(),
+                            [](const QString& v) { return !v.isEmpty(); }))
                 m_out << m_record;
             m_rowDepth = -1;
+            if (m_maxRecords >= 0 && m_out.size() >= m_maxRecords)
+                return stop();
         }
         if (m_tableDepth > depth())
             stop(); // the first table only
     }
 
     xmlParserCtxtPtr m_context;
+    qint64 m_maxRecords;
     QList<QByteArray> m_open; // the names of the open elements
     int m_tableDepth = -1;
     int m_rowDepth = -1;
@@ -700,16 +709,17 @@ private:
     Records m_out;
 };
 
-std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName, QString* error) {
-    // The page's text in the encoding its byte-order mark or meta element names, else UTF-8 or the Windows code
-    // page; the parser gets it as UTF-8 and looks for no encoding of its own, so that it reads the very text
-    // measured here.
+std::optional<Rows> readHtml(const QByteArray& bytes, const QString& fileName, QString* error,
+                             qint64 maxRecords) {
+    // The page's text in the encoding its byte-order mark or meta element names, else UTF-8 or the Windows
+    // code page; the parser gets it as UTF-8 and looks for no encoding of its own, so that it reads the very
+    // text measured here.
     QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
     const QString page = decoder.isValid() && decoder.name() != QLatin1StringView("UTF-8")
                              ? decoder.decode(bytes)
                              : decodeUtf8OrAnsi(bytes);
-    if (const auto refusal = markupRefusal(MarkupScan::count(page, MarkupScan::Syntax::Html), fileName,
-                                           MaxHtmlAttributes)) {
+    if (const auto refusal =
+            markupRefusal(MarkupScan::count(page, MarkupScan::Syntax::Html), fileName, MaxHtmlAttributes)) {
         failed(error, *refusal);
         return std::nullopt;
     }
@@ -721,7 +731,7 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
         failed(error, noTable(fileName, {}));
         return std::nullopt;
     }
-    HtmlTable table(context.get());
+    HtmlTable table(context.get(), maxRecords);
     htmlSAXHandler sax{};
     sax.startElement = &HtmlTable::startElement;
     sax.endElement = &HtmlTable::endElement;
@@ -749,7 +759,8 @@ std::optional<Records> readHtml(const QByteArray& bytes, const QString& fileName
     return table.records();
 }
 
-std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<Rows> readXml(const QByteArray& bytes, const QString& fileName, QString* error,
+                            qint64 maxRecords) {
     // The root's child elements are the records; a record's attributes and child elements its fields, the
     // columns in the order their names first appear. A record holds cells up to its last value, and a record
     // without any value is left out, as empty lines of a text file are.
@@ -759,7 +770,8 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
     QXmlStreamReader x(*document);
     QStringList names;
     QHash<QString, qsizetype> columns;
-    Collector rows;
+    // The names make the first record.
+    Collector rows(maxRecords < 0 ? -1 : std::max<qint64>(0, maxRecords - 1));
     qint64 records = 0;
     bool tooMany = false;
     int depth = 0;
@@ -770,10 +782,10 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
             names << name;
             columns.insert(name, i);
         }
-        if (i >= 0 && !rows.set(records, i, value))
+        if (i >= 0 && !rows.set(records, i, value) && !rows.enough())
             tooMany = true;
     };
-    while (!x.atEnd() && !tooMany) {
+    while (!x.atEnd() && !tooMany && !rows.enough()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
@@ -794,11 +806,13 @@ std::optional<Records> readXml(const QByteArray& bytes, const QString& fileName,
         failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
-    if (x.hasError()) {
+    if (x.hasError() && !rows.enough()) {
         failed(error, damaged(fileName, x.errorString()));
         return std::nullopt;
     }
-    return Records{names} + rows.records();
+    Rows out(std::move(rows));
+    out.prepend(names);
+    return out;
 }
 
 } // namespace
@@ -853,7 +867,16 @@ std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* e
     return QStringList();
 }
 
-std::optional<Records> read(const QString& fileName, Kind kind, QString* error, const QString& table) {
+std::optional<Records> read(const QString& fileName, Kind kind, QString* error, const QString& table,
+                            qint64 maxRecords) {
+    std::optional<SourceCells::Rows> rows = readRows(fileName, kind, error, table, maxRecords);
+    if (!rows)
+        return std::nullopt;
+    return rows->records();
+}
+
+std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QString* error,
+                                          const QString& table, qint64 maxRecords) {
     // Every kind is checked as a regular file within the size limit first, also those a library opens by
     // name.
     const std::optional<QByteArray> bytes =
@@ -862,28 +885,28 @@ std::optional<Records> read(const QString& fileName, Kind kind, QString* error, 
         return std::nullopt;
     switch (kind) {
     case Kind::Xlsx:
-        return readXlsx(*bytes, fileName, error);
+        return readXlsx(*bytes, fileName, error, maxRecords);
     case Kind::Ods:
-        return readOds(*bytes, fileName, error);
+        return readOds(*bytes, fileName, error, maxRecords);
     case Kind::Xls:
-        return readXls(*bytes, fileName, error);
+        return readXls(*bytes, fileName, error, maxRecords);
     case Kind::Dbf:
-        return readDbf(fileName, bytes->size(), error);
+        return readDbf(fileName, bytes->size(), error, maxRecords);
     case Kind::Html:
-        return readHtml(*bytes, fileName, error);
+        return readHtml(*bytes, fileName, error, maxRecords);
     case Kind::Xml:
-        return readXml(*bytes, fileName, error);
+        return readXml(*bytes, fileName, error, maxRecords);
     case Kind::Sav:
-        return SpssFile::read(*bytes, fileName, error);
+        return SpssFile::read(*bytes, fileName, error, maxRecords);
     case Kind::Lotus:
     case Kind::Quattro:
         return LotusFile::read(*bytes, fileName, error);
     case Kind::Paradox:
-        return ParadoxFile::read(*bytes, fileName, error);
+        return ParadoxFile::read(*bytes, fileName, error, maxRecords);
     case Kind::Access:
-        return AccessFile::read(*bytes, fileName, table, error);
+        return AccessFile::read(*bytes, fileName, table, error, maxRecords);
     case Kind::Docx:
-        return WordFile::read(*bytes, fileName, table, error);
+        return WordFile::read(*bytes, fileName, table, error, maxRecords);
     case Kind::Text:
         break;
     }

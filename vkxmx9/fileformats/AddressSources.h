@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SourceCells.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,8 +28,8 @@ bool namesColumns(Kind kind);
 // dropped.
 inline constexpr int MaxColumns = 1000;
 
-// Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells made (with the empty
-// cells a row gets before its last value, and every repetition of a repeated row or cell).
+// Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells made (with the
+// empty cells a row gets before its last value, and every repetition of a repeated row or cell).
 inline constexpr qint64 MaxFileBytes = qint64(64) << 20;
 inline constexpr qint64 MaxUnpackedBytes = qint64(64) << 20;
 inline constexpr qint64 MaxCells = 4'000'000;
@@ -48,8 +50,12 @@ std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* e
 
 // The records of a source of one of the kinds above (not Text), of the named table where the kind has several
 // (the first when table is empty); empty with *error when the file is no regular file, too large, damaged or
-// of another kind.
+// of another kind. With maxRecords (a preview) the reading ends once that many records are complete (the
+// names record of the kinds that have one included); what the file holds after them is not read.
 std::optional<QList<QStringList>> read(const QString& fileName, Kind kind, QString* error = nullptr,
-                                       const QString& table = {});
+                                       const QString& table = {}, qint64 maxRecords = -1);
+// The same records kept compactly, made one at a time when they are sent on.
+std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QString* error = nullptr,
+                                          const QString& table = {}, qint64 maxRecords = -1);
 
 } // namespace AddressSources

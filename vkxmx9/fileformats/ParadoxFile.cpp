@@ -280,7 +280,8 @@ QString valueText(pxdoc_t* doc, const pxfield_t& field, char* data, QStringDecod
 
 namespace ParadoxFile {
 
-std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error,
+                                       qint64 maxRecords) {
     std::vector<Block> blocks;
     if (const auto refusal = structureRefusal(bytes, fileName, &blocks)) {
         failed(error, *refusal);
@@ -322,7 +323,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     }
     QStringDecoder decode = decoderFor(head.px_doscodepage);
     const int columns = std::min(fields, AddressSources::MaxColumns);
-    Collector cells;
+    Collector cells(maxRecords);
     for (int c = 0; c < columns; ++c)
         cells.set(0, c,
                   described[c].px_fname ? QString(decode(QByteArray(described[c].px_fname))) : QString());
@@ -331,11 +332,11 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     QByteArray record(head.px_recordsize, '\0');
     qint64 row = 1;
     for (const Block& block : blocks)
-        for (qsizetype r = 0; r < block.count && row <= records; ++r, ++row) {
+        for (qsizetype r = 0; r < block.count && row <= records && !cells.enough(); ++r, ++row) {
             record = bytes.mid(block.records + r * head.px_recordsize, head.px_recordsize);
             char* data = record.data();
-            for (int c = 0; c < columns; ++c) {
-                if (!cells.set(row, c, valueText(doc.get(), described[c], data, decode))) {
+            for (int c = 0; c < columns && !cells.enough(); ++c) {
+                if (!cells.set(row, c, valueText(doc.get(), described[c], data, decode)) && !cells.enough()) {
                     failed(error, tooManyCells(fileName));
                     return std::nullopt;
                 }

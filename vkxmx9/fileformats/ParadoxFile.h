@@ -15,6 +15,7 @@ namespace ParadoxFile {
 // left empty, deleted records left out. The header, the field descriptions and the chain of data blocks are
 // checked against the bytes before pxlib reads a record. Empty with *error when the bytes are no Paradox
 // table, are damaged or make more cells than an address source may.
-std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error);
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error,
+                                       qint64 maxRecords = -1);
 
 } // namespace ParadoxFile

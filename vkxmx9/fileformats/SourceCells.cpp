@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <limits>
 
 namespace SourceCells {
 
@@ -35,7 +36,9 @@ QString tooManyCells(const QString& fileName) {
 }
 
 QString tooLarge(const QString& fileName) {
-    return text("%1 ist zu groß: entpackt mehr als %2 MB.").arg(fileName).arg(AddressSources::MaxUnpackedBytes >> 20);
+    return text("%1 ist zu groß: entpackt mehr als %2 MB.")
+        .arg(fileName)
+        .arg(AddressSources::MaxUnpackedBytes >> 20);
 }
 
 QString noTable(const QString& fileName, const QString& table) {
@@ -65,16 +68,47 @@ QString booleanText(bool v) {
 bool Collector::set(qint64 row, qint64 column, const QString& value) {
     if (row < 0 || column < 0 || column >= AddressSources::MaxColumns || value.isEmpty())
         return true;
-    const auto existing = m_rows.constFind(row);
-    const qint64 held = existing == m_rows.cend() ? 0 : existing->size();
+    if (!m_widths && row < m_lastRow) {
+        // Out of order: from now on the widths of all rows are kept by number.
+        m_widths.emplace();
+        for (const Cell& c : m_entries) {
+            qint64& w = (*m_widths)[c.row];
+            w = std::max<qint64>(w, c.column + 1);
+        }
+    }
+    const bool newRow = m_widths ? !m_widths->contains(row) : row > m_lastRow;
+    if (newRow && m_maxRows >= 0 && m_rows >= m_maxRows) {
+        m_enough = true;
+        return false;
+    }
+    const qint64 held = row == m_lastRow ? m_lastWidth : newRow ? 0 : m_widths->at(row);
     const qint64 made = std::max<qint64>(0, column + 1 - held);
     if (!fits(made))
         return false;
     m_cells += made;
-    QStringList& r = m_rows[row];
-    if (r.size() <= column)
-        r.resize(column + 1);
-    r[column] = value;
+    if (newRow)
+        ++m_rows;
+    if (row != m_lastRow) {
+        // Only the columns of the row before were set.
+        if (m_lastColumns.empty())
+            m_lastColumns.assign(size_t(AddressSources::MaxColumns), -1);
+        else
+            std::fill_n(m_lastColumns.begin(), m_lastWidth, -1);
+        m_lastRow = row;
+        m_lastWidth = held;
+    }
+    const Cell cell{row, m_text.size(), qint32(column), qint32(value.size())};
+    m_text += value;
+    qint32& index = m_lastColumns[size_t(column)];
+    if (index >= 0) {
+        m_entries[size_t(index)] = cell; // the text it had stays unused in the buffer
+    } else {
+        index = qint32(m_entries.size());
+        m_entries.push_back(cell);
+    }
+    m_lastWidth = std::max(held, column + 1);
+    if (m_widths)
+        (*m_widths)[row] = m_lastWidth;
     return true;
 }
 
@@ -82,8 +116,59 @@ bool Collector::fits(qint64 cells) const {
     return m_cells + cells <= AddressSources::MaxCells;
 }
 
+qint64 Collector::rowsWanted() const {
+    return m_maxRows < 0 ? std::numeric_limits<qint64>::max() : std::max<qint64>(0, m_maxRows - m_rows);
+}
+
+qint64 Collector::size() const {
+    return m_maxRows < 0 ? m_rows : std::min(m_rows, m_maxRows);
+}
+
+void Collector::forEach(const std::function<void(QStringList&)>& each) const {
+    const auto before = [](const Cell& a, const Cell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    // Sorted by row and column; of cells set twice the later one wins.
+    std::vector<Cell> sorted;
+    const std::vector<Cell>* cells = &m_entries;
+    if (!std::is_sorted(m_entries.cbegin(), m_entries.cend(), before)) {
+        sorted = m_entries;
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        cells = &sorted;
+    }
+    const qint64 wanted = size();
+    qint64 made = 0;
+    for (size_t i = 0; i < cells->size() && made < wanted; ++made) {
+        size_t end = i;
+        qint32 width = 0;
+        for (; end < cells->size() && (*cells)[end].row == (*cells)[i].row; ++end)
+            width = std::max(width, (*cells)[end].column + 1);
+        QStringList record(width);
+        for (; i < end; ++i)
+            record[(*cells)[i].column] = m_text.mid((*cells)[i].offset, (*cells)[i].length);
+        each(record);
+    }
+}
+
 Records Collector::records() const {
-    return m_rows.values();
+    Records out;
+    out.reserve(size());
+    forEach([&out](QStringList& record) { out << std::move(record); });
+    return out;
+}
+
+void Rows::forEach(const std::function<void(QStringList&)>& each) const {
+    for (QStringList record : m_head)
+        each(record);
+    if (m_cells)
+        m_cells->forEach(each);
+}
+
+Records Rows::records() const {
+    Records out;
+    out.reserve(size());
+    forEach([&out](QStringList& record) { out << std::move(record); });
+    return out;
 }
 
 namespace {

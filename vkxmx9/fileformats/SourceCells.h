@@ -12,7 +12,9 @@
 #include <QTime>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 class QXmlStreamReader;
 
@@ -43,18 +45,71 @@ QString booleanText(bool v);
 // before a value (padding, spanned and repeated cells) are made and counted, those after it not; a column
 // beyond the ones a specification can name is dropped. Rows without any value are left out, as empty lines of
 // a text file are.
+//
+// The texts are kept one after the other in one buffer, each cell as its place in it, so that a large sound
+// file fits the reader's memory; the records are made only when asked for. Rows usually come in order; a row
+// set after a later one makes the collector keep the widths of all rows by number from then on.
+//
+// With a row limit (the first rows of a preview) a value for a row after that many rows with values is not
+// taken: set() says false and enough() true, and the reading ends as a success with the rows held.
 class Collector {
 public:
-    // False, with nothing made, when the value and the empty cells before it in its row would pass the limit.
+    explicit Collector(qint64 maxRows = -1) : m_maxRows(maxRows) {}
+
+    // False, with nothing made, when the value and the empty cells before it in its row would pass the limit,
+    // or when its row is one past the row limit (then enough() is true).
     bool set(qint64 row, qint64 column, const QString& value);
     // Whether that many more cells stay within the limit.
     bool fits(qint64 cells) const;
-    // The rows in order.
+    // Whether a value was refused because the rows of the row limit are complete.
+    bool enough() const { return m_enough; }
+    // How many more rows with values are wanted (the row limit's rest; unbounded without a limit).
+    qint64 rowsWanted() const;
+    // The number of rows records() gives.
+    qint64 size() const;
+    // Each row in order, made one at a time (the first of the row limit only).
+    void forEach(const std::function<void(QStringList&)>& each) const;
+    // The rows in order (the first of the row limit only).
     Records records() const;
 
 private:
-    QMap<qint64, QStringList> m_rows;
+    struct Cell {
+        qint64 row;
+        qint64 offset; // in m_text
+        qint32 column;
+        qint32 length;
+    };
+    QString m_text;
+    std::vector<Cell> m_entries;
+    // The row set last and, for it, the cell of each column (an index into m_entries), so that a value set
+    // again replaces the one before.
+    qint64 m_lastRow = -1;
+    qint64 m_lastWidth = 0;
+    std::vector<qint32> m_lastColumns;
+    // Widths of all rows, kept once a row came out of order.
+    std::optional<std::map<qint64, qint64>> m_widths;
+    qint64 m_rows = 0;
     qint64 m_cells = 0;
+    qint64 m_maxRows = -1;
+    bool m_enough = false;
+};
+
+// The records a source gives: records made by the reading itself in front (the names record of some kinds),
+// then the rows of a collector, made one at a time only when they are sent on.
+class Rows {
+public:
+    Rows() = default;
+    Rows(Records records) : m_head(std::move(records)) {}
+    Rows(Collector cells) : m_cells(std::move(cells)) {}
+
+    qint64 size() const { return m_head.size() + (m_cells ? m_cells->size() : 0); }
+    void forEach(const std::function<void(QStringList&)>& each) const;
+    Records records() const;
+    void prepend(const QStringList& record) { m_head.prepend(record); }
+
+private:
+    Records m_head;
+    std::optional<Collector> m_cells;
 };
 
 // The parts of a zipped spreadsheet whose names are wanted, unpacked up to AddressSources::MaxUnpackedBytes

@@ -64,6 +64,7 @@ struct Reading {
     QList<QString> formats; // by variable index
     Collector cells;
     bool tooMany = false;
+    bool enough = false; // the rows wanted are read
     bool tooLarge = false;
     // Every value read counts against the cell limit, empty ones included (the collector counts only those
     // before a value); every case counts with the width of all its variables, the ones not read included.
@@ -98,7 +99,8 @@ int variableRead(int index, readstat_variable_t* variable, const char*, void* co
     const char* format = readstat_variable_get_format(variable);
     r->formats[index] = QString::fromLatin1(format ? format : "").toUpper();
     if (!r->cells.set(0, index, r->names[index])) {
-        r->tooMany = true;
+        r->enough = r->cells.enough();
+        r->tooMany = !r->enough;
         return READSTAT_HANDLER_ABORT;
     }
     return READSTAT_HANDLER_OK;
@@ -144,7 +146,8 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
         }
     }
     if (!r->cells.set(qint64(caseIndex) + 1, index, shown)) {
-        r->tooMany = true;
+        r->enough = r->cells.enough();
+        r->tooMany = !r->enough;
         return READSTAT_HANDLER_ABORT;
     }
     return READSTAT_HANDLER_OK;
@@ -154,7 +157,8 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
 
 namespace SpssFile {
 
-std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error) {
+std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error,
+                                       qint64 maxRecords) {
     std::unique_ptr<readstat_parser_t, decltype(&readstat_parser_free)> parser(readstat_parser_init(),
                                                                                readstat_parser_free);
     Memory memory{&bytes, 0};
@@ -168,6 +172,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     readstat_set_variable_handler(parser.get(), variableRead);
     readstat_set_value_handler(parser.get(), valueRead);
     Reading reading;
+    reading.cells = Collector(maxRecords);
     const readstat_error_t result = readstat_parse_sav(parser.get(), "", &reading);
     if (reading.tooMany) {
         failed(error, tooManyCells(fileName));
@@ -179,7 +184,8 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
                           .arg(MaxCaseBytes >> 20));
         return std::nullopt;
     }
-    if (result != READSTAT_OK) {
+    // Stopped once the rows wanted were read: a success with those rows.
+    if (result != READSTAT_OK && !reading.enough) {
         // A file without the data file's signature is of another kind; one with it is damaged.
         failed(error, !bytes.startsWith("$FL2") && !bytes.startsWith("$FL3")
                           ? notThisKind(fileName)

@@ -66,8 +66,7 @@ bool walk(const QString& xml, const QString& fileName, const std::function<bool(
                 span = 1;
                 merged = false;
             } else if (depth == 1 && inCell && n == u"gridSpan") {
-                span = std::clamp(valueOf(x.attributes()).toInt(), 1,
-                                  AddressSources::MaxColumns);
+                span = std::clamp(valueOf(x.attributes()).toInt(), 1, AddressSources::MaxColumns);
             } else if (depth == 1 && inCell && n == u"vMerge") {
                 // The continuation of a cell merged down holds nothing of its own.
                 merged = valueOf(x.attributes()) != u"restart";
@@ -122,7 +121,7 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 }
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
-                                       QString* error) {
+                                       QString* error, qint64 maxRecords) {
     const std::optional<QString> xml = documentXml(bytes, fileName, error);
     if (!xml)
         return std::nullopt;
@@ -132,7 +131,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, noTable(fileName, table));
         return std::nullopt;
     }
-    Collector cells;
+    Collector cells(maxRecords);
     int current = 0;
     bool found = false;
     bool tooMany = false;
@@ -147,8 +146,9 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
                 if (current != wanted)
                     return true;
                 // The columns a cell spans before the next value are made and counted as empty cells.
-                tooMany = !cells.set(row, column, text);
-                return !tooMany;
+                // Past the rows wanted the walk ends as a success.
+                tooMany = !cells.set(row, column, text) && !cells.enough();
+                return !tooMany && !cells.enough();
             },
             error))
         return std::nullopt;
@@ -245,7 +245,8 @@ bool docx(const Sheet& s, QByteArray& out, QString* error) {
     const QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"

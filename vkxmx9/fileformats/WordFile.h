@@ -20,6 +20,6 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 // has no such table, unpacks to more than AddressSources::MaxUnpackedBytes or makes more cells than an
 // address source may.
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
-                                       QString* error);
+                                       QString* error, qint64 maxRecords = -1);
 
 } // namespace WordFile

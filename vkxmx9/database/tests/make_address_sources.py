@@ -6,6 +6,7 @@ files it did not write itself.
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
 in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK), docx_deep
 (a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value);
+ods_late_padded, xlsx_late_padded, docx_late_padded (the same after 150 sound rows "Name 1" … "Name 150");
 shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
@@ -13,7 +14,8 @@ the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access 
 page changed).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
-                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|xls_claims|xls_short|
+                               ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
+                               xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
                                mdb_map_on_own_page|mdb_rows_beyond_page FILE
@@ -169,17 +171,21 @@ def ods_deep(name):
                     ("content.xml", ODS_HEAD + cell + ODS_TAIL)])
 
 
-def ods_padded(name):
+def ods_padded(name, sound=0):
+    rows = "".join('<table:table-row><table:table-cell office:value-type="string"><text:p>Name %d</text:p>'
+                   '</table:table-cell></table:table-row>' % r for r in range(1, sound + 1))
     row = ('<table:table-row table:number-rows-repeated="100000">'
            '<table:table-cell table:number-columns-repeated="999"/>'
            '<table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell></table:table-row>')
     hand_zip(name, [("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
-                    ("content.xml", ODS_HEAD + row + ODS_TAIL)])
+                    ("content.xml", ODS_HEAD + rows + row + ODS_TAIL)])
 
 
-def xlsx_padded(name):
-    rows = "".join('<row r="%d"><c r="ALK%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, r)
-                   for r in range(1, 10001))
+def xlsx_padded(name, sound=0):
+    rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>Name %d</t></is></c></row>' % (r, r, r)
+                   for r in range(1, sound + 1))
+    rows += "".join('<row r="%d"><c r="ALK%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, r)
+                    for r in range(sound + 1, sound + 10001))
     hand_zip(name, [
         ("xl/workbook.xml", '<workbook xmlns:r="r"><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>'),
         ("xl/_rels/workbook.xml.rels",
@@ -579,10 +585,12 @@ def docx_deep(name):
               '</w:p></w:tc></w:tr>')
 
 
-def docx_padded(name):
+def docx_padded(name, sound=0):
+    rows = "".join('<w:tr><w:tc><w:p><w:r><w:t>Name %d</w:t></w:r></w:p></w:tc></w:tr>' % r
+                   for r in range(1, sound + 1))
     row = ('<w:tr><w:tc><w:tcPr><w:gridSpan w:val="999"/></w:tcPr><w:p/></w:tc>'
            '<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>')
-    hand_docx(name, row * 10000)
+    hand_docx(name, rows + row * 10000)
 
 
 def sav_huge(name):
@@ -613,4 +621,6 @@ def mdb_huge(name):
  "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
  "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
  "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
- "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded}[sys.argv[1]](sys.argv[2])
+ "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded,
+ "ods_late_padded": lambda n: ods_padded(n, 150), "xlsx_late_padded": lambda n: xlsx_padded(n, 150),
+ "docx_late_padded": lambda n: docx_padded(n, 150)}[sys.argv[1]](sys.argv[2])

@@ -815,6 +815,157 @@ TEST(AddressImportMatch, MatchesColumnsByCaption) {
         EXPECT_EQ(AddressImport::matchColumns(c.captions, fields, c.mapping, c.sameSource), c.want) << c.what;
 }
 
+// The preview reads only the first records of a source: a file whose first rows are sound and which passes
+// the cell limit further on is previewed with its first rows (the names record first where the kind has one),
+// while its import is refused with the cell limit's message and imports nothing.
+TEST_P(AddressImportTest, PreviewReadsOnlyTheFirstRowsOfASourceItsImportRefuses) {
+    QByteArray xml = "<r>";
+    for (int i = 1; i <= 150; ++i)
+        xml += "<a f0=\"Name " + QByteArray::number(i) + "\"/>";
+    xml += "<a";
+    for (int i = 0; i < 200; ++i)
+        xml += " f" + QByteArray::number(i) + "=\"1\"";
+    xml += "/>" + QByteArray("<a f199=\"x\"/>").repeated(30000) + "</r>";
+    const struct {
+        const char* name;
+        QByteArray content; // empty: made by the python script under the name
+        const char* suffix;
+    } cases[] = {
+        {"xml_late_padded", xml, "xml"},
+        {"ods_late_padded", {}, "ods"},
+        {"xlsx_late_padded", {}, "xlsx"},
+        {"docx_late_padded", {}, "docx"},
+    };
+    ImportSpecification s = spec();
+    s.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/" + c.name + "." + c.suffix;
+        if (c.content.isEmpty()) {
+            madeSource(root.root(), c.name, QString(c.name) + "." + c.suffix);
+            ASSERT_TRUE(QFile::rename(root.root() + "/adressen." + c.name + "." + c.suffix, file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const bool names = AddressSources::namesColumns(AddressSources::kindOf(file));
+        QString error;
+        const auto preview = AddressImport::readSource(file, s, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << error.toStdString();
+        ASSERT_EQ(preview->size(), 100);
+        if (names) {
+            EXPECT_EQ(preview->first(), QStringList({"f0"}));
+        }
+        for (int i = names ? 1 : 0; i < 100; ++i)
+            ASSERT_EQ(preview->at(i), QStringList({QString("Name %1").arg(i + (names ? 0 : 1))})) << i;
+
+        EXPECT_FALSE(AddressImport::readSource(file, s, &error).has_value());
+        EXPECT_TRUE(error.endsWith("hat mehr als 4000000 Zellen.")) << error.toStdString();
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.imported, 0);
+        EXPECT_TRUE(r.message.contains("hat mehr als 4000000 Zellen.")) << r.message.toStdString();
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+    }
+}
+
+// A preview that wants fewer records than a sound source holds ends each format's reading early as a success:
+// it gives the first records of the whole read, the names record included.
+TEST_P(AddressImportTest, PreviewOfFewerRecordsGivesTheFirstOnes) {
+    const struct {
+        const char* kind;
+        QString table;
+    } cases[] = {{"xlsx", {}}, {"ods", {}}, {"xls", {}},   {"dbf", {}},
+                 {"sav", {}},  {"wk1", {}}, {"docx", "2"}, {"mdb", "Adressen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString file = madeSource(root.root(), c.kind, c.kind);
+        ImportSpecification s = spec();
+        s.table = c.table;
+        QString error;
+        const auto whole = AddressImport::readSource(file, s, &error);
+        ASSERT_TRUE(whole.has_value()) << error.toStdString();
+        ASSERT_EQ(whole->size(), 3);
+        for (const qsizetype wanted : {1, 2}) {
+            const auto preview = AddressImport::readSource(file, s, &error, wanted);
+            ASSERT_TRUE(preview.has_value()) << error.toStdString();
+            EXPECT_EQ(*preview, whole->mid(0, wanted)) << wanted;
+        }
+    }
+    const QString paradox = root.root() + "/adressen.db";
+    ASSERT_TRUE(dbtest::writeParadoxTable(paradox, 2, 850));
+    const auto whole = AddressImport::readSource(paradox, spec());
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(AddressImport::readSource(paradox, spec(), nullptr, 2), whole->mid(0, 2));
+    const QString html = root.root() + "/adressen.html";
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<table><tr><td>a<td>1<tr><td>b<tr><td><tr><td>c</table><p>Ende");
+    f.close();
+    EXPECT_EQ(AddressImport::readSource(html, spec(), nullptr, 2), QList<QStringList>({{"a", "1"}, {"b"}}));
+}
+
+// The cell collector gives its rows in order whatever order the cells came in, a cell set again holding its
+// later value; empty cells before a value are made and counted once per row; with a row limit a value for a
+// row past the limit is refused as "enough", apart from the cell limit.
+TEST(SourceCellsCollector, OrdersRowsReplacesCellsAndStopsAtItsLimits) {
+    using SourceCells::Collector;
+    struct Set {
+        qint64 row, column;
+        QString value;
+    };
+    const struct {
+        const char* name;
+        qint64 maxRows;
+        QList<Set> sets;
+        QList<QStringList> records;
+        bool enough; // the last set was refused for the row limit
+    } cases[] = {
+        {"in order",
+         -1,
+         {{0, 0, "a"}, {0, 2, "c"}, {0, 1, ""}, {2, 1, "x"}},
+         {{"a", "", "c"}, {"", "x"}},
+         false},
+        {"set again", -1, {{0, 0, "a"}, {0, 1, "b"}, {0, 0, "A"}}, {{"A", "b"}}, false},
+        {"out of order",
+         -1,
+         {{5, 0, "e"}, {1, 1, "b"}, {5, 0, "E"}, {1, 0, "a"}, {3, 2, "c"}},
+         {{"a", "b"}, {"", "", "c"}, {"E"}},
+         false},
+        {"row limit", 2, {{0, 0, "a"}, {0, 1, "b"}, {3, 0, "c"}, {7, 0, "d"}}, {{"a", "b"}, {"c"}}, true},
+        {"row limit, rows revisited",
+         2,
+         {{4, 0, "a"}, {1, 0, "b"}, {4, 1, "c"}, {2, 0, "d"}},
+         {{"b"}, {"a", "c"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collector cells(c.maxRows);
+        bool last = true;
+        for (const Set& set : c.sets)
+            last = cells.set(set.row, set.column, set.value);
+        EXPECT_EQ(last, !c.enough);
+        EXPECT_EQ(cells.enough(), c.enough);
+        EXPECT_EQ(cells.records(), c.records);
+        EXPECT_EQ(cells.size(), c.records.size());
+    }
+
+    // The padding of a row counts once, also when the row is taken up again after another one.
+    Collector cells;
+    ASSERT_TRUE(cells.set(1, 999, "x"));
+    ASSERT_TRUE(cells.set(0, 0, "y"));
+    ASSERT_TRUE(cells.set(1, 5, "z"));
+    EXPECT_TRUE(cells.fits(AddressSources::MaxCells - 1001));
+    EXPECT_FALSE(cells.fits(AddressSources::MaxCells - 1000));
+    for (qint64 row = 2; row < AddressSources::MaxCells / 1000; ++row)
+        ASSERT_TRUE(cells.set(row, 999, "x")) << row;
+    EXPECT_TRUE(cells.fits(999));
+    EXPECT_FALSE(cells.set(AddressSources::MaxCells, 999, "x"));
+    EXPECT_FALSE(cells.enough());
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),
                          dbtest::providerName);
 

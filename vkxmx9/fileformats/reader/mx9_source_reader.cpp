@@ -84,18 +84,23 @@ int run(int argc, char** argv) {
         put(SourceProcess::frame(SourceProcess::End, {}));
         return 0;
     }
-    std::optional<QList<QStringList>> records = AddressSources::read(fileName, kind, &error, table);
+    const std::optional<SourceCells::Rows> records =
+        AddressSources::readRows(fileName, kind, &error, table, maxRecords);
     if (!records) {
         put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
         return 0;
     }
+    // Sources read whole by their library give more records than wanted.
     const qint64 count = maxRecords >= 0 ? std::min<qint64>(maxRecords, records->size()) : records->size();
     char counted[8];
     qToLittleEndian(count, counted);
     put(SourceProcess::frame(SourceProcess::Count, QByteArray(counted, 8)));
-    // Each record is let go once sent.
-    for (qint64 i = 0; i < count; ++i)
-        put(SourceProcess::recordFrame(std::exchange((*records)[i], QStringList())));
+    // Each record is made only to be sent.
+    qint64 sent = 0;
+    records->forEach([&](QStringList& record) {
+        if (sent++ < count)
+            put(SourceProcess::recordFrame(record));
+    });
     put(SourceProcess::frame(SourceProcess::End, {}));
     return 0;
 }
