@@ -5,6 +5,10 @@
 // What the export writers of every format share.
 namespace ExportWriters {
 
+// The kind of date or time a cell holds; None for every other value (and for an invalid date or time).
+enum class Moment { None, Date, Time, DateTime };
+Moment momentOf(const QVariant& v);
+
 // False with the text of an export the user cancelled.
 bool cancelled(QString* error);
 // The sheet's step before a row; false when the user cancels.

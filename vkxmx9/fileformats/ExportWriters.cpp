@@ -32,9 +32,9 @@ bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
     if (error) {
         const QString reason = AtomicFile::reasonWritesFail(file.path());
         *error = AtomicFile::failureText(
-            file.target(), reason.isEmpty()
-                               ? QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.")
-                               : reason);
+            file.target(), reason.isEmpty() ? QCoreApplication::translate("TfrmDatenModul",
+                                                                          "Datei kann nicht angelegt werden.")
+                                            : reason);
     }
     return false;
 }
@@ -64,11 +64,6 @@ QString identifier(const QString& name, const std::function<bool(QChar)>& allowe
     return out;
 }
 
-namespace {
-
-// The kind of date or time a cell holds; None for every other value.
-enum class Moment { None, Date, Time, DateTime };
-
 Moment momentOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
@@ -81,6 +76,8 @@ Moment momentOf(const QVariant& v) {
         return Moment::None;
     }
 }
+
+namespace {
 
 // One part of a date or time format as the export specification writes it (Qt's letters): a field (its
 // letter, repeated count times; "A" for AM/PM) or literal text.

@@ -85,19 +85,28 @@ QByteArray record(quint16 type, const QByteArray& data) {
     return Bytes().u16(type).u16(unsigned(data.size())).b + data;
 }
 
-enum class Moment { None, Date, Time, DateTime };
-
-Moment momentOf(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().isValid() ? Moment::Date : Moment::None;
-    case QMetaType::QTime:
-        return v.toTime().isValid() ? Moment::Time : Moment::None;
-    case QMetaType::QDateTime:
-        return v.toDateTime().isValid() ? Moment::DateTime : Moment::None;
-    default:
-        return Moment::None;
+// The captions as texts of the first row, then the values of every row that are not empty, the sheet's step
+// taken before each row; false when a cell is refused or the user cancels.
+bool eachCell(const Sheet& s, QString* error, const std::function<bool(int y, int c, const QString&)>& label,
+              const std::function<bool(int y, int c, int r, const QVariant&)>& cell) {
+    const qsizetype columns = s.columns.size();
+    int y = 0;
+    if (s.captions) {
+        for (int c = 0; c < columns; ++c)
+            if (!label(y, c, s.columns[c]))
+                return false;
+        ++y;
     }
+    for (int r = 0; r < s.rows; ++r, ++y) {
+        if (!step(s, r))
+            return cancelled(error);
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = s.value(r, c);
+            if (v.isValid() && !v.isNull() && !cell(y, c, r, v))
+                return false;
+        }
+    }
+    return true;
 }
 
 // A date or time as both spreadsheets count it: days since 30 December 1899 (with the 29 February 1900 they
@@ -376,33 +385,22 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
     const auto number = [&](int row, int column, quint8 format, double v) {
         cells += record(0x000E, Bytes().u8(format).u16(unsigned(column)).u16(unsigned(row)).f64(v).b);
     };
-    int y = 0;
-    if (s.captions) {
-        for (int c = 0; c < columns; ++c)
-            if (!label(y, c, s.columns[c]))
-                return false;
-        ++y;
-    }
-    for (int r = 0; r < s.rows; ++r, ++y) {
-        if (!step(s, r))
-            return cancelled(error);
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = s.value(r, c);
-            if (!v.isValid() || v.isNull())
-                continue;
-            const Moment m = momentOf(v);
-            const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
-            if (when)
-                number(y, c, m == Moment::Time ? LotusTime : LotusDate, *when);
-            else if (const std::optional<qint16> n = isNumber(v) ? smallInteger(v) : std::nullopt)
-                cells += record(
-                    0x000D, Bytes().u8(LotusGeneral).u16(unsigned(c)).u16(unsigned(y)).u16(quint16(*n)).b);
-            else if (isNumber(v))
-                number(y, c, LotusGeneral, v.toDouble());
-            else if (!label(y, c, s.text(r, c)))
-                return false;
-        }
-    }
+    const bool written = eachCell(s, error, label, [&](int y, int c, int r, const QVariant& v) {
+        const Moment m = momentOf(v);
+        const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
+        if (when)
+            number(y, c, m == Moment::Time ? LotusTime : LotusDate, *when);
+        else if (const std::optional<qint16> n = isNumber(v) ? smallInteger(v) : std::nullopt)
+            cells +=
+                record(0x000D, Bytes().u8(LotusGeneral).u16(unsigned(c)).u16(unsigned(y)).u16(quint16(*n)).b);
+        else if (isNumber(v))
+            number(y, c, LotusGeneral, v.toDouble());
+        else
+            return label(y, c, s.text(r, c));
+        return true;
+    });
+    if (!written)
+        return false;
     // BOF with the format's version, RANGE (the first and last column and row used), the cells, EOF.
     out = record(0x0000, Bytes().u16(version).b);
     out += record(0x0006, Bytes()
@@ -446,30 +444,19 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
     const auto number = [&](int row, int column, quint16 format, double v) {
         cells.b += record(0x0203, Bytes().u16(unsigned(row)).u16(unsigned(column)).u16(format).f64(v).b);
     };
-    int y = 0;
-    if (s.captions) {
-        for (int c = 0; c < columns; ++c)
-            if (!label(y, c, s.columns[c]))
-                return false;
-        ++y;
-    }
-    for (int r = 0; r < s.rows; ++r, ++y) {
-        if (!step(s, r))
-            return cancelled(error);
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = s.value(r, c);
-            if (!v.isValid() || v.isNull())
-                continue;
-            const Moment m = momentOf(v);
-            const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
-            if (when)
-                number(y, c, xfOf(m), *when);
-            else if (isNumber(v))
-                number(y, c, XfDefault, v.toDouble());
-            else if (!label(y, c, s.text(r, c)))
-                return false;
-        }
-    }
+    const bool written = eachCell(s, error, label, [&](int y, int c, int r, const QVariant& v) {
+        const Moment m = momentOf(v);
+        const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
+        if (when)
+            number(y, c, xfOf(m), *when);
+        else if (isNumber(v))
+            number(y, c, XfDefault, v.toDouble());
+        else
+            return label(y, c, s.text(r, c));
+        return true;
+    });
+    if (!written)
+        return false;
     out = compoundFile(workbookStream(s, cells.b, strings, uses, quint32(rows), quint16(columns)));
     return true;
 }
