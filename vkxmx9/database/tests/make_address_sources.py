@@ -15,7 +15,7 @@ the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access 
 page changed), dat_late_damaged (a legacy table of 150 addresses whose last memo is missing from the blob
 file).
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
+usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
                                xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
@@ -635,6 +635,15 @@ def dat(name):
     writer.write_table(folder or ".", base, columns, rows, deleted={1})
 
 
+def dat_typed(name):
+    # The address table of the other sources as a legacy table: its types as the engine has them.
+    writer = legacy_writer()
+    folder, base = os.path.split(os.path.splitext(name)[0])
+    columns = [("Name", "string", 50), ("Ort", "string", 50), ("Besuch", "date"), ("Saldo", "float"),
+               ("Aktiv", "bool"), ("Nr", "int")]
+    writer.write_table(folder or ".", base, columns, ROWS)
+
+
 def dat_late_damaged(name):
     # 150 addresses, more than a preview shows; only the last has a memo, and the blob file ends before it.
     writer = legacy_writer()
@@ -647,7 +656,7 @@ def dat_late_damaged(name):
         f.truncate(writer.UNIT)
 
 
-{"xlsx": xlsx, "dat": dat, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
+{"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
