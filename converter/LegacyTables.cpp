@@ -73,7 +73,8 @@ void readLegacyTable(QByteArrayView dat, QByteArrayView blb, const QString& file
             table.appendRecord(row);
     } catch (const MemTableError& e) {
         table.emptyTable();
-        throw LegacyTableError(QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what())).toStdString());
+        throw LegacyTableError(
+            QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what())).toStdString());
     }
     table.first();
 }

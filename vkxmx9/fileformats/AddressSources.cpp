@@ -845,13 +845,13 @@ Kind kindOf(const QString& fileName) {
     if (suffix == u"docx")
         return Kind::Docx;
     if (suffix == u"dat")
-        return Kind::LegacyTable;
+        return Kind::Dat;
     return Kind::Text;
 }
 
 bool namesColumns(Kind kind) {
     return kind == Kind::Dbf || kind == Kind::Xml || kind == Kind::Sav || kind == Kind::Paradox ||
-           kind == Kind::Access || kind == Kind::LegacyTable;
+           kind == Kind::Access || kind == Kind::Dat;
 }
 
 bool hasTables(Kind kind) {
@@ -910,7 +910,7 @@ std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QS
         return AccessFile::read(*bytes, fileName, table, error, maxRecords);
     case Kind::Docx:
         return WordFile::read(*bytes, fileName, table, error, maxRecords);
-    case Kind::LegacyTable:
+    case Kind::Dat:
         return LegacyTableFile::readFile(*bytes, fileName, error, maxRecords);
     case Kind::Text:
         break;

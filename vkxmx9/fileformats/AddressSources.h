@@ -11,12 +11,12 @@
 // The address import's sources beside separated text: spreadsheets (.xlsx, .ods, .xls; Lotus 1-2-3 and
 // Quattro Pro), dBase tables (.dbf), the first table of an HTML page, XML with one element a record, SPSS
 // data files, a Paradox table, a table of the legacy engine (.dat with its .blb), a table of an Access
-// database and a table of a Word document. Each is read
-// whole into records of texts, the first sheet or the chosen table only, in the forms the import's value
-// checks read: numbers with a decimal comma, dates "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
+// database and a table of a Word document. Each is read whole into records of texts, the first sheet or the
+// chosen table only, in the forms the import's value checks read: numbers with a decimal comma, dates
+// "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
 namespace AddressSources {
 
-enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, LegacyTable };
+enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, Dat };
 
 // The kind of a source file by its extension; everything else is separated text.
 Kind kindOf(const QString& fileName);

@@ -55,9 +55,9 @@ struct TypeInfo {
     int size;
 };
 constexpr TypeInfo kTypes[] = {
-    {1, Type::String, 0},   {2, Type::Date, 4},        {3, Type::Blob, 8},      {0x1603, Type::Memo, 8},
-    {4, Type::Boolean, 1},  {5, Type::Smallint, 2},    {6, Type::Integer, 4},   {0x1D06, Type::AutoInc, 4},
-    {7, Type::Float, 8},    {0x1507, Type::Currency, 8}, {11, Type::DateTime, 8}, {10, Type::Time, 4},
+    {1, Type::String, 0},  {2, Type::Date, 4},          {3, Type::Blob, 8},      {0x1603, Type::Memo, 8},
+    {4, Type::Boolean, 1}, {5, Type::Smallint, 2},      {6, Type::Integer, 4},   {0x1D06, Type::AutoInc, 4},
+    {7, Type::Float, 8},   {0x1507, Type::Currency, 8}, {11, Type::DateTime, 8}, {10, Type::Time, 4},
 };
 
 template <typename T> T le(const char* p) {
@@ -109,8 +109,8 @@ public:
 
 private:
     [[noreturn]] void damaged(const QString& why) const {
-        throw LegacyTableError(QStringLiteral("%1: damaged blob file (%2)").arg(m_fileName, why), Problem::Blob,
-                               {m_fileName});
+        throw LegacyTableError(QStringLiteral("%1: damaged blob file (%2)").arg(m_fileName, why),
+                               Problem::Blob, {m_fileName});
     }
 
     QByteArrayView m_bytes;
@@ -130,9 +130,10 @@ Reader::Reader(QByteArrayView dat, QByteArrayView blb, QString fileName)
     const char* h = dat.data();
     if (!std::equal(std::begin(kSignature), std::end(kSignature),
                     reinterpret_cast<const unsigned char*>(h + 8)))
-        refuse(QStringLiteral("not a version-4 table file of the legacy engine, or an enciphered one; it cannot "
-                              "be read"),
-               Problem::NotThisFormat);
+        refuse(
+            QStringLiteral("not a version-4 table file of the legacy engine, or an enciphered one; it cannot "
+                           "be read"),
+            Problem::NotThisFormat);
     m_rowCount = le<quint32>(h + 41);
     m_rowSize = le<quint16>(h + 45);
     const quint16 fieldCount = le<quint16>(h + 47);
@@ -167,7 +168,8 @@ Reader::Reader(QByteArrayView dat, QByteArrayView blb, QString fileName)
                        .arg(code),
                    Problem::UnknownType, {c.name, QString::number(code)});
         if (offset < kRowHeaderSize || offset + 1 + valueSize > m_rowSize)
-            refuse(QStringLiteral("column \"%1\" lies outside the row").arg(c.name), Problem::Column, {number});
+            refuse(QStringLiteral("column \"%1\" lies outside the row").arg(c.name), Problem::Column,
+                   {number});
         c.type = type->type;
         c.length = c.type == Type::String ? length : 0;
         m_columns.append(c);
@@ -246,7 +248,8 @@ void Reader::forEachRow(const std::function<bool(const Row&)>& each) const {
             case Type::DateTime: {
                 const double ms = le<double>(p);
                 if (!std::isfinite(ms) || ms < double(kMsPerDay) || ms >= double((kLastDay + 1) * kMsPerDay))
-                    refuseValue(QStringLiteral("column \"%1\" holds an invalid date and time").arg(c.name), c);
+                    refuseValue(QStringLiteral("column \"%1\" holds an invalid date and time").arg(c.name),
+                                c);
                 row.append(QDateTime::fromMSecsSinceEpoch(std::llround(ms) - kEpochMs, Qt::UTC));
                 break;
             }
@@ -285,8 +288,9 @@ QString refusal(const LegacyTableError& e, const QString& fileName) {
         return damaged(fileName,
                        text("Die Spalte \"%1\" hat einen unbekannten Typ (%2).").arg(d.value(0), d.value(1)));
     case Problem::Value:
-        return damaged(fileName,
-                       text("Zeile %1, Spalte \"%2\" enthält keinen gültigen Wert.").arg(d.value(0), d.value(1)));
+        return damaged(
+            fileName,
+            text("Zeile %1, Spalte \"%2\" enthält keinen gültigen Wert.").arg(d.value(0), d.value(1)));
     case Problem::Rows:
         return damaged(fileName, text("Der Dateikopf zählt mehr Datensätze, als die Datei enthält."));
     case Problem::Blob:

@@ -44,7 +44,20 @@ private:
 
 namespace LegacyTableFile {
 
-enum class Type { String, Date, Blob, Memo, Boolean, Smallint, Integer, AutoInc, Float, Currency, Time, DateTime };
+enum class Type {
+    String,
+    Date,
+    Blob,
+    Memo,
+    Boolean,
+    Smallint,
+    Integer,
+    AutoInc,
+    Float,
+    Currency,
+    Time,
+    DateTime
+};
 
 struct Column {
     QString name;

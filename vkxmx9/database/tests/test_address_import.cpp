@@ -330,8 +330,8 @@ TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
 // program: the column names are the captions, dates, numbers and Booleans pass the value checks. A table
 // that cannot be read is refused with the reason and nothing is imported: another format, a header or a
 // column definition that does not fit the file, a type the reader does not know, a value that is none, fewer
-// rows than the header names, a blob file that is missing or damaged, rows whose blobs together hold more than
-// the blob file.
+// rows than the header names, a blob file that is missing or damaged, rows whose blobs together hold more
+// than the blob file.
 TEST_P(AddressImportTest, ImportsLegacyTablesAndRefusesDamagedOnes) {
     const QString file = madeSource(root.root(), "dat_typed", "dat");
     ImportSpecification s = spec();

@@ -314,8 +314,9 @@ void AddressSourcesTest::legacyTablesImportWithTheirMemosAndDamagedOnesImportNot
     prog.w().Adressimport1->trigger();
     QVERIFY(first.ran());
     QCOMPARE(prog.ui().messages,
-             QStringList({damaged + " ist beschädigt: Die Memodatei kaputt.blb fehlt oder ist beschädigt. Es wurde "
-                                         "nichts eingelesen."}));
+             QStringList({damaged +
+                          " ist beschädigt: Die Memodatei kaputt.blb fehlt oder ist beschädigt. Es wurde "
+                          "nichts eingelesen."}));
     QCOMPARE(prog.addresses(), QString());
 
     prog.ui().messages.clear();
@@ -334,10 +335,11 @@ void AddressSourcesTest::legacyTablesImportWithTheirMemosAndDamagedOnesImportNot
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
     QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
-    QCOMPARE(uitest::sqlite3(prog.p->dm->DatabaseFileName,
-                             "SELECT Name, quote(FirstName), City, quote(HouseNo), quote(Memo) FROM Addresses "
-                             "ORDER BY ID"),
-             QStringLiteral("Müller|'Jürgen'|Bad Weiß|12|'%1'\nMeier \"GmbH\"|NULL|Köln|NULL|NULL").arg(memo));
+    QCOMPARE(
+        uitest::sqlite3(prog.p->dm->DatabaseFileName,
+                        "SELECT Name, quote(FirstName), City, quote(HouseNo), quote(Memo) FROM Addresses "
+                        "ORDER BY ID"),
+        QStringLiteral("Müller|'Jürgen'|Bad Weiß|12|'%1'\nMeier \"GmbH\"|NULL|Köln|NULL|NULL").arg(memo));
 }
 
 QTEST_MAIN(AddressSourcesTest)
