@@ -6,6 +6,7 @@
 #include "tests/ParadoxTables.h"
 #include "tests/ProviderFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -347,6 +348,16 @@ TEST_P(AddressImportTest, ImportsLegacyTablesAndRefusesDamagedOnes) {
               "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
               "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
     sql("DELETE FROM Addresses");
+
+    // The blob file beside the table is found without regard to case.
+    const QString memoFolder = root.root() + "/memo";
+    ASSERT_TRUE(QDir().mkpath(memoFolder));
+    const QString withMemo = madeSource(memoFolder, "dat", "dat");
+    ASSERT_TRUE(QFile::rename(memoFolder + "/adressen.blb", memoFolder + "/ADRESSEN.BLB"));
+    const auto memos = AddressImport::readSource(withMemo, s, &error, 100);
+    ASSERT_TRUE(memos.has_value()) << error.toStdString();
+    ASSERT_EQ(memos->size(), 3);
+    EXPECT_EQ(memos->value(1).value(6), QString("Tür hinten, Hund im Hof. ").repeated(25) + "Ende");
 
     const QString bad = root.root() + "/legacy";
     QProcess writer;
