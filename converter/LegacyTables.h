@@ -1,20 +1,15 @@
 #pragma once
 
+#include "LegacyTableFile.h"
 #include "MemTable.h"
 
 #include <QByteArrayView>
 #include <QString>
 
-#include <stdexcept>
-
 // Access to the tables of the legacy engine, the database engine the older program versions stored their data
-// in. A table is read whole into an in-memory table (its columns with their types, its live rows in the
-// table's own order); what cannot be read is refused with a message that names the file.
-
-class LegacyTableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// in. A table is read (by the file formats' LegacyTableFile reader) whole into an in-memory table (its
+// columns with their types, its live rows in the table's own order); what cannot be read is refused with a
+// LegacyTableError whose message names the file.
 
 class LegacyTableSource {
 public:

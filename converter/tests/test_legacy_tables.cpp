@@ -72,6 +72,7 @@ TEST(LegacyTables, RefusesWhatItCannotRead) {
         {"MoreRowsClaimed", "the file holds 1 of the 5 rows its header names"},
         {"BrokenChain", "BrokenChain.blb: damaged blob file"},
         {"NoBlobFile", "NoBlobFile.blb: damaged blob file (it is missing)"},
+        {"SharedBlob", "SharedBlob.blb: damaged blob file (its blobs together hold more than the file)"},
         {"Absent", "Table Absent not found"},
     };
     const LegacyTableFolder folder(fixture(QStringLiteral("tables/bad")));

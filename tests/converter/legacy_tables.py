@@ -267,6 +267,12 @@ def main():
         f.write(struct.pack('<i', 1))  # next unit points back to itself
     write_table(bad, 'NoBlobFile', cols, good)
     os.remove(os.path.join(bad, 'NoBlobFile.blb'))
+    # Every row names the first row's long memo: together more than the blob file holds.
+    write_table(bad, 'SharedBlob', cols, [['a', 'x' * 1000]] + [['b', 'y']] * 4)
+    with open(os.path.join(bad, 'SharedBlob.dat'), 'r+b') as f:
+        for r in range(1, 5):
+            f.seek(512 + 2 * 768 + r * 44 + 35 + 1)  # rows of 44 bytes, the memo's value at 35 + 1
+            f.write(struct.pack('<II', 1, 1))
 
     write_timed(out)
 

@@ -1,6 +1,7 @@
 #include "AddressSources.h"
 
 #include "AccessFile.h"
+#include "LegacyTableFile.h"
 #include "LotusFile.h"
 #include "MarkupScan.h"
 #include "ParadoxFile.h"
@@ -843,12 +844,14 @@ Kind kindOf(const QString& fileName) {
         return Kind::Access;
     if (suffix == u"docx")
         return Kind::Docx;
+    if (suffix == u"dat")
+        return Kind::Dat;
     return Kind::Text;
 }
 
 bool namesColumns(Kind kind) {
     return kind == Kind::Dbf || kind == Kind::Xml || kind == Kind::Sav || kind == Kind::Paradox ||
-           kind == Kind::Access;
+           kind == Kind::Access || kind == Kind::Dat;
 }
 
 bool hasTables(Kind kind) {
@@ -907,6 +910,8 @@ std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QS
         return AccessFile::read(*bytes, fileName, table, error, maxRecords);
     case Kind::Docx:
         return WordFile::read(*bytes, fileName, table, error, maxRecords);
+    case Kind::Dat:
+        return LegacyTableFile::readFile(*bytes, fileName, error, maxRecords);
     case Kind::Text:
         break;
     }

@@ -10,18 +10,19 @@
 
 // The address import's sources beside separated text: spreadsheets (.xlsx, .ods, .xls; Lotus 1-2-3 and
 // Quattro Pro), dBase tables (.dbf), the first table of an HTML page, XML with one element a record, SPSS
-// data files, a Paradox table, a table of an Access database and a table of a Word document. Each is read
-// whole into records of texts, the first sheet or the chosen table only, in the forms the import's value
-// checks read: numbers with a decimal comma, dates "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
+// data files, a Paradox table, a table of the legacy engine (.dat with its .blb), a table of an Access
+// database and a table of a Word document. Each is read whole into records of texts, the first sheet or the
+// chosen table only, in the forms the import's value checks read: numbers with a decimal comma, dates
+// "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
 namespace AddressSources {
 
-enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx };
+enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, Dat };
 
 // The kind of a source file by its extension; everything else is separated text.
 Kind kindOf(const QString& fileName);
 
 // Kinds whose first record always holds the column names (dBase and Paradox field names, XML element names,
-// SPSS variable names, Access column names).
+// SPSS variable names, Access and legacy table column names).
 bool namesColumns(Kind kind);
 
 // Column numbers a source may fill (0-based): more columns than any address file has. A cell beyond them is

@@ -1,6 +1,7 @@
 """Writes the address table of the import tests in another program's format, with other programs' writers
 (openpyxl, odfpy, xlwt, python-docx, ReadStat's readstat tool) or by hand from the formats' public
-descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb), so that the import is checked against
+descriptions (dBase, Lotus 1-2-3, Quattro Pro, Access, the zip bomb; the legacy engine's tables by the
+project's writer of them, tests/converter/legacy_tables.py), so that the import is checked against
 files it did not write itself.
 
 Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), ods_padded (one row with a value
@@ -11,9 +12,10 @@ shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 25
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
 the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a
-page changed).
+page changed), dat_late_damaged (a legacy table of 150 addresses whose last memo is missing from the blob
+file).
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
+usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
                                xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
@@ -610,7 +612,51 @@ def mdb_huge(name):
     open(name, "wb").write(data)
 
 
-{"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
+def legacy_writer():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests",
+                                    "converter"))
+    import legacy_tables
+    return legacy_tables
+
+
+LEGACY_MEMO = "T\u00fcr hinten, Hund im Hof. " * 25 + "Ende"
+
+
+def dat(name):
+    # A legacy address table (NAME.dat with NAME.blb): umlauts, a memo over two blob units, an empty first
+    # name, a missing house number, date and memo, and a deleted row between the two live ones.
+    writer = legacy_writer()
+    folder, base = os.path.split(os.path.splitext(name)[0])
+    columns = [("Name", "string", 50), ("Vorname", "string", 50), ("Ort", "string", 50), ("HausNr", "smallint"),
+               ("Besuch", "date"), ("Saldo", "currency"), ("Bemerkung", "memo")]
+    rows = [["M\u00fcller", "J\u00fcrgen", "Bad Wei\u00df", 12, datetime.date(2024, 3, 1), 1234.5, LEGACY_MEMO],
+            ["Gel\u00f6scht", None, None, None, None, None, "weg"],
+            ['Meier "GmbH"', "", "K\u00f6ln", None, None, -0.25, None]]
+    writer.write_table(folder or ".", base, columns, rows, deleted={1})
+
+
+def dat_typed(name):
+    # The address table of the other sources as a legacy table: its types as the engine has them.
+    writer = legacy_writer()
+    folder, base = os.path.split(os.path.splitext(name)[0])
+    columns = [("Name", "string", 50), ("Ort", "string", 50), ("Besuch", "date"), ("Saldo", "float"),
+               ("Aktiv", "bool"), ("Nr", "int")]
+    writer.write_table(folder or ".", base, columns, ROWS)
+
+
+def dat_late_damaged(name):
+    # 150 addresses, more than a preview shows; only the last has a memo, and the blob file ends before it.
+    writer = legacy_writer()
+    folder, base = os.path.split(os.path.splitext(name)[0])
+    rows = [["Name %d" % i, "K\u00f6ln", None] for i in range(1, 150)] + [["Name 150", "K\u00f6ln", "letzte"]]
+    writer.write_table(folder or ".", base, [("Name", "string", 50), ("Ort", "string", 50), ("Bemerkung", "memo")],
+                       rows)
+    blb = os.path.join(folder or ".", base + ".blb")
+    with open(blb, "r+b") as f:
+        f.truncate(writer.UNIT)
+
+
+{"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,

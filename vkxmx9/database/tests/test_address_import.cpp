@@ -6,6 +6,7 @@
 #include "tests/ParadoxTables.h"
 #include "tests/ProviderFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -324,6 +325,79 @@ TEST_P(AddressImportTest, ImportsSpssLotusQuattroAccessAndWord) {
                    return rows.join("\n").toStdString();
                }();
     }
+}
+
+// Tables of the legacy engine written by the project's writer of that format, read apart by the reader
+// program: the column names are the captions, dates, numbers and Booleans pass the value checks. A table
+// that cannot be read is refused with the reason and nothing is imported: another format, a header or a
+// column definition that does not fit the file, a type the reader does not know, a value that is none, fewer
+// rows than the header names, a blob file that is missing or damaged, rows whose blobs together hold more
+// than the blob file.
+TEST_P(AddressImportTest, ImportsLegacyTablesAndRefusesDamagedOnes) {
+    const QString file = madeSource(root.root(), "dat_typed", "dat");
+    ImportSpecification s = spec();
+    QString error;
+    const auto preview = AddressImport::readSource(file, s, &error, 100);
+    ASSERT_TRUE(preview.has_value()) << error.toStdString();
+    EXPECT_EQ(preview->value(0), QStringList({"Name", "Ort", "Besuch", "Saldo", "Aktiv", "Nr"}));
+    const AddressImport::Result r = AddressImport::run(*dm, s, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, City, quote(Visit), Balance, Active, quote(HouseNo) FROM "
+                                "Addresses ORDER BY ID"),
+              "Müller|Bad Weiß|'2024-03-01'|1234.5|1|12\n"
+              "Meier \"GmbH\"|Köln|NULL|-0.25|0|NULL");
+    sql("DELETE FROM Addresses");
+
+    // The blob file beside the table is found without regard to case.
+    const QString memoFolder = root.root() + "/memo";
+    ASSERT_TRUE(QDir().mkpath(memoFolder));
+    const QString withMemo = madeSource(memoFolder, "dat", "dat");
+    ASSERT_TRUE(QFile::rename(memoFolder + "/adressen.blb", memoFolder + "/ADRESSEN.BLB"));
+    const auto memos = AddressImport::readSource(withMemo, s, &error, 100);
+    ASSERT_TRUE(memos.has_value()) << error.toStdString();
+    ASSERT_EQ(memos->size(), 3);
+    EXPECT_EQ(memos->value(1).value(6), QString("Tür hinten, Hund im Hof. ").repeated(25) + "Ende");
+
+    const QString bad = root.root() + "/legacy";
+    QProcess writer;
+    writer.start(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/../../tests/converter/legacy_tables.py", bad});
+    ASSERT_TRUE(writer.waitForFinished(120000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    QFile sound(file);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray typed = sound.readAll();
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile f(bad + "/bad/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    };
+    write("NoColumns.dat", dbtest::patched<quint16>(typed, 47, 0));
+    write("NamelessColumn.dat", dbtest::patched<quint8>(typed, 512 + 768 + 2, 0));
+    const struct {
+        const char* table;
+        QString refusal;
+    } cases[] = {
+        {"Signature", "ist keine Tabelle dieses Formats."},
+        {"NoColumns", "ist beschädigt: Der Dateikopf passt nicht zur Datei."},
+        {"NamelessColumn", "ist beschädigt: Die Beschreibung der Spalte 2 ist ungültig."},
+        {"UnknownType", "ist beschädigt: Die Spalte \"Dauer\" hat einen unbekannten Typ (12)."},
+        {"TimeColumn", "ist beschädigt: Zeile 2, Spalte \"StartzeitMessung\" enthält keinen gültigen Wert."},
+        {"Truncated", "ist beschädigt: Der Dateikopf zählt mehr Datensätze, als die Datei enthält."},
+        {"BrokenChain", "ist beschädigt: Die Memodatei BrokenChain.blb fehlt oder ist beschädigt."},
+        {"NoBlobFile", "ist beschädigt: Die Memodatei NoBlobFile.blb fehlt oder ist beschädigt."},
+        {"SharedBlob", "ist beschädigt: Die Memodatei SharedBlob.blb fehlt oder ist beschädigt."},
+    };
+    ImportSpecification first;
+    first.mapping = {{0, "Name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = bad + "/bad/" + c.table + ".dat";
+        const AddressImport::Result refused = AddressImport::run(*dm, first, table);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.imported, 0);
+        EXPECT_TRUE(refused.message.startsWith(table + " " + c.refusal)) << refused.message.toStdString();
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
 // A Paradox table written by pxlib: the field names are the captions, the texts are read in the DOS or

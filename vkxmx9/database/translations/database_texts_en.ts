@@ -24,6 +24,26 @@
         <translation>The chain of data blocks is broken.</translation>
     </message>
     <message>
+        <source>Der Dateikopf passt nicht zur Datei.</source>
+        <translation>The file header does not match the file.</translation>
+    </message>
+    <message>
+        <source>Die Beschreibung der Spalte %1 ist ungültig.</source>
+        <translation>The description of column %1 is invalid.</translation>
+    </message>
+    <message>
+        <source>Die Spalte &quot;%1&quot; hat einen unbekannten Typ (%2).</source>
+        <translation>Column &quot;%1&quot; has an unknown type (%2).</translation>
+    </message>
+    <message>
+        <source>Zeile %1, Spalte &quot;%2&quot; enthält keinen gültigen Wert.</source>
+        <translation>Row %1, column &quot;%2&quot; holds no valid value.</translation>
+    </message>
+    <message>
+        <source>Die Memodatei %1 fehlt oder ist beschädigt.</source>
+        <translation>The memo file %1 is missing or damaged.</translation>
+    </message>
+    <message>
         <source>Abgebrochen.</source>
         <translation>Cancelled.</translation>
     </message>
@@ -207,8 +227,8 @@
         <translation>Reading the file …</translation>
     </message>
     <message>
-        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</source>
-        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.mdb *.accdb *.docx);;* (*)</translation>
+        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx);;* (*)</source>
+        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx);;* (*)</translation>
     </message>
     <message>
         <source>Tabelle</source>

@@ -1,7 +1,8 @@
-// mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a
-// Lotus or Quattro sheet, an Access or a Word table) and writes its table names or its records to standard
-// output in the frames of SourceProcess. The program starts it under limits, so that a format library that
-// crashes, runs away or fills memory on a hostile file ends this process, never the program.
+// mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a Lotus or
+// Quattro sheet, an Access or a Word table, a table of the legacy engine with its blob file) and writes its table
+// names or its records to standard output in the frames of SourceProcess. The program starts it under limits, so
+// that a format library that crashes, runs away or fills memory on a hostile file ends this process, never the
+// program.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] -- FILE
 
 #include "AddressSources.h"

@@ -133,6 +133,7 @@ private slots:
     void soundSourcesImportThroughTheWindow();
     void hostileSourcesEndWithTheirMessage();
     void cancelInTheProgressDialogImportsNothing();
+    void legacyTablesImportWithTheirMemosAndDamagedOnesImportNothing();
 };
 
 // Each kind read apart by the reader program: the columns shown, the first values with their umlauts, the
@@ -281,6 +282,64 @@ void AddressSourcesTest::cancelInTheProgressDialogImportsNothing() {
     QVERIFY(cancelled);
     QCOMPARE(prog.ui().messages, QStringList({"Abgebrochen, es wurde nichts eingelesen."}));
     QCOMPARE(prog.addresses(), QString());
+}
+
+// A table of the legacy engine (".dat" with its ".blb", written by the project's writer of that format): the
+// column names are the captions, the texts keep their umlauts, the memo comes from the blob file, an empty
+// first name and a missing house number stay empty, the deleted row is left out. A table whose last memo is
+// missing from its blob file shows its first rows, then the import says why and takes none of them.
+void AddressSourcesTest::legacyTablesImportWithTheirMemosAndDamagedOnesImportNothing() {
+    const QString memo = QStringLiteral("Tür hinten, Hund im Hof. ").repeated(25) + QStringLiteral("Ende");
+    Program prog;
+    const QString table = made(prog.dir.path(), "dat", "dat");
+    QVERIFY(!table.isEmpty());
+    const QString damaged = prog.dir.filePath("kaputt.dat");
+    QVERIFY(python({MX9_DATABASE_SOURCE_DIR "/tests/make_address_sources.py", "dat_late_damaged", damaged}));
+    const auto choose = [&](AddressImportDialog& d, const QStringList& fields) {
+        for (int r = 0; r < d.columns->rowCount(); ++r)
+            field(d, r)->setCurrentIndex(std::max(0, field(d, r)->findData(fields.value(r))));
+    };
+    prog.ui().files = {damaged, table};
+    const uitest::OnModal<AddressImportDialog> first([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QVERIFY(prog.ui().fileRequests.last().contains(QStringLiteral(" *.dat ")));
+        QVERIFY(!d.captionsBox->isEnabled());
+        QCOMPARE(d.columns->rowCount(), 3);
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Name 1"));
+        choose(d, {"Name", "City", "Memo"});
+        d.runButton->click();
+        if (d.isVisible())
+            d.reject();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(first.ran());
+    QCOMPARE(prog.ui().messages,
+             QStringList({damaged +
+                          " ist beschädigt: Die Memodatei kaputt.blb fehlt oder ist beschädigt. Es wurde "
+                          "nichts eingelesen."}));
+    QCOMPARE(prog.addresses(), QString());
+
+    prog.ui().messages.clear();
+    const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 7);
+        const QStringList captions = {"Name", "Vorname", "Ort", "HausNr", "Besuch", "Saldo", "Bemerkung"};
+        const QStringList values = {"Müller", "Jürgen", "Bad Weiß", "12", "01.03.2024", "1234,5", memo};
+        for (int r = 0; r < 7; ++r) {
+            QCOMPARE(d.columns->item(r, 0)->text(), captions[r]);
+            QCOMPARE(d.columns->item(r, 1)->text(), values[r]);
+        }
+        choose(d, {"Name", "FirstName", "City", "HouseNo", "", "", "Memo"});
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(second.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+    QCOMPARE(
+        uitest::sqlite3(prog.p->dm->DatabaseFileName,
+                        "SELECT Name, quote(FirstName), City, quote(HouseNo), quote(Memo) FROM Addresses "
+                        "ORDER BY ID"),
+        QStringLiteral("Müller|'Jürgen'|Bad Weiß|12|'%1'\nMeier \"GmbH\"|NULL|Köln|NULL|NULL").arg(memo));
 }
 
 QTEST_MAIN(AddressSourcesTest)
