@@ -500,6 +500,56 @@ def wk1_many(name):
         f.write(wk1_records([(1, b"")]))
 
 
+def wk1_formula_cells(codes, first_row):
+    # Formula cells (record 0x10) in column G from first_row on: format, column, row, the value 1 and the code.
+    return [(0x10, struct.pack("<BHHdH", 0x71, 6, first_row + i, 1.0, len(code)) + code)
+            for i, code in enumerate(codes)]
+
+
+def nested_code(length):
+    # A formula code of the given length: the number 1 (code 0, 8 bytes) in parentheses (code 4), then the end
+    # of the formula (code 3).
+    return b"\x00" + struct.pack("<d", 1.0) + b"\x04" * (length - 10) + b"\x03"
+
+
+def wk1_formulas(name):
+    # The address sheet with 25 formulas of 2 030 bytes each: every one within the length the DOS versions
+    # write, together far beyond what the library reads in reasonable time.
+    body = lotus_records(0x0406)[:-4]
+    open(name, "wb").write(body + wk1_records(wk1_formula_cells([nested_code(2030)] * 25, 3) + [(1, b"")]))
+
+
+def wk1_formula_column(name):
+    # The address sheet with a column of 5 000 sound formulas of 31 bytes (the sum of five cells: a cell
+    # reference is code 1 with column and row, 0x8000 marking them relative; the sum is code 9).
+    ref = b"\x01" + struct.pack("<HH", 0x8000, 0x8000)
+    code = ref + (ref + b"\x09") * 4 + b"\x03"
+    assert len(code) == 30
+    body = lotus_records(0x0406)[:-4]
+    open(name, "wb").write(body + wk1_records(wk1_formula_cells([code] * 5000, 0) + [(1, b"")]))
+
+
+def wk3_records(formula):
+    # A Lotus 1-2-3 release 3 worksheet: the version record (0x1000 and 22 bytes of sheet layout), labels
+    # (record 0x16: row, sheet, column, the alignment prefix and the text), a small number (record 0x18: the
+    # value times two), a formula (record 0x19: row, sheet, column, a 10-byte value and the code), the end.
+    bof = struct.pack("<HHIHBBHHBBII", 0x1000, 0x0004, 0, 2, 1, 2, 0, 0, 1, 2, 0, 0)
+    records = [(0, bof), (0x16, struct.pack("<HBB", 0, 0, 0) + b"'Name\0"),
+               (0x16, struct.pack("<HBB", 1, 0, 0) + b"'Meier\0"), (0x18, struct.pack("<HBBh", 1, 0, 1, 24)),
+               (0x19, struct.pack("<HBB", 1, 0, 2) + b"\0" * 8 + struct.pack("<H", 0x3FFF) + formula),
+               (1, b"")]
+    return wk1_records(records)
+
+
+def wk3(name):
+    open(name, "wb").write(wk3_records(nested_code(30)))
+
+
+def wk3_formula(name):
+    # One formula of 10 000 bytes, which kept the library busy past a minute.
+    open(name, "wb").write(wk3_records(nested_code(10000)))
+
+
 def zsav_missing(name, blocks=200, variables=1):
     # An SPSS file in zlib blocks, as the public description of the format has it: a header whose case count is
     # unknown (-1), numeric variables, the end of the dictionary, then a header of the blocks (its own offset,
@@ -614,7 +664,8 @@ def mdb_huge(name):
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
- "wk1_many": wk1_many,
+ "wk1_many": wk1_many, "wk1_formulas": wk1_formulas, "wk1_formula_column": wk1_formula_column,
+ "wk3": wk3, "wk3_formula": wk3_formula,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
  "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
  "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),

@@ -702,9 +702,11 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // within seconds and under 1 GiB, and nothing is imported: Access databases with one field of a page changed
 // (a usage map's row beyond its page, which crashed the library; a map marking pages past the end; a map on
 // the table's own definition page; a data page claiming 65 535 rows), a Lotus formula of 20 000 nested
-// parentheses, a worksheet of more cells than the library can hold within a reader's memory, ten Excel sheets
-// each claiming 65 536 x 256 cells, and a zlib-compressed SPSS file of unknown case count whose 200 blocks
-// hold nothing but missing values.
+// parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
+// time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
+// hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed SPSS
+// file of unknown case count whose 200 blocks hold nothing but missing values. Sound files of the same kinds
+// still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula.
 TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead) {
     const QString accessCatalog = "ist beschädigt: nicht lesbar";
     const QString accessTable = "ist beschädigt: Adressen";
@@ -721,6 +723,9 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"mdb_rows_beyond_page", "mdb", accessTable},
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
+        {"wk1_formulas", "wk1",
+         "enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden."},
+        {"wk3_formula", "wk3", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"xls_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
@@ -744,6 +749,17 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    QString error;
+    const auto column = AddressImport::readSource(madeSource(root.root(), "wk1_formula_column", "wk1"), s, &error);
+    ASSERT_TRUE(column.has_value()) << error.toStdString();
+    ASSERT_EQ(column->size(), 5000);
+    EXPECT_EQ(column->at(1).value(0), "Müller");
+    EXPECT_EQ(column->at(4999).value(6), "1");
+    const auto release3 = AddressImport::readSource(madeSource(root.root(), "wk3", "wk3"), s, &error);
+    ASSERT_TRUE(release3.has_value()) << error.toStdString();
+    EXPECT_EQ(release3->value(1).value(0), "Meier");
+    EXPECT_EQ(release3->value(1).value(1), "12");
 
     ImportSpecification sound = spec();
     sound.captions = true;

@@ -80,6 +80,10 @@
         <translation>A formula is longer than %1 bytes.</translation>
     </message>
     <message>
+        <source>%1 enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden.</source>
+        <translation>%1 holds too many or too long formulas to be read in reasonable time.</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle.</source>
         <translation>%1 holds no table.</translation>
     </message>
