@@ -318,7 +318,7 @@ def rc4(key, data):
     return bytes(out)
 
 
-def mdb(name):
+def mdb(name, memos=None, lval_rows=None):
     # An Access 97 (Jet 3) database as the public description of the format has it: 2 KiB pages; page 0 the
     # database definition (its bytes from 0x18 on enciphered with RC4 under the fixed key 0x6b39dac7), page 2
     # the table definition of the catalog MSysObjects, whose rows name each table and the page of its
@@ -328,15 +328,19 @@ def mdb(name):
     # from the end of the page. A row: the column count, the fixed columns, the variable ones, the offset of
     # their end, their offsets in reverse order, their count, and a bit mask of the columns that are not
     # null (which is also a Boolean column's value).
+    # memos: a long-text (memo) column "Notiz" with one 12-byte head per row (the length, its top bits the
+    # kind of storage, then the page and row of its text) and the text kept in the row; lval_rows: the rows
+    # of the page of long texts (page 6) that those heads point to, each the page and row of the next part
+    # (0: none) and the part's text.
     page_size = 2048
-    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B
+    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE, MEMO = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B, 0x0C
     sizes = {INT: 2, LONG: 4, DOUBLE: 8, DATETIME: 8, BOOL: 0}
 
     def tdef(columns, rows, usage_row, free_row, system):
         fixed = var = 0
         entries = b""
         for number, (column, kind, length) in enumerate(columns):
-            is_fixed = kind not in (TEXT, OLE)
+            is_fixed = kind not in (TEXT, OLE, MEMO)
             entries += struct.pack("<BHHHHHHBHH", kind, number, 0 if is_fixed else var, number, 0x409,
                                    1252 if kind == TEXT else 0, 0, 0x03 if is_fixed else 0x02,
                                    fixed if is_fixed else 0, sizes.get(kind, length))
@@ -361,7 +365,9 @@ def mdb(name):
                 continue
             if v is not None:
                 mask |= 1 << number
-            if kind in (TEXT, OLE):
+            if kind == MEMO:
+                variable.append(b"" if v is None else v)
+            elif kind in (TEXT, OLE):
                 variable.append(b"" if v is None else v.encode("cp1252"))
             elif kind == DATETIME:
                 fixed += struct.pack("<d", 0.0 if v is None else float((v - datetime.date(1899, 12, 30)).days))
@@ -400,6 +406,11 @@ def mdb(name):
     catalog = [("Id", LONG, 4), ("Name", TEXT, 255), ("Type", INT, 2), ("Flags", LONG, 4), ("LvProp", OLE, 0)]
     table = [("Name", TEXT, 50), ("Ort", TEXT, 50), ("Besuch", DATETIME, 8), ("Saldo", DOUBLE, 8),
              ("Aktiv", BOOL, 0), ("Nr", LONG, 4)]
+    rows = [list(r) for r in ROWS]
+    if memos:
+        table.append(("Notiz", MEMO, 0))
+        for r, m in zip(rows, memos):
+            r.append(m)
     header = bytearray(page_size)
     header[0:4] = b"\x00\x01\x00\x00"
     header[4:19] = b"Standard Jet DB"
@@ -413,9 +424,31 @@ def mdb(name):
     pages = [bytes(header), maps, tdef(catalog, 2, (1 << 8) | 0, (1 << 8) | 1, True),
              data_page(2, [row(catalog, [2, "MSysObjects", 1, 0x80000002 - (1 << 32), None]),
                            row(catalog, [4, "Adressen", 1, 0, None])]),
-             tdef(table, len(ROWS), (1 << 8) | 2, (1 << 8) | 3, False),
-             data_page(4, [row(table, r) for r in ROWS])]
+             tdef(table, len(rows), (1 << 8) | 2, (1 << 8) | 3, False),
+             data_page(4, [row(table, r) for r in rows])]
+    if lval_rows:
+        page = bytearray(data_page(0, lval_rows))
+        page[4:8] = b"LVAL"
+        pages.append(bytes(page))
     open(name, "wb").write(b"".join(pages))
+
+
+def memo_head(length, flags, page, row, text=b""):
+    return struct.pack("<III", length | flags, (page << 8) | row, 0) + text
+
+
+def mdb_memo(name):
+    # The Access database with a memo column: Müller's text in two parts on the page of long texts (rows 0
+    # and 1), Meier's kept in the row itself.
+    first, second = "Kunde seit 1990, ".encode("cp1252"), "Zahlung pünktlich.".encode("cp1252")
+    mdb(name, memos=[memo_head(len(first) + len(second), 0, 6, 0),
+                     memo_head(12, 0x80000000, 0, 0, b"kurz notiert")],
+        lval_rows=[struct.pack("<I", (6 << 8) | 1) + first, struct.pack("<I", 0) + second])
+
+
+def mdb_memo_loop(name):
+    # Müller's memo of 100 bytes stored in parts whose first part is empty and names itself as the next.
+    mdb(name, memos=[memo_head(100, 0, 6, 0), None], lval_rows=[struct.pack("<I", (6 << 8) | 0)])
 
 
 def xls_claims(name):
@@ -672,6 +705,7 @@ def mdb_huge(name):
  "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
  "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
  "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
+ "mdb_memo": mdb_memo, "mdb_memo_loop": mdb_memo_loop,
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded,
  "ods_late_padded": lambda n: ods_padded(n, 150), "xlsx_late_padded": lambda n: xlsx_padded(n, 150),
  "docx_late_padded": lambda n: docx_padded(n, 150)}[sys.argv[1]](sys.argv[2])

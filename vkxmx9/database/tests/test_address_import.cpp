@@ -701,12 +701,14 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // Small files shaped against the libraries behind the readers are refused before the library is given them,
 // within seconds and under 1 GiB, and nothing is imported: Access databases with one field of a page changed
 // (a usage map's row beyond its page, which crashed the library; a map marking pages past the end; a map on
-// the table's own definition page; a data page claiming 65 535 rows), a Lotus formula of 20 000 nested
+// the table's own definition page; a data page claiming 65 535 rows; a long text whose first part names
+// itself as the next, which kept the library reading for ever), a Lotus formula of 20 000 nested
 // parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
 // time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
 // hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed SPSS
 // file of unknown case count whose 200 blocks hold nothing but missing values. Sound files of the same kinds
-// still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula.
+// still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula, an Access
+// table with long texts in two parts and in the row.
 TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead) {
     const QString accessCatalog = "ist beschädigt: nicht lesbar";
     const QString accessTable = "ist beschädigt: Adressen";
@@ -721,6 +723,8 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"mdb_map_past_end", "mdb", accessTable},
         {"mdb_map_on_own_page", "mdb", accessTable},
         {"mdb_rows_beyond_page", "mdb", accessTable},
+        {"mdb_memo_loop", "mdb",
+         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im Kreis."},
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
         {"wk1_formulas", "wk1",
@@ -760,6 +764,13 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
     ASSERT_TRUE(release3.has_value()) << error.toStdString();
     EXPECT_EQ(release3->value(1).value(0), "Meier");
     EXPECT_EQ(release3->value(1).value(1), "12");
+    const auto memos = AddressImport::readSource(madeSource(root.root(), "mdb_memo", "mdb"), s, &error);
+    ASSERT_TRUE(memos.has_value()) << error.toStdString();
+    ASSERT_EQ(memos->size(), 3);
+    EXPECT_EQ(memos->at(0).value(6), "Notiz");
+    EXPECT_EQ(memos->at(1).value(6), "Kunde seit 1990, Zahlung pünktlich.");
+    EXPECT_EQ(memos->at(2).value(6), "kurz notiert");
+    EXPECT_EQ(memos->at(2).value(1), "Köln");
 
     ImportSpecification sound = spec();
     sound.captions = true;

@@ -84,6 +84,14 @@
         <translation>%1 holds too many or too long formulas to be read in reasonable time.</translation>
     </message>
     <message>
+        <source>%1 ist zu groß: Die langen Texte (Memo) der Tabelle bestehen aus mehr als %2 Teilen.</source>
+        <translation>%1 is too large: the table&apos;s long texts (memo) consist of more than %2 parts.</translation>
+    </message>
+    <message>
+        <source>Der lange Text (Memo) in Datensatz %1, Spalte „%2“ verweist ins Leere oder im Kreis.</source>
+        <translation>The long text (memo) in record %1, column “%2” points to nothing or in a circle.</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle.</source>
         <translation>%1 holds no table.</translation>
     </message>
