@@ -10,15 +10,18 @@ ods_late_padded, xlsx_late_padded, docx_late_padded (the same after 150 sound ro
 shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
-the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a
-page changed).
+the case count unknown; zsav_wide: 30 000 variables a case), mdb_* (the Access database with one field of a
+page changed); wk1_formulas (25 formulas of 2 030 bytes), wk3_formula (a release-3 formula of 10 000 bytes),
+sav_wide (400 000 variables), mdb_memo_loop (a long text whose first part names itself as the next); sound
+files of the same kinds: wk1_formula_column (5 000 short formulas), wk3, mdb_memo (long texts in parts).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
                                xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
-                               mdb_map_on_own_page|mdb_rows_beyond_page FILE
+                               mdb_map_on_own_page|mdb_rows_beyond_page|wk1_formulas|wk1_formula_column|
+                               wk3|wk3_formula|sav_wide|mdb_memo|mdb_memo_loop FILE
 """
 import datetime
 import json
@@ -610,6 +613,17 @@ def zsav_missing(name, blocks=200, variables=1):
         f.write(trailer)
 
 
+def sav_wide(name, variables=400000):
+    # An SPSS file whose dictionary describes 400 000 numeric variables (records of type 2: type, no label, no
+    # missing values, print and write format F8.0, the name) and one case of them, 16 MB in all.
+    header = b"$FL2" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, variables, 0, 0, 1, 100.0)
+    header += b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3
+    number = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8))
+    with open(name, "wb") as f:
+        f.write(header + b"".join(number + b"V%07d" % i for i in range(variables)) + struct.pack("<ii", 999, 0))
+        f.write(struct.pack("<d", 1.0) * variables)
+
+
 def mdb_damaged(name, change):
     # The Access database with one field of a page changed, as a damaged file has it: page 2 holds the catalog's
     # table definition, page 4 the address table's, page 1 the usage maps, page 5 the addresses.
@@ -695,7 +709,7 @@ def mdb_huge(name):
 
 {"xlsx": xlsx, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
- "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
+ "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 30000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
  "wk1_many": wk1_many, "wk1_formulas": wk1_formulas, "wk1_formula_column": wk1_formula_column,
  "wk3": wk3, "wk3_formula": wk3_formula,
@@ -705,7 +719,7 @@ def mdb_huge(name):
  "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
  "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
  "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
- "mdb_memo": mdb_memo, "mdb_memo_loop": mdb_memo_loop,
+ "sav_wide": sav_wide, "mdb_memo": mdb_memo, "mdb_memo_loop": mdb_memo_loop,
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded,
  "ods_late_padded": lambda n: ods_padded(n, 150), "xlsx_late_padded": lambda n: xlsx_padded(n, 150),
  "docx_late_padded": lambda n: docx_padded(n, 150)}[sys.argv[1]](sys.argv[2])

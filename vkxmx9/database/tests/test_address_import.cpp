@@ -706,7 +706,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
 // time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
 // hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed SPSS
-// file of unknown case count whose 200 blocks hold nothing but missing values. Sound files of the same kinds
+// file of unknown case count whose 200 blocks hold nothing but missing values, an SPSS file of 400 000
+// variables (16 MB), which crashed the library. Sound files of the same kinds
 // still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula, an Access
 // table with long texts in two parts and in the row.
 TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead) {
@@ -734,6 +735,7 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
         {"zsav_wide", "zsav", "ist zu groß: entpackt mehr als 512 MB."},
+        {"sav_wide", "sav", "hat mehr als 32768 Variablen."},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};

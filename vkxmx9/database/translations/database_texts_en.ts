@@ -112,6 +112,10 @@
         <translation>%1 is too large: more than %2 MB unpacked.</translation>
     </message>
     <message>
+        <source>%1 hat mehr als %2 Variablen.</source>
+        <translation>%1 has more than %2 variables.</translation>
+    </message>
+    <message>
         <source>%1 ist zu tief verschachtelt: mehr als %2 Ebenen.</source>
         <translation>%1 is nested too deeply: more than %2 levels.</translation>
     </message>
