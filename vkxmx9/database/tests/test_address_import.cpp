@@ -365,7 +365,10 @@ TEST_P(AddressImportTest, ImportsParadoxTablesInTheirCodePage) {
 // Damaged Paradox tables are refused with the reason, within bounded time and memory, and nothing is
 // imported: a header counting more records than the file or its blocks hold, field counts that do not fit the
 // header or the record, a chain of data blocks that leaves the file or runs in a circle, a cut table, bytes
-// of another kind.
+// of another kind, an unknown version, a Paradox 3 header sending the reader to an encryption field only
+// later versions have (which pxlib then read from uninitialised memory, refusing with a different reason
+// each run), an encrypted table, field descriptions of an unknown type, without length or short of the
+// record. The same table in the Paradox 3 layout reads.
 TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
     const QString sound = root.root() + "/heil.db";
     const QString large = root.root() + "/gross.db";
@@ -399,6 +402,15 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
         {"cut", sixty.left(5000), moreRecords},
         {"foreign", QByteArray(4096, '\xff'), foreign},
         {"empty", QByteArray(), foreign},
+        {"unknown_version", patched<quint8>(two, 0x39, 0x20), "ist beschädigt: Die Version der Tabelle ist unbekannt."},
+        {"version_3_sent_to_second_encryption_field", patched<quint8>(two, 0x39, 3),
+         "ist beschädigt: Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle."},
+        {"encrypted", patched<quint32>(two, 0x5c, 0x1234abcd), "ist beschädigt: verschlüsselt"},
+        {"unknown_field_type", patched<quint8>(two, 0x78, 0x30),
+         "ist beschädigt: Ein Feld ist von unbekanntem Typ oder ohne Länge."},
+        {"field_without_length", patched<quint8>(two, 0x79, 0),
+         "ist beschädigt: Ein Feld ist von unbekanntem Typ oder ohne Länge."},
+        {"field_widths_short_of_record", patched<quint8>(two, 0x79, 29), fields},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
@@ -420,6 +432,23 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
         EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    // Paradox 3: the field descriptions at 0x58 (the header keeps its size), no encryption.
+    const qsizetype header = qFromLittleEndian<quint16>(two.constData() + 2);
+    QByteArray old = two.left(0x58) + two.mid(0x78, header - 0x78) + QByteArray(0x20, '\0') + two.mid(header);
+    old = patched<quint8>(patched<quint32>(old, 0x25, 0), 0x39, 3);
+    const QString oldFile = root.root() + "/paradox3.db";
+    {
+        QFile f(oldFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QString error;
+    const auto records = AddressImport::readSource(oldFile, s, &error);
+    ASSERT_TRUE(records.has_value()) << error.toStdString();
+    ASSERT_EQ(records->size(), 2);
+    EXPECT_EQ(records->at(0), QStringList({"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"}));
+    EXPECT_EQ(records->at(1).value(1), "Köln");
 }
 
 // An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later

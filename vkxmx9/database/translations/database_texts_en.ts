@@ -16,6 +16,18 @@
         <translation>A record is larger than a block.</translation>
     </message>
     <message>
+        <source>Die Version der Tabelle ist unbekannt.</source>
+        <translation>The table&apos;s version is unknown.</translation>
+    </message>
+    <message>
+        <source>Ein Feld ist von unbekanntem Typ oder ohne Länge.</source>
+        <translation>A field is of an unknown type or without length.</translation>
+    </message>
+    <message>
+        <source>Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle.</source>
+        <translation>The encryption field does not fit the table&apos;s version.</translation>
+    </message>
+    <message>
         <source>Der Dateikopf zählt mehr Datensätze, als die Datei enthält.</source>
         <translation>The file header counts more records than the file holds.</translation>
     </message>
