@@ -11,6 +11,7 @@
 #include <mdbtools.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,7 +64,10 @@ public:
     // then where its text lies, then the text itself where it is kept in the row), checked as libmdb will
     // follow it: every part lies in a data page of the file, in a row that page has, and none is read twice
     // in the table, not by the same value nor by another; all the table's values take at most MaxMemoParts.
-    Memo memoSound(const uchar* field, qsizetype size, QSet<quint32>& seen, qint64& parts) const {
+    // An object value (OLE, as the catalog keeps each object's properties) is stored alike, but libmdb
+    // follows its parts without regard to its length, until a part holds nothing.
+    Memo memoSound(const uchar* field, qsizetype size, QSet<quint32>& seen, qint64& parts,
+                   bool object = false) const {
         constexpr qsizetype Head = 12;
         if (size < Head)
             return Memo::Sound;
@@ -73,7 +77,7 @@ public:
             return Memo::Sound; // the text in the row itself
         const bool single = length & 0x40000000u;
         // libmdb reads values of other kinds of storage as empty.
-        if (!single && (length & 0xff000000u))
+        if (!single && (length & (object ? 0xf0000000u : 0xff000000u)))
             return Memo::Sound;
         qint64 read = 0;
         do {
@@ -84,7 +88,7 @@ public:
             if (++parts > MaxMemoParts)
                 return Memo::TooManyParts;
             const qsizetype bytes = row->second - row->first;
-            if (single || bytes < 4 || read + bytes - 4 > qint64(length))
+            if (single || bytes < 4 || (!object && read + bytes - 4 > qint64(length)))
                 break;
             read += bytes - 4;
             pointer = u32(pointer >> 8, row->first);
@@ -191,6 +195,44 @@ struct Closer {
 };
 using Database = std::unique_ptr<MdbHandle, Closer>;
 
+// The catalog's rows keep each object's properties as an object value (column LvProp), which libmdb follows
+// part by part while it reads the catalog: a part naming itself kept it reading for ever. The catalog's rows
+// are read here first, through libmdb but with nothing bound, and each properties value is followed under
+// the checks of a long text.
+bool catalogPropertiesSound(MdbHandle* db, const QByteArray& bytes) {
+    MdbCatalogEntry catalog;
+    std::memset(&catalog, 0, sizeof catalog);
+    catalog.mdb = db;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = CatalogPage;
+    std::strcpy(catalog.object_name, "MSysObjects");
+    std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(&catalog), mdb_free_tabledef);
+    if (!def || !mdb_read_columns(def.get()) || !def->columns)
+        return false;
+    const MdbColumn* properties = nullptr;
+    for (guint c = 0; c < def->num_cols && c < def->columns->len; ++c) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
+        if (col && col->col_type == MDB_OLE && qstrcmp(col->name, "LvProp") == 0)
+            properties = col;
+    }
+    if (!properties)
+        return true;
+    const PageCheck pages(bytes, *db->fmt);
+    QSet<quint32> seen;
+    qint64 parts = 0;
+    mdb_rewind_table(def.get());
+    while (mdb_fetch_row(def.get())) {
+        const int start = properties->cur_value_start;
+        const int size = properties->cur_value_len;
+        if (size <= 0)
+            continue;
+        if (start < 0 || size > int(db->fmt->pg_size) || start > int(db->fmt->pg_size) - size ||
+            pages.memoSound(db->pg_buf + start, size, seen, parts, true) != PageCheck::Memo::Sound)
+            return false;
+    }
+    return true;
+}
+
 // libmdb reads the bytes already checked and read, never the file again; it opens them for reading only.
 Database open(const QByteArray& bytes, const QString& fileName, QString* error) {
     Database db(bytes.isEmpty() ? nullptr
@@ -201,7 +243,8 @@ Database open(const QByteArray& bytes, const QString& fileName, QString* error) 
         return nullptr;
     }
     // Opening reads the header only; a database whose catalog libmdb could not read safely is damaged.
-    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage)) {
+    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage) ||
+        !catalogPropertiesSound(db.get(), bytes)) {
         failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
         return nullptr;
     }

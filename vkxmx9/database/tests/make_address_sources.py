@@ -12,7 +12,8 @@ shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 25
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
 the case count unknown; zsav_wide: 30 000 variables a case), mdb_* (the Access database with one field of a
 page changed); wk1_formulas (25 formulas of 2 030 bytes), wk3_formula (a release-3 formula of 10 000 bytes),
-sav_wide (400 000 variables), mdb_memo_loop (a long text whose first part names itself as the next); sound
+sav_wide (400 000 variables), mdb_memo_loop (a long text whose first part names itself as the next),
+mdb_properties_loop (the same of a catalog row's properties); sound
 files of the same kinds: wk1_formula_column (5 000 short formulas), wk3, mdb_memo (long texts in parts).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-bomb|sav-huge|mdb-huge|
@@ -21,7 +22,7 @@ usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|bomb|docx-b
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
                                mdb_map_on_own_page|mdb_rows_beyond_page|wk1_formulas|wk1_formula_column|
-                               wk3|wk3_formula|sav_wide|mdb_memo|mdb_memo_loop FILE
+                               wk3|wk3_formula|sav_wide|mdb_memo|mdb_memo_loop|mdb_properties_loop FILE
 """
 import datetime
 import json
@@ -321,7 +322,7 @@ def rc4(key, data):
     return bytes(out)
 
 
-def mdb(name, memos=None, lval_rows=None):
+def mdb(name, memos=None, lval_rows=None, properties=None):
     # An Access 97 (Jet 3) database as the public description of the format has it: 2 KiB pages; page 0 the
     # database definition (its bytes from 0x18 on enciphered with RC4 under the fixed key 0x6b39dac7), page 2
     # the table definition of the catalog MSysObjects, whose rows name each table and the page of its
@@ -371,7 +372,7 @@ def mdb(name, memos=None, lval_rows=None):
             if kind == MEMO:
                 variable.append(b"" if v is None else v)
             elif kind in (TEXT, OLE):
-                variable.append(b"" if v is None else v.encode("cp1252"))
+                variable.append(b"" if v is None else v if isinstance(v, bytes) else v.encode("cp1252"))
             elif kind == DATETIME:
                 fixed += struct.pack("<d", 0.0 if v is None else float((v - datetime.date(1899, 12, 30)).days))
             elif kind == DOUBLE:
@@ -426,7 +427,7 @@ def mdb(name, memos=None, lval_rows=None):
     maps = data_page(0, [usage_map(3), usage_map(3), usage_map(5), usage_map(5)])
     pages = [bytes(header), maps, tdef(catalog, 2, (1 << 8) | 0, (1 << 8) | 1, True),
              data_page(2, [row(catalog, [2, "MSysObjects", 1, 0x80000002 - (1 << 32), None]),
-                           row(catalog, [4, "Adressen", 1, 0, None])]),
+                           row(catalog, [4, "Adressen", 1, 0, properties])]),
              tdef(table, len(rows), (1 << 8) | 2, (1 << 8) | 3, False),
              data_page(4, [row(table, r) for r in rows])]
     if lval_rows:
@@ -453,6 +454,11 @@ def mdb_memo_loop(name):
     # Müller's memo of 100 bytes stored in parts whose first part is empty and names itself as the next.
     mdb(name, memos=[memo_head(100, 0, 6, 0), None], lval_rows=[struct.pack("<I", (6 << 8) | 0)])
 
+
+def mdb_properties_loop(name):
+    # The catalog row of the address table keeps its properties (an object value) in parts whose first part,
+    # one byte long, names itself as the next.
+    mdb(name, properties=memo_head(100, 0, 6, 0), lval_rows=[struct.pack("<I", (6 << 8) | 0) + b"x"])
 
 def xls_claims(name):
     # Ten sheets (xlwt), each with one cell in the last row and column the format has: each sheet's dimensions
@@ -720,6 +726,7 @@ def mdb_huge(name):
  "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
  "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
  "sav_wide": sav_wide, "mdb_memo": mdb_memo, "mdb_memo_loop": mdb_memo_loop,
+ "mdb_properties_loop": mdb_properties_loop,
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded,
  "ods_late_padded": lambda n: ods_padded(n, 150), "xlsx_late_padded": lambda n: xlsx_padded(n, 150),
  "docx_late_padded": lambda n: docx_padded(n, 150)}[sys.argv[1]](sys.argv[2])

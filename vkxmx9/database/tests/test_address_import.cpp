@@ -731,7 +731,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // within seconds and under 1 GiB, and nothing is imported: Access databases with one field of a page changed
 // (a usage map's row beyond its page, which crashed the library; a map marking pages past the end; a map on
 // the table's own definition page; a data page claiming 65 535 rows; a long text whose first part names
-// itself as the next, which kept the library reading for ever), a Lotus formula of 20 000 nested
+// itself as the next, which kept the library reading for ever, and the same of the properties a catalog row
+// keeps), a Lotus formula of 20 000 nested
 // parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
 // time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
 // hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed SPSS
@@ -753,6 +754,7 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"mdb_map_past_end", "mdb", accessTable},
         {"mdb_map_on_own_page", "mdb", accessTable},
         {"mdb_rows_beyond_page", "mdb", accessTable},
+        {"mdb_properties_loop", "mdb", accessCatalog},
         {"mdb_memo_loop", "mdb",
          "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im Kreis."},
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
