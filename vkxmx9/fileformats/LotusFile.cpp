@@ -237,10 +237,11 @@ Scan scanRecords(const QByteArray& bytes) {
     // the format, column and row, the value (8 bytes), the code's length and the code (in Quattro's files
     // followed by a few bytes more).
     const bool dos = (version >= 0x0404 && version <= 0x0406) || version == 0x5120 || version == 0x5121;
-    // Lotus 1-2-3 from release 3 on (0x1000 and up): a formula record (0x19) holds row, sheet and column
+    // Lotus 1-2-3 from release 3 on (0x1000 and up, a version record of 26 bytes; Quattro Pro for Windows
+    // writes a shorter one and is left to the library): a formula record (0x19) holds row, sheet and column
     // (4 bytes) and the value (10 bytes), the code filling the rest of the record; the later releases' formula
     // record (0x28) holds an 8-byte value instead. The code's length is the record's, less that head.
-    const bool sheets = version >= 0x1000 && version <= 0x10ff;
+    const bool sheets = version >= 0x1000 && version <= 0x10ff && u16(2) == 26;
     constexpr quint16 FormulaRecord = 0x10;
     constexpr qsizetype CodeLengthAt = 13;
     qint64 records = 0;
