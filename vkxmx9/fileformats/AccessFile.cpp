@@ -60,12 +60,12 @@ public:
     // names itself, or a chain of empty parts that runs in a circle, keeps it reading for ever.
     enum class Memo { Sound, Broken, TooManyParts };
 
-    // The memo value of a row (the 12 bytes libmdb reads: the length with the kind of storage in its top bits,
-    // then where its text lies, then the text itself where it is kept in the row), checked as libmdb will
-    // follow it: every part lies in a data page of the file, in a row that page has, and none is read twice
-    // in the table, not by the same value nor by another; all the table's values take at most MaxMemoParts.
-    // An object value (OLE, as the catalog keeps each object's properties) is stored alike, but libmdb
-    // follows its parts without regard to its length, until a part holds nothing.
+    // The memo value of a row (the 12 bytes libmdb reads: the length with the kind of storage in its top
+    // bits, then where its text lies, then the text itself where it is kept in the row), checked as libmdb
+    // will follow it: every part lies in a data page of the file, in a row that page has, and none is read
+    // twice in the table, not by the same value nor by another; all the table's values take at most
+    // MaxMemoParts. An object value (OLE, as the catalog keeps each object's properties) is stored alike, but
+    // libmdb follows its parts without regard to its length, until a part holds nothing.
     Memo memoSound(const uchar* field, qsizetype size, QSet<quint32>& seen, qint64& parts,
                    bool object = false) const {
         constexpr qsizetype Head = 12;
@@ -206,7 +206,8 @@ bool catalogPropertiesSound(MdbHandle* db, const QByteArray& bytes) {
     catalog.object_type = MDB_TABLE;
     catalog.table_pg = CatalogPage;
     std::strcpy(catalog.object_name, "MSysObjects");
-    std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(&catalog), mdb_free_tabledef);
+    std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(&catalog),
+                                                                   mdb_free_tabledef);
     if (!def || !mdb_read_columns(def.get()) || !def->columns)
         return false;
     const MdbColumn* properties = nullptr;
@@ -392,7 +393,8 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
                         return std::nullopt;
                     }
                     char* text = mdb_col_to_string(db.get(), db->pg_buf, start, MDB_MEMO, size);
-                    value = text ? QString::fromUtf8(text, qsizetype(qstrnlen(text, MDB_BIND_SIZE))) : QString();
+                    value =
+                        text ? QString::fromUtf8(text, qsizetype(qstrnlen(text, MDB_BIND_SIZE))) : QString();
                     g_free(text);
                 }
             } else {

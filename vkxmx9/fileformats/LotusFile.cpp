@@ -239,8 +239,8 @@ Scan scanRecords(const QByteArray& bytes) {
     const bool dos = (version >= 0x0404 && version <= 0x0406) || version == 0x5120 || version == 0x5121;
     // Lotus 1-2-3 from release 3 on (0x1000 and up, a version record of 26 bytes; Quattro Pro for Windows
     // writes a shorter one and is left to the library): a formula record (0x19) holds row, sheet and column
-    // (4 bytes) and the value (10 bytes), the code filling the rest of the record; the later releases' formula
-    // record (0x28) holds an 8-byte value instead. The code's length is the record's, less that head.
+    // (4 bytes) and the value (10 bytes), the code filling the rest of the record; the later releases'
+    // formula record (0x28) holds an 8-byte value instead. The code's length is the record's, less that head.
     const bool sheets = version >= 0x1000 && version <= 0x10ff && u16(2) == 26;
     constexpr quint16 FormulaRecord = 0x10;
     constexpr qsizetype CodeLengthAt = 13;
@@ -293,10 +293,11 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         return std::nullopt;
     }
     if (records == Scan::TooMuchFormulaWork) {
-        failed(error, QCoreApplication::translate(
-                          "AddressImport",
-                          "%1 enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden.")
-                          .arg(fileName));
+        failed(error,
+               QCoreApplication::translate(
+                   "AddressImport",
+                   "%1 enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden.")
+                   .arg(fileName));
         return std::nullopt;
     }
     if (records == Scan::FormulaTooLong) {

@@ -190,9 +190,9 @@ std::optional<QString> structureRefusal(const QByteArray& bytes, const QString& 
     if (fields < 1 || fields > MaxFields || fieldsAt + 2 * qsizetype(fields) > headerSize)
         return damaged(fileName, text("Die Zahl der Felder passt nicht zum Dateikopf."));
     // Each field is described by its type and size in bytes; together they make the record.
-    static const QSet<int> fieldTypes = {pxfAlpha,  pxfDate,        pxfShort, pxfLong,    pxfCurrency,
-                                         pxfNumber, pxfLogical,     pxfMemoBLOb, pxfBLOb, pxfFmtMemoBLOb,
-                                         pxfOLE,    pxfGraphic,     pxfTime,  pxfTimestamp, pxfAutoInc,
+    static const QSet<int> fieldTypes = {pxfAlpha,  pxfDate,    pxfShort,    pxfLong,      pxfCurrency,
+                                         pxfNumber, pxfLogical, pxfMemoBLOb, pxfBLOb,      pxfFmtMemoBLOb,
+                                         pxfOLE,    pxfGraphic, pxfTime,     pxfTimestamp, pxfAutoInc,
                                          pxfBCD,    pxfBytes};
     qsizetype widths = 0;
     for (int f = 0; f < fields; ++f) {

@@ -402,7 +402,8 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
         {"cut", sixty.left(5000), moreRecords},
         {"foreign", QByteArray(4096, '\xff'), foreign},
         {"empty", QByteArray(), foreign},
-        {"unknown_version", patched<quint8>(two, 0x39, 0x20), "ist beschädigt: Die Version der Tabelle ist unbekannt."},
+        {"unknown_version", patched<quint8>(two, 0x39, 0x20),
+         "ist beschädigt: Die Version der Tabelle ist unbekannt."},
         {"version_3_sent_to_second_encryption_field", patched<quint8>(two, 0x39, 3),
          "ist beschädigt: Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle."},
         {"encrypted", patched<quint32>(two, 0x5c, 0x1234abcd), "ist beschädigt: verschlüsselt"},
@@ -447,7 +448,8 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
     const auto records = AddressImport::readSource(oldFile, s, &error);
     ASSERT_TRUE(records.has_value()) << error.toStdString();
     ASSERT_EQ(records->size(), 2);
-    EXPECT_EQ(records->at(0), QStringList({"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"}));
+    EXPECT_EQ(records->at(0),
+              QStringList({"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"}));
     EXPECT_EQ(records->at(1).value(1), "Köln");
 }
 
@@ -735,8 +737,8 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // keeps), a Lotus formula of 20 000 nested
 // parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
 // time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
-// hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed SPSS
-// file of unknown case count whose 200 blocks hold nothing but missing values, an SPSS file of 400 000
+// hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed
+// SPSS file of unknown case count whose 200 blocks hold nothing but missing values, an SPSS file of 400 000
 // variables (16 MB), which crashed the library. Sound files of the same kinds
 // still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula, an Access
 // table with long texts in two parts and in the row.
@@ -756,7 +758,8 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"mdb_rows_beyond_page", "mdb", accessTable},
         {"mdb_properties_loop", "mdb", accessCatalog},
         {"mdb_memo_loop", "mdb",
-         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im Kreis."},
+         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im "
+         "Kreis."},
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
         {"wk1_formulas", "wk1",
@@ -788,7 +791,8 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 
     QString error;
-    const auto column = AddressImport::readSource(madeSource(root.root(), "wk1_formula_column", "wk1"), s, &error);
+    const auto column =
+        AddressImport::readSource(madeSource(root.root(), "wk1_formula_column", "wk1"), s, &error);
     ASSERT_TRUE(column.has_value()) << error.toStdString();
     ASSERT_EQ(column->size(), 5000);
     EXPECT_EQ(column->at(1).value(0), "Müller");

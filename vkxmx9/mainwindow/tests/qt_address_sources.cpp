@@ -167,8 +167,9 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
 // that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
 // map by a row the page does not hold; and files that kept the reader busy until its time ran out or crashed
 // it: a Lotus sheet of 25 formulas of 2 030 bytes (52 KB), an Access table whose long text has a part naming
-// itself as the next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a message naming the file; nothing is
-// imported, the window answers all the while and the program's own memory stays small.
+// itself as the next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a
+// message naming the file; nothing is imported, the window answers all the while and the program's own memory
+// stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
@@ -219,7 +220,8 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
         {"wk1_formulas", [](const QString& dir) { return made(dir, "wk1_formulas", "wk1"); },
          "enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden."},
         {"mdb_memo_loop", [](const QString& dir) { return made(dir, "mdb_memo_loop", "mdb"); },
-         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im Kreis."},
+         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im "
+         "Kreis."},
         {"sav_wide", [](const QString& dir) { return made(dir, "sav_wide", "sav"); },
          "hat mehr als 32768 Variablen."},
     };
