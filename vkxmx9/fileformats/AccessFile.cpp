@@ -11,6 +11,7 @@
 #include <mdbtools.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,51 @@ public:
         return true;
     }
 
+    // What following a memo value's parts finds. libmdb follows a long text's parts (rows of data pages, each
+    // naming the next by page and row) until one names none or the text's length is reached, so a part that
+    // names itself, or a chain of empty parts that runs in a circle, keeps it reading for ever.
+    enum class Memo { Sound, Broken, TooManyParts };
+
+    // The memo value of a row (the 12 bytes libmdb reads: the length with the kind of storage in its top
+    // bits, then where its text lies, then the text itself where it is kept in the row), checked as libmdb
+    // will follow it: every part lies in a data page of the file, in a row that page has, and none is read
+    // twice in the table, not by the same value nor by another; all the table's values take at most
+    // MaxMemoParts. An object value (OLE, as the catalog keeps each object's properties) is stored alike, but
+    // libmdb follows its parts without regard to its length, until a part holds nothing.
+    Memo memoSound(const uchar* field, qsizetype size, QSet<quint32>& seen, qint64& parts,
+                   bool object = false) const {
+        constexpr qsizetype Head = 12;
+        if (size < Head)
+            return Memo::Sound;
+        const quint32 length = qFromLittleEndian<quint32>(field);
+        quint32 pointer = qFromLittleEndian<quint32>(field + 4);
+        if (length & 0x80000000u)
+            return Memo::Sound; // the text in the row itself
+        const bool single = length & 0x40000000u;
+        // libmdb reads values of other kinds of storage as empty.
+        if (!single && (length & (object ? 0xf0000000u : 0xff000000u)))
+            return Memo::Sound;
+        qint64 read = 0;
+        do {
+            const std::optional<std::pair<qsizetype, qsizetype>> row = rowBounds(pointer);
+            if (!row || seen.contains(pointer))
+                return Memo::Broken;
+            seen.insert(pointer);
+            if (++parts > MaxMemoParts)
+                return Memo::TooManyParts;
+            const qsizetype bytes = row->second - row->first;
+            if (single || bytes < 4 || (!object && read + bytes - 4 > qint64(length)))
+                break;
+            read += bytes - 4;
+            pointer = u32(pointer >> 8, row->first);
+        } while (pointer != 0);
+        return Memo::Sound;
+    }
+
+    // The parts of long texts a table may have: far beyond any address table's texts (at least 512 MiB of
+    // text in the smallest pages), each part costing libmdb one page copied.
+    static constexpr qint64 MaxMemoParts = qint64(1) << 18;
+
 private:
     static constexpr quint8 DataPage = 0x01;
     static constexpr quint8 DefinitionPage = 0x02;
@@ -69,6 +115,21 @@ private:
     // The end of a data page's table of row offsets.
     qsizetype rowsEnd(quint32 p) const { return rowCountAt() + 2 + 2 * qsizetype(u16(p, rowCountAt())); }
     bool rowCountSound(quint32 p) const { return rowsEnd(p) <= m_pageSize; }
+
+    // Where the row a pointer names (the row number in its low byte, the page above it) lies in its page: a
+    // row a data page of the file has, between the page's row offsets and the row before it (possibly empty).
+    std::optional<std::pair<qsizetype, qsizetype>> rowBounds(quint32 pointer) const {
+        const quint32 p = pointer >> 8;
+        const quint32 row = pointer & 0xff;
+        if (m_pageSize < 512 || m_rowCountAt + 4 > m_pageSize || p == 0 || p >= m_pages ||
+            type(p) != DataPage || !rowCountSound(p) || row >= u16(p, rowCountAt()))
+            return std::nullopt;
+        const qsizetype start = u16(p, rowCountAt() + 2 + 2 * row) & OffsetMask;
+        const qsizetype end = row == 0 ? m_pageSize : u16(p, rowCountAt() + 2 * row) & OffsetMask;
+        if (start < rowsEnd(p) || start > end || end > m_pageSize)
+            return std::nullopt;
+        return std::make_pair(start, end);
+    }
 
     // The row a map pointer names (the row number in its low byte, the page above it): a row the data page
     // has, lying between the page's row offsets and the row before it.
@@ -134,6 +195,45 @@ struct Closer {
 };
 using Database = std::unique_ptr<MdbHandle, Closer>;
 
+// The catalog's rows keep each object's properties as an object value (column LvProp), which libmdb follows
+// part by part while it reads the catalog: a part naming itself kept it reading for ever. The catalog's rows
+// are read here first, through libmdb but with nothing bound, and each properties value is followed under
+// the checks of a long text.
+bool catalogPropertiesSound(MdbHandle* db, const QByteArray& bytes) {
+    MdbCatalogEntry catalog;
+    std::memset(&catalog, 0, sizeof catalog);
+    catalog.mdb = db;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = CatalogPage;
+    std::strcpy(catalog.object_name, "MSysObjects");
+    std::unique_ptr<MdbTableDef, decltype(&mdb_free_tabledef)> def(mdb_read_table(&catalog),
+                                                                   mdb_free_tabledef);
+    if (!def || !mdb_read_columns(def.get()) || !def->columns)
+        return false;
+    const MdbColumn* properties = nullptr;
+    for (guint c = 0; c < def->num_cols && c < def->columns->len; ++c) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
+        if (col && col->col_type == MDB_OLE && qstrcmp(col->name, "LvProp") == 0)
+            properties = col;
+    }
+    if (!properties)
+        return true;
+    const PageCheck pages(bytes, *db->fmt);
+    QSet<quint32> seen;
+    qint64 parts = 0;
+    mdb_rewind_table(def.get());
+    while (mdb_fetch_row(def.get())) {
+        const int start = properties->cur_value_start;
+        const int size = properties->cur_value_len;
+        if (size <= 0)
+            continue;
+        if (start < 0 || size > int(db->fmt->pg_size) || start > int(db->fmt->pg_size) - size ||
+            pages.memoSound(db->pg_buf + start, size, seen, parts, true) != PageCheck::Memo::Sound)
+            return false;
+    }
+    return true;
+}
+
 // libmdb reads the bytes already checked and read, never the file again; it opens them for reading only.
 Database open(const QByteArray& bytes, const QString& fileName, QString* error) {
     Database db(bytes.isEmpty() ? nullptr
@@ -144,7 +244,8 @@ Database open(const QByteArray& bytes, const QString& fileName, QString* error) 
         return nullptr;
     }
     // Opening reads the header only; a database whose catalog libmdb could not read safely is damaged.
-    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage)) {
+    if (!db->fmt || !PageCheck(bytes, *db->fmt).tableSound(CatalogPage) ||
+        !catalogPropertiesSound(db.get(), bytes)) {
         failed(error, damaged(fileName, QCoreApplication::translate("AddressImport", "nicht lesbar")));
         return nullptr;
     }
@@ -243,18 +344,63 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     std::vector<std::vector<char>> buffers(size_t(columns), std::vector<char>(MDB_BIND_SIZE + 1));
     std::vector<int> lengths(size_t(columns), 0);
     std::vector<int> types(size_t(columns), 0);
+    std::vector<MdbColumn*> described(size_t(columns), nullptr);
     for (int c = 0; c < columns; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
         types[size_t(c)] = col->col_type;
+        described[size_t(c)] = col;
         cells.set(0, c, QString::fromUtf8(col->name));
-        mdb_bind_column(def.get(), c + 1, buffers[size_t(c)].data(), &lengths[size_t(c)]);
+        // A long text (memo) is left unbound: libmdb then only notes where the value lies in the row, and its
+        // parts are checked before libmdb follows them. Objects (OLE) are not read at all.
+        if (col->col_type != MDB_MEMO && col->col_type != MDB_OLE)
+            mdb_bind_column(def.get(), c + 1, buffers[size_t(c)].data(), &lengths[size_t(c)]);
     }
+    const PageCheck pages(bytes, *db->fmt);
+    QSet<quint32> memoParts;
+    qint64 memoPartCount = 0;
     mdb_rewind_table(def.get());
     for (qint64 row = 1; !cells.enough() && mdb_fetch_row(def.get()); ++row)
         for (int c = 0; c < columns && !cells.enough(); ++c) {
             const int length = std::clamp(lengths[size_t(c)], 0, int(MDB_BIND_SIZE));
-            if (!cells.set(row, c, valueText(buffers[size_t(c)].data(), length, types[size_t(c)])) &&
-                !cells.enough()) {
+            QString value;
+            if (types[size_t(c)] == MDB_MEMO) {
+                const MdbColumn* col = described[size_t(c)];
+                const int start = col->cur_value_start;
+                const int size = col->cur_value_len;
+                if (size > 0) {
+                    if (start < 0 || size > int(db->fmt->pg_size) || start > int(db->fmt->pg_size) - size) {
+                        failed(error, damaged(fileName, QString::fromUtf8(chosen->object_name)));
+                        return std::nullopt;
+                    }
+                    const PageCheck::Memo memo =
+                        pages.memoSound(db->pg_buf + start, size, memoParts, memoPartCount);
+                    if (memo == PageCheck::Memo::TooManyParts) {
+                        failed(error, QCoreApplication::translate(
+                                          "AddressImport",
+                                          "%1 ist zu groß: Die langen Texte (Memo) der Tabelle bestehen aus "
+                                          "mehr als %2 Teilen.")
+                                          .arg(fileName)
+                                          .arg(PageCheck::MaxMemoParts));
+                        return std::nullopt;
+                    }
+                    if (memo == PageCheck::Memo::Broken) {
+                        failed(error, damaged(fileName, QCoreApplication::translate(
+                                                            "AddressImport",
+                                                            "Der lange Text (Memo) in Datensatz %1, Spalte "
+                                                            "„%2“ verweist ins Leere oder im Kreis.")
+                                                            .arg(row)
+                                                            .arg(QString::fromUtf8(col->name))));
+                        return std::nullopt;
+                    }
+                    char* text = mdb_col_to_string(db.get(), db->pg_buf, start, MDB_MEMO, size);
+                    value =
+                        text ? QString::fromUtf8(text, qsizetype(qstrnlen(text, MDB_BIND_SIZE))) : QString();
+                    g_free(text);
+                }
+            } else {
+                value = valueText(buffers[size_t(c)].data(), length, types[size_t(c)]);
+            }
+            if (!cells.set(row, c, value) && !cells.enough()) {
                 failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }

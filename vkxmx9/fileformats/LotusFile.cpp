@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -205,14 +206,23 @@ constexpr qint64 MaxLibraryCells = 1'100'000;
 // The byte code of a formula is at most 2048 bytes in the DOS versions' files; the library's check of a
 // formula grows with the square of its length.
 constexpr quint16 MaxFormulaBytes = 2048;
+// The library's work on a formula grows with the square of its length whatever the formula's shape, and a
+// formula of nested parentheses (or NOTs) is the costliest shape: measured on a loaded machine, one of 30
+// bytes took 1.2 ms, of 200 bytes 20 ms, of 400 bytes 108 ms, of 2 030 bytes 2.4 s - about 1 µs per square
+// byte throughout, while sound formulas of the same lengths cost a tenth of that and less (20 000 cell sums
+// of 30 bytes: 1.9 s in all). The squares of a file's formula lengths are therefore summed, and the sum is
+// bounded so that the costliest shape stays within some 8 s: room for 9 000 formulas of 30 bytes, 2 000 of
+// 64 bytes or two of the longest, where 25 of the longest had kept the library busy past a minute.
+constexpr qint64 MaxFormulaWork = qint64(1) << 23;
 
-enum class Scan { Complete, Incomplete, TooManyCells, FormulaTooLong };
+enum class Scan { Complete, Incomplete, TooManyCells, FormulaTooLong, TooMuchFormulaWork };
 
 // The files of the DOS and early Windows versions are a sequence of records (type and length, 16 bits each),
 // the last of them the end record (type 1, no data). libwps reads a file cut short without a word, so a file
 // whose records do not reach an end record is refused here, as is one of more records than the cells a
-// reader may make or (in the DOS versions, whose first record names the version) a formula longer than they
-// write; the later versions' OLE compound files are checked by libwps itself.
+// reader may make, one with a formula longer than the DOS versions write or one whose formulas together
+// would keep the library busy for long (in the versions whose first record names the version); the later
+// versions' OLE compound files are checked by libwps itself.
 Scan scanRecords(const QByteArray& bytes) {
     static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (bytes.startsWith(compoundFile))
@@ -223,13 +233,25 @@ Scan scanRecords(const QByteArray& bytes) {
     // A worksheet begins with its version record (type 0); only such a file is counted and measured.
     const bool worksheet = bytes.size() >= 6 && u16(0) == 0 && u16(2) >= 2;
     const quint16 version = worksheet ? u16(4) : 0;
-    // Lotus 1-2-3 (0x0404 to 0x0406) and Quattro Pro for DOS (0x5120, 0x5121): a formula record holds the
-    // format, column and row, the value (8 bytes), the code's length and the code (in Quattro's files
+    // Lotus 1-2-3 (0x0404 to 0x0406) and Quattro Pro for DOS (0x5120, 0x5121): a formula record (0x10) holds
+    // the format, column and row, the value (8 bytes), the code's length and the code (in Quattro's files
     // followed by a few bytes more).
     const bool dos = (version >= 0x0404 && version <= 0x0406) || version == 0x5120 || version == 0x5121;
+    // Lotus 1-2-3 from release 3 on (0x1000 and up, a version record of 26 bytes; Quattro Pro for Windows
+    // writes a shorter one and is left to the library): a formula record (0x19) holds row, sheet and column
+    // (4 bytes) and the value (10 bytes), the code filling the rest of the record; the later releases'
+    // formula record (0x28) holds an 8-byte value instead. The code's length is the record's, less that head.
+    const bool sheets = version >= 0x1000 && version <= 0x10ff && u16(2) == 26;
     constexpr quint16 FormulaRecord = 0x10;
     constexpr qsizetype CodeLengthAt = 13;
     qint64 records = 0;
+    qint64 work = 0;
+    const auto formula = [&](qint64 length) {
+        work += length * length;
+        return length > MaxFormulaBytes ? Scan::FormulaTooLong
+               : work > MaxFormulaWork  ? Scan::TooMuchFormulaWork
+                                        : Scan::Complete;
+    };
     qsizetype at = 0;
     while (at + 4 <= bytes.size()) {
         const quint16 type = u16(at);
@@ -238,11 +260,17 @@ Scan scanRecords(const QByteArray& bytes) {
             return Scan::Complete;
         if (++records > MaxLibraryCells && worksheet)
             return Scan::TooManyCells;
-        if (dos && type == FormulaRecord &&
-            (length > CodeLengthAt + 2 + MaxFormulaBytes + 16 ||
-             (length >= CodeLengthAt + 2 && at + 4 + CodeLengthAt + 2 <= bytes.size() &&
-              u16(at + 4 + CodeLengthAt) > MaxFormulaBytes)))
-            return Scan::FormulaTooLong;
+        Scan code = Scan::Complete;
+        if (dos && type == FormulaRecord) {
+            if (length > CodeLengthAt + 2 + MaxFormulaBytes + 16)
+                return Scan::FormulaTooLong;
+            if (length >= CodeLengthAt + 2 && at + 4 + CodeLengthAt + 2 <= bytes.size())
+                code = formula(u16(at + 4 + CodeLengthAt));
+        } else if (sheets && (type == 0x19 || type == 0x28)) {
+            code = formula(std::max<qint64>(0, qint64(length) - (type == 0x19 ? 14 : 12)));
+        }
+        if (code != Scan::Complete)
+            return code;
         at += 4 + length;
     }
     return Scan::Incomplete;
@@ -262,6 +290,14 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         failed(error, QCoreApplication::translate("AddressImport", "%1 hat mehr als %2 Zellen.")
                           .arg(fileName)
                           .arg(MaxLibraryCells));
+        return std::nullopt;
+    }
+    if (records == Scan::TooMuchFormulaWork) {
+        failed(error,
+               QCoreApplication::translate(
+                   "AddressImport",
+                   "%1 enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden.")
+                   .arg(fileName));
         return std::nullopt;
     }
     if (records == Scan::FormulaTooLong) {

@@ -65,9 +65,11 @@ struct Errors {
     }
 };
 
-// pxlib's memory: each block it takes is known, a block freed twice (pxlib frees some twice after a read
-// that failed) or one it does not hold is left alone, the blocks it still holds at the end are freed, and all
-// it holds at once stay within a limit.
+// pxlib's memory. pxlib frees some blocks twice after a read that failed, and the C library hands a freed
+// address to the next block asked for, so a late second free would release another owner's block: nothing
+// is therefore freed while pxlib works. Its frees are only noted; every block it took is freed when the arena
+// ends, and all it takes stays within a limit. A block grown is taken anew and the old one kept, for the same
+// reason. Values pxlib makes for this reader alone (a BCD number's text) are handed back by freeValue().
 class Arena {
 public:
     // pxlib holds the header, the field descriptions, a block and the list of blocks: far less than this.
@@ -82,19 +84,19 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
+    // Every block is cleared, so that a field pxlib leaves unset (as it does for older tables) reads as zero.
     static void* allocate(pxdoc_t*, size_t size, const char*) {
         return s_current ? s_current->take(nullptr, size) : nullptr;
     }
     static void* calloc(pxdoc_t*, size_t size, const char*) {
-        void* p = s_current ? s_current->take(nullptr, size) : nullptr;
-        if (p)
-            std::memset(p, 0, size);
-        return p;
+        return s_current ? s_current->take(nullptr, size) : nullptr;
     }
     static void* reallocate(pxdoc_t*, void* old, size_t size, const char*) {
         return s_current ? s_current->take(old, size) : nullptr;
     }
-    static void release(pxdoc_t*, void* p) {
+    static void release(pxdoc_t*, void*) {}
+    // A value pxlib made for the caller and never sees again.
+    static void freeValue(void* p) {
         if (p && s_current && s_current->m_blocks.contains(p)) {
             s_current->m_bytes -= s_current->m_blocks.take(p);
             std::free(p);
@@ -106,18 +108,15 @@ private:
         if (old && !m_blocks.contains(old))
             return nullptr;
         size = std::max<size_t>(size, 1);
-        const size_t before = old ? m_blocks.value(old) : 0;
-        if (m_bytes - before + size > Limit)
+        if (size > Limit - m_bytes)
             return nullptr;
-        m_blocks.remove(old);
-        void* p = std::realloc(old, size);
-        if (!p) {
-            if (old)
-                m_blocks.insert(old, before);
+        void* p = std::calloc(1, size);
+        if (!p)
             return nullptr;
-        }
+        if (old)
+            std::memcpy(p, old, std::min(size, m_blocks.value(old)));
         m_blocks.insert(p, size);
-        m_bytes = m_bytes - before + size;
+        m_bytes += size;
         return p;
     }
 
@@ -172,8 +171,38 @@ std::optional<QString> structureRefusal(const QByteArray& bytes, const QString& 
         return notThisKind(fileName);
     if (headerSize > size)
         return damaged(fileName, text("Der Dateikopf ist länger als die Datei."));
+    // The file versions: 3 and 4 for Paradox 3, 5 to 9 for Paradox 4, 10 and 11 for Paradox 5, 12 for
+    // Paradox 7; the header of Paradox 4 and later holds more (the code page, a second encryption field)
+    // before its field descriptions.
+    if (version < 3 || version > 12)
+        return damaged(fileName, text("Die Version der Tabelle ist unbekannt."));
+    // The encryption field; the value 0xff00ff00 sends the reader on to the second field of Paradox 4 and
+    // later, which the older headers do not have (pxlib then reads what happens to lie in its memory).
+    const quint32 firstEncryption = qFromLittleEndian<quint32>(raw + 0x25);
+    constexpr quint32 SeeSecondField = 0xff00ff00;
+    if (firstEncryption == SeeSecondField && version < 5)
+        return damaged(fileName, text("Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle."));
+    const quint32 encryption =
+        firstEncryption == SeeSecondField ? qFromLittleEndian<quint32>(raw + 0x5c) : firstEncryption;
+    if (encryption != 0)
+        return damaged(fileName, text("verschlüsselt"));
     const qsizetype fieldsAt = version >= 5 ? 0x78 : 0x58;
     if (fields < 1 || fields > MaxFields || fieldsAt + 2 * qsizetype(fields) > headerSize)
+        return damaged(fileName, text("Die Zahl der Felder passt nicht zum Dateikopf."));
+    // Each field is described by its type and size in bytes; together they make the record.
+    static const QSet<int> fieldTypes = {pxfAlpha,  pxfDate,    pxfShort,    pxfLong,      pxfCurrency,
+                                         pxfNumber, pxfLogical, pxfMemoBLOb, pxfBLOb,      pxfFmtMemoBLOb,
+                                         pxfOLE,    pxfGraphic, pxfTime,     pxfTimestamp, pxfAutoInc,
+                                         pxfBCD,    pxfBytes};
+    qsizetype widths = 0;
+    for (int f = 0; f < fields; ++f) {
+        const int type = raw[fieldsAt + 2 * f];
+        const int width = raw[fieldsAt + 2 * f + 1];
+        if (!fieldTypes.contains(type) || width == 0)
+            return damaged(fileName, text("Ein Feld ist von unbekanntem Typ oder ohne Länge."));
+        widths += width;
+    }
+    if (widths != recordSize)
         return damaged(fileName, text("Die Zahl der Felder passt nicht zum Dateikopf."));
     const qsizetype blockSize = qsizetype(blockKiB) << 10;
     if (recordSize > blockSize - BlockHeaderBytes)
@@ -212,15 +241,9 @@ QString valueText(pxdoc_t* doc, const pxfield_t& field, char* data, QStringDecod
     if (std::all_of(data, data + field.px_flen, [](char c) { return c == 0; }))
         return {};
     switch (field.px_ftype) {
-    case pxfAlpha: {
-        char* value = nullptr;
-        if (PX_get_data_alpha(doc, data, field.px_flen, &value) <= 0 || !value)
-            return {};
-        const QString t =
-            QString(decode(QByteArray(value, qsizetype(qstrnlen(value, uint(field.px_flen)))))).trimmed();
-        doc->free(doc, value);
-        return t;
-    }
+    case pxfAlpha:
+        // The text up to its first zero byte, in the table's code page.
+        return QString(decode(QByteArray(data, qsizetype(qstrnlen(data, uint(field.px_flen)))))).trimmed();
     case pxfShort: {
         short v = 0;
         return PX_get_data_short(doc, data, field.px_flen, &v) > 0 ? QString::number(v) : QString();
@@ -268,7 +291,7 @@ QString valueText(pxdoc_t* doc, const pxfield_t& field, char* data, QStringDecod
             PX_get_data_bcd(doc, reinterpret_cast<unsigned char*>(data), field.px_fdc, &value) <= 0 || !value)
             return {};
         const QString t = QString::fromLatin1(value).replace(u'.', u',');
-        doc->free(doc, value);
+        Arena::freeValue(value);
         return t;
     }
     default:
@@ -302,10 +325,6 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
         return std::nullopt;
     }
     const pxhead_t& head = *doc->px_head;
-    if (head.px_encryption != 0) {
-        failed(error, damaged(fileName, text("verschlüsselt")));
-        return std::nullopt;
-    }
     // The fields pxlib found must fill the record exactly, as the header describes it.
     const int fields = PX_get_num_fields(doc.get());
     const pxfield_t* described = PX_get_fields(doc.get());

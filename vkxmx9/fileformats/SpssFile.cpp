@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
+#include <QtEndian>
 
 #include <readstat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -153,12 +155,96 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
     return READSTAT_HANDLER_OK;
 }
 
+// ReadStat keeps some 2.6 KiB for each variable of the dictionary before the first case is read (400 000
+// variables took it past the 1 GiB a reader may have, and it crashed): the variables a file may describe are
+// bounded well below that (some 85 MiB of ReadStat's), far beyond the 1 000 columns the import reads.
+constexpr qint64 MaxVariables = 32'768;
+
+// The variables the dictionary of an SPSS data file describes (a variable record of the continuation type -1
+// belongs to the long string before it), walked record by record as the format's public description lays
+// them out: the file header (176 bytes, its layout code telling the byte order), then records of variables
+// (type 2), value labels (3) and the variables they apply to (4), documents (6) and extensions (7), up to the
+// end of the dictionary (999). The walk stops at the first record it does not know or one that runs past the
+// file (ReadStat refuses such a file by itself), and as soon as the variables counted pass MaxVariables.
+qint64 dictionaryVariables(const QByteArray& bytes) {
+    constexpr qsizetype HeaderBytes = 176;
+    if (bytes.size() < HeaderBytes || (!bytes.startsWith("$FL2") && !bytes.startsWith("$FL3")))
+        return 0;
+    const auto* raw = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint32 layout = qFromLittleEndian<qint32>(raw + 64);
+    const bool swapped = layout != 2 && layout != 3;
+    const auto i32 = [&](qsizetype at) {
+        return swapped ? qFromBigEndian<qint32>(raw + at) : qFromLittleEndian<qint32>(raw + at);
+    };
+    const qsizetype size = bytes.size();
+    qint64 variables = 0;
+    qsizetype at = HeaderBytes;
+    // Whether n more bytes are in the file from the walk's position.
+    const auto has = [&](qint64 n) { return n >= 0 && n <= size - at; };
+    while (has(4) && variables <= MaxVariables) {
+        const qint32 type = i32(at);
+        if (type == 2) {
+            if (!has(32))
+                break;
+            const qint32 width = i32(at + 4);
+            const qint32 labelled = i32(at + 8);
+            const qint32 missing = i32(at + 12);
+            at += 32;
+            if (labelled == 1) {
+                if (!has(4) || i32(at) < 0 || !has(4 + (qint64(i32(at)) + 3) / 4 * 4))
+                    break;
+                at += 4 + (qsizetype(i32(at)) + 3) / 4 * 4;
+            }
+            if (missing < -3 || missing > 3 || !has(8 * qint64(std::abs(missing))))
+                break;
+            at += 8 * std::abs(missing);
+            if (width != -1)
+                ++variables;
+        } else if (type == 3) {
+            // The labels: an 8-byte value, the label's length in a byte and the label, padded to 8 bytes.
+            if (!has(8) || i32(at + 4) < 0)
+                break;
+            qint64 labels = i32(at + 4);
+            at += 8;
+            while (labels-- > 0 && has(9)) {
+                const qsizetype label = (qsizetype(raw[at + 8]) + 1 + 7) / 8 * 8;
+                if (!has(8 + label))
+                    return variables;
+                at += 8 + label;
+            }
+            if (labels >= 0)
+                break;
+        } else if (type == 4 || type == 6) {
+            // Variable indexes of 4 bytes, document lines of 80.
+            const qint64 unit = type == 4 ? 4 : 80;
+            if (!has(8) || i32(at + 4) < 0 || !has(8 + unit * i32(at + 4)))
+                break;
+            at += 8 + unit * i32(at + 4);
+        } else if (type == 7) {
+            if (!has(16) || i32(at + 8) < 0 || i32(at + 12) < 0 ||
+                !has(16 + qint64(i32(at + 8)) * qint64(i32(at + 12))))
+                break;
+            at += 16 + qsizetype(qint64(i32(at + 8)) * qint64(i32(at + 12)));
+        } else {
+            break; // the end of the dictionary (999), or a record ReadStat will refuse
+        }
+    }
+    return variables;
+}
+
 } // namespace
 
 namespace SpssFile {
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, QString* error,
                                        qint64 maxRecords) {
+    // The variables the dictionary describes are counted before ReadStat reads it.
+    if (dictionaryVariables(bytes) > MaxVariables) {
+        failed(error, QCoreApplication::translate("AddressImport", "%1 hat mehr als %2 Variablen.")
+                          .arg(fileName)
+                          .arg(MaxVariables));
+        return std::nullopt;
+    }
     std::unique_ptr<readstat_parser_t, decltype(&readstat_parser_free)> parser(readstat_parser_init(),
                                                                                readstat_parser_free);
     Memory memory{&bytes, 0};

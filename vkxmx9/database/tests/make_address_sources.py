@@ -11,16 +11,20 @@ ods_late_padded, xlsx_late_padded, docx_late_padded (the same after 150 sound ro
 shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
-the case count unknown; zsav_wide: 100 000 variables a case), mdb_* (the Access database with one field of a
-page changed), dat_late_damaged (a legacy table of 150 addresses whose last memo is missing from the blob
-file).
+the case count unknown; zsav_wide: 30 000 variables a case), mdb_* (the Access database with one field of a
+page changed); wk1_formulas (25 formulas of 2 030 bytes), wk3_formula (a release-3 formula of 10 000 bytes),
+sav_wide (400 000 variables), mdb_memo_loop (a long text whose first part names itself as the next),
+mdb_properties_loop (the same of a catalog row's properties); sound
+files of the same kinds: wk1_formula_column (5 000 short formulas), wk3, mdb_memo (long texts in parts);
+dat_late_damaged (a legacy table of 150 addresses whose last memo is missing from the blob file).
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
                                xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
-                               mdb_map_on_own_page|mdb_rows_beyond_page FILE
+                               mdb_map_on_own_page|mdb_rows_beyond_page|wk1_formulas|wk1_formula_column|
+                               wk3|wk3_formula|sav_wide|mdb_memo|mdb_memo_loop|mdb_properties_loop FILE
 """
 import datetime
 import json
@@ -320,7 +324,7 @@ def rc4(key, data):
     return bytes(out)
 
 
-def mdb(name):
+def mdb(name, memos=None, lval_rows=None, properties=None):
     # An Access 97 (Jet 3) database as the public description of the format has it: 2 KiB pages; page 0 the
     # database definition (its bytes from 0x18 on enciphered with RC4 under the fixed key 0x6b39dac7), page 2
     # the table definition of the catalog MSysObjects, whose rows name each table and the page of its
@@ -330,15 +334,19 @@ def mdb(name):
     # from the end of the page. A row: the column count, the fixed columns, the variable ones, the offset of
     # their end, their offsets in reverse order, their count, and a bit mask of the columns that are not
     # null (which is also a Boolean column's value).
+    # memos: a long-text (memo) column "Notiz" with one 12-byte head per row (the length, its top bits the
+    # kind of storage, then the page and row of its text) and the text kept in the row; lval_rows: the rows
+    # of the page of long texts (page 6) that those heads point to, each the page and row of the next part
+    # (0: none) and the part's text.
     page_size = 2048
-    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B
+    TEXT, INT, LONG, DOUBLE, DATETIME, BOOL, OLE, MEMO = 0x0A, 0x03, 0x04, 0x07, 0x08, 0x01, 0x0B, 0x0C
     sizes = {INT: 2, LONG: 4, DOUBLE: 8, DATETIME: 8, BOOL: 0}
 
     def tdef(columns, rows, usage_row, free_row, system):
         fixed = var = 0
         entries = b""
         for number, (column, kind, length) in enumerate(columns):
-            is_fixed = kind not in (TEXT, OLE)
+            is_fixed = kind not in (TEXT, OLE, MEMO)
             entries += struct.pack("<BHHHHHHBHH", kind, number, 0 if is_fixed else var, number, 0x409,
                                    1252 if kind == TEXT else 0, 0, 0x03 if is_fixed else 0x02,
                                    fixed if is_fixed else 0, sizes.get(kind, length))
@@ -363,8 +371,10 @@ def mdb(name):
                 continue
             if v is not None:
                 mask |= 1 << number
-            if kind in (TEXT, OLE):
-                variable.append(b"" if v is None else v.encode("cp1252"))
+            if kind == MEMO:
+                variable.append(b"" if v is None else v)
+            elif kind in (TEXT, OLE):
+                variable.append(b"" if v is None else v if isinstance(v, bytes) else v.encode("cp1252"))
             elif kind == DATETIME:
                 fixed += struct.pack("<d", 0.0 if v is None else float((v - datetime.date(1899, 12, 30)).days))
             elif kind == DOUBLE:
@@ -402,6 +412,11 @@ def mdb(name):
     catalog = [("Id", LONG, 4), ("Name", TEXT, 255), ("Type", INT, 2), ("Flags", LONG, 4), ("LvProp", OLE, 0)]
     table = [("Name", TEXT, 50), ("Ort", TEXT, 50), ("Besuch", DATETIME, 8), ("Saldo", DOUBLE, 8),
              ("Aktiv", BOOL, 0), ("Nr", LONG, 4)]
+    rows = [list(r) for r in ROWS]
+    if memos:
+        table.append(("Notiz", MEMO, 0))
+        for r, m in zip(rows, memos):
+            r.append(m)
     header = bytearray(page_size)
     header[0:4] = b"\x00\x01\x00\x00"
     header[4:19] = b"Standard Jet DB"
@@ -414,11 +429,38 @@ def mdb(name):
     maps = data_page(0, [usage_map(3), usage_map(3), usage_map(5), usage_map(5)])
     pages = [bytes(header), maps, tdef(catalog, 2, (1 << 8) | 0, (1 << 8) | 1, True),
              data_page(2, [row(catalog, [2, "MSysObjects", 1, 0x80000002 - (1 << 32), None]),
-                           row(catalog, [4, "Adressen", 1, 0, None])]),
-             tdef(table, len(ROWS), (1 << 8) | 2, (1 << 8) | 3, False),
-             data_page(4, [row(table, r) for r in ROWS])]
+                           row(catalog, [4, "Adressen", 1, 0, properties])]),
+             tdef(table, len(rows), (1 << 8) | 2, (1 << 8) | 3, False),
+             data_page(4, [row(table, r) for r in rows])]
+    if lval_rows:
+        page = bytearray(data_page(0, lval_rows))
+        page[4:8] = b"LVAL"
+        pages.append(bytes(page))
     open(name, "wb").write(b"".join(pages))
 
+
+def memo_head(length, flags, page, row, text=b""):
+    return struct.pack("<III", length | flags, (page << 8) | row, 0) + text
+
+
+def mdb_memo(name):
+    # The Access database with a memo column: Müller's text in two parts on the page of long texts (rows 0
+    # and 1), Meier's kept in the row itself.
+    first, second = "Kunde seit 1990, ".encode("cp1252"), "Zahlung pünktlich.".encode("cp1252")
+    mdb(name, memos=[memo_head(len(first) + len(second), 0, 6, 0),
+                     memo_head(12, 0x80000000, 0, 0, b"kurz notiert")],
+        lval_rows=[struct.pack("<I", (6 << 8) | 1) + first, struct.pack("<I", 0) + second])
+
+
+def mdb_memo_loop(name):
+    # Müller's memo of 100 bytes stored in parts whose first part is empty and names itself as the next.
+    mdb(name, memos=[memo_head(100, 0, 6, 0), None], lval_rows=[struct.pack("<I", (6 << 8) | 0)])
+
+
+def mdb_properties_loop(name):
+    # The catalog row of the address table keeps its properties (an object value) in parts whose first part,
+    # one byte long, names itself as the next.
+    mdb(name, properties=memo_head(100, 0, 6, 0), lval_rows=[struct.pack("<I", (6 << 8) | 0) + b"x"])
 
 def xls_claims(name):
     # Ten sheets (xlwt), each with one cell in the last row and column the format has: each sheet's dimensions
@@ -502,6 +544,56 @@ def wk1_many(name):
         f.write(wk1_records([(1, b"")]))
 
 
+def wk1_formula_cells(codes, first_row):
+    # Formula cells (record 0x10) in column G from first_row on: format, column, row, the value 1 and the code.
+    return [(0x10, struct.pack("<BHHdH", 0x71, 6, first_row + i, 1.0, len(code)) + code)
+            for i, code in enumerate(codes)]
+
+
+def nested_code(length):
+    # A formula code of the given length: the number 1 (code 0, 8 bytes) in parentheses (code 4), then the end
+    # of the formula (code 3).
+    return b"\x00" + struct.pack("<d", 1.0) + b"\x04" * (length - 10) + b"\x03"
+
+
+def wk1_formulas(name):
+    # The address sheet with 25 formulas of 2 030 bytes each: every one within the length the DOS versions
+    # write, together far beyond what the library reads in reasonable time.
+    body = lotus_records(0x0406)[:-4]
+    open(name, "wb").write(body + wk1_records(wk1_formula_cells([nested_code(2030)] * 25, 3) + [(1, b"")]))
+
+
+def wk1_formula_column(name):
+    # The address sheet with a column of 5 000 sound formulas of 31 bytes (the sum of five cells: a cell
+    # reference is code 1 with column and row, 0x8000 marking them relative; the sum is code 9).
+    ref = b"\x01" + struct.pack("<HH", 0x8000, 0x8000)
+    code = ref + (ref + b"\x09") * 4 + b"\x03"
+    assert len(code) == 30
+    body = lotus_records(0x0406)[:-4]
+    open(name, "wb").write(body + wk1_records(wk1_formula_cells([code] * 5000, 0) + [(1, b"")]))
+
+
+def wk3_records(formula):
+    # A Lotus 1-2-3 release 3 worksheet: the version record (0x1000 and 22 bytes of sheet layout), labels
+    # (record 0x16: row, sheet, column, the alignment prefix and the text), a small number (record 0x18: the
+    # value times two), a formula (record 0x19: row, sheet, column, a 10-byte value and the code), the end.
+    bof = struct.pack("<HHIHBBHHBBII", 0x1000, 0x0004, 0, 2, 1, 2, 0, 0, 1, 2, 0, 0)
+    records = [(0, bof), (0x16, struct.pack("<HBB", 0, 0, 0) + b"'Name\0"),
+               (0x16, struct.pack("<HBB", 1, 0, 0) + b"'Meier\0"), (0x18, struct.pack("<HBBh", 1, 0, 1, 24)),
+               (0x19, struct.pack("<HBB", 1, 0, 2) + b"\0" * 8 + struct.pack("<H", 0x3FFF) + formula),
+               (1, b"")]
+    return wk1_records(records)
+
+
+def wk3(name):
+    open(name, "wb").write(wk3_records(nested_code(30)))
+
+
+def wk3_formula(name):
+    # One formula of 10 000 bytes, which kept the library busy past a minute.
+    open(name, "wb").write(wk3_records(nested_code(10000)))
+
+
 def zsav_missing(name, blocks=200, variables=1):
     # An SPSS file in zlib blocks, as the public description of the format has it: a header whose case count is
     # unknown (-1), numeric variables, the end of the dictionary, then a header of the blocks (its own offset,
@@ -527,6 +619,17 @@ def zsav_missing(name, blocks=200, variables=1):
         for _ in range(blocks):
             f.write(block)
         f.write(trailer)
+
+
+def sav_wide(name, variables=400000):
+    # An SPSS file whose dictionary describes 400 000 numeric variables (records of type 2: type, no label, no
+    # missing values, print and write format F8.0, the name) and one case of them, 16 MB in all.
+    header = b"$FL2" + b"@(#) SPSS DATA FILE".ljust(60) + struct.pack("<iiiiid", 2, variables, 0, 0, 1, 100.0)
+    header += b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3
+    number = struct.pack("<iiiiii", 2, 0, 0, 0, (5 << 16) | (8 << 8), (5 << 16) | (8 << 8))
+    with open(name, "wb") as f:
+        f.write(header + b"".join(number + b"V%07d" % i for i in range(variables)) + struct.pack("<ii", 999, 0))
+        f.write(struct.pack("<d", 1.0) * variables)
 
 
 def mdb_damaged(name, change):
@@ -658,15 +761,18 @@ def dat_late_damaged(name):
 
 {"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
- "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 100000), "xls_short": xls_short,
+ "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 30000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
- "wk1_many": wk1_many,
+ "wk1_many": wk1_many, "wk1_formulas": wk1_formulas, "wk1_formula_column": wk1_formula_column,
+ "wk3": wk3, "wk3_formula": wk3_formula,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),
  "mdb_table_map_row_80": lambda n: mdb_damaged(n, table_map_row(0x80)),
  "mdb_table_map_row_ff": lambda n: mdb_damaged(n, table_map_row(0xFF)),
  "mdb_map_past_end": lambda n: mdb_damaged(n, map_past_end),
  "mdb_map_on_own_page": lambda n: mdb_damaged(n, map_on_own_page),
  "mdb_rows_beyond_page": lambda n: mdb_damaged(n, rows_beyond_page),
+ "sav_wide": sav_wide, "mdb_memo": mdb_memo, "mdb_memo_loop": mdb_memo_loop,
+ "mdb_properties_loop": mdb_properties_loop,
  "ods_padded": ods_padded, "xlsx_padded": xlsx_padded, "docx_deep": docx_deep, "docx_padded": docx_padded,
  "ods_late_padded": lambda n: ods_padded(n, 150), "xlsx_late_padded": lambda n: xlsx_padded(n, 150),
  "docx_late_padded": lambda n: docx_padded(n, 150)}[sys.argv[1]](sys.argv[2])

@@ -439,7 +439,10 @@ TEST_P(AddressImportTest, ImportsParadoxTablesInTheirCodePage) {
 // Damaged Paradox tables are refused with the reason, within bounded time and memory, and nothing is
 // imported: a header counting more records than the file or its blocks hold, field counts that do not fit the
 // header or the record, a chain of data blocks that leaves the file or runs in a circle, a cut table, bytes
-// of another kind.
+// of another kind, an unknown version, a Paradox 3 header sending the reader to an encryption field only
+// later versions have (which pxlib then read from uninitialised memory, refusing with a different reason
+// each run), an encrypted table, field descriptions of an unknown type, without length or short of the
+// record. The same table in the Paradox 3 layout reads.
 TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
     const QString sound = root.root() + "/heil.db";
     const QString large = root.root() + "/gross.db";
@@ -473,6 +476,16 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
         {"cut", sixty.left(5000), moreRecords},
         {"foreign", QByteArray(4096, '\xff'), foreign},
         {"empty", QByteArray(), foreign},
+        {"unknown_version", patched<quint8>(two, 0x39, 0x20),
+         "ist beschädigt: Die Version der Tabelle ist unbekannt."},
+        {"version_3_sent_to_second_encryption_field", patched<quint8>(two, 0x39, 3),
+         "ist beschädigt: Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle."},
+        {"encrypted", patched<quint32>(two, 0x5c, 0x1234abcd), "ist beschädigt: verschlüsselt"},
+        {"unknown_field_type", patched<quint8>(two, 0x78, 0x30),
+         "ist beschädigt: Ein Feld ist von unbekanntem Typ oder ohne Länge."},
+        {"field_without_length", patched<quint8>(two, 0x79, 0),
+         "ist beschädigt: Ein Feld ist von unbekanntem Typ oder ohne Länge."},
+        {"field_widths_short_of_record", patched<quint8>(two, 0x79, 29), fields},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
@@ -494,6 +507,24 @@ TEST_P(AddressImportTest, RefusesDamagedParadoxTables) {
         EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    // Paradox 3: the field descriptions at 0x58 (the header keeps its size), no encryption.
+    const qsizetype header = qFromLittleEndian<quint16>(two.constData() + 2);
+    QByteArray old = two.left(0x58) + two.mid(0x78, header - 0x78) + QByteArray(0x20, '\0') + two.mid(header);
+    old = patched<quint8>(patched<quint32>(old, 0x25, 0), 0x39, 3);
+    const QString oldFile = root.root() + "/paradox3.db";
+    {
+        QFile f(oldFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QString error;
+    const auto records = AddressImport::readSource(oldFile, s, &error);
+    ASSERT_TRUE(records.has_value()) << error.toStdString();
+    ASSERT_EQ(records->size(), 2);
+    EXPECT_EQ(records->at(0),
+              QStringList({"Müller", "Bad Weiß", "01.03.2024", "1234,5", "Wahr (True)", "12"}));
+    EXPECT_EQ(records->at(1).value(1), "Köln");
 }
 
 // An HTML page's first table (head cells as captions, entities decoded, nested markup as its text, a later
@@ -775,10 +806,16 @@ TEST_P(AddressImportTest, HostileSourcesEndInBoundedTimeAndMemory) {
 // Small files shaped against the libraries behind the readers are refused before the library is given them,
 // within seconds and under 1 GiB, and nothing is imported: Access databases with one field of a page changed
 // (a usage map's row beyond its page, which crashed the library; a map marking pages past the end; a map on
-// the table's own definition page; a data page claiming 65 535 rows), a Lotus formula of 20 000 nested
-// parentheses, a worksheet of more cells than the library can hold within a reader's memory, ten Excel sheets
-// each claiming 65 536 x 256 cells, and a zlib-compressed SPSS file of unknown case count whose 200 blocks
-// hold nothing but missing values.
+// the table's own definition page; a data page claiming 65 535 rows; a long text whose first part names
+// itself as the next, which kept the library reading for ever, and the same of the properties a catalog row
+// keeps), a Lotus formula of 20 000 nested
+// parentheses, 25 formulas of 2 030 bytes (each within the length bound, together a minute of the library's
+// time), a release-3 worksheet with a formula of 10 000 bytes, a worksheet of more cells than the library can
+// hold within a reader's memory, ten Excel sheets each claiming 65 536 x 256 cells, and a zlib-compressed
+// SPSS file of unknown case count whose 200 blocks hold nothing but missing values, an SPSS file of 400 000
+// variables (16 MB), which crashed the library. Sound files of the same kinds
+// still read: a sheet with a column of 5 000 formulas, a release-3 worksheet with a short formula, an Access
+// table with long texts in two parts and in the row.
 TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead) {
     const QString accessCatalog = "ist beschädigt: nicht lesbar";
     const QString accessTable = "ist beschädigt: Adressen";
@@ -793,12 +830,20 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         {"mdb_map_past_end", "mdb", accessTable},
         {"mdb_map_on_own_page", "mdb", accessTable},
         {"mdb_rows_beyond_page", "mdb", accessTable},
+        {"mdb_properties_loop", "mdb", accessCatalog},
+        {"mdb_memo_loop", "mdb",
+         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im "
+         "Kreis."},
         {"wk1_nested", "wk1", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"wk1_many", "wk1", "hat mehr als 1100000 Zellen."},
+        {"wk1_formulas", "wk1",
+         "enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden."},
+        {"wk3_formula", "wk3", "ist beschädigt: Eine Formel ist länger als 2048 Bytes."},
         {"xls_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"xls_short_claims", "xls", "hat mehr als 4000000 Zellen."},
         {"zsav_missing", "zsav", "hat mehr als 4000000 Zellen."},
         {"zsav_wide", "zsav", "ist zu groß: entpackt mehr als 512 MB."},
+        {"sav_wide", "sav", "hat mehr als 32768 Variablen."},
     };
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
@@ -818,6 +863,25 @@ TEST_P(AddressImportTest, FilesShapedAgainstTheLibrariesAreRefusedBeforeTheyRead
         EXPECT_TRUE(run.output.startsWith("0|0|" + file + " " + c.refusal)) << run.output.toStdString();
     }
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+
+    QString error;
+    const auto column =
+        AddressImport::readSource(madeSource(root.root(), "wk1_formula_column", "wk1"), s, &error);
+    ASSERT_TRUE(column.has_value()) << error.toStdString();
+    ASSERT_EQ(column->size(), 5000);
+    EXPECT_EQ(column->at(1).value(0), "Müller");
+    EXPECT_EQ(column->at(4999).value(6), "1");
+    const auto release3 = AddressImport::readSource(madeSource(root.root(), "wk3", "wk3"), s, &error);
+    ASSERT_TRUE(release3.has_value()) << error.toStdString();
+    EXPECT_EQ(release3->value(1).value(0), "Meier");
+    EXPECT_EQ(release3->value(1).value(1), "12");
+    const auto memos = AddressImport::readSource(madeSource(root.root(), "mdb_memo", "mdb"), s, &error);
+    ASSERT_TRUE(memos.has_value()) << error.toStdString();
+    ASSERT_EQ(memos->size(), 3);
+    EXPECT_EQ(memos->at(0).value(6), "Notiz");
+    EXPECT_EQ(memos->at(1).value(6), "Kunde seit 1990, Zahlung pünktlich.");
+    EXPECT_EQ(memos->at(2).value(6), "kurz notiert");
+    EXPECT_EQ(memos->at(2).value(1), "Köln");
 
     ImportSpecification sound = spec();
     sound.captions = true;

@@ -16,6 +16,18 @@
         <translation>A record is larger than a block.</translation>
     </message>
     <message>
+        <source>Die Version der Tabelle ist unbekannt.</source>
+        <translation>The table&apos;s version is unknown.</translation>
+    </message>
+    <message>
+        <source>Ein Feld ist von unbekanntem Typ oder ohne Länge.</source>
+        <translation>A field is of an unknown type or without length.</translation>
+    </message>
+    <message>
+        <source>Die Angabe zur Verschlüsselung passt nicht zur Version der Tabelle.</source>
+        <translation>The encryption field does not fit the table&apos;s version.</translation>
+    </message>
+    <message>
         <source>Der Dateikopf zählt mehr Datensätze, als die Datei enthält.</source>
         <translation>The file header counts more records than the file holds.</translation>
     </message>
@@ -100,6 +112,18 @@
         <translation>A formula is longer than %1 bytes.</translation>
     </message>
     <message>
+        <source>%1 enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden.</source>
+        <translation>%1 holds too many or too long formulas to be read in reasonable time.</translation>
+    </message>
+    <message>
+        <source>%1 ist zu groß: Die langen Texte (Memo) der Tabelle bestehen aus mehr als %2 Teilen.</source>
+        <translation>%1 is too large: the table&apos;s long texts (memo) consist of more than %2 parts.</translation>
+    </message>
+    <message>
+        <source>Der lange Text (Memo) in Datensatz %1, Spalte „%2“ verweist ins Leere oder im Kreis.</source>
+        <translation>The long text (memo) in record %1, column “%2” points to nothing or in a circle.</translation>
+    </message>
+    <message>
         <source>%1 enthält keine Tabelle.</source>
         <translation>%1 holds no table.</translation>
     </message>
@@ -118,6 +142,10 @@
     <message>
         <source>%1 ist zu groß: entpackt mehr als %2 MB.</source>
         <translation>%1 is too large: more than %2 MB unpacked.</translation>
+    </message>
+    <message>
+        <source>%1 hat mehr als %2 Variablen.</source>
+        <translation>%1 has more than %2 variables.</translation>
     </message>
     <message>
         <source>%1 ist zu tief verschachtelt: mehr als %2 Ebenen.</source>

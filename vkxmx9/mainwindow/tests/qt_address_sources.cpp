@@ -166,12 +166,17 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
 // Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
 // an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
 // that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
-// map by a row the page does not hold. Showing the columns ends with a message naming the file; nothing is
-// imported, the window answers all the while and the program's own memory stays small.
+// map by a row the page does not hold; and files that kept the reader busy until its time ran out or crashed
+// it: a Lotus sheet of 25 formulas of 2 030 bytes (52 KB), an Access table whose long text has a part naming
+// itself as the next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a
+// message naming the file; nothing is imported, the window answers all the while and the program's own memory
+// stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
         std::function<QString(const QString& dir)> make;
+        // What the message says of the file, where the case asks for it.
+        QString reason = {};
     };
     const Case cases[] = {
         {"xls_claimed_cells",
@@ -213,6 +218,13 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
              f.write(QByteArray(1, char(0x80)));
              return file;
          }},
+        {"wk1_formulas", [](const QString& dir) { return made(dir, "wk1_formulas", "wk1"); },
+         "enthält zu viele oder zu lange Formeln, um in vertretbarer Zeit gelesen zu werden."},
+        {"mdb_memo_loop", [](const QString& dir) { return made(dir, "mdb_memo_loop", "mdb"); },
+         "ist beschädigt: Der lange Text (Memo) in Datensatz 1, Spalte „Notiz“ verweist ins Leere oder im "
+         "Kreis."},
+        {"sav_wide", [](const QString& dir) { return made(dir, "sav_wide", "sav"); },
+         "hat mehr als 32768 Variablen."},
     };
     for (const Case& c : cases) {
         Program prog;
@@ -239,6 +251,7 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
         const QStringList messages = prog.ui().messages;
         QVERIFY2(messages.size() == 2, qPrintable(messages.join(u'\n')));
         QVERIFY2(messages[0].contains(file), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(c.reason), qPrintable(messages[0]));
         qInfo("%s: %s", c.name, qPrintable(messages[0]));
         QCOMPARE(messages[1], QStringLiteral("Keiner Spalte ist ein Feld zugeordnet."));
         QCOMPARE(prog.addresses(), QString());
