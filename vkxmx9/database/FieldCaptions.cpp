@@ -7,6 +7,7 @@
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -198,6 +199,63 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
     }
     if (!q.exec())
         throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+}
+
+QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder) {
+    const QDir dir(folder);
+    QList<std::pair<QString, QByteArray>> rows;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (!name.endsWith(QStringLiteral(".CDT"), Qt::CaseInsensitive))
+            continue;
+        QString error;
+        const std::optional<QByteArray> bytes = RegularFile::read(dir.filePath(name), MaxCaptionFileSize, &error);
+        if (!bytes)
+            throw DatabaseError(error);
+        rows.append({name.left(name.size() - 4) + QStringLiteral("_FIELDS"), withCrLfLines(*bytes)});
+    }
+    return rows;
+}
+
+int addMissingServerRows(const QSqlDatabase& db, const QString& folder) {
+    const QList<std::pair<QString, QByteArray>> rows = shippedRows(folder);
+    if (rows.isEmpty())
+        return 0;
+    const auto failed = [](const QSqlQuery& q) {
+        return DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+    };
+    QSqlDatabase connection = db;
+    if (!connection.transaction())
+        throw DatabaseError(QStringLiteral("Design: ") + connection.lastError().text().trimmed());
+    try {
+        QSqlQuery q(connection);
+        // The version row is the database's one row every installation knows: holding it until the end
+        // makes a second installation that starts at the same moment wait here, and then see the rows
+        // added meanwhile (read as committed, not from an older view).
+        if (!q.exec(QStringLiteral("SELECT MajorVersion FROM Version_MX9 FOR UPDATE")))
+            throw failed(q);
+        QSet<QString> present;
+        if (!q.exec(QStringLiteral("SELECT Name FROM Design LOCK IN SHARE MODE")))
+            throw failed(q);
+        while (q.next())
+            present.insert(q.value(0).toString());
+        int added = 0;
+        for (const auto& [name, data] : rows) {
+            if (present.contains(name))
+                continue;
+            q.prepare(QStringLiteral("INSERT INTO Design (Name, Data) VALUES (?, ?)"));
+            q.addBindValue(name);
+            q.addBindValue(data);
+            if (!q.exec())
+                throw failed(q);
+            ++added;
+        }
+        if (!connection.commit())
+            throw DatabaseError(QStringLiteral("Design: ") + connection.lastError().text().trimmed());
+        return added;
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
 }
 
 } // namespace FieldCaptions
