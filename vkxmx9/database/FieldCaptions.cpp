@@ -208,7 +208,8 @@ QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder) {
         if (!name.endsWith(QStringLiteral(".CDT"), Qt::CaseInsensitive))
             continue;
         QString error;
-        const std::optional<QByteArray> bytes = RegularFile::read(dir.filePath(name), MaxCaptionFileSize, &error);
+        const std::optional<QByteArray> bytes =
+            RegularFile::read(dir.filePath(name), MaxCaptionFileSize, &error);
         if (!bytes)
             throw DatabaseError(error);
         rows.append({name.left(name.size() - 4) + QStringLiteral("_FIELDS"), withCrLfLines(*bytes)});

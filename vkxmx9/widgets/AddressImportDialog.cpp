@@ -28,8 +28,10 @@ namespace {
 // Records read to show the source's columns.
 constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
-// Whether a source column holds a value in the records shown (the role of its caption item).
+// Roles of a source column's caption item: whether the column holds a value in the records shown, and its
+// caption in the source (empty where the source has none).
 constexpr int HoldsValuesRole = Qt::UserRole + 1;
+constexpr int SourceCaptionRole = Qt::UserRole + 2;
 
 // Source columns as the user is told of them: each by its number and its caption where the source has one;
 // a long list ends with the count of the rest.
@@ -266,6 +268,7 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
     for (int c = 0; c < count; ++c) {
         auto* caption = new QTableWidgetItem(captions.value(c, QString::number(c + 1)));
         caption->setData(HoldsValuesRole, holdsValues[c]);
+        caption->setData(SourceCaptionRole, captions.value(c));
         columns->setItem(c, 0, caption);
         columns->setItem(c, 1, new QTableWidgetItem(first.value(c)));
         auto* box = new QComboBox(columns);
@@ -283,19 +286,18 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
 }
 
 void AddressImportDialog::showUnusedColumns() {
-    const bool captioned = captionsBox->isChecked();
     QList<std::pair<int, QString>> unused;
     for (int r = 0; r < columns->rowCount(); ++r) {
         const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
         const QTableWidgetItem* caption = columns->item(r, 0);
         if (box && caption && box->currentData().toString().isEmpty() &&
             caption->data(HoldsValuesRole).toBool())
-            unused.append({r, captioned ? caption->text() : QString()});
+            unused.append({r, caption->data(SourceCaptionRole).toString()});
     }
     unusedLabel->setText(
-        unused.isEmpty()
-            ? QString()
-            : tr("Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: %1").arg(columnList(unused)));
+        unused.isEmpty() ? QString()
+                         : tr("Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: %1")
+                               .arg(columnList(unused)));
     unusedLabel->setVisible(!unused.isEmpty());
 }
 

@@ -152,8 +152,9 @@ TEST_F(MySqlTest, PreparedServerDatabaseOpensAndMatchesTheSQLiteSchema) {
         EXPECT_TRUE(q.exec("SELECT Name, Data FROM Design")) << q.lastError().text().toStdString();
         QStringList rows;
         while (q.next())
-            rows << q.value(0).toString() + "=" +
-                        QCryptographicHash::hash(q.value(1).toByteArray(), QCryptographicHash::Sha256).toHex();
+            rows
+                << q.value(0).toString() + "=" +
+                       QCryptographicHash::hash(q.value(1).toByteArray(), QCryptographicHash::Sha256).toHex();
         rows.sort();
         return rows;
     };

@@ -118,7 +118,8 @@ struct Program {
 };
 
 // A statement (or a script) run by the test server's own client on a database of it.
-bool mariadb(const QString& database, const QString& statement, const QString& input = {}, QString* out = nullptr) {
+bool mariadb(const QString& database, const QString& statement, const QString& input = {},
+             QString* out = nullptr) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
@@ -149,7 +150,8 @@ bool mariadb(const QString& database, const QString& statement, const QString& i
 // below a data root of its own name it as the program's server database.
 struct ServerDatabase {
     ServerDatabase()
-        : name(QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))) {
+        : name(
+              QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))) {
         ok = mariadb({}, "CREATE DATABASE " + name) &&
              mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql"));
     }
@@ -1124,7 +1126,7 @@ void DatabaseFilesTest::addressImportRunsOnlyByItsButtonAndNamesTheColumnsLeftOu
     struct Case {
         int language;
         QStringList offered, notOffered;
-        QString shownBefore;      // beside the list once the file is read
+        QString shownBefore;       // beside the list once the file is read
         QString shownAfterMapping; // after the user gave "Ort" its field
         QString message;
     };
@@ -1139,7 +1141,8 @@ void DatabaseFilesTest::addressImportRunsOnlyByItsButtonAndNamesTheColumnsLeftOu
         {3,
          {"First name", "City"},
          {"Vorname", "Ort"},
-         "These columns have values but no field and are not imported: column 2 \"Ort\", column 3 \"Telefon\"",
+         "These columns have values but no field and are not imported: column 2 \"Ort\", column 3 "
+         "\"Telefon\"",
          "These columns have values but no field and are not imported: column 3 \"Telefon\"",
          "150 addresses imported.\r\nNot imported, as they go to no field: column 3 \"Telefon\", column 5 "
          "\"Notiz\""},
@@ -1152,8 +1155,8 @@ void DatabaseFilesTest::addressImportRunsOnlyByItsButtonAndNamesTheColumnsLeftOu
         // "Leer" holds nothing; "Notiz" holds a value only after the records shown.
         QByteArray text = "Name;Ort;Telefon;Leer;Notiz\r\n";
         for (int i = 1; i <= 150; ++i)
-            text += "M\xC3\xBCller " + QByteArray::number(i) + ";Berlin;0201 " + QByteArray::number(i) + ";;" +
-                    (i == 150 ? "zuletzt" : "") + "\r\n";
+            text += "M\xC3\xBCller " + QByteArray::number(i) + ";Berlin;0201 " + QByteArray::number(i) +
+                    ";;" + (i == 150 ? "zuletzt" : "") + "\r\n";
         const QString source = prog.dir.filePath("kunden.csv");
         writeFile(source, text);
         const auto field = [](AddressImportDialog& d, int row) {
@@ -1467,43 +1470,10 @@ void DatabaseFilesTest::restoreReplacesBothFiles() {
 void DatabaseFilesTest::serverDatabase() {
     if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
         QSKIP("no MariaDB test server (run through scripts/test)");
-    const auto mariadb = [](const QString& database, const QString& statement, const QString& input = {}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
-        p.setProcessEnvironment(env);
-        if (!input.isEmpty())
-            p.setStandardInputFile(input);
-        QStringList args = {"--no-defaults",
-                            "-h",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
-                            "-P",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
-                            "-u",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
-        if (!statement.isEmpty())
-            args << "-e" << statement;
-        if (!database.isEmpty())
-            args << database;
-        p.start(QStringLiteral("mariadb"), args);
-        return p.waitForFinished(60000) && p.exitCode() == 0;
-    };
-    const QString name =
-        QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-    QVERIFY(mariadb({}, "CREATE DATABASE " + name));
-    const auto drop = qScopeGuard([&] { mariadb({}, "DROP DATABASE IF EXISTS " + name); });
-    QVERIFY(mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
-
+    ServerDatabase server;
+    QVERIFY(server.ok);
     QTemporaryDir dir;
-    const QString settings = dir.filePath("ValmorGmbH/MX9_Version3");
-    QVERIFY(QDir().mkpath(settings));
-    IniFile ini(settings + "/SET.INI");
-    ini.writeBool(Section, "CS_CONNECTION", true);
-    ini.writeString(Section, "SERVERIP", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"));
-    ini.writeString(Section, "SERVERPORT", qEnvironmentVariable("MX9_TEST_MYSQL_PORT"));
-    ini.writeString(Section, "USERNAME", qEnvironmentVariable("MX9_TEST_MYSQL_USER"));
-    ini.writeString(Section, "USERPSWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
-    ini.writeString(Section, "DATABASE_REMOTE", name);
+    server.writeSettings(dir.path());
     ProgramUnderTest p(dir.path());
     QVERIFY(p.dm->DB_is_ClientServer);
     QVERIFY(p.dm->UniConnection1().isOpen());
@@ -1529,8 +1499,8 @@ void DatabaseFilesTest::serverDatabase() {
     QVERIFY(p.dm->UniConnection1().isOpen());
 }
 
-// A new server database, made with the schema script, shows the column titles of a new local file: the list of
-// a family and the address list, in German and in English. A second start adds no caption row again.
+// A new server database, made with the schema script, shows the column titles of a new local file: the list
+// of a family and the address list, in German and in English. A second start adds no caption row again.
 void DatabaseFilesTest::serverDatabaseShowsTheCaptionsOfANewFile() {
     if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
         QSKIP("no MariaDB test server (run through scripts/test)");
@@ -1544,7 +1514,8 @@ void DatabaseFilesTest::serverDatabaseShowsTheCaptionsOfANewFile() {
         };
         for (const int language : {1, 3}) {
             p.window->ChangeLanguage(language);
-            for (const auto family : {TVkxDeviceType_general::dtSORIK, TVkxDeviceType_general::dtZIMBA_handy}) {
+            for (const auto family :
+                 {TVkxDeviceType_general::dtSORIK, TVkxDeviceType_general::dtZIMBA_handy}) {
                 p.click(family);
                 auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
                 QVERIFY(frame);
