@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace FieldCaptions {
@@ -219,11 +220,28 @@ QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder) {
 
 int addMissingServerRows(const QSqlDatabase& db, const QString& folder) {
     const QList<std::pair<QString, QByteArray>> rows = shippedRows(folder);
-    if (rows.isEmpty())
-        return 0;
     const auto failed = [](const QSqlQuery& q) {
         return DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
     };
+    // The names of the rows there (exactly: the server compares names without case).
+    const auto presentRows = [&](QSqlQuery& q, const QString& sql) {
+        if (!q.exec(sql))
+            throw failed(q);
+        QSet<QString> present;
+        while (q.next())
+            present.insert(q.value(0).toString());
+        return present;
+    };
+    const auto lacksAny = [&](const QSet<QString>& present) {
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const auto& row) { return !present.contains(row.first); });
+    };
+    {
+        // Mostly the rows are there: that is found without a lock (and without the right to write).
+        QSqlQuery q(db);
+        if (!lacksAny(presentRows(q, QStringLiteral("SELECT Name FROM Design"))))
+            return 0;
+    }
     QSqlDatabase connection = db;
     if (!connection.transaction())
         throw DatabaseError(QStringLiteral("Design: ") + connection.lastError().text().trimmed());
@@ -234,11 +252,8 @@ int addMissingServerRows(const QSqlDatabase& db, const QString& folder) {
         // added meanwhile (read as committed, not from an older view).
         if (!q.exec(QStringLiteral("SELECT MajorVersion FROM Version_MX9 FOR UPDATE")))
             throw failed(q);
-        QSet<QString> present;
-        if (!q.exec(QStringLiteral("SELECT Name FROM Design LOCK IN SHARE MODE")))
-            throw failed(q);
-        while (q.next())
-            present.insert(q.value(0).toString());
+        const QSet<QString> present =
+            presentRows(q, QStringLiteral("SELECT Name FROM Design LOCK IN SHARE MODE"));
         int added = 0;
         for (const auto& [name, data] : rows) {
             if (present.contains(name))

@@ -65,9 +65,9 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
 QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder);
 
 // Gives a server database the caption rows of the folder's files that it lacks (no row of exactly that
-// name), in one transaction; rows it has stay as they are, whatever they hold. Installations that start
-// together on one server add each row once: each waits for the one before to finish and sees its rows. The
-// number of rows added; failures throw DatabaseError and add nothing.
+// name), in one transaction; rows it has stay as they are, whatever they hold, and a database that lacks none
+// is only read. Installations that start together on one server add each row once: each waits for the one
+// before to finish and sees its rows. The number of rows added; failures throw DatabaseError and add nothing.
 int addMissingServerRows(const QSqlDatabase& db, const QString& folder);
 
 } // namespace FieldCaptions
