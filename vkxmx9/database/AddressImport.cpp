@@ -439,6 +439,20 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         QStringList captions;
         QStringList record;
         int r = 0;
+        // Columns that hold a value but go to no field, so that the user is told what stayed behind. Settled:
+        // a column taken by a field, or one already found.
+        QList<bool> settled(MaxSourceColumns, false);
+        for (const ImportSpecification::Mapping& m : spec.mapping)
+            if (m.sourceColumn < MaxSourceColumns)
+                settled[m.sourceColumn] = true;
+        QList<int> unusedFound;
+        const auto noteUnused = [&](const QStringList& values) {
+            for (qsizetype c = 0; c < qMin<qsizetype>(values.size(), MaxSourceColumns); ++c)
+                if (!settled[c] && !values[c].trimmed().isEmpty()) {
+                    settled[c] = true;
+                    unusedFound << int(c);
+                }
+        };
         const auto refuse = [&](const QString& message) {
             insert.finish();
             native.reset();
@@ -455,6 +469,7 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
             }
             ++r;
             const int number = spec.captions ? r - 1 : r;
+            noteUnused(record);
             for (int k = 0; k < fields.size(); ++k) {
                 const int column = spec.mapping[k].sourceColumn;
                 QString problem;
@@ -490,6 +505,9 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
         native.reset();
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
+        std::sort(unusedFound.begin(), unusedFound.end());
+        for (const int c : unusedFound)
+            result.unusedColumns.append({c, captions.value(c)});
     } catch (const DatabaseError& e) {
         db.rollback();
         result.imported = 0;

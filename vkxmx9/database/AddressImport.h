@@ -123,6 +123,9 @@ struct Result {
     bool ok = false;
     int imported = 0;
     QString message; // the first problem, naming record and column (or the line of malformed text)
+    // After an import: the source columns that held a value in some record but went to no field, in order:
+    // 0-based column and its caption (empty in a source without captions).
+    QList<std::pair<int, QString>> unusedColumns{};
 };
 
 // Told the bytes read so far and the file's size; returns false to cancel the import.

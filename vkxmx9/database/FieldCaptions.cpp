@@ -7,6 +7,7 @@
 #include "TfrmDatenModul.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace FieldCaptions {
@@ -198,6 +200,78 @@ void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& 
     }
     if (!q.exec())
         throw DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+}
+
+QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder) {
+    const QDir dir(folder);
+    QList<std::pair<QString, QByteArray>> rows;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (!name.endsWith(QStringLiteral(".CDT"), Qt::CaseInsensitive))
+            continue;
+        QString error;
+        const std::optional<QByteArray> bytes =
+            RegularFile::read(dir.filePath(name), MaxCaptionFileSize, &error);
+        if (!bytes)
+            throw DatabaseError(error);
+        rows.append({name.left(name.size() - 4) + QStringLiteral("_FIELDS"), withCrLfLines(*bytes)});
+    }
+    return rows;
+}
+
+int addMissingServerRows(const QSqlDatabase& db, const QString& folder) {
+    const QList<std::pair<QString, QByteArray>> rows = shippedRows(folder);
+    const auto failed = [](const QSqlQuery& q) {
+        return DatabaseError(QStringLiteral("Design: ") + q.lastError().text().trimmed());
+    };
+    // The names of the rows there (exactly: the server compares names without case).
+    const auto presentRows = [&](QSqlQuery& q, const QString& sql) {
+        if (!q.exec(sql))
+            throw failed(q);
+        QSet<QString> present;
+        while (q.next())
+            present.insert(q.value(0).toString());
+        return present;
+    };
+    const auto lacksAny = [&](const QSet<QString>& present) {
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const auto& row) { return !present.contains(row.first); });
+    };
+    {
+        // Mostly the rows are there: that is found without a lock (and without the right to write).
+        QSqlQuery q(db);
+        if (!lacksAny(presentRows(q, QStringLiteral("SELECT Name FROM Design"))))
+            return 0;
+    }
+    QSqlDatabase connection = db;
+    if (!connection.transaction())
+        throw DatabaseError(QStringLiteral("Design: ") + connection.lastError().text().trimmed());
+    try {
+        QSqlQuery q(connection);
+        // The version row is the database's one row every installation knows: holding it until the end
+        // makes a second installation that starts at the same moment wait here, and then see the rows
+        // added meanwhile (read as committed, not from an older view).
+        if (!q.exec(QStringLiteral("SELECT MajorVersion FROM Version_MX9 FOR UPDATE")))
+            throw failed(q);
+        const QSet<QString> present =
+            presentRows(q, QStringLiteral("SELECT Name FROM Design LOCK IN SHARE MODE"));
+        int added = 0;
+        for (const auto& [name, data] : rows) {
+            if (present.contains(name))
+                continue;
+            q.prepare(QStringLiteral("INSERT INTO Design (Name, Data) VALUES (?, ?)"));
+            q.addBindValue(name);
+            q.addBindValue(data);
+            if (!q.exec())
+                throw failed(q);
+            ++added;
+        }
+        if (!connection.commit())
+            throw DatabaseError(QStringLiteral("Design: ") + connection.lastError().text().trimmed());
+        return added;
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
 }
 
 } // namespace FieldCaptions

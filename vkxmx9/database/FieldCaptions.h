@@ -58,6 +58,18 @@ std::optional<QList<Entry>> readLines(const QSqlDatabase& db, const QString& row
 // database). Failures throw DatabaseError.
 void writeRow(const QSqlDatabase& db, const QString& rowName, const QByteArray& data);
 
+// The caption rows a new database gets from the caption files "*.CDT" of a folder, in the order of their
+// names: each file gives the row named after it (the file name without its last four characters, then
+// "_FIELDS"; Adressen.CDT gives "Adressen_FIELDS") holding the file's text, its encoding unchanged and every
+// line ending with CR LF. Failures throw DatabaseError.
+QList<std::pair<QString, QByteArray>> shippedRows(const QString& folder);
+
+// Gives a server database the caption rows of the folder's files that it lacks (no row of exactly that
+// name), in one transaction; rows it has stay as they are, whatever they hold, and a database that lacks none
+// is only read. Installations that start together on one server add each row once: each waits for the one
+// before to finish and sees its rows. The number of rows added; failures throw DatabaseError and add nothing.
+int addMissingServerRows(const QSqlDatabase& db, const QString& folder);
+
 } // namespace FieldCaptions
 
 // What the field-caption editor does, without its window. Tabelle is the table's component name ("Daten",

@@ -297,6 +297,8 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
     }
 
     migrateAndCheck();
+    if (DB_is_ClientServer)
+        addServerCaptionRows();
     return UniConnection1().isOpen();
 }
 
@@ -542,15 +544,7 @@ bool TfrmDatenModul::runCreateStatement(QSqlDatabase& db, const QString& sql) {
 }
 
 void TfrmDatenModul::importCaptionFiles(QSqlDatabase& db) {
-    QDir dir(AppFolders::programFolder());
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : files) {
-        if (!name.endsWith(QStringLiteral(".CDT"), Qt::CaseInsensitive))
-            continue;
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            throw DatabaseError(name + QStringLiteral(": ") + f.errorString());
-        const QByteArray data = FieldCaptions::withCrLfLines(f.readAll());
+    for (const auto& [name, data] : FieldCaptions::shippedRows(AppFolders::programFolder())) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT COALESCE(MAX([ID]), 0) + 1 FROM [Design]")) || !q.next())
             throw DatabaseError(sqlError(q.lastError()));
@@ -558,10 +552,19 @@ void TfrmDatenModul::importCaptionFiles(QSqlDatabase& db) {
         q.finish();
         q.prepare(QStringLiteral("INSERT INTO [Design] ([ID], [Name], [Data]) VALUES (?, ?, ?)"));
         q.addBindValue(id);
-        q.addBindValue(name.left(name.size() - 4) + QStringLiteral("_FIELDS"));
+        q.addBindValue(name);
         q.addBindValue(data);
         if (!q.exec())
             throw DatabaseError(sqlError(q.lastError()));
+    }
+}
+
+void TfrmDatenModul::addServerCaptionRows() {
+    try {
+        FieldCaptions::addMissingServerRows(UniConnection1(), AppFolders::programFolder());
+    } catch (const DatabaseError& e) {
+        // The program works on without them; the lists then show the field names.
+        showMessage(writeFailedMessage(QStringLiteral("Design"), e.className(), e.message()));
     }
 }
 

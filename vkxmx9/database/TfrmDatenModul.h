@@ -139,6 +139,9 @@ private:
     void copySetIniTemplate();
     bool runCreateStatement(QSqlDatabase& db, const QString& sql);
     void importCaptionFiles(QSqlDatabase& db);
+    // A server database is made from the schema script, without the caption rows a new local file gets: the
+    // rows it lacks are added, so that its lists show the same captions.
+    void addServerCaptionRows();
     void openSQLite();
     void checkTables();
     void migrateAndCheck();

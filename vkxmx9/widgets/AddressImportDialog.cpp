@@ -15,9 +15,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -26,6 +28,28 @@ namespace {
 // Records read to show the source's columns.
 constexpr qsizetype PreviewRecords = 100;
 const QString SpecFilter = QStringLiteral("Importvorgabe (*.SMI);;* (*)");
+// Roles of a source column's caption item: whether the column holds a value in the records shown, and its
+// caption in the source (empty where the source has none).
+constexpr int HoldsValuesRole = Qt::UserRole + 1;
+constexpr int SourceCaptionRole = Qt::UserRole + 2;
+
+// Source columns as the user is told of them: each by its number and its caption where the source has one;
+// a long list ends with the count of the rest.
+QString columnList(const QList<std::pair<int, QString>>& list) {
+    constexpr qsizetype Named = 10;
+    QStringList texts;
+    for (qsizetype i = 0; i < qMin(list.size(), Named); ++i) {
+        const auto& [column, caption] = list[i];
+        const QString number =
+            QCoreApplication::translate("AddressImportDialog", "Spalte %1").arg(column + 1);
+        texts << (caption.isEmpty() ? number : number + QStringLiteral(" \"%1\"").arg(caption));
+    }
+    QString text = texts.join(QStringLiteral(", "));
+    if (list.size() > Named)
+        text += u' ' + QCoreApplication::translate("AddressImportDialog", "und %n weitere", nullptr,
+                                                   int(list.size() - Named));
+    return text;
+}
 
 // The progress of reading a source into a progress dialog, the window answering meanwhile: the records
 // received of those announced, a moving bar while the file is still being read. False when cancelled.
@@ -68,6 +92,9 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     columns->setHorizontalHeaderLabels({tr("Spalte"), tr("Erster Wert"), tr("Feld")});
     columns->horizontalHeader()->setStretchLastSection(true);
     columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    unusedLabel = new QLabel(this);
+    unusedLabel->setWordWrap(true);
+    unusedLabel->setVisible(false);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileEdit);
@@ -84,12 +111,18 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     loadButton = buttons->addButton(tr("Vorgabe laden"), QDialogButtonBox::ActionRole);
     saveButton = buttons->addButton(tr("Vorgabe speichern"), QDialogButtonBox::ActionRole);
     deleteButton = buttons->addButton(tr("Vorgabe löschen"), QDialogButtonBox::ActionRole);
-    runButton = buttons->addButton(tr("Einlesen"), QDialogButtonBox::AcceptRole);
+    // No button is the default (an accepting button of the box would become it): Return in a field finishes
+    // that field (in the file field: reads the file's columns) and never starts the import, which only its
+    // own button runs.
+    runButton = buttons->addButton(tr("Einlesen"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(columns);
+    layout->addWidget(unusedLabel);
     layout->addWidget(buttons);
 
     connect(chooseFileButton, &QPushButton::clicked, this, &AddressImportDialog::chooseFile);
@@ -99,6 +132,13 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         if (!fileEdit->isModified())
             return;
         fileEdit->setModified(false);
+        readTables();
+        readColumns();
+    });
+    // Return with the name unchanged reads the file again.
+    connect(fileEdit, &QLineEdit::returnPressed, this, [this] {
+        if (fileEdit->isModified())
+            return; // read by editingFinished
         readTables();
         readColumns();
     });
@@ -177,6 +217,7 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
     const ImportSpecification previous = specification();
     m_shownFile = fileEdit->text();
     columns->setRowCount(0);
+    const auto notice = qScopeGuard([this] { showUnusedColumns(); });
     if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
         return;
     // Separator, quote and character set belong to separated text; dBase and XML name their columns.
@@ -220,8 +261,15 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
     QStringList matched = captions;
     matched.resize(count);
     matched = AddressImport::matchColumns(matched, m_fields, earlier, sameSource);
+    QList<bool> holdsValues(count, false);
+    for (qsizetype r = s.captions ? 1 : 0; r < records->size(); ++r)
+        for (qsizetype c = 0; c < records->at(r).size(); ++c)
+            holdsValues[c] = holdsValues[c] || !records->at(r)[c].trimmed().isEmpty();
     for (int c = 0; c < count; ++c) {
-        columns->setItem(c, 0, new QTableWidgetItem(captions.value(c, QString::number(c + 1))));
+        auto* caption = new QTableWidgetItem(captions.value(c, QString::number(c + 1)));
+        caption->setData(HoldsValuesRole, holdsValues[c]);
+        caption->setData(SourceCaptionRole, captions.value(c));
+        columns->setItem(c, 0, caption);
         columns->setItem(c, 1, new QTableWidgetItem(first.value(c)));
         auto* box = new QComboBox(columns);
         box->installEventFilter(this);
@@ -233,7 +281,24 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
         box->setCurrentIndex(
             field.isEmpty() ? 0 : qMax(0, box->findData(field, Qt::UserRole, Qt::MatchFixedString)));
         columns->setCellWidget(c, 2, box);
+        connect(box, &QComboBox::currentIndexChanged, this, &AddressImportDialog::showUnusedColumns);
     }
+}
+
+void AddressImportDialog::showUnusedColumns() {
+    QList<std::pair<int, QString>> unused;
+    for (int r = 0; r < columns->rowCount(); ++r) {
+        const auto* box = qobject_cast<QComboBox*>(columns->cellWidget(r, 2));
+        const QTableWidgetItem* caption = columns->item(r, 0);
+        if (box && caption && box->currentData().toString().isEmpty() &&
+            caption->data(HoldsValuesRole).toBool())
+            unused.append({r, caption->data(SourceCaptionRole).toString()});
+    }
+    unusedLabel->setText(
+        unused.isEmpty() ? QString()
+                         : tr("Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: %1")
+                               .arg(columnList(unused)));
+    unusedLabel->setVisible(!unused.isEmpty());
 }
 
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
@@ -331,7 +396,12 @@ void AddressImportDialog::runImport() {
         QString error;
         s.save(QDir(specificationFolder()).filePath(AddressImport::LastSpecificationFile), &error);
     }
-    m_ui.showMessage(r.ok ? tr("%n Adresse(n) eingelesen.", nullptr, r.imported) : r.message);
+    QString message = r.ok ? tr("%n Adresse(n) eingelesen.", nullptr, r.imported) : r.message;
+    // What stayed behind is said with the success, so that no value is left out unnoticed.
+    if (r.ok && !r.unusedColumns.isEmpty())
+        message += QStringLiteral("\r\n") +
+                   tr("Nicht eingelesen, da keinem Feld zugeordnet: %1").arg(columnList(r.unusedColumns));
+    m_ui.showMessage(message);
     if (r.ok)
         accept();
 }

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -37,6 +38,8 @@ public:
     QComboBox* tableBox = nullptr;
     // One row per source column: caption, first value, the field chosen (a combo box; empty: not imported).
     QTableWidget* columns = nullptr;
+    // Names the shown columns that hold values but go to no field (hidden when there are none).
+    QLabel* unusedLabel = nullptr;
     QPushButton* chooseFileButton = nullptr;
     QPushButton* loadButton = nullptr;
     QPushButton* saveButton = nullptr;
@@ -59,6 +62,8 @@ private:
     // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
     void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
     void readTables();
+    // The notice of the columns with values that no field takes, after every change of a field.
+    void showUnusedColumns();
     QString specificationFolder() const;
 
     TfrmDatenModul& m_dm;

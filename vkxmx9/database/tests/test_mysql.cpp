@@ -1,9 +1,12 @@
+#include "DatabaseError.h"
+#include "FieldCaptions.h"
 #include "IniFile.h"
 #include "TemplateStore.h"
 #include "TfrmDatenModul.h"
 
 #include "tests/DatabaseTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
@@ -13,6 +16,7 @@
 #include <QThread>
 
 #include <future>
+#include <latch>
 #include <thread>
 
 #include <netinet/in.h>
@@ -142,6 +146,79 @@ TEST_F(MySqlTest, PreparedServerDatabaseOpensAndMatchesTheSQLiteSchema) {
     }
     EXPECT_EQ(admin("SELECT Name, GasSensor7, Concentration7 FROM TestGases WHERE ID = 2"),
               "Valmor 5-Komponentengas|20 ppm H2S|20");
+    // The caption rows a new local file gets, byte for byte (each row's name and a digest of its data).
+    const auto captionRows = [](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("SELECT Name, Data FROM Design")) << q.lastError().text().toStdString();
+        QStringList rows;
+        while (q.next())
+            rows
+                << q.value(0).toString() + "=" +
+                       QCryptographicHash::hash(q.value(1).toByteArray(), QCryptographicHash::Sha256).toHex();
+        rows.sort();
+        return rows;
+    };
+    const QStringList localRows = captionRows(local.UniConnection1());
+    EXPECT_GE(localRows.size(), 2);
+    EXPECT_EQ(captionRows(dm.UniConnection1()), localRows);
+}
+
+// Installations that start together on a new server database each add the caption rows it lacks: every row
+// is there once, whichever gets there first; a row the database has already keeps what it holds.
+TEST_F(MySqlTest, CaptionRowsAddedByInstallationsStartingTogetherAreThereOnce) {
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("Adressen.CDT", "\xEF\xBB\xBFName=Name\nCity=Ort\n");
+    write("Sorik.CDT", "SerNoMeas=Nr.\r\nSerialNo=Seriennummer");
+    write("KLV.CDT", "SerialNo=Seriennummer\n");
+    write("Liesmich.txt", "kein Feld");
+    admin("INSERT INTO Design (Name, Data) VALUES ('KLV_FIELDS', 'SerialNo=Eigene')");
+
+    constexpr int Installations = 4;
+    for (int round = 0; round < 5; ++round) {
+        admin("DELETE FROM Design WHERE Name <> 'KLV_FIELDS'");
+        std::latch ready(Installations);
+        std::vector<std::future<int>> added;
+        for (int i = 0; i < Installations; ++i)
+            added.push_back(std::async(std::launch::async, [&, i] {
+                const QString name = QString("installation%1").arg(i);
+                int n = -1;
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+                    db.setHostName(host);
+                    db.setPort(port);
+                    db.setUserName(user);
+                    db.setPassword(password);
+                    db.setDatabaseName(database);
+                    const bool open = db.open();
+                    ready.arrive_and_wait();
+                    try {
+                        if (open)
+                            n = FieldCaptions::addMissingServerRows(db, folder.path());
+                    } catch (const DatabaseError& e) {
+                        ADD_FAILURE() << e.message().toStdString();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+                return n;
+            }));
+        int total = 0;
+        for (auto& f : added)
+            total += f.get();
+        EXPECT_EQ(total, 2) << "round " << round;
+        EXPECT_EQ(admin("SELECT Name, COUNT(*) FROM Design GROUP BY Name ORDER BY Name"),
+                  "Adressen_FIELDS|1\nKLV_FIELDS|1\nSorik_FIELDS|1")
+            << "round " << round;
+    }
+    EXPECT_EQ(admin("SELECT HEX(Data) FROM Design WHERE Name = 'Adressen_FIELDS'"),
+              QString::fromLatin1(QByteArray("\xEF\xBB\xBFName=Name\r\nCity=Ort\r\n").toHex().toUpper()));
+    EXPECT_EQ(admin("SELECT Data FROM Design WHERE Name = 'Sorik_FIELDS'"),
+              "SerNoMeas=Nr.\r\nSerialNo=Seriennummer\r\n");
+    EXPECT_EQ(admin("SELECT Data FROM Design WHERE Name = 'KLV_FIELDS'"), "SerialNo=Eigene");
 }
 
 TEST_F(MySqlTest, OlderServerSchemaIsMigratedAndAStepCutShortRunsAgain) {

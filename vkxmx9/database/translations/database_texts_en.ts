@@ -274,6 +274,25 @@
         </translation>
     </message>
     <message>
+        <source>Nicht eingelesen, da keinem Feld zugeordnet: %1</source>
+        <translation>Not imported, as they go to no field: %1</translation>
+    </message>
+    <message>
+        <source>Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: %1</source>
+        <translation>These columns have values but no field and are not imported: %1</translation>
+    </message>
+    <message>
+        <source>Spalte %1</source>
+        <translation>column %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>und %n weitere</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>Adressimport</source>
         <translation>Address import</translation>
     </message>

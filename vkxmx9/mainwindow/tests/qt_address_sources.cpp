@@ -158,7 +158,11 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
         });
         prog.w().Adressimport1->trigger();
         QVERIFY2(dialog.ran(), kind);
-        QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+        // The columns left without a field are said with the import.
+        QCOMPARE(
+            prog.ui().messages,
+            QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: Spalte 3 "
+                         "\"Besuch\", Spalte 4 \"Saldo\", Spalte 5 \"Aktiv\", Spalte 6 \"Nr\""}));
         QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln"));
     }
 }

@@ -49,6 +49,11 @@ namespace {
 
 const QString Section = QStringLiteral("DATABASE_V3");
 const QString NotABackup = QStringLiteral("Die ausgewählte Datei ist keine Datensicherung der MX9!");
+// The address import's message of the columns it left out, before their list.
+const QString LeftOut = QStringLiteral("\r\nNicht eingelesen, da keinem Feld zugeordnet: ");
+// The columns of the address files that the tests' maker writes, left out when only name and place are taken.
+const QString MadeSourcesLeftOut =
+    LeftOut + QStringLiteral("Spalte 3 \"Besuch\", Spalte 4 \"Saldo\", Spalte 5 \"Aktiv\", Spalte 6 \"Nr\"");
 
 QString run(const QString& program, const QStringList& args, const QString& dir = {},
             int* exitCode = nullptr) {
@@ -112,6 +117,69 @@ struct Program {
     }
 };
 
+// A statement (or a script) run by the test server's own client on a database of it.
+bool mariadb(const QString& database, const QString& statement, const QString& input = {},
+             QString* out = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+    p.setProcessEnvironment(env);
+    if (!input.isEmpty())
+        p.setStandardInputFile(input);
+    QStringList args = {"--no-defaults",
+                        "-N",
+                        "-B",
+                        "-h",
+                        qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                        "-P",
+                        qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
+                        "-u",
+                        qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
+    if (!statement.isEmpty())
+        args << "-e" << statement;
+    if (!database.isEmpty())
+        args << database;
+    p.start(QStringLiteral("mariadb"), args);
+    const bool done = p.waitForFinished(60000) && p.exitCode() == 0;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return done;
+}
+
+// A database of its own on the test server with the shipped schema, dropped at the end; settings folders
+// below a data root of its own name it as the program's server database.
+struct ServerDatabase {
+    ServerDatabase()
+        : name(
+              QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))) {
+        ok = mariadb({}, "CREATE DATABASE " + name) &&
+             mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql"));
+    }
+    ~ServerDatabase() { mariadb({}, "DROP DATABASE IF EXISTS " + name); }
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+
+    void writeSettings(const QString& dataRoot) const {
+        const QString settings = dataRoot + "/ValmorGmbH/MX9_Version3";
+        QDir().mkpath(settings);
+        IniFile ini(settings + "/SET.INI");
+        ini.writeBool(Section, "CS_CONNECTION", true);
+        ini.writeString(Section, "SERVERIP", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"));
+        ini.writeString(Section, "SERVERPORT", qEnvironmentVariable("MX9_TEST_MYSQL_PORT"));
+        ini.writeString(Section, "USERNAME", qEnvironmentVariable("MX9_TEST_MYSQL_USER"));
+        ini.writeString(Section, "USERPSWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+        ini.writeString(Section, "DATABASE_REMOTE", name);
+    }
+    QString sql(const QString& statement) const {
+        QString out;
+        mariadb(name, statement, {}, &out);
+        return out;
+    }
+
+    QString name;
+    bool ok = false;
+};
+
 } // namespace
 
 class DatabaseFilesTest : public QObject {
@@ -134,12 +202,14 @@ private slots:
     void addressImportMapsTheNextFileByItsCaptions();
     void addressImportOffersTheTablesOfWordAndAccessFiles();
     void addressImportReadsParadoxTablesAndRefusesDamagedOnes();
+    void addressImportRunsOnlyByItsButtonAndNamesTheColumnsLeftOut();
     void backupWritesBothFilesInOrder();
     void backupKeepsExistingFileOnNo();
     void restoreRefusesMalformedArchives();
     void restoreRefusesForeignSchemasAndOversizedEntries();
     void restoreReplacesBothFiles();
     void serverDatabase();
+    void serverDatabaseShowsTheCaptionsOfANewFile();
 };
 
 void DatabaseFilesTest::createAndOpenPairs() {
@@ -863,7 +933,12 @@ void DatabaseFilesTest::addressImportOfAnsiTextKeepsItsMappingAndShowsTheRows() 
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(first.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen."}));
+    // The forty columns without a field are said, the first ten by name.
+    QString ansiLeftOut = LeftOut;
+    for (int i = 0; i < 10; ++i)
+        ansiLeftOut += QString("%1Spalte %2 \"Extra%3\"").arg(i ? ", " : "").arg(i + 3).arg(i);
+    ansiLeftOut += " und 30 weitere";
+    QCOMPARE(prog.ui().messages, QStringList({"1 Adresse(n) eingelesen." + ansiLeftOut}));
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses"),
              QStringLiteral("Jürgen Müller|Köln"));
     QCOMPARE(list->Adressen->rowCount(), 1);
@@ -920,7 +995,7 @@ void DatabaseFilesTest::addressImportMapsTheNextFileByItsCaptions() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(secondRun.ran());
-    QCOMPARE(prog.ui().messages.last(), QStringLiteral("1 Adresse(n) eingelesen."));
+    QCOMPARE(prog.ui().messages.last(), "1 Adresse(n) eingelesen." + LeftOut + "Spalte 3 \"Telefon\"");
     QCOMPARE(uitest::sqlite3(prog.mainFile(),
                              "SELECT AddressNo, Name, City, quote(HouseNo) FROM Addresses ORDER BY ID"),
              QStringLiteral("K1|Müller|Berlin|NULL\nK2|Meier|Essen|7"));
@@ -973,7 +1048,7 @@ void DatabaseFilesTest::addressImportOffersTheTablesOfWordAndAccessFiles() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(first.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen." + MadeSourcesLeftOut}));
 
     prog.ui().files = {access};
     const uitest::OnModal<AddressImportDialog> second([&](AddressImportDialog& d) {
@@ -989,7 +1064,7 @@ void DatabaseFilesTest::addressImportOffersTheTablesOfWordAndAccessFiles() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
-    QCOMPARE(prog.ui().messages.last(), QStringLiteral("2 Adresse(n) eingelesen."));
+    QCOMPARE(prog.ui().messages.last(), "2 Adresse(n) eingelesen." + MadeSourcesLeftOut);
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses ORDER BY ID"),
              QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln\nMüller|Bad Weiß\nMeier \"GmbH\"|Köln"));
 }
@@ -1038,9 +1113,94 @@ void DatabaseFilesTest::addressImportReadsParadoxTablesAndRefusesDamagedOnes() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(dialog.ran());
-    QCOMPARE(prog.ui().messages.last(), QStringLiteral("2 Adresse(n) eingelesen."));
+    QCOMPARE(prog.ui().messages.last(), "2 Adresse(n) eingelesen." + MadeSourcesLeftOut);
     QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT Name, City FROM Addresses ORDER BY ID"),
              QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln"));
+}
+
+// Return in the file field after typing a name shows the file's columns and stores nothing; only the import
+// button imports. The columns that hold values but go to no field are named beside the list and, for the
+// whole file, in the import's message; the fields are offered by the captions of the program's language, in
+// which a German file's "Ort" matches no field of the English program.
+void DatabaseFilesTest::addressImportRunsOnlyByItsButtonAndNamesTheColumnsLeftOut() {
+    struct Case {
+        int language;
+        QStringList offered, notOffered;
+        QString shownBefore;       // beside the list once the file is read
+        QString shownAfterMapping; // after the user gave "Ort" its field
+        QString message;
+    };
+    const Case cases[] = {
+        {1,
+         {"Vorname", "Ort"},
+         {"First name", "City"},
+         "Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: Spalte 3 \"Telefon\"",
+         "Diese Spalten haben Werte, aber kein Feld, und werden nicht eingelesen: Spalte 3 \"Telefon\"",
+         "150 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: Spalte 3 \"Telefon\", "
+         "Spalte 5 \"Notiz\""},
+        {3,
+         {"First name", "City"},
+         {"Vorname", "Ort"},
+         "These columns have values but no field and are not imported: column 2 \"Ort\", column 3 "
+         "\"Telefon\"",
+         "These columns have values but no field and are not imported: column 3 \"Telefon\"",
+         "150 addresses imported.\r\nNot imported, as they go to no field: column 3 \"Telefon\", column 5 "
+         "\"Notiz\""},
+    };
+    for (const Case& c : cases) {
+        Program prog;
+        if (c.language != 1)
+            prog.w().ChangeLanguage(c.language);
+        prog.ui().messages.clear();
+        // "Leer" holds nothing; "Notiz" holds a value only after the records shown.
+        QByteArray text = "Name;Ort;Telefon;Leer;Notiz\r\n";
+        for (int i = 1; i <= 150; ++i)
+            text += "M\xC3\xBCller " + QByteArray::number(i) + ";Berlin;0201 " + QByteArray::number(i) +
+                    ";;" + (i == 150 ? "zuletzt" : "") + "\r\n";
+        const QString source = prog.dir.filePath("kunden.csv");
+        writeFile(source, text);
+        const auto field = [](AddressImportDialog& d, int row) {
+            return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 2));
+        };
+        const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            d.fileEdit->setFocus();
+            QTest::keyClicks(d.fileEdit, source);
+            QTest::keyClick(d.fileEdit, Qt::Key_Return);
+            QVERIFY(d.isVisible());
+            QCOMPARE(prog.ui().messages, QStringList());
+            QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT COUNT(*) FROM Addresses"), QStringLiteral("0"));
+            QCOMPARE(d.columns->rowCount(), 5);
+            QCOMPARE(d.columns->item(2, 1)->text(), QStringLiteral("0201 1"));
+            QStringList offered;
+            for (int i = 0; i < field(d, 0)->count(); ++i)
+                offered << field(d, 0)->itemText(i);
+            for (const QString& name : c.offered)
+                QVERIFY2(offered.contains(name), qPrintable(offered.join(',')));
+            for (const QString& name : c.notOffered)
+                QVERIFY2(!offered.contains(name), qPrintable(offered.join(',')));
+            QVERIFY(d.unusedLabel->isVisible());
+            QCOMPARE(d.unusedLabel->text(), c.shownBefore);
+            // Return again reads the file again; still nothing is stored.
+            QTest::keyClick(d.fileEdit, Qt::Key_Return);
+            QVERIFY(d.isVisible());
+            QCOMPARE(uitest::sqlite3(prog.mainFile(), "SELECT COUNT(*) FROM Addresses"), QStringLiteral("0"));
+            QCOMPARE(d.columns->rowCount(), 5);
+            field(d, 1)->setCurrentIndex(field(d, 1)->findData("City"));
+            QCOMPARE(d.unusedLabel->text(), c.shownAfterMapping);
+            field(d, 2)->setCurrentIndex(field(d, 2)->findData("Memo"));
+            QVERIFY(!d.unusedLabel->isVisible());
+            field(d, 2)->setCurrentIndex(0);
+            QVERIFY(d.unusedLabel->isVisible());
+            d.runButton->click();
+        });
+        prog.w().Adressimport1->trigger();
+        QVERIFY(dialog.ran());
+        QCOMPARE(prog.ui().messages, QStringList{c.message});
+        QCOMPARE(uitest::sqlite3(prog.mainFile(),
+                                 "SELECT COUNT(*), MIN(City), MAX(City), COUNT(Memo) FROM Addresses"),
+                 QStringLiteral("150|Berlin|Berlin|0"));
+    }
 }
 
 void DatabaseFilesTest::backupWritesBothFilesInOrder() {
@@ -1310,43 +1470,10 @@ void DatabaseFilesTest::restoreReplacesBothFiles() {
 void DatabaseFilesTest::serverDatabase() {
     if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
         QSKIP("no MariaDB test server (run through scripts/test)");
-    const auto mariadb = [](const QString& database, const QString& statement, const QString& input = {}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
-        p.setProcessEnvironment(env);
-        if (!input.isEmpty())
-            p.setStandardInputFile(input);
-        QStringList args = {"--no-defaults",
-                            "-h",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
-                            "-P",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_PORT"),
-                            "-u",
-                            qEnvironmentVariable("MX9_TEST_MYSQL_USER")};
-        if (!statement.isEmpty())
-            args << "-e" << statement;
-        if (!database.isEmpty())
-            args << database;
-        p.start(QStringLiteral("mariadb"), args);
-        return p.waitForFinished(60000) && p.exitCode() == 0;
-    };
-    const QString name =
-        QStringLiteral("mx9_files_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-    QVERIFY(mariadb({}, "CREATE DATABASE " + name));
-    const auto drop = qScopeGuard([&] { mariadb({}, "DROP DATABASE IF EXISTS " + name); });
-    QVERIFY(mariadb(name, {}, QStringLiteral(MX9_DATABASE_SOURCE_DIR "/sql/mariadb-schema.sql")));
-
+    ServerDatabase server;
+    QVERIFY(server.ok);
     QTemporaryDir dir;
-    const QString settings = dir.filePath("ValmorGmbH/MX9_Version3");
-    QVERIFY(QDir().mkpath(settings));
-    IniFile ini(settings + "/SET.INI");
-    ini.writeBool(Section, "CS_CONNECTION", true);
-    ini.writeString(Section, "SERVERIP", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"));
-    ini.writeString(Section, "SERVERPORT", qEnvironmentVariable("MX9_TEST_MYSQL_PORT"));
-    ini.writeString(Section, "USERNAME", qEnvironmentVariable("MX9_TEST_MYSQL_USER"));
-    ini.writeString(Section, "USERPSWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
-    ini.writeString(Section, "DATABASE_REMOTE", name);
+    server.writeSettings(dir.path());
     ProgramUnderTest p(dir.path());
     QVERIFY(p.dm->DB_is_ClientServer);
     QVERIFY(p.dm->UniConnection1().isOpen());
@@ -1370,6 +1497,67 @@ void DatabaseFilesTest::serverDatabase() {
     p.window->Datenaustauschdateieistellen1->trigger();
     QCOMPARE(uitest::sqlite3(file, "SELECT SerialNo FROM Data"), QStringLiteral("77"));
     QVERIFY(p.dm->UniConnection1().isOpen());
+}
+
+// A new server database, made with the schema script, shows the column titles of a new local file: the list
+// of a family and the address list, in German and in English. A second start adds no caption row again.
+void DatabaseFilesTest::serverDatabaseShowsTheCaptionsOfANewFile() {
+    if (!qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST"))
+        QSKIP("no MariaDB test server (run through scripts/test)");
+    // Language, list, field name and the title the list shows for it, for every column.
+    const auto titles = [](ProgramUnderTest& p, QStringList& shown) {
+        const auto add = [&](const QString& list, const QAbstractItemModel* model) {
+            QVERIFY(model && model->columnCount() > 10);
+            for (int c = 0; c < model->columnCount(); ++c)
+                shown << list + " " + model->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() +
+                             "=" + model->headerData(c, Qt::Horizontal).toString();
+        };
+        for (const int language : {1, 3}) {
+            p.window->ChangeLanguage(language);
+            for (const auto family :
+                 {TVkxDeviceType_general::dtSORIK, TVkxDeviceType_general::dtZIMBA_handy}) {
+                p.click(family);
+                auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+                QVERIFY(frame);
+                add(QString("%1 %2").arg(language).arg(int(family)), frame->DBGrid1->model());
+            }
+            p.window->ZeigeAdressen();
+            auto* addresses = qobject_cast<TFrame_Adressen*>(p.window->currentFrame());
+            QVERIFY(addresses);
+            add(QString("%1 addresses").arg(language), addresses->DBGrid1->model());
+        }
+    };
+    QTemporaryDir localRoot;
+    QStringList local;
+    {
+        ProgramUnderTest p(localRoot.path());
+        QVERIFY(!p.dm->DB_is_ClientServer);
+        titles(p, local);
+    }
+    for (const char* title : {"1 4 SerNoMeas=Messung Nr.", "3 4 SerNoMeas=Measurement no.",
+                              "1 addresses AddressNo=Adress-Nr.", "3 addresses FirstName=First name"})
+        QVERIFY2(local.contains(title), qPrintable(local.join('\n')));
+
+    ServerDatabase server;
+    QVERIFY(server.ok);
+    QTemporaryDir serverRoot;
+    server.writeSettings(serverRoot.path());
+    {
+        ProgramUnderTest p(serverRoot.path());
+        QVERIFY(p.dm->DB_is_ClientServer);
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.ui.messages.join('\n')));
+        QStringList shown;
+        titles(p, shown);
+        QCOMPARE(shown, local);
+    }
+    const QString rows = server.sql("SELECT COUNT(*), COUNT(DISTINCT Name) FROM Design");
+    QVERIFY2(rows.section('\t', 0, 0).toInt() >= 10, qPrintable(rows));
+    {
+        ProgramUnderTest again(serverRoot.path());
+        QVERIFY2(again.ui.messages.isEmpty(), qPrintable(again.ui.messages.join('\n')));
+    }
+    QCOMPARE(server.sql("SELECT COUNT(*), COUNT(DISTINCT Name) FROM Design"), rows);
+    QCOMPARE(rows.section('\t', 0, 0), rows.section('\t', 1, 1));
 }
 
 QTEST_MAIN(DatabaseFilesTest)
