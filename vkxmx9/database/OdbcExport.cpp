@@ -51,7 +51,8 @@ QString quoted(const QSqlDatabase& db, const QString& name) {
 // "Microsoft SQL Server"); empty when the driver does not say.
 QString systemName(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    // The driver's connection handle (a void pointer, named SQLHANDLE by other Qt versions).
+    if (!handle.isValid() || (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
         return {};
     SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.data());
     SQLCHAR name[256] = {};
@@ -61,10 +62,13 @@ QString systemName(const QSqlDatabase& db) {
     return QString::fromUtf8(reinterpret_cast<const char*>(name));
 }
 
+bool isMysql(const QString& system) {
+    return system.contains(u"MySQL", Qt::CaseInsensitive) || system.contains(u"MariaDB", Qt::CaseInsensitive);
+}
+
 // The column type of a new table for a list column's kind, in the database's own words.
 QString columnType(TFieldType type, const QString& system) {
-    const bool mysql = system.contains(u"MySQL", Qt::CaseInsensitive) ||
-                       system.contains(u"MariaDB", Qt::CaseInsensitive);
+    const bool mysql = isMysql(system);
     const bool sqlServer = system.contains(u"SQL Server", Qt::CaseInsensitive);
     switch (type) {
     case TFieldType::ftLargeint:
@@ -82,7 +86,9 @@ QString columnType(TFieldType type, const QString& system) {
     case TFieldType::ftDateTime:
         return mysql ? QStringLiteral("DATETIME") : sqlServer ? QStringLiteral("DATETIME2") : QStringLiteral("TIMESTAMP");
     default:
-        return sqlServer ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("TEXT");
+        return sqlServer ? QStringLiteral("NVARCHAR(MAX)")
+               : mysql   ? QStringLiteral("TEXT CHARACTER SET utf8mb4")
+                         : QStringLiteral("TEXT");
     }
 }
 
@@ -107,8 +113,9 @@ QVariant nullOf(TFieldType type) {
 }
 
 // The value bound for a cell of a column of that kind: the kind's value, Booleans as 0 and 1; a value not
-// of the kind as its text.
-QVariant bound(TFieldType type, const QVariant& stored) {
+// of the kind as its text. Texts go as UTF-8 bytes where the driver would end a text bound as such with a
+// null character of its own (MariaDB's, through Qt's driver).
+QVariant bound(TFieldType type, const QVariant& stored, bool utf8Bytes) {
     const bool texts = type == TFieldType::ftWideString || type == TFieldType::ftUnknown;
     const std::optional<QVariant> v = texts ? std::optional<QVariant>() : listColumnValue(type, stored);
     if (v && v->isNull())
@@ -117,7 +124,7 @@ QVariant bound(TFieldType type, const QVariant& stored) {
         return v->typeId() == QMetaType::Bool ? QVariant(qlonglong(v->toBool())) : *v;
     if (!stored.isValid() || stored.isNull())
         return nullOf(TFieldType::ftWideString);
-    return stored.toString();
+    return utf8Bytes ? QVariant(stored.toString().toUtf8()) : QVariant(stored.toString());
 }
 
 // The connection of one export, removed with it.
@@ -184,7 +191,16 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         QString quotedName;
     };
     QList<Column> columns;
-    const QSqlRecord present = exists ? db.record(target) : QSqlRecord();
+    // The columns of an existing table as a query gives them (the drivers' catalogue calls differ in how they
+    // take a name's case and catalogue).
+    QSqlRecord present;
+    if (exists) {
+        QSqlQuery columnsOf(db);
+        if (!columnsOf.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quotedTable)))
+            return failed(text("Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3")
+                              .arg(target, shown, driverMessage(columnsOf.lastError())));
+        present = columnsOf.record();
+    }
     for (int f : fields) {
         QString name = table.field(f).name;
         TFieldType type = listColumnType(table.field(f).type);
@@ -212,8 +228,8 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         columns.append({f, type, q});
     }
 
+    const QString system = systemName(db);
     if (!exists) {
-        const QString system = systemName(db);
         QStringList definitions;
         for (const Column& c : std::as_const(columns))
             definitions << c.quotedName + u' ' + columnType(c.type, system);
@@ -254,7 +270,7 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
             return failed(text("Datenexport wurde vom Benutzer abgebrochen."));
         }
         for (int k = 0; k < columns.size(); ++k)
-            insert.bindValue(k, bound(columns[k].type, table.valueAt(r, columns[k].field)));
+            insert.bindValue(k, bound(columns[k].type, table.valueAt(r, columns[k].field), isMysql(system)));
         if (!insert.exec()) {
             const QString why = driverMessage(insert.lastError());
             undo();
