@@ -115,15 +115,15 @@ QStringList attributes(const QString& text) {
                     braced = false;
             }
         } else if (c == u';') {
-            out << current;
+            out << current.trimmed();
             current.clear();
         } else {
-            if (c == u'{' && current.endsWith(u'='))
+            if (c == u'{' && current.trimmed().endsWith(u'='))
                 braced = true;
             current += c;
         }
     }
-    out << current;
+    out << current.trimmed();
     out.removeIf([](const QString& a) { return a.trimmed().isEmpty(); });
     return out;
 }

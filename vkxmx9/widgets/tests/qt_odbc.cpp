@@ -137,6 +137,7 @@ private slots:
     void importReadsATableThroughTheDialog();
     void exportWritesANewTableAndAppendsToIt();
     void wrongNameAndPasswordAreSaid();
+    void refusedExportWritesNothing();
 };
 
 // A table with umlauts, an empty cell, a date and a decimal: the dialog lists the table, shows its columns
@@ -246,6 +247,44 @@ void OdbcTest::wrongNameAndPasswordAreSaid() {
         if (!c.password.isEmpty())
             QVERIFY(!said.contains(c.password) && !exportSaid.contains(c.password));
     }
+}
+
+// An export the table cannot take writes no row: an existing table without one of the list's columns, one
+// that refuses the second row (a null where it wants a number), a table name that cannot be quoted. The
+// message says why, with the driver's words where the driver refused.
+void OdbcTest::refusedExportWritesNothing() {
+    OdbcFiles odbc;
+    struct Case {
+        const char* name;
+        QString table;
+        QString create; // the existing table
+        QString says;
+    };
+    const QString all = "SerialNo VARCHAR(20), MenuNumber INTEGER NOT NULL, StartDateMeas DATE, "
+                        "StartTimeMeas TIME, Result1 DOUBLE PRECISION";
+    const Case cases[] = {
+        {"missing column", "Alt", "CREATE TABLE Alt (SerialNo VARCHAR(20), MenuNumber INTEGER)",
+         "Die Tabelle Alt der Datenquelle %1 hat keine Spalte"},
+        {"second row refused", "Streng", "CREATE TABLE Streng (" + all + ")",
+         "Die Zeile 2 konnte nicht in die Tabelle Streng der Datenquelle %1 geschrieben werden, es wurde nichts "
+         "geschrieben: "},
+        {"unquotable name", "a`b\"c", {}, "Der Tabellenname a`b\"c wird nicht unterstützt."},
+    };
+    for (const Backend& b : std::as_const(odbc.backends))
+        for (const Case& c : cases) {
+            if (!c.create.isEmpty())
+                b.sql(c.create);
+            uitest::TestDatabase db;
+            QVERIFY(QSqlQuery(db.dm->UniConnection1())
+                        .exec("INSERT INTO Data (Type, SerialNo, MenuNumber) VALUES ('Sorik', 'A', 18), ('Sorik', "
+                              "'B', NULL)"));
+            QVERIFY(exportList(db, b, c.table, b.password));
+            QCOMPARE(db.ui.messages.size(), 1);
+            QVERIFY2(db.ui.messages[0].startsWith(c.says.contains("%1") ? c.says.arg(b.dsn) : c.says),
+                     qPrintable(QString("%1 %2: %3").arg(b.name, c.name, db.ui.messages[0])));
+            if (!c.create.isEmpty())
+                QCOMPARE(b.sql("SELECT COUNT(*) FROM " + c.table), QStringLiteral("0"));
+        }
 }
 
 QTEST_MAIN(OdbcTest)
