@@ -122,7 +122,14 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         readTables();
         readColumns();
     });
-    connect(sourceBox, &QComboBox::activated, this, &AddressImportDialog::sourceChosen);
+    connect(sourceBox, &QComboBox::activated, this, [this] {
+        sourceChosen();
+        // Back to the file: its columns again.
+        if (!odbcChosen()) {
+            readTables();
+            readColumns();
+        }
+    });
     connect(connectButton, &QPushButton::clicked, this, &AddressImportDialog::connectDataSource);
     connect(tableBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
     connect(separatorEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
@@ -171,13 +178,12 @@ void AddressImportDialog::sourceChosen() {
     chooseFileButton->setEnabled(!odbc);
     for (QWidget* w : std::initializer_list<QWidget*>{dataSourceEdit, userEdit, passwordEdit, connectButton})
         w->setEnabled(odbc);
-    if (odbc) {
-        for (QWidget* w : std::initializer_list<QWidget*>{separatorEdit, quoteEdit, encodingBox, captionsBox})
-            w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{separatorEdit, quoteEdit, encodingBox, captionsBox})
+        w->setEnabled(!odbc);
+    if (odbc)
         tableBox->setEnabled(tableBox->count() > 0);
-    } else {
+    else
         tableBox->clear();
-    }
     columns->setRowCount(0);
     m_shownFile.clear();
 }
