@@ -140,13 +140,15 @@ struct Result {
 // Told the bytes read so far and the file's size; returns false to cancel the import.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// Imports the records of the source file or of the specification's ODBC data source (the caption record skipped when its settings say so, and always
+// Imports the records of the source file (the caption record skipped when its settings say so, and always
 // for dBase and XML) into the address table in one transaction as they are read: separated text as a stream
 // here, the other kinds streamed by the reader program under its limits. Stops at the first problem or when
 // progress cancels and then imports nothing. Values are read with fixed German settings: dates "dd.MM.yyyy",
 // times "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr
 // (True)" and "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted. A
 // refusal names the record, the column and the field by its caption.
+// A specification that names an ODBC data source has its table read instead of the file, by the reader
+// program.
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress = {});
 // The same for records already read.

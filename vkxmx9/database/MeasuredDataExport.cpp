@@ -156,7 +156,7 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
 }
 
 bool ExportSpecification::save(const QString& fileName, QString* error) const {
-    QJsonObject o{{"format", Format},
+    const QJsonObject o{{"format", Format},
                         {"version", 1},
                         {"kind", kindName(kind)},
                         {"targetFile", targetFile},
@@ -173,12 +173,13 @@ bool ExportSpecification::save(const QString& fileName, QString* error) const {
                         {"falseText", falseText},
                         {"encoding", encoding}};
     // The password stays out, also where it was typed into the connection string.
+    QJsonObject document = o;
     if (kind == Kind::Odbc) {
-        o.insert(QStringLiteral("dataSource"), SourceProcess::withoutPassword(dataSource));
-        o.insert(QStringLiteral("user"), user);
-        o.insert(QStringLiteral("table"), table);
+        document.insert(QStringLiteral("dataSource"), SourceProcess::withoutPassword(dataSource));
+        document.insert(QStringLiteral("user"), user);
+        document.insert(QStringLiteral("table"), table);
     }
-    return writeSpecificationDocument(fileName, o, error);
+    return writeSpecificationDocument(fileName, document, error);
 }
 
 namespace MeasuredDataExport {

@@ -99,9 +99,9 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
            const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
 // Writes the table's visible rows (the specification's columns) into the specification's table of its ODBC
 // data source in one transaction: a new table gets a column of its kind for each (whole numbers, floats,
-// currencies, dates, times and date-times as such, Booleans as 0 and 1, everything else text); an existing one
-// takes the rows into its columns of the same names. Nothing is written when a column is missing there, a row
-// is refused or the user cancels; a table made for the export is removed again. OdbcExport.cpp.
+// currencies, dates, times and date-times as such, Booleans as 0 and 1, everything else text); an existing
+// one takes the rows into its columns of the same names. Nothing is written when a column is missing there, a
+// row is refused or the user cancels; a table made for the export is removed again. OdbcExport.cpp.
 bool writeDataSource(const MemTable& table, const ExportSpecification& spec, const QList<int>& fields,
                      const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,

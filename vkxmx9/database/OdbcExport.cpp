@@ -52,7 +52,8 @@ QString quoted(const QSqlDatabase& db, const QString& name) {
 QString systemName(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     // The driver's connection handle (a void pointer, named SQLHANDLE by other Qt versions).
-    if (!handle.isValid() || (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+    if (!handle.isValid() ||
+        (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
         return {};
     SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.data());
     SQLCHAR name[256] = {};
@@ -84,7 +85,9 @@ QString columnType(TFieldType type, const QString& system) {
     case TFieldType::ftTime:
         return QStringLiteral("TIME");
     case TFieldType::ftDateTime:
-        return mysql ? QStringLiteral("DATETIME") : sqlServer ? QStringLiteral("DATETIME2") : QStringLiteral("TIMESTAMP");
+        return mysql       ? QStringLiteral("DATETIME")
+               : sqlServer ? QStringLiteral("DATETIME2")
+                           : QStringLiteral("TIMESTAMP");
     default:
         return sqlServer ? QStringLiteral("NVARCHAR(MAX)")
                : mysql   ? QStringLiteral("TEXT CHARACTER SET utf8mb4")
@@ -166,8 +169,9 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
     const Connection connection;
     QSqlDatabase db = connection.open({spec.dataSource.trimmed(), spec.user, spec.password});
     if (!db.isValid())
-        return failed(text("Die Datenquelle %1 konnte nicht geöffnet werden: %2")
-                          .arg(shown, text("der ODBC-Treiber von Qt (libqt6sql6-odbc) ist nicht installiert.")));
+        return failed(
+            text("Die Datenquelle %1 konnte nicht geöffnet werden: %2")
+                .arg(shown, text("der ODBC-Treiber von Qt (libqt6sql6-odbc) ist nicht installiert.")));
     if (!db.isOpen())
         return failed(text("Die Datenquelle %1 konnte nicht geöffnet werden: %2")
                           .arg(shown, driverMessage(db.lastError())));
@@ -256,8 +260,8 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         marks << QStringLiteral("?");
     }
     QSqlQuery insert(db);
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, names.join(u", "), marks.join(u", ")))) {
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quotedTable, names.join(u", "), marks.join(u", ")))) {
         const QString why = driverMessage(insert.lastError());
         undo();
         return failed(text("Die Tabelle %1 der Datenquelle %2 konnte nicht beschrieben werden: %3")
@@ -274,10 +278,11 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         if (!insert.exec()) {
             const QString why = driverMessage(insert.lastError());
             undo();
-            return failed(text("Die Zeile %1 konnte nicht in die Tabelle %2 der Datenquelle %3 geschrieben werden, "
-                               "es wurde nichts geschrieben: %4")
-                              .arg(r + 1)
-                              .arg(target, shown, why));
+            return failed(
+                text("Die Zeile %1 konnte nicht in die Tabelle %2 der Datenquelle %3 geschrieben werden, "
+                     "es wurde nichts geschrieben: %4")
+                    .arg(r + 1)
+                    .arg(target, shown, why));
         }
     }
     if (!db.commit()) {

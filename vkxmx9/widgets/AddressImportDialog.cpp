@@ -351,9 +351,9 @@ bool AddressImportDialog::readTables() {
         cancelled = !showProgress(progress, done, total);
         return !cancelled;
     };
-    const std::optional<QStringList> tables = odbc
-                                                  ? AddressImport::sourceTables(specification(), &error, shown)
-                                                  : AddressImport::sourceTables(fileEdit->text(), &error, shown);
+    const std::optional<QStringList> tables =
+        odbc ? AddressImport::sourceTables(specification(), &error, shown)
+             : AddressImport::sourceTables(fileEdit->text(), &error, shown);
     m_reading = false;
     progress.reset();
     if (tables)

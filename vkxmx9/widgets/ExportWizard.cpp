@@ -171,8 +171,8 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     connect(buColumnUp, &QPushButton::clicked, this, [this] { moveColumn(-1); });
     connect(buColumnDown, &QPushButton::clicked, this, [this] { moveColumn(1); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // The clipboard needs no file, a data source its own controls; for the others the file's extension follows
-    // the kind the user chooses.
+    // The clipboard needs no file, a data source its own controls; for the others the file's extension
+    // follows the kind the user chooses.
     connect(cobKind, &QComboBox::currentIndexChanged, this, &ExportWizard::kindChosen);
     connect(cobKind, &QComboBox::activated, this, [this] {
         const Kind kind = Kind(cobKind->currentData().toInt());

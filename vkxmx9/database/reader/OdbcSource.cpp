@@ -109,12 +109,13 @@ bool read(const SourceProcess::DataSource& source, const QString& table, qint64 
     const QChar q = quoted.isEmpty() ? QChar() : quoted.front();
     if (quoted.size() != name.size() + 2 || quoted.back() != q || (q != u'"' && q != u'`') ||
         quoted.mid(1, name.size()) != name || name.contains(q))
-        return SourceCells::failed(error,
-                                   text("Der Name der Tabelle %1 der Datenquelle %2 wird nicht unterstützt.")
-                                       .arg(name, shown));
+        return SourceCells::failed(
+            error,
+            text("Der Name der Tabelle %1 der Datenquelle %2 wird nicht unterstützt.").arg(name, shown));
     const auto refused = [&](const QSqlQuery& query) {
-        return SourceCells::failed(error, text("Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3")
-                                              .arg(name, shown, driverMessage(query.lastError())));
+        return SourceCells::failed(error,
+                                   text("Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3")
+                                       .arg(name, shown, driverMessage(query.lastError())));
     };
     qint64 count = 0;
     {
@@ -148,7 +149,8 @@ bool read(const SourceProcess::DataSource& source, const QString& table, qint64 
         if (cells > AddressSources::MaxCells)
             return SourceCells::failed(error, SourceCells::tooManyCells(shown));
         if (bytes > SourceProcess::MaxFrameBytes)
-            return SourceCells::failed(error, SourceCells::damaged(shown, text("ein Datensatz ist zu groß.")));
+            return SourceCells::failed(error,
+                                       SourceCells::damaged(shown, text("ein Datensatz ist zu groß.")));
         record(cellsOfRow);
         ++made;
     }

@@ -26,7 +26,8 @@ TEST(OdbcTexts, ConnectionTextPutsTheDsnFirstAndBracesTheLogin) {
         {"Driver=SQLite3;Database=/tmp/a;b.db", "", "", "Driver=SQLite3;Database=/tmp/a;b.db"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SourceProcess::connectionText({c.name, c.user, c.password}), c.expected) << c.name.toStdString();
+        EXPECT_EQ(SourceProcess::connectionText({c.name, c.user, c.password}), c.expected)
+            << c.name.toStdString();
 }
 
 TEST(OdbcTexts, PasswordAttributesAreNeverShown) {
@@ -51,7 +52,8 @@ TEST(OdbcTexts, DataSourceFramesComeBackWholeOrNotAtAll) {
     // Cut short, with more after them, in another order, or claiming more bytes than follow: refused.
     QByteArray claims = bytes;
     claims[1] = char(0xFF);
-    for (const QByteArray& bad : {bytes.left(bytes.size() - 1), bytes + "x", bytes.mid(5 + 7), claims, QByteArray()})
+    for (const QByteArray& bad :
+         {bytes.left(bytes.size() - 1), bytes + "x", bytes.mid(5 + 7), claims, QByteArray()})
         EXPECT_FALSE(SourceProcess::readDataSourceFrames(bad)) << bad.toHex().toStdString();
 }
 

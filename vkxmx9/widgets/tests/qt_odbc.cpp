@@ -55,7 +55,10 @@ public:
         qputenv("ODBCSYSINI", m_dir.path().toLocal8Bit());
         qputenv("ODBCINI", m_dir.filePath("odbc.ini").toLocal8Bit());
 
-        backends.append({"sqlite", "lokal", {}, {},
+        backends.append({"sqlite",
+                         "lokal",
+                         {},
+                         {},
                          [sqliteFile](const QString& s) { return uitest::sqlite3(sqliteFile, s); },
                          "SELECT name || ':' || lower(type) FROM pragma_table_info('%1') ORDER BY name"});
         if (mysql) {
@@ -64,20 +67,22 @@ public:
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert("MYSQL_PWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
                 p.setProcessEnvironment(env);
-                p.start("mariadb", {"--no-defaults", "-B", "-N", "-h", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
-                                    "-P", qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), "-u",
-                                    qEnvironmentVariable("MX9_TEST_MYSQL_USER"), "--default-character-set=utf8mb4",
-                                    "-e", statement});
+                p.start("mariadb",
+                        {"--no-defaults", "-B", "-N", "-h", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"), "-P",
+                         qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), "-u",
+                         qEnvironmentVariable("MX9_TEST_MYSQL_USER"), "--default-character-set=utf8mb4", "-e",
+                         statement});
                 if (!p.waitForFinished(60000) || p.exitCode() != 0)
                     qWarning().noquote() << "mariadb failed:" << p.readAllStandardError();
                 return QString::fromUtf8(p.readAllStandardOutput()).trimmed().replace(u'\t', u'|');
             };
             client("DROP DATABASE IF EXISTS mx9odbc; CREATE DATABASE mx9odbc CHARACTER SET utf8mb4");
-            backends.append({"mariadb", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
-                             qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
-                             [client](const QString& s) { return client("USE mx9odbc; " + s); },
-                             "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
-                             "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME"});
+            backends.append(
+                {"mariadb", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
+                 qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
+                 [client](const QString& s) { return client("USE mx9odbc; " + s); },
+                 "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
+                 "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME"});
         }
     }
     QList<Backend> backends;
@@ -111,8 +116,8 @@ bool exportList(uitest::TestDatabase& db, const Backend& b, const QString& table
         QVERIFY(!d.edFile->isEnabled() && d.edDataSource->isEnabled());
         const QStringList wanted = {"SerialNo", "MenuNumber", "StartDateMeas", "StartTimeMeas", "Result1"};
         for (int i = 0; i < d.lwColumns->count(); ++i)
-            d.lwColumns->item(i)->setCheckState(wanted.contains(d.lwColumns->item(i)->text()) ? Qt::Checked
-                                                                                                : Qt::Unchecked);
+            d.lwColumns->item(i)->setCheckState(
+                wanted.contains(d.lwColumns->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
         d.edDataSource->setText(b.dsn);
         d.edUser->setText(b.user);
         d.edPassword->setText(password);
@@ -145,9 +150,10 @@ private slots:
 void OdbcTest::importReadsATableThroughTheDialog() {
     OdbcFiles odbc;
     for (const Backend& b : std::as_const(odbc.backends)) {
-        b.sql("CREATE TABLE Kunden (Name VARCHAR(40), Ort VARCHAR(40), Geburt DATE, Betrag DOUBLE PRECISION); "
-              "INSERT INTO Kunden VALUES ('Müller', 'Bad Weiß', '2001-02-03', 12.5), ('Meier \"GmbH\"', NULL, "
-              "NULL, NULL)");
+        b.sql(
+            "CREATE TABLE Kunden (Name VARCHAR(40), Ort VARCHAR(40), Geburt DATE, Betrag DOUBLE PRECISION); "
+            "INSERT INTO Kunden VALUES ('Müller', 'Bad Weiß', '2001-02-03', 12.5), ('Meier \"GmbH\"', NULL, "
+            "NULL, NULL)");
         uitest::TestDatabase db;
         AddressImportDialog d(*db.dm, db.ui);
         connectTo(d, b.dsn, b.user, b.password);
@@ -185,22 +191,25 @@ void OdbcTest::exportWritesANewTableAndAppendsToIt() {
     OdbcFiles odbc;
     for (const Backend& b : std::as_const(odbc.backends)) {
         uitest::TestDatabase db;
-        QVERIFY(QSqlQuery(db.dm->UniConnection1())
-                    .exec("INSERT INTO Data (Type, SerialNo, MenuNumber, StartDateMeas, StartTimeMeas, Result1) "
-                          "VALUES ('Sorik', 'Ä4711', 18, '2019-05-14', '08:25:00', 2.5)"));
+        QVERIFY(
+            QSqlQuery(db.dm->UniConnection1())
+                .exec("INSERT INTO Data (Type, SerialNo, MenuNumber, StartDateMeas, StartTimeMeas, Result1) "
+                      "VALUES ('Sorik', 'Ä4711', 18, '2019-05-14', '08:25:00', 2.5)"));
         QVERIFY(exportList(db, b, "Messungen", b.password, "NachDatenbank"));
         QVERIFY(exportList(db, b, "Messungen", b.password));
-        QCOMPARE(db.ui.messages, QStringList(2, "Der Datenexport in die Tabelle Messungen der Datenquelle " + b.dsn +
-                                                    " wurde erfolgreich beendet."));
+        QCOMPARE(db.ui.messages, QStringList(2, "Der Datenexport in die Tabelle Messungen der Datenquelle " +
+                                                    b.dsn + " wurde erfolgreich beendet."));
         QCOMPARE(b.sql(QString(b.typesQuery).arg("Messungen")),
                  QStringLiteral("MenuNumber:bigint\nResult1:double%1\nSerialNo:text\nStartDateMeas:date\n"
                                 "StartTimeMeas:time")
                      .arg(b.name == "sqlite" ? " precision" : ""));
-        QCOMPARE(b.sql("SELECT SerialNo, MenuNumber + 1, StartDateMeas, StartTimeMeas, Result1 FROM Messungen"),
-                 QStringLiteral("Ä4711|19|2019-05-14|08:25:00|2.5\nÄ4711|19|2019-05-14|08:25:00|2.5"));
+        QCOMPARE(
+            b.sql("SELECT SerialNo, MenuNumber + 1, StartDateMeas, StartTimeMeas, Result1 FROM Messungen"),
+            QStringLiteral("Ä4711|19|2019-05-14|08:25:00|2.5\nÄ4711|19|2019-05-14|08:25:00|2.5"));
         if (b.name == "sqlite")
-            QCOMPARE(b.sql("SELECT DISTINCT typeof(SerialNo), typeof(MenuNumber), typeof(Result1) FROM Messungen"),
-                     QStringLiteral("text|integer|real"));
+            QCOMPARE(
+                b.sql("SELECT DISTINCT typeof(SerialNo), typeof(MenuNumber), typeof(Result1) FROM Messungen"),
+                QStringLiteral("text|integer|real"));
         QFile saved(QDir(db.dm->IniDateiPfad).filePath("NachDatenbank.EXP-Test"));
         const QStringList files = QDir(db.dm->IniDateiPfad).entryList({"NachDatenbank.EXP-*"});
         QCOMPARE(files.size(), 1);
@@ -266,7 +275,8 @@ void OdbcTest::refusedExportWritesNothing() {
         {"missing column", "Alt", "CREATE TABLE Alt (SerialNo VARCHAR(20), MenuNumber INTEGER)",
          "Die Tabelle Alt der Datenquelle %1 hat keine Spalte"},
         {"second row refused", "Streng", "CREATE TABLE Streng (" + all + ")",
-         "Die Zeile 2 konnte nicht in die Tabelle Streng der Datenquelle %1 geschrieben werden, es wurde nichts "
+         "Die Zeile 2 konnte nicht in die Tabelle Streng der Datenquelle %1 geschrieben werden, es wurde "
+         "nichts "
          "geschrieben: "},
         {"unquotable name", "a`b\"c", {}, "Der Tabellenname a`b\"c wird nicht unterstützt."},
     };
@@ -275,9 +285,11 @@ void OdbcTest::refusedExportWritesNothing() {
             if (!c.create.isEmpty())
                 b.sql(c.create);
             uitest::TestDatabase db;
-            QVERIFY(QSqlQuery(db.dm->UniConnection1())
-                        .exec("INSERT INTO Data (Type, SerialNo, MenuNumber) VALUES ('Sorik', 'A', 18), ('Sorik', "
-                              "'B', NULL)"));
+            QVERIFY(
+                QSqlQuery(db.dm->UniConnection1())
+                    .exec(
+                        "INSERT INTO Data (Type, SerialNo, MenuNumber) VALUES ('Sorik', 'A', 18), ('Sorik', "
+                        "'B', NULL)"));
             QVERIFY(exportList(db, b, c.table, b.password));
             QCOMPARE(db.ui.messages.size(), 1);
             QVERIFY2(db.ui.messages[0].startsWith(c.says.contains("%1") ? c.says.arg(b.dsn) : c.says),
