@@ -561,6 +561,8 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
         if (!write(dm.Readout.Messdaten(0), *spec, {}, run.progress, error))
             return Outcome::Failed;
         run.written.clear();
+        run.writtenTable = spec->table;
+        run.writtenDataSource = SourceProcess::withoutPassword(spec->dataSource);
         return Outcome::Written;
     }
     if (spec->targetFile.isEmpty())

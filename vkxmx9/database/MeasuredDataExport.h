@@ -131,7 +131,9 @@ struct Run {
     std::function<bool(int done, int total)> progress;
     // Takes the text of a clipboard specification.
     std::function<void(const QString& text)> clipboard;
-    QString written; // after Outcome::Written: the file written (empty for the clipboard)
+    QString written; // after Outcome::Written: the file written (empty for the clipboard and a data source)
+    // After Outcome::Written into an ODBC data source: the table and the data source (without a password).
+    QString writtenTable, writtenDataSource;
 };
 Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
                         Run& run, QString* error = nullptr);

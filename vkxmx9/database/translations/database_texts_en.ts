@@ -412,6 +412,10 @@
 <context>
     <name>TfrmDatenModul</name>
     <message>
+        <source>Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.</source>
+        <translation>The data export into the table %1 of the data source %2 has finished successfully.</translation>
+    </message>
+    <message>
         <source>Keine Datenquelle gewählt.</source>
         <translation>No data source chosen.</translation>
     </message>
