@@ -137,6 +137,8 @@ std::optional<ImportSpecification> ImportSpecification::load(const QString& file
     if (AddressImport::encodings().contains(o.value(u"encoding").toString()))
         s.encoding = o.value(u"encoding").toString();
     s.table = o.value(u"table").toString();
+    s.dataSource = SourceProcess::withoutPassword(o.value(u"dataSource").toString());
+    s.user = o.value(u"user").toString();
     for (const QJsonValue& m : o.value(u"mapping").toArray()) {
         // A column number is taken only as a whole number within the range; anything else would silently
         // become another column.
@@ -177,6 +179,11 @@ bool ImportSpecification::save(const QString& fileName, QString* error) const {
                   {"mapping", map}};
     if (!table.isEmpty())
         o.insert(QStringLiteral("table"), table);
+    // The password stays out, also where it was typed into the connection string.
+    if (fromDataSource()) {
+        o.insert(QStringLiteral("dataSource"), SourceProcess::withoutPassword(dataSource));
+        o.insert(QStringLiteral("user"), user);
+    }
     return writeSpecificationDocument(fileName, o, error);
 }
 
@@ -357,6 +364,11 @@ bool SourceReader::next(QStringList& out) {
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error, qsizetype maxRecords,
                                              const SourceProcess::Progress& progress) {
+    if (spec.fromDataSource()) {
+        SourceProcess reader(spec.odbc(), progress);
+        reader.start(spec.table, maxRecords);
+        return reader.readAll(error);
+    }
     if (AddressSources::kindOf(fileName) != AddressSources::Kind::Text) {
         SourceProcess reader(fileName, progress);
         reader.start(spec.table, maxRecords);
@@ -380,6 +392,11 @@ std::optional<QList<QStringList>> readSource(const QString& fileName, const Impo
 std::optional<QStringList> sourceTables(const QString& fileName, QString* error,
                                         const SourceProcess::Progress& progress) {
     return SourceProcess(fileName, progress).tables(error);
+}
+
+std::optional<QStringList> sourceTables(const ImportSpecification& spec, QString* error,
+                                        const SourceProcess::Progress& progress) {
+    return SourceProcess(spec.odbc(), progress).tables(error);
 }
 
 namespace {
@@ -524,11 +541,12 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress) {
     if (const AddressSources::Kind kind = AddressSources::kindOf(sourceFile);
-        kind != AddressSources::Kind::Text) {
+        kind != AddressSources::Kind::Text || spec.fromDataSource()) {
         // The records go into the transaction as the reader sends them; the program holds one at a time.
-        SourceProcess reader(sourceFile, progress);
+        SourceProcess reader = spec.fromDataSource() ? SourceProcess(spec.odbc(), progress)
+                                                     : SourceProcess(sourceFile, progress);
         ImportSpecification s = spec;
-        s.captions = s.captions || AddressSources::namesColumns(kind);
+        s.captions = s.captions || spec.fromDataSource() || AddressSources::namesColumns(kind);
         if (progress && !progress(0, 0))
             return {false, 0, text("Abgebrochen, es wurde nichts eingelesen.")};
         reader.start(spec.table);

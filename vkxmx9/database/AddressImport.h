@@ -38,7 +38,15 @@ struct ImportSpecification {
     // The table read from a source of several (an Access database's table, a Word document's table by
     // number); empty: the first.
     QString table;
+    // An ODBC data source read instead of the file when not empty: its name or connection string (saved
+    // without a password attribute), the user, and the password, which is never saved.
+    QString dataSource;
+    QString user;
+    QString password;
     QList<Mapping> mapping;
+
+    bool fromDataSource() const { return !dataSource.trimmed().isEmpty(); }
+    SourceProcess::DataSource odbc() const { return {dataSource, user, password}; }
 
     // Empty (with *error) when the file cannot be read or is not an import specification, or when it names a
     // column outside 0 .. AddressImport::MaxSourceColumns - 1 or a field that is no text.
@@ -107,7 +115,8 @@ private:
 QStringList matchColumns(const QStringList& captions, const QList<std::pair<QString, QString>>& fields,
                          const QList<ImportSpecification::Mapping>& mapping, bool sameSource);
 
-// The records of a source file of any kind, at most maxRecords of them (for showing its columns). Empty with
+// The records of a source file of any kind, or of the specification's ODBC data source (its table's column
+// names first) when it names one, at most maxRecords of them (for showing its columns). Empty with
 // *error when unreadable or malformed, or when progress cancelled the reading. The first record of a dBase
 // table or an XML file holds its column names. Every kind but separated text is read by the reader program
 // apart from this process (see SourceProcess.h).
@@ -117,6 +126,9 @@ std::optional<QList<QStringList>> readSource(const QString& fileName, const Impo
 
 // The tables of a source that holds several (AddressSources::hasTables), read apart as readSource() reads.
 std::optional<QStringList> sourceTables(const QString& fileName, QString* error = nullptr,
+                                        const SourceProcess::Progress& progress = {});
+// The tables and views of the specification's ODBC data source, read apart by the reader.
+std::optional<QStringList> sourceTables(const ImportSpecification& spec, QString* error = nullptr,
                                         const SourceProcess::Progress& progress = {});
 
 struct Result {
@@ -138,6 +150,8 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // times "HH:mm:ss" or "HH:mm", "." thousands and "," decimal separator, an optional "€", Booleans "Wahr
 // (True)" and "Falsch (False)"; an empty cell is null. Only fields the address table has are accepted. A
 // refusal names the record, the column and the field by its caption.
+// A specification that names an ODBC data source has its table read instead of the file, by the reader
+// program.
 Result run(TfrmDatenModul& dm, const ImportSpecification& spec, const QString& sourceFile,
            const Progress& progress = {});
 // The same for records already read.

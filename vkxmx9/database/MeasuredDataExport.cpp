@@ -6,6 +6,7 @@
 #include "MemTable.h"
 #include "RecordCopy.h"
 #include "RegularFile.h"
+#include "SourceProcess.h"
 #include "TfrmDatenModul.h"
 #include "WindowsText.h"
 
@@ -38,7 +39,7 @@ const KindEntry Kinds[] = {
     {Kind::Pdf, "pdf", "pdf"},          {Kind::Dbf, "dbf", "dbf"},    {Kind::Sylk, "sylk", "slk"},
     {Kind::Dif, "dif", "dif"},          {Kind::Ldif, "ldif", "ldif"}, {Kind::Sav, "sav", "sav"},
     {Kind::Docx, "docx", "docx"},       {Kind::Xls, "xls", "xls"},    {Kind::Wks, "wks", "wk1"},
-    {Kind::Quattro, "quattro", "wq1"}};
+    {Kind::Quattro, "quattro", "wq1"},  {Kind::Odbc, "odbc", ""}};
 const QString Utf8 = QStringLiteral("UTF-8"), Utf16 = QStringLiteral("UTF-16"),
               Ansi = QStringLiteral("Windows-1252");
 
@@ -148,6 +149,9 @@ std::optional<ExportSpecification> ExportSpecification::load(const QString& file
     s.falseText = o.value(u"falseText").toString(s.falseText);
     if (encodings().contains(o.value(u"encoding").toString()))
         s.encoding = o.value(u"encoding").toString();
+    s.dataSource = SourceProcess::withoutPassword(o.value(u"dataSource").toString());
+    s.user = o.value(u"user").toString();
+    s.table = o.value(u"table").toString();
     return s;
 }
 
@@ -168,7 +172,14 @@ bool ExportSpecification::save(const QString& fileName, QString* error) const {
                         {"trueText", trueText},
                         {"falseText", falseText},
                         {"encoding", encoding}};
-    return writeSpecificationDocument(fileName, o, error);
+    // The password stays out, also where it was typed into the connection string.
+    QJsonObject document = o;
+    if (kind == Kind::Odbc) {
+        document.insert(QStringLiteral("dataSource"), SourceProcess::withoutPassword(dataSource));
+        document.insert(QStringLiteral("user"), user);
+        document.insert(QStringLiteral("table"), table);
+    }
+    return writeSpecificationDocument(fileName, document, error);
 }
 
 namespace MeasuredDataExport {
@@ -343,6 +354,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
     const std::optional<QList<int>> fields = chosenFields(table, spec, error);
     if (!fields)
         return false;
+    if (spec.kind == Kind::Odbc)
+        return writeDataSource(table, spec, *fields, progress, error);
     // Whether the user stopped the export, told apart from a writer's failure, whose reason names the file.
     bool stopped = false;
     const auto watched = [&progress, &stopped](int done, int all) {
@@ -541,6 +554,15 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
             return Outcome::Failed;
         run.clipboard(*t);
         run.written.clear();
+        return Outcome::Written;
+    }
+    if (spec->kind == Kind::Odbc) {
+        // A saved specification holds no password: a data source that asks for one refuses, with its message.
+        if (!write(dm.Readout.Messdaten(0), *spec, {}, run.progress, error))
+            return Outcome::Failed;
+        run.written.clear();
+        run.writtenTable = spec->table;
+        run.writtenDataSource = SourceProcess::withoutPassword(spec->dataSource);
         return Outcome::Written;
     }
     if (spec->targetFile.isEmpty())

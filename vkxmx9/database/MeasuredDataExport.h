@@ -38,7 +38,8 @@ struct ExportSpecification {
         Docx,
         Xls,
         Wks,
-        Quattro
+        Quattro,
+        Odbc // a table of an ODBC data source, new or existing
     };
     Kind kind = Kind::Text;
     QString targetFile;
@@ -58,6 +59,13 @@ struct ExportSpecification {
     // The character set of the text formats (text, CSV, HTML, XML, SQL, SYLK, DIF): "UTF-8" (with byte-order
     // mark for text and CSV), "UTF-16" (little-endian with byte-order mark) or "Windows-1252".
     QString encoding = QStringLiteral("UTF-8");
+    // The ODBC target: the data source's name or connection string (saved without a password attribute), the
+    // user, the table (made when the data source has none of that name, else appended to) and the password,
+    // which is never saved.
+    QString dataSource;
+    QString user;
+    QString table;
+    QString password;
 
     // Empty (with *error) when the file cannot be read or is not a specification.
     static std::optional<ExportSpecification> load(const QString& fileName, QString* error = nullptr);
@@ -89,6 +97,13 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
 // comes from clipboardText().
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
            const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
+// Writes the table's visible rows (the specification's columns) into the specification's table of its ODBC
+// data source in one transaction: a new table gets a column of its kind for each (whole numbers, floats,
+// currencies, dates, times and date-times as such, Booleans as 0 and 1, everything else text); an existing
+// one takes the rows into its columns of the same names. Nothing is written when a column is missing there, a
+// row is refused or the user cancels; a table made for the export is removed again. OdbcExport.cpp.
+bool writeDataSource(const MemTable& table, const ExportSpecification& spec, const QList<int>& fields,
+                     const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
                                      const std::function<bool(int done, int total)>& progress = {},
                                      QString* error = nullptr);
@@ -116,7 +131,9 @@ struct Run {
     std::function<bool(int done, int total)> progress;
     // Takes the text of a clipboard specification.
     std::function<void(const QString& text)> clipboard;
-    QString written; // after Outcome::Written: the file written (empty for the clipboard)
+    QString written; // after Outcome::Written: the file written (empty for the clipboard and a data source)
+    // After Outcome::Written into an ODBC data source: the table and the data source (without a password).
+    QString writtenTable, writtenDataSource;
 };
 Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QString& name, qint64 intIncNo,
                         Run& run, QString* error = nullptr);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -88,6 +89,113 @@ QString SourceProcess::readerProgram() {
 SourceProcess::SourceProcess(const QString& fileName, const Progress& progress)
     : m_fileName(fileName), m_progress(progress) {}
 
+SourceProcess::SourceProcess(const DataSource& source, const Progress& progress)
+    : m_fileName(withoutPassword(source.name)), m_source(source), m_progress(progress) {}
+
+QString SourceProcess::unreadable(const QString& reason) const {
+    return m_source ? text("Die Datenquelle %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason)
+                    : text("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason);
+}
+
+namespace {
+
+// The attributes of a connection string ("KEY=value;…", a value in braces may hold ";" and "}}").
+QStringList attributes(const QString& text) {
+    QStringList out;
+    QString current;
+    bool braced = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (braced) {
+            current += c;
+            if (c == u'}') {
+                if (i + 1 < text.size() && text[i + 1] == u'}')
+                    current += text[++i];
+                else
+                    braced = false;
+            }
+        } else if (c == u';') {
+            out << current.trimmed();
+            current.clear();
+        } else {
+            if (c == u'{' && current.trimmed().endsWith(u'='))
+                braced = true;
+            current += c;
+        }
+    }
+    out << current.trimmed();
+    out.removeIf([](const QString& a) { return a.trimmed().isEmpty(); });
+    return out;
+}
+
+QString key(const QString& attribute) {
+    return attribute.section(u'=', 0, 0).trimmed().toUpper();
+}
+
+QString braced(const QString& value) {
+    return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';
+}
+
+// The frames of the data source on the reader's standard input.
+constexpr char NameFrame = 'S', UserFrame = 'U', PasswordFrame = 'P';
+constexpr qsizetype MaxDataSourceBytes = 65536;
+
+} // namespace
+
+QString SourceProcess::withoutPassword(const QString& name) {
+    if (!name.contains(u'='))
+        return name;
+    QStringList kept = attributes(name);
+    kept.removeIf([](const QString& a) { return key(a) == u"PWD" || key(a) == u"PASSWORD"; });
+    return kept.join(u';');
+}
+
+QString SourceProcess::connectionText(const DataSource& source) {
+    QStringList parts = attributes(source.name.trimmed());
+    const bool string = source.name.contains(u'=');
+    const bool named = std::any_of(parts.cbegin(), parts.cend(), [](const QString& a) {
+        return key(a) == u"DRIVER" || key(a) == u"SERVER" || key(a) == u"FILEDSN";
+    });
+    if (string && !named) {
+        // The DSN's value first, without its key: the driver puts "DSN=" before it.
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            if (key(parts[i]) == u"DSN") {
+                parts.move(i, 0);
+                parts[0] = parts[0].section(u'=', 1);
+                break;
+            }
+    }
+    if (!source.user.isEmpty())
+        parts << QStringLiteral("UID=") + braced(source.user);
+    if (!source.password.isEmpty())
+        parts << QStringLiteral("PWD=") + braced(source.password);
+    return parts.join(u';');
+}
+
+QByteArray SourceProcess::dataSourceFrames(const DataSource& source) {
+    return frame(Frame(NameFrame), source.name.toUtf8()) + frame(Frame(UserFrame), source.user.toUtf8()) +
+           frame(Frame(PasswordFrame), source.password.toUtf8());
+}
+
+std::optional<SourceProcess::DataSource> SourceProcess::readDataSourceFrames(const QByteArray& bytes) {
+    if (bytes.size() > MaxDataSourceBytes)
+        return std::nullopt;
+    QStringList values;
+    qsizetype at = 0;
+    for (const char type : {NameFrame, UserFrame, PasswordFrame}) {
+        if (bytes.size() - at < 5 || bytes[at] != type)
+            return std::nullopt;
+        const qint64 length = qFromLittleEndian<quint32>(bytes.constData() + at + 1);
+        if (length > bytes.size() - at - 5)
+            return std::nullopt;
+        values << QString::fromUtf8(bytes.constData() + at + 5, length);
+        at += 5 + length;
+    }
+    if (at != bytes.size())
+        return std::nullopt;
+    return DataSource{values[0], values[1], values[2]};
+}
+
 SourceProcess::~SourceProcess() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
@@ -101,11 +209,16 @@ void SourceProcess::launch(const QStringList& arguments) {
     QStringList args;
     for (const QString& file : std::as_const(translationFileList()))
         args << QStringLiteral("--translation") << file;
-    // The file comes last, after "--": a file name is never taken for an option.
-    args << arguments << QStringLiteral("--") << m_fileName;
+    // The file comes last, after "--": a file name is never taken for an option. A data source comes on the
+    // standard input, so that its password is in no argument list.
+    if (m_source)
+        args << QStringLiteral("--odbc") << arguments;
+    else
+        args << arguments << QStringLiteral("--") << m_fileName;
     m_process->setArguments(args);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setStandardInputFile(QProcess::nullDevice());
+    if (!m_source)
+        m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setChildProcessModifier([] {
     // Only async-signal-safe calls between fork and exec.
 #ifndef MX9_SOURCE_SANITIZED
@@ -120,6 +233,10 @@ void SourceProcess::launch(const QStringList& arguments) {
     m_sinceData.start();
     m_sinceWatch.start();
     m_process->start();
+    if (m_source) {
+        m_process->write(dataSourceFrames(*m_source));
+        m_process->closeWriteChannel();
+    }
 }
 
 void SourceProcess::fail(const QString& why) {
@@ -141,7 +258,7 @@ void SourceProcess::stop(Stop why) {
         why == Stop::Memory
             ? text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(MemoryLimit >> 20)
             : text("der Leser hat %1 s lang nichts geliefert und wurde beendet.").arg(SilentSeconds);
-    fail(text("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason));
+    fail(unreadable(reason));
 }
 
 QString SourceProcess::endedMessage() {
@@ -160,7 +277,7 @@ QString SourceProcess::endedMessage() {
     } else {
         reason = text("der Leser hat unlesbare Daten geliefert.");
     }
-    return text("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason);
+    return unreadable(reason);
 }
 
 void SourceProcess::watch() {
@@ -214,8 +331,7 @@ bool SourceProcess::nextFrame(char& type, QByteArray& payload) {
         if (available >= 5) {
             const qint64 length = qFromLittleEndian<quint32>(m_in.constData() + m_at + 1);
             if (length > MaxFrameBytes) {
-                fail(text("Die Datei %1 konnte nicht gelesen werden: %2")
-                         .arg(m_fileName, text("der Leser hat unlesbare Daten geliefert.")));
+                fail(unreadable(text("der Leser hat unlesbare Daten geliefert.")));
                 return false;
             }
             if (available >= 5 + length) {
@@ -256,8 +372,7 @@ std::optional<QStringList> SourceProcess::tables(QString* error) {
             m_done = true;
             return names;
         } else {
-            fail(text("Die Datei %1 konnte nicht gelesen werden: %2")
-                     .arg(m_fileName, text("der Leser hat unlesbare Daten geliefert.")));
+            fail(unreadable(text("der Leser hat unlesbare Daten geliefert.")));
         }
     }
     if (error)
@@ -275,8 +390,7 @@ void SourceProcess::start(const QString& table, qint64 maxRecords) {
 }
 
 bool SourceProcess::next(QStringList& record) {
-    const QString malformed = text("Die Datei %1 konnte nicht gelesen werden: %2")
-                                  .arg(m_fileName, text("der Leser hat unlesbare Daten geliefert."));
+    const QString malformed = unreadable(text("der Leser hat unlesbare Daten geliefert."));
     char type = 0;
     QByteArray payload;
     while (nextFrame(type, payload)) {

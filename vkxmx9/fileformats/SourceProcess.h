@@ -53,7 +53,28 @@ public:
     // The reader program beside this program's executable.
     static QString readerProgram();
 
+    // An ODBC data source: a data source name or a connection string, and the user and password typed for it
+    // (either may be empty). The password is handed to the reader on its standard input, never in its
+    // arguments, and is never saved or shown.
+    struct DataSource {
+        QString name;
+        QString user;
+        QString password;
+    };
+    // The data source as unixODBC takes it through Qt's ODBC driver: a connection string whose DSN attribute
+    // stands first (the driver puts "DSN=" before whatever names no driver or server), the user and password
+    // added in braces so that ";" and "}" in them stay theirs.
+    static QString connectionText(const DataSource& source);
+    // A connection string without its password attributes (PWD, PASSWORD): what is shown and saved of it.
+    static QString withoutPassword(const QString& name);
+    // The data source as the reader gets it on its standard input, and read back there (empty when the bytes
+    // are no such frames).
+    static QByteArray dataSourceFrames(const DataSource& source);
+    static std::optional<DataSource> readDataSourceFrames(const QByteArray& bytes);
+
     explicit SourceProcess(const QString& fileName, const Progress& progress = {});
+    // The tables or records of an ODBC data source, read by the reader, which loads the driver.
+    explicit SourceProcess(const DataSource& source, const Progress& progress = {});
     ~SourceProcess();
     SourceProcess(const SourceProcess&) = delete;
     SourceProcess& operator=(const SourceProcess&) = delete;
@@ -83,8 +104,11 @@ private:
     void stop(Stop why);
     void fail(const QString& why);
     QString endedMessage();
+    // The refusal of a source the reader could not read, for the reason given.
+    QString unreadable(const QString& reason) const;
 
-    QString m_fileName;
+    QString m_fileName; // for a data source: its name without a password
+    std::optional<DataSource> m_source;
     Progress m_progress;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_in;

@@ -77,6 +77,15 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         if (f.name.compare(u"ID", Qt::CaseInsensitive) != 0)
             m_fields.append({f.name, f.displayName()});
 
+    sourceBox = new QComboBox(this);
+    sourceBox->addItem(tr("Datei"));
+    sourceBox->addItem(QStringLiteral("ODBC"));
+    dataSourceEdit = new QLineEdit(this);
+    dataSourceEdit->setPlaceholderText(tr("Datenquellenname oder Verbindungszeichenfolge"));
+    userEdit = new QLineEdit(this);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    connectButton = new QPushButton(tr("Verbinden"), this);
     fileEdit = new QLineEdit(this);
     chooseFileButton = new QPushButton(QStringLiteral("…"), this);
     separatorEdit = new QLineEdit(QStringLiteral(";"), this);
@@ -99,8 +108,18 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileEdit);
     fileRow->addWidget(chooseFileButton);
+    auto* dataSourceRow = new QHBoxLayout;
+    dataSourceRow->addWidget(dataSourceEdit);
+    dataSourceRow->addWidget(connectButton);
+    auto* loginRow = new QHBoxLayout;
+    loginRow->addWidget(userEdit);
+    loginRow->addWidget(new QLabel(tr("Passwort"), this));
+    loginRow->addWidget(passwordEdit);
     auto* form = new QFormLayout;
+    form->addRow(tr("Quelle"), sourceBox);
     form->addRow(tr("Datei"), fileRow);
+    form->addRow(tr("Datenquelle"), dataSourceRow);
+    form->addRow(tr("Benutzer"), loginRow);
     form->addRow(tr("Trennzeichen"), separatorEdit);
     form->addRow(tr("Textbegrenzer"), quoteEdit);
     form->addRow(tr("Zeichensatz"), encodingBox);
@@ -142,6 +161,15 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         readTables();
         readColumns();
     });
+    connect(sourceBox, &QComboBox::activated, this, [this] {
+        sourceChosen();
+        // Back to the file: its columns again.
+        if (!odbcChosen()) {
+            readTables();
+            readColumns();
+        }
+    });
+    connect(connectButton, &QPushButton::clicked, this, &AddressImportDialog::connectDataSource);
     connect(tableBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
     connect(separatorEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
     connect(quoteEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
@@ -153,6 +181,7 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
     connect(runButton, &QPushButton::clicked, this, &AddressImportDialog::runImport);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    sourceChosen();
     // The last import's settings and mapping come back.
     const QString last = QDir(specificationFolder()).filePath(AddressImport::LastSpecificationFile);
     if (QFileInfo::exists(last))
@@ -172,9 +201,47 @@ QString AddressImportDialog::specificationFolder() const {
     return m_dm.IniDateiPfad;
 }
 
+bool AddressImportDialog::odbcChosen() const {
+    return sourceBox->currentIndex() == 1;
+}
+
+QString AddressImportDialog::sourceKey() const {
+    return odbcChosen() ? QStringLiteral("ODBC:") + dataSourceEdit->text() + u'\n' + tableBox->currentText()
+                        : fileEdit->text();
+}
+
+// The controls of the source chosen; the other source's stay as they are, disabled.
+void AddressImportDialog::sourceChosen() {
+    const bool odbc = odbcChosen();
+    fileEdit->setEnabled(!odbc);
+    chooseFileButton->setEnabled(!odbc);
+    for (QWidget* w : std::initializer_list<QWidget*>{dataSourceEdit, userEdit, passwordEdit, connectButton})
+        w->setEnabled(odbc);
+    for (QWidget* w : std::initializer_list<QWidget*>{separatorEdit, quoteEdit, encodingBox, captionsBox})
+        w->setEnabled(!odbc);
+    if (odbc)
+        tableBox->setEnabled(tableBox->count() > 0);
+    else
+        tableBox->clear();
+    columns->setRowCount(0);
+    m_shownFile.clear();
+}
+
+void AddressImportDialog::connectDataSource() {
+    if (!odbcChosen() || dataSourceEdit->text().trimmed().isEmpty())
+        return;
+    if (readTables())
+        readColumns();
+}
+
 ImportSpecification AddressImportDialog::specification() const {
     ImportSpecification s;
     s.sourceFile = fileEdit->text();
+    if (odbcChosen()) {
+        s.dataSource = dataSourceEdit->text().trimmed();
+        s.user = userEdit->text();
+        s.password = passwordEdit->text();
+    }
     s.fieldSeparator = separatorEdit->text();
     s.quote = quoteEdit->text().isEmpty() ? QChar() : quoteEdit->text()[0];
     s.captions = captionsBox->isChecked();
@@ -193,6 +260,22 @@ ImportSpecification AddressImportDialog::specification() const {
 
 void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
     fileEdit->setText(spec.sourceFile);
+    if (spec.fromDataSource()) {
+        // A data source is not connected before the user asks: its password is typed first. Its table and
+        // mapping wait for its columns.
+        sourceBox->setCurrentIndex(1);
+        sourceChosen();
+        dataSourceEdit->setText(spec.dataSource);
+        userEdit->setText(spec.user);
+        passwordEdit->clear();
+        tableBox->clear();
+        if (!spec.table.isEmpty())
+            tableBox->addItem(spec.table);
+        m_loadedMapping = spec.mapping;
+        return;
+    }
+    sourceBox->setCurrentIndex(0);
+    sourceChosen();
     separatorEdit->setText(spec.fieldSeparator);
     quoteEdit->setText(spec.quote.isNull() ? QString() : QString(spec.quote));
     {
@@ -207,7 +290,11 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
 }
 
 void AddressImportDialog::readColumns() {
-    showColumns(specification().mapping, fileEdit->text() == m_shownFile);
+    if (columns->rowCount() == 0 && !m_loadedMapping.isEmpty()) {
+        showColumns(m_loadedMapping, true);
+        return;
+    }
+    showColumns(specification().mapping, sourceKey() == m_shownFile);
 }
 
 // The source's columns with their captions and first values.
@@ -215,19 +302,24 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
     if (m_reading)
         return;
     const ImportSpecification previous = specification();
-    m_shownFile = fileEdit->text();
+    m_shownFile = sourceKey();
     columns->setRowCount(0);
     const auto notice = qScopeGuard([this] { showUnusedColumns(); });
-    if (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text()))
+    const bool odbc = previous.fromDataSource();
+    if (!odbc && (fileEdit->text().isEmpty() || !QFileInfo::exists(fileEdit->text())))
         return;
-    // Separator, quote and character set belong to separated text; dBase and XML name their columns.
+    if (odbc && (!odbcChosen() || tableBox->currentText().isEmpty()))
+        return;
+    // Separator, quote and character set belong to separated text; dBase, XML and data sources name their
+    // columns.
     const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
-    const bool text = kind == AddressSources::Kind::Text;
+    const bool text = kind == AddressSources::Kind::Text && !odbc;
+    const bool named = odbc || AddressSources::namesColumns(kind);
     separatorEdit->setEnabled(text);
     quoteEdit->setEnabled(text);
     encodingBox->setEnabled(text);
-    captionsBox->setEnabled(!AddressSources::namesColumns(kind));
-    if (AddressSources::namesColumns(kind)) {
+    captionsBox->setEnabled(!named);
+    if (named) {
         const QSignalBlocker block(captionsBox);
         captionsBox->setChecked(true);
     }
@@ -248,6 +340,7 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
         });
     m_reading = false;
     progress.reset();
+    m_loadedMapping.clear();
     if (!records && !text && !cancelled)
         m_ui.showMessage(error);
     if (!records || records->isEmpty())
@@ -302,31 +395,39 @@ void AddressImportDialog::showUnusedColumns() {
 }
 
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
-void AddressImportDialog::readTables() {
+bool AddressImportDialog::readTables() {
     if (m_reading)
-        return;
+        return false;
     const QString previous = tableBox->currentText();
     tableBox->clear();
+    const bool odbc = odbcChosen();
     const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
-    tableBox->setEnabled(AddressSources::hasTables(kind));
-    if (!AddressSources::hasTables(kind) || !QFileInfo::exists(fileEdit->text()))
-        return;
+    tableBox->setEnabled(odbc || AddressSources::hasTables(kind));
+    if (!odbc && (!AddressSources::hasTables(kind) || !QFileInfo::exists(fileEdit->text())))
+        return true;
     QProgressDialog progress(tr("Datei wird gelesen …"), tr("Abbrechen"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QString error;
     bool cancelled = false;
     m_reading = true;
+    const auto shown = [&](qint64 done, qint64 total) {
+        cancelled = !showProgress(progress, done, total);
+        return !cancelled;
+    };
     const std::optional<QStringList> tables =
-        AddressImport::sourceTables(fileEdit->text(), &error, [&](qint64 done, qint64 total) {
-            cancelled = !showProgress(progress, done, total);
-            return !cancelled;
-        });
+        odbc ? AddressImport::sourceTables(specification(), &error, shown)
+             : AddressImport::sourceTables(fileEdit->text(), &error, shown);
     m_reading = false;
     progress.reset();
     if (tables)
         tableBox->addItems(*tables);
     tableBox->setCurrentIndex(std::max(0, tableBox->findText(previous)));
+    // A data source that cannot be opened says why (a wrong name, user or password); a file says it when
+    // its columns are read.
+    if (!tables && odbc && !cancelled)
+        m_ui.showMessage(error);
+    return tables.has_value();
 }
 
 void AddressImportDialog::chooseFile() {

@@ -16,8 +16,8 @@ class TfrmDatenModul;
 class WindowUi;
 
 // The address import: pick a source file (separated text in a chosen character set, a spreadsheet, a dBase
-// table, an HTML table, XML, an SPSS file, a table of an Access database or of a Word document), see its
-// columns, give each the address field it fills, and run.
+// table, an HTML table, XML, an SPSS file, a table of an Access database or of a Word document) or an ODBC
+// data source and its table, see its columns, give each the address field it fills, and run.
 // Specifications are saved, loaded and deleted as files of the settings folder; the dialog starts with the
 // specification of the last import that ran.
 class AddressImportDialog : public QDialog {
@@ -28,7 +28,15 @@ public:
     ImportSpecification specification() const;
     void setSpecification(const ImportSpecification& spec);
 
+    // The source: "Datei" (the file below) or "ODBC" (the data source below).
+    QComboBox* sourceBox = nullptr;
     QLineEdit* fileEdit = nullptr;
+    // An ODBC data source: its name or a connection string, the user and the password (never saved); its
+    // tables are read into tableBox by connectButton.
+    QLineEdit* dataSourceEdit = nullptr;
+    QLineEdit* userEdit = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    QPushButton* connectButton = nullptr;
     QLineEdit* separatorEdit = nullptr;
     QLineEdit* quoteEdit = nullptr;
     QComboBox* encodingBox = nullptr;
@@ -51,6 +59,8 @@ public:
     void saveSpecification();
     void deleteSpecification();
     void runImport();
+    // Reads the data source's tables and, when it could be read, the chosen table's columns.
+    void connectDataSource();
 
 protected:
     // The wheel over a field's combo box scrolls the column list; it never changes the field.
@@ -61,9 +71,14 @@ private:
     void readColumns();
     // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
     void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
-    void readTables();
+    // False when the tables of a data source could not be read (the reason was shown).
+    bool readTables();
     // The notice of the columns with values that no field takes, after every change of a field.
     void showUnusedColumns();
+    bool odbcChosen() const;
+    // What identifies the source shown: the file, or the data source and its table.
+    QString sourceKey() const;
+    void sourceChosen();
     QString specificationFolder() const;
 
     TfrmDatenModul& m_dm;
@@ -73,4 +88,6 @@ private:
     // again.
     bool m_reading = false;
     QString m_shownFile;                         // the source whose columns are shown
+    // The mapping of a loaded specification of a data source, matched once its columns are read.
+    QList<ImportSpecification::Mapping> m_loadedMapping;
 };

@@ -2,6 +2,7 @@
 
 #include "GridLayout.h"
 #include "MemTable.h"
+#include "SourceProcess.h"
 #include "WindowUi.h"
 
 #include <QApplication>
@@ -47,7 +48,8 @@ const KindEntry Kinds[] = {{Kind::Text, QT_TRANSLATE_NOOP("ExportWizard", "Text"
                            {Kind::Docx, QT_TRANSLATE_NOOP("ExportWizard", "Word-Tabelle (.docx)")},
                            {Kind::Xls, "XLS (.xls)"},
                            {Kind::Wks, "WKS (.wk1)"},
-                           {Kind::Quattro, "Quattro (.wq1)"}};
+                           {Kind::Quattro, "Quattro (.wq1)"},
+                           {Kind::Odbc, "ODBC"}};
 
 const QList<QPair<QString, const char*>> RecordSeparators = {
     {QStringLiteral("\r\n"), "CR LF"}, {QStringLiteral("\n"), "LF"}, {QStringLiteral("\r"), "CR"}};
@@ -97,6 +99,12 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     edFalse = new QLineEdit(this);
     edFile = new QLineEdit(this);
     buChooseFile = new QPushButton(QStringLiteral("…"), this);
+    edDataSource = new QLineEdit(this);
+    edDataSource->setPlaceholderText(tr("Datenquellenname oder Verbindungszeichenfolge"));
+    edUser = new QLineEdit(this);
+    edPassword = new QLineEdit(this);
+    edPassword->setEchoMode(QLineEdit::Password);
+    edTable = new QLineEdit(this);
     edSpecificationName = new QLineEdit(this);
     buSaveSpecification = new QPushButton(tr("Vorgabe speichern"), this);
 
@@ -125,6 +133,9 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(edFile, 1);
     fileRow->addWidget(buChooseFile);
+    auto* loginRow = new QHBoxLayout;
+    loginRow->addWidget(edUser);
+    loginRow->addWidget(edPassword);
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(edSpecificationName, 1);
     saveRow->addWidget(buSaveSpecification);
@@ -137,6 +148,9 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     form->addRow(tr("Zeitformat"), edTimeFormat);
     form->addRow(tr("Wahr / Falsch"), booleans);
     form->addRow(tr("Datei"), fileRow);
+    form->addRow(tr("Datenquelle"), edDataSource);
+    form->addRow(tr("Benutzer / Passwort"), loginRow);
+    form->addRow(tr("Tabelle"), edTable);
     form->addRow(tr("Vorgabe speichern unter"), saveRow);
 
     auto* body = new QHBoxLayout;
@@ -157,20 +171,25 @@ ExportWizard::ExportWizard(const MemTable& table, WindowUi& ui, QString specific
     connect(buColumnUp, &QPushButton::clicked, this, [this] { moveColumn(-1); });
     connect(buColumnDown, &QPushButton::clicked, this, [this] { moveColumn(1); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // The clipboard needs no file; for the others the file's extension follows the kind the user chooses.
-    connect(cobKind, &QComboBox::currentIndexChanged, this, [this] {
-        edFile->setEnabled(Kind(cobKind->currentData().toInt()) != Kind::Clipboard);
-        buChooseFile->setEnabled(edFile->isEnabled());
-    });
+    // The clipboard needs no file, a data source its own controls; for the others the file's extension
+    // follows the kind the user chooses.
+    connect(cobKind, &QComboBox::currentIndexChanged, this, &ExportWizard::kindChosen);
     connect(cobKind, &QComboBox::activated, this, [this] {
         const Kind kind = Kind(cobKind->currentData().toInt());
-        if (edFile->text().isEmpty() || kind == Kind::Clipboard)
+        if (edFile->text().isEmpty() || kind == Kind::Clipboard || kind == Kind::Odbc)
             return;
         const QFileInfo f(edFile->text());
         edFile->setText(f.path() + u'/' + f.completeBaseName() + u'.' + ExportSpecification::suffix(kind));
     });
-    edFile->setEnabled(Kind(cobKind->currentData().toInt()) != Kind::Clipboard);
+    kindChosen();
+}
+
+void ExportWizard::kindChosen() {
+    const Kind kind = Kind(cobKind->currentData().toInt());
+    edFile->setEnabled(kind != Kind::Clipboard && kind != Kind::Odbc);
     buChooseFile->setEnabled(edFile->isEnabled());
+    for (QLineEdit* e : {edDataSource, edUser, edPassword, edTable})
+        e->setEnabled(kind == Kind::Odbc);
 }
 
 void ExportWizard::fillSpecifications(const QString& current) {
@@ -227,7 +246,13 @@ ExportSpecification ExportWizard::specification() const {
     spec.timeFormat = edTimeFormat->text();
     spec.trueText = edTrue->text();
     spec.falseText = edFalse->text();
-    spec.targetFile = spec.kind == Kind::Clipboard ? QString() : edFile->text();
+    spec.targetFile = spec.kind == Kind::Clipboard || spec.kind == Kind::Odbc ? QString() : edFile->text();
+    if (spec.kind == Kind::Odbc) {
+        spec.dataSource = edDataSource->text().trimmed();
+        spec.user = edUser->text();
+        spec.password = edPassword->text();
+        spec.table = edTable->text().trimmed();
+    }
     return spec;
 }
 
@@ -264,6 +289,12 @@ void ExportWizard::showSpecification(const ExportSpecification& spec) {
     edFalse->setText(spec.falseText);
     if (!spec.targetFile.isEmpty())
         edFile->setText(spec.targetFile);
+    if (spec.kind == Kind::Odbc) {
+        edDataSource->setText(spec.dataSource);
+        edUser->setText(spec.user);
+        edPassword->clear();
+        edTable->setText(spec.table);
+    }
 }
 
 void ExportWizard::specificationChosen() {
@@ -326,11 +357,22 @@ bool ExportWizard::exportTable() {
     for (int i = 0; i < lwColumns->count(); ++i)
         anyColumn = anyColumn || lwColumns->item(i)->checkState() == Qt::Checked;
     const bool clipboard = spec.kind == Kind::Clipboard;
-    if (!anyColumn || (spec.targetFile.isEmpty() && !clipboard)) {
+    const bool odbc = spec.kind == Kind::Odbc;
+    if (!anyColumn || (spec.targetFile.isEmpty() && !clipboard && !odbc)) {
         m_ui.showMessage(!anyColumn ? tr("Keine Spalte gewählt.") : tr("Keine Datei gewählt."));
         return false;
     }
     QString error;
+    if (odbc) {
+        if (!MeasuredDataExport::write(m_table, spec, {}, {}, &error)) {
+            m_ui.showMessage(error);
+            return false;
+        }
+        accept();
+        m_ui.showMessage(tr("Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.")
+                             .arg(spec.table, SourceProcess::withoutPassword(spec.dataSource)));
+        return true;
+    }
     if (clipboard) {
         const std::optional<QString> text = MeasuredDataExport::clipboardText(m_table, spec, {}, &error);
         if (!text) {

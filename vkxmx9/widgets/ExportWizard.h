@@ -16,7 +16,8 @@ class WindowUi;
 // The export wizard of every table of the program (a measurement's sample series, a table window's rows,
 // the DVX results): the user takes a saved export specification or sets one up (the format; the columns and
 // their order; the caption line; field and record separators; the character set; the separators of thousands
-// and decimals, the currency, date and time forms and the Boolean texts; the target file), may save it under
+// and decimals, the currency, date and time forms and the Boolean texts; the target file, or the table of an
+// ODBC data source), may save it under
 // a name, and exports. Specifications are the files "<name>.EXP-<key>" of the settings folder: the wizard
 // offers those of every key, so a specification saved in one window loads in the others; it saves under its
 // own key.
@@ -44,6 +45,12 @@ public:
     QLineEdit* edFalse;
     QLineEdit* edFile;
     QPushButton* buChooseFile;
+    // The ODBC target instead of the file: the data source's name or connection string, the user, the
+    // password (never saved) and the table (new or existing).
+    QLineEdit* edDataSource;
+    QLineEdit* edUser;
+    QLineEdit* edPassword;
+    QLineEdit* edTable;
     QLineEdit* edSpecificationName;
     QPushButton* buSaveSpecification;
     QPushButton* buExport;
@@ -65,6 +72,8 @@ public:
 
 private:
     void fillSpecifications(const QString& current = {});
+    // The file's or the data source's controls, as the kind needs them.
+    void kindChosen();
 
     const MemTable& m_table;
     WindowUi& m_ui;

@@ -74,6 +74,41 @@ TEST_P(MeasuredDataExportTest, DefaultSpecificationWritesGermanText) {
     EXPECT_EQ(readFile(spec.targetFile), want);
 }
 
+// A saved export into an ODBC data source (a connection string naming the SQLite ODBC driver, from this
+// test's own driver list) runs from the device frame's menu: the samples go into a new table as date-times
+// and numbers, a second run appends them; the run names the table and the data source.
+TEST_P(MeasuredDataExportTest, SavedOdbcExportWritesIntoATable) {
+    const qint64 id = measurement();
+    QFile drivers(root.root() + "/odbcinst.ini");
+    ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
+    drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    drivers.close();
+    qputenv("ODBCSYSINI", root.root().toLocal8Bit());
+    const QString database = root.root() + "/ziel.sqlite";
+    ExportSpecification spec;
+    spec.kind = ExportSpecification::Kind::Odbc;
+    spec.dataSource = "Driver=SQLite3;Database=" + database;
+    spec.table = "Proben";
+    spec.columns = {"DatumZeit", "AD0", "AD1"};
+    ASSERT_TRUE(spec.save(specFile("Datenbank")));
+    for (int run = 1; run <= 2; ++run) {
+        MeasuredDataExport::Run r;
+        QString error;
+        EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "Datenbank", id, r, &error),
+                  MeasuredDataExport::Outcome::Written)
+            << error.toStdString();
+        EXPECT_EQ(r.writtenTable, "Proben");
+        EXPECT_EQ(r.writtenDataSource, spec.dataSource);
+    }
+    EXPECT_EQ(
+        dbtest::sqlite3(database, "SELECT name || ':' || type FROM pragma_table_info('Proben') ORDER BY cid"),
+        "DatumZeit:TIMESTAMP\nAD0:DOUBLE PRECISION\nAD1:DOUBLE PRECISION");
+    EXPECT_EQ(dbtest::sqlite3(database,
+                              "SELECT substr(DatumZeit, 1, 19), AD0, typeof(AD0), quote(AD1) FROM Proben"),
+              "2024-03-01 08:00:05|1234.5|real|-0.25\n2024-03-01 08:01:05|7.0|real|NULL\n"
+              "2024-03-01 08:00:05|1234.5|real|-0.25\n2024-03-01 08:01:05|7.0|real|NULL");
+}
+
 // NOEXPORT tells the user; a missing specification does nothing; names that are no file names are refused.
 TEST_P(MeasuredDataExportTest, NoExportAndMissingSpecification) {
     const qint64 id = measurement();

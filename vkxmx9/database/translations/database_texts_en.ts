@@ -4,6 +4,30 @@
 <context>
     <name>AddressImport</name>
     <message>
+        <source>Die Datenquelle %1 konnte nicht gelesen werden: %2</source>
+        <translation>The data source %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Die Datenquelle %1 konnte nicht geöffnet werden: %2</source>
+        <translation>The data source %1 could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>der ODBC-Treiber von Qt (libqt6sql6-odbc) ist nicht installiert.</source>
+        <translation>Qt's ODBC driver (libqt6sql6-odbc) is not installed.</translation>
+    </message>
+    <message>
+        <source>Der Name der Tabelle %1 der Datenquelle %2 wird nicht unterstützt.</source>
+        <translation>The name of the table %1 of the data source %2 is not supported.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3</source>
+        <translation>The table %1 of the data source %2 could not be read: %3</translation>
+    </message>
+    <message>
+        <source>ein Datensatz ist zu groß.</source>
+        <translation>a record is too large.</translation>
+    </message>
+    <message>
         <source>Der Dateikopf ist länger als die Datei.</source>
         <translation>The file header is longer than the file.</translation>
     </message>
@@ -251,6 +275,30 @@
 <context>
     <name>AddressImportDialog</name>
     <message>
+        <source>Quelle</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>Datenquelle</source>
+        <translation>Data source</translation>
+    </message>
+    <message>
+        <source>Datenquellenname oder Verbindungszeichenfolge</source>
+        <translation>Data source name or connection string</translation>
+    </message>
+    <message>
+        <source>Benutzer</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Passwort</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Verbinden</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
         <source>Datei wird gelesen …</source>
         <translation>Reading the file …</translation>
     </message>
@@ -430,6 +478,58 @@
 </context>
 <context>
     <name>TfrmDatenModul</name>
+    <message>
+        <source>Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.</source>
+        <translation>The data export into the table %1 of the data source %2 has finished successfully.</translation>
+    </message>
+    <message>
+        <source>Keine Datenquelle gewählt.</source>
+        <translation>No data source chosen.</translation>
+    </message>
+    <message>
+        <source>Keine Tabelle gewählt.</source>
+        <translation>No table chosen.</translation>
+    </message>
+    <message>
+        <source>Die Datenquelle %1 konnte nicht geöffnet werden: %2</source>
+        <translation>The data source %1 could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>der ODBC-Treiber von Qt (libqt6sql6-odbc) ist nicht installiert.</source>
+        <translation>Qt's ODBC driver (libqt6sql6-odbc) is not installed.</translation>
+    </message>
+    <message>
+        <source>Der Tabellenname %1 wird nicht unterstützt.</source>
+        <translation>The table name %1 is not supported.</translation>
+    </message>
+    <message>
+        <source>Der Spaltenname %1 wird nicht unterstützt.</source>
+        <translation>The column name %1 is not supported.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3</source>
+        <translation>The table %1 of the data source %2 could not be read: %3</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 der Datenquelle %2 hat keine Spalte %3. Es wurde nichts geschrieben.</source>
+        <translation>The table %1 of the data source %2 has no column %3. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 konnte in der Datenquelle %2 nicht angelegt werden: %3</source>
+        <translation>The table %1 could not be created in the data source %2: %3</translation>
+    </message>
+    <message>
+        <source>Die Datenquelle %1 konnte keine Transaktion beginnen: %2</source>
+        <translation>The data source %1 could not begin a transaction: %2</translation>
+    </message>
+    <message>
+        <source>Die Tabelle %1 der Datenquelle %2 konnte nicht beschrieben werden: %3</source>
+        <translation>The table %1 of the data source %2 could not be written: %3</translation>
+    </message>
+    <message>
+        <source>Die Zeile %1 konnte nicht in die Tabelle %2 der Datenquelle %3 geschrieben werden, es wurde nichts geschrieben: %4</source>
+        <translation>Row %1 could not be written into the table %2 of the data source %3, nothing was written: %4</translation>
+    </message>
     <message>
         <source>Datei geschrieben:</source>
         <translation>File written:</translation>
@@ -709,6 +809,26 @@
 </context>
 <context>
     <name>ExportWizard</name>
+    <message>
+        <source>Tabelle</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>Datenquelle</source>
+        <translation>Data source</translation>
+    </message>
+    <message>
+        <source>Datenquellenname oder Verbindungszeichenfolge</source>
+        <translation>Data source name or connection string</translation>
+    </message>
+    <message>
+        <source>Benutzer / Passwort</source>
+        <translation>User / password</translation>
+    </message>
+    <message>
+        <source>Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.</source>
+        <translation>The data export into the table %1 of the data source %2 has finished successfully.</translation>
+    </message>
     <message>
         <source>Word-Tabelle (.docx)</source>
         <translation>Word table (.docx)</translation>

@@ -4,8 +4,12 @@
 // that a format library that crashes, runs away or fills memory on a hostile file ends this process, never the
 // program.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] -- FILE
+// An ODBC data source is read the same way, its name, user and password coming on standard input (in the
+// frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says.
+//   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]]
 
 #include "AddressSources.h"
+#include "OdbcSource.h"
 #include "SourceProcess.h"
 
 #include <QCoreApplication>
@@ -39,6 +43,53 @@ void put(const QByteArray& bytes) {
     }
 }
 
+// The data source on standard input, read up to its end within a bound.
+std::optional<SourceProcess::DataSource> dataSourceFromInput() {
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > 65536)
+            return std::nullopt;
+    }
+    return SourceProcess::readDataSourceFrames(bytes);
+}
+
+// An ODBC data source's tables or records, sent as they come.
+int runOdbc(bool listTables, const QString& table, qint64 maxRecords) {
+    const std::optional<SourceProcess::DataSource> source = dataSourceFromInput();
+    if (!source)
+        return 2;
+    QString error;
+    if (listTables) {
+        const std::optional<QStringList> names = OdbcSource::tables(*source, &error);
+        if (!names) {
+            put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
+            return 0;
+        }
+        for (const QString& name : *names)
+            put(SourceProcess::frame(SourceProcess::TableName, name.toUtf8()));
+        put(SourceProcess::frame(SourceProcess::End, {}));
+        return 0;
+    }
+    const bool ok = OdbcSource::read(
+        *source, table, maxRecords,
+        [](qint64 count) {
+            char counted[8];
+            qToLittleEndian(count, counted);
+            put(SourceProcess::frame(SourceProcess::Count, QByteArray(counted, 8)));
+        },
+        [](const QStringList& record) { put(SourceProcess::recordFrame(record)); }, &error);
+    put(ok ? SourceProcess::frame(SourceProcess::End, {})
+           : SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
+    return 0;
+}
+
 int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QTranslator>> translators;
@@ -46,6 +97,7 @@ int run(int argc, char** argv) {
     QString table;
     qint64 maxRecords = -1;
     QString fileName;
+    bool odbc = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -55,6 +107,8 @@ int run(int argc, char** argv) {
         }
         if (a == u"--tables") {
             listTables = true;
+        } else if (a == u"--odbc") {
+            odbc = true;
         } else if (a == u"--table" && i + 1 < args.size()) {
             table = args[++i];
         } else if (a == u"--records" && i + 1 < args.size()) {
@@ -65,11 +119,13 @@ int run(int argc, char** argv) {
                 translators.push_back(std::move(t));
         } else {
             std::fputs("usage: mx9-source-reader [--translation FILE]... [--tables | [--table NAME] "
-                       "[--records N]] -- FILE\n",
+                       "[--records N]] (-- FILE | --odbc)\n",
                        stderr);
             return 2;
         }
     }
+    if (odbc)
+        return runOdbc(listTables, table, maxRecords);
     if (fileName.isEmpty())
         return 2;
     const AddressSources::Kind kind = AddressSources::kindOf(fileName);

@@ -527,6 +527,10 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     else if (outcome == MeasuredDataExport::Outcome::Written && !run.written.isEmpty())
         m_ui.showMessage(text("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
                              .arg(QDir::toNativeSeparators(run.written)));
+    else if (outcome == MeasuredDataExport::Outcome::Written && !run.writtenTable.isEmpty())
+        m_ui.showMessage(
+            text("Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.")
+                .arg(run.writtenTable, run.writtenDataSource));
 }
 
 void TemplateMenus::runDefaultExport() {

@@ -1,0 +1,303 @@
+// ODBC data sources where the wizards offer databases: the address import reads a table of one through its
+// dialog, the export wizard writes a list into a new table of one and appends to it, each read back by the
+// database's own tool with its types; a wrong data source name or password is said with the driver's message.
+// The drivers are the SQLite ODBC driver (no server) and the MariaDB ODBC driver against the test server that
+// scripts/test starts (MX9_TEST_MYSQL_*; without it the MariaDB rows skip). unixODBC reads this test's own
+// driver and data source lists through ODBCSYSINI and ODBCINI.
+
+#include "AddressImportDialog.h"
+#include "ExportWizard.h"
+#include "TfrmTest.h"
+
+#include "tests/UiTestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+// A data source of one driver, and the database's own tool to set it up and read it back.
+struct Backend {
+    QString name;
+    QString dsn;
+    QString user;
+    QString password;
+    std::function<QString(const QString& statement)> sql; // rows on lines, fields joined by "|"
+    // The declared types of a table's columns by name ("name:type", in lower case), ordered by name.
+    QString typesQuery;
+};
+
+class OdbcFiles {
+public:
+    OdbcFiles() {
+        const QString sqliteFile = m_dir.filePath("quelle.sqlite");
+        QFile drivers(m_dir.filePath("odbcinst.ini"));
+        drivers.open(QIODevice::WriteOnly);
+        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n\n[MariaDB]\nDriver=libmaodbc.so\n");
+        drivers.close();
+        QByteArray sources = "[lokal]\nDriver=SQLite3\nDatabase=" + sqliteFile.toUtf8() + "\n";
+        mysql = qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST");
+        if (mysql)
+            sources += "\n[server]\nDriver=MariaDB\nServer=" + qgetenv("MX9_TEST_MYSQL_HOST") +
+                       "\nPort=" + qgetenv("MX9_TEST_MYSQL_PORT") + "\nDatabase=mx9odbc\n";
+        QFile list(m_dir.filePath("odbc.ini"));
+        list.open(QIODevice::WriteOnly);
+        list.write(sources);
+        list.close();
+        qputenv("ODBCSYSINI", m_dir.path().toLocal8Bit());
+        qputenv("ODBCINI", m_dir.filePath("odbc.ini").toLocal8Bit());
+
+        backends.append({"sqlite",
+                         "lokal",
+                         {},
+                         {},
+                         [sqliteFile](const QString& s) { return uitest::sqlite3(sqliteFile, s); },
+                         "SELECT name || ':' || lower(type) FROM pragma_table_info('%1') ORDER BY name"});
+        if (mysql) {
+            const auto client = [](const QString& statement) {
+                QProcess p;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("MYSQL_PWD", qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"));
+                p.setProcessEnvironment(env);
+                p.start("mariadb",
+                        {"--no-defaults", "-B", "-N", "-h", qEnvironmentVariable("MX9_TEST_MYSQL_HOST"), "-P",
+                         qEnvironmentVariable("MX9_TEST_MYSQL_PORT"), "-u",
+                         qEnvironmentVariable("MX9_TEST_MYSQL_USER"), "--default-character-set=utf8mb4", "-e",
+                         statement});
+                if (!p.waitForFinished(60000) || p.exitCode() != 0)
+                    qWarning().noquote() << "mariadb failed:" << p.readAllStandardError();
+                return QString::fromUtf8(p.readAllStandardOutput()).trimmed().replace(u'\t', u'|');
+            };
+            client("DROP DATABASE IF EXISTS mx9odbc; CREATE DATABASE mx9odbc CHARACTER SET utf8mb4");
+            backends.append(
+                {"mariadb", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
+                 qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
+                 [client](const QString& s) { return client("USE mx9odbc; " + s); },
+                 "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
+                 "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME"});
+        }
+    }
+    QList<Backend> backends;
+    bool mysql = false;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QComboBox* field(AddressImportDialog& d, int row) {
+    return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 2));
+}
+
+// The dialog on an ODBC data source, its tables read.
+void connectTo(AddressImportDialog& d, const QString& dsn, const QString& user, const QString& password) {
+    d.sourceBox->setCurrentIndex(1);
+    emit d.sourceBox->activated(1);
+    d.dataSourceEdit->setText(dsn);
+    d.userEdit->setText(user);
+    d.passwordEdit->setText(password);
+    d.connectButton->click();
+}
+
+// The measurements table's list through the table window's export wizard into the backend's table.
+bool exportList(uitest::TestDatabase& db, const Backend& b, const QString& table, const QString& password,
+                const QString& saveAs = {}) {
+    TfrmTest w(*db.dm, &db.ui);
+    w.setTable("Daten");
+    const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+        d.cobKind->setCurrentIndex(d.cobKind->findData(int(ExportSpecification::Kind::Odbc)));
+        QVERIFY(!d.edFile->isEnabled() && d.edDataSource->isEnabled());
+        const QStringList wanted = {"SerialNo", "MenuNumber", "StartDateMeas", "StartTimeMeas", "Result1"};
+        for (int i = 0; i < d.lwColumns->count(); ++i)
+            d.lwColumns->item(i)->setCheckState(
+                wanted.contains(d.lwColumns->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+        d.edDataSource->setText(b.dsn);
+        d.edUser->setText(b.user);
+        d.edPassword->setText(password);
+        d.edTable->setText(table);
+        if (!saveAs.isEmpty()) {
+            d.edSpecificationName->setText(saveAs);
+            QVERIFY(d.saveSpecification());
+        }
+        d.buExport->click();
+        if (d.isVisible())
+            d.reject();
+    });
+    w.Button1->click();
+    return exporting.ran();
+}
+
+} // namespace
+
+class OdbcTest : public QObject {
+    Q_OBJECT
+private slots:
+    void importReadsATableThroughTheDialog();
+    void exportWritesANewTableAndAppendsToIt();
+    void wrongNameAndPasswordAreSaid();
+    void refusedExportWritesNothing();
+};
+
+// A table with umlauts, an empty cell, a date and a decimal: the dialog lists the table, shows its columns
+// with their first values in the import's forms, and imports the rows.
+void OdbcTest::importReadsATableThroughTheDialog() {
+    OdbcFiles odbc;
+    for (const Backend& b : std::as_const(odbc.backends)) {
+        b.sql(
+            "CREATE TABLE Kunden (Name VARCHAR(40), Ort VARCHAR(40), Geburt DATE, Betrag DOUBLE PRECISION); "
+            "INSERT INTO Kunden VALUES ('Müller', 'Bad Weiß', '2001-02-03', 12.5), ('Meier \"GmbH\"', NULL, "
+            "NULL, NULL)");
+        uitest::TestDatabase db;
+        AddressImportDialog d(*db.dm, db.ui);
+        connectTo(d, b.dsn, b.user, b.password);
+        QVERIFY2(db.ui.messages.isEmpty(), qPrintable(db.ui.messages.join('\n')));
+        QCOMPARE(d.tableBox->currentText(), QStringLiteral("Kunden"));
+        QCOMPARE(d.columns->rowCount(), 4);
+        QStringList shown;
+        for (int r = 0; r < 4; ++r)
+            shown << d.columns->item(r, 0)->text() + '=' + d.columns->item(r, 1)->text();
+        QCOMPARE(shown, QStringList({"Name=Müller", "Ort=Bad Weiß", "Geburt=03.02.2001", "Betrag=12,5"}));
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
+        d.runButton->click();
+        QCOMPARE(db.ui.messages, QStringList({"2 Adresse(n) eingelesen."}));
+        QCOMPARE(db.sql("SELECT Name, quote(City) FROM Addresses ORDER BY ID"),
+                 QStringLiteral("Müller|'Bad Weiß'\nMeier \"GmbH\"|NULL"));
+        // The next import starts from this one: its data source and user, never its password.
+        QFile last(QDir(db.dm->IniDateiPfad).filePath("LastAddressImport.SMI"));
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        const QByteArray saved = last.readAll();
+        QVERIFY2(saved.contains(b.dsn.toUtf8()), saved.constData());
+        if (!b.password.isEmpty())
+            QVERIFY2(!saved.contains(b.password.toUtf8()), saved.constData());
+        AddressImportDialog again(*db.dm, db.ui);
+        QCOMPARE(again.dataSourceEdit->text(), b.dsn);
+        QCOMPARE(again.userEdit->text(), b.user);
+        QCOMPARE(again.passwordEdit->text(), QString());
+        QCOMPARE(again.tableBox->currentText(), QStringLiteral("Kunden"));
+    }
+}
+
+// The list of measurements into a new table: text, whole number, date, time and float columns of those
+// types; a second export appends its rows. A saved specification keeps the table but not the password.
+void OdbcTest::exportWritesANewTableAndAppendsToIt() {
+    OdbcFiles odbc;
+    for (const Backend& b : std::as_const(odbc.backends)) {
+        uitest::TestDatabase db;
+        QVERIFY(
+            QSqlQuery(db.dm->UniConnection1())
+                .exec("INSERT INTO Data (Type, SerialNo, MenuNumber, StartDateMeas, StartTimeMeas, Result1) "
+                      "VALUES ('Sorik', 'Ä4711', 18, '2019-05-14', '08:25:00', 2.5)"));
+        QVERIFY(exportList(db, b, "Messungen", b.password, "NachDatenbank"));
+        QVERIFY(exportList(db, b, "Messungen", b.password));
+        QCOMPARE(db.ui.messages, QStringList(2, "Der Datenexport in die Tabelle Messungen der Datenquelle " +
+                                                    b.dsn + " wurde erfolgreich beendet."));
+        QCOMPARE(b.sql(QString(b.typesQuery).arg("Messungen")),
+                 QStringLiteral("MenuNumber:bigint\nResult1:double%1\nSerialNo:text\nStartDateMeas:date\n"
+                                "StartTimeMeas:time")
+                     .arg(b.name == "sqlite" ? " precision" : ""));
+        QCOMPARE(
+            b.sql("SELECT SerialNo, MenuNumber + 1, StartDateMeas, StartTimeMeas, Result1 FROM Messungen"),
+            QStringLiteral("Ä4711|19|2019-05-14|08:25:00|2.5\nÄ4711|19|2019-05-14|08:25:00|2.5"));
+        if (b.name == "sqlite")
+            QCOMPARE(
+                b.sql("SELECT DISTINCT typeof(SerialNo), typeof(MenuNumber), typeof(Result1) FROM Messungen"),
+                QStringLiteral("text|integer|real"));
+        QFile saved(QDir(db.dm->IniDateiPfad).filePath("NachDatenbank.EXP-Test"));
+        const QStringList files = QDir(db.dm->IniDateiPfad).entryList({"NachDatenbank.EXP-*"});
+        QCOMPARE(files.size(), 1);
+        saved.setFileName(QDir(db.dm->IniDateiPfad).filePath(files[0]));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY2(text.contains("\"Messungen\"") && text.contains(b.dsn.toUtf8()), text.constData());
+        if (!b.password.isEmpty())
+            QVERIFY2(!text.contains(b.password.toUtf8()), text.constData());
+    }
+}
+
+// A data source name that no list holds, and (at the server) a wrong password: the import's dialog and the
+// export wizard say so in the program's words with the driver's message; nothing is read or written, and the
+// password typed is in no message.
+void OdbcTest::wrongNameAndPasswordAreSaid() {
+    OdbcFiles odbc;
+    struct Case {
+        QString name, dsn, user, password, driverSays;
+    };
+    QList<Case> cases = {{"name", "gibtsnicht", {}, {}, "Data source name not found"}};
+    if (odbc.mysql)
+        cases.append({"password", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"), "falsch-geheim",
+                      "Access denied"});
+    for (const Case& c : std::as_const(cases)) {
+        uitest::TestDatabase db;
+        AddressImportDialog d(*db.dm, db.ui);
+        connectTo(d, c.dsn, c.user, c.password);
+        QCOMPARE(d.tableBox->count(), 0);
+        QCOMPARE(d.columns->rowCount(), 0);
+        QCOMPARE(db.ui.messages.size(), 1);
+        const QString said = db.ui.messages.value(0);
+        QVERIFY2(said.startsWith("Die Datenquelle " + c.dsn + " konnte nicht geöffnet werden: ") &&
+                     said.contains(c.driverSays),
+                 qPrintable(said));
+        db.ui.messages.clear();
+        const Backend target{c.name, c.dsn, c.user, {}, {}, {}};
+        QVERIFY(exportList(db, target, "Messungen", c.password));
+        QCOMPARE(db.ui.messages.size(), 1);
+        const QString exportSaid = db.ui.messages.value(0);
+        QVERIFY2(exportSaid.startsWith("Die Datenquelle " + c.dsn + " konnte nicht geöffnet werden: ") &&
+                     exportSaid.contains(c.driverSays),
+                 qPrintable(exportSaid));
+        if (!c.password.isEmpty())
+            QVERIFY(!said.contains(c.password) && !exportSaid.contains(c.password));
+    }
+}
+
+// An export the table cannot take writes no row: an existing table without one of the list's columns, one
+// that refuses the second row (a null where it wants a number), a table name that cannot be quoted. The
+// message says why, with the driver's words where the driver refused.
+void OdbcTest::refusedExportWritesNothing() {
+    OdbcFiles odbc;
+    struct Case {
+        const char* name;
+        QString table;
+        QString create; // the existing table
+        QString says;
+    };
+    const QString all = "SerialNo VARCHAR(20), MenuNumber INTEGER NOT NULL, StartDateMeas DATE, "
+                        "StartTimeMeas TIME, Result1 DOUBLE PRECISION";
+    const Case cases[] = {
+        {"missing column", "Alt", "CREATE TABLE Alt (SerialNo VARCHAR(20), MenuNumber INTEGER)",
+         "Die Tabelle Alt der Datenquelle %1 hat keine Spalte"},
+        {"second row refused", "Streng", "CREATE TABLE Streng (" + all + ")",
+         "Die Zeile 2 konnte nicht in die Tabelle Streng der Datenquelle %1 geschrieben werden, es wurde "
+         "nichts "
+         "geschrieben: "},
+        {"unquotable name", "a`b\"c", {}, "Der Tabellenname a`b\"c wird nicht unterstützt."},
+    };
+    for (const Backend& b : std::as_const(odbc.backends))
+        for (const Case& c : cases) {
+            if (!c.create.isEmpty())
+                b.sql(c.create);
+            uitest::TestDatabase db;
+            QVERIFY(
+                QSqlQuery(db.dm->UniConnection1())
+                    .exec(
+                        "INSERT INTO Data (Type, SerialNo, MenuNumber) VALUES ('Sorik', 'A', 18), ('Sorik', "
+                        "'B', NULL)"));
+            QVERIFY(exportList(db, b, c.table, b.password));
+            QCOMPARE(db.ui.messages.size(), 1);
+            QVERIFY2(db.ui.messages[0].startsWith(c.says.contains("%1") ? c.says.arg(b.dsn) : c.says),
+                     qPrintable(QString("%1 %2: %3").arg(b.name, c.name, db.ui.messages[0])));
+            if (!c.create.isEmpty())
+                QCOMPARE(b.sql("SELECT COUNT(*) FROM " + c.table), QStringLiteral("0"));
+        }
+}
+
+QTEST_MAIN(OdbcTest)
+#include "qt_odbc.moc"
