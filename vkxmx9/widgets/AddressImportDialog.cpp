@@ -99,8 +99,7 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         if (!fileEdit->isModified())
             return;
         fileEdit->setModified(false);
-        readTables();
-        readColumns();
+        readSource();
     });
     connect(tableBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
     connect(separatorEdit, &QLineEdit::editingFinished, this, &AddressImportDialog::readColumns);
@@ -160,7 +159,11 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
         captionsBox->setChecked(spec.captions);
     }
     encodingBox->setCurrentIndex(std::max(0, encodingBox->findText(spec.encoding)));
-    readTables();
+    if (!readTables()) {
+        m_shownFile = fileEdit->text();
+        columns->setRowCount(0);
+        return;
+    }
     if (const int t = tableBox->findText(spec.table); t >= 0)
         tableBox->setCurrentIndex(t);
     showColumns(spec.mapping, true);
@@ -236,16 +239,25 @@ void AddressImportDialog::showColumns(const QList<ImportSpecification::Mapping>&
     }
 }
 
+void AddressImportDialog::readSource() {
+    if (readTables()) {
+        readColumns();
+    } else {
+        m_shownFile = fileEdit->text();
+        columns->setRowCount(0);
+    }
+}
+
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
-void AddressImportDialog::readTables() {
+bool AddressImportDialog::readTables() {
     if (m_reading)
-        return;
+        return true;
     const QString previous = tableBox->currentText();
     tableBox->clear();
     const AddressSources::Kind kind = AddressSources::kindOf(fileEdit->text());
     tableBox->setEnabled(AddressSources::hasTables(kind));
     if (!AddressSources::hasTables(kind) || !QFileInfo::exists(fileEdit->text()))
-        return;
+        return true;
     QProgressDialog progress(tr("Datei wird gelesen …"), tr("Abbrechen"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
@@ -259,9 +271,14 @@ void AddressImportDialog::readTables() {
         });
     m_reading = false;
     progress.reset();
-    if (tables)
-        tableBox->addItems(*tables);
+    if (!tables) {
+        if (!cancelled)
+            m_ui.showMessage(error);
+        return false;
+    }
+    tableBox->addItems(*tables);
     tableBox->setCurrentIndex(std::max(0, tableBox->findText(previous)));
+    return true;
 }
 
 void AddressImportDialog::chooseFile() {
@@ -272,8 +289,7 @@ void AddressImportDialog::chooseFile() {
     if (file.isEmpty())
         return;
     fileEdit->setText(file);
-    readTables();
-    readColumns();
+    readSource();
 }
 
 void AddressImportDialog::loadSpecification() {

@@ -58,7 +58,10 @@ private:
     void readColumns();
     // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
     void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
-    void readTables();
+    // False (said to the user) when the source's tables could not be listed.
+    bool readTables();
+    // The source's tables and then its columns; no columns when the tables could not be listed.
+    void readSource();
     QString specificationFolder() const;
 
     TfrmDatenModul& m_dm;
