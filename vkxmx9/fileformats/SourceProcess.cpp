@@ -367,10 +367,13 @@ QString SourceProcess::endedMessage() const {
         if ((signal == SIGXCPU || signal == SIGKILL) &&
             m_cpuMilliseconds >= qint64(m_limits.cpuSeconds) * 1000 - 100)
             return cannotRead(text("der Leser wurde beendet (Rechenzeitgrenze von %1 s).").arg(m_limits.cpuSeconds));
-        if (signal == SIGKILL || signal == SIGXCPU)
+        // SIGKILL not sent from here: the system's out-of-memory killer or a user.
+        if (signal == SIGKILL)
             return cannotRead(text("der Leser wurde von außen beendet (Signal %1), etwa weil der Arbeitsspeicher "
                                    "des Rechners knapp wurde.")
                                   .arg(signal));
+        if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+            return cannotRead(text("der Leser wurde von außen beendet (Signal %1).").arg(signal));
         return cannotRead(text("der Leser ist abgestürzt (Signal %1).").arg(signal));
     }
     const int code = WEXITSTATUS(m_status);

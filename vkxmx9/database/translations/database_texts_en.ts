@@ -72,6 +72,10 @@
         <translation>the reader was ended from outside (signal %1), for example because the computer ran short of memory.</translation>
     </message>
     <message>
+        <source>der Leser wurde von außen beendet (Signal %1).</source>
+        <translation>the reader was ended from outside (signal %1).</translation>
+    </message>
+    <message>
         <source>der Leser endete unerwartet.</source>
         <translation>the reader ended unexpectedly.</translation>
     </message>

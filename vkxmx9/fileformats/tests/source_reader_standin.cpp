@@ -8,6 +8,7 @@
 //   cpu             spins until the CPU limit's signal ends it
 //   cpu-kill        ignores that signal and spins on until the hard limit's SIGKILL
 //   killed          ends by SIGKILL without using CPU time
+//   terminated      ends by SIGTERM
 //   memory          allocates until memory runs out (exit status 3, as the reader says it)
 //   silent          announces a record and sends nothing more
 //   stuck           announces a record and blocks in I/O (opening a FIFO no one writes)
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
             asm volatile("" : "+r"(spins));
     } else if (mode == "killed") {
         std::raise(SIGKILL);
+    } else if (mode == "terminated") {
+        std::raise(SIGTERM);
     } else if (mode == "memory") {
         std::vector<char*> blocks;
         for (;;) {

@@ -50,7 +50,7 @@ int inSandbox(const std::function<int()>& attempt) {
 
 } // namespace
 
-TEST(ReaderSandbox, ForbidsSocketsAndWritingFiles) {
+TEST(SourceReaderSandbox, ForbidsSocketsAndWritingFiles) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string existing = dir.filePath(QStringLiteral("vorhanden.txt")).toStdString();

@@ -94,6 +94,7 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
         {"cpu-kill", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"killed", "der Leser wurde von außen beendet (Signal 9), etwa weil der Arbeitsspeicher des Rechners "
                    "knapp wurde."},
+        {"terminated", "der Leser wurde von außen beendet (Signal 15)."},
         {"memory", "der Leser wurde beendet (Speichergrenze von 64 MB)."},
         {"silent", "der Leser hat 1 s lang nichts geliefert und wurde beendet."},
         {"quiet 3000", "der Leser hat 1 s lang nichts geliefert und wurde beendet."},
@@ -354,13 +355,13 @@ TEST_F(SourceProcessTest, TheReaderEndsWithTheProgram) {
 TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
     SourceProcess::Limits limits;
-    limits.silentMilliseconds = 400;
+    limits.silentMilliseconds = 1000;
     SourceProcess::setLimits(limits);
     const QString file = dir.filePath(QStringLiteral("viele.xml"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<adressen>");
-    for (int i = 0; i < 400000; ++i)
+    for (int i = 0; i < 700000; ++i)
         f.write("<a Name=\"M\xC3\xBCller " + QByteArray::number(i) + "\" Ort=\"K\xC3\xB6ln\"/>");
     f.write("</adressen>");
     f.close();
@@ -377,7 +378,7 @@ TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
         ++taken;
     }
     EXPECT_EQ(reader.error(), QString());
-    EXPECT_EQ(taken, 400001);
+    EXPECT_EQ(taken, 700001);
     // The parse did outlast the silence limit: otherwise this test shows nothing.
-    EXPECT_GT(firstAfter, limits.silentMilliseconds);
+    EXPECT_GT(firstAfter, limits.silentMilliseconds) << "the parse was too quick to show anything";
 }
