@@ -165,6 +165,54 @@ QString SourceProcess::recordTooLong(const QString& fileName, qint64 row) {
         .arg(fileName, text("Zeile %1 ist länger als %2 Byte.").arg(row).arg(MaxRecordBytes));
 }
 
+qint64 SourceProcess::acceptedLength(char type, qint64 length) {
+    switch (type) {
+    case TableName:
+        return length <= MaxNameBytes ? length : -1;
+    case Count:
+        return length == 8 ? length : -1;
+    case Record:
+        return length <= MaxRecordBytes + 4 * qint64(AddressSources::MaxColumns) ? length : -1;
+    case Alive:
+    case End:
+        return length == 0 ? 0 : -1;
+    case Refusal:
+        // The last frame: what passes the cap is never read.
+        return std::min(length, MaxRefusalBytes);
+    default:
+        return -1;
+    }
+}
+
+std::optional<QStringList> SourceProcess::decodeRecord(const QByteArray& payload, qint64 row,
+                                                       const QString& fileName, QString* refusal) {
+    const auto refuse = [&](const QString& why) -> std::optional<QStringList> {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
+    const QString malformed = text("Die Datei %1 konnte nicht gelesen werden: %2")
+                                  .arg(fileName, text("der Leser hat unlesbare Daten geliefert."));
+    QStringList cells;
+    qint64 total = 0;
+    for (qsizetype at = 0; at < payload.size();) {
+        if (payload.size() - at < 4 || cells.size() >= AddressSources::MaxColumns)
+            return refuse(malformed);
+        const qint64 length = qFromLittleEndian<quint32>(payload.constData() + at);
+        at += 4;
+        if (length > payload.size() - at)
+            return refuse(malformed);
+        if (length > MaxCellBytes)
+            return refuse(cellTooLong(fileName, row, cells.size() + 1));
+        total += length;
+        if (total > MaxRecordBytes)
+            return refuse(recordTooLong(fileName, row));
+        cells << QString::fromUtf8(payload.constData() + at, length);
+        at += length;
+    }
+    return cells;
+}
+
 QString SourceProcess::overBudget(const QStringList& cells, qint64 row, const QString& fileName) {
     qint64 total = 0;
     for (qsizetype c = 0; c < cells.size(); ++c) {
@@ -472,34 +520,9 @@ bool SourceProcess::nextFrame(char& type, QByteArray& payload) {
             type = m_in[m_at];
             const qint64 length = qFromLittleEndian<quint32>(m_in.constData() + m_at + 1);
             // Each length is checked against its type before its payload is waited for.
-            qint64 taken = length;
-            bool fits = true;
-            switch (type) {
-            case TableName:
-                fits = length <= MaxNameBytes;
-                break;
-            case Count:
-                fits = length == 8;
-                break;
-            case Record:
-                if (length > MaxRecordBytes + 4 * qint64(AddressSources::MaxColumns)) {
-                    fail(recordTooLong(m_fileName, m_records + 1));
-                    return false;
-                }
-                break;
-            case Alive:
-            case End:
-                fits = length == 0;
-                break;
-            case Refusal:
-                // The last frame: what passes the cap is never read.
-                taken = std::min(length, MaxRefusalBytes);
-                break;
-            default:
-                fits = false;
-            }
-            if (!fits) {
-                fail(malformed);
+            const qint64 taken = acceptedLength(type, length);
+            if (taken < 0) {
+                fail(type == Record ? recordTooLong(m_fileName, m_records + 1) : malformed);
                 return false;
             }
             if (available >= HeaderBytes + taken) {
@@ -612,40 +635,20 @@ bool SourceProcess::next(QStringList& record) {
                 fail(cannotRead(text("der Leser hat mehr Datensätze geliefert, als er angekündigt hat.")));
                 return false;
             }
-            const qint64 row = m_records + 1;
-            QStringList cells;
-            qint64 total = 0;
-            for (qsizetype at = 0; at < payload.size();) {
-                if (payload.size() - at < 4 || cells.size() >= AddressSources::MaxColumns) {
-                    fail(malformed);
-                    return false;
-                }
-                const qint64 length = qFromLittleEndian<quint32>(payload.constData() + at);
-                at += 4;
-                if (length > payload.size() - at) {
-                    fail(malformed);
-                    return false;
-                }
-                if (length > MaxCellBytes) {
-                    fail(cellTooLong(m_fileName, row, cells.size() + 1));
-                    return false;
-                }
-                total += length;
-                if (total > MaxRecordBytes) {
-                    fail(recordTooLong(m_fileName, row));
-                    return false;
-                }
-                cells << QString::fromUtf8(payload.constData() + at, length);
-                at += length;
+            QString refusal;
+            std::optional<QStringList> cells = decodeRecord(payload, m_records + 1, m_fileName, &refusal);
+            if (!cells) {
+                fail(refusal);
+                return false;
             }
             // The cell limit holds for what arrives, whatever the reader counted.
-            m_cells += std::max<qint64>(1, cells.size());
+            m_cells += std::max<qint64>(1, cells->size());
             if (m_cells > AddressSources::MaxCells) {
                 fail(SourceCells::tooManyCells(m_fileName));
                 return false;
             }
             ++m_records;
-            record = std::move(cells);
+            record = std::move(*cells);
             // A preview takes no more than it asked for, whatever the reader sends after.
             if (m_wanted >= 0 && m_records >= m_wanted) {
                 m_done = true;

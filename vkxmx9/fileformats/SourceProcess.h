@@ -81,6 +81,15 @@ public:
     static QString cellTooLong(const QString& fileName, qint64 row, qint64 column);
     static QString recordTooLong(const QString& fileName, qint64 row);
 
+    // The bytes of a frame's payload the program takes, checked against its type before the payload is read
+    // (a refusal is cut at MaxRefusalBytes); -1 when no frame of that type has that length, or the type is
+    // unknown.
+    static qint64 acceptedLength(char type, qint64 length);
+    // The cells of a record frame's payload (row: 1-based, for the refusal); empty with the refusal in
+    // *refusal when the payload is malformed or a cell or the record passes its budget.
+    static std::optional<QStringList> decodeRecord(const QByteArray& payload, qint64 row, const QString& fileName,
+                                                   QString* refusal = nullptr);
+
     // The translation files the reader loads, so that its refusals come in the language the program shows.
     static void setTranslationFiles(const QStringList& files);
     // The reader program: by default mx9-source-reader beside this program's executable; another path

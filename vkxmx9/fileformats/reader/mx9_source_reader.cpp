@@ -182,6 +182,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // A program that stops reading ends this one quietly.
     std::signal(SIGPIPE, SIG_DFL);
+    // Alive from the start: the program's silence clock runs from its start of this process.
+    put(SourceProcess::frame(SourceProcess::Alive));
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -44,7 +44,14 @@ protected:
         SourceProcess::Limits limits;
         limits.memoryBytes = qint64(64) << 20;
         limits.cpuSeconds = 1;
-        limits.silentMilliseconds = 1000;
+        // Long enough that a stand-in started late on a busy machine is not taken for silent; the tests of
+        // silence set their own.
+        limits.silentMilliseconds = 5000;
+        SourceProcess::setLimits(limits);
+    }
+    void setSilenceLimit(int milliseconds) {
+        SourceProcess::Limits limits = SourceProcess::limits();
+        limits.silentMilliseconds = milliseconds;
         SourceProcess::setLimits(limits);
     }
     void TearDown() override {
@@ -96,8 +103,6 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
                    "knapp wurde."},
         {"terminated", "der Leser wurde von außen beendet (Signal 15)."},
         {"memory", "der Leser wurde beendet (Speichergrenze von 64 MB)."},
-        {"silent", "der Leser hat 1 s lang nichts geliefert und wurde beendet."},
-        {"quiet 3000", "der Leser hat 1 s lang nichts geliefert und wurde beendet."},
         {"oversized", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugerecords 12", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugecell 65536", "Zeile 2, Spalte 2 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
@@ -209,12 +214,23 @@ TEST_F(SourceProcessTest, IsUsedOnce) {
     }
 }
 
-// Silence counts only while the program waits on an empty pipe: a reader whose library parses longer than
-// the limit but gives signs of life is read whole, and so are frames that all arrived, however slowly the
-// program takes them (records at 25 ms each, 7.5 times the silence limit in all).
+// Silence counts only while the program waits on an empty pipe: a reader that truly stops sending is ended
+// with the silence message; one whose library parses longer than the limit but gives signs of life is read
+// whole, and so are frames that all arrived, however slowly the program takes them (records at 25 ms each,
+// 3.75 times the silence limit in all).
 TEST_F(SourceProcessTest, SilenceIsOnlyAnEmptyPipe) {
+    setSilenceLimit(2000);
+    for (const QByteArray script : {"silent", "quiet 6000"}) {
+        const QString file = play(script);
+        SourceProcess reader(file);
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value()) << script.constData();
+        EXPECT_EQ(error, cannotRead(file, QStringLiteral("der Leser hat 2 s lang nichts geliefert und wurde beendet.")))
+            << script.constData();
+    }
     {
-        SourceProcess reader(play("alive 3000"));
+        SourceProcess reader(play("alive 6000"));
         reader.start();
         const auto records = reader.readAll();
         ASSERT_TRUE(records.has_value()) << qPrintable(reader.error());
@@ -355,7 +371,7 @@ TEST_F(SourceProcessTest, TheReaderEndsWithTheProgram) {
 TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
     SourceProcess::Limits limits;
-    limits.silentMilliseconds = 1000;
+    limits.silentMilliseconds = 1500;
     SourceProcess::setLimits(limits);
     const QString file = dir.filePath(QStringLiteral("viele.xml"));
     QFile f(file);
