@@ -4,7 +4,7 @@
 //   records N       N records of two cells, announced, then the end
 //   alive N         signs of life every 100 ms for N ms (a long parse), then one record
 //   quiet N         nothing for N ms, then one record
-//   crash           announces a record and crashes (SIGSEGV)
+//   crash           announces a record and crashes (SIGABRT, which a sanitizer leaves alone)
 //   cpu             spins until the CPU limit's signal ends it
 //   cpu-kill        ignores that signal and spins on until the hard limit's SIGKILL
 //   killed          ends by SIGKILL without using CPU time
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         end();
     } else if (mode == "crash") {
         count(1);
-        std::raise(SIGSEGV);
+        std::abort();
     } else if (mode == "cpu" || mode == "cpu-kill") {
         if (mode == "cpu-kill")
             std::signal(SIGXCPU, SIG_IGN);

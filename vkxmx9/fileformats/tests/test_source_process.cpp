@@ -43,7 +43,6 @@ protected:
         SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER_STANDIN));
         SourceProcess::Limits limits;
         limits.memoryBytes = qint64(64) << 20;
-        limits.cpuSeconds = 1;
         // Long enough that a stand-in started late on a busy machine is not taken for silent; the tests of
         // silence set their own.
         limits.silentMilliseconds = 5000;
@@ -90,13 +89,16 @@ bool endsWithin(pid_t pid, int milliseconds) {
 
 // Every way the reader fails ends the reading with the message that says why, naming the file.
 TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
+    SourceProcess::Limits limits = SourceProcess::limits();
+    limits.cpuSeconds = 1;
+    SourceProcess::setLimits(limits);
     struct Case {
         QByteArray script;
         QString reason;
     };
     const QString unreadable = QStringLiteral("der Leser hat unlesbare Daten geliefert.");
     const Case cases[] = {
-        {"crash", "der Leser ist abgestürzt (Signal 11)."},
+        {"crash", "der Leser ist abgestürzt (Signal 6)."},
         {"cpu", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"cpu-kill", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"killed", "der Leser wurde von außen beendet (Signal 9), etwa weil der Arbeitsspeicher des Rechners "
