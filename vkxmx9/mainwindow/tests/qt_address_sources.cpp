@@ -29,7 +29,8 @@
 #endif
 #endif
 #ifdef MX9_TEST_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the heap bytes in use (declared here: not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
