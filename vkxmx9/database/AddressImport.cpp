@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -361,26 +362,52 @@ bool SourceReader::next(QStringList& out) {
     }
 }
 
+namespace {
+
+// Keeps a preview's record within the preview's budget; false once the budget is used up.
+bool keepPreview(QList<QStringList>& records, QStringList& record, qint64& held) {
+    for (QString& cell : record) {
+        if (cell.size() > PreviewCellChars)
+            cell = cell.left(PreviewCellChars - 1) + u'\u2026';
+        held += qint64(cell.size()) * qint64(sizeof(QChar));
+    }
+    records << std::move(record);
+    return held < PreviewBytes;
+}
+
+} // namespace
+
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error, qsizetype maxRecords,
                                              const SourceProcess::Progress& progress) {
-    if (spec.fromDataSource()) {
-        SourceProcess reader(spec.odbc(), progress);
-        reader.start(spec.table, maxRecords);
-        return reader.readAll(error);
-    }
-    if (AddressSources::kindOf(fileName) != AddressSources::Kind::Text) {
-        SourceProcess reader(fileName, progress);
-        reader.start(spec.table, maxRecords);
-        return reader.readAll(error);
+    QList<QStringList> records;
+    QStringList record;
+    qint64 held = 0;
+    if (spec.fromDataSource() || AddressSources::kindOf(fileName) != AddressSources::Kind::Text) {
+        const std::unique_ptr<SourceProcess> reader = spec.fromDataSource()
+                                                          ? std::make_unique<SourceProcess>(spec.odbc(), progress)
+                                                          : std::make_unique<SourceProcess>(fileName, progress);
+        reader->start(spec.table, maxRecords);
+        if (maxRecords < 0)
+            return reader->readAll(error);
+        while (reader->next(record) && keepPreview(records, record, held)) {
+        }
+        if (!reader->error().isEmpty()) {
+            if (error)
+                *error = reader->error();
+            return std::nullopt;
+        }
+        return records;
     }
     SourceReader reader(spec);
     if (!reader.open(fileName, error))
         return std::nullopt;
-    QList<QStringList> records;
-    QStringList record;
-    while ((maxRecords < 0 || records.size() < maxRecords) && reader.next(record))
-        records << record;
+    while ((maxRecords < 0 || records.size() < maxRecords) && reader.next(record)) {
+        if (maxRecords < 0)
+            records << record;
+        else if (!keepPreview(records, record, held))
+            break;
+    }
     if (!reader.error().isEmpty()) {
         if (error)
             *error = reader.error();

@@ -115,11 +115,16 @@ private:
 QStringList matchColumns(const QStringList& captions, const QList<std::pair<QString, QString>>& fields,
                          const QList<ImportSpecification::Mapping>& mapping, bool sameSource);
 
+// What a preview (maxRecords not negative) holds: each cell cut to PreviewCellChars characters for display, and
+// no further record once its cell text reaches PreviewBytes; the records after are left out.
+inline constexpr qsizetype PreviewCellChars = 1000;
+inline constexpr qint64 PreviewBytes = qint64(4) << 20;
+
 // The records of a source file of any kind, or of the specification's ODBC data source (its table's column
-// names first) when it names one, at most maxRecords of them (for showing its columns). Empty with
-// *error when unreadable or malformed, or when progress cancelled the reading. The first record of a dBase
-// table or an XML file holds its column names. Every kind but separated text is read by the reader program
-// apart from this process (see SourceProcess.h).
+// names first) when it names one, at most maxRecords of them (for showing its columns; then within the
+// preview's budget above). Empty with *error when unreadable or malformed, or when progress cancelled the
+// reading. The first record of a dBase table or an XML file holds its column names. Every kind but separated
+// text is read by the reader program apart from this process (see SourceProcess.h).
 std::optional<QList<QStringList>> readSource(const QString& fileName, const ImportSpecification& spec,
                                              QString* error = nullptr, qsizetype maxRecords = -1,
                                              const SourceProcess::Progress& progress = {});

@@ -3,20 +3,28 @@
 #include "AddressSources.h"
 #include "SourceCells.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // A sanitizer's shadow memory takes terabytes of address space: there the reader's resident memory is watched
 // instead of its address space being limited.
@@ -28,22 +36,32 @@
 #endif
 #endif
 
+extern char** environ;
+
 namespace {
 
 QString text(const char* source) {
     return QCoreApplication::translate("AddressImport", source);
 }
 
-QStringList& translationFileList() {
-    static QStringList files;
-    return files;
+struct Setup {
+    QStringList translations;
+    QString program;
+    SourceProcess::Limits limits;
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
 }
 
-// How often the reader is watched and the progress told while waiting.
+// How often the reader is watched and the progress told while waiting; how much is read from the pipe at once.
 constexpr int WatchMilliseconds = 100;
-// More tables than a database or a document holds; a refusal longer than any message.
-constexpr int MaxTables = 100000;
-constexpr qsizetype MaxRefusalBytes = 16384;
+constexpr qsizetype ChunkBytes = 65536;
+// The reader's sign of life comes this often (more often under a shorter silence limit).
+constexpr int AliveMilliseconds = 2000;
+// A frame's header: its type and its payload's length.
+constexpr qsizetype HeaderBytes = 5;
 
 // The resident memory of a process in bytes; -1 when it is gone.
 qint64 residentBytes(qint64 pid) {
@@ -56,10 +74,68 @@ qint64 residentBytes(qint64 pid) {
     return -1;
 }
 
+// The bytes a text takes in UTF-8.
+qint64 utf8Bytes(QStringView s) {
+    qint64 n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            n += 1;
+        } else if (c < 0x800) {
+            n += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else {
+            n += 3;
+        }
+    }
+    return n;
+}
+
+// The child between fork and exec: only async-signal-safe calls. It ends with the thread that started it,
+// takes /dev/null as standard input and the pipe as standard output, keeps standard error and the report
+// descriptor (closed by exec), and closes everything else.
+[[noreturn]] void becomeReader(const char* path, char* const* argv, int in, int out, int report, pid_t parent,
+                               const rlimit* memory, const rlimit& cpu) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
+    // Moved above the places they go first, so that none is overwritten by another's move.
+    const int i = ::fcntl(in, F_DUPFD_CLOEXEC, 10);
+    const int o = ::fcntl(out, F_DUPFD_CLOEXEC, 10);
+    const int r = ::fcntl(report, F_DUPFD_CLOEXEC, 10);
+    if (i < 0 || o < 0 || r < 0 || ::dup2(i, STDIN_FILENO) < 0 || ::dup2(o, STDOUT_FILENO) < 0 ||
+        ::dup2(r, 3) < 0 || ::fcntl(3, F_SETFD, FD_CLOEXEC) < 0)
+        ::_exit(127);
+    if (::close_range(4, ~0U, 0) != 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        for (rlim_t fd = 4; fd < files.rlim_cur; ++fd)
+            ::close(int(fd));
+    }
+    if (memory)
+        ::setrlimit(RLIMIT_AS, memory);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Signals as a fresh program has them: none blocked, the limit's and the pipe's with their default action.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(SIGXCPU, &plain, nullptr);
+    ::sigaction(SIGPIPE, &plain, nullptr);
+    ::execve(path, argv, environ);
+    const int e = errno;
+    [[maybe_unused]] const ssize_t n = ::write(3, &e, sizeof e);
+    ::_exit(127);
+}
+
 } // namespace
 
 QByteArray SourceProcess::frame(Frame type, const QByteArray& payload) {
-    QByteArray out(5, Qt::Uninitialized);
+    QByteArray out(HeaderBytes, Qt::Uninitialized);
     out[0] = type;
     qToLittleEndian(quint32(payload.size()), out.data() + 1);
     return out + payload;
@@ -76,14 +152,100 @@ QByteArray SourceProcess::recordFrame(const QStringList& cells) {
     return frame(Record, payload);
 }
 
+QString SourceProcess::cellTooLong(const QString& fileName, qint64 row, qint64 column) {
+    return text("Die Datei %1 konnte nicht gelesen werden: %2")
+        .arg(fileName, text("Zeile %1, Spalte %2 ist länger als %3 Byte; so viel fasst kein Adressfeld.")
+                           .arg(row)
+                           .arg(column)
+                           .arg(MaxCellBytes));
+}
+
+QString SourceProcess::recordTooLong(const QString& fileName, qint64 row) {
+    return text("Die Datei %1 konnte nicht gelesen werden: %2")
+        .arg(fileName, text("Zeile %1 ist länger als %2 Byte.").arg(row).arg(MaxRecordBytes));
+}
+
+qint64 SourceProcess::acceptedLength(char type, qint64 length) {
+    switch (type) {
+    case TableName:
+        return length <= MaxNameBytes ? length : -1;
+    case Count:
+        return length == 8 ? length : -1;
+    case Record:
+        return length <= MaxRecordBytes + 4 * qint64(AddressSources::MaxColumns) ? length : -1;
+    case Alive:
+    case End:
+        return length == 0 ? 0 : -1;
+    case Refusal:
+        // The last frame: what passes the cap is never read.
+        return std::min(length, MaxRefusalBytes);
+    default:
+        return -1;
+    }
+}
+
+std::optional<QStringList> SourceProcess::decodeRecord(const QByteArray& payload, qint64 row,
+                                                       const QString& fileName, QString* refusal) {
+    const auto refuse = [&](const QString& why) -> std::optional<QStringList> {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
+    const QString malformed = text("Die Datei %1 konnte nicht gelesen werden: %2")
+                                  .arg(fileName, text("der Leser hat unlesbare Daten geliefert."));
+    QStringList cells;
+    qint64 total = 0;
+    for (qsizetype at = 0; at < payload.size();) {
+        if (payload.size() - at < 4 || cells.size() >= AddressSources::MaxColumns)
+            return refuse(malformed);
+        const qint64 length = qFromLittleEndian<quint32>(payload.constData() + at);
+        at += 4;
+        if (length > payload.size() - at)
+            return refuse(malformed);
+        if (length > MaxCellBytes)
+            return refuse(cellTooLong(fileName, row, cells.size() + 1));
+        total += length;
+        if (total > MaxRecordBytes)
+            return refuse(recordTooLong(fileName, row));
+        cells << QString::fromUtf8(payload.constData() + at, length);
+        at += length;
+    }
+    return cells;
+}
+
+QString SourceProcess::overBudget(const QStringList& cells, qint64 row, const QString& fileName) {
+    qint64 total = 0;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        const qint64 bytes = utf8Bytes(cells[c]);
+        if (bytes > MaxCellBytes)
+            return cellTooLong(fileName, row, c + 1);
+        total += bytes;
+    }
+    return total > MaxRecordBytes ? recordTooLong(fileName, row) : QString();
+}
+
 void SourceProcess::setTranslationFiles(const QStringList& files) {
-    translationFileList() = files;
+    setup().translations = files;
+}
+
+void SourceProcess::setReaderProgram(const QString& path) {
+    setup().program = path;
 }
 
 QString SourceProcess::readerProgram() {
+    if (!setup().program.isEmpty())
+        return setup().program;
     // The executable's own folder, also where no application object tells it.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return QFileInfo(self).absolutePath() + QStringLiteral("/mx9-source-reader");
+}
+
+void SourceProcess::setLimits(const Limits& limits) {
+    setup().limits = limits;
+}
+
+SourceProcess::Limits SourceProcess::limits() {
+    return setup().limits;
 }
 
 SourceProcess::SourceProcess(const QString& fileName, const Progress& progress)
@@ -91,11 +253,6 @@ SourceProcess::SourceProcess(const QString& fileName, const Progress& progress)
 
 SourceProcess::SourceProcess(const DataSource& source, const Progress& progress)
     : m_fileName(withoutPassword(source.name)), m_source(source), m_progress(progress) {}
-
-QString SourceProcess::unreadable(const QString& reason) const {
-    return m_source ? text("Die Datenquelle %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason)
-                    : text("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason);
-}
 
 namespace {
 
@@ -197,45 +354,167 @@ std::optional<SourceProcess::DataSource> SourceProcess::readDataSourceFrames(con
 }
 
 SourceProcess::~SourceProcess() {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    endReader();
 }
 
-void SourceProcess::launch(const QStringList& arguments) {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(readerProgram());
+QString SourceProcess::cannotRead(const QString& reason) const {
+    return m_source ? text("Die Datenquelle %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason)
+                    : text("Die Datei %1 konnte nicht gelesen werden: %2").arg(m_fileName, reason);
+}
+
+bool SourceProcess::launch(Use use, const QStringList& arguments) {
+    if (m_use != Use::Fresh) {
+        fail(text("Interner Fehler: Ein Leser wird nur einmal gestartet."));
+        return false;
+    }
+    m_use = use;
+    m_limits = limits();
+    const QString program = readerProgram();
     QStringList args;
-    for (const QString& file : std::as_const(translationFileList()))
+    for (const QString& file : std::as_const(setup().translations))
         args << QStringLiteral("--translation") << file;
+    const int alive = std::max(10, std::min(AliveMilliseconds, m_limits.silentMilliseconds / 4));
     // The file comes last, after "--": a file name is never taken for an option. A data source comes on the
     // standard input, so that its password is in no argument list.
     if (m_source)
-        args << QStringLiteral("--odbc") << arguments;
+        args << QStringLiteral("--odbc") << arguments << QStringLiteral("--alive") << QString::number(alive);
     else
-        args << arguments << QStringLiteral("--") << m_fileName;
-    m_process->setArguments(args);
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!m_source)
-        m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([] {
-    // Only async-signal-safe calls between fork and exec.
-#ifndef MX9_SOURCE_SANITIZED
-        const rlimit memory{rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
-        ::setrlimit(RLIMIT_AS, &memory);
-#endif
-        const rlimit cpu{rlim_t(CpuSeconds), rlim_t(CpuSeconds + 5)};
-        ::setrlimit(RLIMIT_CPU, &cpu);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-    });
-    m_sinceData.start();
-    m_sinceWatch.start();
-    m_process->start();
+        args << arguments << QStringLiteral("--alive") << QString::number(alive) << QStringLiteral("--")
+             << m_fileName;
+    std::vector<QByteArray> texts{QFile::encodeName(program)};
+    for (const QString& a : std::as_const(args))
+        texts.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    const auto startFailed = [&](int e) {
+        const QFileInfo info(program);
+        const QString why = e == ENOENT   ? text("nicht vorhanden")
+                            : e == EACCES ? text("nicht ausführbar")
+                                          : QString::fromLocal8Bit(std::strerror(e));
+        fail(cannotRead(text("das Leseprogramm %1 konnte nicht gestartet werden (gesucht in %2: %3).")
+                            .arg(info.fileName(), info.absolutePath(), why)));
+        return false;
+    };
+    int out[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return startFailed(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        ::close(out[0]);
+        ::close(out[1]);
+        return startFailed(e);
+    }
+    // Standard input: /dev/null, or for a data source a pipe that already holds its frames (they fit the
+    // pipe's buffer, so nothing waits on the reader) and whose writing end is closed before the reader starts.
+    int null = -1;
     if (m_source) {
-        m_process->write(dataSourceFrames(*m_source));
-        m_process->closeWriteChannel();
+        const QByteArray frames = dataSourceFrames(*m_source);
+        int in[2] = {-1, -1};
+        if (frames.size() <= MaxDataSourceBytes && ::pipe2(in, O_CLOEXEC) == 0) {
+            qsizetype done = 0;
+            while (done < frames.size()) {
+                const ssize_t w = ::write(in[1], frames.constData() + done, size_t(frames.size() - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    break;
+                done += w;
+            }
+            ::close(in[1]);
+            if (done == frames.size())
+                null = in[0];
+            else
+                ::close(in[0]);
+        }
+    } else {
+        null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+#ifdef MX9_SOURCE_SANITIZED
+    const rlimit* memory = nullptr;
+#else
+    const rlimit memoryLimit{rlim_t(m_limits.memoryBytes), rlim_t(m_limits.memoryBytes)};
+    const rlimit* memory = &memoryLimit;
+#endif
+    const rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds + 5)};
+    const pid_t parent = ::getpid();
+    const pid_t pid = null < 0 ? -1 : ::fork();
+    if (pid == 0)
+        becomeReader(argv[0], argv.data(), null, out[1], report[1], parent, memory, cpu);
+    const int forkErrno = errno;
+    ::close(out[1]);
+    ::close(report[1]);
+    if (null >= 0)
+        ::close(null);
+    if (pid < 0) {
+        ::close(out[0]);
+        ::close(report[0]);
+        return startFailed(forkErrno);
+    }
+    m_pid = pid;
+    m_pipe = out[0];
+    // The report descriptor closes with exec; an errno comes through it when exec failed.
+    int childErrno = 0;
+    ssize_t n = 0;
+    do
+        n = ::read(report[0], &childErrno, sizeof childErrno);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == ssize_t(sizeof childErrno)) {
+        reap(true);
+        return startFailed(childErrno);
+    }
+    ::fcntl(m_pipe, F_SETFL, ::fcntl(m_pipe, F_GETFL) | O_NONBLOCK);
+    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_pipe, QSocketNotifier::Read);
+        m_notifier->setEnabled(false);
+    }
+    m_sinceWatch.start();
+    return true;
+}
+
+bool SourceProcess::reap(bool block) {
+    if (m_reaped)
+        return true;
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    pid_t r = 0;
+    do
+        r = ::wait4(m_pid, &status, block ? 0 : WNOHANG, &usage);
+    while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return false;
+    m_reaped = true;
+    m_status = r == m_pid ? status : -1;
+    m_cpuMilliseconds = qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    return true;
+}
+
+void SourceProcess::endReader() {
+    m_notifier.reset();
+    if (m_pipe >= 0) {
+        ::close(m_pipe);
+        m_pipe = -1;
+    }
+    if (m_pid > 0 && !m_reaped) {
+        // Ended at once, also when it hangs in I/O: nothing waits for it here; it is reaped when it is gone.
+        ::kill(m_pid, SIGKILL);
+        if (!reap(false)) {
+            const pid_t pid = m_pid;
+            std::thread([pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            m_reaped = true;
+            m_status = -1;
+        }
     }
 }
 
@@ -243,138 +522,199 @@ void SourceProcess::fail(const QString& why) {
     if (m_error.isEmpty())
         m_error = why;
     m_done = true;
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process->kill();
+    endReader();
 }
 
 void SourceProcess::stop(Stop why) {
-    m_stopped = why;
     if (why == Stop::Cancelled) {
         m_cancelled = true;
         fail(text("Abgebrochen."));
         return;
     }
-    const QString reason =
-        why == Stop::Memory
-            ? text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(MemoryLimit >> 20)
-            : text("der Leser hat %1 s lang nichts geliefert und wurde beendet.").arg(SilentSeconds);
-    fail(unreadable(reason));
+    fail(cannotRead(why == Stop::Memory
+                        ? text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20)
+                        : text("der Leser hat %1 s lang nichts geliefert und wurde beendet.")
+                              .arg(QString::number(m_limits.silentMilliseconds / 1000.0))));
 }
 
-QString SourceProcess::endedMessage() {
-    QString reason;
-    if (m_process->error() == QProcess::FailedToStart) {
-        reason = text("der Leser konnte nicht gestartet werden (%1).").arg(m_process->errorString());
-    } else if (m_process->exitStatus() == QProcess::CrashExit) {
-        const int signal = m_process->exitCode();
-        reason = signal == SIGXCPU || signal == SIGKILL
-                     ? text("der Leser wurde beendet (Rechenzeitgrenze von %1 s).").arg(CpuSeconds)
-                     : text("der Leser ist abgestürzt (Signal %1).").arg(signal);
-    } else if (m_process->exitCode() == OutOfMemoryExit) {
-        reason = text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(MemoryLimit >> 20);
-    } else if (m_process->exitCode() != 0) {
-        reason = text("der Leser endete mit dem Status %1.").arg(m_process->exitCode());
-    } else {
-        reason = text("der Leser hat unlesbare Daten geliefert.");
+QString SourceProcess::endedMessage() const {
+    if (m_status == -1)
+        return cannotRead(text("der Leser endete unerwartet."));
+    if (WIFSIGNALED(m_status)) {
+        const int signal = WTERMSIG(m_status);
+        // Only a CPU time that reached the limit makes the signal the limit's.
+        if ((signal == SIGXCPU || signal == SIGKILL) &&
+            m_cpuMilliseconds >= qint64(m_limits.cpuSeconds) * 1000 - 100)
+            return cannotRead(text("der Leser wurde beendet (Rechenzeitgrenze von %1 s).").arg(m_limits.cpuSeconds));
+        // SIGKILL not sent from here: the system's out-of-memory killer or a user.
+        if (signal == SIGKILL)
+            return cannotRead(text("der Leser wurde von außen beendet (Signal %1), etwa weil der Arbeitsspeicher "
+                                   "des Rechners knapp wurde.")
+                                  .arg(signal));
+        if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+            return cannotRead(text("der Leser wurde von außen beendet (Signal %1).").arg(signal));
+        return cannotRead(text("der Leser ist abgestürzt (Signal %1).").arg(signal));
     }
-    return unreadable(reason);
+    const int code = WEXITSTATUS(m_status);
+    if (code == OutOfMemoryExit)
+        return cannotRead(text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20));
+    if (code != 0)
+        return cannotRead(text("der Leser endete mit dem Status %1.").arg(code));
+    return cannotRead(text("der Leser hat unlesbare Daten geliefert."));
 }
 
-void SourceProcess::watch() {
-    if (m_sinceWatch.elapsed() < WatchMilliseconds)
+void SourceProcess::watch(bool force) {
+    if (!force && m_sinceWatch.isValid() && m_sinceWatch.elapsed() < WatchMilliseconds)
         return;
-    m_sinceWatch.restart();
-    if (m_process->state() != QProcess::NotRunning) {
-        if (residentBytes(m_process->processId()) > MemoryLimit)
-            return stop(Stop::Memory);
-        if (m_sinceData.elapsed() > qint64(SilentSeconds) * 1000)
-            return stop(Stop::Silent);
-    }
+    m_sinceWatch.start();
+    if (m_pid > 0 && !m_reaped && residentBytes(m_pid) > m_limits.memoryBytes)
+        return stop(Stop::Memory);
     if (m_progress && !m_progress(m_records, m_announced))
         stop(Stop::Cancelled);
 }
 
-void SourceProcess::waitForData() {
-    const bool eventLoop = QCoreApplication::instance() && QThread::currentThread()->eventDispatcher();
-    if (!eventLoop) {
-        m_process->waitForReadyRead(WatchMilliseconds);
-    } else {
-        // A local event loop: the window goes on answering while the reader works.
-        QEventLoop loop;
-        QTimer tick;
-        tick.setSingleShot(true);
-        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-        QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(m_process.get(), &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        tick.start(WatchMilliseconds);
-        if (m_process->state() != QProcess::NotRunning && m_process->bytesAvailable() == 0)
-            loop.exec();
+int SourceProcess::readPipe() {
+    if (m_pipeEnded || m_pipe < 0)
+        return -1;
+    // What was taken is dropped once it makes up most of the buffer.
+    if (m_at > 0 && m_at >= m_in.size() / 2) {
+        m_in.remove(0, m_at);
+        m_at = 0;
     }
-    const QByteArray data = m_process->readAllStandardOutput();
-    if (!data.isEmpty()) {
-        m_sinceData.restart();
-        // What was taken is dropped once it makes up most of the buffer.
-        if (m_at > 0 && m_at >= m_in.size() / 2) {
-            m_in.remove(0, m_at);
-            m_at = 0;
+    const qsizetype held = m_in.size();
+    m_in.resize(held + ChunkBytes);
+    ssize_t n = 0;
+    do
+        n = ::read(m_pipe, m_in.data() + held, ChunkBytes);
+    while (n < 0 && errno == EINTR);
+    m_in.resize(held + std::max<ssize_t>(n, 0));
+    if (n > 0)
+        return 1;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    m_pipeEnded = true;
+    return -1;
+}
+
+void SourceProcess::waitForPipe(int milliseconds) {
+    if (!m_notifier) {
+        if (m_pipeEnded) {
+            ::usleep(useconds_t(milliseconds) * 1000);
+        } else {
+            pollfd p{m_pipe, POLLIN, 0};
+            ::poll(&p, 1, milliseconds);
         }
-        m_in += data;
+        return;
+    }
+    // A local event loop: the window goes on answering while the reader works.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QMetaObject::Connection ready;
+    if (!m_pipeEnded) {
+        ready = QObject::connect(m_notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        m_notifier->setEnabled(true);
+    }
+    tick.start(milliseconds);
+    loop.exec();
+    // Left off while records are taken, so that a pipe full of them does not wake every event loop.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        QObject::disconnect(ready);
     }
 }
 
+bool SourceProcess::waitForExit() {
+    while (!reap(false)) {
+        if (m_done)
+            return false;
+        if (!m_waiting.isValid())
+            m_waiting.start();
+        if (m_waiting.elapsed() >= m_limits.silentMilliseconds) {
+            stop(Stop::Silent);
+            return false;
+        }
+        waitForPipe(10);
+        watch();
+    }
+    return !m_done;
+}
+
 bool SourceProcess::nextFrame(char& type, QByteArray& payload) {
+    const QString malformed = cannotRead(text("der Leser hat unlesbare Daten geliefert."));
     for (;;) {
-        if (m_done || !m_process)
+        if (m_done || m_pid <= 0)
             return false;
         const qsizetype available = m_in.size() - m_at;
-        if (available >= 5) {
+        if (available >= HeaderBytes) {
+            type = m_in[m_at];
             const qint64 length = qFromLittleEndian<quint32>(m_in.constData() + m_at + 1);
-            if (length > MaxFrameBytes) {
-                fail(unreadable(text("der Leser hat unlesbare Daten geliefert.")));
+            // Each length is checked against its type before its payload is waited for.
+            const qint64 taken = acceptedLength(type, length);
+            if (taken < 0) {
+                fail(type == Record ? recordTooLong(m_fileName, m_records + 1) : malformed);
                 return false;
             }
-            if (available >= 5 + length) {
-                type = m_in[m_at];
-                payload = m_in.mid(m_at + 5, length);
-                m_at += 5 + length;
+            if (available >= HeaderBytes + taken) {
+                payload = m_in.mid(m_at + HeaderBytes, taken);
+                if (type == Refusal && taken < length)
+                    payload += "\xE2\x80\xA6";
+                m_at += HeaderBytes + taken;
+                m_waiting.invalidate();
                 watch();
-                return !m_done;
+                if (m_done)
+                    return false;
+                if (type == Alive)
+                    continue;
+                return true;
             }
         }
-        const bool ended = m_process->state() == QProcess::NotRunning;
-        if (ended) {
-            // What the reader wrote before it ended is still taken.
-            const QByteArray rest = m_process->readAllStandardOutput();
-            if (!rest.isEmpty()) {
-                m_in += rest;
-                continue;
-            }
-            fail(endedMessage());
+        const int got = readPipe();
+        if (got > 0) {
+            m_waiting.invalidate();
+            continue;
+        }
+        if (got < 0) {
+            // The reader closed the pipe: it ended, before its last frame.
+            if (waitForExit())
+                fail(endedMessage());
             return false;
         }
-        waitForData();
-        watch();
+        // Silence is counted only here, while the pipe is empty and the program waits on it.
+        if (!m_waiting.isValid())
+            m_waiting.start();
+        if (m_waiting.elapsed() >= m_limits.silentMilliseconds) {
+            stop(Stop::Silent);
+            return false;
+        }
+        waitForPipe(WatchMilliseconds);
+        watch(true);
     }
 }
 
 std::optional<QStringList> SourceProcess::tables(QString* error) {
-    launch({QStringLiteral("--tables")});
     QStringList names;
-    char type = 0;
-    QByteArray payload;
-    while (nextFrame(type, payload)) {
-        if (type == TableName && names.size() < MaxTables) {
-            names << QString::fromUtf8(payload);
-        } else if (type == Refusal) {
-            fail(QString::fromUtf8(payload.left(MaxRefusalBytes)));
-        } else if (type == End) {
-            m_done = true;
-            return names;
-        } else {
-            fail(unreadable(text("der Leser hat unlesbare Daten geliefert.")));
+    if (launch(Use::Tables, {QStringLiteral("--tables")})) {
+        const QString malformed = cannotRead(text("der Leser hat unlesbare Daten geliefert."));
+        char type = 0;
+        QByteArray payload;
+        while (nextFrame(type, payload)) {
+            if (type == TableName && names.size() < MaxTables) {
+                names << QString::fromUtf8(payload);
+            } else if (type == Refusal) {
+                fail(QString::fromUtf8(payload));
+            } else if (type == End) {
+                m_done = true;
+                endReader();
+                return names;
+            } else {
+                fail(malformed);
+            }
         }
     }
+    if (m_error.isEmpty())
+        fail(cannotRead(text("der Leser hat unlesbare Daten geliefert.")));
     if (error)
         *error = m_error;
     return std::nullopt;
@@ -386,53 +726,77 @@ void SourceProcess::start(const QString& table, qint64 maxRecords) {
         args << QStringLiteral("--table") << table;
     if (maxRecords >= 0)
         args << QStringLiteral("--records") << QString::number(maxRecords);
-    launch(args);
+    if (m_use == Use::Fresh)
+        m_wanted = maxRecords;
+    launch(Use::Records, args);
 }
 
 bool SourceProcess::next(QStringList& record) {
-    const QString malformed = unreadable(text("der Leser hat unlesbare Daten geliefert."));
+    if (m_use != Use::Records) {
+        fail(text("Interner Fehler: Der Leser wurde nicht gestartet."));
+        return false;
+    }
+    const QString malformed = cannotRead(text("der Leser hat unlesbare Daten geliefert."));
     char type = 0;
     QByteArray payload;
     while (nextFrame(type, payload)) {
         switch (type) {
-        case Count:
-            if (payload.size() != 8) {
+        case Count: {
+            const qint64 count = qFromLittleEndian<qint64>(payload.constData());
+            if (m_counted || count < 0) {
                 fail(malformed);
                 return false;
             }
-            m_announced = qFromLittleEndian<qint64>(payload.constData());
+            m_counted = true;
+            m_announced = m_wanted >= 0 ? std::min(count, m_wanted) : count;
+            m_promised = count;
             continue;
+        }
         case Record: {
-            QStringList cells;
-            for (qsizetype at = 0; at < payload.size();) {
-                if (payload.size() - at < 4) {
-                    fail(malformed);
-                    return false;
-                }
-                const qint64 length = qFromLittleEndian<quint32>(payload.constData() + at);
-                at += 4;
-                if (length > payload.size() - at || cells.size() >= AddressSources::MaxColumns) {
-                    fail(malformed);
-                    return false;
-                }
-                cells << QString::fromUtf8(payload.constData() + at, length);
-                at += length;
+            if (!m_counted) {
+                fail(malformed);
+                return false;
+            }
+            if (m_wanted >= 0 && m_records >= m_wanted) {
+                m_done = true;
+                endReader();
+                return false;
+            }
+            if (m_records >= m_promised) {
+                fail(cannotRead(text("der Leser hat mehr Datensätze geliefert, als er angekündigt hat.")));
+                return false;
+            }
+            QString refusal;
+            std::optional<QStringList> cells = decodeRecord(payload, m_records + 1, m_fileName, &refusal);
+            if (!cells) {
+                fail(refusal);
+                return false;
             }
             // The cell limit holds for what arrives, whatever the reader counted.
-            m_cells += std::max<qint64>(1, cells.size());
+            m_cells += std::max<qint64>(1, cells->size());
             if (m_cells > AddressSources::MaxCells) {
                 fail(SourceCells::tooManyCells(m_fileName));
                 return false;
             }
             ++m_records;
-            record = std::move(cells);
+            record = std::move(*cells);
+            // A preview takes no more than it asked for, whatever the reader sends after.
+            if (m_wanted >= 0 && m_records >= m_wanted) {
+                m_done = true;
+                endReader();
+            }
             return true;
         }
         case Refusal:
-            fail(QString::fromUtf8(payload.left(MaxRefusalBytes)));
+            fail(QString::fromUtf8(payload));
             return false;
         case End:
+            if (m_records < m_promised) {
+                fail(cannotRead(text("der Leser hat weniger Datensätze geliefert, als er angekündigt hat.")));
+                return false;
+            }
             m_done = true;
+            endReader();
             return false;
         default:
             fail(malformed);

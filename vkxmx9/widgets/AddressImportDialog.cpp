@@ -151,23 +151,19 @@ AddressImportDialog::AddressImportDialog(TfrmDatenModul& dm, WindowUi& ui, QWidg
         if (!fileEdit->isModified())
             return;
         fileEdit->setModified(false);
-        readTables();
-        readColumns();
+        readSource();
     });
     // Return with the name unchanged reads the file again.
     connect(fileEdit, &QLineEdit::returnPressed, this, [this] {
         if (fileEdit->isModified())
             return; // read by editingFinished
-        readTables();
-        readColumns();
+        readSource();
     });
     connect(sourceBox, &QComboBox::activated, this, [this] {
         sourceChosen();
         // Back to the file: its columns again.
-        if (!odbcChosen()) {
-            readTables();
-            readColumns();
-        }
+        if (!odbcChosen())
+            readSource();
     });
     connect(connectButton, &QPushButton::clicked, this, &AddressImportDialog::connectDataSource);
     connect(tableBox, &QComboBox::activated, this, &AddressImportDialog::readColumns);
@@ -230,8 +226,7 @@ void AddressImportDialog::sourceChosen() {
 void AddressImportDialog::connectDataSource() {
     if (!odbcChosen() || dataSourceEdit->text().trimmed().isEmpty())
         return;
-    if (readTables())
-        readColumns();
+    readSource();
 }
 
 ImportSpecification AddressImportDialog::specification() const {
@@ -283,7 +278,11 @@ void AddressImportDialog::setSpecification(const ImportSpecification& spec) {
         captionsBox->setChecked(spec.captions);
     }
     encodingBox->setCurrentIndex(std::max(0, encodingBox->findText(spec.encoding)));
-    readTables();
+    if (!readTables()) {
+        m_shownFile = sourceKey();
+        columns->setRowCount(0);
+        return;
+    }
     if (const int t = tableBox->findText(spec.table); t >= 0)
         tableBox->setCurrentIndex(t);
     showColumns(spec.mapping, true);
@@ -394,10 +393,20 @@ void AddressImportDialog::showUnusedColumns() {
     unusedLabel->setVisible(!unused.isEmpty());
 }
 
+void AddressImportDialog::readSource() {
+    if (readTables()) {
+        readColumns();
+    } else {
+        m_shownFile = sourceKey();
+        columns->setRowCount(0);
+        showUnusedColumns();
+    }
+}
+
 // The tables of a source that has several, the first chosen; the choice stays where the file has it still.
 bool AddressImportDialog::readTables() {
     if (m_reading)
-        return false;
+        return true;
     const QString previous = tableBox->currentText();
     tableBox->clear();
     const bool odbc = odbcChosen();
@@ -420,14 +429,14 @@ bool AddressImportDialog::readTables() {
              : AddressImport::sourceTables(fileEdit->text(), &error, shown);
     m_reading = false;
     progress.reset();
-    if (tables)
-        tableBox->addItems(*tables);
+    if (!tables) {
+        if (!cancelled)
+            m_ui.showMessage(error);
+        return false;
+    }
+    tableBox->addItems(*tables);
     tableBox->setCurrentIndex(std::max(0, tableBox->findText(previous)));
-    // A data source that cannot be opened says why (a wrong name, user or password); a file says it when
-    // its columns are read.
-    if (!tables && odbc && !cancelled)
-        m_ui.showMessage(error);
-    return tables.has_value();
+    return true;
 }
 
 void AddressImportDialog::chooseFile() {
@@ -438,8 +447,7 @@ void AddressImportDialog::chooseFile() {
     if (file.isEmpty())
         return;
     fileEdit->setText(file);
-    readTables();
-    readColumns();
+    readSource();
 }
 
 void AddressImportDialog::loadSpecification() {

@@ -71,8 +71,10 @@ private:
     void readColumns();
     // The source's columns, their fields matched to an earlier mapping (of this source: sameSource).
     void showColumns(const QList<ImportSpecification::Mapping>& earlier, bool sameSource);
-    // False when the tables of a data source could not be read (the reason was shown).
+    // False (said to the user) when the source's tables could not be listed.
     bool readTables();
+    // The source's tables and then its columns; no columns when the tables could not be listed.
+    void readSource();
     // The notice of the columns with values that no field takes, after every change of a field.
     void showUnusedColumns();
     bool odbcChosen() const;

@@ -117,11 +117,14 @@ bool read(const SourceProcess::DataSource& source, const QString& table, qint64 
                                    text("Die Tabelle %1 der Datenquelle %2 konnte nicht gelesen werden: %3")
                                        .arg(name, shown, driverMessage(query.lastError())));
     };
+    // The count announced is what the program holds the reader to: rows another user adds while the table is
+    // read are left for the next import.
     qint64 count = 0;
     {
         QSqlQuery counting(db);
-        if (counting.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quoted) && counting.next())
-            count = counting.value(0).toLongLong() + 1;
+        if (!counting.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quoted) || !counting.next())
+            return refused(counting);
+        count = counting.value(0).toLongLong() + 1;
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -138,7 +141,7 @@ bool read(const SourceProcess::DataSource& source, const QString& table, qint64 
         return true;
     record(captions);
     qint64 made = 1, cells = width;
-    while ((maxRecords < 0 || made < maxRecords) && query.next()) {
+    while ((maxRecords < 0 || made < maxRecords) && made < count && query.next()) {
         QStringList cellsOfRow;
         qint64 bytes = 0;
         for (int c = 0; c < width; ++c) {

@@ -1044,6 +1044,70 @@ TEST_P(AddressImportTest, PreviewOfFewerRecordsGivesTheFirstOnes) {
     EXPECT_EQ(AddressImport::readSource(html, spec(), nullptr, 2), QList<QStringList>({{"a", "1"}, {"b"}}));
 }
 
+// A preview of any file keeps within its budget of cell text: long cells are cut for display, and once the
+// budget is reached no further record is taken; a separated text file and an XML file read by the reader.
+TEST_P(AddressImportTest, PreviewKeepsWithinItsBudget) {
+    const auto textOf = [](int records, int cells, int chars) {
+        QByteArray out;
+        for (int r = 0; r < records; ++r) {
+            for (int c = 0; c < cells; ++c)
+                out += (c ? ";" : "") + QByteArray(chars, char('a' + r % 26));
+            out += "\n";
+        }
+        return out;
+    };
+    const auto xmlOf = [](int records, int cells, int chars) {
+        QByteArray out = "<adressen>";
+        for (int r = 0; r < records; ++r) {
+            out += "<a";
+            for (int c = 0; c < cells; ++c)
+                out += " f" + QByteArray::number(c) + "=\"" + QByteArray(chars, char('a' + r % 26)) + "\"";
+            out += "/>";
+        }
+        return out + "</adressen>";
+    };
+    const struct {
+        const char* name;
+        const char* suffix;
+        QByteArray content;
+        bool cut;     // long cells are cut
+        bool allRows; // every record wanted fits the budget
+    } cases[] = {
+        {"long cells", "csv", textOf(100, 10, 50000), true, true},
+        {"wide records", "csv", textOf(100, 1000, 200), false, false},
+        {"long cells read apart", "xml", xmlOf(100, 10, 50000), true, true},
+        {"wide records read apart", "xml", xmlOf(100, 250, 900), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root.root() + "/vorschau." + c.suffix;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        QString error;
+        const auto preview = AddressImport::readSource(file, spec(), &error, 100);
+        ASSERT_TRUE(preview.has_value()) << error.toStdString();
+        qint64 held = 0;
+        qint64 largestRecord = 0;
+        bool anyCut = false;
+        for (const QStringList& record : *preview) {
+            qint64 bytes = 0;
+            for (const QString& cell : record) {
+                EXPECT_LE(cell.size(), AddressImport::PreviewCellChars);
+                anyCut = anyCut || cell.endsWith(QChar(0x2026));
+                bytes += cell.size() * 2;
+            }
+            held += bytes;
+            largestRecord = std::max(largestRecord, bytes);
+        }
+        EXPECT_EQ(anyCut, c.cut);
+        EXPECT_LT(held, AddressImport::PreviewBytes + largestRecord);
+        EXPECT_EQ(preview->size() == 100, c.allRows) << preview->size();
+        EXPECT_GT(preview->size(), 1);
+    }
+}
+
 // The cell collector gives its rows in order whatever order the cells came in, a cell set again holding its
 // later value; empty cells before a value are made and counted once per row; with a row limit a value for a
 // row past the limit is refused as "enough", apart from the cell limit.

@@ -112,8 +112,56 @@
         <translation>the reader delivered unreadable data.</translation>
     </message>
     <message>
-        <source>der Leser konnte nicht gestartet werden (%1).</source>
-        <translation>the reader could not be started (%1).</translation>
+        <source>das Leseprogramm %1 konnte nicht gestartet werden (gesucht in %2: %3).</source>
+        <translation>the reading program %1 could not be started (looked for in %2: %3).</translation>
+    </message>
+    <message>
+        <source>nicht vorhanden</source>
+        <translation>not there</translation>
+    </message>
+    <message>
+        <source>nicht ausführbar</source>
+        <translation>not executable</translation>
+    </message>
+    <message>
+        <source>der Leser wurde von außen beendet (Signal %1), etwa weil der Arbeitsspeicher des Rechners knapp wurde.</source>
+        <translation>the reader was ended from outside (signal %1), for example because the computer ran short of memory.</translation>
+    </message>
+    <message>
+        <source>der Leser wurde von außen beendet (Signal %1).</source>
+        <translation>the reader was ended from outside (signal %1).</translation>
+    </message>
+    <message>
+        <source>der Leser endete unerwartet.</source>
+        <translation>the reader ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>der Leser hat mehr Datensätze geliefert, als er angekündigt hat.</source>
+        <translation>the reader delivered more records than it announced.</translation>
+    </message>
+    <message>
+        <source>der Leser hat weniger Datensätze geliefert, als er angekündigt hat.</source>
+        <translation>the reader delivered fewer records than it announced.</translation>
+    </message>
+    <message>
+        <source>Zeile %1, Spalte %2 ist länger als %3 Byte; so viel fasst kein Adressfeld.</source>
+        <translation>row %1, column %2 is longer than %3 bytes; no address field holds that much.</translation>
+    </message>
+    <message>
+        <source>Zeile %1 ist länger als %2 Byte.</source>
+        <translation>row %1 is longer than %2 bytes.</translation>
+    </message>
+    <message>
+        <source>der Leser konnte sich nicht gegen die Datei absichern.</source>
+        <translation>the reader could not shield itself against the file.</translation>
+    </message>
+    <message>
+        <source>Interner Fehler: Ein Leser wird nur einmal gestartet.</source>
+        <translation>Internal error: a reader is started only once.</translation>
+    </message>
+    <message>
+        <source>Interner Fehler: Der Leser wurde nicht gestartet.</source>
+        <translation>Internal error: the reader was not started.</translation>
     </message>
     <message>
         <source>%1 enthält keine Tabelle &quot;%2&quot;.</source>

@@ -1,15 +1,20 @@
-// mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a Lotus or
-// Quattro sheet, an Access or a Word table, a table of the legacy engine with its blob file) and writes its table
-// names or its records to standard output in the frames of SourceProcess. The program starts it under limits, so
-// that a format library that crashes, runs away or fills memory on a hostile file ends this process, never the
-// program.
-//   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] -- FILE
+// mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a
+// Lotus or Quattro sheet, an Access or a Word table, a table of the legacy engine with its blob file) and writes its table names or its records to standard
+// output in the frames of SourceProcess. The program starts it under limits, so that a format library that
+// crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the format
+// library sees the file, this process gives up sockets and writing files (ReaderSandbox); while the library
+// parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not taken for
+// silence. A record that passes the program's budgets (a cell longer than an address field holds, a record
+// longer than any address) is refused here, naming row and column.
+//   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] [--alive MS] -- FILE
 // An ODBC data source is read the same way, its name, user and password coming on standard input (in the
-// frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says.
-//   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]]
+// frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says, so
+// this road keeps sockets and the files the driver opens.
+//   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]] [--alive MS]
 
 #include "AddressSources.h"
 #include "OdbcSource.h"
+#include "ReaderSandbox.h"
 #include "SourceProcess.h"
 
 #include <QCoreApplication>
@@ -18,11 +23,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,8 +39,15 @@
 
 namespace {
 
-// Writes all bytes to standard output; the program ends when the pipe is gone (the program stopped reading).
+std::mutex& output() {
+    static std::mutex m;
+    return m;
+}
+
+// Writes all bytes to standard output, one frame at a time; the program ends when the pipe is gone (the
+// program stopped reading).
 void put(const QByteArray& bytes) {
+    const std::lock_guard<std::mutex> lock(output());
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
@@ -42,6 +58,36 @@ void put(const QByteArray& bytes) {
         done += n;
     }
 }
+
+// Sends a sign of life at the given interval from a thread of its own while it exists.
+class SignsOfLife {
+public:
+    explicit SignsOfLife(int milliseconds) {
+        if (milliseconds > 0)
+            m_thread = std::thread([this, milliseconds] {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!m_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop; }))
+                    put(SourceProcess::frame(SourceProcess::Alive));
+            });
+    }
+    ~SignsOfLife() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SignsOfLife(const SignsOfLife&) = delete;
+    SignsOfLife& operator=(const SignsOfLife&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 // The data source on standard input, read up to its end within a bound.
 std::optional<SourceProcess::DataSource> dataSourceFromInput() {
@@ -60,12 +106,14 @@ std::optional<SourceProcess::DataSource> dataSourceFromInput() {
     return SourceProcess::readDataSourceFrames(bytes);
 }
 
-// An ODBC data source's tables or records, sent as they come.
-int runOdbc(bool listTables, const QString& table, qint64 maxRecords) {
+// An ODBC data source's tables or records, sent as they come, each record within the program's budgets.
+int runOdbc(bool listTables, const QString& table, qint64 maxRecords, int aliveMilliseconds) {
     const std::optional<SourceProcess::DataSource> source = dataSourceFromInput();
     if (!source)
         return 2;
+    const QString shownName = SourceProcess::withoutPassword(source->name);
     QString error;
+    const SignsOfLife alive(aliveMilliseconds);
     if (listTables) {
         const std::optional<QStringList> names = OdbcSource::tables(*source, &error);
         if (!names) {
@@ -77,6 +125,8 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords) {
         put(SourceProcess::frame(SourceProcess::End, {}));
         return 0;
     }
+    qint64 sent = 0;
+    QString refusal;
     const bool ok = OdbcSource::read(
         *source, table, maxRecords,
         [](qint64 count) {
@@ -84,9 +134,19 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords) {
             qToLittleEndian(count, counted);
             put(SourceProcess::frame(SourceProcess::Count, QByteArray(counted, 8)));
         },
-        [](const QStringList& record) { put(SourceProcess::recordFrame(record)); }, &error);
-    put(ok ? SourceProcess::frame(SourceProcess::End, {})
-           : SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
+        [&](const QStringList& record) {
+            if (!refusal.isEmpty())
+                return;
+            refusal = SourceProcess::overBudget(record, ++sent, shownName);
+            if (refusal.isEmpty())
+                put(SourceProcess::recordFrame(record));
+        },
+        &error);
+    if (!refusal.isEmpty())
+        put(SourceProcess::frame(SourceProcess::Refusal, refusal.toUtf8()));
+    else
+        put(ok ? SourceProcess::frame(SourceProcess::End, {})
+               : SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
     return 0;
 }
 
@@ -96,6 +156,7 @@ int run(int argc, char** argv) {
     bool listTables = false;
     QString table;
     qint64 maxRecords = -1;
+    int aliveMilliseconds = 2000;
     QString fileName;
     bool odbc = false;
     const QStringList args = app.arguments();
@@ -113,25 +174,42 @@ int run(int argc, char** argv) {
             table = args[++i];
         } else if (a == u"--records" && i + 1 < args.size()) {
             maxRecords = args[++i].toLongLong();
+        } else if (a == u"--alive" && i + 1 < args.size()) {
+            aliveMilliseconds = std::clamp(args[++i].toInt(), 0, 60000);
         } else if (a == u"--translation" && i + 1 < args.size()) {
             auto t = std::make_unique<QTranslator>();
             if (t->load(args[++i]) && QCoreApplication::installTranslator(t.get()))
                 translators.push_back(std::move(t));
         } else {
             std::fputs("usage: mx9-source-reader [--translation FILE]... [--tables | [--table NAME] "
-                       "[--records N]] (-- FILE | --odbc)\n",
+                       "[--records N]] [--alive MS] (-- FILE | --odbc)\n",
                        stderr);
             return 2;
         }
     }
     if (odbc)
-        return runOdbc(listTables, table, maxRecords);
+        return runOdbc(listTables, table, maxRecords, aliveMilliseconds);
     if (fileName.isEmpty())
         return 2;
+    // The file road: from here on a library taken over by the file can reach no one and change nothing.
+    if (std::string why; !ReaderSandbox::forbidSocketsAndFileWriting(&why)) {
+        std::fprintf(stderr, "mx9-source-reader: %s\n", why.c_str());
+        put(SourceProcess::frame(
+            SourceProcess::Refusal,
+            QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2")
+                .arg(fileName, QCoreApplication::translate(
+                                   "AddressImport", "der Leser konnte sich nicht gegen die Datei absichern."))
+                .toUtf8()));
+        return 0;
+    }
     const AddressSources::Kind kind = AddressSources::kindOf(fileName);
     QString error;
     if (listTables) {
-        const std::optional<QStringList> names = AddressSources::tables(fileName, kind, &error);
+        std::optional<QStringList> names;
+        {
+            const SignsOfLife alive(aliveMilliseconds);
+            names = AddressSources::tables(fileName, kind, &error);
+        }
         if (!names) {
             put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
             return 0;
@@ -141,8 +219,11 @@ int run(int argc, char** argv) {
         put(SourceProcess::frame(SourceProcess::End, {}));
         return 0;
     }
-    const std::optional<SourceCells::Rows> records =
-        AddressSources::readRows(fileName, kind, &error, table, maxRecords);
+    std::optional<SourceCells::Rows> records;
+    {
+        const SignsOfLife alive(aliveMilliseconds);
+        records = AddressSources::readRows(fileName, kind, &error, table, maxRecords);
+    }
     if (!records) {
         put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
         return 0;
@@ -152,13 +233,18 @@ int run(int argc, char** argv) {
     char counted[8];
     qToLittleEndian(count, counted);
     put(SourceProcess::frame(SourceProcess::Count, QByteArray(counted, 8)));
-    // Each record is made only to be sent.
+    // Each record is made only to be sent, once it fits the budgets.
     qint64 sent = 0;
+    QString refusal;
     records->forEach([&](QStringList& record) {
-        if (sent++ < count)
+        if (sent >= count || !refusal.isEmpty())
+            return;
+        refusal = SourceProcess::overBudget(record, ++sent, fileName);
+        if (refusal.isEmpty())
             put(SourceProcess::recordFrame(record));
     });
-    put(SourceProcess::frame(SourceProcess::End, {}));
+    put(refusal.isEmpty() ? SourceProcess::frame(SourceProcess::End)
+                          : SourceProcess::frame(SourceProcess::Refusal, refusal.toUtf8()));
     return 0;
 }
 
@@ -167,6 +253,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // A program that stops reading ends this one quietly.
     std::signal(SIGPIPE, SIG_DFL);
+    // Alive from the start: the program's silence clock runs from its start of this process.
+    put(SourceProcess::frame(SourceProcess::Alive));
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

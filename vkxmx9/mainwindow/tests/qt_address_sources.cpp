@@ -21,10 +21,42 @@
 #include <QTimer>
 #include <QtEndian>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MX9_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MX9_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef MX9_TEST_SANITIZED
+// The sanitizer runtime's count of the heap bytes in use (declared here: not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
-// The peak resident memory of this process (not of the processes it starts), in MiB.
+#ifdef MX9_TEST_SANITIZED
+// Under a sanitizer the resident memory is mostly the sanitizer's own (shadow memory, the quarantine of freed
+// blocks), far above what the program holds: there the heap bytes the program holds stand for its memory,
+// sampled by the window's timer (Heartbeat) and at each check.
+size_t& heapPeak() {
+    static size_t peak = 0;
+    return peak;
+}
+void sampleHeap() {
+    heapPeak() = std::max(heapPeak(), __sanitizer_get_current_allocated_bytes());
+}
+#else
+void sampleHeap() {}
+#endif
+
+// The peak memory of this process (not of the processes it starts), in MiB: its peak resident memory, or in a
+// sanitized build the peak of its heap as sampled.
 long ownPeakMiB() {
+#ifdef MX9_TEST_SANITIZED
+    sampleHeap();
+    return long(heapPeak() >> 20);
+#endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -107,6 +139,7 @@ public:
     Heartbeat() {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            sampleHeap();
             if (m_ticks > 0)
                 m_longestGap = std::max(m_longestGap, m_since.restart());
             else
@@ -170,19 +203,89 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
 // Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
 // an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
 // that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
-// map by a row the page does not hold; and files that kept the reader busy until its time ran out or crashed
-// it: a Lotus sheet of 25 formulas of 2 030 bytes (52 KB), an Access table whose long text has a part naming
-// itself as the next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a
-// message naming the file; nothing is imported, the window answers all the while and the program's own memory
-// stays small.
+// map by a row the page does not hold; files whose cells would fill the program: a Word table with one cell
+// of 50 MB, a workbook whose one shared string of 200 000 characters fills 1 200 cells, an Excel 97 sheet of
+// one 16 400-character string in 15 000 cells; an Access database whose table list cannot be read; and files
+// that kept the reader busy until its time ran out or crashed it: a Lotus sheet of 25 formulas of 2 030 bytes
+// (52 KB), an Access table whose long text has a part naming itself as the next (14 KB), an SPSS file of
+// 400 000 variables (16 MB). Showing the columns ends with a message naming the file and saying why; nothing
+// is imported, the window answers all the while and the program's own memory stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
         std::function<QString(const QString& dir)> make;
-        // What the message says of the file, where the case asks for it.
-        QString reason = {};
+        const char* why = ""; // what the message says
     };
     const Case cases[] = {
+        {"docx_50MB_cell",
+         [](const QString& dir) {
+             const QString file = dir + "/riesenzelle.docx";
+             return python({"-c",
+                            "import sys, docx\n"
+                            "d = docx.Document()\n"
+                            "t = d.add_table(rows=2, cols=2)\n"
+                            "t.cell(0, 0).text = 'Name'\n"
+                            "t.cell(0, 1).text = 'Ort'\n"
+                            "t.cell(1, 0).text = 'x' * 50000000\n"
+                            "t.cell(1, 1).text = 'K\u00f6ln'\n"
+                            "d.save(sys.argv[1])\n",
+                            file})
+                        ? file
+                        : QString();
+         },
+         "Zeile 2, Spalte 1 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
+        {"xlsx_shared_string_1200_cells",
+         [](const QString& dir) {
+             // Written part by part: python's workbook writer keeps such a string inline.
+             const QString file = dir + "/geteilt.xlsx";
+             return python({"-c",
+                            "import sys, zipfile\n"
+                            "def col(n):\n"
+                            "    s = ''\n"
+                            "    n += 1\n"
+                            "    while n:\n"
+                            "        n, r = divmod(n - 1, 26)\n"
+                            "        s = chr(65 + r) + s\n"
+                            "    return s\n"
+                            "cells = lambda r: ''.join('<c r=\"%s%d\" t=\"s\"><v>0</v></c>' % (col(c), r)"
+                            " for c in range(600))\n"
+                            "rows = ''.join('<row r=\"%d\">%s</row>' % (r, cells(r)) for r in (1, 2))\n"
+                            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                            "    z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets>"
+                            "<sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                            "    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship "
+                            "Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+                            "    z.writestr('xl/sharedStrings.xml', '<sst><si><t>' + 'y' * 200000 + "
+                            "'</t></si></sst>')\n"
+                            "    z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + rows + "
+                            "'</sheetData></worksheet>')\n",
+                            file})
+                        ? file
+                        : QString();
+         },
+         "Zeile 1, Spalte 1 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
+        {"xls_long_string_15000_cells",
+         [](const QString& dir) {
+             const QString file = dir + "/lang.xls";
+             return python({"-c",
+                            "import sys, xlwt\n"
+                            "book = xlwt.Workbook()\n"
+                            "sheet = book.add_sheet('A')\n"
+                            "s = 'z' * 16400\n"
+                            "for r in range(60):\n"
+                            "    for c in range(250):\n"
+                            "        sheet.write(r, c, s)\n"
+                            "book.save(sys.argv[1])\n",
+                            file})
+                        ? file
+                        : QString();
+         },
+         "Zeile 1 ist länger als 1048576 Byte."},
+        {"mdb_no_table_list",
+         [](const QString& dir) {
+             const QString file = dir + "/kaputt.mdb";
+             return writeFile(file, QByteArray(4096, 'x')) ? file : QString();
+         }},
         {"xls_claimed_cells",
          [](const QString& dir) {
              const QString file = dir + "/claims.xls";
@@ -255,8 +358,8 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
         const QStringList messages = prog.ui().messages;
         QVERIFY2(messages.size() == 2, qPrintable(messages.join(u'\n')));
         QVERIFY2(messages[0].contains(file), qPrintable(messages[0]));
-        QVERIFY2(messages[0].contains(c.reason), qPrintable(messages[0]));
-        qInfo("%s: %s", c.name, qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QString::fromUtf8(c.why)), qPrintable(messages[0]));
+        qInfo("%s: %s", c.name, qPrintable(messages[0].left(300)));
         QCOMPARE(messages[1], QStringLiteral("Keiner Spalte ist ein Feld zugeordnet."));
         QCOMPARE(prog.addresses(), QString());
         QVERIFY2(

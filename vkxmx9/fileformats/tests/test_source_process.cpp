@@ -1,0 +1,402 @@
+// The program's side of the wall around the address reader. A stand-in reader, put in the reader's place,
+// plays each way a reader can fail (its file says which); the program ends each with its own message, takes
+// no more than its budgets allow, counts silence only while it waits on an empty pipe, and leaves the reader
+// nothing of its own. The real reader reads a long sound file whose parse outlasts the silence limit.
+
+#include "SourceProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Texts shown as texts when a check fails.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(u'|').toStdString() << ']';
+}
+
+namespace {
+
+// Sets the stand-in and short limits for one test and puts the defaults back after it.
+class SourceProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER_STANDIN));
+        SourceProcess::Limits limits;
+        limits.memoryBytes = qint64(64) << 20;
+        // Long enough that a stand-in started late on a busy machine is not taken for silent; the tests of
+        // silence set their own.
+        limits.silentMilliseconds = 5000;
+        SourceProcess::setLimits(limits);
+    }
+    void setSilenceLimit(int milliseconds) {
+        SourceProcess::Limits limits = SourceProcess::limits();
+        limits.silentMilliseconds = milliseconds;
+        SourceProcess::setLimits(limits);
+    }
+    void TearDown() override {
+        SourceProcess::setReaderProgram({});
+        SourceProcess::setLimits({});
+    }
+    // A file telling the stand-in what to do.
+    QString play(const QByteArray& script) {
+        const QString file = dir.filePath(QStringLiteral("quelle%1.xlsx").arg(++files));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+        return file;
+    }
+    QString cannotRead(const QString& file, const QString& reason) {
+        return QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2").arg(file, reason);
+    }
+
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+// Waits until the process has ended (a zombie counts), at most the given time; pidfd_open works for any
+// process, not only children.
+bool endsWithin(pid_t pid, int milliseconds) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, milliseconds) == 1;
+    ::close(fd);
+    return ended;
+}
+
+} // namespace
+
+// Every way the reader fails ends the reading with the message that says why, naming the file.
+TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
+    SourceProcess::Limits limits = SourceProcess::limits();
+    limits.cpuSeconds = 1;
+    SourceProcess::setLimits(limits);
+    struct Case {
+        QByteArray script;
+        QString reason;
+    };
+    const QString unreadable = QStringLiteral("der Leser hat unlesbare Daten geliefert.");
+    const Case cases[] = {
+        {"crash", "der Leser ist abgestürzt (Signal 6)."},
+        {"cpu", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
+        {"cpu-kill", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
+        {"killed", "der Leser wurde von außen beendet (Signal 9), etwa weil der Arbeitsspeicher des Rechners "
+                   "knapp wurde."},
+        {"terminated", "der Leser wurde von außen beendet (Signal 15)."},
+        {"memory", "der Leser wurde beendet (Speichergrenze von 64 MB)."},
+        {"oversized", "Zeile 1 ist länger als 1048576 Byte."},
+        {"hugerecords 12", "Zeile 1 ist länger als 1048576 Byte."},
+        {"hugecell 65536", "Zeile 2, Spalte 2 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
+        {"truncated", unreadable},
+        {"unknown", unreadable},
+        {"negative", unreadable},
+        {"overcount", "der Leser hat mehr Datensätze geliefert, als er angekündigt hat."},
+        {"undercount", "der Leser hat weniger Datensätze geliefert, als er angekündigt hat."},
+    };
+    for (const Case& c : cases) {
+        const QString file = play(c.script);
+        SourceProcess reader(file);
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value()) << c.script.constData();
+        EXPECT_EQ(error, cannotRead(file, c.reason)) << c.script.constData();
+    }
+}
+
+// A cell as long as an address field holds passes; the record and its cells arrive whole.
+TEST_F(SourceProcessTest, ACellAsLongAsAFieldHoldsPasses) {
+    SourceProcess reader(play("hugecell 65535"));
+    reader.start();
+    const auto records = reader.readAll();
+    ASSERT_TRUE(records.has_value()) << qPrintable(reader.error());
+    ASSERT_EQ(records->size(), 2);
+    EXPECT_EQ(records->at(1).at(1).size(), 65535);
+}
+
+// A reader that cannot be started is said with the program and the folder where it was looked for.
+TEST_F(SourceProcessTest, AReaderThatCannotStartIsNamed) {
+    const QString notExecutable = dir.filePath(QStringLiteral("mx9-source-reader"));
+    QFile f(notExecutable);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        QString program;
+        QString folder;
+        const char* why;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("fehlt/mx9-source-reader")), dir.filePath(QStringLiteral("fehlt")),
+         "nicht vorhanden"},
+        {notExecutable, dir.path(), "nicht ausführbar"},
+    };
+    for (const auto& c : cases) {
+        SourceProcess::setReaderProgram(c.program);
+        const QString file = play("records 1");
+        QString error;
+        EXPECT_FALSE(SourceProcess(file).tables(&error).has_value());
+        EXPECT_EQ(error, cannotRead(file, QStringLiteral("das Leseprogramm mx9-source-reader konnte nicht "
+                                                         "gestartet werden (gesucht in %1: %2).")
+                                              .arg(c.folder, QString::fromUtf8(c.why))));
+    }
+}
+
+// A refusal longer than any message is cut; a preview takes no more records than it asked for.
+TEST_F(SourceProcessTest, WhatTheProgramTakesIsCapped) {
+    {
+        const QString file = play("longrefusal 14000000");
+        SourceProcess reader(file);
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Die Datei ") + file + QStringLiteral(" ist kaputt: xxx")));
+        EXPECT_LE(error.toUtf8().size(), SourceProcess::MaxRefusalBytes + 3);
+    }
+    {
+        SourceProcess reader(play("greedy"));
+        reader.start({}, 100);
+        const auto records = reader.readAll();
+        ASSERT_TRUE(records.has_value()) << qPrintable(reader.error());
+        EXPECT_EQ(records->size(), 100);
+        EXPECT_EQ(records->last(), QStringList{QStringLiteral("r99")});
+    }
+}
+
+// A SourceProcess is used once: records without a start, a second start, a start after the table list all
+// end with an error, never with an empty success.
+TEST_F(SourceProcessTest, IsUsedOnce) {
+    const QString file = play("records 2");
+    const QString notStarted = QStringLiteral("Interner Fehler: Der Leser wurde nicht gestartet.");
+    const QString once = QStringLiteral("Interner Fehler: Ein Leser wird nur einmal gestartet.");
+    {
+        SourceProcess reader(file);
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value());
+        EXPECT_EQ(error, notStarted);
+    }
+    {
+        SourceProcess reader(file);
+        reader.start();
+        ASSERT_EQ(reader.readAll().value_or(QList<QStringList>()).size(), 2);
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value());
+        EXPECT_EQ(error, once);
+    }
+    {
+        SourceProcess reader(file);
+        reader.tables();
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+        SourceProcess again(file);
+        again.start();
+        EXPECT_FALSE(again.tables(&error).has_value());
+        EXPECT_EQ(error, once);
+    }
+}
+
+// Silence counts only while the program waits on an empty pipe: a reader that truly stops sending is ended
+// with the silence message; one whose library parses longer than the limit but gives signs of life is read
+// whole, and so are frames that all arrived, however slowly the program takes them (records at 25 ms each,
+// 3.75 times the silence limit in all).
+TEST_F(SourceProcessTest, SilenceIsOnlyAnEmptyPipe) {
+    setSilenceLimit(2000);
+    for (const QByteArray script : {"silent", "quiet 6000"}) {
+        const QString file = play(script);
+        SourceProcess reader(file);
+        reader.start();
+        QString error;
+        EXPECT_FALSE(reader.readAll(&error).has_value()) << script.constData();
+        EXPECT_EQ(error, cannotRead(file, QStringLiteral("der Leser hat 2 s lang nichts geliefert und wurde beendet.")))
+            << script.constData();
+    }
+    {
+        SourceProcess reader(play("alive 6000"));
+        reader.start();
+        const auto records = reader.readAll();
+        ASSERT_TRUE(records.has_value()) << qPrintable(reader.error());
+        EXPECT_EQ(*records, QList<QStringList>({{QStringLiteral("Müller"), QStringLiteral("Köln")}}));
+    }
+    {
+        SourceProcess reader(play("records 300"));
+        reader.start();
+        QStringList record;
+        int taken = 0;
+        while (reader.next(record)) {
+            ++taken;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        EXPECT_EQ(reader.error(), QString());
+        EXPECT_EQ(taken, 300);
+    }
+}
+
+// The pipe is read only as records are taken: a reader ahead of the program waits on the full pipe (blocked
+// in write) and every record still arrives.
+TEST_F(SourceProcessTest, AReaderAheadWaitsOnTheFullPipe) {
+    SourceProcess reader(play("records 200000"));
+    reader.start();
+    QStringList record;
+    ASSERT_TRUE(reader.next(record));
+    const qint64 pid = reader.processId();
+    ASSERT_GT(pid, 0);
+    // The reader's state: sleeping in the write system call (1 on this architecture).
+    QElapsedTimer clock;
+    clock.start();
+    bool waiting = false;
+    while (!waiting && clock.elapsed() < 20000) {
+        QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+        waiting = syscall.open(QIODevice::ReadOnly) && syscall.readAll().startsWith("1 ");
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(waiting);
+    int taken = 1;
+    while (reader.next(record))
+        ++taken;
+    EXPECT_EQ(reader.error(), QString());
+    EXPECT_EQ(taken, 200000);
+}
+
+// The reader holds no descriptor of the program's, not even a server connection the program holds open
+// without close-on-exec: only /dev/null as standard input, the pipe and standard error.
+TEST_F(SourceProcessTest, TheReaderInheritsOnlyThePipeAndStandardError) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int file = ::open("/proc/self/status", O_RDONLY);
+    char stderrTarget[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/fd/2", stderrTarget, sizeof stderrTarget - 1), 0);
+
+    SourceProcess reader(play("fds"));
+    reader.start();
+    const auto records = reader.readAll();
+    ::close(file);
+    ::close(connection);
+    ::close(server);
+    ASSERT_TRUE(records.has_value()) << qPrintable(reader.error());
+    ASSERT_EQ(records->size(), 3);
+    EXPECT_EQ(records->at(0), QStringList({QStringLiteral("0"), QStringLiteral("/dev/null")}));
+    EXPECT_EQ(records->at(1).at(0), QStringLiteral("1"));
+    EXPECT_TRUE(records->at(1).at(1).startsWith(QStringLiteral("pipe:"))) << qPrintable(records->at(1).at(1));
+    EXPECT_EQ(records->at(2), QStringList({QStringLiteral("2"), QString::fromLocal8Bit(stderrTarget)}));
+}
+
+// Cancel ends a reader stuck in I/O at once.
+TEST_F(SourceProcessTest, CancelEndsAStuckReaderAtOnce) {
+    qint64 pid = 0;
+    QElapsedTimer clock;
+    SourceProcess* self = nullptr;
+    SourceProcess reader(play("stuck"), [&](qint64, qint64) {
+        pid = self->processId();
+        clock.start();
+        return false;
+    });
+    self = &reader;
+    reader.start();
+    QString error;
+    EXPECT_FALSE(reader.readAll(&error).has_value());
+    EXPECT_EQ(error, QStringLiteral("Abgebrochen."));
+    EXPECT_TRUE(reader.cancelled());
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(endsWithin(pid_t(pid), 1000));
+}
+
+// When the program dies, its reader ends within a second: the program is a child process of the test,
+// killed while its reader waits.
+TEST_F(SourceProcessTest, TheReaderEndsWithTheProgram) {
+    const QString file = play("pid");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(report[0]);
+        SourceProcess reader(file);
+        reader.start();
+        QStringList record;
+        if (!reader.next(record))
+            ::_exit(1);
+        const QByteArray pid = record.value(0).toUtf8() + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(report[1], pid.constData(), size_t(pid.size()));
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    char text[32] = {};
+    ssize_t got = 0;
+    do
+        got = ::read(report[0], text, sizeof text - 1);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    const pid_t reader = pid_t(QByteArray(text).trimmed().toInt());
+    ASSERT_GT(reader, 0);
+    ASSERT_EQ(::kill(reader, 0), 0);
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    EXPECT_TRUE(endsWithin(reader, 1000));
+}
+
+// The real reader: a sound XML file whose parse outlasts a short silence limit is read whole, because the
+// reader gives signs of life while it parses.
+TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
+    SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
+    SourceProcess::Limits limits;
+    limits.silentMilliseconds = 1500;
+    SourceProcess::setLimits(limits);
+    const QString file = dir.filePath(QStringLiteral("viele.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<adressen>");
+    for (int i = 0; i < 700000; ++i)
+        f.write("<a Name=\"M\xC3\xBCller " + QByteArray::number(i) + "\" Ort=\"K\xC3\xB6ln\"/>");
+    f.write("</adressen>");
+    f.close();
+    QElapsedTimer clock;
+    clock.start();
+    SourceProcess reader(file);
+    reader.start();
+    qint64 firstAfter = -1;
+    qint64 taken = 0;
+    QStringList record;
+    while (reader.next(record)) {
+        if (firstAfter < 0)
+            firstAfter = clock.elapsed();
+        ++taken;
+    }
+    EXPECT_EQ(reader.error(), QString());
+    EXPECT_EQ(taken, 700001);
+    // The parse did outlast the silence limit: otherwise this test shows nothing.
+    EXPECT_GT(firstAfter, limits.silentMilliseconds) << "the parse was too quick to show anything";
+}
