@@ -1,5 +1,6 @@
 #include "RepeatSafeGridModel.h"
 
+#include "ServerWaits.h"
 #include "UnsureWrite.h"
 
 #include <QSqlDriver>
@@ -17,14 +18,18 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
     if (const auto unsure = m_unsureInserts.constFind(keyText); unsure != m_unsureInserts.cend()) {
         QStringList fields;
         QVariantList written;
-        for (int i = 0; i < unsure->count(); ++i)
-            if (i != unsure->indexOf(keyField) && unsure->isGenerated(i)) {
-                fields << unsure->fieldName(i);
-                written << unsure->value(i);
+        const QSqlRecord& was = unsure->values;
+        for (int i = 0; i < was.count(); ++i)
+            if (i != was.indexOf(keyField) && was.isGenerated(i)) {
+                fields << was.fieldName(i);
+                written << was.value(i);
             }
         bool stored = false;
         QSqlError error;
-        if (!UnsureWrite::isStored(database(), tableName(), keyField, values.value(keyIndex), fields, written,
+        // The connection that sent the insert may still be known to the server, its statement not yet done:
+        // what the table shows is final only once it is gone.
+        if (!UnsureWrite::settle(database(), unsure->connectionId, &error) ||
+            !UnsureWrite::isStored(database(), tableName(), keyField, values.value(keyIndex), fields, written,
                                    &stored, &error)) {
             setLastError(error);
             return false;
@@ -33,10 +38,11 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
         if (stored)
             return updateByKey(keyField, values);
     }
+    const unsigned long connectionId = ServerWaits::connectionId(database());
     if (QSqlTableModel::insertRowIntoTable(values))
         return true;
     if (UnsureWrite::connectionLost(lastError()))
-        m_unsureInserts.insert(keyText, values);
+        m_unsureInserts.insert(keyText, {values, connectionId});
     return false;
 }
 

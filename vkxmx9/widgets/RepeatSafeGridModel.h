@@ -20,6 +20,11 @@ protected:
 private:
     bool updateByKey(const QString& keyField, const QSqlRecord& values);
 
-    // Inserts whose answer was lost, as written, by the text of their key.
-    QHash<QString, QSqlRecord> m_unsureInserts;
+    // Inserts whose answer was lost, as written, with the server's id of the connection that sent them, by
+    // the text of their key.
+    struct Unsure {
+        QSqlRecord values;
+        unsigned long connectionId = 0;
+    };
+    QHash<QString, Unsure> m_unsureInserts;
 };

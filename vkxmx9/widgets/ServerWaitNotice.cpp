@@ -1,0 +1,93 @@
+#include "ServerWaitNotice.h"
+
+#include "ServerWaits.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::atomic<bool> noticeShown{false};
+std::mutex noticeTextMutex;
+QString noticeText;
+
+void setNoticeText(const QString& text) {
+    const std::lock_guard lock(noticeTextMutex);
+    noticeText = text;
+}
+} // namespace
+
+ServerWaitNotice::ServerWaitNotice(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {
+    ServerWaits::setPresenter([this](qint64 waitedMs) { present(waitedMs); });
+}
+
+ServerWaitNotice::~ServerWaitNotice() {
+    ServerWaits::setPresenter({});
+    end();
+}
+
+bool ServerWaitNotice::shown() {
+    return noticeShown.load(std::memory_order_acquire);
+}
+
+QString ServerWaitNotice::shownText() {
+    const std::lock_guard lock(noticeTextMutex);
+    return shown() ? noticeText : QString();
+}
+
+void ServerWaitNotice::present(qint64 waitedMs) {
+    // The seconds count from the first wait of the action on: one action may wait several times.
+    if (!m_active)
+        m_since.start();
+    const qint64 seconds = std::max(waitedMs, m_since.elapsed()) / 1000;
+    if (m_active && seconds == m_seconds)
+        return;
+    m_seconds = seconds;
+    const QString text = tr("Warte auf den Datenbankserver … %1 s").arg(seconds);
+    if (!m_active) {
+        m_active = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QWidget* host = QApplication::activeWindow();
+        if (!host)
+            host = m_mainWindow;
+        if (host && (!m_notice || m_notice->parentWidget() != host)) {
+            delete m_notice;
+            m_notice = new QLabel(host);
+            m_notice->setObjectName(QStringLiteral("ServerWaitNotice"));
+            m_notice->setFrameShape(QFrame::Box);
+            m_notice->setAutoFillBackground(true);
+            m_notice->setBackgroundRole(QPalette::ToolTipBase);
+            m_notice->setForegroundRole(QPalette::ToolTipText);
+            m_notice->setMargin(8);
+        }
+        // Ends as soon as the event loop runs again: after the action, or when its message is shown.
+        QTimer::singleShot(0, this, &ServerWaitNotice::end);
+    }
+    setNoticeText(text);
+    if (m_notice) {
+        m_notice->setText(text);
+        m_notice->adjustSize();
+        const QWidget* host = m_notice->parentWidget();
+        m_notice->move((host->width() - m_notice->width()) / 2, std::max(0, host->height() / 3));
+        m_notice->show();
+        m_notice->raise();
+        // Painted and flushed now: the event loop does not run until the server answers.
+        m_notice->repaint();
+    }
+    noticeShown.store(true, std::memory_order_release);
+}
+
+void ServerWaitNotice::end() {
+    if (!m_active)
+        return;
+    m_active = false;
+    m_seconds = -1;
+    noticeShown.store(false, std::memory_order_release);
+    if (m_notice)
+        m_notice->hide();
+    QApplication::restoreOverrideCursor();
+}
