@@ -36,7 +36,7 @@ QHash<int, Watched> watchedBySocket;
 QSet<unsigned long> silentConnections;
 Presenter presenter;
 
-enum class Statement { Runs, Ended, Unknown };
+enum class Statement { Runs, Idle, Gone, Unknown };
 
 // Asks the server on a connection of its own whether the connection `id` still runs a statement.
 Statement askServer(const Watched& w) {
@@ -55,13 +55,9 @@ Statement askServer(const Watched& w) {
             "SELECT COMMAND FROM information_schema.PROCESSLIST WHERE ID = " + QByteArray::number(quint64(w.connectionId));
         if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) == 0) {
             if (MYSQL_RES* rows = mysql_store_result(m)) {
-                result = Statement::Ended;
-                if (MYSQL_ROW row = mysql_fetch_row(rows); row && row[0]) {
-                    // Sleep: the server has answered and waits for the next statement; the answer is lost.
-                    const QByteArray command(row[0]);
-                    if (command != "Sleep")
-                        result = Statement::Runs;
-                }
+                result = Statement::Gone;
+                if (MYSQL_ROW row = mysql_fetch_row(rows); row && row[0])
+                    result = QByteArray(row[0]) == "Sleep" ? Statement::Idle : Statement::Runs;
                 mysql_free_result(rows);
             }
         }
@@ -94,6 +90,7 @@ int waitForServer(my_socket socket, my_bool isRead, int libraryTimeoutMs) {
     QElapsedTimer silent;
     silent.start();
     const qint64 silenceMs = qint64(std::max(1, w.limits.silenceSeconds)) * 1000;
+    bool idleBefore = false;
     for (;;) {
         qint64 slice = silenceMs - silent.elapsed();
         if (present)
@@ -116,7 +113,12 @@ int waitForServer(my_socket socket, my_bool isRead, int libraryTimeoutMs) {
         }
         if (silent.elapsed() < silenceMs)
             continue;
-        if (askServer(w) == Statement::Runs) {
+        // Idle: the server waits for the connection's next statement. Either it has not yet read this one (a
+        // server busy after being held up) or its answer was lost; idle at two questions in a row is a lost
+        // answer. A server that cannot be asked, or that has let the connection go, will not answer.
+        const Statement statement = askServer(w);
+        if (statement == Statement::Runs || (statement == Statement::Idle && !idleBefore)) {
+            idleBefore = statement == Statement::Idle;
             silent.restart();
             continue;
         }

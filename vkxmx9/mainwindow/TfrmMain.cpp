@@ -608,6 +608,8 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
             frame->PageControl1->setCurrentWidget(frame->TabSheet3);
             fFlagBenutzerdefiniertesFeld = false;
         }
+    } catch (const ServerAwaySaid&) {
+        markShownFamily();
     } catch (const DatabaseError& e) {
         markShownFamily();
         reportDatabaseError(e);

@@ -23,6 +23,28 @@ void setNoticeText(const QString& text) {
 
 ServerWaitNotice::ServerWaitNotice(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow) {
     ServerWaits::setPresenter([this](qint64 waitedMs) { present(waitedMs); });
+    // Made and laid out now (fonts loaded), so that showing it while the server is silent is quick.
+    makeNotice(mainWindow);
+    m_notice->setText(tr("Warte auf den Datenbankserver … %1 s").arg(0));
+    m_notice->adjustSize();
+}
+
+void ServerWaitNotice::makeNotice(QWidget* host) {
+    if (m_notice && m_notice->parentWidget() == host)
+        return;
+    if (m_notice) {
+        // One notice, moved into the window that waits.
+        m_notice->setParent(host);
+        return;
+    }
+    m_notice = new QLabel(host);
+    m_notice->hide();
+    m_notice->setObjectName(QStringLiteral("ServerWaitNotice"));
+    m_notice->setFrameShape(QFrame::Box);
+    m_notice->setAutoFillBackground(true);
+    m_notice->setBackgroundRole(QPalette::ToolTipBase);
+    m_notice->setForegroundRole(QPalette::ToolTipText);
+    m_notice->setMargin(8);
 }
 
 ServerWaitNotice::~ServerWaitNotice() {
@@ -54,16 +76,8 @@ void ServerWaitNotice::present(qint64 waitedMs) {
         QWidget* host = QApplication::activeWindow();
         if (!host)
             host = m_mainWindow;
-        if (host && (!m_notice || m_notice->parentWidget() != host)) {
-            delete m_notice;
-            m_notice = new QLabel(host);
-            m_notice->setObjectName(QStringLiteral("ServerWaitNotice"));
-            m_notice->setFrameShape(QFrame::Box);
-            m_notice->setAutoFillBackground(true);
-            m_notice->setBackgroundRole(QPalette::ToolTipBase);
-            m_notice->setForegroundRole(QPalette::ToolTipText);
-            m_notice->setMargin(8);
-        }
+        if (host)
+            makeNotice(host);
         // Ends as soon as the event loop runs again: after the action, or when its message is shown.
         QTimer::singleShot(0, this, &ServerWaitNotice::end);
     }

@@ -25,6 +25,7 @@ public:
     static QString shownText();
 
 private:
+    void makeNotice(QWidget* host);
     void present(qint64 waitedMs);
     void end();
 

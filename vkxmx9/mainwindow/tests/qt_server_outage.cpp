@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QToolButton>
 
 #include <atomic>
@@ -94,16 +95,43 @@ private:
 };
 
 // The server's process stopped (it answers nothing, its host still takes the bytes) for as long as this
-// lives, and always continued at its end, whichever way the test leaves.
+// lives, and always continued at its end, whichever way the test leaves. The signal only asks each thread to
+// stop; on a loaded machine a thread may still answer a statement before it does, so the stop counts once
+// every thread of the process is seen stopped.
 class StoppedServer {
 public:
-    explicit StoppedServer(pid_t pid) : m_pid(pid) { stopped = ::kill(m_pid, SIGSTOP) == 0; }
+    explicit StoppedServer(pid_t pid) : m_pid(pid) {
+        stopped = ::kill(m_pid, SIGSTOP) == 0 && allThreadsStopped();
+    }
     ~StoppedServer() { ::kill(m_pid, SIGCONT); }
     StoppedServer(const StoppedServer&) = delete;
     StoppedServer& operator=(const StoppedServer&) = delete;
     bool stopped = false;
 
 private:
+    bool allThreadsStopped() const {
+        QElapsedTimer waited;
+        waited.start();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+        while (waited.elapsed() < 60000) {
+            bool all = true;
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue; // a thread that ended meanwhile
+                // The state follows the parenthesised command name.
+                const QByteArray text = stat.readAll();
+                const qsizetype close = text.lastIndexOf(')');
+                const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+                all = all && (state == 'T' || state == 't');
+            }
+            if (all)
+                return true;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
     pid_t m_pid;
 };
 
@@ -594,8 +622,50 @@ private slots:
         QCOMPARE(p.ui.messages, QStringList());
     }
 
-    // The server stores a new address but the answer is lost on the way back: the save fails with the
-    // message, and the user's second save finds the address stored and does not store it again.
+    // A new address whose save never reached the server, while another installation stored a copy with the
+    // same values under the same key: the next save does not take that row for its own, both are kept.
+    void addressSaveThatNeverArrivedIsNotTakenForAnotherInstallationsCopy() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                                      qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(proxy.port() > 0);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, proxy.port());
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.window->ZeigeAdressen();
+        auto* frame = p.window->findChild<TFrame_Adressen*>();
+        QVERIFY(frame);
+        frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+        const int row = frame->Adressen->rowCount() - 1;
+        for (const auto& [field, value] : {std::pair{"Name", "Lorenz"}, std::pair{"City", "Bonn"}})
+            QVERIFY(frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex(field)),
+                                             QString::fromLatin1(value)));
+        const qlonglong key = frame->currentAddressId();
+        p.ui.messages.clear();
+
+        QVERIFY(proxy.down());
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                 qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (%1, 'Lorenz', 'Bonn'); "
+                                           "SELECT COUNT(*) FROM Addresses")
+                                .arg(key)),
+                 QStringLiteral("1"));
+        QVERIFY(proxy.up());
+        p.ui.messages.clear();
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), COUNT(DISTINCT ID), MIN(City), MAX(City) FROM Addresses"),
+                 QStringLiteral("2\t2\tBonn\tBonn"));
+        QVERIFY(!frame->Adressen->isDirty());
+    }
+
+    // The server stores a new address but the answer is lost on the way back: the save connects again, finds
+    // the address stored and does not store it again; a second save changes nothing.
     void addressSavedThoughItsAnswerWasLostIsStoredOnce() {
         ServerDatabase server;
         QVERIFY(server.ok);
@@ -619,12 +689,11 @@ private slots:
 
         QVERIFY(proxy.cutAfter("INSERT INTO"));
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
-        QCOMPARE(p.ui.messages, QStringList{TfrmDatenModul::serverUnreachableText()});
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses WHERE Name = 'Lorenz'"), QStringLiteral("1"));
 
-        p.ui.messages.clear();
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
-        QCOMPARE(p.ui.messages, QStringList());
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"), QStringLiteral("1"));
         QVERIFY(!frame->Adressen->isDirty());
         QCOMPARE(frame->Adressen->rowCount(), 1);
