@@ -14,8 +14,9 @@
 // - A statement is not cut because it takes long. After silenceSeconds without a byte, a second connection
 //   asks the server whether the watched connection's statement still runs; while it does, the wait goes on
 //   (a long rollback, a table rebuilt for a user column, a lock the server ends itself). Only a server that
-//   cannot be asked, or one that has finished the statement without its answer arriving, ends the wait: the
-//   statement then fails as a lost connection, and fellSilent() says so.
+//   cannot be asked (within askSeconds), that has let the connection go, or that waits idle for the
+//   connection's next statement at two questions in a row (the answer was lost) ends the wait: the statement
+//   then fails as a lost connection, and fellSilent() says so.
 namespace ServerWaits {
 
 // How long a watched connection waits in silence before it asks the server (and again after each answer

@@ -3,6 +3,9 @@
 #include "ServerWaits.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
+#include <QWindow>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -85,14 +88,31 @@ void ServerWaitNotice::present(qint64 waitedMs) {
     if (m_notice) {
         m_notice->setText(text);
         m_notice->adjustSize();
-        const QWidget* host = m_notice->parentWidget();
+        QWidget* host = m_notice->parentWidget();
         m_notice->move((host->width() - m_notice->width()) / 2, std::max(0, host->height() / 3));
-        m_notice->show();
-        m_notice->raise();
-        // Painted and flushed now: the event loop does not run until the server answers.
-        m_notice->repaint();
+        paintNow();
     }
     noticeShown.store(true, std::memory_order_release);
+}
+
+void ServerWaitNotice::paintNow() {
+    // Painted straight into the window's backing store and flushed: only the notice. A repaint through the
+    // widgets would paint whatever else is due in the window, and views may read the database while they
+    // paint, which the connection cannot serve in the middle of a statement.
+    QWidget* top = m_notice->window();
+    QWindow* window = top->windowHandle();
+    QBackingStore* store = top->backingStore();
+    if (!window || !store || !window->isExposed())
+        return;
+    const QRect rect(m_notice->mapTo(top, QPoint(0, 0)), m_notice->size());
+    store->beginPaint(rect);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        m_notice->render(&painter, rect.topLeft(), QRegion(), QWidget::DrawWindowBackground);
+    }
+    store->endPaint();
+    store->flush(rect, window);
+    m_painted = m_painted.united(rect);
 }
 
 void ServerWaitNotice::end() {
@@ -101,7 +121,9 @@ void ServerWaitNotice::end() {
     m_active = false;
     m_seconds = -1;
     noticeShown.store(false, std::memory_order_release);
-    if (m_notice)
-        m_notice->hide();
+    // What the notice covered is painted again by the window.
+    if (m_notice && !m_painted.isEmpty())
+        m_notice->window()->update(m_painted);
+    m_painted = QRect();
     QApplication::restoreOverrideCursor();
 }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QLabel;
 class QWidget;
@@ -27,11 +28,13 @@ public:
 private:
     void makeNotice(QWidget* host);
     void present(qint64 waitedMs);
+    void paintNow();
     void end();
 
     QPointer<QWidget> m_mainWindow;
     QPointer<QLabel> m_notice;
     QElapsedTimer m_since;
+    QRect m_painted;
     bool m_active = false;
     qint64 m_seconds = -1;
 };
