@@ -16,7 +16,9 @@
 #include <IniFile.h>
 #include <MemTable.h>
 #include <TFrame_Adressen.h>
+#include <ServerWaits.h>
 #include <TfrmDatenModul.h>
+#include <UnsureWrite.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSqlError>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -393,10 +396,17 @@ void TReadoutWindow::BitBtn1Click() {
     }
     m_busy = true;
     bool saved = false;
-    // A connection that was lost and is made again saves once more on the new connection: the failed save
-    // was one transaction and stored nothing (a row it did store after all is found as already stored).
+    // A connection that was lost and is made again saves once more on the new connection. The failed save was
+    // one transaction: once the server has let its old connection go, it is stored whole or not at all, and a
+    // row it did store is found as already stored (and asked about).
+    const unsigned long connectionId = ServerWaits::connectionId(m_dm.UniConnection1());
     for (bool again = true; !saved; again = false) {
         try {
+            if (!again) {
+                QSqlError error;
+                if (!UnsureWrite::settle(m_dm.UniConnection1(), connectionId, &error))
+                    throw DatabaseError(error.text().trimmed());
+            }
             saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
                 return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
             });
