@@ -9,6 +9,7 @@
 #include "RecordCopy.h"
 #include "RestoreJournal.h"
 #include "SchemaSql.h"
+#include "ServerWaits.h"
 #include "ShownLanguage.h"
 #include "SourceProcess.h"
 #include "TemplateStore.h"
@@ -214,28 +215,32 @@ void TfrmDatenModul::SetProgrammlanguage(int SprachNr) {
         m_translators.push_back(std::move(qtTexts));
 }
 
-// A server that stops answering (its process stopped, a network that drops packets) ends a statement after
-// ServerSilenceSeconds without a byte, instead of the minutes TCP waits: the statement fails, the window says
-// that the server is away, and the next action connects again. The limit is per network read, so a long
-// import or list streams on; only a single statement the server works on for that long without answering
-// would be cut, and the program's statements that may wait that long are those waiting for another
-// installation's lock, which the server ends sooner (ServerLockWaitSeconds) with its own message.
-static constexpr int ServerSilenceSeconds = 30;
+// A server connection waits for its server through ServerWaits: the window shows at once that it waits, and
+// a statement fails only when the server stays silent for the silence limit ([DATABASE_V3] SERVERSILENCE,
+// seconds) and a second connection cannot learn from it that the statement still runs (a stopped server, a
+// network that drops packets), instead of after the minutes TCP waits. A statement the server works on,
+// however long, is waited for. Until a connection is watched (while it is opened) the client library's own
+// limits hold: 10 s to connect, ServerOpenSilenceSeconds of silence while reading or writing. Waits for another
+// installation's lock end after ServerLockWaitSeconds with the server's own message.
+static constexpr int ServerOpenSilenceSeconds = 30;
 static constexpr int ServerLockWaitSeconds = 20;
 
 // The connect options of a server connection: how long it waits for the server to accept, to answer and to
-// take what is sent before the statement fails.
+// take what is sent before the statement fails, while the connection is opened.
 static QString serverConnectOptions() {
     return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
-        .arg(ServerSilenceSeconds);
+        .arg(ServerOpenSilenceSeconds);
 }
 
-// Lets the server end a wait for another installation's lock before the connection's own limit cuts it.
-static void limitServerWaits(const QSqlDatabase& db) {
+// Lets the server end a wait for another installation's lock before the connection's own limit cuts it, and
+// lets every later wait of the connection pass through ServerWaits.
+static void limitServerWaits(const QSqlDatabase& db, const ServerWaits::Limits& limits) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1")
                     .arg(ServerLockWaitSeconds)))
         qWarning().noquote() << "server lock waits:" << sqlError(q.lastError());
+    if (!ServerWaits::watch(db, limits))
+        qWarning().noquote() << "server waits are not watched";
 }
 
 bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
@@ -268,7 +273,9 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
                 return false;
             }
         }
-        limitServerWaits(UniConnection1());
+        m_serverLimits.silenceSeconds =
+            std::max(1, ini.readInteger(IniSectionDatabase, QStringLiteral("SERVERSILENCE"), 30));
+        limitServerWaits(UniConnection1(), m_serverLimits);
         DBConnection_ok = true;
     } else {
         DatabaseFileName = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_LOCAL"),
@@ -369,6 +376,9 @@ void TfrmDatenModul::migrateAndCheck() {
             db.close();
             if (!db.open())
                 throw DatabaseError(sqlError(db.lastError()));
+            // The new server connection waits as the first did.
+            if (providerName() == SchemaSql::ProviderMySQL)
+                limitServerWaits(db, m_serverLimits);
         }
         checkTables();
     } catch (...) {
@@ -397,18 +407,30 @@ TfrmDatenModul::ServerState TfrmDatenModul::checkServer() {
     if (!DB_is_ClientServer || !QSqlDatabase::contains(m_mainName))
         return ServerState::Connected;
     QSqlDatabase db = UniConnection1();
+    if (ServerWaits::fellSilent(db)) {
+        // The server neither answered nor could say that it works on the statement: connecting again now
+        // would only wait once more. The next action connects again.
+        db.close();
+        return ServerState::Away;
+    }
     if (DBConnection_ok && db.isOpen()) {
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("SELECT 1")))
             return ServerState::Connected;
+        if (ServerWaits::fellSilent(db)) {
+            db.close();
+            return ServerState::Away;
+        }
     }
     if (!DBConnection_ok)
         return ServerState::Away; // never connected in this run: the tables were not checked
     // Once, with the settings the connection keeps; every view of the tables shares this connection and
-    // reads through it again.
+    // reads through it again. Connecting may wait for the server's limit before the connection is watched:
+    // the wait is shown from the start.
     db.close();
+    ServerWaits::presentWait();
     if (db.open()) {
-        limitServerWaits(db);
+        limitServerWaits(db, m_serverLimits);
         return ServerState::Reconnected;
     }
     qWarning().noquote() << "server connection:" << sqlError(db.lastError());

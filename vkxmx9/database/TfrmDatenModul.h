@@ -3,6 +3,7 @@
 #include "DatabaseUi.h"
 #include "FieldTypes.h"
 #include "ReadoutTables.h"
+#include "ServerWaits.h"
 #include "VkxMX9Types.h"
 
 #include <QByteArray>
@@ -152,6 +153,7 @@ private:
     QString m_mainName;   // connection name of UniConnection1
     QString m_impExpName; // connection name of UniConnection_ImpExp
     int m_language = 1;
+    ServerWaits::Limits m_serverLimits;
     bool m_damaged = false;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

@@ -16,7 +16,9 @@
 #include <IniFile.h>
 #include <MemTable.h>
 #include <TFrame_Adressen.h>
+#include <ServerWaits.h>
 #include <TfrmDatenModul.h>
+#include <UnsureWrite.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSqlError>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -357,9 +360,12 @@ bool TReadoutWindow::serverLost(const QString& details) {
 void TReadoutWindow::BitBtn1Click() {
     if (m_busy || !BitBtn1->isEnabled())
         return;
-    // A server that cannot be reached is said before the address list is built on it.
-    if (serverLost({}))
+    // A server that cannot be reached is said before the address list is built on it; a connection made again
+    // here serves the save.
+    if (m_dm.checkServer() == TfrmDatenModul::ServerState::Away) {
+        ui().showProblem(TfrmDatenModul::serverUnreachableText(), {});
         return;
+    }
     qlonglong addressId = 0;
     try {
         TfrmAuswahlPanel picker(this);
@@ -390,14 +396,32 @@ void TReadoutWindow::BitBtn1Click() {
     }
     m_busy = true;
     bool saved = false;
-    try {
-        saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
-            return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
-        });
-        saved = true;
-    } catch (const std::exception& e) {
-        if (!serverLost(exceptionText(classNameOf(e), QString::fromUtf8(e.what()))))
-            ui().showError(classNameOf(e), deviceText(e.what()));
+    // A connection that was lost and is made again saves once more on the new connection. The failed save was
+    // one transaction: once the server has let its old connection go, it is stored whole or not at all, and a
+    // row it did store is found as already stored (and asked about).
+    const unsigned long connectionId = ServerWaits::connectionId(m_dm.UniConnection1());
+    for (bool again = true; !saved; again = false) {
+        try {
+            if (!again) {
+                QSqlError error;
+                if (!UnsureWrite::settle(m_dm.UniConnection1(), connectionId, &error))
+                    throw DatabaseError(error.text().trimmed());
+            }
+            saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
+                return ui().askYesNo(duplicateText(m), ReadoutUi::Icon::Confirmation);
+            });
+            saved = true;
+        } catch (const std::exception& e) {
+            const TfrmDatenModul::ServerState state = m_dm.checkServer();
+            if (again && state == TfrmDatenModul::ServerState::Reconnected)
+                continue;
+            const QString details = exceptionText(classNameOf(e), QString::fromUtf8(e.what()));
+            if (state == TfrmDatenModul::ServerState::Connected)
+                ui().showError(classNameOf(e), deviceText(e.what()));
+            else
+                ui().showProblem(TfrmDatenModul::serverUnreachableText(), details);
+            break;
+        }
     }
     m_busy = false;
     if (saved)

@@ -583,7 +583,14 @@ void TFrame_all::AdjustSurface() {
     if (!surface.readoutPicture.isEmpty())
         SpeedButton2->setIcon(Pictures::readoutPicture(surface.readoutPicture));
     updateReadoutButton();
-    runGuarded([this] { Templates->LadeMenuDruckenUndExport(); });
+    // A failure of the template menus is said and the frame is shown without them; a server that went away
+    // meanwhile ends the family change after saying so once.
+    try {
+        Templates->LadeMenuDruckenUndExport();
+    } catch (const DatabaseError& e) {
+        if (m_main.reportDatabaseError(e) != TfrmDatenModul::ServerState::Connected)
+            throw TfrmMain::ServerAwaySaid{};
+    }
 }
 
 void TFrame_all::updateReadoutButton() {

@@ -1,4 +1,5 @@
 #include "TfrmMain.h"
+#include "ServerWaitNotice.h"
 #include "ResultList.h"
 
 #include <DocumentStore.h>
@@ -131,6 +132,8 @@ TfrmMain::TfrmMain(TfrmDatenModul& dm, const ReadoutRegistry& readouts, WindowUi
       m_opUi(std::make_unique<MainOperationUi>(*this, ui)) {
     setObjectName(QStringLiteral("frmMain"));
     keepMessageBoxTitlesWhole();
+    // Every window of the program shows when it waits for the database server.
+    new ServerWaitNotice(this);
     now = [] { return QDateTime::currentDateTime(); };
     Pfusch_Timer = new QTimer(this);
     Pfusch_Timer->setObjectName(QStringLiteral("Pfusch_Timer"));
@@ -605,6 +608,8 @@ void TfrmMain::JvOutlookBar1Pages0ButtonsClick(QToolButton* button) {
             frame->PageControl1->setCurrentWidget(frame->TabSheet3);
             fFlagBenutzerdefiniertesFeld = false;
         }
+    } catch (const ServerAwaySaid&) {
+        markShownFamily();
     } catch (const DatabaseError& e) {
         markShownFamily();
         reportDatabaseError(e);

@@ -92,6 +92,9 @@ public:
     // words the user can act on with the technical text behind details, any other failure by class name and
     // message. Returns the state of the server connection.
     TfrmDatenModul::ServerState reportDatabaseError(const DatabaseError& e) const;
+    // Thrown by a step of an action that has said that the server cannot be reached: the action ends there,
+    // without a second message or a second wait for the server.
+    struct ServerAwaySaid {};
     // Before an action that builds views of several tables: false, said once, when the database cannot be
     // worked with (no connection since start-up, or a server that cannot be reached even after connecting
     // again).

@@ -1,10 +1,30 @@
 #include "RepeatSafeGridModel.h"
 
+#include "ServerWaits.h"
 #include "UnsureWrite.h"
 
 #include <QSqlDriver>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+// Runs one statement; its error when it fails.
+bool run(const QSqlDatabase& db, const QString& sql, QSqlError* error) {
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError();
+    return false;
+}
+
+// A statement of an insert's two-phase commit; the id is ours (hexadecimal digits and a prefix).
+QString xa(const char* verb, const QByteArray& xid) {
+    return QStringLiteral("XA %1 '%2'").arg(QLatin1String(verb), QLatin1String(xid));
+}
+
+} // namespace
 
 bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
     // Only a row whose one-field key is written with it can be found again.
@@ -12,20 +32,15 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
     const QString keyField = key.count() == 1 ? key.fieldName(0) : QString();
     const int keyIndex = keyField.isEmpty() ? -1 : values.indexOf(keyField);
     if (keyIndex < 0 || !values.isGenerated(keyIndex) || values.isNull(keyIndex))
-        return QSqlTableModel::insertRowIntoTable(values);
+        return insertFresh(values);
     const QString keyText = values.value(keyIndex).toString();
     if (const auto unsure = m_unsureInserts.constFind(keyText); unsure != m_unsureInserts.cend()) {
-        QStringList fields;
-        QVariantList written;
-        for (int i = 0; i < unsure->count(); ++i)
-            if (i != unsure->indexOf(keyField) && unsure->isGenerated(i)) {
-                fields << unsure->fieldName(i);
-                written << unsure->value(i);
-            }
         bool stored = false;
         QSqlError error;
-        if (!UnsureWrite::isStored(database(), tableName(), keyField, values.value(keyIndex), fields, written,
-                                   &stored, &error)) {
+        // The connection that sent the insert may still be known to the server, its statement not yet done:
+        // what the server holds is final only once it is gone.
+        if (!UnsureWrite::settle(database(), unsure->connectionId, &error) ||
+            !wasStored(*unsure, keyField, values.value(keyIndex), &stored, &error)) {
             setLastError(error);
             return false;
         }
@@ -33,11 +48,92 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
         if (stored)
             return updateByKey(keyField, values);
     }
-    if (QSqlTableModel::insertRowIntoTable(values))
+    const unsigned long connectionId = ServerWaits::connectionId(database());
+    if (database().driverName() == QLatin1String("QMYSQL"))
+        return insertMarked(values, keyText, connectionId);
+    if (insertFresh(values))
         return true;
     if (UnsureWrite::connectionLost(lastError()))
-        m_unsureInserts.insert(keyText, values);
+        m_unsureInserts.insert(keyText, {values, connectionId, {}, false});
     return false;
+}
+
+bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& keyText,
+                                       unsigned long connectionId) {
+    // The insert is a transaction of its own with an id no other insert has: once prepared, the server keeps
+    // it under that id whatever happens to the connection, and only its commit stores the row. A save
+    // repeated after a lost answer asks the server for the id instead of comparing rows, so another
+    // installation's row with the same key and the same values is never taken for this one.
+    const QSqlDatabase db = database();
+    Unsure unsure{values, connectionId, "mx9-" + QUuid::createUuid().toByteArray(QUuid::Id128), false};
+    QSqlError error;
+    if (!run(db, xa("START", unsure.xid), &error)) {
+        if (UnsureWrite::connectionLost(error)) {
+            m_unsureInserts.insert(keyText, unsure);
+            setLastError(error);
+            return false;
+        }
+        // A server or a table without transactions of this kind: the row is written as it is and, after a
+        // lost answer, looked for by its key and values.
+        if (insertFresh(values))
+            return true;
+        if (UnsureWrite::connectionLost(lastError()))
+            m_unsureInserts.insert(keyText, {values, connectionId, {}, false});
+        return false;
+    }
+    const auto failed = [&](const QSqlError& e) {
+        if (UnsureWrite::connectionLost(e)) {
+            m_unsureInserts.insert(keyText, unsure);
+        } else if (!unsure.prepared) {
+            QSqlError ignored;
+            run(db, xa("END", unsure.xid), &ignored);
+            run(db, xa("ROLLBACK", unsure.xid), &ignored);
+        }
+        setLastError(e);
+        return false;
+    };
+    if (!insertFresh(values))
+        return failed(lastError());
+    if (!run(db, xa("END", unsure.xid), &error) || !run(db, xa("PREPARE", unsure.xid), &error))
+        return failed(error);
+    unsure.prepared = true;
+    if (!run(db, xa("COMMIT", unsure.xid), &error))
+        return failed(error);
+    return true;
+}
+
+bool RepeatSafeGridModel::wasStored(const Unsure& unsure, const QString& keyField, const QVariant& key,
+                                    bool* stored, QSqlError* error) {
+    const QSqlDatabase db = database();
+    if (!unsure.xid.isEmpty()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("XA RECOVER"))) {
+            bool waiting = false;
+            while (q.next())
+                waiting = waiting || q.value(3).toByteArray() == unsure.xid;
+            q.finish();
+            if (waiting) {
+                // Prepared, its commit lost on the way: committed now, the row is stored once.
+                if (!run(db, xa("COMMIT", unsure.xid), error))
+                    return false;
+                *stored = true;
+                return true;
+            }
+            // Not waiting: committed when it had been prepared, else undone by the server with its connection.
+            *stored = unsure.prepared;
+            return true;
+        }
+        // A user who may not list prepared transactions: the row is looked for by its key and values.
+    }
+    QStringList fields;
+    QVariantList written;
+    const QSqlRecord& was = unsure.values;
+    for (int i = 0; i < was.count(); ++i)
+        if (i != was.indexOf(keyField) && was.isGenerated(i)) {
+            fields << was.fieldName(i);
+            written << was.value(i);
+        }
+    return UnsureWrite::isStored(db, tableName(), keyField, key, fields, written, stored, error);
 }
 
 bool RepeatSafeGridModel::updateByKey(const QString& keyField, const QSqlRecord& values) {
@@ -65,4 +161,48 @@ bool RepeatSafeGridModel::updateByKey(const QString& keyField, const QSqlRecord&
     }
     setLastError(q.lastError());
     return false;
+}
+
+bool RepeatSafeGridModel::insertFresh(const QSqlRecord& values) {
+    QSqlRecord record = values;
+    emit beforeInsert(record);
+    return execFresh(QSqlDriver::InsertStatement, record, {});
+}
+
+bool RepeatSafeGridModel::updateRowInTable(int row, const QSqlRecord& values) {
+    QSqlRecord record = values;
+    emit beforeUpdate(row, record);
+    return execFresh(QSqlDriver::UpdateStatement, record, primaryValues(row));
+}
+
+bool RepeatSafeGridModel::deleteRowFromTable(int row) {
+    emit beforeDelete(row);
+    return execFresh(QSqlDriver::DeleteStatement, {}, primaryValues(row));
+}
+
+bool RepeatSafeGridModel::execFresh(QSqlDriver::StatementType type, const QSqlRecord& values,
+                                    const QSqlRecord& where) {
+    // A statement prepared on the connection of now: one the model kept from before the connection was made
+    // again would fail as a lost connection.
+    const QSqlDatabase db = database();
+    const QSqlDriver* driver = db.driver();
+    QString sql = driver->sqlStatement(type, tableName(), values, true);
+    if (type != QSqlDriver::InsertStatement)
+        sql += u' ' + driver->sqlStatement(QSqlDriver::WhereStatement, tableName(), where, true);
+    QSqlQuery q(db);
+    if (sql.trimmed().isEmpty() || !q.prepare(sql)) {
+        setLastError(q.lastError());
+        return false;
+    }
+    for (int i = 0; i < values.count(); ++i)
+        if (values.isGenerated(i))
+            q.addBindValue(values.value(i));
+    for (int i = 0; i < where.count(); ++i)
+        if (where.isGenerated(i) && !where.isNull(i))
+            q.addBindValue(where.value(i));
+    if (!q.exec()) {
+        setLastError(q.lastError());
+        return false;
+    }
+    return true;
 }

@@ -393,7 +393,11 @@ bool TFrame_Adressen::renumberNewRows() {
 }
 
 void TFrame_Adressen::reportError(const DatabaseError& e) {
-    if (m_dm.checkServer() == TfrmDatenModul::ServerState::Connected)
+    reportError(e, m_dm.checkServer());
+}
+
+void TFrame_Adressen::reportError(const DatabaseError& e, TfrmDatenModul::ServerState state) {
+    if (state == TfrmDatenModul::ServerState::Connected)
         ui().showException(e.className(), e.message());
     else
         ui().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
@@ -476,11 +480,19 @@ bool TFrame_Adressen::post() {
     // Writing reads the list again; the address that was current stays current.
     const qlonglong current = currentAddressId();
     // Another program on the same server may have taken the key of a new row meanwhile: the new rows get
-    // the next free keys and are written again.
+    // the next free keys and are written again. A connection that was lost and is made again writes once more
+    // on the new connection (a row whose insert may have reached the server is looked for first).
+    bool writtenAgain = false;
     for (int attempt = 1; !Adressen->submitAll(); ++attempt) {
         if (attempt < 5 && isDuplicateKey(Adressen->lastError()) && renumberNewRows())
             continue;
-        reportError(DatabaseError(Adressen->lastError().text().trimmed()));
+        const DatabaseError e(Adressen->lastError().text().trimmed());
+        const TfrmDatenModul::ServerState state = m_dm.checkServer();
+        if (state == TfrmDatenModul::ServerState::Reconnected && !writtenAgain) {
+            writtenAgain = true;
+            continue;
+        }
+        reportError(e, state);
         return false;
     }
     if (current != 0)

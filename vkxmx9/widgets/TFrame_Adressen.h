@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbNavigator.h"
+#include "TfrmDatenModul.h"
 
 #include <QHash>
 #include <QList>
@@ -99,6 +100,7 @@ private:
     // A failed database operation: a server that cannot be reached in words with details, else class and
     // message.
     void reportError(const DatabaseError& e);
+    void reportError(const DatabaseError& e, TfrmDatenModul::ServerState state);
     void applyDisplayLabels();
     // Declared field types of the address table (display formats of the list).
     void readFieldTypes();

@@ -14,6 +14,12 @@ namespace UnsureWrite {
 // Whether a failed statement's connection broke off, so that the server may have done it.
 bool connectionLost(const QSqlError& error);
 
+// Ends the server connection `connectionId` that sent an unsure write, if it still lives, and waits until the
+// server has let it go (a statement it had received is then done or undone for good), so that what isStored
+// finds is final. True at once for a local database or an id 0; false with *error when the server cannot be
+// asked or keeps the connection.
+bool settle(const QSqlDatabase& db, unsigned long connectionId, QSqlError* error);
+
 // Whether the table's row with this key holds the values written into these fields (compared by the database,
 // the values bound as they were written, a null matching a null). False with *error when the database cannot
 // be asked.

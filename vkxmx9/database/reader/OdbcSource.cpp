@@ -143,17 +143,12 @@ bool read(const SourceProcess::DataSource& source, const QString& table, qint64 
     qint64 made = 1, cells = width;
     while ((maxRecords < 0 || made < maxRecords) && made < count && query.next()) {
         QStringList cellsOfRow;
-        qint64 bytes = 0;
-        for (int c = 0; c < width; ++c) {
+        for (int c = 0; c < width; ++c)
             cellsOfRow << cellText(query.value(c), columns.field(c));
-            bytes += cellsOfRow.back().size() * 3 + 4;
-        }
         cells += std::max(1, width);
         if (cells > AddressSources::MaxCells)
             return SourceCells::failed(error, SourceCells::tooManyCells(shown));
-        if (bytes > SourceProcess::MaxFrameBytes)
-            return SourceCells::failed(error,
-                                       SourceCells::damaged(shown, text("ein Datensatz ist zu groß.")));
+        // A cell or record past the program's budgets is refused by the caller, naming row and column.
         record(cellsOfRow);
         ++made;
     }

@@ -24,10 +24,6 @@
         <translation>The table %1 of the data source %2 could not be read: %3</translation>
     </message>
     <message>
-        <source>ein Datensatz ist zu groß.</source>
-        <translation>a record is too large.</translation>
-    </message>
-    <message>
         <source>Der Dateikopf ist länger als die Datei.</source>
         <translation>The file header is longer than the file.</translation>
     </message>

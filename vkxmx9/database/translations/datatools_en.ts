@@ -431,4 +431,11 @@
         <translation>Find what:</translation>
     </message>
 </context>
+<context>
+    <name>ServerWaitNotice</name>
+    <message>
+        <source>Warte auf den Datenbankserver … %1 s</source>
+        <translation>Waiting for the database server … %1 s</translation>
+    </message>
+</context>
 </TS>

@@ -5,9 +5,11 @@
 // server of the test's own that stops answering.
 #include "MainWindowTestSupport.h"
 #include "OutageProxy.h"
+#include "ServerWaitNotice.h"
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
+#include "ServerWaits.h"
 #include "DbNavigator.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
@@ -25,7 +27,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <signal.h>
 
@@ -88,16 +95,43 @@ private:
 };
 
 // The server's process stopped (it answers nothing, its host still takes the bytes) for as long as this
-// lives, and always continued at its end, whichever way the test leaves.
+// lives, and always continued at its end, whichever way the test leaves. The signal only asks each thread to
+// stop; on a loaded machine a thread may still answer a statement before it does, so the stop counts once
+// every thread of the process is seen stopped.
 class StoppedServer {
 public:
-    explicit StoppedServer(pid_t pid) : m_pid(pid) { stopped = ::kill(m_pid, SIGSTOP) == 0; }
+    explicit StoppedServer(pid_t pid) : m_pid(pid) {
+        stopped = ::kill(m_pid, SIGSTOP) == 0 && allThreadsStopped();
+    }
     ~StoppedServer() { ::kill(m_pid, SIGCONT); }
     StoppedServer(const StoppedServer&) = delete;
     StoppedServer& operator=(const StoppedServer&) = delete;
     bool stopped = false;
 
 private:
+    bool allThreadsStopped() const {
+        QElapsedTimer waited;
+        waited.start();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+        while (waited.elapsed() < 60000) {
+            bool all = true;
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue; // a thread that ended meanwhile
+                // The state follows the parenthesised command name.
+                const QByteArray text = stat.readAll();
+                const qsizetype close = text.lastIndexOf(')');
+                const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+                all = all && (state == 'T' || state == 't');
+            }
+            if (all)
+                return true;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
     pid_t m_pid;
 };
 
@@ -114,9 +148,12 @@ public:
     ~ServerDatabase() { run({}, {QStringLiteral("-e"), QStringLiteral("DROP DATABASE IF EXISTS ") + name}); }
 
     // SET.INI of a settings folder for this database, reached on the given port of the test server's host.
-    void writeSettings(const QString& settingsFolder, int port) const {
+    // silenceSeconds: how long the program waits for a silent server before it asks (0: its default).
+    void writeSettings(const QString& settingsFolder, int port, int silenceSeconds = 0) const {
         IniFile ini(settingsFolder + QStringLiteral("/SET.INI"));
         const QString s = QStringLiteral("DATABASE_V3");
+        if (silenceSeconds > 0)
+            ini.writeInteger(s, QStringLiteral("SERVERSILENCE"), silenceSeconds);
         ini.writeBool(s, QStringLiteral("CS_CONNECTION"), true);
         ini.writeString(s, QStringLiteral("SERVERIP"), m_server.host);
         ini.writeInteger(s, QStringLiteral("SERVERPORT"), port);
@@ -157,6 +194,47 @@ private:
 
     ServerAccess m_server;
 };
+
+// Watches, from a thread of its own while the window's thread is held by a server call, for the program to
+// show that it waits; what it saw is read after stop().
+class WaitWatch {
+public:
+    WaitWatch() : m_thread([this] { run(); }) {}
+    ~WaitWatch() { stop(); }
+    WaitWatch(const WaitWatch&) = delete;
+    WaitWatch& operator=(const WaitWatch&) = delete;
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 shownAfterMs = -1;
+    int cursorShape = -1;
+    QString text;
+
+private:
+    void run() {
+        QElapsedTimer since;
+        since.start();
+        while (!m_stop) {
+            if (ServerWaitNotice::shown()) {
+                shownAfterMs = since.elapsed();
+                // Set before the notice was said shown, and left alone while the window's thread waits.
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                cursorShape = cursor ? cursor->shape() : -1;
+                text = ServerWaitNotice::shownText();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+QString listed(const QStringList& messages) {
+    return QStringLiteral("%1 message(s):\n").arg(messages.size()) + messages.join(QStringLiteral("\n---\n"));
+}
 
 QToolButton* navButton(QWidget* frame, const QList<QToolButton*>& buttons, const QString& symbol) {
     for (QToolButton* b : buttons)
@@ -389,19 +467,205 @@ private slots:
             // The read's limit, then one attempt to connect again with its own limit; well below the two
             // minutes and more that a silent server held the window before.
             QVERIFY2(waited.elapsed() < 80000, qPrintable(QString::number(waited.elapsed())));
-            QCOMPARE(p.ui.messages, QStringList{TfrmDatenModul::serverUnreachableText()});
+            QVERIFY2(p.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                     qPrintable(listed(p.ui.messages)));
         }
         p.ui.messages.clear();
         server.sql(QStringLiteral("INSERT INTO Data (Type, SerialNo) VALUES ('KLV', '12')"));
         p.click(G::dtKLV);
-        QCOMPARE(p.ui.messages, QStringList());
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
         QVERIFY(frame);
         QCOMPARE(frame->DBGrid1->model()->rowCount(), 2);
     }
 
-    // The server stores a new address but the answer is lost on the way back: the save fails with the
-    // message, and the user's second save finds the address stored and does not store it again.
+    // A stopped server: a list refresh, a family change and an address save show within a second that the
+    // program waits (wait cursor and notice, seen while the window's thread is held), and each ends with the
+    // message. After the server continues, the first save stores the address once: its insert, which the
+    // stopped server received, is found, and the connection made again is used at once.
+    void stoppedServerShowsTheWaitThenTheMessageAndTheFirstSaveAfterwardStoresOnce() {
+        PrivateServer own;
+        QVERIFY(own.ok());
+        ServerDatabase server(own.access);
+        QVERIFY(server.ok);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, own.access.port, 2);
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("11"));
+        p.click(G::dtKLV);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        p.ui.messages.clear();
+        const QStringList away{TfrmDatenModul::serverUnreachableText()};
+
+        const auto waitedAndSaid = [&](const char* what, const std::function<void()>& action) {
+            WaitWatch watch;
+            action();
+            watch.stop();
+            QVERIFY2(watch.shownAfterMs >= 0 && watch.shownAfterMs < 1000,
+                     qPrintable(QStringLiteral("%1: shown after %2 ms").arg(what).arg(watch.shownAfterMs)));
+            QCOMPARE(watch.cursorShape, int(Qt::WaitCursor));
+            QVERIFY2(watch.text.contains(QStringLiteral("Datenbankserver")), qPrintable(watch.text));
+            QVERIFY2(p.ui.messages == away, qPrintable(QString::fromLatin1(what) + u' ' + listed(p.ui.messages)));
+            p.ui.messages.clear();
+            // Gone as soon as the program's event loop runs again.
+            QTRY_VERIFY(!ServerWaitNotice::shown());
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        };
+        {
+            StoppedServer stopped(own.pid);
+            QVERIFY(stopped.stopped);
+            waitedAndSaid("refresh", [&] { navButton(frame, frame->SMDBNavigator1, Refresh)->click(); });
+            waitedAndSaid("family", [&] { p.click(G::dtSORIK); });
+        }
+
+        p.window->ZeigeAdressen();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        auto* addresses = p.window->findChild<TFrame_Adressen*>();
+        QVERIFY(addresses);
+        addresses->SMDBNavigator1[DbNavigator::NavInsert]->click();
+        const int row = addresses->Adressen->rowCount() - 1;
+        QVERIFY(addresses->Adressen->setData(
+            addresses->Adressen->index(row, addresses->Adressen->fieldIndex("Name")), QStringLiteral("Lorenz")));
+        {
+            StoppedServer stopped(own.pid);
+            QVERIFY(stopped.stopped);
+            waitedAndSaid("save", [&] { addresses->SMDBNavigator1[DbNavigator::NavPost]->click(); });
+        }
+        addresses->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Name) FROM Addresses"), QStringLiteral("1\tLorenz"));
+        QVERIFY(!addresses->Adressen->isDirty());
+    }
+
+    // The read-out's save with the server stopped ends with the message and keeps the read-out; after the
+    // server continues, the first save stores it once.
+    void readoutSaveAfterTheServerContinuesStoresOnce() {
+        PrivateServer own;
+        QVERIFY(own.ok());
+        ServerDatabase server(own.access);
+        QVERIFY(server.ok);
+        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
+        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
+                                    {legacy_sim::sorikMeasurements().front()});
+        SimulatedSorik sim(device,
+                           [&](const QString& settings) { server.writeSettings(settings, own.access.port, 2); });
+        ProgramUnderTest& p = *sim.program;
+        readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        readoutUi.dialogAction = [&](QDialog& d) {
+            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            d.accept();
+            return d.result();
+        };
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->SpeedButton2->click();
+        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QVERIFY(window);
+        QCOMPARE(readoutUi.messages, QStringList{QStringLiteral("Auslesen beendet!")});
+        readoutUi.messages.clear();
+        p.ui.messages.clear();
+        window->CheckBox1->setChecked(true);
+        window->CheckBox1Click();
+        {
+            StoppedServer stopped(own.pid);
+            QVERIFY(stopped.stopped);
+            WaitWatch watch;
+            window->BitBtn1->click();
+            watch.stop();
+            QVERIFY2(watch.shownAfterMs >= 0 && watch.shownAfterMs < 1000, qPrintable(QString::number(watch.shownAfterMs)));
+            QVERIFY2(readoutUi.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                     qPrintable(listed(readoutUi.messages)));
+        }
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 1);
+        readoutUi.messages.clear();
+        window->BitBtn1->click();
+        QVERIFY2(readoutUi.messages.isEmpty(), qPrintable(listed(readoutUi.messages)));
+        QCOMPARE(readoutUi.errors, QStringList());
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"), QStringLiteral("1\tSorik\tMuster"));
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 0);
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // A statement the server works on for longer than the silence limit is waited for, with the wait shown,
+    // and does not fail; the connection stays as it was.
+    void statementLongerThanTheSilenceLimitIsWaitedFor() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"), 1);
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.ui.messages.clear();
+        const int id = int(ServerWaits::connectionId(p.dm->UniConnection1()));
+        WaitWatch watch;
+        QSqlQuery q(p.dm->UniConnection1());
+        QVERIFY2(q.exec(QStringLiteral("SELECT SLEEP(4)")) && q.next(), qPrintable(q.lastError().text()));
+        watch.stop();
+        QCOMPARE(q.value(0).toInt(), 0); // not interrupted
+        QVERIFY(watch.shownAfterMs >= 0);
+        QCOMPARE(p.dm->checkServer(), TfrmDatenModul::ServerState::Connected);
+        QCOMPARE(int(ServerWaits::connectionId(p.dm->UniConnection1())), id);
+        QCOMPARE(p.ui.messages, QStringList());
+    }
+
+    // A new address whose save never reached the server, while another installation stored a copy with the
+    // same values under the same key: the next save does not take that row for its own, both are kept.
+    void addressSaveThatNeverArrivedIsNotTakenForAnotherInstallationsCopy() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                                      qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(proxy.port() > 0);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, proxy.port());
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.window->ZeigeAdressen();
+        auto* frame = p.window->findChild<TFrame_Adressen*>();
+        QVERIFY(frame);
+        frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+        const int row = frame->Adressen->rowCount() - 1;
+        for (const auto& [field, value] : {std::pair{"Name", "Lorenz"}, std::pair{"City", "Bonn"}})
+            QVERIFY(frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex(field)),
+                                             QString::fromLatin1(value)));
+        const qlonglong key = frame->currentAddressId();
+        p.ui.messages.clear();
+
+        QVERIFY(proxy.down());
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                 qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (%1, 'Lorenz', 'Bonn'); "
+                                           "SELECT COUNT(*) FROM Addresses")
+                                .arg(key)),
+                 QStringLiteral("1"));
+        QVERIFY(proxy.up());
+        p.ui.messages.clear();
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), COUNT(DISTINCT ID), MIN(City), MAX(City) FROM Addresses"),
+                 QStringLiteral("2\t2\tBonn\tBonn"));
+        QVERIFY(!frame->Adressen->isDirty());
+    }
+
+    // The server stores a new address but the answer is lost on the way back: the save connects again, finds
+    // the address stored and does not store it again; a second save changes nothing.
     void addressSavedThoughItsAnswerWasLostIsStoredOnce() {
         ServerDatabase server;
         QVERIFY(server.ok);
@@ -425,12 +689,11 @@ private slots:
 
         QVERIFY(proxy.cutAfter("INSERT INTO"));
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
-        QCOMPARE(p.ui.messages, QStringList{TfrmDatenModul::serverUnreachableText()});
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses WHERE Name = 'Lorenz'"), QStringLiteral("1"));
 
-        p.ui.messages.clear();
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
-        QCOMPARE(p.ui.messages, QStringList());
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"), QStringLiteral("1"));
         QVERIFY(!frame->Adressen->isDirty());
         QCOMPARE(frame->Adressen->rowCount(), 1);
