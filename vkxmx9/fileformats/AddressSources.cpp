@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace AddressSources {
 
@@ -46,13 +48,6 @@ QStringView attr(const QXmlStreamAttributes& attributes, const char* name) {
         if (a.name() == QLatin1StringView(name))
             return a.value();
     return {};
-}
-
-// A spreadsheet's day number (days since 1899-12-30, the fraction the time of day) as the import reads it.
-QString serialDate(double serial) {
-    const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
-    const int seconds = int(std::lround((serial - std::floor(serial)) * 86400.0)) % 86400;
-    return dateText(day, QTime(0, 0).addSecs(seconds));
 }
 
 // "YYYY-MM-DD" (and an optional "THH:MM:SS" or " HH:MM:SS") in the import's German form.
@@ -205,7 +200,7 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
             } else if (!raw.isEmpty()) {
                 bool ok = false;
                 const double v = raw.toDouble(&ok);
-                value = !ok ? raw : dateStyles.value(style) ? serialDate(v) : germanNumber(v);
+                value = !ok ? raw : dateStyles.value(style) ? serialText(v, false) : germanNumber(v);
             }
             if (row >= 0 && !rows.set(row, column, value) && !rows.enough()) {
                 failed(error, tooManyCells(fileName));
@@ -478,6 +473,94 @@ std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
     return claimed;
 }
 
+// The numbers of the first worksheet's cells (number, RK, multiple-RK and formula records with a number for
+// result) by row and column, and the workbook's date system, read from its workbook stream: libfreexl gives a
+// date's or time's text, wrong after 28.02.2100 and rounded to 24:00:00 from 23:59:59.5.
+class XlsNumbers {
+public:
+    bool from1904 = false;
+
+    explicit XlsNumbers(const QByteArray& bytes) {
+        bool named = false;
+        const std::optional<QByteArray> book =
+            compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, &named);
+        if (!book)
+            return;
+        const auto* b = reinterpret_cast<const uchar*>(book->constData());
+        const qsizetype size = book->size();
+        // The globals: the date system and where the first worksheet begins.
+        qint64 sheet = -1;
+        for (qsizetype at = 0; at + 4 <= size;) {
+            const quint16 type = qFromLittleEndian<quint16>(b + at);
+            const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+            const uchar* r = b + at + 4;
+            if (at + 4 + length > size || type == 0x000A)
+                break;
+            if (type == 0x0022 && length >= 2)
+                from1904 = qFromLittleEndian<quint16>(r) == 1;
+            else if (type == 0x0085 && length >= 6 && sheet < 0 && r[5] == 0)
+                sheet = qFromLittleEndian<quint32>(r);
+            at += 4 + length;
+        }
+        // The sheet's own records, up to its end record (a chart inside it has its own begin and end).
+        int depth = 0;
+        for (qsizetype at = sheet; sheet >= 0 && at + 4 <= size && qint64(m_cells.size()) < MaxCells;) {
+            const quint16 type = qFromLittleEndian<quint16>(b + at);
+            const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+            const uchar* r = b + at + 4;
+            if (at + 4 + length > size)
+                break;
+            at += 4 + length;
+            if (type == 0x0809)
+                ++depth;
+            else if (type == 0x000A && --depth <= 0)
+                break;
+            if (depth != 1)
+                continue;
+            const auto row = [r] { return qFromLittleEndian<quint16>(r); };
+            if (type == 0x0203 && length >= 14)
+                add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
+            else if (type == 0x027E && length >= 10)
+                add(row(), qFromLittleEndian<quint16>(r + 2), rk(qFromLittleEndian<quint32>(r + 6)));
+            else if (type == 0x00BD && length >= 12)
+                for (int k = 0; 4 + 6 * (k + 1) <= length - 2; ++k)
+                    add(row(), qFromLittleEndian<quint16>(r + 2) + k,
+                        rk(qFromLittleEndian<quint32>(r + 4 + 6 * k + 2)));
+            else if (type == 0x0006 && length >= 20 && qFromLittleEndian<quint16>(r + 12) != 0xFFFF)
+                add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
+        }
+        std::stable_sort(m_cells.begin(), m_cells.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    // The value of the cell last written there.
+    std::optional<double> at(unsigned row, unsigned column) const {
+        const quint64 key = quint64(row) << 16 | column;
+        const auto after = std::upper_bound(m_cells.cbegin(), m_cells.cend(), key,
+                                            [](quint64 k, const auto& c) { return k < c.first; });
+        if (after == m_cells.cbegin() || (after - 1)->first != key)
+            return std::nullopt;
+        return (after - 1)->second;
+    }
+
+private:
+    // A number packed into 30 bits: a whole number or the upper bits of a double, maybe a hundredth of it.
+    static double rk(quint32 v) {
+        double d = 0;
+        if (v & 2) {
+            d = double(qint32(v) >> 2);
+        } else {
+            const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
+            std::memcpy(&d, &bits, sizeof d);
+        }
+        return v & 1 ? d / 100 : d;
+    }
+    void add(quint32 row, quint32 column, double v) {
+        if (std::isfinite(v))
+            m_cells.emplace_back(quint64(row) << 16 | column, v);
+    }
+    std::vector<std::pair<quint64, double>> m_cells;
+};
+
 std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QString* error,
                             qint64 maxRecords) {
     if (const std::optional<QString> refusal = xlsDirectoryRefusal(bytes, fileName)) {
@@ -519,6 +602,7 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
         return std::nullopt;
     }
     Collector rows(maxRecords);
+    std::optional<XlsNumbers> numbers; // read at the first date or time
     for (unsigned int r = 0; r < rowCount && !rows.enough(); ++r)
         for (unsigned short c = 0; c < columnCount && !rows.enough(); ++c) {
             FreeXL_CellValue v{};
@@ -538,11 +622,18 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-                value = isoDate(QString::fromUtf8(v.value.text_value));
+            case FREEXL_CELL_TIME: {
+                if (!numbers)
+                    numbers.emplace(bytes);
+                const bool time = v.type == FREEXL_CELL_TIME;
+                if (const std::optional<double> n = numbers->at(r, c))
+                    // Days since 1 January 1904 are 1462 more since 1900.
+                    value = serialText(*n + (numbers->from1904 && !time ? 1462 : 0), time);
+                else
+                    value = time ? QString::fromUtf8(v.value.text_value)
+                                 : isoDate(QString::fromUtf8(v.value.text_value));
                 break;
-            case FREEXL_CELL_TIME:
-                value = QString::fromUtf8(v.value.text_value);
-                break;
+            }
             default:
                 break;
             }
