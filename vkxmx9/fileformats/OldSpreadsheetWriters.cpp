@@ -194,7 +194,12 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses) {
         // The header (length, options) is never split, nor is it left alone at a record's end: the first
         // character follows it.
         const qsizetype first = s.isEmpty() ? 0 : s[0].isHighSurrogate() ? 2 : 1;
-        if (body.size() + 3 + first * 2 > BiffRecordData)
+        // A text that would go on over more than one further record begins a record of its own, so that
+        // texts of up to 8 220 UTF-16 units take at most two: libfreexl reads no more.
+        const qsizetype here = (BiffRecordData - body.size() - 3) / 2;
+        const bool holdsStrings = body.size() > (type == 0x00FC ? 8 : 0);
+        if (body.size() + 3 + first * 2 > BiffRecordData ||
+            (holdsStrings && s.size() > here + (BiffRecordData - 1) / 2 - 1))
             flush();
         body += Bytes().u16(unsigned(s.size())).u8(0x01).b;
         qsizetype done = 0;
