@@ -1082,6 +1082,8 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
         {{"Früher", QVariant(), QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31), QVariant(),
           at(1900, 1, 1, 0, 0, 1)},
          {}},
+        // A row of a time alone.
+        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QTime(6, 30), QVariant()}, {}},
         {{"Preis 5 €", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
          {{Kind::Wks, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")},
           {Kind::Quattro, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")}}},
