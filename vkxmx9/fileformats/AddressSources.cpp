@@ -659,10 +659,11 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
         }
         // Refused rather than read wrong.
         if (longText) {
-            failed(error, text("%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in "
-                               "UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem "
-                               "Format nicht lesen.")
-                              .arg(fileName));
+            failed(error,
+                   text("%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in "
+                        "UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem "
+                        "Format nicht lesen.")
+                       .arg(fileName));
             return std::nullopt;
         }
     }

@@ -63,8 +63,8 @@ public:
 private:
     void add(const uchar* r, double v) {
         if (std::isfinite(v))
-            m_cells.emplace_back(quint64(qFromLittleEndian<quint16>(r + 3)) << 16 | qFromLittleEndian<quint16>(r + 1),
-                                 v);
+            m_cells.emplace_back(
+                quint64(qFromLittleEndian<quint16>(r + 3)) << 16 | qFromLittleEndian<quint16>(r + 1), v);
     }
     std::vector<std::pair<quint64, double>> m_cells;
 };

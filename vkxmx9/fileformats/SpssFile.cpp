@@ -380,19 +380,20 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
             seen[c] = true;
             widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
-            // Numbers show as many decimals as the most precise value of the column has, written as briefly as
-            // it reads back (123.456, not 123.456000000000003).
+            // Numbers show as many decimals as the most precise value of the column has, written as briefly
+            // as it reads back (123.456, not 123.456000000000003).
             if (t == Type::Number)
                 decimals[c] = std::max(decimals[c], decimalsOf(v.toDouble()));
             // A text holds at most 32767 bytes.
             if (t == Type::Text && s.text(r, c).toUtf8().size() > MaxTextBytes) {
                 if (error)
-                    *error = QCoreApplication::translate(
-                                 "TfrmDatenModul", "Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 "
-                                                   "Bytes, die dieses Format in einer Zelle fasst.")
-                                 .arg(r + 1)
-                                 .arg(s.columns[c])
-                                 .arg(MaxTextBytes);
+                    *error =
+                        QCoreApplication::translate(
+                            "TfrmDatenModul", "Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 "
+                                              "Bytes, die dieses Format in einer Zelle fasst.")
+                            .arg(r + 1)
+                            .arg(s.columns[c])
+                            .arg(MaxTextBytes);
                 return false;
             }
         }
@@ -421,7 +422,8 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     }
     const auto failedWith = [error](readstat_error_t e) {
         if (error)
-            *error = QCoreApplication::translate("TfrmDatenModul", "Die SPSS-Datei kann nicht geschrieben werden: %1")
+            *error = QCoreApplication::translate("TfrmDatenModul",
+                                                 "Die SPSS-Datei kann nicht geschrieben werden: %1")
                          .arg(QString::fromUtf8(readstat_error_message(e)));
         return false;
     };

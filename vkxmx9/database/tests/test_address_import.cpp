@@ -968,8 +968,8 @@ TEST(SourceCellsCollector, OrdersRowsReplacesCellsAndStopsAtItsLimits) {
     EXPECT_FALSE(cells.enough());
 }
 
-// A value as python's repr() shows what xlrd reads: texts quoted (an empty text is no cell), numbers as floats,
-// dates before 1900 as the text they are written as, times with their microseconds.
+// A value as python's repr() shows what xlrd reads: texts quoted (an empty text is no cell), numbers as
+// floats, dates before 1900 as the text they are written as, times with their microseconds.
 QString pythonRepr(const QVariant& v) {
     const auto time = [](const QTime& t) {
         QStringList parts{QString::number(t.hour()), QString::number(t.minute())};
@@ -979,7 +979,9 @@ QString pythonRepr(const QVariant& v) {
             parts << QString::number(t.msec() * 1000);
         return parts.join(", ");
     };
-    const auto date = [](const QDate& d) { return QString("%1, %2, %3").arg(d.year()).arg(d.month()).arg(d.day()); };
+    const auto date = [](const QDate& d) {
+        return QString("%1, %2, %3").arg(d.year()).arg(d.month()).arg(d.day());
+    };
     switch (v.typeId()) {
     case QMetaType::QString:
         return v.toString().isEmpty() ? "None" : "'" + v.toString() + "'";
@@ -1083,7 +1085,8 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
           at(1900, 1, 1, 0, 0, 1)},
          {}},
         // A row of a time alone.
-        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QTime(6, 30), QVariant()}, {}},
+        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QTime(6, 30), QVariant()},
+         {}},
         {{"Preis 5 €", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
          {{Kind::Wks, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")},
           {Kind::Quattro, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")}}},
@@ -1138,7 +1141,8 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
             QList<Row> table = carried;
             table << r;
             EXPECT_FALSE(MeasuredDataExport::write(*tableOf(table), spec, file, {}, &error)) << format;
-            EXPECT_EQ(error, QString("%1: Der Text in Zeile %2, ").arg(file).arg(table.size()) + r.refused[kind])
+            EXPECT_EQ(error,
+                      QString("%1: Der Text in Zeile %2, ").arg(file).arg(table.size()) + r.refused[kind])
                 << format;
             EXPECT_FALSE(QFileInfo::exists(file)) << format;
         }
@@ -1166,7 +1170,9 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
         for (const Row& r : carried) {
             const auto& v = r.values;
             const auto text = [](const QVariant& t) { return t.toString(); };
-            const auto quoted = [](const QString& t) { return t.isEmpty() ? QString("NULL") : "'" + t + "'"; };
+            const auto quoted = [](const QString& t) {
+                return t.isEmpty() ? QString("NULL") : "'" + t + "'";
+            };
             stored << QStringList{text(v[0]),
                                   text(v[1]),
                                   text(v[2]),
@@ -1192,8 +1198,9 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
                 QStringList cells;
                 for (const QVariant& v : r.values)
                     cells << pythonRepr(v);
+                // Both sides without their empty cells at the end: xlrd's rows reach the sheet's last column.
                 while (cells.last() == "None")
-                    cells.removeLast(); // xlrd's rows end at the sheet's last column; trailing empties stay None
+                    cells.removeLast();
                 want << cells.join(" | ");
             }
             QProcess xlrd;
@@ -1240,7 +1247,9 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
                     cells << psppText(r.values[c], c < 3, c == 4 ? 4 : 0);
                 want << cells.join(',');
             }
-            EXPECT_EQ(QString::fromUtf8(f.readAll()).remove(QChar(0x0D)).split(QChar(0x0A), Qt::SkipEmptyParts), want);
+            EXPECT_EQ(
+                QString::fromUtf8(f.readAll()).remove(QChar(0x0D)).split(QChar(0x0A), Qt::SkipEmptyParts),
+                want);
         }
     }
 }

@@ -215,7 +215,8 @@ private slots:
         };
         const Case cases[] = {
             {wk1, ExportSpecification::Kind::Wks, 5,
-             "Der Text in Zeile 4, Spalte \"Name\" enthält das Zeichen \"€\", das dieses Format nicht fasst."},
+             "Der Text in Zeile 4, Spalte \"Name\" enthält das Zeichen \"€\", das dieses Format nicht "
+             "fasst."},
             {xls, ExportSpecification::Kind::Xls, 70000,
              "Die Tabelle hat 70000 Zeilen; dieses Format fasst höchstens 65535 Zeilen."},
         };
@@ -231,8 +232,8 @@ private slots:
             const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
                 d.cobKind->setCurrentIndex(d.cobKind->findData(int(c.kind)));
                 for (int i = 0; i < d.lwColumns->count(); ++i)
-                    d.lwColumns->item(i)->setCheckState(d.lwColumns->item(i)->text() == "Name" ? Qt::Checked
-                                                                                                : Qt::Unchecked);
+                    d.lwColumns->item(i)->setCheckState(
+                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
                 d.edFile->setText(c.file);
                 d.buExport->click();
                 stayedOpen = d.isVisible();
