@@ -53,7 +53,11 @@ QString cell(const QVariant& v, const ExportSpecification& s) {
         return {};
     case QMetaType::Double:
     case QMetaType::Float: {
-        QString t = QString::number(v.toDouble(), 'g', 15);
+        // A whole number as its digits, as far as a double holds every whole number exactly (2^53).
+        const double d = v.toDouble();
+        QString t = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0
+                        ? QString::number(qint64(d))
+                        : QString::number(d, 'g', 15);
         if (t.contains(u'e'))
             return t.replace(u'.', s.decimalSeparator);
         const qsizetype point = t.indexOf(u'.');

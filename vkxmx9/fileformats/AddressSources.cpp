@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace AddressSources {
 
@@ -47,13 +49,6 @@ QStringView attr(const QXmlStreamAttributes& attributes, const char* name) {
         if (a.name() == QLatin1StringView(name))
             return a.value();
     return {};
-}
-
-// A spreadsheet's day number (days since 1899-12-30, the fraction the time of day) as the import reads it.
-QString serialDate(double serial) {
-    const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
-    const int seconds = int(std::lround((serial - std::floor(serial)) * 86400.0)) % 86400;
-    return dateText(day, QTime(0, 0).addSecs(seconds));
 }
 
 // "YYYY-MM-DD" (and an optional "THH:MM:SS" or " HH:MM:SS") in the import's German form.
@@ -206,7 +201,7 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
             } else if (!raw.isEmpty()) {
                 bool ok = false;
                 const double v = raw.toDouble(&ok);
-                value = !ok ? raw : dateStyles.value(style) ? serialDate(v) : germanNumber(v);
+                value = !ok ? raw : dateStyles.value(style) ? serialText(v, false) : germanNumber(v);
             }
             if (row >= 0 && !rows.set(row, column, value) && !rows.enough()) {
                 failed(error, tooManyCells(fileName));
@@ -454,16 +449,83 @@ std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringL
     return std::nullopt;
 }
 
+// Whether a text of the shared string table (its record and the CONTINUE records after it, each given as
+// data and length) goes on over more than one CONTINUE record: libfreexl takes the rest of such a text from
+// the first one alone and reads the following texts wrongly. False too when the table is not as described.
+bool sharedStringBeyondTwoRecords(const QList<std::pair<const uchar*, qsizetype>>& records) {
+    if (records.isEmpty() || records[0].second < 8)
+        return false;
+    const quint32 count = qFromLittleEndian<quint32>(records[0].first + 4);
+    qsizetype piece = 0, pos = 8;
+    // Skips bytes that may go on in the next record without an options byte (formatting runs, extra data).
+    const auto skip = [&](qint64 n) {
+        while (n > 0 && piece < records.size()) {
+            const qint64 here = std::min<qint64>(n, records[piece].second - pos);
+            pos += here;
+            n -= here;
+            if (n > 0) {
+                ++piece;
+                pos = 0;
+            }
+        }
+        return n == 0;
+    };
+    for (quint32 i = 0; i < count; ++i) {
+        if (piece < records.size() && pos >= records[piece].second) {
+            ++piece;
+            pos = 0;
+        }
+        if (piece >= records.size() || pos + 3 > records[piece].second)
+            return false;
+        const uchar* r = records[piece].first + pos;
+        qint64 characters = qFromLittleEndian<quint16>(r);
+        const quint8 options = r[2];
+        pos += 3;
+        qint64 runs = 0, extra = 0;
+        if ((options & 0x08) && pos + 2 <= records[piece].second) {
+            runs = qFromLittleEndian<quint16>(records[piece].first + pos);
+            pos += 2;
+        }
+        if ((options & 0x04) && pos + 4 <= records[piece].second) {
+            extra = qFromLittleEndian<quint32>(records[piece].first + pos);
+            pos += 4;
+        }
+        bool wide = options & 0x01;
+        const qsizetype first = piece;
+        while (characters > 0) {
+            const qint64 room = (records[piece].second - pos) / (wide ? 2 : 1);
+            const qint64 n = std::min(room, characters);
+            pos += n * (wide ? 2 : 1);
+            characters -= n;
+            if (characters > 0) {
+                // The text goes on in the next record, which begins with its options byte again.
+                if (++piece >= records.size() || records[piece].second < 1)
+                    return false;
+                wide = records[piece].first[0] & 0x01;
+                pos = 1;
+            }
+        }
+        if (piece - first > 1)
+            return true;
+        if (!skip(runs * 4 + extra))
+            return false;
+    }
+    return false;
+}
+
 // The cells the sheets of an old Excel workbook claim by their dimensions records (the row after the last and
 // the column after the last, as the library reserves them at opening), all sheets together; empty when the
-// workbook stream cannot be read (*named as above).
-std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
+// workbook stream cannot be read (*named as above). *longText: whether a text of the shared string table goes
+// on over more than one CONTINUE record.
+std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named, bool* longText) {
     const std::optional<QByteArray> book =
         compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, named);
     if (!book)
         return std::nullopt;
     const auto* b = reinterpret_cast<const uchar*>(book->constData());
     qint64 claimed = 0;
+    QList<std::pair<const uchar*, qsizetype>> strings; // the shared string table and its CONTINUE records
+    bool inStrings = false;
     for (qsizetype at = 0; at + 4 <= book->size();) {
         const quint16 type = qFromLittleEndian<quint16>(b + at);
         const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
@@ -474,10 +536,107 @@ std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named) {
             claimed += qint64(qFromLittleEndian<quint32>(r + 4)) * qFromLittleEndian<quint16>(r + 10);
         else if (type == 0x0200 && length >= 10)
             claimed += qint64(qFromLittleEndian<quint16>(r + 2)) * qFromLittleEndian<quint16>(r + 6);
+        if (type == 0x00FC && strings.isEmpty()) {
+            inStrings = true;
+            strings.append({r, length});
+        } else if (type == 0x003C && inStrings) {
+            strings.append({r, length});
+        } else {
+            inStrings = false;
+        }
         at += 4 + length;
     }
+    *longText = sharedStringBeyondTwoRecords(strings);
     return claimed;
 }
+
+// The numbers of the first worksheet's cells (number, RK, multiple-RK and formula records with a number for
+// result) by row and column, and the workbook's date system, read from its workbook stream: libfreexl gives a
+// date's or time's text, wrong after 28.02.2100 and rounded to 24:00:00 from 23:59:59.5.
+class XlsNumbers {
+public:
+    bool from1904 = false;
+
+    explicit XlsNumbers(const QByteArray& bytes) {
+        bool named = false;
+        const std::optional<QByteArray> book =
+            compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, &named);
+        if (!book)
+            return;
+        const auto* b = reinterpret_cast<const uchar*>(book->constData());
+        const qsizetype size = book->size();
+        // The globals: the date system and where the first worksheet begins.
+        qint64 sheet = -1;
+        for (qsizetype at = 0; at + 4 <= size;) {
+            const quint16 type = qFromLittleEndian<quint16>(b + at);
+            const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+            const uchar* r = b + at + 4;
+            if (at + 4 + length > size || type == 0x000A)
+                break;
+            if (type == 0x0022 && length >= 2)
+                from1904 = qFromLittleEndian<quint16>(r) == 1;
+            else if (type == 0x0085 && length >= 6 && sheet < 0 && r[5] == 0)
+                sheet = qFromLittleEndian<quint32>(r);
+            at += 4 + length;
+        }
+        // The sheet's own records, up to its end record (a chart inside it has its own begin and end).
+        int depth = 0;
+        for (qsizetype at = sheet; sheet >= 0 && at + 4 <= size && qint64(m_cells.size()) < MaxCells;) {
+            const quint16 type = qFromLittleEndian<quint16>(b + at);
+            const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+            const uchar* r = b + at + 4;
+            if (at + 4 + length > size)
+                break;
+            at += 4 + length;
+            if (type == 0x0809)
+                ++depth;
+            else if (type == 0x000A && --depth <= 0)
+                break;
+            if (depth != 1)
+                continue;
+            const auto row = [r] { return qFromLittleEndian<quint16>(r); };
+            if (type == 0x0203 && length >= 14)
+                add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
+            else if (type == 0x027E && length >= 10)
+                add(row(), qFromLittleEndian<quint16>(r + 2), rk(qFromLittleEndian<quint32>(r + 6)));
+            else if (type == 0x00BD && length >= 12)
+                for (int k = 0; 4 + 6 * (k + 1) <= length - 2; ++k)
+                    add(row(), qFromLittleEndian<quint16>(r + 2) + k,
+                        rk(qFromLittleEndian<quint32>(r + 4 + 6 * k + 2)));
+            else if (type == 0x0006 && length >= 20 && qFromLittleEndian<quint16>(r + 12) != 0xFFFF)
+                add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
+        }
+        std::stable_sort(m_cells.begin(), m_cells.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    // The value of the cell last written there.
+    std::optional<double> at(unsigned row, unsigned column) const {
+        const quint64 key = quint64(row) << 16 | column;
+        const auto after = std::upper_bound(m_cells.cbegin(), m_cells.cend(), key,
+                                            [](quint64 k, const auto& c) { return k < c.first; });
+        if (after == m_cells.cbegin() || (after - 1)->first != key)
+            return std::nullopt;
+        return (after - 1)->second;
+    }
+
+private:
+    // A number packed into 30 bits: a whole number or the upper bits of a double, maybe a hundredth of it.
+    static double rk(quint32 v) {
+        double d = 0;
+        if (v & 2) {
+            d = double(qint32(v) >> 2);
+        } else {
+            const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
+            std::memcpy(&d, &bits, sizeof d);
+        }
+        return v & 1 ? d / 100 : d;
+    }
+    void add(quint32 row, quint32 column, double v) {
+        if (std::isfinite(v))
+            m_cells.emplace_back(quint64(row) << 16 | column, v);
+    }
+    std::vector<std::pair<quint64, double>> m_cells;
+};
 
 std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QString* error,
                             qint64 maxRecords) {
@@ -489,14 +648,23 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
     // the claims are added up first. A compound file without a workbook stream is of another kind; one whose
     // workbook stream cannot be followed is damaged.
     if (bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) {
-        bool named = false;
-        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named);
+        bool named = false, longText = false;
+        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named, &longText);
         if (!claimed) {
             failed(error, named ? damaged(fileName, text("nicht lesbar")) : notThisKind(fileName));
             return std::nullopt;
         }
         if (*claimed > MaxCells) {
             failed(error, tooManyCells(fileName));
+            return std::nullopt;
+        }
+        // Refused rather than read wrong.
+        if (longText) {
+            failed(error,
+                   text("%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in "
+                        "UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem "
+                        "Format nicht lesen.")
+                       .arg(fileName));
             return std::nullopt;
         }
     }
@@ -520,6 +688,7 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
         return std::nullopt;
     }
     Collector rows(maxRecords);
+    std::optional<XlsNumbers> numbers; // read at the first date or time
     for (unsigned int r = 0; r < rowCount && !rows.enough(); ++r)
         for (unsigned short c = 0; c < columnCount && !rows.enough(); ++c) {
             FreeXL_CellValue v{};
@@ -539,11 +708,18 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
                 break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-                value = isoDate(QString::fromUtf8(v.value.text_value));
+            case FREEXL_CELL_TIME: {
+                if (!numbers)
+                    numbers.emplace(bytes);
+                const bool time = v.type == FREEXL_CELL_TIME;
+                if (const std::optional<double> n = numbers->at(r, c))
+                    // Days since 1 January 1904 are 1462 more since 1900.
+                    value = serialText(*n + (numbers->from1904 && !time ? 1462 : 0), time);
+                else
+                    value = time ? QString::fromUtf8(v.value.text_value)
+                                 : isoDate(QString::fromUtf8(v.value.text_value));
                 break;
-            case FREEXL_CELL_TIME:
-                value = QString::fromUtf8(v.value.text_value);
-                break;
+            }
             default:
                 break;
             }

@@ -8,9 +8,12 @@
 #include <librevenge/librevenge.h>
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -18,12 +21,61 @@ using namespace SourceCells;
 using librevenge::RVNGPropertyList;
 using librevenge::RVNGString;
 
+// The numbers of the cells of a worksheet of the DOS versions (Lotus 1-2-3 0x0404 to 0x0406, Quattro Pro
+// 0x5120 and 0x5121) by row and column: whole-number, number and formula records, which hold format, column,
+// row and then the value. libwps gives a date cell's day without its time and rounds a time to the next
+// second (23:59:59.5 as 24:00:00); the value itself is read here.
+class DosNumbers {
+public:
+    explicit DosNumbers(const QByteArray& bytes) {
+        const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+        const qsizetype size = bytes.size();
+        if (size < 6 || qFromLittleEndian<quint16>(b) != 0 || qFromLittleEndian<quint16>(b + 2) < 2)
+            return;
+        const quint16 version = qFromLittleEndian<quint16>(b + 4);
+        if (!((version >= 0x0404 && version <= 0x0406) || version == 0x5120 || version == 0x5121))
+            return;
+        for (qsizetype at = 0; at + 4 <= size;) {
+            const quint16 type = qFromLittleEndian<quint16>(b + at);
+            const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+            const uchar* r = b + at + 4;
+            if (at + 4 + length > size || (type == 1 && length == 0))
+                break;
+            if (type == 0x0D && length >= 7)
+                add(r, double(qFromLittleEndian<qint16>(r + 5)));
+            else if ((type == 0x0E && length >= 13) || (type == 0x10 && length >= 13))
+                add(r, qFromLittleEndian<double>(r + 5));
+            at += 4 + length;
+        }
+        std::stable_sort(m_cells.begin(), m_cells.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    // The value of the cell last written there.
+    std::optional<double> at(qint64 row, qint64 column) const {
+        const quint64 key = quint64(row) << 16 | quint64(column);
+        const auto after = std::upper_bound(m_cells.cbegin(), m_cells.cend(), key,
+                                            [](quint64 k, const auto& c) { return k < c.first; });
+        if (row < 0 || column < 0 || after == m_cells.cbegin() || (after - 1)->first != key)
+            return std::nullopt;
+        return (after - 1)->second;
+    }
+
+private:
+    void add(const uchar* r, double v) {
+        if (std::isfinite(v))
+            m_cells.emplace_back(
+                quint64(qFromLittleEndian<quint16>(r + 3)) << 16 | qFromLittleEndian<quint16>(r + 1), v);
+    }
+    std::vector<std::pair<quint64, double>> m_cells;
+};
+
 // The cells of the first sheet as libwps reports them. A cell's value comes with its properties (a number,
 // a date's parts); its shown text comes as paragraphs of text inside the cell.
 class CellCollector final : public librevenge::RVNGSpreadsheetInterface {
 public:
     Collector cells;
     bool tooMany = false;
+    std::optional<DosNumbers> numbers; // the values of a DOS version's cells
 
     void openSheet(const RVNGPropertyList&) override {
         ++m_sheets;
@@ -60,14 +112,29 @@ public:
         const QString type = p["librevenge:value-type"]
                                  ? QString::fromUtf8(p["librevenge:value-type"]->getStr().cstr())
                                  : QString();
-        if (p["librevenge:year"] && p["librevenge:month"] && p["librevenge:day"]) {
-            const QDate day(p["librevenge:year"]->getInt(), p["librevenge:month"]->getInt(),
-                            p["librevenge:day"]->getInt());
-            const QTime time(p["librevenge:hours"] ? p["librevenge:hours"]->getInt() : 0,
-                             p["librevenge:minutes"] ? p["librevenge:minutes"]->getInt() : 0,
-                             p["librevenge:seconds"] ? int(p["librevenge:seconds"]->getDouble()) : 0);
-            if (day.isValid())
-                m_value = dateText(day, time.isValid() ? time : QTime());
+        // A time of day, or a day with its time. libwps rounds the second up; a time it rounds to 24:00:00 is
+        // the last second of the day, as the other readers cut.
+        const auto time = [&p] {
+            const int h = p["librevenge:hours"] ? p["librevenge:hours"]->getInt() : 0;
+            const QTime t(h, p["librevenge:minutes"] ? p["librevenge:minutes"]->getInt() : 0,
+                          p["librevenge:seconds"] ? int(p["librevenge:seconds"]->getDouble()) : 0);
+            return h >= 24 ? QTime(23, 59, 59) : t;
+        };
+        const bool day = p["librevenge:year"] && p["librevenge:month"] && p["librevenge:day"];
+        const std::optional<double> number =
+            numbers && (day || type == u"time") ? numbers->at(m_row, m_column) : std::nullopt;
+        if (number) {
+            m_value = serialText(*number, type == u"time");
+        } else if (day) {
+            const QDate d(p["librevenge:year"]->getInt(), p["librevenge:month"]->getInt(),
+                          p["librevenge:day"]->getInt());
+            const QTime t = time();
+            if (d.isValid())
+                m_value = dateText(d, t.isValid() ? t : QTime());
+        } else if (type == u"time" && p["librevenge:hours"]) {
+            const QTime t = time();
+            if (t.isValid())
+                m_value = t.toString(QStringLiteral("HH:mm:ss"));
         } else if ((type == u"float" || type == u"double" || type == u"percentage" || type == u"currency" ||
                     type == u"number") &&
                    p["librevenge:value"]) {
@@ -322,6 +389,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     }
     input.seek(0, librevenge::RVNG_SEEK_SET);
     CellCollector collector;
+    collector.numbers.emplace(bytes);
     // DOS files do not say their code page; German ones were written in code page 850.
     const libwps::WPSResult result =
         libwps::WPSDocument::parse(&input, &collector, "", needsEncoding ? "CP850" : "");

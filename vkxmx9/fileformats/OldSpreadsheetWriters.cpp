@@ -39,13 +39,30 @@ QString tooManyColumns(qsizetype columns, int most) {
         .arg(most);
 }
 
+// The row of a text in the list's own numbers (1 for its first row); 0 for the caption row.
 QString tooLong(int row, const QString& column, int most) {
+    if (row <= 0)
+        return text("Die Überschrift der Spalte \"%1\" ist länger als die %2 Zeichen, die dieses Format in "
+                    "einer Zelle fasst.")
+            .arg(column)
+            .arg(most);
     return text("Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 Zeichen, die dieses Format in "
                 "einer "
                 "Zelle fasst.")
         .arg(row)
         .arg(column)
         .arg(most);
+}
+
+QString notCarried(int row, const QString& column, const QString& character) {
+    if (row <= 0)
+        return text("Die Überschrift der Spalte \"%1\" enthält das Zeichen \"%2\", das dieses Format nicht "
+                    "fasst.")
+            .arg(column, character);
+    return text("Der Text in Zeile %1, Spalte \"%2\" enthält das Zeichen \"%3\", das dieses Format nicht "
+                "fasst.")
+        .arg(row)
+        .arg(column, character);
 }
 
 // Little-endian bytes, as all these formats store their numbers.
@@ -85,15 +102,17 @@ QByteArray record(quint16 type, const QByteArray& data) {
     return Bytes().u16(type).u16(unsigned(data.size())).b + data;
 }
 
-// The captions as texts of the first row, then the values of every row that are not empty, the sheet's step
-// taken before each row; false when a cell is refused or the user cancels.
-bool eachCell(const Sheet& s, QString* error, const std::function<bool(int y, int c, const QString&)>& label,
+// The captions as texts of the first row (r -1), then the values of every row that are not empty, the
+// sheet's step taken before each row; false when a cell is refused or the user cancels. y is the sheet's row,
+// r the list's.
+bool eachCell(const Sheet& s, QString* error,
+              const std::function<bool(int y, int c, int r, const QString&)>& label,
               const std::function<bool(int y, int c, int r, const QVariant&)>& cell) {
     const qsizetype columns = s.columns.size();
     int y = 0;
     if (s.captions) {
         for (int c = 0; c < columns; ++c)
-            if (!label(y, c, s.columns[c]))
+            if (!label(y, c, -1, s.columns[c]))
                 return false;
         ++y;
     }
@@ -111,9 +130,12 @@ bool eachCell(const Sheet& s, QString* error, const std::function<bool(int y, in
 
 // A date or time as both spreadsheets count it: days since 30 December 1899 (with the 29 February 1900 they
 // count, so that days before March 1900 are one less), a time as the fraction of its day. Nothing for days
-// before 1900 or after 9999, which they cannot show.
-std::optional<double> serial(const QVariant& v, Moment m) {
-    const auto fraction = [](const QTime& t) { return t.msecsSinceStartOfDay() / 86400000.0; };
+// before 1900 or after 9999, which they cannot show. With wholeSeconds the time is cut to its second.
+std::optional<double> serial(const QVariant& v, Moment m, bool wholeSeconds = false) {
+    const auto fraction = [wholeSeconds](const QTime& t) {
+        const int ms = t.msecsSinceStartOfDay();
+        return (wholeSeconds ? ms / 1000 * 1000 : ms) / 86400000.0;
+    };
     if (m == Moment::Time)
         return fraction(v.toTime());
     const QDate d = m == Moment::Date ? v.toDate() : v.toDateTime().date();
@@ -162,20 +184,31 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses) {
         body.clear();
         type = 0x003C;
     };
+    // A string is cut only between characters: a character outside the 16-bit plane (a surrogate pair) goes
+    // whole into one record.
+    const auto whole = [](const QString& t, qsizetype from, qsizetype n) {
+        return from + n < t.size() && n > 0 && t[from + n - 1].isHighSurrogate() ? n - 1 : n;
+    };
     for (const QString& s : strings) {
-        // The header (length, options) is never split, nor is it left alone at a record's end.
-        if (body.size() + 3 + (s.isEmpty() ? 0 : 2) > BiffRecordData)
+        // The header (length, options) is never split, nor is it left alone at a record's end: the first
+        // character follows it.
+        const qsizetype first = s.isEmpty() ? 0 : s[0].isHighSurrogate() ? 2 : 1;
+        // A text that would go on over more than one further record begins a record of its own, so that
+        // texts of up to 8 220 UTF-16 units take at most two: libfreexl reads no more.
+        const qsizetype here = (BiffRecordData - body.size() - 3) / 2;
+        const bool holdsStrings = body.size() > (type == 0x00FC ? 8 : 0);
+        if (body.size() + 3 + first * 2 > BiffRecordData ||
+            (holdsStrings && s.size() > here + (BiffRecordData - 1) / 2 - 1))
             flush();
         body += Bytes().u16(unsigned(s.size())).u8(0x01).b;
         qsizetype done = 0;
         while (done < s.size()) {
-            qsizetype room = (BiffRecordData - body.size()) / 2;
-            if (room == 0) {
+            const qsizetype n = whole(s, done, std::min((BiffRecordData - body.size()) / 2, s.size() - done));
+            if (n == 0) {
                 flush();
                 body += char(0x01);
-                room = (BiffRecordData - 1) / 2;
+                continue;
             }
-            const qsizetype n = std::min(room, s.size() - done);
             body += Bytes().utf16(s.mid(done, n)).b;
             done += n;
         }
@@ -317,30 +350,31 @@ QByteArray compoundFile(QByteArray stream) {
 
 constexpr int LotusRows = 8192, LotusColumns = 256, LotusTextLength = 240;
 
-// The DOS code page 437, the 8-bit characters 0x80 to 0xFF: the one the readers of these files assume, as the
-// DOS versions of these programs wrote them.
-constexpr char16_t Cp437[128] = {
+// The DOS code page 850, the 8-bit characters 0x80 to 0xFF: the one German DOS versions of these programs
+// wrote and the program's own import reads (libwps is told it).
+constexpr char16_t Cp850[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
     0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
-// Text in code page 437: line breaks and other control characters
-// become blanks (a label is one line), a character the code page lacks becomes "?", so that the loss shows.
-QByteArray encodeDos(const QString& t) {
+// Text in code page 850. Line breaks and other control characters become blanks (a label is one line); a
+// character the code page lacks is said in *missing, nothing written.
+std::optional<QByteArray> encodeDos(const QString& t, QString* missing) {
     static const QHash<char16_t, char> upper = [] {
         QHash<char16_t, char> h;
         for (int i = 0; i < 128; ++i)
-            h.insert(Cp437[i], char(0x80 + i));
+            h.insert(Cp850[i], char(0x80 + i));
         return h;
     }();
     QByteArray out;
+    out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
         if (c < 0x20 || c == 0x7F)
@@ -350,10 +384,8 @@ QByteArray encodeDos(const QString& t) {
         else if (const auto found = upper.constFind(c); found != upper.cend())
             out += *found;
         else {
-            out += '?';
-            // A character beyond the 16-bit plane is one replacement, not two.
-            if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
-                ++i;
+            *missing = t.mid(i, t[i].isHighSurrogate() && i + 1 < t.size() ? 2 : 1);
+            return std::nullopt;
         }
     }
     return out;
@@ -370,16 +402,22 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
     if (columns > LotusColumns)
         return failed(error, tooManyColumns(columns, LotusColumns));
     if (rows > LotusRows)
-        return failed(error, tooManyRows(rows, LotusRows));
+        return failed(error, tooManyRows(s.rows, LotusRows - (s.captions ? 1 : 0)));
     QByteArray cells;
-    const auto label = [&](int row, int column, const QString& t) {
-        if (t.size() > LotusTextLength)
-            return failed(error, tooLong(row + 1, s.columns[column], LotusTextLength));
+    const auto label = [&](int row, int column, int listRow, const QString& t) {
+        // An empty text is no cell.
+        if (t.isEmpty())
+            return true;
+        QString missing;
+        const std::optional<QByteArray> bytes = encodeDos(t, &missing);
+        if (!bytes)
+            return failed(error, notCarried(listRow + 1, s.columns[column], missing));
+        if (bytes->size() > LotusTextLength)
+            return failed(error, tooLong(listRow + 1, s.columns[column], LotusTextLength));
         // "'": the text is shown left-aligned; Lotus ends it by a zero byte, Quattro gives its length in a
         // byte before it.
-        const QByteArray bytes = encodeDos(t);
         cells += record(0x000F, Bytes().u8(LotusGeneral).u16(unsigned(column)).u16(unsigned(row)).b + '\'' +
-                                    (quattro ? char(bytes.size()) + bytes : bytes + '\0'));
+                                    (quattro ? char(bytes->size()) + *bytes : *bytes + '\0'));
         return true;
     };
     const auto number = [&](int row, int column, quint8 format, double v) {
@@ -387,7 +425,9 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
     };
     const bool written = eachCell(s, error, label, [&](int y, int c, int r, const QVariant& v) {
         const Moment m = momentOf(v);
-        const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
+        // Times to the second, as the formats show them: their readers round the shown second, so that
+        // 23:59:59.5 would show as the next day's midnight.
+        const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m, true);
         if (when)
             number(y, c, m == Moment::Time ? LotusTime : LotusDate, *when);
         else if (const std::optional<qint16> n = isNumber(v) ? smallInteger(v) : std::nullopt)
@@ -396,7 +436,7 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
         else if (isNumber(v))
             number(y, c, LotusGeneral, v.toDouble());
         else
-            return label(y, c, s.text(r, c));
+            return label(y, c, r, s.text(r, c));
         return true;
     });
     if (!written)
@@ -422,15 +462,18 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
     if (columns > XlsColumns)
         return failed(error, tooManyColumns(columns, XlsColumns));
     if (rows > XlsRows)
-        return failed(error, tooManyRows(rows, XlsRows));
+        return failed(error, tooManyRows(s.rows, XlsRows - (s.captions ? 1 : 0)));
     // Texts go to the shared string table once each; their cells (LABELSST) name them by number.
     QStringList strings;
     QHash<QString, quint32> numbers;
     quint32 uses = 0;
     Bytes cells;
-    const auto label = [&](int row, int column, const QString& t) {
+    const auto label = [&](int row, int column, int listRow, const QString& t) {
+        // An empty text is no cell: readers refuse a string of no characters in the shared table.
+        if (t.isEmpty())
+            return true;
         if (t.size() > XlsTextLength)
-            return failed(error, tooLong(row + 1, s.columns[column], XlsTextLength));
+            return failed(error, tooLong(listRow + 1, s.columns[column], XlsTextLength));
         auto found = numbers.constFind(t);
         if (found == numbers.cend()) {
             found = numbers.insert(t, quint32(strings.size()));
@@ -452,7 +495,7 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
         else if (isNumber(v))
             number(y, c, XfDefault, v.toDouble());
         else
-            return label(y, c, s.text(r, c));
+            return label(y, c, r, s.text(r, c));
         return true;
     });
     if (!written)

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace SourceCells {
@@ -53,7 +54,30 @@ QString tooDeep(const QString& fileName) {
 }
 
 QString germanNumber(double v) {
+    // A whole number as its digits, as far as a double holds every whole number exactly: the import's check
+    // of whole numbers reads no exponent.
+    constexpr double Exact = 9007199254740992.0; // 2^53
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= Exact)
+        return QString::number(qint64(v));
     return QString::number(v, 'g', 15).replace(u'.', u',');
+}
+
+QString serialText(double serial, bool timeOfDay) {
+    // Beyond 31.12.9999 (day 2958465) no date; the milliseconds stay exact in a double far beyond.
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
+        return germanNumber(serial);
+    constexpr qint64 Day = 86400000;
+    const qint64 ms = std::llround(serial * double(Day));
+    const qint64 days = ms / Day;
+    // Whole seconds, cut: a time shows the second it is in, never the next one (23:59:59.5 stays 23:59:59).
+    const QTime time = QTime(0, 0).addSecs(int((ms % Day) / 1000));
+    if (timeOfDay || days == 0)
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    // Day 60 is the 29 February 1900 these programs count; before it, days are one more than the calendar's.
+    if (days == 60)
+        return germanNumber(serial);
+    const QDate day = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
+    return dateText(day, time);
 }
 
 QString dateText(const QDate& day, const QTime& time) {

@@ -37,7 +37,13 @@ QString tooDeep(const QString& fileName);
 
 // Numbers with a decimal comma, dates "dd.MM.yyyy" (with " HH:mm:ss" when the time is not midnight),
 // Booleans "Wahr (True)" / "Falsch (False)".
+// Whole numbers up to 2^53 without an exponent.
 QString germanNumber(double v);
+// A spreadsheet's day number (1900 date system: days since 30 December 1899, one less before 1 March 1900,
+// the fraction the time of day) as a date (with its time when not midnight) or, with timeOfDay or below one
+// day, as a time "HH:mm:ss". Rounded to the millisecond, then cut to the whole second. A number the calendar
+// cannot show (negative, the 29 February 1900 those programs count, after 9999) stays a number.
+QString serialText(double serial, bool timeOfDay);
 QString dateText(const QDate& day, const QTime& time = {});
 QString booleanText(bool v);
 

@@ -339,9 +339,111 @@ QStringList variableNames(const QStringList& columns) {
     return names;
 }
 
+// The digits after the point of a number written as briefly as it reads back, at most the 16 that SPSS
+// shows.
+int decimalsOf(double v) {
+    const QString n = QString::number(v, 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = n.indexOf(u'e');
+    const qsizetype point = n.indexOf(u'.');
+    const int digits = point < 0 ? 0 : int(e - point - 1);
+    return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
+}
+
+// ReadStat names each variable in the file's 8-byte name field after the first 8 bytes of its name, even
+// when they cut a character in two, and the segments of a text longer than 255 bytes after the first 5 of
+// those and a digit; a reader then renames what is no name or a name twice (VAR001 …) and cannot place the
+// long names that refer to them. The file's dictionary is read back here and those short names replaced:
+// each cut between characters, unique without regard to case among all of them. False when the dictionary is
+// not as written.
+bool replaceShortNames(QByteArray& file, const QStringList& names, const QList<qsizetype>& widths) {
+    constexpr qsizetype Header = 176;
+    const auto i32 = [&file](qsizetype at) { return qFromLittleEndian<qint32>(file.constData() + at); };
+    // The short names: the variable's own, then one for each further segment.
+    QStringList shortNames;
+    QSet<QString> taken;
+    const auto unique = [&taken](const QString& stem, qsizetype bytes, const QString& first) {
+        QString name = first;
+        for (int k = 2; name.isEmpty() || taken.contains(name.toCaseFolded()); ++k) {
+            const QString number = u'_' + QString::number(k);
+            name = fitted(stem, bytes - number.size()) + number;
+        }
+        taken.insert(name.toCaseFolded());
+        return name;
+    };
+    QList<int> segments;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString upper = names[i].toUpper();
+        shortNames << unique(upper, 8, fitted(upper, 8));
+        const int n = widths[i] > 255 ? int((widths[i] + 251) / 252) : 1;
+        segments << n;
+        const QString stem = fitted(shortNames.last(), 5);
+        for (int k = 1; k < n; ++k) {
+            const QString suffix = QString::number(k, 36).toUpper();
+            shortNames << unique(stem + suffix, 8, stem + suffix);
+        }
+    }
+    // The variable records (type 2): the name field of each that begins a variable or segment (not those
+    // that continue one, of type -1).
+    qsizetype at = Header;
+    qsizetype next = 0;
+    while (at + 4 <= file.size() && i32(at) == 2) {
+        if (at + 32 > file.size())
+            return false;
+        const qint32 type = i32(at + 4);
+        const bool label = i32(at + 8) != 0;
+        const qint32 missing = std::abs(i32(at + 12));
+        if (type != -1) {
+            if (next >= shortNames.size())
+                return false;
+            QByteArray name = shortNames[next++].toUtf8();
+            name.append(QByteArray(8 - name.size(), ' '));
+            file.replace(at + 24, 8, name);
+        }
+        at += 32;
+        if (label) {
+            if (at + 4 > file.size())
+                return false;
+            at += 4 + (qsizetype(i32(at)) + 3) / 4 * 4;
+        }
+        at += 8 * qsizetype(missing);
+    }
+    if (next != shortNames.size())
+        return false;
+    // The long names (7, 13: "SHORT=Long" separated by tabs) and the widths of long texts (7, 14:
+    // "SHORT=width" each followed by a zero byte and a tab) name the variables by their short names.
+    QString longNames, longTexts;
+    for (qsizetype i = 0, first = 0; i < names.size(); first += segments[i], ++i) {
+        longNames += (i ? QStringLiteral("\t") : QString()) + shortNames[first] + u'=' + names[i];
+        if (widths[i] > 255)
+            longTexts += shortNames[first] + u'=' + QString::number(widths[i]).rightJustified(5, u'0') +
+                         QStringLiteral("\u0000\t");
+    }
+    while (at + 16 <= file.size() && i32(at) == 7) {
+        const qint32 subtype = i32(at + 4);
+        const qsizetype bytes = qsizetype(i32(at + 8)) * i32(at + 12);
+        if (bytes < 0 || at + 16 + bytes > file.size())
+            return false;
+        if (subtype == 13 || subtype == 14) {
+            const QByteArray text = (subtype == 13 ? longNames : longTexts).toUtf8();
+            QByteArray record(16, '\0');
+            qToLittleEndian<qint32>(7, record.data());
+            qToLittleEndian<qint32>(subtype, record.data() + 4);
+            qToLittleEndian<qint32>(1, record.data() + 8);
+            qToLittleEndian<qint32>(qint32(text.size()), record.data() + 12);
+            file.replace(at, 16 + bytes, record + text);
+            at += 16 + text.size();
+        } else {
+            at += 16 + bytes;
+        }
+    }
+    // The dictionary ends in its termination record (999).
+    return at + 4 <= file.size() && i32(at) == 999;
+}
+
 } // namespace
 
 bool sav(const Sheet& s, QByteArray& out, QString* error) {
+    constexpr qsizetype MaxTextBytes = 32767;
     enum class Type { Text, Number, Date, Time, DateTime };
     const int count = int(s.columns.size());
     // A column is numeric when all its values are numbers, a date column when all are dates (or all dates and
@@ -363,14 +465,21 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
             seen[c] = true;
             widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
-            // Numbers show as many decimals as the most precise value of the column has.
-            if (t == Type::Number) {
-                const QString n = QString::number(v.toDouble(), 'f', 15);
-                const qsizetype point = n.indexOf(u'.');
-                qsizetype last = n.size() - 1;
-                while (last > point && n[last] == u'0')
-                    --last;
-                decimals[c] = std::max(decimals[c], int(point < 0 ? 0 : last - point));
+            // Numbers show as many decimals as the most precise value of the column has, written as briefly
+            // as it reads back (123.456, not 123.456000000000003).
+            if (t == Type::Number)
+                decimals[c] = std::max(decimals[c], decimalsOf(v.toDouble()));
+            // A text holds at most 32767 bytes.
+            if (t == Type::Text && s.text(r, c).toUtf8().size() > MaxTextBytes) {
+                if (error)
+                    *error =
+                        QCoreApplication::translate(
+                            "TfrmDatenModul", "Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 "
+                                              "Bytes, die dieses Format in einer Zelle fasst.")
+                            .arg(r + 1)
+                            .arg(s.columns[c])
+                            .arg(MaxTextBytes);
+                return false;
             }
         }
     QByteArray bytes;
@@ -398,7 +507,9 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     }
     const auto failedWith = [error](readstat_error_t e) {
         if (error)
-            *error = QString::fromUtf8(readstat_error_message(e));
+            *error = QCoreApplication::translate("TfrmDatenModul",
+                                                 "Die SPSS-Datei kann nicht geschrieben werden: %1")
+                         .arg(QString::fromUtf8(readstat_error_message(e)));
         return false;
     };
     if (const readstat_error_t e = readstat_begin_writing_sav(writer.get(), &bytes, s.rows); e != READSTAT_OK)
@@ -437,6 +548,11 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     }
     if (const readstat_error_t e = readstat_end_writing(writer.get()); e != READSTAT_OK)
         return failedWith(e);
+    QList<qsizetype> textWidths;
+    for (int c = 0; c < count; ++c)
+        textWidths << (types[c] == Type::Text ? std::min(widths[c], MaxTextBytes) : 0);
+    if (!replaceShortNames(bytes, names, textWidths))
+        return failedWith(READSTAT_ERROR_WRITE);
     out = bytes;
     return true;
 }

@@ -381,7 +381,8 @@ bool ExportWizard::exportTable() {
         }
         QApplication::clipboard()->setText(*text);
     } else if (!MeasuredDataExport::write(m_table, spec, spec.targetFile, {}, &error)) {
-        m_ui.showMessage(spec.targetFile + QStringLiteral(": ") + error);
+        // The reason names the file already.
+        m_ui.showProblem(error, {});
         return false;
     }
     accept();

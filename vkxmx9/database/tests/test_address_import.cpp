@@ -1,6 +1,7 @@
 #include "AddressImport.h"
 #include "AddressSources.h"
 #include "MeasuredDataExport.h"
+#include "MemTable.h"
 
 #include "tests/BoundedChild.h"
 #include "tests/ParadoxTables.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
@@ -1166,6 +1168,292 @@ TEST(SourceCellsCollector, OrdersRowsReplacesCellsAndStopsAtItsLimits) {
     EXPECT_TRUE(cells.fits(999));
     EXPECT_FALSE(cells.set(AddressSources::MaxCells, 999, "x"));
     EXPECT_FALSE(cells.enough());
+}
+
+// A value as python's repr() shows what xlrd reads: texts quoted (an empty text is no cell), numbers as
+// floats, dates before 1900 as the text they are written as, times with their microseconds.
+QString pythonRepr(const QVariant& v) {
+    const auto time = [](const QTime& t) {
+        QStringList parts{QString::number(t.hour()), QString::number(t.minute())};
+        if (t.second() || t.msec())
+            parts << QString::number(t.second());
+        if (t.msec())
+            parts << QString::number(t.msec() * 1000);
+        return parts.join(", ");
+    };
+    const auto date = [](const QDate& d) {
+        return QString("%1, %2, %3").arg(d.year()).arg(d.month()).arg(d.day());
+    };
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isEmpty() ? "None" : "'" + v.toString() + "'";
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong()) + ".0";
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return v.toDate().year() < 1900 ? "'" + v.toDate().toString("dd.MM.yyyy") + "'"
+                                        : "datetime.date(" + date(v.toDate()) + ")";
+    case QMetaType::QTime:
+        return "datetime.time(" + time(v.toTime()) + ")";
+    case QMetaType::QDateTime:
+        return "datetime.datetime(" + date(v.toDateTime().date()) + ", " + time(v.toDateTime().time()) + ")";
+    default:
+        return "None";
+    }
+}
+
+// A value as pspp writes it to a CSV file in its variable's print format: dates and times in SPSS's forms,
+// numbers with the decimals of their column and no zero before the point, a missing number as a blank.
+QString psppText(const QVariant& v, bool text, int decimals) {
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double: {
+        QString n = QString::number(v.toDouble(), 'f', decimals);
+        if (n.startsWith("0.") || n.startsWith("-0."))
+            n.remove(n.indexOf('0'), 1);
+        return n;
+    }
+    case QMetaType::QDate:
+        return QLocale::c().toString(v.toDate(), "dd-MMM-yyyy").toUpper();
+    case QMetaType::QTime:
+        return v.toTime().toString("HH:mm:ss");
+    case QMetaType::QDateTime:
+        return QLocale::c().toString(v.toDateTime(), "dd-MMM-yyyy HH:mm:ss").toUpper();
+    default:
+        return text ? QString() : QString(" ");
+    }
+}
+
+// Every kind of cell the export writes, through the export as the list's wizard runs it, to Excel 97, Lotus
+// 1-2-3, Quattro Pro and SPSS, comes back as it left: read by the program's own address import into typed
+// fields, by xlrd and by pspp. Empty texts come back empty; dates before 1 March 1900 (the 29 February those
+// programs count) and after 28 February 2100, whole numbers beyond 10^15 and decimals keep their values;
+// times keep their second (23:59:59.5 stays 23:59:59 in a field of seconds); texts longer than one record of
+// the workbook, with characters outside the 16-bit plane, keep their characters. What a format cannot carry
+// is refused with a message naming the row of the list and the column, and no file is left.
+TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
+    sql("ALTER TABLE Addresses ADD COLUMN VisitTime TIME");
+    sql("ALTER TABLE Addresses ADD COLUMN Stamp DATETIME");
+    using T = TFieldType;
+    using Kind = ExportSpecification::Kind;
+    // Captions whose first 8 bytes end inside an "ä" or are alike, and one named as the library names the
+    // segments of a long text ("Bemerkung" -> BEMER1).
+    struct Column {
+        QString caption, field;
+        T type;
+    };
+    const QList<Column> columns = {
+        {"Messgerät", "Name", T::ftString},  {"Messgerät Nr", "FirstName", T::ftString},
+        {"Bemerkung", "Memo", T::ftMemo},    {"Bemer1", "HouseNo", T::ftLargeint},
+        {"Saldo", "Balance", T::ftFloat},    {"Besuch", "Visit", T::ftDate},
+        {"Uhrzeit", "VisitTime", T::ftTime}, {"Zeitpunkt", "Stamp", T::ftDateTime}};
+    const auto at = [](int y, int m, int d, int h = 0, int min = 0, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, m, d), QTime(h, min, s, ms));
+    };
+    // Texts over the 8224 bytes of a workbook's record: 8400 bytes of emoji (4200 UTF-16 units), emoji and
+    // CJK characters after a letter (so that the record's end falls elsewhere), 24 000 bytes of CJK.
+    QString emoji;
+    for (int i = 0; i < 2100; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString mixed = "x" + emoji.left(2800) + QString(1400, QChar(0x5B57));
+    const QString cjk(8000, QChar(0x6F22));
+    // 33 000 bytes in UTF-8, more than SPSS holds; more than two records of a workbook, which the import
+    // cannot read.
+    const QString tooLongForSpss = QString(11000, QChar(0x6F22));
+    const QString lotusLacks = "\"%1\", das dieses Format nicht fasst.";
+    struct Row {
+        QVariantList values;
+        QMap<Kind, QString> refused; // the formats that cannot carry the row: the end of their message
+        bool unreadFromXls = false;  // written, but refused by the workbook import
+    };
+    const QList<Row> rows = {
+        {{"Müller Öl Äß", "", "§ 5 ¢ ¥ µg/m³ Ø ½", qlonglong(1000000000000000), 123.456, QDate(1900, 1, 1),
+          QTime(23, 59, 59, 500), at(2024, 3, 1, 8, 20, 1)},
+         {}},
+        {{"Zoë", "", QVariant(), qlonglong(9007199254740992), -0.25, QDate(1900, 2, 28), QTime(0, 0),
+          at(2100, 2, 28, 23, 59, 59)},
+         {}},
+        {{"Kühn", "x", QVariant(), qlonglong(-1000000000000000), 0.001, QDate(1900, 3, 1), QTime(7, 8, 9),
+          at(2100, 3, 1, 0, 0, 1)},
+         {}},
+        {{"Ende", QVariant(), QVariant(), qlonglong(0), 98765.4321, QDate(9999, 12, 31), QTime(12, 0),
+          at(9999, 12, 31, 23, 59, 59)},
+         {}},
+        {{"Früher", QVariant(), QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31), QVariant(),
+          at(1900, 1, 1, 0, 0, 1)},
+         {}},
+        // A row of a time alone.
+        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QTime(6, 30), QVariant()},
+         {}},
+        {{"Preis 5 €", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Wks, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")},
+          {Kind::Quattro, "Spalte \"Messgerät\" enthält das Zeichen " + lotusLacks.arg("€")}}},
+        {{"a", QVariant(), emoji, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Wks, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(emoji.left(2))},
+          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(emoji.left(2))}}},
+        {{"b", QVariant(), mixed, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Wks, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(emoji.left(2))},
+          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(emoji.left(2))}}},
+        {{"e", QVariant(), cjk, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Wks, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))},
+          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))}}},
+        {{"c", QVariant(), QString(241, u'x'), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Wks, "Spalte \"Bemerkung\" ist länger als die 240 Zeichen, die dieses Format in einer Zelle "
+                      "fasst."},
+          {Kind::Quattro, "Spalte \"Bemerkung\" ist länger als die 240 Zeichen, die dieses Format in einer "
+                          "Zelle fasst."}}},
+        {{"d", QVariant(), tooLongForSpss, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {{Kind::Sav, "Spalte \"Bemerkung\" ist länger als die 32767 Bytes, die dieses Format in einer Zelle "
+                      "fasst."},
+          {Kind::Wks, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))},
+          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))}},
+         true},
+    };
+    const auto tableOf = [&](const QList<Row>& chosen) {
+        auto t = std::make_unique<MemTable>("Adressen");
+        for (const Column& c : columns)
+            t->addField(c.caption, c.type, c.type == T::ftString ? 50 : 0);
+        t->open();
+        for (const Row& r : chosen)
+            t->appendRecord(r.values);
+        return t;
+    };
+    ImportSpecification import;
+    for (int c = 0; c < columns.size(); ++c)
+        import.mapping << ImportSpecification::Mapping(c, columns[c].field);
+    for (const Kind kind : {Kind::Xls, Kind::Wks, Kind::Quattro, Kind::Sav}) {
+        const std::string format = ExportSpecification::kindName(kind).toStdString();
+        ExportSpecification spec;
+        spec.kind = kind;
+        const QString file = root.root() + "/zellen." + ExportSpecification::suffix(kind);
+        QList<Row> carried;
+        for (const Row& r : rows)
+            if (!r.refused.contains(kind) && !(kind == Kind::Xls && r.unreadFromXls))
+                carried << r;
+        // Each row the format cannot carry, after those it can: refused, said with the list's row and the
+        // column, and no file written.
+        for (const Row& r : rows) {
+            if (!r.refused.contains(kind))
+                continue;
+            QString error;
+            QList<Row> table = carried;
+            table << r;
+            EXPECT_FALSE(MeasuredDataExport::write(*tableOf(table), spec, file, {}, &error)) << format;
+            EXPECT_EQ(error,
+                      QString("%1: Der Text in Zeile %2, ").arg(file).arg(table.size()) + r.refused[kind])
+                << format;
+            EXPECT_FALSE(QFileInfo::exists(file)) << format;
+        }
+        QString error;
+        // A workbook text beyond two records is refused by the import rather than read wrong.
+        for (const Row& r : rows) {
+            if (kind != Kind::Xls || !r.unreadFromXls)
+                continue;
+            ASSERT_TRUE(MeasuredDataExport::write(*tableOf(carried + QList<Row>{r}), spec, file, {}, &error));
+            const AddressImport::Result refused = AddressImport::run(*dm, import, file);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_TRUE(refused.message.startsWith(
+                file + " enthält einen Text, der über mehr als zwei Datensätze der Datei reicht"))
+                << refused.message.toStdString();
+            EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+        }
+        ASSERT_TRUE(MeasuredDataExport::write(*tableOf(carried), spec, file, {}, &error))
+            << format << ": " << error.toStdString();
+        sql("DELETE FROM Addresses");
+        const AddressImport::Result result = AddressImport::run(*dm, import, file);
+        ASSERT_TRUE(result.ok) << format << ": " << result.message.toStdString();
+        EXPECT_EQ(result.imported, carried.size()) << format;
+        // The values as stored: texts, whole numbers, decimals, dates, times (of seconds) and both.
+        QStringList stored;
+        for (const Row& r : carried) {
+            const auto& v = r.values;
+            const auto text = [](const QVariant& t) { return t.toString(); };
+            const auto quoted = [](const QString& t) {
+                return t.isEmpty() ? QString("NULL") : "'" + t + "'";
+            };
+            stored << QStringList{text(v[0]),
+                                  text(v[1]),
+                                  text(v[2]),
+                                  v[3].isNull() ? "NULL" : text(v[3]),
+                                  v[4].isNull() ? "" : QString::number(v[4].toDouble(), 'g', 15),
+                                  quoted(v[5].toDate().toString("yyyy-MM-dd")),
+                                  quoted(v[6].toTime().toString("HH:mm:ss")),
+                                  quoted(v[7].toDateTime().toString("yyyy-MM-dd HH:mm:ss"))}
+                          .join('|');
+        }
+        EXPECT_EQ(sqlite3(dbFile(), "SELECT Name, FirstName, Memo, quote(HouseNo), Balance, quote(Visit), "
+                                    "quote(VisitTime), quote(Stamp) FROM Addresses ORDER BY ID"),
+                  stored.join('\n'))
+            << format;
+
+        if (kind == Kind::Xls) {
+            QStringList want{"sheet Adressen"};
+            QStringList captions;
+            for (const Column& c : columns)
+                captions << "'" + c.caption + "'";
+            want << captions.join(" | ");
+            for (const Row& r : carried) {
+                QStringList cells;
+                for (const QVariant& v : r.values)
+                    cells << pythonRepr(v);
+                // Both sides without their empty cells at the end: xlrd's rows reach the sheet's last column.
+                while (cells.last() == "None")
+                    cells.removeLast();
+                want << cells.join(" | ");
+            }
+            QProcess xlrd;
+            xlrd.start(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xls", file});
+            ASSERT_TRUE(xlrd.waitForFinished(120000));
+            EXPECT_EQ(xlrd.readAllStandardError(), "");
+            QStringList got = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed().split('\n');
+            for (QString& line : got)
+                while (line.endsWith(" | None"))
+                    line.chop(7);
+            EXPECT_EQ(got, want);
+        }
+        if (kind == Kind::Sav) {
+            if (QStandardPaths::findExecutable("pspp").isEmpty()) {
+                ADD_FAILURE() << "pspp is not installed (scripts/setup installs it)";
+                continue;
+            }
+            // pspp keeps every variable under its name (none renamed VAR001 for a short name that is no name
+            // or is taken twice, no dictionary record pointing to an unknown variable) and lists the values.
+            const QString csv = root.root() + "/zellen.csv";
+            const QString syntax = root.root() + "/zellen.sps";
+            QFile sps(syntax);
+            ASSERT_TRUE(sps.open(QIODevice::WriteOnly));
+            sps.write(("GET FILE='" + file + "'.\nSAVE TRANSLATE /OUTFILE='" + csv +
+                       "' /TYPE=CSV /FIELDNAMES /REPLACE /TEXTOPTIONS FORMAT=VARIABLE.\n")
+                          .toUtf8());
+            sps.close();
+            QProcess pspp;
+            pspp.setProcessChannelMode(QProcess::MergedChannels);
+            pspp.start("pspp", {"-O", "format=txt", syntax});
+            ASSERT_TRUE(pspp.waitForFinished(120000));
+            EXPECT_EQ(pspp.exitCode(), 0);
+            EXPECT_EQ(QString::fromUtf8(pspp.readAll()).trimmed(), "");
+            QFile f(csv);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QStringList want;
+            QStringList names;
+            for (const Column& c : columns)
+                names << QString(c.caption).replace(' ', '_');
+            want << names.join(',');
+            for (const Row& r : carried) {
+                QStringList cells;
+                for (int c = 0; c < r.values.size(); ++c)
+                    cells << psppText(r.values[c], c < 3, c == 4 ? 4 : 0);
+                want << cells.join(',');
+            }
+            EXPECT_EQ(
+                QString::fromUtf8(f.readAll()).remove(QChar(0x0D)).split(QChar(0x0A), Qt::SkipEmptyParts),
+                want);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressImportTest, ::testing::Values(QString("SQLite")),

@@ -179,8 +179,7 @@ TEST_F(ExportFormatsTest, SpssTimesAndNames) {
 // Excel 97, Lotus 1-2-3 and Quattro Pro files, read back by independent readers: xlrd and libfreexl (through
 // the address import) for the workbook, libwps's converter for the worksheets. Numbers, texts with umlauts,
 // dates, times and both keep their types (the worksheets show a date and time as its date); a date before
-// 1900, which these formats cannot count, is its text; a character the worksheets' DOS code page lacks shows
-// as "?".
+// 1900, which these formats cannot count, is its text; the worksheets' texts are in the DOS code page 850.
 TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
     MemTable t{"Messwerte"};
     t.addField("Name", TFieldType::ftString, 40);
@@ -194,7 +193,7 @@ TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
                                       "e \xC2\xB5g/m\xC2\xB3 \"\xC3\x84\""),
                     1234.5, 7, QDate(2024, 3, 1), QTime(7, 8, 9),
                     QDateTime(QDate(2024, 3, 1), QTime(8, 20, 1))});
-    t.appendRecord({QString::fromUtf8("Zo\xC3\xAB \xE2\x82\xAC"), -0.25, 70000, QDate(1900, 1, 1),
+    t.appendRecord({QString::fromUtf8("Zo\xC3\xAB \xC2\xA7"), -0.25, 70000, QDate(1900, 1, 1),
                     QTime(23, 59, 30), QVariant()});
     t.appendRecord({QVariant(), QVariant(), -3, QDate(1899, 12, 31), QVariant(), QVariant()});
     ExportSpecification s;
@@ -211,7 +210,7 @@ TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
                                   "'Name' | 'Wert' | 'Anzahl' | 'Tag' | 'Uhrzeit' | 'Zeitpunkt'\n"
                                   "'Größe µg/m³ \"Ä\"' | 1234.5 | 7.0 | datetime.date(2024, 3, 1) | "
                                   "datetime.time(7, 8, 9) | datetime.datetime(2024, 3, 1, 8, 20, 1)\n"
-                                  "'Zoë €' | -0.25 | 70000.0 | datetime.date(1900, 1, 1) | "
+                                  "'Zoë §' | -0.25 | 70000.0 | datetime.date(1900, 1, 1) | "
                                   "datetime.time(23, 59, 30) | None\n"
                                   "None | None | -3.0 | '31.12.1899' | None | None");
     EXPECT_EQ(run(MX9_PYTHON3, {MX9_DATABASE_SOURCE_DIR "/tests/read_export.py", "xls", xls, "formats"}),
@@ -226,7 +225,7 @@ TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
     EXPECT_EQ(rows.join('\n'),
               "Name | Wert | Anzahl | Tag | Uhrzeit | Zeitpunkt\n"
               "Größe µg/m³ \"Ä\" | 1234,5 | 7 | 01.03.2024 | 07:08:09 | 01.03.2024 08:20:01\n"
-              "Zoë € | -0,25 | 70000 | 01.01.1900 | 23:59:30\n"
+              "Zoë § | -0,25 | 70000 | 01.01.1900 | 23:59:30\n"
               " |  | -3 | 31.12.1899");
 
     // Lotus and Quattro: the same records under their own first record; the reader's date and time forms
@@ -236,11 +235,11 @@ TEST_F(ExportFormatsTest, OldSpreadsheetsReadBackByIndependentReaders) {
         EXPECT_EQ(dbtest::fileBytes(file).left(6), kind == Kind::Wks
                                                        ? QByteArray("\x00\x00\x02\x00\x06\x04", 6)
                                                        : QByteArray("\x00\x00\x02\x00\x20\x51", 6));
-        EXPECT_EQ(run("wks2csv", {"-D", "%d.%m.%Y", "-T", "%H:%M:%S", file}),
+        EXPECT_EQ(run("wks2csv", {"-e", "CP850", "-D", "%d.%m.%Y", "-T", "%H:%M:%S", file}),
                   "Col1,Col2,Col3,Col4,Col5,Col6\n"
                   "\"Name\",\"Wert\",\"Anzahl\",\"Tag\",\"Uhrzeit\",\"Zeitpunkt\"\n"
-                  "\"Größe µg/m? \"\"Ä\"\"\",\"1234.5\",\"7\",\"01.03.2024\",\"07:08:09\",\"01.03.2024\"\n"
-                  "\"Zoë ?\",\"-0.25\",\"70000\",\"01.01.1900\",\"23:59:30\",\"\"\n"
+                  "\"Größe µg/m³ \"\"Ä\"\"\",\"1234.5\",\"7\",\"01.03.2024\",\"07:08:09\",\"01.03.2024\"\n"
+                  "\"Zoë §\",\"-0.25\",\"70000\",\"01.01.1900\",\"23:59:30\",\"\"\n"
                   "\"\",\"\",\"-3\",\"31.12.1899\",\"\",\"\"")
             << ExportSpecification::kindName(kind).toStdString();
     }
@@ -282,7 +281,8 @@ TEST_F(ExportFormatsTest, LargeWorkbookReadsBackWhole) {
 }
 
 // What the formats cannot hold is refused with the reason, at one past their limits, and written at them:
-// rows (a caption row counts), columns, the characters of one text.
+// rows (said in the list's own rows; the caption row takes one of the format's), columns, the characters of
+// one text (its row in the list's numbers).
 TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
     using Writer = bool (*)(const ExportWriters::Sheet&, QByteArray&, QString*);
     struct Case {
@@ -294,20 +294,20 @@ TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
     const QString rows = "Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.";
     const QString columns = "Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.";
     const QString text =
-        "Der Text in Zeile 2, Spalte \"S0\" ist länger als die %1 Zeichen, die dieses Format in "
+        "Der Text in Zeile 1, Spalte \"S0\" ist länger als die %1 Zeichen, die dieses Format in "
         "einer Zelle fasst.";
     const Case cases[] = {
         {"xls", ExportWriters::xls, 65535, 1, 32767, ""},
         {"xls", ExportWriters::xls, 1, 256, 1, ""},
-        {"xls", ExportWriters::xls, 65536, 1, 1, rows.arg(65537).arg(65536)},
+        {"xls", ExportWriters::xls, 65536, 1, 1, rows.arg(65536).arg(65535)},
         {"xls", ExportWriters::xls, 1, 257, 1, columns.arg(257).arg(256)},
         {"xls", ExportWriters::xls, 1, 1, 32768, text.arg(32767)},
         {"wk1", ExportWriters::wk1, 8191, 1, 240, ""},
         {"wk1", ExportWriters::wk1, 1, 256, 1, ""},
-        {"wk1", ExportWriters::wk1, 8192, 1, 1, rows.arg(8193).arg(8192)},
+        {"wk1", ExportWriters::wk1, 8192, 1, 1, rows.arg(8192).arg(8191)},
         {"wk1", ExportWriters::wk1, 1, 257, 1, columns.arg(257).arg(256)},
         {"wk1", ExportWriters::wk1, 1, 1, 241, text.arg(240)},
-        {"wq1", ExportWriters::wq1, 8192, 1, 1, rows.arg(8193).arg(8192)},
+        {"wq1", ExportWriters::wq1, 8192, 1, 1, rows.arg(8192).arg(8191)},
         {"wq1", ExportWriters::wq1, 1, 1, 241, text.arg(240)},
     };
     for (const Case& c : cases) {

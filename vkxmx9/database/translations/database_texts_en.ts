@@ -208,6 +208,10 @@
         <translation>%1 is no table of this format.</translation>
     </message>
     <message>
+        <source>%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem Format nicht lesen.</source>
+        <translation>%1 holds a text that goes on over more than two records of the file (more than 16,000 bytes in UTF-16); the program cannot read such texts from this format.</translation>
+    </message>
+    <message>
         <source>%1 ist zu groß: entpackt mehr als %2 MB.</source>
         <translation>%1 is too large: more than %2 MB unpacked.</translation>
     </message>
@@ -601,6 +605,26 @@
     <message>
         <source>Der Text in Zeile %1, Spalte &quot;%2&quot; ist länger als die %3 Zeichen, die dieses Format in einer Zelle fasst.</source>
         <translation>The text in row %1, column &quot;%2&quot; is longer than the %3 characters this format holds in a cell.</translation>
+    </message>
+    <message>
+        <source>Die Überschrift der Spalte &quot;%1&quot; ist länger als die %2 Zeichen, die dieses Format in einer Zelle fasst.</source>
+        <translation>The caption of column &quot;%1&quot; is longer than the %2 characters this format holds in a cell.</translation>
+    </message>
+    <message>
+        <source>Der Text in Zeile %1, Spalte &quot;%2&quot; enthält das Zeichen &quot;%3&quot;, das dieses Format nicht fasst.</source>
+        <translation>The text in row %1, column &quot;%2&quot; contains the character &quot;%3&quot;, which this format cannot hold.</translation>
+    </message>
+    <message>
+        <source>Die Überschrift der Spalte &quot;%1&quot; enthält das Zeichen &quot;%2&quot;, das dieses Format nicht fasst.</source>
+        <translation>The caption of column &quot;%1&quot; contains the character &quot;%2&quot;, which this format cannot hold.</translation>
+    </message>
+    <message>
+        <source>Der Text in Zeile %1, Spalte &quot;%2&quot; ist länger als die %3 Bytes, die dieses Format in einer Zelle fasst.</source>
+        <translation>The text in row %1, column &quot;%2&quot; is longer than the %3 bytes this format holds in a cell.</translation>
+    </message>
+    <message>
+        <source>Die SPSS-Datei kann nicht geschrieben werden: %1</source>
+        <translation>The SPSS file cannot be written: %1</translation>
     </message>
     <message>
         <source>Datenexport wurde vom Benutzer abgebrochen.</source>

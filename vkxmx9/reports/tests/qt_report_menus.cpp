@@ -101,7 +101,8 @@ private slots:
     }
 
     // "Neuer Export" saves a specification that appears in both export menus; its "Als Standard" entry makes
-    // it the default and exports; the export button then runs the default without asking anything.
+    // it the default and exports; the export button then runs the default without asking anything. A target
+    // that cannot be written is said as a warning.
     void newExportBecomesTheDefault() {
         Setup s;
         s.current = s.measurement("A1");
@@ -136,6 +137,21 @@ private slots:
         s.db.ui.answers = {true};
         s.menus->runDefaultExport();
         QCOMPARE(s.db.ui.questions.size(), 1);
+
+        // A target that cannot be written: the reason, naming the file once, with the warning icon.
+        std::optional<ExportSpecification> spec =
+            ExportSpecification::load(s.db.dm->IniDateiPfad + "/Kunde.EXP-Vortan");
+        QVERIFY(spec);
+        spec->targetFile = s.db.tempPath() + "/fehlt/werte.csv";
+        QVERIFY(spec->save(s.db.dm->IniDateiPfad + "/Kunde.EXP-Vortan"));
+        s.db.ui.messages.clear();
+        s.db.ui.problemDetails.clear();
+        s.menus->runDefaultExport();
+        QCOMPARE(s.db.ui.messages.size(), 1);
+        QVERIFY2(s.db.ui.messages[0].startsWith(spec->targetFile + ": ") &&
+                     s.db.ui.messages[0].count(spec->targetFile) == 1,
+                 qPrintable(s.db.ui.messages[0]));
+        QCOMPARE(s.db.ui.problemDetails, QStringList{QString()});
     }
 
     void designerBuildsAndSavesATemplate();

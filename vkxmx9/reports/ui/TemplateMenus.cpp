@@ -521,9 +521,13 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
     QString error;
     const MeasuredDataExport::Outcome outcome =
         MeasuredDataExport::ExportMessdaten(m_dm, deviceKey(), name, current, run, &error);
+    const bool cancelled = progress && progress->wasCanceled();
     progress.reset();
-    if (outcome == MeasuredDataExport::Outcome::Failed && !error.isEmpty())
+    // A failure is said with the warning icon (its reason names the file); the user's own cancel is a note.
+    if (outcome == MeasuredDataExport::Outcome::Failed && !error.isEmpty() && cancelled)
         m_ui.showMessage(error);
+    else if (outcome == MeasuredDataExport::Outcome::Failed && !error.isEmpty())
+        m_ui.showProblem(error, {});
     else if (outcome == MeasuredDataExport::Outcome::Written && !run.written.isEmpty())
         m_ui.showMessage(text("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
                              .arg(QDir::toNativeSeparators(run.written)));

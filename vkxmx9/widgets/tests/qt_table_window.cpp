@@ -199,6 +199,55 @@ private slots:
                              " wurde erfolgreich beendet."});
     }
 
+    // An export the format cannot take says why once, with the warning icon, naming the file once and
+    // counting rows as the list does (its caption row is no row of the list): the 4th row of the list is
+    // "Zeile 4", a list of 70 000 rows has 70 000 rows. The wizard stays open and no file is written.
+    void failedExportSaysWhyInTheListsOwnRows() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'Preis 5 €'), "
+               "(5, 'e')");
+        const QString wk1 = db.tempPath() + "/lang.wk1", xls = db.tempPath() + "/lang.xls";
+        struct Case {
+            QString file;
+            ExportSpecification::Kind kind;
+            int rows;
+            QString reason;
+        };
+        const Case cases[] = {
+            {wk1, ExportSpecification::Kind::Wks, 5,
+             "Der Text in Zeile 4, Spalte \"Name\" enthält das Zeichen \"€\", das dieses Format nicht "
+             "fasst."},
+            {xls, ExportSpecification::Kind::Xls, 70000,
+             "Die Tabelle hat 70000 Zeilen; dieses Format fasst höchstens 65535 Zeilen."},
+        };
+        for (const Case& c : cases) {
+            db.sql(QString("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT OR IGNORE INTO Addresses (ID, Name) SELECT i, 'x' FROM n")
+                       .arg(c.rows));
+            db.ui.messages.clear();
+            db.ui.problemDetails.clear();
+            TfrmTest w(*db.dm, &db.ui);
+            w.setTable("Adressen");
+            bool stayedOpen = false;
+            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+                d.cobKind->setCurrentIndex(d.cobKind->findData(int(c.kind)));
+                for (int i = 0; i < d.lwColumns->count(); ++i)
+                    d.lwColumns->item(i)->setCheckState(
+                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
+                d.edFile->setText(c.file);
+                d.buExport->click();
+                stayedOpen = d.isVisible();
+                d.reject();
+            });
+            w.Button1->click();
+            QVERIFY(exporting.ran());
+            QVERIFY(stayedOpen);
+            QCOMPARE(db.ui.messages, QStringList{c.file + ": " + c.reason});
+            QCOMPARE(db.ui.problemDetails, QStringList{QString()}); // the warning box, no details
+            QVERIFY(!QFile::exists(c.file));
+        }
+    }
+
     // The measurements table's dates and times, kept as texts in the file, reach a spreadsheet as a date and
     // a time, its numbers as numbers.
     void exportWritesDatesAndTimesAsValues() {
