@@ -18,6 +18,7 @@
 #include "WindowUi.h"
 
 #include <QDataWidgetMapper>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -257,6 +258,17 @@ WindowUi& TFrame_Adressen::ui() const {
 void TFrame_Adressen::applyDisplayLabels() {
     try {
         AdressenFields->reload();
+        AdressenFields->AdressenAfterOpen();
+    } catch (const DatabaseError& e) {
+        ui().showException(e.className(), e.message());
+    }
+}
+
+void TFrame_Adressen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_dm.DBConnection_ok)
+        return;
+    try {
         AdressenFields->AdressenAfterOpen();
     } catch (const DatabaseError& e) {
         ui().showException(e.className(), e.message());

@@ -90,6 +90,10 @@ signals:
     // The host makes the current device type current again (filters, display labels, captions).
     void refreshRequested();
 
+protected:
+    // Another language: the list's column titles follow at once (the captions of that language).
+    void changeEvent(QEvent* event) override;
+
 private:
     static bool isDuplicateKey(const QSqlError& e);
     // The key for a new address: above every key of the table and of the rows added here.
