@@ -2,7 +2,9 @@
 // a measurement's details and its chart open, English chosen in the program's language menu leaves no German
 // caption on the page (tabs, breadcrumbs, buttons, group titles, column titles, the texts' OK marks), and the
 // chart's value axis writes its numbers as the lists do, without thousands separators.
+#include "LanguageWalk.h"
 #include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "DataGrid.h"
 #include "DvxReadoutArea.h"
@@ -10,6 +12,8 @@
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
+#include "TFrame_Adressen.h"
+#include "TfrmReportPreview.h"
 #include "TVKX_DVX_MEAS_Import.h"
 
 #include <QAbstractButton>
@@ -240,6 +244,104 @@ private slots:
         QTRY_VERIFY(analysis->isVisible());
         QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
         p.window->ChangeLanguage(1);
+    }
+
+    // German -> English -> German through the language menu on each page the DVX button and the address button
+    // lead to, the language changed while the page is shown: no caption, list entry or menu entry of the other
+    // language stays, every breadcrumb and column title is whole.
+    void eachPageFollowsGermanEnglishGerman() {
+        const shownlanguage::Vocabulary words = shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
+        for (const char* text : {"Drucken", "PDF speichern", "Startdruck", "Auswahl", "Vorname"})
+            QVERIFY2(words.german.contains(QString::fromUtf8(text)), text);
+        for (const char* text : {"Print", "Save PDF", "Start pressure", "First name"})
+            QVERIFY2(words.english.contains(QString::fromUtf8(text)), text);
+
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, true);
+        storeMeasurement(*p.dvx);
+        p.window->resize(1366, 740);
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        const auto choose = [&p](int language) {
+            for (QAction* a : p.window->Sprache1->actions())
+                if (a->data().toInt() == language)
+                    a->trigger();
+            QCoreApplication::processEvents();
+        };
+        // The measurement's name is kept as it was stored at its read.
+        QString stored;
+        const auto followsTheLanguage = [&](const char* page) -> bool {
+            for (const int language : {1, 3, 1}) {
+                const bool english = language == 3;
+                choose(language);
+                QSet<QString> other = words.otherThan(english);
+                other.remove(stored);
+                const QString where = QStringLiteral("%1 in %2: ").arg(QLatin1String(page),
+                                                                      english ? u"English" : u"German");
+                QTRY_COMPARE(where + shownlanguage::otherLanguage(*p.window, other).join(u'\n'), where);
+                QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
+                QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
+            }
+            return true;
+        };
+
+        p.window->deviceButtons().at(3)->click();
+        const auto pages = p.window->Panel2->findChildren<TFrm_BasePageControl*>();
+        QCOMPARE(pages.size(), 1);
+        TFrm_BasePageControl& page = *pages[0];
+        auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        QTRY_COMPARE(analysis->SMDBGrid1->model()->rowCount(), 1);
+        analysis->SMDBGrid1->setCurrentIndex(analysis->SMDBGrid1->model()->index(0, 1));
+        QVERIFY(followsTheLanguage("overview"));
+
+        emit analysis->SMDBGrid1->doubleClicked(analysis->SMDBGrid1->currentIndex());
+        auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+        QVERIFY(details);
+        QTRY_VERIFY(details->isVisible());
+        stored = details->meas().deviceMenu;
+        QVERIFY(followsTheLanguage("details"));
+        // The results are named as the English report names them.
+        choose(3);
+        QStringList names;
+        for (int r = 0; r < details->vleResults->rowCount(); ++r)
+            names << details->vleResults->item(r, 0)->text();
+        QVERIFY2(names.contains(QStringLiteral("Start pressure")), qPrintable(names.join(u'|')));
+        choose(1);
+
+        QTabBar* tabs = details->pcDetails->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTRY_VERIFY(!details->DBChart1->chart()->series().isEmpty());
+        QVERIFY(followsTheLanguage("chart"));
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(details->pcDetails->currentWidget(), details->tbsReports);
+        QTRY_VERIFY(details->preview());
+        QVERIFY(followsTheLanguage("report"));
+        QCOMPARE(details->preview()->PrintButton->text(), QStringLiteral("Drucken"));
+
+        // The address list.
+        p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
+        QTRY_VERIFY(p.window->Panel2->findChild<TFrame_Adressen*>());
+        QVERIFY(followsTheLanguage("addresses"));
+    }
+
+private:
+    // A stored measurement of the DVX device with texts, a signature, results and a chart channel.
+    static void storeMeasurement(TFrmDVX_Datenmodul& dvx) {
+        dvx.AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00042"),
+                      QStringLiteral("00:11:22:33:44:55"), 100);
+        QSqlQuery device(dvx.connection());
+        QVERIFY(device.exec(QStringLiteral("SELECT ID FROM Devices WHERE Serial = '100/00042'")) &&
+                device.next());
+        DvxReadoutArea area;
+        area.ImportMeasFile(dvx.MEAS_Import, fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
+                            {device.value(0).toString(), QStringLiteral("Quenda3"), 100}, false, dvx);
+        area.Meas.first();
+        area.Meas.edit();
+        area.Meas.setValue(u"Save", true);
+        area.Meas.post();
+        dvx.SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
     }
 };
 
