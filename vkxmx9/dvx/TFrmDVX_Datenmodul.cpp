@@ -89,6 +89,23 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     VKX_Link->SetIRCom(VKX_COM_IR);
     VKX_Link->SetBTCom(VKX_COM_BT);
     ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
+    // The options and entries of the users' settings of the parametrisation files: named in the language shown,
+    // not by their ids (the English ids in a German program). Each id tells apart its text in the translations.
+    static const std::pair<const char*, const char*> settingTexts[] = {
+        {"Alarm", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Alarm")},
+        {"Display", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Anzeige")},
+        {"Hidden", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Verborgen")},
+        {"limit", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Grenzwert")},
+        {"brightness", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Helligkeit")},
+        {"contrast", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Kontrast")},
+        {"voltage", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Spannung")},
+        {"owner", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Besitzer")},
+        {"beeper", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Signalton")},
+        {"unit", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Einheit")},
+        {"secret", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Geheimzahl")},
+    };
+    for (const auto& [id, german] : settingTexts)
+        ConfigTexts.insert(QLatin1String(id), QString::fromUtf8(german));
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
     DatabaseHealth::watchSqliteErrors();

@@ -95,6 +95,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The frame's own captions (navigator, tabs, the list's menu, the column set-up) in the language shown.
+    void retranslate();
     static bool isDuplicateKey(const QSqlError& e);
     // The key for a new address: above every key of the table and of the rows added here.
     qlonglong nextFreeKey() const;

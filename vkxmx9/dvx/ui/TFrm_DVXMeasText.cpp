@@ -106,8 +106,8 @@ TFrm_DVXMeasText::TFrm_DVXMeasText(TFrmDVX_Datenmodul& dm, QString caption, QWid
         LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
                                 tr("Drucken"), tr("Drop-down-Einträge:")});
         // Each column at least as wide as its title in the list's font and the language shown.
-        const int widths[] = {80, 250, 305, 100};
-        for (int c = 0; c < 4; ++c)
+        const int widths[] = {80, 250, 305, 100, 100};
+        for (int c = 0; c < 5; ++c)
             LvMDE->setColumnWidth(c, std::max(widths[c], LvMDE->header()->sectionSizeHint(c)));
         // The menus' names in the language shown.
         for (int g = 0; g < LvMDE->topLevelItemCount(); ++g) {

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -269,8 +270,11 @@ private slots:
             QCoreApplication::processEvents();
         };
         // The measurement's name is kept as it was stored at its read.
-        QString stored;
-        const auto followsTheLanguage = [&](const char* page) -> bool {
+        QSqlQuery name(p.dvx->connection());
+        QVERIFY(name.exec(QStringLiteral("SELECT DeviceMenu FROM Meas")) && name.next());
+        const QString stored = name.value(0).toString();
+        QVERIFY(words.german.contains(stored));
+        const auto followsTheLanguage = [&](const char* page) {
             for (const int language : {1, 3, 1}) {
                 const bool english = language == 3;
                 choose(language);
@@ -282,7 +286,6 @@ private slots:
                 QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
                 QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
             }
-            return true;
         };
 
         p.window->deviceButtons().at(3)->click();
@@ -293,14 +296,18 @@ private slots:
         QVERIFY(analysis);
         QTRY_COMPARE(analysis->SMDBGrid1->model()->rowCount(), 1);
         analysis->SMDBGrid1->setCurrentIndex(analysis->SMDBGrid1->model()->index(0, 1));
-        QVERIFY(followsTheLanguage("overview"));
+        followsTheLanguage("overview");
+        if (QTest::currentTestFailed())
+            return;
 
         emit analysis->SMDBGrid1->doubleClicked(analysis->SMDBGrid1->currentIndex());
         auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
         QVERIFY(details);
         QTRY_VERIFY(details->isVisible());
-        stored = details->meas().deviceMenu;
-        QVERIFY(followsTheLanguage("details"));
+        QCOMPARE(details->meas().deviceMenu, stored);
+        followsTheLanguage("details");
+        if (QTest::currentTestFailed())
+            return;
         // The results are named as the English report names them.
         choose(3);
         QStringList names;
@@ -312,18 +319,35 @@ private slots:
         QTabBar* tabs = details->pcDetails->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         QTRY_VERIFY(!details->DBChart1->chart()->series().isEmpty());
-        QVERIFY(followsTheLanguage("chart"));
+        followsTheLanguage("chart");
+        if (QTest::currentTestFailed())
+            return;
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         QCOMPARE(details->pcDetails->currentWidget(), details->tbsReports);
         QTRY_VERIFY(details->preview());
-        QVERIFY(followsTheLanguage("report"));
+        followsTheLanguage("report");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(details->preview()->PrintButton->text(), QStringLiteral("Drucken"));
 
         // The address list.
         p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
         QTRY_VERIFY(p.window->Panel2->findChild<TFrame_Adressen*>());
-        QVERIFY(followsTheLanguage("addresses"));
+        followsTheLanguage("addresses");
+        if (QTest::currentTestFailed())
+            return;
+        const auto titles = [&p] {
+            const QAbstractItemModel* list = p.window->Panel2->findChild<TFrame_Adressen*>()->DBGrid1->model();
+            QStringList shown;
+            for (int c = 0; c < list->columnCount(); ++c)
+                shown << list->headerData(c, Qt::Horizontal).toString();
+            return shown;
+        };
+        QVERIFY2(titles().contains(QStringLiteral("Vorname")), qPrintable(titles().join(u'|')));
+        choose(3);
+        QVERIFY2(titles().contains(QStringLiteral("First name")), qPrintable(titles().join(u'|')));
+        choose(1);
     }
 
 private:

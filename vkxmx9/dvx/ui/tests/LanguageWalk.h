@@ -52,6 +52,7 @@ struct Vocabulary {
 
 inline Vocabulary vocabulary(const QString& sourceDir) {
     Vocabulary v;
+    QSet<QString> same; // written alike in both languages somewhere
     QDirIterator ts(sourceDir, {QStringLiteral("*_en.ts")}, QDir::Files, QDirIterator::Subdirectories);
     while (ts.hasNext()) {
         QXmlStreamReader xml(fileBytes(ts.next()));
@@ -66,6 +67,8 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
                 if (!translation.isEmpty() && translation != source) {
                     v.german.insert(source);
                     v.english.insert(translation);
+                } else if (translation == source) {
+                    same.insert(source);
                 }
             }
         }
@@ -84,10 +87,12 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
                 if (const QString g = de.value(it.key()); !g.isEmpty() && !it.value().isEmpty() && g != it.value()) {
                     v.german.insert(g);
                     v.english.insert(it.value());
+                } else if (g == it.value()) {
+                    same.insert(g);
                 }
         }
     }
-    const QSet<QString> both = v.german & v.english;
+    const QSet<QString> both = (v.german & v.english) | same;
     v.german -= both;
     v.english -= both;
     return v;
@@ -134,7 +139,8 @@ inline QList<std::pair<QString, QString>> shownCaptions(const QWidget& window) {
                     add(w, QStringLiteral("column %1").arg(i),
                         header->model()->headerData(i, Qt::Horizontal).toString());
         // The entries of a list (its first rows and their children, as far as a person reads them).
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(w); view && view->model()) {
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(w);
+            view && view->model() && !qobject_cast<const QHeaderView*>(w)) {
             const QAbstractItemModel* m = view->model();
             QList<QModelIndex> parents{QModelIndex()};
             for (int p = 0; p < parents.size() && p < 50; ++p)
