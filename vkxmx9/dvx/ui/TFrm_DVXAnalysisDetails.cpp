@@ -287,6 +287,17 @@ void TFrm_DVXAnalysisDetails::changeEvent(QEvent* event) {
     // The results' names in the new language.
     if (vleResults->rowCount() > 0)
         LoadResults();
+    // The measurement read again in the new language (the names its report and chart show), and a report
+    // shown made again from it.
+    guarded([this] {
+        m_dm.LoadMessTableDVX(m_meas.id);
+        if (!m_preview)
+            return;
+        m_report = OpenFrxReport(m_dm, m_meas, m_signatures, false, currentReportId());
+        if (!m_report.error.isEmpty())
+            ui().showMessage(m_report.error);
+        ReportPreviewEmbed();
+    });
     for (int r = 0; r < vleTexte->rowCount(); ++r)
         if (QTableWidgetItem* item = vleTexte->item(r, 1); item && item->data(Qt::UserRole).isValid())
             item->setText(okText(item->data(Qt::UserRole).toBool()));

@@ -274,6 +274,7 @@ private slots:
         QVERIFY(name.exec(QStringLiteral("SELECT DeviceMenu FROM Meas")) && name.next());
         const QString stored = name.value(0).toString();
         QVERIFY(words.german.contains(stored));
+        int step = 0;
         const auto followsTheLanguage = [&](const char* page) {
             for (const int language : {1, 3, 1}) {
                 const bool english = language == 3;
@@ -282,9 +283,15 @@ private slots:
                 other.remove(stored);
                 const QString where = QStringLiteral("%1 in %2: ").arg(QLatin1String(page),
                                                                       english ? u"English" : u"German");
-                QTRY_COMPARE(where + shownlanguage::otherLanguage(*p.window, other).join(u'\n'), where);
+                QTRY_COMPARE(where + shownlanguage::otherLanguage(*p.window, other, words.formsOtherThan(english)).join(u'\n'), where);
                 QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
                 QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
+                ++step;
+                QVERIFY(!screentest::save(*p.window, QStringLiteral("dvx_switch_%1_%2_%3")
+                                                         .arg(QString::fromLatin1(page).replace(u' ', u'_'))
+                                                         .arg(step)
+                                                         .arg(english ? u"en" : u"de"))
+                             .isEmpty());
             }
         };
 
@@ -330,6 +337,29 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(details->preview()->PrintButton->text(), QStringLiteral("Drucken"));
+        QCOMPARE(details->preview()->PdfButton->text(), QStringLiteral("PDF speichern"));
+        QVERIFY2(details->preview()->PageInfo->text().startsWith(QStringLiteral("1 Seite")),
+                 qPrintable(details->preview()->PageInfo->text()));
+        // The report made after a change names the results in that language, and only in that one.
+        const auto reportTexts = [details] {
+            QStringList texts;
+            const ReportData& data = *details->openedReport().data;
+            for (int n = 0; const MemTable* t = data.namedTable(QStringLiteral("Resultdata%1").arg(n)); ++n)
+                for (int r = 0; r < t->recordCount(); ++r)
+                    for (int c = 0; c < t->fieldCount(); ++c)
+                        texts << t->valueAt(r, c).toString();
+            return texts;
+        };
+        for (const int language : {3, 1}) {
+            choose(language);
+            QVERIFY(details->preview() && details->openedReport().data);
+            const QStringList texts = reportTexts();
+            QVERIFY2(texts.contains(language == 3 ? QStringLiteral("Start pressure") : QStringLiteral("Startdruck")),
+                     qPrintable(texts.join(u'|')));
+            for (const QString& text : texts)
+                QVERIFY2(!words.otherThan(language == 3).contains(text) && !text.startsWith(u"MEAS_RESULT_"),
+                         qPrintable(text));
+        }
 
         // The address list.
         p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace shownlanguage {
@@ -48,7 +50,29 @@ struct Vocabulary {
     QSet<QString> german;
     QSet<QString> english;
     const QSet<QString>& otherThan(bool englishShown) const { return englishShown ? german : english; }
+    // Texts with values put in ("Standard: %1 %2"), as patterns of the whole text shown.
+    QList<QRegularExpression> germanForms;
+    QList<QRegularExpression> englishForms;
+    const QList<QRegularExpression>& formsOtherThan(bool englishShown) const {
+        return englishShown ? germanForms : englishForms;
+    }
 };
+
+// The pattern of a text with values put in, when its words tell the language (at least four letters besides
+// the values).
+inline std::optional<QRegularExpression> form(const QString& text) {
+    static const QRegularExpression value(QStringLiteral("%(n|L?\\d)"));
+    if (!text.contains(value))
+        return std::nullopt;
+    QString words = text;
+    words.remove(value);
+    if (std::count_if(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }) < 4)
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& part : text.split(value))
+        parts << QRegularExpression::escape(part);
+    return QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
+}
 
 inline Vocabulary vocabulary(const QString& sourceDir) {
     Vocabulary v;
@@ -95,6 +119,10 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
     const QSet<QString> both = (v.german & v.english) | same;
     v.german -= both;
     v.english -= both;
+    for (const auto& [texts, forms] : {std::pair{&v.german, &v.germanForms}, std::pair{&v.english, &v.englishForms}})
+        for (const QString& text : *texts)
+            if (const std::optional<QRegularExpression> f = form(text))
+                *forms << *f;
     return v;
 }
 
@@ -158,10 +186,13 @@ inline QList<std::pair<QString, QString>> shownCaptions(const QWidget& window) {
 }
 
 // The captions shown in the other language than the one shown, by where they are.
-inline QStringList otherLanguage(const QWidget& window, const QSet<QString>& other) {
+inline QStringList otherLanguage(const QWidget& window, const QSet<QString>& other,
+                                 const QList<QRegularExpression>& otherForms = {}) {
     QStringList left;
     for (const auto& [where, text] : shownCaptions(window))
-        if (other.contains(text) || other.contains(text.trimmed()))
+        if (other.contains(text) || other.contains(text.trimmed()) ||
+            std::any_of(otherForms.cbegin(), otherForms.cend(),
+                        [&text](const QRegularExpression& f) { return f.match(text).hasMatch(); }))
             left << where + QStringLiteral(": \"") + text + u'"';
     return left;
 }

@@ -115,9 +115,18 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
             const bool english = step == 3;
             SCOPED_TRACE(english ? "English" : "German");
             language.set(step);
-            EXPECT_EQ(shownlanguage::otherLanguage(page, words.otherThan(english)).join(u'\n'), QString());
+            EXPECT_EQ(shownlanguage::otherLanguage(page, words.otherThan(english), words.formsOtherThan(english)).join(u'\n'), QString());
             EXPECT_EQ(shownlanguage::cutBreadcrumbs(page).join(u'\n'), QString());
             EXPECT_EQ(screentest::cutColumnTitles(page).join(u'\n'), QString());
+            // An option's defaults and limits are written in the language shown.
+            if (auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame())) {
+                QStringList labels;
+                for (const QLabel* label : editor->gbEntries->findChildren<QLabel*>())
+                    labels << label->text();
+                EXPECT_TRUE(labels.contains(english ? QStringLiteral("Default: 20 ppm")
+                                                    : QStringLiteral("Standard: 20 ppm")))
+                    << labels.join(u'|').toStdString();
+            }
             // The page's own tab titles and the first breadcrumb in the language shown.
             EXPECT_EQ(page.pcMain->tabText(page.pcMain->indexOf(page.tbsConfig)),
                       english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
