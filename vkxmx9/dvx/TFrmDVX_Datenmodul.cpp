@@ -91,21 +91,25 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
     // The options and entries of the users' settings of the parametrisation files: named in the language shown,
     // not by their ids (the English ids in a German program). Each id tells apart its text in the translations.
-    static const std::pair<const char*, const char*> settingTexts[] = {
-        {"Alarm", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Alarm")},
-        {"Display", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Anzeige")},
-        {"Hidden", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Verborgen")},
-        {"limit", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Grenzwert")},
-        {"brightness", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Helligkeit")},
-        {"contrast", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Kontrast")},
-        {"voltage", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Spannung")},
-        {"owner", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Besitzer")},
-        {"beeper", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Signalton")},
-        {"unit", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Einheit")},
-        {"secret", QT_TRANSLATE_NOOP("TFrmDVX_Datenmodul", "Geheimzahl")},
+    struct SettingText {
+        const char* german;
+        const char* id;
     };
-    for (const auto& [id, german] : settingTexts)
-        ConfigTexts.insert(QLatin1String(id), QString::fromUtf8(german));
+    static const SettingText settingTexts[] = {
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Alarm", "Alarm"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Anzeige", "Display"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Verborgen", "Hidden"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Grenzwert", "limit"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Helligkeit", "brightness"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Kontrast", "contrast"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Spannung", "voltage"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Besitzer", "owner"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Signalton", "beeper"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Einheit", "unit"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Geheimzahl", "secret"),
+    };
+    for (const SettingText& text : settingTexts)
+        ConfigTexts.insert(QLatin1String(text.id), QString::fromUtf8(text.german));
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
     DatabaseHealth::watchSqliteErrors();
