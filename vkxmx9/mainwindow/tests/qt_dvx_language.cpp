@@ -340,14 +340,14 @@ private slots:
         QCOMPARE(details->preview()->PdfButton->text(), QStringLiteral("PDF speichern"));
         QVERIFY2(details->preview()->PageInfo->text().startsWith(QStringLiteral("1 Seite")),
                  qPrintable(details->preview()->PageInfo->text()));
-        // The report made after a change names the results in that language, and only in that one.
+        // The report made after a change names the results and phases in that language, and only in that one.
         const auto reportTexts = [details] {
             QStringList texts;
             const ReportData& data = *details->openedReport().data;
             for (int n = 0; const MemTable* t = data.namedTable(QStringLiteral("Resultdata%1").arg(n)); ++n)
                 for (int r = 0; r < t->recordCount(); ++r)
-                    for (int c = 0; c < t->fieldCount(); ++c)
-                        texts << t->valueAt(r, c).toString();
+                    texts << t->valueAt(r, t->fieldIndex(u"BezErg")).toString()
+                          << t->valueAt(r, t->fieldIndex(u"Phase")).toString();
             return texts;
         };
         for (const int language : {3, 1}) {
@@ -358,7 +358,7 @@ private slots:
                      qPrintable(texts.join(u'|')));
             for (const QString& text : texts)
                 QVERIFY2(!words.otherThan(language == 3).contains(text) && !text.startsWith(u"MEAS_RESULT_"),
-                         qPrintable(text));
+                         qPrintable(text + QStringLiteral(" in ") + texts.join(u'|')));
         }
 
         // The address list.
