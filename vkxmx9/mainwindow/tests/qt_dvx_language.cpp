@@ -286,6 +286,14 @@ private slots:
                 QTRY_COMPARE(where + shownlanguage::otherLanguage(*p.window, other, words.formsOtherThan(english)).join(u'\n'), where);
                 QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
                 QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
+                // (A label of no width, in a collapsed pane, draws nothing.)
+                const auto cutLabels = [&p] {
+                    QStringList cut = screentest::cutLabelsAndUnnamedBoxes(*p.window);
+                    cut.removeIf([](const QString& c) { return c.endsWith(u" cut at 0 px"); });
+                    return cut.join(u'\n');
+                };
+                QTRY_COMPARE(where + cutLabels(), where);
+                QTRY_COMPARE(where + shownlanguage::cutButtons(*p.window).join(u'\n'), where);
                 ++step;
                 QVERIFY(!screentest::save(*p.window, QStringLiteral("dvx_switch_%1_%2_%3")
                                                          .arg(QString::fromLatin1(page).replace(u' ', u'_'))

@@ -226,4 +226,18 @@ inline QStringList cutBreadcrumbs(const QWidget& window) {
     return cut;
 }
 
+// Buttons and check boxes narrower than their text needs (a width set for a shorter text of another
+// language). By class, object name and text. A button of no size (in a collapsed pane) draws nothing.
+inline QStringList cutButtons(const QWidget& window) {
+    QStringList cut;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->size().isEmpty() && !button->text().isEmpty() &&
+            !qobject_cast<const QToolButton*>(button) && button->width() < button->sizeHint().width())
+            cut << QStringLiteral("%1 %2 \"%3\" %4 px of %5")
+                       .arg(QLatin1String(button->metaObject()->className()), button->objectName(), button->text())
+                       .arg(button->width())
+                       .arg(button->sizeHint().width());
+    return cut;
+}
+
 } // namespace shownlanguage
