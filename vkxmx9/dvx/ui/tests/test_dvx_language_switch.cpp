@@ -81,7 +81,7 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
              page.pcMain->setCurrentWidget(page.tbsConfig);
              waitFor([&] { return page.activeFrame() && page.activeFrame()->LoadReady(); });
          }},
-        {"an option's editor",
+        {"option editor",
          [&] {
              auto* overview = qobject_cast<TFrm_DVXConfig*>(page.activeFrame());
              ASSERT_NE(overview, nullptr);
@@ -107,6 +107,7 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
              ASSERT_NE(qobject_cast<TFrm_DVXAddMeasText*>(page.activeFrame()), nullptr);
          }},
     };
+    int pictures = 0;
     for (const auto& shown : pages) {
         SCOPED_TRACE(shown.name);
         shown.show();
@@ -118,6 +119,19 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
             EXPECT_EQ(shownlanguage::otherLanguage(page, words.otherThan(english), words.formsOtherThan(english)).join(u'\n'), QString());
             EXPECT_EQ(shownlanguage::cutBreadcrumbs(page).join(u'\n'), QString());
             EXPECT_EQ(screentest::cutColumnTitles(page).join(u'\n'), QString());
+            // Labels and buttons whole once the layouts have taken the new texts (a label or button of no size,
+            // in a collapsed pane, draws nothing).
+            const auto cut = [&page] {
+                QStringList found = screentest::cutLabelsAndUnnamedBoxes(page) + shownlanguage::cutButtons(page);
+                found.removeIf([](const QString& c) { return c.endsWith(u" cut at 0 px"); });
+                return found.join(u'\n');
+            };
+            waitFor([&] { return cut().isEmpty(); }, 5000);
+            EXPECT_EQ(cut(), QString());
+            EXPECT_FALSE(screentest::save(page, QStringLiteral("dvx_switch_device_%1_%2")
+                                                    .arg(QString::fromLatin1(shown.name).replace(u' ', u'_'))
+                                                    .arg(++pictures))
+                             .isEmpty());
             // An option's defaults and limits are written in the language shown.
             if (auto* editor = qobject_cast<TFrm_EditDVXConfig*>(page.activeFrame())) {
                 QStringList labels;
