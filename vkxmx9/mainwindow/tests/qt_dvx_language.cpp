@@ -314,6 +314,19 @@ private slots:
         followsTheLanguage("overview");
         if (QTest::currentTestFailed())
             return;
+        // The read-out's device list titles its choice column in the language shown.
+        const auto choiceTitle = [analysis] {
+            const QAbstractItemModel* devices = analysis->SMDBGrid4->model();
+            for (int c = 0; c < devices->columnCount(); ++c)
+                if (devices->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == u"Selected")
+                    return devices->headerData(c, Qt::Horizontal).toString();
+            return QString();
+        };
+        QCOMPARE(choiceTitle(), QStringLiteral("Auswahl"));
+        choose(3);
+        QCOMPARE(choiceTitle(), QStringLiteral("Selected"));
+        choose(1);
+        QCOMPARE(choiceTitle(), QStringLiteral("Auswahl"));
 
         emit analysis->SMDBGrid1->doubleClicked(analysis->SMDBGrid1->currentIndex());
         auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
