@@ -89,8 +89,9 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     VKX_Link->SetIRCom(VKX_COM_IR);
     VKX_Link->SetBTCom(VKX_COM_BT);
     ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
-    // The options and entries of the users' settings of the parametrisation files: named in the language shown,
-    // not by their ids (the English ids in a German program). Each id tells apart its text in the translations.
+    // The options and entries of the users' settings of the parametrisation files: named in the language
+    // shown, not by their ids (the English ids in a German program). Each id tells apart its text in the
+    // translations.
     struct SettingText {
         const char* german;
         const char* id;

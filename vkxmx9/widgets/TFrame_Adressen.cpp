@@ -258,7 +258,8 @@ void TFrame_Adressen::retranslate() {
     PageControl1->setTabText(2, tr("Benutzerdefinierte Felder"));
     PopUpGrid->findChild<QAction*>(QStringLiteral("abellenEinstellungen1"))
         ->setText(tr("Tabelleneinstellungen ändern / speichern"));
-    PopUpGrid->findChild<QAction*>(QStringLiteral("Feldbeschriftungndern1"))->setText(tr("Feldbeschriftung ändern"));
+    PopUpGrid->findChild<QAction*>(QStringLiteral("Feldbeschriftungndern1"))
+        ->setText(tr("Feldbeschriftung ändern"));
     VKXSetDBGridDialog1->CaptionSgbTitle = tr(" Titel ");
     VKXSetDBGridDialog1->CaptionSgbData = tr(" Daten ");
     VKXSetDBGridDialog1->CaptionSTitleCaption = tr("Beschriftung:");

@@ -119,8 +119,9 @@ public:
         const int id = record().indexOf(QStringLiteral("Result_ID"));
         if (id < 0)
             return stored;
-        return TVKX_DVX_ENUM_Trans::ResultName(SqlQueryGridModel::data(this->index(index.row(), id)).toLongLong(),
-                                               stored.toString(), LanguageTexts());
+        return TVKX_DVX_ENUM_Trans::ResultName(
+            SqlQueryGridModel::data(this->index(index.row(), id)).toLongLong(), stored.toString(),
+            LanguageTexts());
     }
 };
 
@@ -927,7 +928,8 @@ void TFrm_DVXAnalysis::changeEvent(QEvent* event) {
             applyColumnTitles(grid);
     // The results' names in the new language.
     if (const int rows = m_results->rowCount(); rows > 0)
-        emit m_results->dataChanged(m_results->index(0, 0), m_results->index(rows - 1, m_results->columnCount() - 1),
+        emit m_results->dataChanged(m_results->index(0, 0),
+                                    m_results->index(rows - 1, m_results->columnCount() - 1),
                                     {Qt::DisplayRole});
 }
 

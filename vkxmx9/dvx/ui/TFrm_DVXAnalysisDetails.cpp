@@ -332,9 +332,9 @@ void TFrm_DVXAnalysisDetails::LoadResults() {
     while (q.next()) {
         const QString type = q.value(QStringLiteral("Result_type")).toString();
         // Named as the report names it, in the language shown.
-        const QString name = TVKX_DVX_ENUM_Trans::ResultName(q.value(QStringLiteral("Result_ID")).toLongLong(),
-                                                             q.value(QStringLiteral("Result")).toString(),
-                                                             LanguageTexts());
+        const QString name =
+            TVKX_DVX_ENUM_Trans::ResultName(q.value(QStringLiteral("Result_ID")).toLongLong(),
+                                            q.value(QStringLiteral("Result")).toString(), LanguageTexts());
         if (type == u"ftString")
             addValueRow(vleResults, name, q.value(QStringLiteral("String_Value")).toString());
         else if (type == u"ftInteger")

@@ -113,18 +113,20 @@ QHBoxLayout* TFrm_EditDVXConfig::newRow(const TVKX_DVX_ConfigEntry& entry) {
     layout->setContentsMargins(4, 2, 4, 2);
     gbEntries->layout()->addWidget(row);
     // An entry name without a display text shows as it stands.
-    addLabel(layout,
-             [this, name = entry.Name] {
-                 const QString text = m_dm.ConfigText(name);
-                 return (text.isEmpty() ? name : text) + QStringLiteral(": ");
-             },
-             220)
+    addLabel(
+        layout,
+        [this, name = entry.Name] {
+            const QString text = m_dm.ConfigText(name);
+            return (text.isEmpty() ? name : text) + QStringLiteral(": ");
+        },
+        220)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return layout;
 }
 
 QLabel* TFrm_EditDVXConfig::addLabel(QHBoxLayout* row, const QString& text, int width) {
-    return addLabel(row, [text] { return text; }, width);
+    return addLabel(
+        row, [text] { return text; }, width);
 }
 
 QLabel* TFrm_EditDVXConfig::addLabel(QHBoxLayout* row, const std::function<QString()>& text, int width) {
@@ -157,7 +159,8 @@ void TFrm_EditDVXConfig::AddBoolRow(const TVKX_DVX_ConfigEntry_Bool& entry) {
     row->addWidget(box);
     connect(box, &QCheckBox::clicked, this, [this, box] { CheckBoxClick(box); });
     addLabel(row, QString(), 70);
-    addLabel(row, [] { return tr("Standard: "); }, 0);
+    addLabel(
+        row, [] { return tr("Standard: "); }, 0);
     auto* standard = new QCheckBox;
     standard->setChecked(entry.DefaultValue);
     standard->setEnabled(false);
@@ -178,9 +181,12 @@ template <typename Entry> void TFrm_EditDVXConfig::AddNumberRow(const Entry& ent
     const QString unit = unitText(entry);
     addLabel(row, unit, 70);
     const auto standard = entry.DefaultValue, min = entry.Min, max = entry.Max;
-    addLabel(row, [=] { return tr("Standard: %1 %2").arg(standard).arg(unit); }, 150);
-    addLabel(row, [=] { return tr("Min: %1 %2").arg(min).arg(unit); }, 130);
-    addLabel(row, [=] { return tr("Max: %1 %2").arg(max).arg(unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Standard: %1 %2").arg(standard).arg(unit); }, 150);
+    addLabel(
+        row, [=] { return tr("Min: %1 %2").arg(min).arg(unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Max: %1 %2").arg(max).arg(unit); }, 130);
     row->addStretch(1);
 }
 
@@ -195,9 +201,12 @@ void TFrm_EditDVXConfig::AddSingleRow(const TVKX_DVX_ConfigEntry_Single& entry) 
     const QString unit = unitText(entry);
     addLabel(row, unit, 70);
     const float standard = entry.DefaultValue, min = entry.Min, max = entry.Max;
-    addLabel(row, [=] { return tr("Standard: %1 %2").arg(numberText(standard), unit); }, 150);
-    addLabel(row, [=] { return tr("Min: %1 %2").arg(numberText(min), unit); }, 130);
-    addLabel(row, [=] { return tr("Max: %1 %2").arg(numberText(max), unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Standard: %1 %2").arg(numberText(standard), unit); }, 150);
+    addLabel(
+        row, [=] { return tr("Min: %1 %2").arg(numberText(min), unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Max: %1 %2").arg(numberText(max), unit); }, 130);
     row->addStretch(1);
 }
 
@@ -213,12 +222,12 @@ void TFrm_EditDVXConfig::AddTimestampRow(const TVKX_DVX_ConfigEntry_Timestamp& e
     watchExit(picker);
     addLabel(row, QString(), 70);
     const qint64 standard = qint64(entry.DefaultValue);
-    addLabel(row,
-             [standard] {
-                 return tr("Standard: %1")
-                     .arg(DateTimeToStr(QDateTime::fromMSecsSinceEpoch(standard, Qt::UTC)));
-             },
-             150);
+    addLabel(
+        row,
+        [standard] {
+            return tr("Standard: %1").arg(DateTimeToStr(QDateTime::fromMSecsSinceEpoch(standard, Qt::UTC)));
+        },
+        150);
     row->addStretch(1);
 }
 
@@ -229,7 +238,8 @@ void TFrm_EditDVXConfig::AddStringRow(const TVKX_DVX_ConfigEntry_String& entry) 
     text->setFixedSize(250, 120);
     row->addWidget(text);
     watchExit(text);
-    addLabel(row, [] { return tr("Standard: "); }, 0);
+    addLabel(
+        row, [] { return tr("Standard: "); }, 0);
     auto* standard =
         new QPlainTextEdit(QString(entry.DefaultValue).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     standard->setReadOnly(true);
@@ -263,17 +273,18 @@ void TFrm_EditDVXConfig::AddEnumRow(const TVKX_DVX_ConfigEntry_Enum& entry) {
     });
     addLabel(row, QString(), 70);
     if (items)
-        addLabel(row,
-                 [enumName, standard = int(entry.DefaultValue)] {
-                     QString name;
-                     if (const auto list =
-                             TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, enumName, LanguageTexts()))
-                         for (const EnumListItem& item : *list)
-                             if (item.ordinal == standard)
-                                 name = item.text;
-                     return tr("Standard: ") + name;
-                 },
-                 0);
+        addLabel(
+            row,
+            [enumName, standard = int(entry.DefaultValue)] {
+                QString name;
+                if (const auto list =
+                        TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, enumName, LanguageTexts()))
+                    for (const EnumListItem& item : *list)
+                        if (item.ordinal == standard)
+                            name = item.text;
+                return tr("Standard: ") + name;
+            },
+            0);
     row->addStretch(1);
 }
 

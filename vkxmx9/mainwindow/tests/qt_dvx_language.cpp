@@ -8,13 +8,13 @@
 
 #include "DataGrid.h"
 #include "DvxReadoutArea.h"
+#include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
-#include "TFrame_Adressen.h"
-#include "TfrmReportPreview.h"
 #include "TVKX_DVX_MEAS_Import.h"
+#include "TfrmReportPreview.h"
 
 #include <QAbstractButton>
 #include <QChartView>
@@ -247,11 +247,12 @@ private slots:
         p.window->ChangeLanguage(1);
     }
 
-    // German -> English -> German through the language menu on each page the DVX button and the address button
-    // lead to, the language changed while the page is shown: no caption, list entry or menu entry of the other
-    // language stays, every breadcrumb and column title is whole.
+    // German -> English -> German through the language menu on each page the DVX button and the address
+    // button lead to, the language changed while the page is shown: no caption, list entry or menu entry of
+    // the other language stays, every breadcrumb and column title is whole.
     void eachPageFollowsGermanEnglishGerman() {
-        const shownlanguage::Vocabulary words = shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
+        const shownlanguage::Vocabulary words =
+            shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
         for (const char* text : {"Drucken", "PDF speichern", "Startdruck", "Auswahl", "Vorname"})
             QVERIFY2(words.german.contains(QString::fromUtf8(text)), text);
         for (const char* text : {"Print", "Save PDF", "Start pressure", "First name"})
@@ -281,9 +282,12 @@ private slots:
                 choose(language);
                 QSet<QString> other = words.otherThan(english);
                 other.remove(stored);
-                const QString where = QStringLiteral("%1 in %2: ").arg(QLatin1String(page),
-                                                                      english ? u"English" : u"German");
-                QTRY_COMPARE(where + shownlanguage::otherLanguage(*p.window, other, words.formsOtherThan(english)).join(u'\n'), where);
+                const QString where =
+                    QStringLiteral("%1 in %2: ").arg(QLatin1String(page), english ? u"English" : u"German");
+                QTRY_COMPARE(where +
+                                 shownlanguage::otherLanguage(*p.window, other, words.formsOtherThan(english))
+                                     .join(u'\n'),
+                             where);
                 QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
                 QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
                 // (A label of no width, in a collapsed pane, draws nothing.)
@@ -375,7 +379,8 @@ private slots:
             choose(language);
             QVERIFY(details->preview() && details->openedReport().data);
             const QStringList texts = reportTexts();
-            QVERIFY2(texts.contains(language == 3 ? QStringLiteral("Start pressure") : QStringLiteral("Startdruck")),
+            QVERIFY2(texts.contains(language == 3 ? QStringLiteral("Start pressure")
+                                                  : QStringLiteral("Startdruck")),
                      qPrintable(texts.join(u'|')));
             for (const QString& text : texts)
                 QVERIFY2(!words.otherThan(language == 3).contains(text) && !text.startsWith(u"MEAS_RESULT_"),
@@ -389,7 +394,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const auto titles = [&p] {
-            const QAbstractItemModel* list = p.window->Panel2->findChild<TFrame_Adressen*>()->DBGrid1->model();
+            const QAbstractItemModel* list =
+                p.window->Panel2->findChild<TFrame_Adressen*>()->DBGrid1->model();
             QStringList shown;
             for (int c = 0; c < list->columnCount(); ++c)
                 shown << list->headerData(c, Qt::Horizontal).toString();

@@ -87,7 +87,8 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
             if (xml.name() == QLatin1String("source")) {
                 source = xml.readElementText();
             } else if (xml.name() == QLatin1String("translation")) {
-                const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                const QString translation =
+                    xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
                 if (!translation.isEmpty() && translation != source) {
                     v.german.insert(source);
                     v.english.insert(translation);
@@ -99,7 +100,8 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
     }
     // The caption files: each English one in a folder "captions_en" beside the German one of its name (or in
     // the German folder "DVXCDT" there).
-    QDirIterator folders(sourceDir, {QStringLiteral("captions_en")}, QDir::Dirs, QDirIterator::Subdirectories);
+    QDirIterator folders(sourceDir, {QStringLiteral("captions_en")}, QDir::Dirs,
+                         QDirIterator::Subdirectories);
     while (folders.hasNext()) {
         const QDir english(folders.next());
         const QDir programFiles(english.filePath(QStringLiteral("..")));
@@ -108,7 +110,8 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
             de.insert(captionLines(programFiles.filePath(QStringLiteral("DVXCDT/") + file)));
             const QHash<QString, QString> en = captionLines(english.filePath(file));
             for (auto it = en.cbegin(); it != en.cend(); ++it)
-                if (const QString g = de.value(it.key()); !g.isEmpty() && !it.value().isEmpty() && g != it.value()) {
+                if (const QString g = de.value(it.key());
+                    !g.isEmpty() && !it.value().isEmpty() && g != it.value()) {
                     v.german.insert(g);
                     v.english.insert(it.value());
                 } else if (g == it.value()) {
@@ -119,7 +122,8 @@ inline Vocabulary vocabulary(const QString& sourceDir) {
     const QSet<QString> both = (v.german & v.english) | same;
     v.german -= both;
     v.english -= both;
-    for (const auto& [texts, forms] : {std::pair{&v.german, &v.germanForms}, std::pair{&v.english, &v.englishForms}})
+    for (const auto& [texts, forms] :
+         {std::pair{&v.german, &v.germanForms}, std::pair{&v.english, &v.englishForms}})
         for (const QString& text : *texts)
             if (const std::optional<QRegularExpression> f = form(text))
                 *forms << *f;
@@ -131,9 +135,9 @@ inline QList<std::pair<QString, QString>> shownCaptions(const QWidget& window) {
     QList<std::pair<QString, QString>> shown;
     const auto add = [&shown](const QObject* o, const QString& what, const QString& text) {
         if (!text.trimmed().isEmpty())
-            shown.append(
-                {QStringLiteral("%1 %2 %3").arg(QLatin1String(o->metaObject()->className()), o->objectName(), what),
-                 text});
+            shown.append({QStringLiteral("%1 %2 %3")
+                              .arg(QLatin1String(o->metaObject()->className()), o->objectName(), what),
+                          text});
     };
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         // A menu is not shown until it opens: its entries count when its button is shown.
@@ -234,7 +238,8 @@ inline QStringList cutButtons(const QWidget& window) {
         if (button->isVisible() && !button->size().isEmpty() && !button->text().isEmpty() &&
             !qobject_cast<const QToolButton*>(button) && button->width() < button->sizeHint().width())
             cut << QStringLiteral("%1 %2 \"%3\" %4 px of %5")
-                       .arg(QLatin1String(button->metaObject()->className()), button->objectName(), button->text())
+                       .arg(QLatin1String(button->metaObject()->className()), button->objectName(),
+                            button->text())
                        .arg(button->width())
                        .arg(button->sizeHint().width());
     return cut;

@@ -54,12 +54,14 @@ struct ProgramLanguage {
 TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
     const shownlanguage::Vocabulary words = shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
     // The check knows the texts these pages show in each language.
-    for (const char* german : {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952", "Verbinden IR"})
+    for (const char* german :
+         {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952", "Verbinden IR"})
         ASSERT_TRUE(words.german.contains(QString::fromUtf8(german))) << german;
 
-    DeviceFixture dev(100, {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"},
-                            {"/sdcard/MDE.CFG", twoMenus()}},
-                      false);
+    DeviceFixture dev(
+        100,
+        {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", twoMenus()}},
+        false);
     ConnectedPage connected(dev);
     TFrm_BasePageControl& page = *connected.page;
     ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
@@ -116,13 +118,17 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
             const bool english = step == 3;
             SCOPED_TRACE(english ? "English" : "German");
             language.set(step);
-            EXPECT_EQ(shownlanguage::otherLanguage(page, words.otherThan(english), words.formsOtherThan(english)).join(u'\n'), QString());
+            EXPECT_EQ(
+                shownlanguage::otherLanguage(page, words.otherThan(english), words.formsOtherThan(english))
+                    .join(u'\n'),
+                QString());
             EXPECT_EQ(shownlanguage::cutBreadcrumbs(page).join(u'\n'), QString());
             EXPECT_EQ(screentest::cutColumnTitles(page).join(u'\n'), QString());
-            // Labels and buttons whole once the layouts have taken the new texts (a label or button of no size,
-            // in a collapsed pane, draws nothing).
+            // Labels and buttons whole once the layouts have taken the new texts (a label or button of no
+            // size, in a collapsed pane, draws nothing).
             const auto cut = [&page] {
-                QStringList found = screentest::cutLabelsAndUnnamedBoxes(page) + shownlanguage::cutButtons(page);
+                QStringList found =
+                    screentest::cutLabelsAndUnnamedBoxes(page) + shownlanguage::cutButtons(page);
                 found.removeIf([](const QString& c) { return c.endsWith(u" cut at 0 px"); });
                 return found.join(u'\n');
             };
