@@ -89,6 +89,28 @@ TFrmDVX_Datenmodul::TFrmDVX_Datenmodul(DvxDataUi* ui, QObject* parent)
     VKX_Link->SetIRCom(VKX_COM_IR);
     VKX_Link->SetBTCom(VKX_COM_BT);
     ConfigTexts.insert(QStringLiteral("service_date"), QStringLiteral("Servicedatum"));
+    // The options and entries of the users' settings of the parametrisation files: named in the language
+    // shown, not by their ids (the English ids in a German program). Each id tells apart its text in the
+    // translations.
+    struct SettingText {
+        const char* german;
+        const char* id;
+    };
+    static const SettingText settingTexts[] = {
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Alarm", "Alarm"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Anzeige", "Display"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Verborgen", "Hidden"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Grenzwert", "limit"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Helligkeit", "brightness"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Kontrast", "contrast"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Spannung", "voltage"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Besitzer", "owner"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Signalton", "beeper"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Einheit", "unit"),
+        QT_TRANSLATE_NOOP3("TFrmDVX_Datenmodul", "Geheimzahl", "secret"),
+    };
+    for (const SettingText& text : settingTexts)
+        ConfigTexts.insert(QLatin1String(text.id), QString::fromUtf8(text.german));
     m_iniGridPath = GetPublicDirPath() + QStringLiteral("/Grids");
     AppFolders::makePrivatePath(m_iniGridPath);
     DatabaseHealth::watchSqliteErrors();

@@ -49,6 +49,14 @@ QString TVKX_DVX_ENUM_Trans::DisplayName(DvxEnum e, unsigned value, const Langua
     return displayName(find(info(e), value), siLang);
 }
 
+QString TVKX_DVX_ENUM_Trans::ResultName(std::int64_t resultId, const QString& stored,
+                                        const LanguageTexts& siLang) {
+    const DvxEnumConstant* c = find(info(DvxEnum::meas_result), unsigned(std::uint64_t(resultId)));
+    if (c && c->text.german)
+        return displayName(c, siLang);
+    return stored.isEmpty() ? displayName(c, siLang) : stored;
+}
+
 QString TVKX_DVX_ENUM_Trans::GetEnumTrans(unsigned value, int DeviceType, const LanguageTexts& siLang) {
     const DvxEnumConstant* c = find(info(DvxEnum::menu), value);
     return c && isDvxModel(DeviceType) ? displayName(c, siLang) : NotAssigned;

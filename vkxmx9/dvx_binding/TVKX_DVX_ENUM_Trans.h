@@ -84,6 +84,11 @@ public:
     // text, empty when the ordinal has no constant.
     static QString DisplayName(DvxEnum e, unsigned value, const LanguageTexts& siLang);
 
+    // The name of a measurement result as the lists and the reports show it: the display name of its id in
+    // the language of the texts; the name stored with it (in the language of its read) where the id has no
+    // text of its own.
+    static QString ResultName(std::int64_t resultId, const QString& stored, const LanguageTexts& siLang);
+
     // Display name of a menu ordinal on a device of DeviceType; "not assigned" unless the device is one of
     // the two DVX models (100, 110) and the ordinal has a constant.
     static QString GetEnumTrans(unsigned value, int DeviceType, const LanguageTexts& siLang);

@@ -135,7 +135,7 @@ QString TVKX_DVX_Resultfield::ValueTypeName() const {
 void TVKX_DVX_Resultfield::SetResultFieldValues(std::int64_t key, const msgpack::object& value) {
     m_resultId = key;
     const auto id = static_cast<std::uint8_t>(key);
-    m_name = TVKX_DVX_ENUM_Trans::DisplayName(DvxEnum::meas_result, id, m_siLang);
+    m_name = TVKX_DVX_ENUM_Trans::ResultName(id, QString(), m_siLang);
     // An extension value has no plain value to convert.
     if (value.type == msgpack::type::EXT)
         throw ResultFieldError("Invalid variant type conversion");

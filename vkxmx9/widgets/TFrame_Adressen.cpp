@@ -18,6 +18,7 @@
 #include "WindowUi.h"
 
 #include <QDataWidgetMapper>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,7 +72,6 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     navLayout->setSpacing(1);
     for (int i = 0; i < NavButtonCount; ++i) {
         auto* b = new QToolButton(Panel1);
-        b->setText(DbNavigator::caption(static_cast<NavButton>(i)));
         navLayout->addWidget(b);
         SMDBNavigator1 << b;
     }
@@ -91,9 +91,9 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     TabSheet3 = new QWidget;
-    PageControl1->addTab(TabSheet1, tr("Liste"));
-    PageControl1->addTab(TabSheet2, tr("Details"));
-    PageControl1->addTab(TabSheet3, tr("Benutzerdefinierte Felder"));
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->addTab(TabSheet2, QString());
+    PageControl1->addTab(TabSheet3, QString());
 
     DBGrid1 = new DataGrid(TabSheet1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -140,10 +140,10 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     layout->addWidget(PageControl1);
 
     PopUpGrid = new QMenu(this);
-    QAction* settings = PopUpGrid->addAction(tr("Tabelleneinstellungen ändern / speichern"));
+    QAction* settings = PopUpGrid->addAction(QString());
     settings->setObjectName(QStringLiteral("abellenEinstellungen1"));
     PopUpGrid->addSeparator();
-    QAction* captions = PopUpGrid->addAction(tr("Feldbeschriftung ändern"));
+    QAction* captions = PopUpGrid->addAction(QString());
     captions->setObjectName(QStringLiteral("Feldbeschriftungndern1"));
     connect(settings, &QAction::triggered, this, [this] { abellenEinstellungen1Click(); });
     connect(captions, &QAction::triggered, this, [this] { Feldbeschriftungndern1Click(); });
@@ -154,20 +154,7 @@ TFrame_Adressen::TFrame_Adressen(TfrmDatenModul& dm, WindowUi* ui, QWidget* pare
     VKXSetDBGridDialog1->DBGrid = DBGrid1;
     VKXSetDBGridDialog1->Caption = QStringLiteral("Grid setup");
     VKXSetDBGridDialog1->AllowEditTitles = false;
-    VKXSetDBGridDialog1->CaptionSgbTitle = tr(" Titel ");
-    VKXSetDBGridDialog1->CaptionSgbData = tr(" Daten ");
-    VKXSetDBGridDialog1->CaptionSTitleCaption = tr("Beschriftung:");
-    VKXSetDBGridDialog1->CaptionSTitleAlignment = tr("Ausrichtung:");
-    VKXSetDBGridDialog1->CaptionSTitleColor = tr("Farbe:");
-    VKXSetDBGridDialog1->CaptionSTitleFont = tr("Schrift:");
-    VKXSetDBGridDialog1->CaptionSWidth = tr("Breite:");
-    VKXSetDBGridDialog1->CaptionSWidthFix = tr("Zeichen");
-    VKXSetDBGridDialog1->CaptionSAlignLeft = tr("links");
-    VKXSetDBGridDialog1->CaptionSAlignRight = tr("rechts");
-    VKXSetDBGridDialog1->CaptionSAlignCenter = tr("zentriert");
-    VKXSetDBGridDialog1->CaptionSApplyAll = tr("Auf alle anwenden");
-    VKXSetDBGridDialog1->CaptionSBtnOk = tr("&OK");
-    VKXSetDBGridDialog1->CaptionSBtnCancel = tr("&Abbrechen");
+    retranslate();
 
     Adressen->select();
     applyDisplayLabels();
@@ -257,6 +244,46 @@ WindowUi& TFrame_Adressen::ui() const {
 void TFrame_Adressen::applyDisplayLabels() {
     try {
         AdressenFields->reload();
+        AdressenFields->AdressenAfterOpen();
+    } catch (const DatabaseError& e) {
+        ui().showException(e.className(), e.message());
+    }
+}
+
+void TFrame_Adressen::retranslate() {
+    for (int i = 0; i < SMDBNavigator1.size(); ++i)
+        SMDBNavigator1[i]->setText(DbNavigator::caption(static_cast<NavButton>(i)));
+    PageControl1->setTabText(0, tr("Liste"));
+    PageControl1->setTabText(1, tr("Details"));
+    PageControl1->setTabText(2, tr("Benutzerdefinierte Felder"));
+    PopUpGrid->findChild<QAction*>(QStringLiteral("abellenEinstellungen1"))
+        ->setText(tr("Tabelleneinstellungen ändern / speichern"));
+    PopUpGrid->findChild<QAction*>(QStringLiteral("Feldbeschriftungndern1"))
+        ->setText(tr("Feldbeschriftung ändern"));
+    VKXSetDBGridDialog1->CaptionSgbTitle = tr(" Titel ");
+    VKXSetDBGridDialog1->CaptionSgbData = tr(" Daten ");
+    VKXSetDBGridDialog1->CaptionSTitleCaption = tr("Beschriftung:");
+    VKXSetDBGridDialog1->CaptionSTitleAlignment = tr("Ausrichtung:");
+    VKXSetDBGridDialog1->CaptionSTitleColor = tr("Farbe:");
+    VKXSetDBGridDialog1->CaptionSTitleFont = tr("Schrift:");
+    VKXSetDBGridDialog1->CaptionSWidth = tr("Breite:");
+    VKXSetDBGridDialog1->CaptionSWidthFix = tr("Zeichen");
+    VKXSetDBGridDialog1->CaptionSAlignLeft = tr("links");
+    VKXSetDBGridDialog1->CaptionSAlignRight = tr("rechts");
+    VKXSetDBGridDialog1->CaptionSAlignCenter = tr("zentriert");
+    VKXSetDBGridDialog1->CaptionSApplyAll = tr("Auf alle anwenden");
+    VKXSetDBGridDialog1->CaptionSBtnOk = tr("&OK");
+    VKXSetDBGridDialog1->CaptionSBtnCancel = tr("&Abbrechen");
+}
+
+void TFrame_Adressen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    retranslate();
+    if (!m_dm.DBConnection_ok)
+        return;
+    try {
         AdressenFields->AdressenAfterOpen();
     } catch (const DatabaseError& e) {
         ui().showException(e.className(), e.message());

@@ -91,7 +91,13 @@ signals:
     // The host makes the current device type current again (filters, display labels, captions).
     void refreshRequested();
 
+protected:
+    // Another language: the list's column titles follow at once (the captions of that language).
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The frame's own captions (navigator, tabs, the list's menu, the column set-up) in the language shown.
+    void retranslate();
     static bool isDuplicateKey(const QSqlError& e);
     // The key for a new address: above every key of the table and of the rows added here.
     qlonglong nextFreeKey() const;

@@ -92,6 +92,61 @@
         <comment>service_date</comment>
         <translation>Service date</translation>
     </message>
+    <message>
+        <source>Alarm</source>
+        <comment>Alarm</comment>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Anzeige</source>
+        <comment>Display</comment>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>Verborgen</source>
+        <comment>Hidden</comment>
+        <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>Grenzwert</source>
+        <comment>limit</comment>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>Helligkeit</source>
+        <comment>brightness</comment>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Kontrast</source>
+        <comment>contrast</comment>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Spannung</source>
+        <comment>voltage</comment>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>Besitzer</source>
+        <comment>owner</comment>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>Signalton</source>
+        <comment>beeper</comment>
+        <translation>Beeper</translation>
+    </message>
+    <message>
+        <source>Einheit</source>
+        <comment>unit</comment>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>Geheimzahl</source>
+        <comment>secret</comment>
+        <translation>Secret number</translation>
+    </message>
 </context>
 <context>
     <name>TFrm_DVXAnalysisDetails</name>

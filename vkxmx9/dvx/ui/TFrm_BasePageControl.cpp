@@ -5,6 +5,7 @@
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
+#include "TFrm_EditDVXConfig.h"
 #include "TFrm_LinkSettings.h"
 #include "TVKX_ConnectButton.h"
 
@@ -169,6 +170,14 @@ void TFrm_BasePageControl::changeEvent(QEvent* event) {
         for (const FrameKind& kind : FrameKinds)
             if (FActiveFrame->objectName() == QLatin1String(kind.name) && *kind.caption)
                 FActiveFrame->SetCaption(tr(kind.caption));
+        // An option's editor is named by the option's text, which has a text of each language as well.
+        if (const auto* editor = qobject_cast<TFrm_EditDVXConfig*>(FActiveFrame.data()))
+            if (const QString title = editor->optionTitle();
+                !title.isEmpty() && !FFrameList.isEmpty() &&
+                FFrameList.last().section(u'=', 0, 0) == editor->objectName()) {
+                FActiveFrame->SetCaption(title);
+                FFrameList.last() = editor->objectName() + u'=' + title;
+            }
         FActiveFrame->RefreshNaviBar();
     }
 }

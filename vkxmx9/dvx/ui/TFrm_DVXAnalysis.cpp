@@ -5,9 +5,11 @@
 #include "DbNavigator.h"
 #include "GridFilterBar.h"
 #include "GridSetupDialog.h"
+#include "LanguageTexts.h"
 #include "MemTableModel.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TVKX_ConnectButton.h"
+#include "TVKX_DVX_ENUM_Trans.h"
 #include "TVKX_MeasRead_Thread.h"
 #include "TfrmDVXGridLabeling.h"
 
@@ -105,6 +107,24 @@ public:
     }
 };
 
+// The stored results of a measurement, each named as the report names it, in the language shown (the name
+// stored with it is that of its read's language).
+class ResultListModel : public SqlQueryGridModel {
+public:
+    using SqlQueryGridModel::SqlQueryGridModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const QVariant stored = SqlQueryGridModel::data(index, role);
+        if (role != Qt::DisplayRole || record().fieldName(index.column()) != QLatin1String("Result"))
+            return stored;
+        const int id = record().indexOf(QStringLiteral("Result_ID"));
+        if (id < 0)
+            return stored;
+        return TVKX_DVX_ENUM_Trans::ResultName(
+            SqlQueryGridModel::data(this->index(index.row(), id)).toLongLong(), stored.toString(),
+            LanguageTexts());
+    }
+};
+
 // The title row of a read-out grid whose column of one Boolean field has a check box for its title, drawn
 // 3 pixels inside the title cell, empty or ticked as the frame's check box for that column is.
 class CheckTitleHeader : public QHeaderView {
@@ -154,7 +174,7 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
       buDetails(new QPushButton), buStartBT(new QPushButton), buDelete(new QToolButton),
       cbReadAllMeas(new QCheckBox), cbAddAllMeas(new QCheckBox(this)), cbAllDevices(new QCheckBox(this)),
       pbIRRead(new QProgressBar), lbDevices(new QLabel), spMain(new QSplitter(Qt::Horizontal)),
-      spReadout(new QSplitter(Qt::Vertical)), m_texts("TFrm_DVXAnalysis"), m_results(new SqlQueryGridModel),
+      spReadout(new QSplitter(Qt::Vertical)), m_texts("TFrm_DVXAnalysis"), m_results(new ResultListModel),
       m_devices(QStringLiteral("Devices")), m_vqResults(QStringLiteral("VQResults")) {
     m_texts.add(Button1, &QPushButton::setText, QT_TR_NOOP("Details"));
     m_texts.add(Button2, &QPushButton::setText, QT_TR_NOOP("Speichern"));
@@ -906,6 +926,11 @@ void TFrm_DVXAnalysis::changeEvent(QEvent* event) {
     if (m_dm.isOpen())
         for (int grid = 1; grid <= 5; ++grid)
             applyColumnTitles(grid);
+    // The results' names in the new language.
+    if (const int rows = m_results->rowCount(); rows > 0)
+        emit m_results->dataChanged(m_results->index(0, 0),
+                                    m_results->index(rows - 1, m_results->columnCount() - 1),
+                                    {Qt::DisplayRole});
 }
 
 DataGrid* TFrm_DVXAnalysis::grid(int number) const {

@@ -7,8 +7,10 @@
 #include "ChartEditor.h"
 #include "DatabaseError.h"
 #include "DvxReadoutArea.h"
+#include "LanguageTexts.h"
 #include "RegularFile.h"
 #include "TFrmAnsichtMessung.h"
+#include "TVKX_DVX_ENUM_Trans.h"
 #include "TVKX_DVX_MEAS_Import.h"
 #include "TfrmReportDesigner.h"
 #include "TfrmReportPreview.h"
@@ -282,6 +284,20 @@ void TFrm_DVXAnalysisDetails::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LanguageChange)
         return;
     m_texts.retranslate();
+    // The results' names in the new language.
+    if (vleResults->rowCount() > 0)
+        LoadResults();
+    // The measurement read again in the new language (the names its report and chart show), and a report
+    // shown made again from it.
+    guarded([this] {
+        m_dm.LoadMessTableDVX(m_meas.id);
+        if (!m_preview)
+            return;
+        m_report = OpenFrxReport(m_dm, m_meas, m_signatures, false, currentReportId());
+        if (!m_report.error.isEmpty())
+            ui().showMessage(m_report.error);
+        ReportPreviewEmbed();
+    });
     for (int r = 0; r < vleTexte->rowCount(); ++r)
         if (QTableWidgetItem* item = vleTexte->item(r, 1); item && item->data(Qt::UserRole).isValid())
             item->setText(okText(item->data(Qt::UserRole).toBool()));
@@ -315,7 +331,10 @@ void TFrm_DVXAnalysisDetails::LoadResults() {
     QSqlQuery q = m_dm.measResults(m_meas.id, m_meas.menuId);
     while (q.next()) {
         const QString type = q.value(QStringLiteral("Result_type")).toString();
-        const QString name = q.value(QStringLiteral("Result")).toString();
+        // Named as the report names it, in the language shown.
+        const QString name =
+            TVKX_DVX_ENUM_Trans::ResultName(q.value(QStringLiteral("Result_ID")).toLongLong(),
+                                            q.value(QStringLiteral("Result")).toString(), LanguageTexts());
         if (type == u"ftString")
             addValueRow(vleResults, name, q.value(QStringLiteral("String_Value")).toString());
         else if (type == u"ftInteger")

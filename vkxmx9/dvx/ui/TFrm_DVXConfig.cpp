@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -109,7 +110,12 @@ void TFrm_DVXConfig::LoadOptions() {
             if (text.isEmpty())
                 continue;
             auto* bar = new TVKX_OptionEntry_Panel(gbMenuEntry, icon);
-            bar->SetOptionName(text);
+            // Named in each new language as well.
+            const QPointer<TVKX_OptionEntry_Panel> shown(bar);
+            m_texts.add([this, shown, textId = entry->OptionName] {
+                if (shown)
+                    shown->SetOptionName(m_dm.ConfigDisplayText(textId));
+            });
             bar->optionID = entry->OptionId;
             connect(bar, &TVKX_OptionEntry_Panel::ConfigButtonClick, this,
                     &TFrm_DVXConfig::OptionButtonClick);
@@ -117,9 +123,10 @@ void TFrm_DVXConfig::LoadOptions() {
         }
     }
     if (bars.isEmpty()) {
-        lbNoOptions = new QLabel(tr("Die Einstellungen konnten nicht geladen werden. Bitte wenden Sie sich "
-                                    "an unser Support-Team!"),
-                                 gbMenuEntry);
+        lbNoOptions = new QLabel(gbMenuEntry);
+        m_texts.add(lbNoOptions, &QLabel::setText,
+                    QT_TR_NOOP("Die Einstellungen konnten nicht geladen werden. Bitte wenden Sie sich "
+                               "an unser Support-Team!"));
         QFont font = lbNoOptions->font();
         font.setPointSize(14);
         font.setBold(true);

@@ -1,8 +1,10 @@
 #include "TFrm_DVXMeasText.h"
 
 #include "AtomicFile.h"
+#include "LanguageTexts.h"
 #include "RegularFile.h"
 #include "TFrmDVX_Datenmodul.h"
+#include "TVKX_DVX_ENUM_Trans.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -60,6 +62,11 @@ bool modelBytes(const TVKX_DVX_MDE_CONFIG& model, QByteArray& bytes) {
     return model.SaveToStream(buffer);
 }
 
+// A menu's name in the language shown.
+QString menuName(quint32 menuId) {
+    return TVKX_DVX_ENUM_Trans::GetEnumTrans(menuId, 100, LanguageTexts());
+}
+
 } // namespace
 
 QString dvxCommaText(const QStringList& values) {
@@ -90,19 +97,24 @@ TFrm_DVXMeasText::TFrm_DVXMeasText(TFrmDVX_Datenmodul& dm, QString caption, QWid
     btExMDE->setText(QStringLiteral("⤒"));
     btExMDE->setFixedSize(26, 26);
     LvMDE->setColumnCount(5);
-    m_texts.add([this] {
-        LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
-                                tr("Drucken"), tr("Drop-down-Einträge:")});
-    });
     LvMDE->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvMDE->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont font = LvMDE->font();
     font.setPointSize(11);
     LvMDE->setFont(font);
-    // Each column at least as wide as its title in the list's font and the language shown.
-    const int widths[] = {80, 250, 305, 100};
-    for (int c = 0; c < 4; ++c)
-        LvMDE->setColumnWidth(c, std::max(widths[c], LvMDE->header()->sectionSizeHint(c)));
+    m_texts.add([this] {
+        LvMDE->setHeaderLabels({tr("ID"), tr("Bezeichnung"), tr("In nachfolgende Messungen übernehmen"),
+                                tr("Drucken"), tr("Drop-down-Einträge:")});
+        // Each column at least as wide as its title in the list's font and the language shown.
+        const int widths[] = {80, 250, 305, 100, 100};
+        for (int c = 0; c < 5; ++c)
+            LvMDE->setColumnWidth(c, std::max(widths[c], LvMDE->header()->sectionSizeHint(c)));
+        // The menus' names in the language shown.
+        for (int g = 0; g < LvMDE->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = LvMDE->topLevelItem(g);
+            group->setText(0, menuName(group->data(0, Qt::UserRole).toUInt()));
+        }
+    });
 
     auto* grid = new QGridLayout;
     auto* tools = new QHBoxLayout;
@@ -191,7 +203,7 @@ void TFrm_DVXMeasText::FillList() {
         // A menu without entries shows no group.
         if (menu->DicMdeEntry.empty())
             continue;
-        auto* group = new QTreeWidgetItem(LvMDE, {menu->MenuEnumName});
+        auto* group = new QTreeWidgetItem(LvMDE, {menuName(menuId)});
         group->setData(0, Qt::UserRole, menuId);
         group->setFirstColumnSpanned(true);
         group->setTextAlignment(0, Qt::AlignCenter);
@@ -349,6 +361,10 @@ void TFrm_DVXAddMeasText::showMessage(const QString& text) const {
 void TFrm_DVXAddMeasText::build() {
     lbID = new QLabel;
     cobMenuItem = new QComboBox;
+    m_texts.add([this] {
+        for (int i = 0; i < cobMenuItem->count(); ++i)
+            cobMenuItem->setItemText(i, menuName(cobMenuItem->itemData(i).toUInt()));
+    });
     edName = new QLineEdit;
     cobTypes = new QComboBox;
     cbSave = new QCheckBox;
@@ -429,11 +445,11 @@ void TFrm_DVXAddMeasText::InitFrame() {
         cobMenuItem->clear();
         for (const auto& [id, menu] : FMde->config.MdeItemDic)
             if (OfferedMenus.contains(id))
-                cobMenuItem->addItem(menu->MenuEnumName, id);
+                cobMenuItem->addItem(menuName(id), id);
         cobMenuItem->setCurrentIndex(-1);
     }
     if (FMdeMenuItem) {
-        cobMenuItem->setCurrentIndex(cobMenuItem->findText(FMdeMenuItem->MenuEnumName));
+        cobMenuItem->setCurrentIndex(cobMenuItem->findData(FMdeMenuItem->ID));
         cobMenuItem->setEnabled(false);
     } else {
         m_newEntry = std::make_unique<TVKX_DVX_Mde_Entry>(FMde->texts);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -81,9 +82,13 @@ void TFrm_EditDVXConfig::SetOptionId(quint32 value) {
     for (const auto& [key, entry] : FConfigList) {
         if (entry->OptionId != value)
             continue;
-        const QString title = m_dm.ConfigDisplayText(entry->OptionName);
-        if (!title.isEmpty())
-            gbEntries->setTitle(title);
+        if (FOptionTextId.isEmpty()) {
+            FOptionTextId = entry->OptionName;
+            m_texts.add([this] {
+                if (const QString title = optionTitle(); !title.isEmpty())
+                    gbEntries->setTitle(title);
+            });
+        }
         if (const auto* e = dynamic_cast<const TVKX_DVX_ConfigEntry_Bool*>(entry.get()))
             AddBoolRow(*e);
         else if (const auto* e = dynamic_cast<const TVKX_DVX_ConfigEntry_Cardinal*>(entry.get()))
@@ -108,15 +113,30 @@ QHBoxLayout* TFrm_EditDVXConfig::newRow(const TVKX_DVX_ConfigEntry& entry) {
     layout->setContentsMargins(4, 2, 4, 2);
     gbEntries->layout()->addWidget(row);
     // An entry name without a display text shows as it stands.
-    QString text = m_dm.ConfigText(entry.Name);
-    if (text.isEmpty())
-        text = entry.Name;
-    addLabel(layout, text + QStringLiteral(": "), 220)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addLabel(
+        layout,
+        [this, name = entry.Name] {
+            const QString text = m_dm.ConfigText(name);
+            return (text.isEmpty() ? name : text) + QStringLiteral(": ");
+        },
+        220)
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return layout;
 }
 
 QLabel* TFrm_EditDVXConfig::addLabel(QHBoxLayout* row, const QString& text, int width) {
-    auto* label = new QLabel(text);
+    return addLabel(
+        row, [text] { return text; }, width);
+}
+
+QLabel* TFrm_EditDVXConfig::addLabel(QHBoxLayout* row, const std::function<QString()>& text, int width) {
+    auto* label = new QLabel;
+    // Set now and again in each new language (defaults, limits and names are formed in the language shown).
+    const QPointer<QLabel> shown(label);
+    m_texts.add([shown, text] {
+        if (shown)
+            shown->setText(text());
+    });
     QFont font = label->font();
     font.setPointSize(11);
     label->setFont(font);
@@ -139,7 +159,8 @@ void TFrm_EditDVXConfig::AddBoolRow(const TVKX_DVX_ConfigEntry_Bool& entry) {
     row->addWidget(box);
     connect(box, &QCheckBox::clicked, this, [this, box] { CheckBoxClick(box); });
     addLabel(row, QString(), 70);
-    addLabel(row, tr("Standard: "), 0);
+    addLabel(
+        row, [] { return tr("Standard: "); }, 0);
     auto* standard = new QCheckBox;
     standard->setChecked(entry.DefaultValue);
     standard->setEnabled(false);
@@ -159,9 +180,13 @@ template <typename Entry> void TFrm_EditDVXConfig::AddNumberRow(const Entry& ent
     watchExit(edit);
     const QString unit = unitText(entry);
     addLabel(row, unit, 70);
-    addLabel(row, tr("Standard: %1 %2").arg(entry.DefaultValue).arg(unit), 150);
-    addLabel(row, tr("Min: %1 %2").arg(entry.Min).arg(unit), 130);
-    addLabel(row, tr("Max: %1 %2").arg(entry.Max).arg(unit), 130);
+    const auto standard = entry.DefaultValue, min = entry.Min, max = entry.Max;
+    addLabel(
+        row, [=] { return tr("Standard: %1 %2").arg(standard).arg(unit); }, 150);
+    addLabel(
+        row, [=] { return tr("Min: %1 %2").arg(min).arg(unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Max: %1 %2").arg(max).arg(unit); }, 130);
     row->addStretch(1);
 }
 
@@ -175,9 +200,13 @@ void TFrm_EditDVXConfig::AddSingleRow(const TVKX_DVX_ConfigEntry_Single& entry) 
     watchExit(edit);
     const QString unit = unitText(entry);
     addLabel(row, unit, 70);
-    addLabel(row, tr("Standard: %1 %2").arg(numberText(entry.DefaultValue), unit), 150);
-    addLabel(row, tr("Min: %1 %2").arg(numberText(entry.Min), unit), 130);
-    addLabel(row, tr("Max: %1 %2").arg(numberText(entry.Max), unit), 130);
+    const float standard = entry.DefaultValue, min = entry.Min, max = entry.Max;
+    addLabel(
+        row, [=] { return tr("Standard: %1 %2").arg(numberText(standard), unit); }, 150);
+    addLabel(
+        row, [=] { return tr("Min: %1 %2").arg(numberText(min), unit); }, 130);
+    addLabel(
+        row, [=] { return tr("Max: %1 %2").arg(numberText(max), unit); }, 130);
     row->addStretch(1);
 }
 
@@ -192,10 +221,13 @@ void TFrm_EditDVXConfig::AddTimestampRow(const TVKX_DVX_ConfigEntry_Timestamp& e
     row->addWidget(picker);
     watchExit(picker);
     addLabel(row, QString(), 70);
-    addLabel(row,
-             tr("Standard: %1")
-                 .arg(DateTimeToStr(QDateTime::fromMSecsSinceEpoch(qint64(entry.DefaultValue), Qt::UTC))),
-             150);
+    const qint64 standard = qint64(entry.DefaultValue);
+    addLabel(
+        row,
+        [standard] {
+            return tr("Standard: %1").arg(DateTimeToStr(QDateTime::fromMSecsSinceEpoch(standard, Qt::UTC)));
+        },
+        150);
     row->addStretch(1);
 }
 
@@ -206,7 +238,8 @@ void TFrm_EditDVXConfig::AddStringRow(const TVKX_DVX_ConfigEntry_String& entry) 
     text->setFixedSize(250, 120);
     row->addWidget(text);
     watchExit(text);
-    addLabel(row, tr("Standard: "), 0);
+    addLabel(
+        row, [] { return tr("Standard: "); }, 0);
     auto* standard =
         new QPlainTextEdit(QString(entry.DefaultValue).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     standard->setReadOnly(true);
@@ -221,23 +254,48 @@ void TFrm_EditDVXConfig::AddEnumRow(const TVKX_DVX_ConfigEntry_Enum& entry) {
     auto* box = new QComboBox;
     box->setObjectName(QStringLiteral("COB%1").arg(entry.Key));
     box->setFixedWidth(250);
-    const LanguageTexts texts;
-    const auto items = TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, entry.EnumName, texts);
-    QString standard;
-    if (items) {
-        for (const EnumListItem& item : *items) {
+    const QString enumName = entry.EnumName;
+    const auto items = TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, enumName, LanguageTexts());
+    if (items)
+        for (const EnumListItem& item : *items)
             box->addItem(item.text, item.ordinal);
-            if (std::uint32_t(item.ordinal) == entry.DefaultValue)
-                standard = item.text;
-        }
-    }
     box->setCurrentIndex(box->findData(int(entry.Value)));
     row->addWidget(box);
     connect(box, &QComboBox::currentIndexChanged, this, [this, box] { ComboBoxChange(box); });
+    // The items' names follow a change of language; the choice stays.
+    const QPointer<QComboBox> shown(box);
+    m_texts.add([shown, enumName] {
+        const auto again = TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, enumName, LanguageTexts());
+        for (int i = 0; shown && again && i < shown->count(); ++i)
+            for (const EnumListItem& item : *again)
+                if (item.ordinal == shown->itemData(i).toInt())
+                    shown->setItemText(i, item.text);
+    });
     addLabel(row, QString(), 70);
     if (items)
-        addLabel(row, tr("Standard: ") + standard, 0);
+        addLabel(
+            row,
+            [enumName, standard = int(entry.DefaultValue)] {
+                QString name;
+                if (const auto list =
+                        TVKX_DVX_ENUM_Trans::GetEnumValueListByName(100, enumName, LanguageTexts()))
+                    for (const EnumListItem& item : *list)
+                        if (item.ordinal == standard)
+                            name = item.text;
+                return tr("Standard: ") + name;
+            },
+            0);
     row->addStretch(1);
+}
+
+void TFrm_EditDVXConfig::changeEvent(QEvent* event) {
+    TVKX_DVXBaseFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_texts.retranslate();
+}
+
+QString TFrm_EditDVXConfig::optionTitle() const {
+    return FOptionTextId.isEmpty() ? QString() : m_dm.ConfigDisplayText(FOptionTextId);
 }
 
 bool TFrm_EditDVXConfig::eventFilter(QObject* watched, QEvent* event) {

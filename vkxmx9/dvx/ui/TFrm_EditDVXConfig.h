@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ShownTexts.h"
 #include "TVKX_DVXBaseFrame.h"
 #include "TVKX_DVX_Config_Wrapper.h"
 
@@ -33,13 +34,19 @@ public:
     void ComboBoxChange(QWidget* control);
 
     QGroupBox* gbEntries;
+    // The option's name in the language shown (empty before SetOptionId found an entry).
+    QString optionTitle() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Another language: the option's name, the entries' names, defaults and limits follow at once.
+    void changeEvent(QEvent* event) override;
 
 private:
     QHBoxLayout* newRow(const TVKX_DVX_ConfigEntry& entry);
     QLabel* addLabel(QHBoxLayout* row, const QString& text, int width);
+    // A label whose text is formed again in each new language.
+    QLabel* addLabel(QHBoxLayout* row, const std::function<QString()>& text, int width);
     void AddBoolRow(const TVKX_DVX_ConfigEntry_Bool& entry);
     template <typename Entry> void AddNumberRow(const Entry& entry, bool isSigned);
     void AddSingleRow(const TVKX_DVX_ConfigEntry_Single& entry);
@@ -59,6 +66,8 @@ private:
     static quint32 keyOf(const QWidget* control, const char* prefix);
 
     quint32 FOptionId = 0;
+    QString FOptionTextId;
     TVKX_DVX_Config_Wrapper::EntryMap FConfigList;
     QList<QWidget*> m_watched;
+    ShownTexts m_texts{"TFrm_EditDVXConfig"};
 };

@@ -164,6 +164,9 @@ void TVKX_DVXBaseFrame::BuildNaviBar(QStringList* list) {
             const QString value = list->at(i).section(u'=', 1);
             auto* label = new QLabel(value + QStringLiteral(" -> "), fltopBar);
             fltopBar->layout()->addWidget(label);
+            // Shown now, not only with the bar's next showing: on a bar that is shown already (the captions
+            // built again after a change of language) the layout would otherwise size the bar without it.
+            label->show();
             k = i;
             if (value == FCaption)
                 break;

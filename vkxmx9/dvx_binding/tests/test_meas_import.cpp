@@ -75,7 +75,7 @@ TEST(MeasFileReader, FullReadGivesEveryTable) {
             {null, "Global", at(22, 13, 21), 1, "Dauer Messphase IST", "ftLargeint", "ms", qlonglong(1500)},
             {null, "Global", at(22, 13, 21), 3, "Startdruck", "ftFloat", "mbar", 1013.25},
             {null, "Global", at(22, 13, 21), 13, "Bewertung", "ftString", "3", "OK"},
-            {null, "Global", at(22, 13, 21), 48, "MEAS_RESULT_PARA_BEWERTUNG_AT", "ftUnknown", "-",
+            {null, "Global", at(22, 13, 21), 48, "Bewertung nach österreichischer Vorgabe", "ftUnknown", "-",
              "not assigned"}}));
     EXPECT_EQ(rows(meas->GetVTResultData()[1]),
               (QList<QVariantList>{

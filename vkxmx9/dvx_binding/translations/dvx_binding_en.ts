@@ -144,6 +144,11 @@
         <translation>Target meas. time</translation>
     </message>
     <message>
+        <source>Bewertung nach österreichischer Vorgabe</source>
+        <comment>MEAS_RESULT_PARA_BEWERTUNG_AT</comment>
+        <translation>Evaluation to Austrian rules</translation>
+    </message>
+    <message>
         <source>Startdruck</source>
         <comment>MEAS_RESULT_PRESS_START</comment>
         <translation>Start pressure</translation>

@@ -2,15 +2,19 @@
 // a measurement's details and its chart open, English chosen in the program's language menu leaves no German
 // caption on the page (tabs, breadcrumbs, buttons, group titles, column titles, the texts' OK marks), and the
 // chart's value axis writes its numbers as the lists do, without thousands separators.
+#include "LanguageWalk.h"
 #include "MainWindowTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "DataGrid.h"
 #include "DvxReadoutArea.h"
+#include "TFrame_Adressen.h"
 #include "TFrmDVX_Datenmodul.h"
 #include "TFrm_BasePageControl.h"
 #include "TFrm_DVXAnalysis.h"
 #include "TFrm_DVXAnalysisDetails.h"
 #include "TVKX_DVX_MEAS_Import.h"
+#include "TfrmReportPreview.h"
 
 #include <QAbstractButton>
 #include <QChartView>
@@ -20,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -240,6 +245,184 @@ private slots:
         QTRY_VERIFY(analysis->isVisible());
         QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
         p.window->ChangeLanguage(1);
+    }
+
+    // German -> English -> German through the language menu on each page the DVX button and the address
+    // button lead to, the language changed while the page is shown: no caption, list entry or menu entry of
+    // the other language stays, every breadcrumb and column title is whole.
+    void eachPageFollowsGermanEnglishGerman() {
+        const shownlanguage::Vocabulary words =
+            shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
+        for (const char* text : {"Drucken", "PDF speichern", "Startdruck", "Auswahl", "Vorname"})
+            QVERIFY2(words.german.contains(QString::fromUtf8(text)), text);
+        for (const char* text : {"Print", "Save PDF", "Start pressure", "First name"})
+            QVERIFY2(words.english.contains(QString::fromUtf8(text)), text);
+
+        QTemporaryDir root;
+        ProgramUnderTest p(root.path(), 13, {"VKXMX9"}, true);
+        storeMeasurement(*p.dvx);
+        p.window->resize(1366, 740);
+        p.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+        const auto choose = [&p](int language) {
+            for (QAction* a : p.window->Sprache1->actions())
+                if (a->data().toInt() == language)
+                    a->trigger();
+            QCoreApplication::processEvents();
+        };
+        // The measurement's name is kept as it was stored at its read.
+        QSqlQuery name(p.dvx->connection());
+        QVERIFY(name.exec(QStringLiteral("SELECT DeviceMenu FROM Meas")) && name.next());
+        const QString stored = name.value(0).toString();
+        QVERIFY(words.german.contains(stored));
+        int step = 0;
+        const auto followsTheLanguage = [&](const char* page) {
+            for (const int language : {1, 3, 1}) {
+                const bool english = language == 3;
+                choose(language);
+                QSet<QString> other = words.otherThan(english);
+                other.remove(stored);
+                const QString where =
+                    QStringLiteral("%1 in %2: ").arg(QLatin1String(page), english ? u"English" : u"German");
+                QTRY_COMPARE(where +
+                                 shownlanguage::otherLanguage(*p.window, other, words.formsOtherThan(english))
+                                     .join(u'\n'),
+                             where);
+                QTRY_COMPARE(where + shownlanguage::cutBreadcrumbs(*p.window).join(u'\n'), where);
+                QCOMPARE(where + screentest::cutColumnTitles(*p.window).join(u'\n'), where);
+                // (A label of no width, in a collapsed pane, draws nothing.)
+                const auto cutLabels = [&p] {
+                    QStringList cut = screentest::cutLabelsAndUnnamedBoxes(*p.window);
+                    cut.removeIf([](const QString& c) { return c.endsWith(u" cut at 0 px"); });
+                    return cut.join(u'\n');
+                };
+                QTRY_COMPARE(where + cutLabels(), where);
+                QTRY_COMPARE(where + shownlanguage::cutButtons(*p.window).join(u'\n'), where);
+                ++step;
+                QVERIFY(!screentest::save(*p.window, QStringLiteral("dvx_switch_%1_%2_%3")
+                                                         .arg(QString::fromLatin1(page).replace(u' ', u'_'))
+                                                         .arg(step)
+                                                         .arg(english ? u"en" : u"de"))
+                             .isEmpty());
+            }
+        };
+
+        p.window->deviceButtons().at(3)->click();
+        const auto pages = p.window->Panel2->findChildren<TFrm_BasePageControl*>();
+        QCOMPARE(pages.size(), 1);
+        TFrm_BasePageControl& page = *pages[0];
+        auto* analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+        QVERIFY(analysis);
+        QTRY_COMPARE(analysis->SMDBGrid1->model()->rowCount(), 1);
+        analysis->SMDBGrid1->setCurrentIndex(analysis->SMDBGrid1->model()->index(0, 1));
+        followsTheLanguage("overview");
+        if (QTest::currentTestFailed())
+            return;
+        // The read-out's device list titles its choice column in the language shown.
+        const auto choiceTitle = [analysis] {
+            const QAbstractItemModel* devices = analysis->SMDBGrid4->model();
+            for (int c = 0; c < devices->columnCount(); ++c)
+                if (devices->headerData(c, Qt::Horizontal, GridRoles::FieldName).toString() == u"Selected")
+                    return devices->headerData(c, Qt::Horizontal).toString();
+            return QString();
+        };
+        QCOMPARE(choiceTitle(), QStringLiteral("Auswahl"));
+        choose(3);
+        QCOMPARE(choiceTitle(), QStringLiteral("Selected"));
+        choose(1);
+        QCOMPARE(choiceTitle(), QStringLiteral("Auswahl"));
+
+        emit analysis->SMDBGrid1->doubleClicked(analysis->SMDBGrid1->currentIndex());
+        auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+        QVERIFY(details);
+        QTRY_VERIFY(details->isVisible());
+        QCOMPARE(details->meas().deviceMenu, stored);
+        followsTheLanguage("details");
+        if (QTest::currentTestFailed())
+            return;
+        // The results are named as the English report names them.
+        choose(3);
+        QStringList names;
+        for (int r = 0; r < details->vleResults->rowCount(); ++r)
+            names << details->vleResults->item(r, 0)->text();
+        QVERIFY2(names.contains(QStringLiteral("Start pressure")), qPrintable(names.join(u'|')));
+        choose(1);
+
+        QTabBar* tabs = details->pcDetails->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTRY_VERIFY(!details->DBChart1->chart()->series().isEmpty());
+        followsTheLanguage("chart");
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(details->pcDetails->currentWidget(), details->tbsReports);
+        QTRY_VERIFY(details->preview());
+        followsTheLanguage("report");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(details->preview()->PrintButton->text(), QStringLiteral("Drucken"));
+        QCOMPARE(details->preview()->PdfButton->text(), QStringLiteral("PDF speichern"));
+        QVERIFY2(details->preview()->PageInfo->text().startsWith(QStringLiteral("1 Seite")),
+                 qPrintable(details->preview()->PageInfo->text()));
+        // The report made after a change names the results and phases in that language, and only in that one.
+        const auto reportTexts = [details] {
+            QStringList texts;
+            const ReportData& data = *details->openedReport().data;
+            for (int n = 0; const MemTable* t = data.namedTable(QStringLiteral("Resultdata%1").arg(n)); ++n)
+                for (int r = 0; r < t->recordCount(); ++r)
+                    texts << t->valueAt(r, t->fieldIndex(u"BezErg")).toString()
+                          << t->valueAt(r, t->fieldIndex(u"Phase")).toString();
+            return texts;
+        };
+        for (const int language : {3, 1}) {
+            choose(language);
+            QVERIFY(details->preview() && details->openedReport().data);
+            const QStringList texts = reportTexts();
+            QVERIFY2(texts.contains(language == 3 ? QStringLiteral("Start pressure")
+                                                  : QStringLiteral("Startdruck")),
+                     qPrintable(texts.join(u'|')));
+            for (const QString& text : texts)
+                QVERIFY2(!words.otherThan(language == 3).contains(text) && !text.startsWith(u"MEAS_RESULT_"),
+                         qPrintable(text + QStringLiteral(" in ") + texts.join(u'|')));
+        }
+
+        // The address list.
+        p.window->findChild<QToolButton*>(QStringLiteral("AdressenButton"))->click();
+        QTRY_VERIFY(p.window->Panel2->findChild<TFrame_Adressen*>());
+        followsTheLanguage("addresses");
+        if (QTest::currentTestFailed())
+            return;
+        const auto titles = [&p] {
+            const QAbstractItemModel* list =
+                p.window->Panel2->findChild<TFrame_Adressen*>()->DBGrid1->model();
+            QStringList shown;
+            for (int c = 0; c < list->columnCount(); ++c)
+                shown << list->headerData(c, Qt::Horizontal).toString();
+            return shown;
+        };
+        QVERIFY2(titles().contains(QStringLiteral("Vorname")), qPrintable(titles().join(u'|')));
+        choose(3);
+        QVERIFY2(titles().contains(QStringLiteral("First name")), qPrintable(titles().join(u'|')));
+        choose(1);
+    }
+
+private:
+    // A stored measurement of the DVX device with texts, a signature, results and a chart channel.
+    static void storeMeasurement(TFrmDVX_Datenmodul& dvx) {
+        dvx.AddDevice(QStringLiteral("Quenda3"), QStringLiteral("100/00042"),
+                      QStringLiteral("00:11:22:33:44:55"), 100);
+        QSqlQuery device(dvx.connection());
+        QVERIFY(device.exec(QStringLiteral("SELECT ID FROM Devices WHERE Serial = '100/00042'")) &&
+                device.next());
+        DvxReadoutArea area;
+        area.ImportMeasFile(dvx.MEAS_Import, fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
+                            {device.value(0).toString(), QStringLiteral("Quenda3"), 100}, false, dvx);
+        area.Meas.first();
+        area.Meas.edit();
+        area.Meas.setValue(u"Save", true);
+        area.Meas.post();
+        dvx.SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,9 +29,10 @@ TfrmReportPreview::TfrmReportPreview(const QString& templateName, ReportTemplate
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    PrintButton = new QPushButton(tr("Drucken"), this);
-    PdfButton = new QPushButton(tr("PDF speichern"), this);
-    PageInfo = new QLabel(tr("%n Seite(n)", nullptr, m_renderer->pageCount()), this);
+    PrintButton = new QPushButton(this);
+    PdfButton = new QPushButton(this);
+    PageInfo = new QLabel(this);
+    retranslate();
     bar->addWidget(PrintButton);
     bar->addWidget(PdfButton);
     bar->addStretch(1);
@@ -68,6 +70,18 @@ TfrmReportPreview::TfrmReportPreview(const QString& templateName, ReportTemplate
         if (!file.isEmpty() && !savePdf(RemoveInvalidCharsFromPDFFileName(file), &error))
             QMessageBox::warning(this, windowTitle(), error);
     });
+}
+
+void TfrmReportPreview::retranslate() {
+    PrintButton->setText(tr("Drucken"));
+    PdfButton->setText(tr("PDF speichern"));
+    PageInfo->setText(tr("%n Seite(n)", nullptr, m_renderer->pageCount()));
+}
+
+void TfrmReportPreview::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QString TfrmReportPreview::pdfFolder() {

@@ -32,7 +32,13 @@ public:
     // The folder the PDF's save dialog opens in: the user's documents folder, else the home folder.
     static QString pdfFolder();
 
+protected:
+    // Another language: the buttons and the page count follow at once.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
+
     QString m_name;
     ReportTemplate m_report;
     ReportData m_data;

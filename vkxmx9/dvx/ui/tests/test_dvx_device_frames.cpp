@@ -110,6 +110,7 @@ TEST(DvxConfigFrames, OverviewShowsTheUserOptionsByTextIdAndRenamesTheDevice) {
         DeviceFixture dev(100);
         dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
         dev.f.dm->ConfigTexts.insert(QStringLiteral("Alarm"), QStringLiteral("Warnungen"));
+        dev.f.dm->ConfigTexts.remove(QStringLiteral("Hidden"));
         const QString serial = dev.f.dm->VKX_COM_IR->GetDVXSeriealNo();
         dev.f.dm->AddDevice(QStringLiteral("Quenda3"), serial, QString(), 100);
         TFrm_DVXConfig frame(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
@@ -173,6 +174,9 @@ TEST(DvxConfigFrames, EditorWritesEachChangeOnceAndKeepsRefusedValuesOffTheDevic
     DeviceFixture dev(100, {{"/sdcard/DEVICE.CFG", QByteArray(cfg.data(), qsizetype(cfg.size()))}});
     dev.f.dm->ConfigTexts.insert(QStringLiteral("Display"), QStringLiteral("Anzeige"));
     dev.f.dm->ConfigTexts.insert(QStringLiteral("brightness"), QStringLiteral("Helligkeit"));
+    // Two entries without a text of their own.
+    dev.f.dm->ConfigTexts.remove(QStringLiteral("contrast"));
+    dev.f.dm->ConfigTexts.remove(QStringLiteral("voltage"));
     TFrm_DVXConfig overview(*dev.f.dm, QStringLiteral("Geräteeinstellungen"), nullptr);
     init(overview);
     ASSERT_EQ(overview.optionBars().size(), 3);

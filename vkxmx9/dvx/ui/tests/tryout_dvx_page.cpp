@@ -106,10 +106,10 @@ TEST(TryOutDevice, EveryTabTheConfigurationEditorAndTheMeasurements) {
     QStringList bars;
     for (const TVKX_OptionEntry_Panel* bar : overview->optionBars())
         bars << bar->lbEntryName->text();
-    EXPECT_EQ(bars, QStringList({"Alarm", "Display", "Hidden"}));
+    EXPECT_EQ(bars, QStringList({"Alarm", "Anzeige", "Verborgen"}));
     ASSERT_EQ(bars.size(), 3);
 
-    // The configuration editor of "Display" shows the values the device keeps.
+    // The configuration editor of "Anzeige" shows the values the device keeps.
     QLabel* display = overview->optionBars().at(1)->lbEntryName;
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), display->mapToGlobal(QPointF(5, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
