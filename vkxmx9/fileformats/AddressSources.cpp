@@ -843,6 +843,8 @@ Kind kindOf(const QString& fileName) {
         return Kind::Access;
     if (suffix == u"docx")
         return Kind::Docx;
+    if (suffix == u"doc")
+        return Kind::Doc;
     return Kind::Text;
 }
 
@@ -852,7 +854,7 @@ bool namesColumns(Kind kind) {
 }
 
 bool hasTables(Kind kind) {
-    return kind == Kind::Access || kind == Kind::Docx;
+    return kind == Kind::Access || kind == Kind::Docx || kind == Kind::Doc;
 }
 
 std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* error) {
@@ -864,6 +866,10 @@ std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* e
         return AccessFile::tables(*bytes, fileName, error);
     if (kind == Kind::Docx)
         return WordFile::tables(*bytes, fileName, error);
+    if (kind == Kind::Doc) {
+        failed(error, notThisKind(fileName));
+        return std::nullopt;
+    }
     return QStringList();
 }
 
@@ -908,6 +914,7 @@ std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QS
     case Kind::Docx:
         return WordFile::read(*bytes, fileName, table, error, maxRecords);
     case Kind::Text:
+    case Kind::Doc:
         break;
     }
     failed(error, notThisKind(fileName));
