@@ -192,10 +192,13 @@ int onSpecial(wvParseStruct* ps, U16 c, CHP*) {
 
 // Runs the walk over the document; false with *error when libwv cannot read it or it holds too much text.
 bool walk(const QByteArray& bytes, const QString& fileName, Walk& w, QString* error) {
+    // Word 97 documents (and those of Word 6 and 95 libwv reads) are compound files.
+    if (!bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+        return failed(error, notThisKind(fileName));
     static const bool initialised = (wvInit(), true);
     (void)initialised;
-    GsfInput* input =
-        gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), gsf_off_t(bytes.size()), FALSE);
+    GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+                                           gsf_off_t(bytes.size()), FALSE);
     if (!input)
         return failed(error, notThisKind(fileName));
     wvParseStruct ps{};
@@ -240,8 +243,8 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
     return names;
 }
 
-std::optional<Rows> read(const QByteArray& bytes, const QString& fileName, const QString& table, QString* error,
-                         qint64 maxRecords) {
+std::optional<Rows> read(const QByteArray& bytes, const QString& fileName, const QString& table,
+                         QString* error, qint64 maxRecords) {
     bool ok = false;
     const int wanted = table.isEmpty() ? 1 : table.toInt(&ok);
     if (!table.isEmpty() && (!ok || wanted < 1)) {

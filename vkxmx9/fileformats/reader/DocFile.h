@@ -8,10 +8,10 @@
 
 #include <optional>
 
-// Word 97 documents (".doc", and the Word 6 and 95 documents libwv reads): the tables of the document body are
-// address sources, named and read as those of a ".docx" (WordFile). libwv parses the file, so this is built
-// into the reader program only: a crash of libwv, or its ending the process when an allocation fails, ends
-// the reader, which the program says as a failed reading.
+// Word 97 documents (".doc", and the Word 6 and 95 documents libwv reads): the tables of the document body
+// are address sources, named and read as those of a ".docx" (WordFile). libwv parses the file, so this is
+// built into the reader program only: a crash of libwv, or its ending the process when an allocation fails,
+// ends the reader, which the program says as a failed reading.
 namespace DocFile {
 
 // The tables of the body, by number ("1", "2", …, at most the first 1000). Empty with *error when the bytes

@@ -1,7 +1,8 @@
 // mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a
-// Lotus or Quattro sheet, an Access or a Word table, also of a Word 97 document) and writes its table names or its records to standard
-// output in the frames of SourceProcess. The program starts it under limits, so that a format library that
-// crashes, runs away or fills memory on a hostile file ends this process, never the program.
+// Lotus or Quattro sheet, an Access or a Word table, also of a Word 97 document) and writes its table names
+// or its records to standard output in the frames of SourceProcess. The program starts it under limits, so
+// that a format library that crashes, runs away or fills memory on a hostile file ends this process, never
+// the program.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] -- FILE
 
 #include "AddressSources.h"
@@ -88,8 +89,9 @@ int run(int argc, char** argv) {
         return 0;
     }
     const std::optional<SourceCells::Rows> records =
-        kind == AddressSources::Kind::Doc ? DocFile::read(fileName, table, &error, maxRecords)
-                                          : AddressSources::readRows(fileName, kind, &error, table, maxRecords);
+        kind == AddressSources::Kind::Doc
+            ? DocFile::read(fileName, table, &error, maxRecords)
+            : AddressSources::readRows(fileName, kind, &error, table, maxRecords);
     if (!records) {
         put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
         return 0;

@@ -1,7 +1,7 @@
 // Hostile Word 97 documents: the tables are listed and the first two read; every path ends in records or a
 // refusal, never in more columns than a specification can name.
-#include "DocFile.h"
 #include "../../fuzz/SourceRecordsCheck.h"
+#include "DocFile.h"
 
 #include <cstddef>
 #include <cstdint>
