@@ -553,17 +553,19 @@ TEST_P(AddressImportTest, RefusesDamagedSpssLotusQuattroAccessAndWordFiles) {
 
 // A Word 97 document and a ".docx" that LibreOffice made of the same two tables
 // (tests/data/make_word_tables.sh) give the same tables and cells: umlauts and characters beyond the Windows
-// code page, empty cells, a cell spanning two columns, one merged down and one of two paragraphs. The first
-// table lands in the address table with the mapping.
+// code page, empty cells, a cell spanning two columns, one merged down, one of two paragraphs and one with a
+// field (its result, not its code), a line break and a tab. The first table lands in the address table with
+// the mapping.
 TEST_P(AddressImportTest, ImportsWord97TablesAsTheSameDocumentsDocx) {
     const QString data = MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.";
-    const QList<QList<QStringList>> expected{
-        {{"Name", "Straße", "Ort", "Telefon"},
-         {"Müller", "Hauptstraße 1", "Bad Weiß", "0221 12345"},
-         {"Öztürk & Söhne", "", "Köln"},
-         {"Gemeinsame Anschrift Übersee", "", "Bremen", "0421 9"},
-         {"Ärger\nzweite Zeile", "Weg 2", "", "Ende"}},
-        {{"Nr", "Bemerkung", "Gruppe"}, {"1", "Grüße aus Łódź, 5 €", "Nord"}, {"2"}}};
+    const QList<QList<QStringList>> expected{{{"Name", "Straße", "Ort", "Telefon"},
+                                              {"Müller", "Hauptstraße 1", "Bad Weiß", "0221 12345"},
+                                              {"Öztürk & Söhne", "", "Köln"},
+                                              {"Gemeinsame Anschrift Übersee", "", "Bremen", "0421 9"},
+                                              {"Ärger\nzweite Zeile", "Weg 2", "", "Ende"}},
+                                             {{"Nr", "Bemerkung", "Gruppe"},
+                                              {"1", "Grüße aus Łódź, 5 €", "Nord"},
+                                              {"2", "Seite 1\nneue Zeile\tTab"}}};
     for (const char* suffix : {"doc", "docx"}) {
         const QString file = data + suffix;
         QString error;
@@ -591,8 +593,8 @@ TEST_P(AddressImportTest, ImportsWord97TablesAsTheSameDocumentsDocx) {
 }
 
 // Damaged Word 97 documents are said with the file's name and nothing is imported, and the next import goes
-// on: the document cut short, a byte of its text's properties changed so that libwv crashes on it, a ".docx"
-// and empty bytes under the name, a table it does not hold.
+// on: the document cut short, one byte changed so that libwv crashes on it, a ".docx" and empty bytes under
+// the name, a table it does not hold.
 TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     QFile original(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));

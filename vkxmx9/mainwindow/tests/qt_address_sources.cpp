@@ -251,7 +251,7 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
          [](const QString& dir) {
              QFile original(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
              QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
-             // A byte of the text's properties that makes libwv read far outside its buffers.
+             // One byte changed so that libwv crashes on the document.
              if (bytes.size() < 2785 || bytes.at(2784) != '\0')
                  return QString();
              bytes[2784] = char(0xD7);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes word_tables.doc (Word 97) and word_tables.docx from word_tables.fodt with LibreOffice Writer
-# (Debian: libreoffice-writer-nogui), so that both hold the same known tables: umlauts, empty cells, a cell
-# spanning two columns, a cell of two paragraphs and two tables. The files made are committed; run this
-# again only when the source changes.
+# (Debian: libreoffice-writer-nogui), so that both hold the same known tables: umlauts and characters beyond
+# the Windows code page, empty cells, a cell spanning two columns and one merged down, a cell of two
+# paragraphs, one with a field, a line break and a tab, and two tables. The files made are committed; run
+# this again only when the source changes (the tests change one byte of the ".doc" at a known place).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 profile=$(mktemp -d)
