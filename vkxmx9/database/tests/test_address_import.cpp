@@ -593,8 +593,8 @@ TEST_P(AddressImportTest, ImportsWord97TablesAsTheSameDocumentsDocx) {
 }
 
 // Damaged Word 97 documents are said with the file's name and nothing is imported, and the next import goes
-// on: the document cut short, one byte changed so that libwv crashes on it, a ".docx" and empty bytes under
-// the name, a table it does not hold.
+// on: the document cut short, one byte changed so that libwv crashes on it, one marked as encrypted, a
+// ".docx" and empty bytes under the name, a table it does not hold.
 TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     QFile original(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -604,6 +604,10 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     QByteArray crashing = whole;
     ASSERT_EQ(crashing.at(2784), '\0');
     crashing[2784] = char(0xD7);
+    // The flag of an encrypted text in the file information block of the document's stream.
+    QByteArray encrypted = whole;
+    ASSERT_EQ(encrypted.mid(4096, 2), QByteArray("\xEC\xA5"));
+    encrypted[4096 + 0x0B] = char(encrypted.at(4096 + 0x0B) | 0x01);
     struct Case {
         QByteArray content;
         QString table;
@@ -612,6 +616,7 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     const QString file = root.root() + "/kaputt.doc";
     for (const Case& c : {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
                           Case{crashing, {}, "der Leser ist abgestürzt"},
+                          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
                           Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
                           Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
                           Case{whole, "3", "enthält keine Tabelle \"3\""}}) {

@@ -92,8 +92,8 @@
         <translation>%1 is damaged: %2</translation>
     </message>
     <message>
-        <source>das Dokument ist verschlüsselt.</source>
-        <translation>the document is encrypted.</translation>
+        <source>%1 ist mit einem Kennwort verschlüsselt.</source>
+        <translation>%1 is encrypted with a password.</translation>
     </message>
     <message>
         <source>libwv kann es nicht lesen (Fehler %1).</source>

@@ -207,8 +207,8 @@ bool walk(const QByteArray& bytes, const QString& fileName, Walk& w, QString* er
     if (ret == 4) {
         ok = failed(error, notThisKind(fileName));
     } else if (ret & 0x8000) {
-        // Read, but encrypted with a password.
-        ok = failed(error, damaged(fileName, text("das Dokument ist verschlüsselt.")));
+        // Its text is encrypted with a password.
+        ok = failed(error, text("%1 ist mit einem Kennwort verschlüsselt.").arg(fileName));
         wvOLEFree(&ps);
     } else if (ret != 0) {
         ok = failed(error, damaged(fileName, text("libwv kann es nicht lesen (Fehler %1).").arg(ret)));
