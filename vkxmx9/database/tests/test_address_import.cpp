@@ -577,6 +577,8 @@ TEST_P(AddressImportTest, ImportsWord97TablesAsTheSameDocumentsDocx) {
             const auto records = AddressImport::readSource(file, s, &error);
             ASSERT_TRUE(records.has_value()) << suffix << ": " << error.toStdString();
             EXPECT_EQ(*records, expected[t]) << suffix << " table " << t + 1;
+            // A preview of the first rows.
+            EXPECT_EQ(AddressImport::readSource(file, s, &error, 2), expected[t].mid(0, 2)) << suffix;
         }
     }
     ImportSpecification s = spec();
