@@ -1022,6 +1022,8 @@ Kind kindOf(const QString& fileName) {
         return Kind::Docx;
     if (suffix == u"dat")
         return Kind::Dat;
+    if (suffix == u"doc")
+        return Kind::Doc;
     return Kind::Text;
 }
 
@@ -1031,7 +1033,7 @@ bool namesColumns(Kind kind) {
 }
 
 bool hasTables(Kind kind) {
-    return kind == Kind::Access || kind == Kind::Docx;
+    return kind == Kind::Access || kind == Kind::Docx || kind == Kind::Doc;
 }
 
 std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* error) {
@@ -1043,6 +1045,10 @@ std::optional<QStringList> tables(const QString& fileName, Kind kind, QString* e
         return AccessFile::tables(*bytes, fileName, error);
     if (kind == Kind::Docx)
         return WordFile::tables(*bytes, fileName, error);
+    if (kind == Kind::Doc) {
+        failed(error, notThisKind(fileName));
+        return std::nullopt;
+    }
     return QStringList();
 }
 
@@ -1089,6 +1095,7 @@ std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QS
     case Kind::Dat:
         return LegacyTableFile::readFile(*bytes, fileName, error, maxRecords);
     case Kind::Text:
+    case Kind::Doc:
         break;
     }
     failed(error, notThisKind(fileName));

@@ -16,7 +16,9 @@
 // "dd.MM.yyyy", Booleans "Wahr (True)" / "Falsch (False)".
 namespace AddressSources {
 
-enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, Dat };
+// Doc (Word 97) is read by the reader program itself (DocFile), whose library the program never loads: here
+// it is only a kind of file, refused by tables() and read().
+enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, Dat, Doc };
 
 // The kind of a source file by its extension; everything else is separated text.
 Kind kindOf(const QString& fileName);

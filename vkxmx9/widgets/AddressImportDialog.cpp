@@ -443,7 +443,7 @@ void AddressImportDialog::chooseFile() {
     const QString file = m_ui.getOpenFileName(
         this, windowTitle(), QFileInfo(fileEdit->text()).path(),
         tr("Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 "
-           "*.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx);;* (*)"));
+           "*.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx *.doc);;* (*)"));
     if (file.isEmpty())
         return;
     fileEdit->setText(file);

@@ -658,6 +658,98 @@ TEST_P(AddressImportTest, RefusesDamagedSpssLotusQuattroAccessAndWordFiles) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
 }
 
+// A Word 97 document and a ".docx" that LibreOffice made of the same two tables
+// (tests/data/make_word_tables.sh) give the same tables and cells: umlauts and characters beyond the Windows
+// code page, empty cells, a cell spanning two columns, one merged down, one of two paragraphs and one with a
+// field (its result, not its code), a line break and a tab. The first table lands in the address table with
+// the mapping.
+TEST_P(AddressImportTest, ImportsWord97TablesAsTheSameDocumentsDocx) {
+    const QString data = MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.";
+    const QList<QList<QStringList>> expected{{{"Name", "Straße", "Ort", "Telefon"},
+                                              {"Müller", "Hauptstraße 1", "Bad Weiß", "0221 12345"},
+                                              {"Öztürk & Söhne", "", "Köln"},
+                                              {"Gemeinsame Anschrift Übersee", "", "Bremen", "0421 9"},
+                                              {"Ärger\nzweite Zeile", "Weg 2", "", "Ende"}},
+                                             {{"Nr", "Bemerkung", "Gruppe"},
+                                              {"1", "Grüße aus Łódź, 5 €", "Nord"},
+                                              {"2", "Seite 1\nneue Zeile\tTab"}}};
+    for (const char* suffix : {"doc", "docx"}) {
+        const QString file = data + suffix;
+        QString error;
+        EXPECT_EQ(AddressImport::sourceTables(file, &error), QStringList({"1", "2"}))
+            << suffix << error.toStdString();
+        for (int t = 0; t < 2; ++t) {
+            ImportSpecification s = spec();
+            s.table = QString::number(t + 1);
+            const auto records = AddressImport::readSource(file, s, &error);
+            ASSERT_TRUE(records.has_value()) << suffix << ": " << error.toStdString();
+            EXPECT_EQ(*records, expected[t]) << suffix << " table " << t + 1;
+            // A preview of the first rows.
+            EXPECT_EQ(AddressImport::readSource(file, s, &error, 2), expected[t].mid(0, 2)) << suffix;
+        }
+    }
+    ImportSpecification s = spec();
+    s.mapping = {{0, "Name"}, {1, "Street"}, {2, "City"}, {3, "ExtraInfo"}};
+    const AddressImport::Result r = AddressImport::run(*dm, s, data + "doc");
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(sqlite3(dbFile(),
+                      "SELECT Name, quote(Street), quote(City), quote(ExtraInfo) FROM Addresses ORDER BY ID"),
+              "Müller|'Hauptstraße 1'|'Bad Weiß'|'0221 12345'\n"
+              "Öztürk & Söhne|NULL|'Köln'|NULL\n"
+              "Gemeinsame Anschrift Übersee|NULL|'Bremen'|'0421 9'\n"
+              "Ärger\nzweite Zeile|'Weg 2'|NULL|'Ende'");
+}
+
+// Damaged Word 97 documents are said with the file's name and nothing is imported, and the next import goes
+// on: the document cut short, one byte changed so that libwv crashes on it, one marked as encrypted, a
+// ".docx" and empty bytes under the name, a table it does not hold.
+TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
+    QFile original(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    QFile docx(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.docx");
+    ASSERT_TRUE(docx.open(QIODevice::ReadOnly));
+    QByteArray crashing = whole;
+    ASSERT_EQ(crashing.at(2784), '\0');
+    crashing[2784] = char(0xD7);
+    // The flag of an encrypted text in the file information block of the document's stream.
+    QByteArray encrypted = whole;
+    ASSERT_EQ(encrypted.mid(4096, 2), QByteArray("\xEC\xA5"));
+    encrypted[4096 + 0x0B] = char(encrypted.at(4096 + 0x0B) | 0x01);
+    struct Case {
+        QByteArray content;
+        QString table;
+        const char* message;
+    };
+    const QString file = root.root() + "/kaputt.doc";
+    for (const Case& c : {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
+                          Case{crashing, {}, "der Leser ist abgestürzt"},
+                          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
+                          Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
+                          Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
+                          Case{whole, "3", "enthält keine Tabelle \"3\""}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        ImportSpecification s = spec();
+        s.table = c.table;
+        const AddressImport::Result r = AddressImport::run(*dm, s, file);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_TRUE(r.message.contains(file)) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}, {1, "City"}};
+    s.table = "2";
+    const AddressImport::Result r =
+        AddressImport::run(*dm, s, MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.imported, 2);
+}
+
 // Separated text in the Windows code page, as spreadsheet programs save CSV, is read in the character set
 // chosen; the choice is kept in the specification.
 TEST_P(AddressImportTest, ReadsTheChosenCharacterSet) {

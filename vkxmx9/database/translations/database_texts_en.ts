@@ -204,6 +204,14 @@
         <translation>%1 is damaged: %2</translation>
     </message>
     <message>
+        <source>%1 ist mit einem Kennwort verschlüsselt.</source>
+        <translation>%1 is encrypted with a password.</translation>
+    </message>
+    <message>
+        <source>libwv kann es nicht lesen (Fehler %1).</source>
+        <translation>libwv cannot read it (error %1).</translation>
+    </message>
+    <message>
         <source>%1 ist keine Tabelle dieses Formats.</source>
         <translation>%1 is no table of this format.</translation>
     </message>
@@ -351,8 +359,8 @@
         <translation>Reading the file …</translation>
     </message>
     <message>
-        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx);;* (*)</source>
-        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx);;* (*)</translation>
+        <source>Adressen (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx *.doc);;* (*)</source>
+        <translation>Addresses (*.csv *.txt *.xlsx *.ods *.xls *.dbf *.html *.htm *.xml *.sav *.zsav *.wk1 *.wks *.wk3 *.wk4 *.123 *.wq1 *.wq2 *.wb1 *.wb2 *.wb3 *.db *.dat *.mdb *.accdb *.docx *.doc);;* (*)</translation>
     </message>
     <message>
         <source>Tabelle</source>

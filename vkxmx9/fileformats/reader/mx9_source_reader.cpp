@@ -1,6 +1,7 @@
 // mx9-source-reader: reads one address source (a spreadsheet, a dBase, HTML or XML table, an SPSS file, a
-// Lotus or Quattro sheet, an Access or a Word table, a table of the legacy engine with its blob file) and writes its table names or its records to standard
-// output in the frames of SourceProcess. The program starts it under limits, so that a format library that
+// Lotus or Quattro sheet, an Access or a Word table, also of a Word 97 document, a table of the legacy engine
+// with its blob file) and writes its table names or its records to standard output in the frames of
+// SourceProcess. The program starts it under limits, so that a format library that
 // crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the format
 // library sees the file, this process gives up sockets and writing files (ReaderSandbox); while the library
 // parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not taken for
@@ -13,6 +14,7 @@
 //   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]] [--alive MS]
 
 #include "AddressSources.h"
+#include "DocFile.h"
 #include "OdbcSource.h"
 #include "ReaderSandbox.h"
 #include "SourceProcess.h"
@@ -208,7 +210,8 @@ int run(int argc, char** argv) {
         std::optional<QStringList> names;
         {
             const SignsOfLife alive(aliveMilliseconds);
-            names = AddressSources::tables(fileName, kind, &error);
+            names = kind == AddressSources::Kind::Doc ? DocFile::tables(fileName, &error)
+                                                      : AddressSources::tables(fileName, kind, &error);
         }
         if (!names) {
             put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
@@ -222,7 +225,9 @@ int run(int argc, char** argv) {
     std::optional<SourceCells::Rows> records;
     {
         const SignsOfLife alive(aliveMilliseconds);
-        records = AddressSources::readRows(fileName, kind, &error, table, maxRecords);
+        records = kind == AddressSources::Kind::Doc
+                      ? DocFile::read(fileName, table, &error, maxRecords)
+                      : AddressSources::readRows(fileName, kind, &error, table, maxRecords);
     }
     if (!records) {
         put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));

@@ -164,6 +164,7 @@ class AddressSourcesTest : public QObject {
     Q_OBJECT
 private slots:
     void soundSourcesImportThroughTheWindow();
+    void word97TableChosenAndImported();
     void hostileSourcesEndWithTheirMessage();
     void cancelInTheProgressDialogImportsNothing();
     void legacyTablesImportWithTheirMemosAndDamagedOnesImportNothing();
@@ -200,16 +201,50 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
     }
 }
 
+// A Word 97 document that LibreOffice made: its two tables offered, the second's columns shown when it is
+// chosen, the first imported with its umlauts.
+void AddressSourcesTest::word97TableChosenAndImported() {
+    Program prog;
+    prog.ui().files = {MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc"};
+    const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QVERIFY(d.tableBox->isEnabled());
+        QCOMPARE(d.tableBox->count(), 2);
+        QCOMPARE(d.tableBox->currentText(), QStringLiteral("1"));
+        d.tableBox->setFocus();
+        QTest::keyClick(d.tableBox, Qt::Key_Down);
+        QCOMPARE(d.tableBox->currentText(), QStringLiteral("2"));
+        QCOMPARE(d.columns->rowCount(), 3);
+        QCOMPARE(d.columns->item(1, 0)->text(), QStringLiteral("Bemerkung"));
+        QCOMPARE(d.columns->item(1, 1)->text(), QStringLiteral("Grüße aus Łódź, 5 €"));
+        QTest::keyClick(d.tableBox, Qt::Key_Up);
+        QCOMPARE(d.columns->rowCount(), 4);
+        QCOMPARE(d.columns->item(0, 1)->text(), QStringLiteral("Müller"));
+        QCOMPARE(d.columns->item(2, 1)->text(), QStringLiteral("Bad Weiß"));
+        for (int r : {1, 3})
+            field(d, r)->setCurrentIndex(0);
+        QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
+        QCOMPARE(field(d, 2)->currentText(), QStringLiteral("Ort"));
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(dialog.ran());
+    QCOMPARE(prog.ui().messages, QStringList({"4 Adresse(n) eingelesen."}));
+    QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nÖztürk & Söhne|Köln\nGemeinsame Anschrift "
+                                              "Übersee|Bremen\nÄrger\nzweite Zeile|"));
+}
+
 // Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
 // an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
 // that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
-// map by a row the page does not hold; files whose cells would fill the program: a Word table with one cell
-// of 50 MB, a workbook whose one shared string of 200 000 characters fills 1 200 cells, an Excel 97 sheet of
-// one 16 400-character string in 15 000 cells; an Access database whose table list cannot be read; and files
-// that kept the reader busy until its time ran out or crashed it: a Lotus sheet of 25 formulas of 2 030 bytes
-// (52 KB), an Access table whose long text has a part naming itself as the next (14 KB), an SPSS file of
-// 400 000 variables (16 MB). Showing the columns ends with a message naming the file and saying why; nothing
-// is imported, the window answers all the while and the program's own memory stays small.
+// map by a row the page does not hold, a Word 97 document on which libwv crashes; files whose cells would fill
+// the program: a Word table with one cell of 50 MB, a workbook whose one shared string of 200 000 characters
+// fills 1 200 cells, an Excel 97 sheet of one 16 400-character string in 15 000 cells; an Access database whose
+// table list cannot be read; and files that kept the reader busy until its time ran out or crashed it: a Lotus
+// sheet of 25 formulas of 2 030 bytes (52 KB), an Access table whose long text has a part naming itself as the
+// next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a message naming the
+// file and saying why; nothing is imported, the window answers all the while and the program's own memory
+// stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
@@ -332,6 +367,17 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
          "Kreis."},
         {"sav_wide", [](const QString& dir) { return made(dir, "sav_wide", "sav"); },
          "hat mehr als 32768 Variablen."},
+        {"doc_libwv_crash",
+         [](const QString& dir) {
+             QFile original(MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/word_tables.doc");
+             QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+             // One byte changed so that libwv crashes on the document.
+             if (bytes.size() < 2785 || bytes.at(2784) != '\0')
+                 return QString();
+             bytes[2784] = char(0xD7);
+             const QString file = dir + "/kaputt.doc";
+             return writeFile(file, bytes) ? file : QString();
+         }},
     };
     for (const Case& c : cases) {
         Program prog;
