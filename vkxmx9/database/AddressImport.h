@@ -120,7 +120,7 @@ QStringList matchColumns(const QStringList& captions, const QList<std::pair<QStr
 inline constexpr qsizetype PreviewCellChars = 1000;
 inline constexpr qint64 PreviewBytes = qint64(4) << 20;
 
-// The records of a source file of any kind, or of the specification's ODBC data source (its table's column
+// The records of a source file of any kind, or of the import settings' ODBC data source (its table's column
 // names first) when it names one, at most maxRecords of them (for showing its columns; then within the
 // preview's budget above). Empty with *error when unreadable or malformed, or when progress cancelled the
 // reading. The first record of a dBase table or an XML file holds its column names. Every kind but separated
@@ -132,7 +132,7 @@ std::optional<QList<QStringList>> readSource(const QString& fileName, const Impo
 // The tables of a source that holds several (AddressSources::hasTables), read apart as readSource() reads.
 std::optional<QStringList> sourceTables(const QString& fileName, QString* error = nullptr,
                                         const SourceProcess::Progress& progress = {});
-// The tables and views of the specification's ODBC data source, read apart by the reader.
+// The tables and views of the import settings' ODBC data source, read apart by the reader.
 std::optional<QStringList> sourceTables(const ImportSpecification& spec, QString* error = nullptr,
                                         const SourceProcess::Progress& progress = {});
 

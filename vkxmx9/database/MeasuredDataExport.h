@@ -97,7 +97,7 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
 // comes from clipboardText().
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
            const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
-// Writes the table's visible rows (the specification's columns) into the specification's table of its ODBC
+// Writes the table's visible rows (the export settings' columns) into the named table of its ODBC
 // data source in one transaction: a new table gets a column of its kind for each (whole numbers, floats,
 // currencies, dates, times and date-times as such, Booleans as 0 and 1, everything else text); an existing
 // one takes the rows into its columns of the same names. Nothing is written when a column is missing there, a
