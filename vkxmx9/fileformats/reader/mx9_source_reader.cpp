@@ -91,6 +91,17 @@ private:
     std::thread m_thread;
 };
 
+// A source's table names and the end, or why they could not be read.
+void sendTables(const std::optional<QStringList>& names, const QString& error) {
+    if (!names) {
+        put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
+        return;
+    }
+    for (const QString& name : *names)
+        put(SourceProcess::frame(SourceProcess::TableName, name.toUtf8()));
+    put(SourceProcess::frame(SourceProcess::End, {}));
+}
+
 // The data source on standard input, read up to its end within a bound.
 std::optional<SourceProcess::DataSource> dataSourceFromInput() {
     QByteArray bytes;
@@ -118,13 +129,7 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords, int aliveM
     const SignsOfLife alive(aliveMilliseconds);
     if (listTables) {
         const std::optional<QStringList> names = OdbcSource::tables(*source, &error);
-        if (!names) {
-            put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
-            return 0;
-        }
-        for (const QString& name : *names)
-            put(SourceProcess::frame(SourceProcess::TableName, name.toUtf8()));
-        put(SourceProcess::frame(SourceProcess::End, {}));
+        sendTables(names, error);
         return 0;
     }
     qint64 sent = 0;
@@ -213,13 +218,7 @@ int run(int argc, char** argv) {
             names = kind == AddressSources::Kind::Doc ? DocFile::tables(fileName, &error)
                                                       : AddressSources::tables(fileName, kind, &error);
         }
-        if (!names) {
-            put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
-            return 0;
-        }
-        for (const QString& name : *names)
-            put(SourceProcess::frame(SourceProcess::TableName, name.toUtf8()));
-        put(SourceProcess::frame(SourceProcess::End, {}));
+        sendTables(names, error);
         return 0;
     }
     std::optional<SourceCells::Rows> records;

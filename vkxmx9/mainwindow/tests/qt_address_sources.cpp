@@ -229,7 +229,8 @@ void AddressSourcesTest::word97TableChosenAndImported() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(dialog.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"4 Adresse(n) eingelesen."}));
+    QCOMPARE(prog.ui().messages, QStringList({"4 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                                              "Spalte 2 \"Straße\", Spalte 4 \"Telefon\""}));
     QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nÖztürk & Söhne|Köln\nGemeinsame Anschrift "
                                               "Übersee|Bremen\nÄrger\nzweite Zeile|"));
 }
@@ -500,7 +501,8 @@ void AddressSourcesTest::legacyTablesImportWithTheirMemosAndDamagedOnesImportNot
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen."}));
+    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                                              "Spalte 5 \"Besuch\", Spalte 6 \"Saldo\""}));
     QCOMPARE(
         uitest::sqlite3(prog.p->dm->DatabaseFileName,
                         "SELECT Name, quote(FirstName), City, quote(HouseNo), quote(Memo) FROM Addresses "

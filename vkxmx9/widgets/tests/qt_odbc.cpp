@@ -167,7 +167,8 @@ void OdbcTest::importReadsATableThroughTheDialog() {
         QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
         QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
         d.runButton->click();
-        QCOMPARE(db.ui.messages, QStringList({"2 Adresse(n) eingelesen."}));
+        QCOMPARE(db.ui.messages, QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                                              "Spalte 3 \"Geburt\", Spalte 4 \"Betrag\""}));
         QCOMPARE(db.sql("SELECT Name, quote(City) FROM Addresses ORDER BY ID"),
                  QStringLiteral("Müller|'Bad Weiß'\nMeier \"GmbH\"|NULL"));
         // The next import starts from this one: its data source and user, never its password.
