@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -369,12 +370,11 @@ TEST_F(SourceProcessTest, TheReaderEndsWithTheProgram) {
 }
 
 // The real reader: a sound XML file whose parse outlasts a short silence limit is read whole, because the
-// reader gives signs of life while it parses.
+// reader gives signs of life while it parses. How long the parse takes depends on the machine and its load,
+// so a first read with the default limit measures it, and the second read gets a silence limit of a third
+// of that time.
 TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
-    SourceProcess::Limits limits;
-    limits.silentMilliseconds = 1500;
-    SourceProcess::setLimits(limits);
     const QString file = dir.filePath(QStringLiteral("viele.xml"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -383,20 +383,37 @@ TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
         f.write("<a Name=\"M\xC3\xBCller " + QByteArray::number(i) + "\" Ort=\"K\xC3\xB6ln\"/>");
     f.write("</adressen>");
     f.close();
-    QElapsedTimer clock;
-    clock.start();
-    SourceProcess reader(file);
-    reader.start();
-    qint64 firstAfter = -1;
-    qint64 taken = 0;
-    QStringList record;
-    while (reader.next(record)) {
-        if (firstAfter < 0)
-            firstAfter = clock.elapsed();
-        ++taken;
-    }
-    EXPECT_EQ(reader.error(), QString());
-    EXPECT_EQ(taken, 700001);
+    // Milliseconds until the first record, or -1 with the records taken and the error.
+    struct Read {
+        qint64 firstAfter = -1;
+        qint64 taken = 0;
+        QString error;
+    };
+    const auto read = [&file] {
+        Read r;
+        QElapsedTimer clock;
+        clock.start();
+        SourceProcess reader(file);
+        reader.start();
+        QStringList record;
+        while (reader.next(record)) {
+            if (r.firstAfter < 0)
+                r.firstAfter = clock.elapsed();
+            ++r.taken;
+        }
+        r.error = reader.error();
+        return r;
+    };
+    SourceProcess::setLimits({});
+    const Read measured = read();
+    ASSERT_EQ(measured.error, QString());
+    ASSERT_EQ(measured.taken, 700001);
+    SourceProcess::Limits limits;
+    limits.silentMilliseconds = int(std::clamp<qint64>(measured.firstAfter / 3, 100, 1500));
+    SourceProcess::setLimits(limits);
+    const Read shortLimit = read();
+    EXPECT_EQ(shortLimit.error, QString());
+    EXPECT_EQ(shortLimit.taken, 700001);
     // The parse did outlast the silence limit: otherwise this test shows nothing.
-    EXPECT_GT(firstAfter, limits.silentMilliseconds) << "the parse was too quick to show anything";
+    EXPECT_GT(shortLimit.firstAfter, limits.silentMilliseconds) << "the parse was too quick to show anything";
 }
