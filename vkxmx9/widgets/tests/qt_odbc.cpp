@@ -428,9 +428,10 @@ void OdbcTest::addressListKeepsItsCaptionsAsColumnNames() {
     }
 }
 
-// Two user columns of the address list captioned "Kunde" and "KUNDE": the export wizard opens on them, the
-// second named "KUNDE (2)" as a second column of the same caption is, and every format writes both columns;
-// the data source's table has both.
+// Two user columns of the address list captioned "Kunde" and "KUNDE", and a column whose title the user
+// emptied: the export wizard opens on them, the second named "KUNDE (2)" as a second column of the same
+// caption is, the untitled one by its field's name, and every format writes both columns; the data source's
+// table has both.
 void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
     OdbcFiles odbc;
     uitest::TestDatabase db;
@@ -443,7 +444,14 @@ void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
             .exec("INSERT INTO Addresses (ID, Name, _all_Kunde, _all_Kunde2) VALUES (1, 'Zander', 'klein', "
                   "'GROSS')"));
     TFrame_Adressen frame(*db.dm, &db.ui);
-    QVERIFY(shownCaptions(frame).contains("Kunde") && shownCaptions(frame).contains("KUNDE"));
+    // A title the user emptied: the column goes by its field's name.
+    QList<GridColumn> layout = frame.DBGrid1->columns();
+    for (GridColumn& c : layout)
+        if (c.fieldName == "FirstName")
+            c.titleCaption.clear();
+    frame.DBGrid1->setColumns(layout);
+    QVERIFY(shownCaptions(frame).contains("Kunde") && shownCaptions(frame).contains("KUNDE") &&
+            shownCaptions(frame).contains(QString()));
     const QStringList wanted = {"Name", "Kunde", "KUNDE (2)"};
 
     QComboBox kinds;
@@ -469,7 +477,8 @@ void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
                 d.lwColumns->item(i)->setCheckState(wanted.contains(offered.last()) ? Qt::Checked
                                                                                     : Qt::Unchecked);
             }
-            QVERIFY2(offered.contains("Kunde") && offered.contains("KUNDE (2)"),
+            QVERIFY2(offered.contains("Kunde") && offered.contains("KUNDE (2)") &&
+                         offered.contains("FirstName"),
                      qPrintable(offered.join(',')));
             d.cobKind->setCurrentIndex(k);
             d.cbCaptions->setChecked(true);
