@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -33,41 +34,66 @@ QString driverMessage(const QSqlError& e) {
     return database.isEmpty() ? e.driverText().trimmed() : database;
 }
 
-// The name in the driver's quotes; empty when the driver would not quote it whole (it splits names at "." and
-// leaves a name that begins or ends with its quote as it is).
-QString quoted(const QSqlDatabase& db, const QString& name) {
-    if (name.trimmed().isEmpty() || name.size() > 128 ||
-        std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+// The driver's connection handle; null when the driver gives none.
+SQLHANDLE connectionHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    // A void pointer, named SQLHANDLE by other Qt versions.
+    if (!handle.isValid() ||
+        (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.data());
+}
+
+// A text the data source tells about itself (SQLGetInfo); empty when it does not say.
+QString info(const QSqlDatabase& db, SQLUSMALLINT kind) {
+    SQLHANDLE connection = connectionHandle(db);
+    SQLCHAR value[256] = {};
+    SQLSMALLINT length = 0;
+    if (!connection || !SQL_SUCCEEDED(SQLGetInfo(connection, kind, value, sizeof value - 1, &length)))
         return {};
-    const QString q = db.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
-    const QChar mark = q.isEmpty() ? QChar() : q.front();
-    if (q.size() != name.size() + 2 || q.back() != mark || (mark != u'"' && mark != u'`' && mark != u'[') ||
-        q.mid(1, name.size()) != name || name.contains(mark) || (mark == u'[' && name.contains(u']')))
-        return {};
-    return q;
+    return QString::fromUtf8(reinterpret_cast<const char*>(value));
 }
 
 // The database system behind the connection, as its driver names it ("MySQL", "PostgreSQL", "SQLite",
 // "Microsoft SQL Server"); empty when the driver does not say.
 QString systemName(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    // The driver's connection handle (a void pointer, named SQLHANDLE by other Qt versions).
-    if (!handle.isValid() ||
-        (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+    return info(db, SQL_DBMS_NAME);
+}
+
+// The mark the data source puts around a name so that it is taken whole, whatever it holds (a blank when it
+// knows none; the standard double quote when the driver does not say).
+QString identifierQuote(const QSqlDatabase& db) {
+    const QString mark = info(db, SQL_IDENTIFIER_QUOTE_CHAR);
+    return mark.isEmpty() ? QStringLiteral("\"") : mark;
+}
+
+// A table's or column's name as the data source takes it whole: in its quotes, each quote inside doubled
+// (Qt's own quoting would split a caption such as "Adress-Nr." at its dot). Empty for a name no statement
+// can carry: none, only blanks, a control character, or one not a plain name where the data source knows
+// no quotes. What else the database does not take, it refuses itself, with its message.
+QString quoted(const QString& name, const QString& quote) {
+    if (name.trimmed().isEmpty() ||
+        std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         return {};
-    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.data());
-    SQLCHAR name[256] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
-        return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(name));
+    if (quote.trimmed().isEmpty()) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        return plain.match(name).hasMatch() ? name : QString();
+    }
+    return quote + QString(name).replace(quote, quote + quote) + quote;
+}
+
+// Names compared as a person reads them: the same letters, whatever their case and however their accents
+// are composed.
+QString comparable(const QString& name) {
+    return name.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 bool isMysql(const QString& system) {
     return system.contains(u"MySQL", Qt::CaseInsensitive) || system.contains(u"MariaDB", Qt::CaseInsensitive);
 }
 
-// The column type of a new table for a list column's kind, in the database's own words.
+// The column type of a new table for a list column's kind, in the database's own words. A text column
+// takes a text of any length the list can hold (a memo longer than MySQL's TEXT of 64 KiB) and any character.
 QString columnType(TFieldType type, const QString& system) {
     const bool mysql = isMysql(system);
     const bool sqlServer = system.contains(u"SQL Server", Qt::CaseInsensitive);
@@ -90,7 +116,7 @@ QString columnType(TFieldType type, const QString& system) {
                            : QStringLiteral("TIMESTAMP");
     default:
         return sqlServer ? QStringLiteral("NVARCHAR(MAX)")
-               : mysql   ? QStringLiteral("TEXT CHARACTER SET utf8mb4")
+               : mysql   ? QStringLiteral("LONGTEXT CHARACTER SET utf8mb4")
                          : QStringLiteral("TEXT");
     }
 }
@@ -177,16 +203,24 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
                           .arg(shown, driverMessage(db.lastError())));
 
     // The table: one of that name (whatever its case) takes the rows, else it is made.
+    const QString quote = identifierQuote(db);
     QString target = spec.table.trimmed();
+    bool exists = false;
     const QStringList existing = db.tables(QSql::Tables);
     for (const QString& t : existing)
-        if (t.compare(target, Qt::CaseInsensitive) == 0)
+        if (!exists && comparable(t) == comparable(target)) {
             target = t;
-    const bool exists = existing.contains(target);
-    const QString quotedTable = quoted(db, target);
+            exists = true;
+        }
+    const QString quotedTable = quoted(target, quote);
     if (quotedTable.isEmpty())
         return failed(target.isEmpty() ? text("Keine Tabelle gewählt.")
                                        : text("Der Tabellenname %1 wird nicht unterstützt.").arg(target));
+    // A table the list of tables names otherwise than it was made (some drivers give names in another
+    // encoding) is found by its name.
+    const auto takes = [&db](const QString& statement) { return QSqlQuery(db).exec(statement); };
+    if (!exists)
+        exists = takes(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quotedTable));
 
     // Each column's kind and its name in the table.
     struct Column {
@@ -195,8 +229,7 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         QString quotedName;
     };
     QList<Column> columns;
-    // The columns of an existing table as a query gives them (the drivers' catalogue calls differ in how they
-    // take a name's case and catalogue).
+    // The columns of an existing table as a query gives them, for names the database itself does not match.
     QSqlRecord present;
     if (exists) {
         QSqlQuery columnsOf(db);
@@ -205,20 +238,33 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
                               .arg(target, shown, driverMessage(columnsOf.lastError())));
         present = columnsOf.record();
     }
+    // Whether the existing table has a column of that quoted name, as the database matches names: a table
+    // made by an export is found again by the names that made it, whatever its driver gives back for them.
+    // The name is asked for with its table's (SQLite takes an unknown name alone in double quotes for a
+    // text).
+    const auto hasColumn = [&](const QString& quotedName) {
+        return takes(QStringLiteral("SELECT %1.%2 FROM %1 WHERE 1 = 0").arg(quotedTable, quotedName));
+    };
     for (int f : fields) {
-        QString name = table.field(f).name;
+        const QString name = table.field(f).name;
         TFieldType type = listColumnType(table.field(f).type);
-        if (exists) {
-            int at = present.indexOf(name);
-            for (int i = 0; at < 0 && i < present.count(); ++i)
-                if (present.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-                    at = i;
-            if (at < 0)
+        QString q = quoted(name, quote);
+        if (q.isEmpty())
+            return failed(text("Der Spaltenname %1 wird nicht unterstützt.").arg(name));
+        if (exists && !hasColumn(q)) {
+            // A column of the same letters in another case or composition, as the driver gives its name.
+            q.clear();
+            for (int i = 0; q.isEmpty() && i < present.count(); ++i)
+                if (comparable(present.fieldName(i)) == comparable(name)) {
+                    const QString other = quoted(present.fieldName(i), quote);
+                    if (!other.isEmpty() && hasColumn(other))
+                        q = other;
+                }
+            if (q.isEmpty())
                 return failed(text("Die Tabelle %1 der Datenquelle %2 hat keine Spalte %3. Es wurde nichts "
                                    "geschrieben.")
                                   .arg(target, shown, name));
-            name = present.fieldName(at);
-        } else if (type != TFieldType::ftWideString && type != TFieldType::ftUnknown) {
+        } else if (!exists && type != TFieldType::ftWideString && type != TFieldType::ftUnknown) {
             // A column holding a value not of its kind is made a text column.
             for (int r = 0; r < table.recordCount(); ++r)
                 if (!listColumnValue(type, table.valueAt(r, f))) {
@@ -226,9 +272,6 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
                     break;
                 }
         }
-        const QString q = quoted(db, name);
-        if (q.isEmpty())
-            return failed(text("Der Spaltenname %1 wird nicht unterstützt.").arg(name));
         columns.append({f, type, q});
     }
 

@@ -414,9 +414,15 @@ void fillFromGrid(MemTable& table, const QTableView& grid) {
         if (header->isSectionHidden(section))
             continue;
         QString name = model->headerData(section, Qt::Horizontal).toString();
-        // Two columns of the same caption stay apart.
+        // A column whose title the user emptied goes by its field's name.
+        if (name.trimmed().isEmpty())
+            name = model->headerData(section, Qt::Horizontal, GridRoles::FieldName).toString();
+        if (name.trimmed().isEmpty())
+            name = QString::number(section + 1);
+        // Two columns of the same caption stay apart, also those whose captions differ only in case ("Kunde",
+        // "KUNDE"): a table's columns, a database's and most formats' names are the same whatever their case.
         const QString caption = name;
-        for (int n = 2; names.contains(name); ++n)
+        for (int n = 2; names.contains(name, Qt::CaseInsensitive); ++n)
             name = caption + QStringLiteral(" (%1)").arg(n);
         names << name;
         const QVariant declared = model->headerData(section, Qt::Horizontal, GridRoles::FieldType);

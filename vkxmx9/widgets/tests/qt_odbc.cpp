@@ -6,20 +6,29 @@
 // driver and data source lists through ODBCSYSINI and ODBCINI.
 
 #include "AddressImportDialog.h"
+#include "DataGrid.h"
 #include "ExportWizard.h"
+#include "FieldCaptions.h"
+#include "TFrame_Adressen.h"
 #include "TfrmTest.h"
+#include "UserColumns.h"
 
 #include "tests/UiTestSupport.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -33,12 +42,19 @@ struct Backend {
     std::function<QString(const QString& statement)> sql; // rows on lines, fields joined by "|"
     // The declared types of a table's columns by name ("name:type", in lower case), ordered by name.
     QString typesQuery;
+    // A table's column names in their order, joined by "|".
+    QString namesQuery;
+    QChar quote;    // the database's quote of names
+    QString length; // its function giving a text's length in characters
+
+    QString quoted(QString name) const { return quote + name.replace(quote, QString(2, quote)) + quote; }
 };
 
 class OdbcFiles {
 public:
     OdbcFiles() {
         const QString sqliteFile = m_dir.filePath("quelle.sqlite");
+        QFile::remove(sqliteFile); // each test starts from empty databases
         QFile drivers(m_dir.filePath("odbcinst.ini"));
         drivers.open(QIODevice::WriteOnly);
         drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n\n[MariaDB]\nDriver=libmaodbc.so\n");
@@ -60,7 +76,11 @@ public:
                          {},
                          {},
                          [sqliteFile](const QString& s) { return uitest::sqlite3(sqliteFile, s); },
-                         "SELECT name || ':' || lower(type) FROM pragma_table_info('%1') ORDER BY name"});
+                         "SELECT name || ':' || lower(type) FROM pragma_table_info('%1') ORDER BY name",
+                         "SELECT group_concat(name, '|') FROM (SELECT name FROM pragma_table_info('%1') "
+                         "ORDER BY cid)",
+                         u'"',
+                         "length"});
         if (mysql) {
             const auto client = [](const QString& statement) {
                 QProcess p;
@@ -82,14 +102,20 @@ public:
                  qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
                  [client](const QString& s) { return client("USE mx9odbc; " + s); },
                  "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
-                 "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME"});
+                 "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME",
+                 "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION SEPARATOR '|') FROM "
+                 "information_schema.COLUMNS WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1'",
+                 u'`', "CHAR_LENGTH"});
         }
     }
     QList<Backend> backends;
     bool mysql = false;
 
 private:
-    QTemporaryDir m_dir;
+    // One folder of lists for the whole run: unixODBC keeps what it read of them for a while, and lists of
+    // another folder read a moment later would not be read again.
+    static inline QTemporaryDir s_dir;
+    QTemporaryDir& m_dir = s_dir;
 };
 
 QComboBox* field(AddressImportDialog& d, int row) {
@@ -134,6 +160,46 @@ bool exportList(uitest::TestDatabase& db, const Backend& b, const QString& table
     return exporting.ran();
 }
 
+// Gives fields of the address list the captions: each replaces the field's line of the stored captions.
+void setAddressCaptions(uitest::TestDatabase& db, const QList<FieldCaptions::Entry>& captions) {
+    QList<FieldCaptions::Entry> lines = FieldCaptions::readLines(db.dm->UniConnection1(), "Adressen_FIELDS")
+                                            .value_or(QList<FieldCaptions::Entry>());
+    for (const FieldCaptions::Entry& c : captions) {
+        lines.removeIf([&c](const FieldCaptions::Entry& e) { return e.first == c.first; });
+        lines.append(c);
+    }
+    FieldCaptions::writeRow(db.dm->UniConnection1(), "Adressen_FIELDS", FieldCaptions::encode(lines));
+}
+
+// The captions the address list shows, in their order.
+QStringList shownCaptions(const TFrame_Adressen& frame) {
+    const QHeaderView* header = frame.DBGrid1->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            shown << frame.DBGrid1->model()
+                         ->headerData(header->logicalIndex(visual), Qt::Horizontal)
+                         .toString();
+    return shown;
+}
+
+// The address list through its own "Export" into a table of the backend, every column; the wizard's words
+// after it are in db.ui.messages.
+bool exportAddresses(TFrame_Adressen& frame, const Backend& b, const QString& table) {
+    const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+        d.cobKind->setCurrentIndex(d.cobKind->findData(int(ExportSpecification::Kind::Odbc)));
+        d.edDataSource->setText(b.dsn);
+        d.edUser->setText(b.user);
+        d.edPassword->setText(b.password);
+        d.edTable->setText(table);
+        d.buExport->click();
+        if (d.isVisible())
+            d.reject();
+    });
+    frame.SMDBNavigator1.at(TFrame_Adressen::NavExport)->click();
+    return exporting.ran();
+}
+
 } // namespace
 
 class OdbcTest : public QObject {
@@ -143,6 +209,8 @@ private slots:
     void exportWritesANewTableAndAppendsToIt();
     void wrongNameAndPasswordAreSaid();
     void refusedExportWritesNothing();
+    void addressListKeepsItsCaptionsAsColumnNames();
+    void captionsDifferingInCaseExportInEveryFormat();
 };
 
 // A table with umlauts, an empty cell, a date and a decimal: the dialog lists the table, shows its columns
@@ -167,8 +235,9 @@ void OdbcTest::importReadsATableThroughTheDialog() {
         QCOMPARE(field(d, 0)->currentText(), QStringLiteral("Name"));
         QCOMPARE(field(d, 1)->currentText(), QStringLiteral("Ort"));
         d.runButton->click();
-        QCOMPARE(db.ui.messages, QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
-                                              "Spalte 3 \"Geburt\", Spalte 4 \"Betrag\""}));
+        QCOMPARE(db.ui.messages,
+                 QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                              "Spalte 3 \"Geburt\", Spalte 4 \"Betrag\""}));
         QCOMPARE(db.sql("SELECT Name, quote(City) FROM Addresses ORDER BY ID"),
                  QStringLiteral("Müller|'Bad Weiß'\nMeier \"GmbH\"|NULL"));
         // The next import starts from this one: its data source and user, never its password.
@@ -201,9 +270,9 @@ void OdbcTest::exportWritesANewTableAndAppendsToIt() {
         QCOMPARE(db.ui.messages, QStringList(2, "Der Datenexport in die Tabelle Messungen der Datenquelle " +
                                                     b.dsn + " wurde erfolgreich beendet."));
         QCOMPARE(b.sql(QString(b.typesQuery).arg("Messungen")),
-                 QStringLiteral("MenuNumber:bigint\nResult1:double%1\nSerialNo:text\nStartDateMeas:date\n"
+                 QStringLiteral("MenuNumber:bigint\nResult1:double%1\nSerialNo:%2\nStartDateMeas:date\n"
                                 "StartTimeMeas:time")
-                     .arg(b.name == "sqlite" ? " precision" : ""));
+                     .arg(b.name == "sqlite" ? " precision" : "", b.name == "sqlite" ? "text" : "longtext"));
         QCOMPARE(
             b.sql("SELECT SerialNo, MenuNumber + 1, StartDateMeas, StartTimeMeas, Result1 FROM Messungen"),
             QStringLiteral("Ä4711|19|2019-05-14|08:25:00|2.5\nÄ4711|19|2019-05-14|08:25:00|2.5"));
@@ -247,7 +316,7 @@ void OdbcTest::wrongNameAndPasswordAreSaid() {
                      said.contains(c.driverSays),
                  qPrintable(said));
         db.ui.messages.clear();
-        const Backend target{c.name, c.dsn, c.user, {}, {}, {}};
+        const Backend target{c.name, c.dsn, c.user, {}, {}, {}, {}, {}, {}};
         QVERIFY(exportList(db, target, "Messungen", c.password));
         QCOMPARE(db.ui.messages.size(), 1);
         const QString exportSaid = db.ui.messages.value(0);
@@ -260,7 +329,7 @@ void OdbcTest::wrongNameAndPasswordAreSaid() {
 }
 
 // An export the table cannot take writes no row: an existing table without one of the list's columns, one
-// that refuses the second row (a null where it wants a number), a table name that cannot be quoted. The
+// that refuses the second row (a null where it wants a number), a table name no statement can carry. The
 // message says why, with the driver's words where the driver refused.
 void OdbcTest::refusedExportWritesNothing() {
     OdbcFiles odbc;
@@ -279,7 +348,10 @@ void OdbcTest::refusedExportWritesNothing() {
          "Die Zeile 2 konnte nicht in die Tabelle Streng der Datenquelle %1 geschrieben werden, es wurde "
          "nichts "
          "geschrieben: "},
-        {"unquotable name", "a`b\"c", {}, "Der Tabellenname a`b\"c wird nicht unterstützt."},
+        {"control character in the name",
+         "Mess\x01ungen",
+         {},
+         "Der Tabellenname Mess\x01ungen wird nicht unterstützt."},
     };
     for (const Backend& b : std::as_const(odbc.backends))
         for (const Case& c : cases) {
@@ -298,6 +370,146 @@ void OdbcTest::refusedExportWritesNothing() {
             if (!c.create.isEmpty())
                 QCOMPARE(b.sql("SELECT COUNT(*) FROM " + c.table), QStringLiteral("0"));
         }
+}
+
+// The address list with its shipped captions ("Nr.", "Adress-Nr.") and captions holding blanks, umlauts, a
+// dot, each kind of quote and a placeholder's marks: a new table of each database has them as its column
+// names, a second export (the table named in another case) appends, and the rows read back as stored: an
+// emoji, a quote, a missing value, and a memo of 80000 characters (160 KB in UTF-8, more than MySQL's TEXT).
+void OdbcTest::addressListKeepsItsCaptionsAsColumnNames() {
+    OdbcFiles odbc;
+    const QString unit = QStringLiteral("Äx\U0001F600 ");
+    const int units = 20000;
+    for (const Backend& b : std::as_const(odbc.backends)) {
+        uitest::TestDatabase db;
+        setAddressCaptions(db, {{"Street", "Straße und Ort Äö ß"},
+                                {"City", "Ort \"Haupt\" 'x' `y` 1.5"},
+                                {"PostCode", "PLZ :plz ?"}});
+        QSqlQuery insert(db.dm->UniConnection1());
+        QVERIFY(insert.prepare("INSERT INTO Addresses (ID, AddressNo, Name, Street, City, PostCode, Memo) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        const QVariantList first = {
+            1, "A-1", "Müller \U0001F600", "Weg 1", "Bad 'Weiß' \"Süd\"", "01234", unit.repeated(units)};
+        for (int i = 0; i < first.size(); ++i)
+            insert.bindValue(i, first[i]);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        QVERIFY(
+            QSqlQuery(db.dm->UniConnection1()).exec("INSERT INTO Addresses (ID, Name) VALUES (2, 'Leer')"));
+
+        TFrame_Adressen frame(*db.dm, &db.ui);
+        const QStringList captions = shownCaptions(frame);
+        QCOMPARE(captions.mid(0, 2), QStringList({"Nr.", "Adress-Nr."}));
+        for (const char* c : {"Straße und Ort Äö ß", "Ort \"Haupt\" 'x' `y` 1.5", "PLZ :plz ?", "Bemerkung"})
+            QVERIFY2(captions.contains(QString::fromUtf8(c)), c);
+        QVERIFY(exportAddresses(frame, b, "Adressen"));
+        QVERIFY(exportAddresses(frame, b, "adressen"));
+        QCOMPARE(db.ui.messages, QStringList({"Der Datenexport in die Tabelle Adressen der Datenquelle " +
+                                                  b.dsn + " wurde erfolgreich beendet.",
+                                              "Der Datenexport in die Tabelle adressen der Datenquelle " +
+                                                  b.dsn + " wurde erfolgreich beendet."}));
+        QCOMPARE(b.sql(QString(b.namesQuery).arg("Adressen")), captions.join(u'|'));
+
+        const auto column = [&b](const char* caption) { return b.quoted(QString::fromUtf8(caption)); };
+        const QString memo = column("Bemerkung");
+        const QString read =
+            QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7(%8), REPLACE(%8, '%9', '') = '' FROM Adressen "
+                           "ORDER BY %1")
+                .arg(column("Nr."), column("Adress-Nr."), column("Name"), column("Straße und Ort Äö ß"),
+                     column("Ort \"Haupt\" 'x' `y` 1.5"), column("PLZ :plz ?"), b.length, memo, unit);
+        const QString full = QStringLiteral("1|A-1|Müller \U0001F600|Weg 1|Bad 'Weiß' \"Süd\"|01234|%1|1")
+                                 .arg(unit.size() * units - units); // the emoji is one character
+        const QString empty =
+            b.name == "sqlite" ? QStringLiteral("2||Leer|||||") : "2|NULL|Leer|NULL|NULL|NULL|NULL|NULL";
+        QCOMPARE(b.sql(read), QStringList({full, full, empty, empty}).join(u'\n'));
+        if (b.name == "mariadb")
+            QCOMPARE(b.sql("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'mx9odbc' "
+                           "AND TABLE_NAME = 'Adressen' AND COLUMN_NAME = 'Bemerkung'"),
+                     QStringLiteral("longtext"));
+    }
+}
+
+// Two user columns of the address list captioned "Kunde" and "KUNDE", and a column whose title the user
+// emptied: the export wizard opens on them, the second named "KUNDE (2)" as a second column of the same
+// caption is, the untitled one by its field's name, and every format writes both columns; the data source's
+// table has both.
+void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
+    OdbcFiles odbc;
+    uitest::TestDatabase db;
+    UserColumns columns(*db.dm);
+    QCOMPARE(columns.addColumn("Addresses", 0, "Kunde", UserColumns::Text, "30"), QString());
+    QCOMPARE(columns.addColumn("Addresses", 0, "Kunde2", UserColumns::Text, "30"), QString());
+    setAddressCaptions(db, {{"_all_Kunde2", "KUNDE"}});
+    QVERIFY(
+        QSqlQuery(db.dm->UniConnection1())
+            .exec("INSERT INTO Addresses (ID, Name, _all_Kunde, _all_Kunde2) VALUES (1, 'Zander', 'klein', "
+                  "'GROSS')"));
+    TFrame_Adressen frame(*db.dm, &db.ui);
+    // A title the user emptied: the column goes by its field's name.
+    QList<GridColumn> layout = frame.DBGrid1->columns();
+    for (GridColumn& c : layout)
+        if (c.fieldName == "FirstName")
+            c.titleCaption.clear();
+    frame.DBGrid1->setColumns(layout);
+    QVERIFY(shownCaptions(frame).contains("Kunde") && shownCaptions(frame).contains("KUNDE") &&
+            shownCaptions(frame).contains(QString()));
+    const QStringList wanted = {"Name", "Kunde", "KUNDE (2)"};
+
+    QComboBox kinds;
+    {
+        const uitest::OnModal<ExportWizard> looking([&](ExportWizard& d) {
+            for (int i = 0; i < d.cobKind->count(); ++i)
+                kinds.addItem(d.cobKind->itemText(i), d.cobKind->itemData(i));
+            d.reject();
+        });
+        frame.SMDBNavigator1.at(TFrame_Adressen::NavExport)->click();
+        QVERIFY(looking.ran());
+    }
+    QVERIFY(kinds.count() >= 20);
+    const Backend& sqlite = odbc.backends.first();
+    for (int k = 0; k < kinds.count(); ++k) {
+        const auto kind = ExportSpecification::Kind(kinds.itemData(k).toInt());
+        const QString file = db.tempPath() + "/kunden." + ExportSpecification::suffix(kind);
+        db.ui.messages.clear();
+        const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+            QStringList offered;
+            for (int i = 0; i < d.lwColumns->count(); ++i) {
+                offered << d.lwColumns->item(i)->text();
+                d.lwColumns->item(i)->setCheckState(wanted.contains(offered.last()) ? Qt::Checked
+                                                                                    : Qt::Unchecked);
+            }
+            QVERIFY2(offered.contains("Kunde") && offered.contains("KUNDE (2)") &&
+                         offered.contains("FirstName"),
+                     qPrintable(offered.join(',')));
+            d.cobKind->setCurrentIndex(k);
+            d.cbCaptions->setChecked(true);
+            d.edFile->setText(file);
+            d.edDataSource->setText(sqlite.dsn);
+            d.edTable->setText("Kunden");
+            d.buExport->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        frame.SMDBNavigator1.at(TFrame_Adressen::NavExport)->click();
+        QVERIFY2(exporting.ran(), qPrintable(kinds.itemText(k)));
+        QCOMPARE(db.ui.messages.size(), kind == ExportSpecification::Kind::Clipboard ? 0 : 1);
+        QVERIFY2(db.ui.messages.value(0, "erfolgreich").contains("erfolgreich"),
+                 qPrintable(kinds.itemText(k) + ": " + db.ui.messages.value(0)));
+        if (kind == ExportSpecification::Kind::Csv) {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(csv.readAll());
+            QVERIFY2(text.contains("Kunde") && text.contains("KUNDE (2)") && text.contains("klein") &&
+                         text.contains("GROSS"),
+                     qPrintable(text));
+        } else if (kind == ExportSpecification::Kind::Clipboard) {
+            const QString text = QApplication::clipboard()->text();
+            QVERIFY2(text.contains("KUNDE (2)") && text.contains("GROSS"), qPrintable(text));
+        } else if (kind != ExportSpecification::Kind::Odbc) {
+            QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        }
+    }
+    QCOMPARE(sqlite.sql(QString(sqlite.namesQuery).arg("Kunden")), QStringLiteral("Name|Kunde|KUNDE (2)"));
+    QCOMPARE(sqlite.sql("SELECT * FROM Kunden"), QStringLiteral("Zander|klein|GROSS"));
 }
 
 QTEST_MAIN(OdbcTest)
