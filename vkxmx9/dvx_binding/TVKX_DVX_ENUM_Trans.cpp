@@ -59,7 +59,8 @@ QString TVKX_DVX_ENUM_Trans::ResultName(std::int64_t resultId, const QString& st
 
 QString TVKX_DVX_ENUM_Trans::MenuName(std::int64_t menu, const QString& stored, const LanguageTexts& siLang) {
     // Menu ordinals are single bytes: a larger number is no menu's.
-    const DvxEnumConstant* c = menu >= 0 && menu <= 0xFF ? find(info(DvxEnum::menu), unsigned(menu)) : nullptr;
+    const DvxEnumConstant* c =
+        menu >= 0 && menu <= 0xFF ? find(info(DvxEnum::menu), unsigned(menu)) : nullptr;
     if (!c || stored.isEmpty())
         return stored;
     const QString shown = displayName(c, siLang);

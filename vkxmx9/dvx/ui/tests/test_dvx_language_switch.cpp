@@ -45,7 +45,8 @@ QByteArray twoMenus() {
 // the shipped charts; its id.
 QString storeMeasurement(DvxFixture& f) {
     DvxReadoutArea area;
-    area.ImportMeasFile(f.dm->MEAS_Import, dbtest::fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
+    area.ImportMeasFile(f.dm->MEAS_Import,
+                        dbtest::fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
                         {f.deviceId(), QStringLiteral("Quenda3"), 100}, false, *f.dm);
     area.Meas.first();
     area.Meas.edit();
@@ -77,9 +78,8 @@ struct ProgramLanguage {
 TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
     const shownlanguage::Vocabulary words = shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
     // The check knows the texts these pages show in each language.
-    for (const char* german :
-         {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952", "Verbinden IR",
-          "Gebrauchsfähigkeit Express"})
+    for (const char* german : {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952",
+                               "Verbinden IR", "Gebrauchsfähigkeit Express"})
         ASSERT_TRUE(words.german.contains(QString::fromUtf8(german))) << german;
     ASSERT_TRUE(words.english.contains(QStringLiteral("Serviceability test FAST")));
 
@@ -195,8 +195,8 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
                 const QString kind = english ? QStringLiteral("Serviceability test FAST")
                                              : QStringLiteral("Gebrauchsfähigkeit Express");
                 EXPECT_EQ(details->naviTexts().join(u'|'),
-                          (english ? QStringLiteral("Overview -> |") : QStringLiteral("Übersicht -> |")) + kind +
-                              QStringLiteral(" -> "));
+                          (english ? QStringLiteral("Overview -> |") : QStringLiteral("Übersicht -> |")) +
+                              kind + QStringLiteral(" -> "));
                 EXPECT_EQ(details->DBChart1->chart()->title(), kind);
             }
             // The page's own tab titles and the first breadcrumb in the language shown.
