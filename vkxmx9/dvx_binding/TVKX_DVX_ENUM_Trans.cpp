@@ -57,6 +57,21 @@ QString TVKX_DVX_ENUM_Trans::ResultName(std::int64_t resultId, const QString& st
     return stored.isEmpty() ? displayName(c, siLang) : stored;
 }
 
+QString TVKX_DVX_ENUM_Trans::MenuName(std::int64_t menu, const QString& stored, const LanguageTexts& siLang) {
+    // Menu ordinals are single bytes: a larger number is no menu's.
+    const DvxEnumConstant* c =
+        menu >= 0 && menu <= 0xFF ? find(info(DvxEnum::menu), unsigned(menu)) : nullptr;
+    if (!c || stored.isEmpty())
+        return stored;
+    const QString shown = displayName(c, siLang);
+    if (stored == shown)
+        return shown;
+    for (int language = 1; language <= 10; ++language)
+        if (displayName(c, LanguageTexts(language)) == stored)
+            return shown;
+    return stored;
+}
+
 QString TVKX_DVX_ENUM_Trans::GetEnumTrans(unsigned value, int DeviceType, const LanguageTexts& siLang) {
     const DvxEnumConstant* c = find(info(DvxEnum::menu), value);
     return c && isDvxModel(DeviceType) ? displayName(c, siLang) : NotAssigned;

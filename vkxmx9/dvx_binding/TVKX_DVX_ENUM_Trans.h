@@ -89,6 +89,12 @@ public:
     // text of its own.
     static QString ResultName(std::int64_t resultId, const QString& stored, const LanguageTexts& siLang);
 
+    // The name of a measurement's kind (its menu ordinal) as the details, their chart and the reports show
+    // it: the menu's display name in the language of the texts when the name stored with the measurement is
+    // that menu's name in one of the program's languages (the one of its read); otherwise the stored name as
+    // it is, a name the measurement was given elsewhere.
+    static QString MenuName(std::int64_t menu, const QString& stored, const LanguageTexts& siLang);
+
     // Display name of a menu ordinal on a device of DeviceType; "not assigned" unless the device is one of
     // the two DVX models (100, 110) and the ordinal has a constant.
     static QString GetEnumTrans(unsigned value, int DeviceType, const LanguageTexts& siLang);

@@ -158,8 +158,7 @@ void TFrm_BasePageControl::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LanguageChange)
         return;
     retranslate();
-    // The breadcrumbs of the program's own frames in the new language; a measurement's or an option's name
-    // stays as it is.
+    // The breadcrumbs of the program's own frames in the new language.
     for (QString& entry : FFrameList) {
         const QString name = entry.section(u'=', 0, 0);
         for (const FrameKind& kind : FrameKinds)
@@ -170,14 +169,18 @@ void TFrm_BasePageControl::changeEvent(QEvent* event) {
         for (const FrameKind& kind : FrameKinds)
             if (FActiveFrame->objectName() == QLatin1String(kind.name) && *kind.caption)
                 FActiveFrame->SetCaption(tr(kind.caption));
-        // An option's editor is named by the option's text, which has a text of each language as well.
+        // An option's editor is named by the option's text, a measurement's details by the measurement's
+        // kind; each has a text of each language as well.
+        QString title;
         if (const auto* editor = qobject_cast<TFrm_EditDVXConfig*>(FActiveFrame.data()))
-            if (const QString title = editor->optionTitle();
-                !title.isEmpty() && !FFrameList.isEmpty() &&
-                FFrameList.last().section(u'=', 0, 0) == editor->objectName()) {
-                FActiveFrame->SetCaption(title);
-                FFrameList.last() = editor->objectName() + u'=' + title;
-            }
+            title = editor->optionTitle();
+        else if (const auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(FActiveFrame.data()))
+            title = details->measName();
+        if (!title.isEmpty() && !FFrameList.isEmpty() &&
+            FFrameList.last().section(u'=', 0, 0) == FActiveFrame->objectName()) {
+            FActiveFrame->SetCaption(title);
+            FFrameList.last() = FActiveFrame->objectName() + u'=' + title;
+        }
         FActiveFrame->RefreshNaviBar();
     }
 }
@@ -301,7 +304,12 @@ void TFrm_BasePageControl::pcMainChange() {
 void TFrm_BasePageControl::BuBackClick(QObject*, int nextFrameIndex) {
     if (nextFrameIndex < 0 || nextFrameIndex >= FFrameList.size())
         return;
-    SetActiveFrame(CreateFrameByName(FFrameList.at(nextFrameIndex).section(u'=', 0, 0)), false);
+    TVKX_DVXBaseFrame* frame = CreateFrameByName(FFrameList.at(nextFrameIndex).section(u'=', 0, 0));
+    // Forward to a measurement's details: its step is named as the details name the measurement now (the
+    // step may have kept its name from before a change of language).
+    if (qobject_cast<TFrm_DVXAnalysisDetails*>(frame))
+        FFrameList[nextFrameIndex] = frame->objectName() + u'=' + frame->Caption();
+    SetActiveFrame(frame, false);
 }
 
 void TFrm_BasePageControl::AnalysisMeasDblClick() {

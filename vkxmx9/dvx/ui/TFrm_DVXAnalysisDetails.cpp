@@ -85,7 +85,7 @@ const QStringList AddressFields = {"Name",    "ExtraInfo", "Street", "HouseNo",
 
 TFrm_DVXAnalysisDetails::TFrm_DVXAnalysisDetails(TFrmDVX_Datenmodul& dm, const QString& measId,
                                                  QWidget* parent, WindowUi* ui)
-    : TVKX_DVXBaseFrame(dm, (dm.ClearMeasDatasets(), dm.storedMeas(measId).deviceMenu), false, parent),
+    : TVKX_DVXBaseFrame(dm, (dm.ClearMeasDatasets(), measName(dm.storedMeas(measId))), false, parent),
       m_ui(ui), m_meas(dm.storedMeas(measId)), m_texts("TFrm_DVXAnalysisDetails") {
     pcDetails = new QTabWidget(this);
     tbsDetails = new QWidget;
@@ -266,6 +266,15 @@ TFrm_DVXAnalysisDetails::~TFrm_DVXAnalysisDetails() {
     delete m_preview;
 }
 
+QString TFrm_DVXAnalysisDetails::measName(const DvxStoredMeas& meas) {
+    // The menu number is the device type's digits followed by the menu's: 100 and 7 give 1007.
+    const QString type = QString::number(meas.deviceType);
+    const QString menu = QString::number(meas.menuId);
+    bool ok = false;
+    const int ordinal = menu.startsWith(type) ? menu.mid(type.size()).toInt(&ok) : 0;
+    return ok ? TVKX_DVX_ENUM_Trans::MenuName(ordinal, meas.deviceMenu, LanguageTexts()) : meas.deviceMenu;
+}
+
 WindowUi& TFrm_DVXAnalysisDetails::ui() const {
     return m_ui ? *m_ui : QtWindowUi::instance();
 }
@@ -301,7 +310,7 @@ void TFrm_DVXAnalysisDetails::changeEvent(QEvent* event) {
     for (int r = 0; r < vleTexte->rowCount(); ++r)
         if (QTableWidgetItem* item = vleTexte->item(r, 1); item && item->data(Qt::UserRole).isValid())
             item->setText(okText(item->data(Qt::UserRole).toBool()));
-    // A chart shown is drawn again: its system texts and its numbers in the new language.
+    // A chart shown is drawn again: its title, its system texts and its numbers in the new language.
     if (!currentChartId().isEmpty())
         guarded(&TFrm_DVXAnalysisDetails::LoadChart);
 }
@@ -489,7 +498,7 @@ QString TFrm_DVXAnalysisDetails::currentChartId() const {
 void TFrm_DVXAnalysisDetails::LoadChart() {
     auto* chart = new QChart;
     showNumbersInShownLanguage(*chart);
-    chart->setTitle(m_meas.deviceMenu);
+    chart->setTitle(measName());
     QFont f = chart->titleFont();
     f.setPointSize(16);
     chart->setTitleFont(f);

@@ -32,6 +32,10 @@ public:
 
     using TVKX_DVXBaseFrame::InitFrame;
     const DvxStoredMeas& meas() const { return m_meas; }
+    // The measurement's name in the language shown, as its breadcrumb and its chart's title show it: the
+    // name of its kind, or the name it was given where that is no kind's name.
+    QString measName() const { return measName(m_meas); }
+    static QString measName(const DvxStoredMeas& meas);
 
     void LoadResults();
     void LoadDocs();

@@ -25,7 +25,7 @@ public:
     ~TVKX_DVXBaseFrame() override;
 
     const QString& Caption() const { return FCaption; }
-    // A caption of the program's own (not a measurement's or an option's name) in the language of the moment.
+    // The frame's caption in the language of the moment.
     void SetCaption(const QString& caption) { FCaption = caption; }
     // Shows the breadcrumb bar again from the page's frame list (after its captions changed).
     void RefreshNaviBar() { BuildNaviBar(FFrameList); }

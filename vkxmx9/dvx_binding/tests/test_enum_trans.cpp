@@ -153,6 +153,35 @@ TEST(EnumVocabulary, MenuNamesOnlyForTheDvxModels) {
     EXPECT_EQ(T::GetEnumTrans(0, 100, language(English)), "Confined space entry");
 }
 
+TEST(EnumVocabulary, MeasurementKindsInTheLanguageShownWhateverTheyWereStoredIn) {
+    struct Case {
+        std::int64_t menu;
+        const char* stored;
+        int language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {7, "Gebrauchsfähigkeit Express", English, "Serviceability test FAST"},
+        {7, "Serviceability test FAST", German, "Gebrauchsfähigkeit Express"},
+        {7, "Gebrauchsfähigkeit Express", Italian, "Gebrauchsfähigkeit Express"},
+        {8, "Festigkeitsprüfung", English, "Load test"}, // stored by an Austrian read
+        {8, "Load test", Austrian, "Festigkeitsprüfung"},
+        {47, "MENU_PRESSURE_TEST_FREE", English, "Free pressure test"}, // a German text like a constant's
+        // A name that is not the kind's, the kind's name of another kind, a menu without constant, a number
+        // beyond a menu ordinal and no name at all stay as they are.
+        {7, "Hausanschluss Nord", English, "Hausanschluss Nord"},
+        {7, "Belastungsprüfung", English, "Belastungsprüfung"},
+        {20, "Gebrauchsfähigkeit Express", English, "Gebrauchsfähigkeit Express"},
+        {256 + 7, "Gebrauchsfähigkeit Express", English, "Gebrauchsfähigkeit Express"},
+        {-1, "Gebrauchsfähigkeit Express", English, "Gebrauchsfähigkeit Express"},
+        {7, "", English, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(T::MenuName(c.menu, QString::fromUtf8(c.stored), language(c.language)),
+                  QString::fromUtf8(c.shown))
+            << c.menu << "/" << c.stored << "/" << c.language;
+}
+
 TEST(EnumVocabulary, ValueListsByName) {
     const LanguageTexts& de = language(German);
     struct Case {

@@ -190,8 +190,6 @@ private slots:
         auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
         QVERIFY(details);
         QTRY_VERIFY(details->isVisible());
-        // The measurement's name (the breadcrumb's last step) is kept as it was stored at its read.
-        german.remove(details->meas().deviceMenu);
         QTabBar* detailTabs = details->pcDetails->tabBar();
         QTest::mouseClick(detailTabs, Qt::LeftButton, {}, detailTabs->tabRect(1).center());
         QCOMPARE(details->pcDetails->currentWidget(), details->tbsDiagramm);
@@ -208,10 +206,8 @@ private slots:
         english->trigger();
         QTRY_COMPARE(page.pcMain->tabText(0), QStringLiteral("Measurements"));
         QTRY_COMPARE(germanLeft(*p.window, german).join(u'\n'), QString());
-        // The breadcrumbs: the overview in English, the measurement's own name as it is.
-        QStringList crumbs = details->naviTexts();
-        QCOMPARE(crumbs.value(0), QStringLiteral("Overview -> "));
-        QCOMPARE(crumbs.size(), 2);
+        // The breadcrumbs: the overview and the measurement's kind in English.
+        QCOMPARE(details->naviTexts(), QStringList({"Overview -> ", "Serviceability test FAST -> "}));
 
         // The chart drawn again in the language: its value axis without thousands separators.
         auto* view = details->DBChart1;
@@ -238,7 +234,9 @@ private slots:
                      qPrintable(name + QStringLiteral(" in %1 px").arg(results->columnWidth(0))));
         }
 
-        // Back to the overview: its list and buttons in English as well.
+        // Back to the overview: its list and buttons in English as well; its list shows the measurement's
+        // name as it was stored at its read.
+        german.remove(details->meas().deviceMenu);
         details->backButton()->click();
         analysis = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
         QVERIFY(analysis);
@@ -270,7 +268,7 @@ private slots:
                     a->trigger();
             QCoreApplication::processEvents();
         };
-        // The measurement's name is kept as it was stored at its read.
+        // The overview's list shows the measurement's name as it was stored at its read.
         QSqlQuery name(p.dvx->connection());
         QVERIFY(name.exec(QStringLiteral("SELECT DeviceMenu FROM Meas")) && name.next());
         const QString stored = name.value(0).toString();
@@ -281,7 +279,8 @@ private slots:
                 const bool english = language == 3;
                 choose(language);
                 QSet<QString> other = words.otherThan(english);
-                other.remove(stored);
+                if (QLatin1String(page) == u"overview")
+                    other.remove(stored);
                 const QString where =
                     QStringLiteral("%1 in %2: ").arg(QLatin1String(page), english ? u"English" : u"German");
                 QTRY_COMPARE(where +

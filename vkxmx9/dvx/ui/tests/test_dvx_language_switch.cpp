@@ -1,14 +1,21 @@
 // The DVX page's device pages after a change of language, as the program's language menu makes it (the
 // program's translation files installed, the DVX data module told): on the information, the settings
-// overview, an option's editor, the measurement texts and the page that adds one, German -> English ->
-// German leaves no caption, list entry or menu entry of the other language, every breadcrumb whole and
-// every column title whole.
+// overview, an option's editor, the measurement texts, the page that adds one and a stored measurement's
+// details, German -> English -> German leaves no caption, list entry or menu entry of the other language,
+// every breadcrumb whole and every column title whole.
+#include "DataGrid.h"
 #include "DeviceFrameFixture.h"
+#include "DvxReadoutArea.h"
 #include "LanguageWalk.h"
 #include "ScreenTestSupport.h"
 #include "ShownLanguage.h"
+#include "TFrm_DVXAnalysis.h"
+#include "TFrm_DVXAnalysisDetails.h"
 #include "TfrmDatenModul.h"
 
+#include <QChartView>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace devicetest;
@@ -34,6 +41,23 @@ QByteArray twoMenus() {
     return QByteArray(buffer.data(), qsizetype(buffer.size()));
 }
 
+// Stores the measurement report.kjw of the device 100/00042 (a serviceability test FAST, read in German) with
+// the shipped charts; its id.
+QString storeMeasurement(DvxFixture& f) {
+    DvxReadoutArea area;
+    area.ImportMeasFile(f.dm->MEAS_Import,
+                        dbtest::fileBytes(QStringLiteral(MX9_DVX_MEAS_FILES "/report.kjw")),
+                        {f.deviceId(), QStringLiteral("Quenda3"), 100}, false, *f.dm);
+    area.Meas.first();
+    area.Meas.edit();
+    area.Meas.setValue(u"Save", true);
+    area.Meas.post();
+    const QString id = area.Meas.value(u"ID").toString();
+    f.dm->SaveMeasAtDB(area.Meas, area.MeasData, area.Resultfields);
+    f.dm->CheckNewSystemCharts(true);
+    return id;
+}
+
 // Switches the program's language as its language menu does.
 struct ProgramLanguage {
     TfrmDatenModul program{nullptr};
@@ -54,14 +78,16 @@ struct ProgramLanguage {
 TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
     const shownlanguage::Vocabulary words = shownlanguage::vocabulary(QStringLiteral(MX9_VKXMX9_SOURCE_DIR));
     // The check knows the texts these pages show in each language.
-    for (const char* german :
-         {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952", "Verbinden IR"})
+    for (const char* german : {"Einstellungen", "Hinzufügen", "Standard: ", "Gebrauchsfähigkeit G5952",
+                               "Verbinden IR", "Gebrauchsfähigkeit Express"})
         ASSERT_TRUE(words.german.contains(QString::fromUtf8(german))) << german;
+    ASSERT_TRUE(words.english.contains(QStringLiteral("Serviceability test FAST")));
 
     DeviceFixture dev(
         100,
         {{"/sdcard/EXT/TOKEN.JWT", "eyJhbGciOiJIUzI1NiJ9.device.token"}, {"/sdcard/MDE.CFG", twoMenus()}},
         false);
+    const QString measId = storeMeasurement(dev.f);
     ConnectedPage connected(dev);
     TFrm_BasePageControl& page = *connected.page;
     ASSERT_TRUE(page.pcMain->isTabVisible(page.pcMain->indexOf(page.tbsConfig)));
@@ -108,6 +134,22 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
              QApplication::processEvents();
              ASSERT_NE(qobject_cast<TFrm_DVXAddMeasText*>(page.activeFrame()), nullptr);
          }},
+        {"measurement details",
+         [&] {
+             page.pcMain->setCurrentWidget(page.tbsAnalysis);
+             auto* overview = qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame());
+             ASSERT_NE(overview, nullptr);
+             waitFor([&] { return overview->selectMeas(measId); });
+             ASSERT_TRUE(overview->selectMeas(measId));
+             // Opened by a double click on the measurement, its chart through its tab.
+             emit overview->SMDBGrid1->doubleClicked(overview->SMDBGrid1->currentIndex());
+             auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+             ASSERT_NE(details, nullptr) << dev.f.ui.messages.join(u'|').toStdString();
+             QTabBar* tabs = details->pcDetails->tabBar();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+             ASSERT_EQ(details->pcDetails->currentWidget(), details->tbsDiagramm);
+             waitFor([&] { return !details->DBChart1->chart()->series().isEmpty(); });
+         }},
     };
     int pictures = 0;
     for (const auto& shown : pages) {
@@ -147,11 +189,36 @@ TEST(DvxLanguageSwitch, EveryDevicePageFollowsGermanEnglishGerman) {
                                                     : QStringLiteral("Standard: 20 ppm")))
                     << labels.join(u'|').toStdString();
             }
+            // A measurement's details are named by the measurement's kind in the language shown: their
+            // breadcrumb and their chart's title.
+            if (auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame())) {
+                const QString kind = english ? QStringLiteral("Serviceability test FAST")
+                                             : QStringLiteral("Gebrauchsfähigkeit Express");
+                EXPECT_EQ(details->naviTexts().join(u'|'),
+                          (english ? QStringLiteral("Overview -> |") : QStringLiteral("Übersicht -> |")) +
+                              kind + QStringLiteral(" -> "));
+                EXPECT_EQ(details->DBChart1->chart()->title(), kind);
+            }
             // The page's own tab titles and the first breadcrumb in the language shown.
             EXPECT_EQ(page.pcMain->tabText(page.pcMain->indexOf(page.tbsConfig)),
                       english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
         }
     }
+
+    // Back on the overview while the language changes: forward to the details names the measurement in the
+    // new language as well.
+    auto* details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+    ASSERT_NE(details, nullptr);
+    details->backButton()->click();
+    waitFor([&] { return qobject_cast<TFrm_DVXAnalysis*>(page.activeFrame()) != nullptr; });
+    TVKX_DVXBaseFrame* overview = page.activeFrame();
+    ASSERT_NE(qobject_cast<TFrm_DVXAnalysis*>(overview), nullptr);
+    language.set(3);
+    overview->forwardButton()->click();
+    waitFor([&] { return qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame()) != nullptr; });
+    details = qobject_cast<TFrm_DVXAnalysisDetails*>(page.activeFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->naviTexts().join(u'|'), QStringLiteral("Overview -> |Serviceability test FAST -> "));
 }
 
 int main(int argc, char** argv) {
