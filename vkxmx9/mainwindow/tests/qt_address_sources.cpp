@@ -316,7 +316,7 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
                         ? file
                         : QString();
          },
-         "Zeile 1 ist länger als 1048576 Byte."},
+         "macht aus seinen Texten mehr als 67 Millionen Zeichen (ein langer Text, den viele Zellen nennen)."},
         {"mdb_no_table_list",
          [](const QString& dir) {
              const QString file = dir + "/kaputt.mdb";
