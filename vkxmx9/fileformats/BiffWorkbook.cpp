@@ -56,7 +56,8 @@ QList<QByteArrayView> withContinues(const QByteArray& stream, const Record& firs
 // A reading position in a record and its CONTINUE records.
 class Pieces {
 public:
-    explicit Pieces(const QList<QByteArrayView>& pieces, qsizetype start = 0) : m_pieces(pieces), m_pos(start) {}
+    explicit Pieces(const QList<QByteArrayView>& pieces, qsizetype start = 0)
+        : m_pieces(pieces), m_pos(start) {}
 
     // n bytes that may go on in the next record as they stand (a text's head, formatting runs, extra data);
     // false when the data ends first.
@@ -297,7 +298,8 @@ std::optional<SourceCells::Rows> read(const QByteArray& stream, const QString& f
         } else if (r->type == 0x0205 && length >= 8 && d[7] == 0) {
             // A Boolean as the number it stands for; an error value shows nothing.
             set(u16(d, 0), u16(d, 2), QString::number(quint8(d[6]) ? 1 : 0));
-        } else if ((r->type == 0x00FD && length >= 10) || ((r->type == 0x0204 || r->type == 0x00D6) && length >= 9)) {
+        } else if ((r->type == 0x00FD && length >= 10) ||
+                   ((r->type == 0x0204 || r->type == 0x00D6) && length >= 9)) {
             QString value;
             if (r->type == 0x00FD) {
                 const quint32 index = qFromLittleEndian<quint32>(d.data() + 6);
@@ -316,10 +318,11 @@ std::optional<SourceCells::Rows> read(const QByteArray& stream, const QString& f
             }
             units += value.size();
             if (units > MaxUnits) {
-                failed(error, text("%1 macht aus seinen Texten mehr als %2 Millionen Zeichen (ein langer Text, "
-                                   "den viele Zellen nennen).")
-                                  .arg(fileName)
-                                  .arg(MaxUnits / 1'000'000));
+                failed(error,
+                       text("%1 macht aus seinen Texten mehr als %2 Millionen Zeichen (ein langer Text, "
+                            "den viele Zellen nennen).")
+                           .arg(fileName)
+                           .arg(MaxUnits / 1'000'000));
                 return std::nullopt;
             }
             set(u16(d, 0), u16(d, 2), value);

@@ -1539,11 +1539,12 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
 // python's repr() writes them (the shortest text that reads back as the same double).
 QJsonArray storedRows(const QString& database, const QString& select) {
     QProcess p;
-    p.start(MX9_PYTHON3, {"-c",
-                          "import json, sqlite3, sys\n"
-                          "rows = sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchall()\n"
-                          "print(json.dumps([[repr(v) if isinstance(v, float) else v for v in r] for r in rows]))\n",
-                          database, select});
+    p.start(MX9_PYTHON3,
+            {"-c",
+             "import json, sqlite3, sys\n"
+             "rows = sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchall()\n"
+             "print(json.dumps([[repr(v) if isinstance(v, float) else v for v in r] for r in rows]))\n",
+             database, select});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.readAllStandardError(), "");
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
@@ -1589,8 +1590,8 @@ TEST_P(AddressImportTest, NumbersSpacesAndLongTextsComeBackAsTheFileHoldsThem) {
         const char* what;
         std::function<bool(const QString&)> holds;
         std::function<QString(const QList<Row>&)> write; // the file; empty when it could not be written
-        bool padded = false;                              // SPSS: the spaces at a text's end are padding
-        bool negativeZero = true;                         // the file holds the number's sign
+        bool padded = false;                             // SPSS: the spaces at a text's end are padding
+        bool negativeZero = true;                        // the file holds the number's sign
     };
     const auto exported = [&](Kind kind) {
         return [this, kind](const QList<Row>& chosen) {

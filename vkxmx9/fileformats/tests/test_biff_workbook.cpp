@@ -48,14 +48,15 @@ TEST(BiffSharedStrings, TextsGoOnOverContinueRecordsAsTheFormatAllows) {
         QStringList texts;
     } cases[] = {
         {"one byte a character, then two after the CONTINUE record's options byte",
-         {head(2) + u16(5) + char(0x00) + "ab", char(0x01) + wide(QStringLiteral("cdé")) + u16(1) + char(0x00) + "z"},
+         {head(2) + u16(5) + char(0x00) + "ab",
+          char(0x01) + wide(QStringLiteral("cdé")) + u16(1) + char(0x00) + "z"},
          {QStringLiteral("abcdé"), "z"}},
         {"two bytes a character, then one",
          {head(1) + u16(4) + char(0x01) + wide(QStringLiteral("Ä€")), char(0x00) + QByteArray("xy")},
          {QStringLiteral("Ä€xy")}},
         {"a surrogate pair cut between its halves",
-         {head(2) + u16(3) + char(0x01) + wide("a" + smile.left(1)), char(0x01) + wide(smile.mid(1)) +
-                                                                          u16(1) + char(0x01) + wide("b")},
+         {head(2) + u16(3) + char(0x01) + wide("a" + smile.left(1)),
+          char(0x01) + wide(smile.mid(1)) + u16(1) + char(0x01) + wide("b")},
          {"a" + smile, "b"}},
         {"a text over three records",
          {head(1) + u16(6) + char(0x00) + "ab", char(0x00) + QByteArray("cd"), char(0x01) + wide("ef")},
@@ -67,7 +68,8 @@ TEST(BiffSharedStrings, TextsGoOnOverContinueRecordsAsTheFormatAllows) {
          {head(2) + u16(2) + char(0x0C) + u16(2) + u32(3) + "ab" + u32(0x00010000),
           u32(0x00020001) + "XYZ" + u16(1) + char(0x00) + "c"},
          {"ab", "c"}},
-        {"an empty text and a text of one space", {head(2) + u16(0) + char(0x00) + u16(1) + char(0x00) + " "},
+        {"an empty text and a text of one space",
+         {head(2) + u16(0) + char(0x00) + u16(1) + char(0x00) + " "},
          {"", " "}},
         {"a lone byte at a record's end holds no character",
          {head(1) + u16(2) + char(0x01) + wide("a") + "?", char(0x01) + wide("b")},

@@ -203,8 +203,8 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
 }
 
 // A workbook of python's xlwt with texts over several records (emoji cut inside a surrogate pair), spaces at
-// either end of a text and a text of one space, and numbers of 16 digits: the window shows the first values as
-// the file holds them, and the import takes every text whole.
+// either end of a text and a text of one space, and numbers of 16 digits: the window shows the first values
+// as the file holds them, and the import takes every text whole.
 void AddressSourcesTest::exactValuesImportThroughTheWindow() {
     Program prog;
     const QString file = made(prog.dir.path(), QStringLiteral("xls_exact"), QStringLiteral("xls"));
@@ -229,14 +229,17 @@ void AddressSourcesTest::exactValuesImportThroughTheWindow() {
     QVERIFY(dialog.ran());
     QCOMPARE(prog.ui().messages.value(0).section(u'\r', 0, 0), QStringLiteral("6 Adresse(n) eingelesen."));
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-    const QStringList want{"Drittel|[ vorn]|[hinten ]", "Zehntel|[  beide  ]|[ ]",
-                           "Ganz|[a]|[" + QString(16000, u'x') + "]", "Riesig|[b]|[" + QString(32000, u'y') + "]",
+    const QStringList want{"Drittel|[ vorn]|[hinten ]",
+                           "Zehntel|[  beide  ]|[ ]",
+                           "Ganz|[a]|[" + QString(16000, u'x') + "]",
+                           "Riesig|[b]|[" + QString(32000, u'y') + "]",
                            "Winzig|[c]|[" + smile.repeated(8000) + "]",
                            "Emoji|[d]|[x" + smile.repeated(16000) + "]"};
-    QCOMPARE(uitest::sqlite3(prog.p->dm->DatabaseFileName,
-                             "SELECT Name, '[' || FirstName || ']', '[' || Memo || ']' FROM Addresses ORDER BY ID")
-                 .split(u'\n'),
-             want);
+    QCOMPARE(
+        uitest::sqlite3(prog.p->dm->DatabaseFileName,
+                        "SELECT Name, '[' || FirstName || ']', '[' || Memo || ']' FROM Addresses ORDER BY ID")
+            .split(u'\n'),
+        want);
 }
 
 // A Word 97 document that LibreOffice made: its two tables offered, the second's columns shown when it is
