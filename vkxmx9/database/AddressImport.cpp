@@ -47,10 +47,27 @@ QString plainNumber(QString t) {
     return t.trimmed();
 }
 
-// The cell as the field's value; null on an empty cell; invalid (with *problem) when it does not fit.
+// Whether a field of the type takes a cell's text as it stands.
+bool takesText(TFieldType type) {
+    switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedWideChar:
+    case TFieldType::ftWideMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The cell as the field's value; null on an empty cell; invalid (with *problem) when it does not fit. A text
+// field takes a cell of spaces alone as it is; any other field takes it for empty.
 QVariant convert(const QString& cell, const TableField& f, QString* problem) {
     const QString t = cell.trimmed();
-    if (t.isEmpty())
+    if (cell.isEmpty() || (t.isEmpty() && !takesText(f.type)))
         return QVariant(QMetaType(QMetaType::QString));
     bool ok = false;
     switch (f.type) {

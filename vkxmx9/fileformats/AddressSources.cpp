@@ -1,6 +1,7 @@
 #include "AddressSources.h"
 
 #include "AccessFile.h"
+#include "BiffWorkbook.h"
 #include "LegacyTableFile.h"
 #include "LotusFile.h"
 #include "MarkupScan.h"
@@ -449,83 +450,17 @@ std::optional<QByteArray> compoundStream(const QByteArray& bytes, const QStringL
     return std::nullopt;
 }
 
-// Whether a text of the shared string table (its record and the CONTINUE records after it, each given as
-// data and length) goes on over more than one CONTINUE record: libfreexl takes the rest of such a text from
-// the first one alone and reads the following texts wrongly. False too when the table is not as described.
-bool sharedStringBeyondTwoRecords(const QList<std::pair<const uchar*, qsizetype>>& records) {
-    if (records.isEmpty() || records[0].second < 8)
-        return false;
-    const quint32 count = qFromLittleEndian<quint32>(records[0].first + 4);
-    qsizetype piece = 0, pos = 8;
-    // Skips bytes that may go on in the next record without an options byte (formatting runs, extra data).
-    const auto skip = [&](qint64 n) {
-        while (n > 0 && piece < records.size()) {
-            const qint64 here = std::min<qint64>(n, records[piece].second - pos);
-            pos += here;
-            n -= here;
-            if (n > 0) {
-                ++piece;
-                pos = 0;
-            }
-        }
-        return n == 0;
-    };
-    for (quint32 i = 0; i < count; ++i) {
-        if (piece < records.size() && pos >= records[piece].second) {
-            ++piece;
-            pos = 0;
-        }
-        if (piece >= records.size() || pos + 3 > records[piece].second)
-            return false;
-        const uchar* r = records[piece].first + pos;
-        qint64 characters = qFromLittleEndian<quint16>(r);
-        const quint8 options = r[2];
-        pos += 3;
-        qint64 runs = 0, extra = 0;
-        if ((options & 0x08) && pos + 2 <= records[piece].second) {
-            runs = qFromLittleEndian<quint16>(records[piece].first + pos);
-            pos += 2;
-        }
-        if ((options & 0x04) && pos + 4 <= records[piece].second) {
-            extra = qFromLittleEndian<quint32>(records[piece].first + pos);
-            pos += 4;
-        }
-        bool wide = options & 0x01;
-        const qsizetype first = piece;
-        while (characters > 0) {
-            const qint64 room = (records[piece].second - pos) / (wide ? 2 : 1);
-            const qint64 n = std::min(room, characters);
-            pos += n * (wide ? 2 : 1);
-            characters -= n;
-            if (characters > 0) {
-                // The text goes on in the next record, which begins with its options byte again.
-                if (++piece >= records.size() || records[piece].second < 1)
-                    return false;
-                wide = records[piece].first[0] & 0x01;
-                pos = 1;
-            }
-        }
-        if (piece - first > 1)
-            return true;
-        if (!skip(runs * 4 + extra))
-            return false;
-    }
-    return false;
-}
-
 // The cells the sheets of an old Excel workbook claim by their dimensions records (the row after the last and
 // the column after the last, as the library reserves them at opening), all sheets together; empty when the
-// workbook stream cannot be read (*named as above). *longText: whether a text of the shared string table goes
-// on over more than one CONTINUE record.
-std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named, bool* longText) {
-    const std::optional<QByteArray> book =
+// workbook stream cannot be read (*named as above). *book: the workbook stream.
+std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named, QByteArray* book) {
+    std::optional<QByteArray> stream =
         compoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, named);
-    if (!book)
+    if (!stream)
         return std::nullopt;
+    *book = std::move(*stream);
     const auto* b = reinterpret_cast<const uchar*>(book->constData());
     qint64 claimed = 0;
-    QList<std::pair<const uchar*, qsizetype>> strings; // the shared string table and its CONTINUE records
-    bool inStrings = false;
     for (qsizetype at = 0; at + 4 <= book->size();) {
         const quint16 type = qFromLittleEndian<quint16>(b + at);
         const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
@@ -536,17 +471,8 @@ std::optional<qint64> xlsClaimedCells(const QByteArray& bytes, bool* named, bool
             claimed += qint64(qFromLittleEndian<quint32>(r + 4)) * qFromLittleEndian<quint16>(r + 10);
         else if (type == 0x0200 && length >= 10)
             claimed += qint64(qFromLittleEndian<quint16>(r + 2)) * qFromLittleEndian<quint16>(r + 6);
-        if (type == 0x00FC && strings.isEmpty()) {
-            inStrings = true;
-            strings.append({r, length});
-        } else if (type == 0x003C && inStrings) {
-            strings.append({r, length});
-        } else {
-            inStrings = false;
-        }
         at += 4 + length;
     }
-    *longText = sharedStringBeyondTwoRecords(strings);
     return claimed;
 }
 
@@ -648,8 +574,9 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
     // the claims are added up first. A compound file without a workbook stream is of another kind; one whose
     // workbook stream cannot be followed is damaged.
     if (bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) {
-        bool named = false, longText = false;
-        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named, &longText);
+        bool named = false;
+        QByteArray book;
+        const std::optional<qint64> claimed = xlsClaimedCells(bytes, &named, &book);
         if (!claimed) {
             failed(error, named ? damaged(fileName, text("nicht lesbar")) : notThisKind(fileName));
             return std::nullopt;
@@ -658,15 +585,11 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
             failed(error, tooManyCells(fileName));
             return std::nullopt;
         }
-        // Refused rather than read wrong.
-        if (longText) {
-            failed(error,
-                   text("%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in "
-                        "UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem "
-                        "Format nicht lesen.")
-                       .arg(fileName));
-            return std::nullopt;
-        }
+        // Workbooks of the 8th version (Excel 97 and later, and what this program writes) are read by our own
+        // code: libfreexl reads a shared text that goes on over more than one further record wrongly, or a
+        // surrogate pair cut at a record's end, and then gives no cell at all.
+        if (BiffWorkbook::isBiff8(book))
+            return BiffWorkbook::read(book, fileName, error, maxRecords);
     }
     const void* handle = nullptr;
     if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {

@@ -138,7 +138,9 @@ public:
         } else if ((type == u"float" || type == u"double" || type == u"percentage" || type == u"currency" ||
                     type == u"number") &&
                    p["librevenge:value"]) {
-            const double v = p["librevenge:value"]->getDouble();
+            // The DOS versions' number as the file holds it (libwps loses the sign of a negative zero).
+            const std::optional<double> held = numbers ? numbers->at(m_row, m_column) : std::nullopt;
+            const double v = held ? *held : p["librevenge:value"]->getDouble();
             if (std::isfinite(v))
                 m_value = germanNumber(v);
         } else if (type == u"boolean" && p["librevenge:value"]) {
@@ -149,7 +151,8 @@ public:
         if (m_sheets != 1 || !m_inCell)
             return;
         m_inCell = false;
-        const QString value = m_value.isEmpty() ? m_text.trimmed() : m_value;
+        // A label as the file holds it, its spaces at either end included.
+        const QString value = m_value.isEmpty() ? m_text : m_value;
         // A repeated cell holds its value once per column it spans; an empty run only moves the position on
         // (its cells are made, and counted, when a value follows in the row).
         // Repetitions beyond the columns a specification can name are dropped without being walked through.

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -55,11 +56,14 @@ QString tooDeep(const QString& fileName) {
 
 QString germanNumber(double v) {
     // A whole number as its digits, as far as a double holds every whole number exactly: the import's check
-    // of whole numbers reads no exponent.
+    // of whole numbers reads no exponent. A negative zero keeps its sign.
     constexpr double Exact = 9007199254740992.0; // 2^53
     if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= Exact)
-        return QString::number(qint64(v));
-    return QString::number(v, 'g', 15).replace(u'.', u',');
+        return v == 0 && std::signbit(v) ? QStringLiteral("-0") : QString::number(qint64(v));
+    // Any other number as the shortest text that reads back as the very same double (up to 17 digits).
+    char digits[32];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, v);
+    return QString::fromLatin1(digits, written.ptr - digits).replace(u'.', u',');
 }
 
 QString serialText(double serial, bool timeOfDay) {

@@ -37,7 +37,7 @@ QString tooDeep(const QString& fileName);
 
 // Numbers with a decimal comma, dates "dd.MM.yyyy" (with " HH:mm:ss" when the time is not midnight),
 // Booleans "Wahr (True)" / "Falsch (False)".
-// Whole numbers up to 2^53 without an exponent.
+// Whole numbers up to 2^53 without an exponent; other numbers as the shortest text that reads back exactly.
 QString germanNumber(double v);
 // A spreadsheet's day number (1900 date system: days since 30 December 1899, one less before 1 March 1900,
 // the fraction the time of day) as a date (with its time when not midnight) or, with timeOfDay or below one

@@ -141,8 +141,15 @@ int valueRead(int caseIndex, readstat_variable_t* variable, readstat_value_t val
     QString shown;
     if (!readstat_value_is_missing(value, variable)) {
         if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+            // SPSS pads a text with spaces to its variable's width: the spaces at its end are that padding
+            // (the format cannot tell them from spaces of the text, nor a text of spaces alone from an empty
+            // one). Everything before them is kept as the file holds it, leading spaces included.
             const char* s = readstat_string_value(value);
-            shown = QString::fromUtf8(s ? s : "").trimmed();
+            shown = QString::fromUtf8(s ? s : "");
+            qsizetype end = shown.size();
+            while (end > 0 && shown[end - 1] == u' ')
+                --end;
+            shown.truncate(end);
         } else {
             shown = numberText(readstat_double_value(value), r->formats.value(index));
         }

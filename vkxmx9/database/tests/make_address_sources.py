@@ -8,7 +8,7 @@ Hostile shapes, each a small file: ods_deep (a cell of 200 000 nested spans), od
 in column 1 000, repeated 100 000 times), xlsx_padded (10 000 rows of one value each in column ALK), docx_deep
 (a table cell of 200 000 nested runs), docx_padded (10 000 rows of a cell spanning 999 columns before a value);
 ods_late_padded, xlsx_late_padded, docx_late_padded (the same after 150 sound rows "Name 1" … "Name 150");
-shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
+exact values: xls_exact, wk1_exact (numbers, spaces, long texts); shapes against the format libraries: xls_claims (ten sheets claiming 65 536 x 256 cells), xls_short_claims
 (the same claim in a workbook in the mini stream; xls_short: that workbook sound), wk1_nested (a formula of
 20 000 nested parentheses), wk1_many (1 100 001 cells in 12 MB), zsav_missing (zlib blocks of missing values,
 the case count unknown; zsav_wide: 30 000 variables a case), mdb_* (the Access database with one field of a
@@ -20,7 +20,7 @@ dat_late_damaged (a legacy table of 150 addresses whose last memo is missing fro
 
 usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
-                               xlsx_late_padded|docx_late_padded|xls_claims|xls_short|
+                               xlsx_late_padded|docx_late_padded|xls_claims|xls_short|xls_exact|wk1_exact|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
                                mdb_table_map_row_80|mdb_table_map_row_ff|mdb_map_past_end|
                                mdb_map_on_own_page|mdb_rows_beyond_page|wk1_formulas|wk1_formula_column|
@@ -462,6 +462,58 @@ def mdb_properties_loop(name):
     # one byte long, names itself as the next.
     mdb(name, properties=memo_head(100, 0, 6, 0), lval_rows=[struct.pack("<I", (6 << 8) | 0) + b"x"])
 
+# Values that must come back exactly as the file holds them: numbers whose shortest exact text needs 16 or 17
+# digits, spaces at either end of a text and a text of one space, long texts (16 000 and 32 000 characters,
+# ASCII and emoji; a UTF-16 text of emoji goes on over several records of a workbook, cut inside a surrogate
+# pair). Each writer takes the rows its format can hold.
+EXACT_CAPTIONS = ["Name", "Vorname", "Bemerkung", "Saldo"]
+EMOJI = "\U0001F600"
+EXACT_ROWS = [
+    ["Drittel", " vorn", "hinten ", 1 / 3],
+    ["Zehntel", "  beide  ", " ", 0.1],
+    ["Ganz", "a", "x" * 16000, float(2 ** 53)],
+    ["Riesig", "b", "y" * 32000, 1e300],
+    ["Winzig", "c", EMOJI * 8000, 1.5e-7],
+    ["Emoji", "d", "x" + EMOJI * 16000, -2.5],
+]
+
+
+def exact_rows(fits):
+    return [row for row in EXACT_ROWS if all(fits(v) for v in row if isinstance(v, str))]
+
+
+def xls_exact(name):
+    # xlwt writes a text of 16-bit characters that does not fit the rest of a record on in CONTINUE records,
+    # cutting where the record ends, also between the halves of a surrogate pair.
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Adressen")
+    for r, row in enumerate([EXACT_CAPTIONS] + exact_rows(lambda t: len(t.encode("utf-16-le")) <= 65534)):
+        for c, value in enumerate(row):
+            sheet.write(r, c, value)
+    book.save(name)
+
+
+def wk1_exact(name):
+    # Lotus labels end by a zero byte: a label may be as long as a record holds.
+    def record(opcode, data):
+        return struct.pack("<HH", opcode, len(data)) + data
+
+    def ascii(t):
+        return all(ord(ch) < 128 for ch in t)
+
+    rows = [EXACT_CAPTIONS] + exact_rows(ascii)
+    out = record(0x0000, struct.pack("<H", 0x0406))
+    out += record(0x0006, struct.pack("<HHHH", 0, 0, len(EXACT_CAPTIONS) - 1, len(rows) - 1))
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if isinstance(v, float):
+                out += record(0x000E, struct.pack("<BHHd", 0x71, c, r, v))
+            else:
+                out += record(0x000F, struct.pack("<BHH", 0x71, c, r) + b"'" + v.encode("ascii") + b"\0")
+    open(name, "wb").write(out + record(0x0001, b""))
+
+
 def xls_claims(name):
     # Ten sheets (xlwt), each with one cell in the last row and column the format has: each sheet's dimensions
     # claim 65 536 x 256 cells.
@@ -762,7 +814,7 @@ def dat_late_damaged(name):
 {"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 30000), "xls_short": xls_short,
- "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "wk1_nested": wk1_nested,
+ "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "xls_exact": xls_exact, "wk1_exact": wk1_exact, "wk1_nested": wk1_nested,
  "wk1_many": wk1_many, "wk1_formulas": wk1_formulas, "wk1_formula_column": wk1_formula_column,
  "wk3": wk3, "wk3_formula": wk3_formula,
  "mdb_catalog_map_row": lambda n: mdb_damaged(n, catalog_map_row),

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -1353,14 +1355,12 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
         emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
     const QString mixed = "x" + emoji.left(2800) + QString(1400, QChar(0x5B57));
     const QString cjk(8000, QChar(0x6F22));
-    // 33 000 bytes in UTF-8, more than SPSS holds; more than two records of a workbook, which the import
-    // cannot read.
+    // 33 000 bytes in UTF-8, more than SPSS holds; 22 000 bytes in UTF-16, over three records of a workbook.
     const QString tooLongForSpss = QString(11000, QChar(0x6F22));
     const QString lotusLacks = "\"%1\", das dieses Format nicht fasst.";
     struct Row {
         QVariantList values;
         QMap<Kind, QString> refused; // the formats that cannot carry the row: the end of their message
-        bool unreadFromXls = false;  // written, but refused by the workbook import
     };
     const QList<Row> rows = {
         {{"Müller Öl Äß", "", "§ 5 ¢ ¥ µg/m³ Ø ½", qlonglong(1000000000000000), 123.456, QDate(1900, 1, 1),
@@ -1402,8 +1402,7 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
          {{Kind::Sav, "Spalte \"Bemerkung\" ist länger als die 32767 Bytes, die dieses Format in einer Zelle "
                       "fasst."},
           {Kind::Wks, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))},
-          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))}},
-         true},
+          {Kind::Quattro, "Spalte \"Bemerkung\" enthält das Zeichen " + lotusLacks.arg(QChar(0x6F22))}}},
     };
     const auto tableOf = [&](const QList<Row>& chosen) {
         auto t = std::make_unique<MemTable>("Adressen");
@@ -1424,7 +1423,7 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
         const QString file = root.root() + "/zellen." + ExportSpecification::suffix(kind);
         QList<Row> carried;
         for (const Row& r : rows)
-            if (!r.refused.contains(kind) && !(kind == Kind::Xls && r.unreadFromXls))
+            if (!r.refused.contains(kind))
                 carried << r;
         // Each row the format cannot carry, after those it can: refused, said with the list's row and the
         // column, and no file written.
@@ -1441,18 +1440,6 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
             EXPECT_FALSE(QFileInfo::exists(file)) << format;
         }
         QString error;
-        // A workbook text beyond two records is refused by the import rather than read wrong.
-        for (const Row& r : rows) {
-            if (kind != Kind::Xls || !r.unreadFromXls)
-                continue;
-            ASSERT_TRUE(MeasuredDataExport::write(*tableOf(carried + QList<Row>{r}), spec, file, {}, &error));
-            const AddressImport::Result refused = AddressImport::run(*dm, import, file);
-            EXPECT_FALSE(refused.ok);
-            EXPECT_TRUE(refused.message.startsWith(
-                file + " enthält einen Text, der über mehr als zwei Datensätze der Datei reicht"))
-                << refused.message.toStdString();
-            EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
-        }
         ASSERT_TRUE(MeasuredDataExport::write(*tableOf(carried), spec, file, {}, &error))
             << format << ": " << error.toStdString();
         sql("DELETE FROM Addresses");
@@ -1544,6 +1531,130 @@ TEST_P(AddressImportTest, ExportedCellsComeBackAsTheyLeft) {
             EXPECT_EQ(
                 QString::fromUtf8(f.readAll()).remove(QChar(0x0D)).split(QChar(0x0A), Qt::SkipEmptyParts),
                 want);
+        }
+    }
+}
+
+// The address table's rows as python's sqlite3 module reads them, as JSON: texts as they are, numbers as
+// python's repr() writes them (the shortest text that reads back as the same double).
+QJsonArray storedRows(const QString& database, const QString& select) {
+    QProcess p;
+    p.start(MX9_PYTHON3,
+            {"-c",
+             "import json, sqlite3, sys\n"
+             "rows = sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchall()\n"
+             "print(json.dumps([[repr(v) if isinstance(v, float) else v for v in r] for r in rows]))\n",
+             database, select});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.readAllStandardError(), "");
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+// Numbers, spaces and long texts come back through the import as the file holds them, from files of the
+// program's own export (Excel 97, SPSS, Lotus, Quattro) and of independent writers (python's xlwt; a Lotus
+// sheet written from the format's description): a number as the shortest text that reads back as the same
+// double, texts with their spaces at either end and a text of one space (SPSS pads texts with spaces, so
+// there the spaces at a text's end are padding), texts of 16 000 and 32 000 characters, of ASCII and of emoji
+// (whose UTF-16 the workbooks cut into records, xlwt also inside a surrogate pair).
+TEST_P(AddressImportTest, NumbersSpacesAndLongTextsComeBackAsTheFileHoldsThem) {
+    using Kind = ExportSpecification::Kind;
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Row {
+        QString name, first, memo;
+        double balance;
+        QString shown;  // the balance as the preview shows it
+        QString stored; // as python's repr() writes the stored double
+    };
+    // The same rows as make_address_sources.py's EXACT_ROWS, and a negative zero.
+    const QList<Row> rows = {
+        {"Drittel", " vorn", "hinten ", 1.0 / 3, "0,3333333333333333", "0.3333333333333333"},
+        {"Zehntel", "  beide  ", " ", 0.1, "0,1", "0.1"},
+        {"Ganz", "a", QString(16000, u'x'), 9007199254740992.0, "9007199254740992", "9007199254740992.0"},
+        {"Riesig", "b", QString(32000, u'y'), 1e300, "1e+300", "1e+300"},
+        {"Winzig", "c", smile.repeated(8000), 1.5e-7, "1,5e-07", "1.5e-07"},
+        {"Emoji", "d", "x" + smile.repeated(16000), -2.5, "-2,5", "-2.5"},
+        // SQLite keeps no negative zero: it stores a whole REAL as an integer.
+        {"Null", "e", "z", -0.0, "-0", "0.0"},
+    };
+    const auto ascii = [](const QString& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    // What each format holds of a text.
+    const auto xlsHolds = [](const QString& t) { return t.size() <= 32767; };
+    const auto savHolds = [](const QString& t) { return t.toUtf8().size() <= 32767; };
+    const auto lotusHolds = [&](const QString& t) { return ascii(t) && t.size() <= 240; };
+    const auto wk1Holds = [&](const QString& t) { return ascii(t); };
+    ImportSpecification import;
+    import.mapping = {{0, "Name"}, {1, "FirstName"}, {2, "Memo"}, {3, "Balance"}};
+    struct Source {
+        const char* what;
+        std::function<bool(const QString&)> holds;
+        std::function<QString(const QList<Row>&)> write; // the file; empty when it could not be written
+        bool padded = false;                             // SPSS: the spaces at a text's end are padding
+        bool negativeZero = true;                        // the file holds the number's sign
+    };
+    const auto exported = [&](Kind kind) {
+        return [this, kind](const QList<Row>& chosen) {
+            MemTable t("Adressen");
+            t.addField("Name", TFieldType::ftString, 50);
+            t.addField("Vorname", TFieldType::ftString, 50);
+            t.addField("Bemerkung", TFieldType::ftMemo, 0);
+            t.addField("Saldo", TFieldType::ftFloat, 0);
+            t.open();
+            for (const Row& r : chosen)
+                t.appendRecord({r.name, r.first, r.memo, r.balance});
+            ExportSpecification spec;
+            spec.kind = kind;
+            const QString file = root.root() + "/genau." + ExportSpecification::suffix(kind);
+            QString error;
+            EXPECT_TRUE(MeasuredDataExport::write(t, spec, file, {}, &error)) << error.toStdString();
+            return file;
+        };
+    };
+    const auto made = [this](const char* kind, const char* suffix) {
+        return [this, kind, suffix](const QList<Row>&) { return madeSource(root.root(), kind, suffix); };
+    };
+    const Source sources[] = {
+        {"own xls", xlsHolds, exported(Kind::Xls)},
+        {"own sav", savHolds, exported(Kind::Sav), true},
+        {"own wk1", lotusHolds, exported(Kind::Wks)},
+        {"own wq1", lotusHolds, exported(Kind::Quattro)},
+        {"xlwt xls", xlsHolds, made("xls_exact", "xls"), false, false},
+        {"hand-made wk1", wk1Holds, made("wk1_exact", "wk1"), false, false},
+    };
+    for (const Source& source : sources) {
+        QList<Row> chosen;
+        for (const Row& r : rows)
+            if (source.holds(r.first) && source.holds(r.memo) && (source.negativeZero || r.name != "Null"))
+                chosen << r;
+        const QString file = source.write(chosen);
+        sql("DELETE FROM Addresses");
+        QString error;
+        const auto preview = AddressImport::readSource(file, import, &error, 100);
+        ASSERT_TRUE(preview.has_value()) << source.what << ": " << error.toStdString();
+        ASSERT_EQ(preview->size(), chosen.size() + 1) << source.what;
+        const AddressImport::Result result = AddressImport::run(*dm, import, file);
+        ASSERT_TRUE(result.ok) << source.what << ": " << result.message.toStdString();
+        ASSERT_EQ(result.imported, chosen.size()) << source.what;
+        const QJsonArray stored =
+            storedRows(dbFile(), "SELECT Name, FirstName, Memo, Balance FROM Addresses ORDER BY ID");
+        ASSERT_EQ(stored.size(), chosen.size()) << source.what;
+        for (int i = 0; i < chosen.size(); ++i) {
+            const Row& r = chosen[i];
+            const auto kept = [&](const QString& t) -> QJsonValue {
+                QString held = t;
+                while (source.padded && held.endsWith(u' '))
+                    held.chop(1);
+                return held.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(held);
+            };
+            const QJsonArray got = stored[i].toArray();
+            EXPECT_EQ(got[0], QJsonValue(r.name)) << source.what;
+            EXPECT_EQ(got[1], kept(r.first)) << source.what << " " << r.name.toStdString();
+            EXPECT_EQ(got[2].toString().size(), kept(r.memo).toString().size())
+                << source.what << " " << r.name.toStdString();
+            EXPECT_TRUE(got[2] == kept(r.memo)) << source.what << " " << r.name.toStdString();
+            EXPECT_EQ(got[3].toString(), r.stored) << source.what << " " << r.name.toStdString();
+            EXPECT_EQ(preview->value(i + 1).value(3), r.shown) << source.what << " " << r.name.toStdString();
         }
     }
 }

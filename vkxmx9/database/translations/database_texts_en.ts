@@ -216,8 +216,8 @@
         <translation>%1 is no table of this format.</translation>
     </message>
     <message>
-        <source>%1 enthält einen Text, der über mehr als zwei Datensätze der Datei reicht (in UTF-16 mehr als 16 000 Bytes); solche Texte kann das Programm aus diesem Format nicht lesen.</source>
-        <translation>%1 holds a text that goes on over more than two records of the file (more than 16,000 bytes in UTF-16); the program cannot read such texts from this format.</translation>
+        <source>%1 macht aus seinen Texten mehr als %2 Millionen Zeichen (ein langer Text, den viele Zellen nennen).</source>
+        <translation>%1 makes more than %2 million characters of its texts (a long text that many cells name).</translation>
     </message>
     <message>
         <source>%1 ist zu groß: entpackt mehr als %2 MB.</source>

@@ -164,6 +164,7 @@ class AddressSourcesTest : public QObject {
     Q_OBJECT
 private slots:
     void soundSourcesImportThroughTheWindow();
+    void exactValuesImportThroughTheWindow();
     void word97TableChosenAndImported();
     void hostileSourcesEndWithTheirMessage();
     void cancelInTheProgressDialogImportsNothing();
@@ -199,6 +200,46 @@ void AddressSourcesTest::soundSourcesImportThroughTheWindow() {
                          "\"Besuch\", Spalte 4 \"Saldo\", Spalte 5 \"Aktiv\", Spalte 6 \"Nr\""}));
         QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nMeier \"GmbH\"|Köln"));
     }
+}
+
+// A workbook of python's xlwt with texts over several records (emoji cut inside a surrogate pair), spaces at
+// either end of a text and a text of one space, and numbers of 16 digits: the window shows the first values
+// as the file holds them, and the import takes every text whole.
+void AddressSourcesTest::exactValuesImportThroughTheWindow() {
+    Program prog;
+    const QString file = made(prog.dir.path(), QStringLiteral("xls_exact"), QStringLiteral("xls"));
+    QVERIFY(!file.isEmpty());
+    prog.ui().files = {file};
+    const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
+        d.chooseFileButton->click();
+        QCOMPARE(d.columns->rowCount(), 4);
+        QCOMPARE(d.columns->item(1, 1)->text(), QStringLiteral(" vorn"));
+        QCOMPARE(d.columns->item(2, 1)->text(), QStringLiteral("hinten "));
+        QCOMPARE(d.columns->item(3, 1)->text(), QStringLiteral("0,3333333333333333"));
+        const QStringList fields{"Name", "Vorname", "Bemerkung"};
+        for (int r = 0; r < 3; ++r) {
+            const int i = field(d, r)->findText(fields[r]);
+            QVERIFY2(i >= 0, qPrintable(fields[r]));
+            field(d, r)->setCurrentIndex(i);
+        }
+        field(d, 3)->setCurrentIndex(0);
+        d.runButton->click();
+    });
+    prog.w().Adressimport1->trigger();
+    QVERIFY(dialog.ran());
+    QCOMPARE(prog.ui().messages.value(0).section(u'\r', 0, 0), QStringLiteral("6 Adresse(n) eingelesen."));
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList want{"Drittel|[ vorn]|[hinten ]",
+                           "Zehntel|[  beide  ]|[ ]",
+                           "Ganz|[a]|[" + QString(16000, u'x') + "]",
+                           "Riesig|[b]|[" + QString(32000, u'y') + "]",
+                           "Winzig|[c]|[" + smile.repeated(8000) + "]",
+                           "Emoji|[d]|[x" + smile.repeated(16000) + "]"};
+    QCOMPARE(
+        uitest::sqlite3(prog.p->dm->DatabaseFileName,
+                        "SELECT Name, '[' || FirstName || ']', '[' || Memo || ']' FROM Addresses ORDER BY ID")
+            .split(u'\n'),
+        want);
 }
 
 // A Word 97 document that LibreOffice made: its two tables offered, the second's columns shown when it is
@@ -316,7 +357,7 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
                         ? file
                         : QString();
          },
-         "Zeile 1 ist länger als 1048576 Byte."},
+         "macht aus seinen Texten mehr als 67 Millionen Zeichen (ein langer Text, den viele Zellen nennen)."},
         {"mdb_no_table_list",
          [](const QString& dir) {
              const QString file = dir + "/kaputt.mdb";
