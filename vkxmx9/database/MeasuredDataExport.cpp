@@ -347,7 +347,9 @@ std::optional<QString> clipboardText(const MemTable& table, const ExportSpecific
 }
 
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
-           const std::function<bool(int, int)>& progress, QString* error) {
+           const std::function<bool(int, int)>& progress, QString* error, QString* changes) {
+    if (changes)
+        changes->clear();
     const auto failed = [error](const QString& why) {
         if (error)
             *error = why;
@@ -366,7 +368,13 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         stopped = progress && !progress(done, all);
         return !stopped;
     };
-    const ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, watched);
+    ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, watched);
+    ExportWriters::Changes changed;
+    sheet.changes = &changed;
+    const auto said = [&changed, changes] {
+        if (changes)
+            *changes = changed.text();
+    };
     bool ok = false;
     QByteArray bytes;
     QString out;
@@ -385,6 +393,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         ok = ok && replacement.commit(error);
         if (ok && progress)
             progress(sheet.rows, sheet.rows);
+        if (ok)
+            said();
         return ok;
     }
     case Kind::Ods:
@@ -433,6 +443,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         return false;
     if (progress)
         progress(sheet.rows, sheet.rows);
+    said();
     return true;
 }
 
@@ -576,7 +587,7 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
           run.confirmOverwrite(text("Exportdatei ist bereits vorhanden!") + QStringLiteral("\r\n") +
                                text("Soll die Datei überschrieben werden?"))))
         return Outcome::Declined;
-    if (!write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error))
+    if (!write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error, &run.changes))
         return Outcome::Failed;
     run.written = spec->targetFile;
     return Outcome::Written;

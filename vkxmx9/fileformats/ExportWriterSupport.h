@@ -13,6 +13,8 @@ Moment momentOf(const QVariant& v);
 bool cancelled(QString* error);
 // The sheet's step before a row; false when the user cancels.
 bool step(const Sheet& s, int row);
+// Tells the sheet's changes of a change in the list's row listRow (0 for its first, -1 for the captions).
+void changed(const Sheet& s, Changes::Kind kind, int listRow, int column);
 // A name made of the characters allowed: others become "_"; it starts with a letter.
 QString identifier(const QString& name, const std::function<bool(QChar)>& allowed);
 // The spreadsheet number format ("dd.mm.yyyy hh:mm:ss") in which a date, time or both show in the sheet's

@@ -218,6 +218,61 @@ bool isNumber(const QVariant& v) {
     }
 }
 
+bool fitsDouble(const QVariant& v) {
+    // Beyond 2^53 a double holds only some whole numbers, and writers of 16 digits (libxlsxwriter) not even
+    // those.
+    constexpr qint64 Exact = qint64(1) << 53;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong() >= -Exact && v.toLongLong() <= Exact;
+    case QMetaType::ULongLong:
+        return v.toULongLong() <= quint64(Exact);
+    default:
+        return isNumber(v); // doubles, and whole numbers of 32 bits and less
+    }
+}
+
+void Changes::add(Kind kind, int row, const QString& column) {
+    constexpr qsizetype Named = 10;
+    Places& p = m_kinds[kind];
+    ++p.count;
+    if (p.first.size() < Named)
+        p.first << (row <= 0 ? QCoreApplication::translate("TfrmDatenModul", "Überschrift der Spalte \"%1\"")
+                                   .arg(column)
+                             : QCoreApplication::translate("TfrmDatenModul", "Zeile %1, Spalte \"%2\"")
+                                   .arg(row)
+                                   .arg(column));
+}
+
+QString Changes::text() const {
+    QStringList paragraphs;
+    for (const auto& [kind, places] : m_kinds) {
+        static const char* const What[] = {
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
+                              "fasst, wurden als Leerzeichen geschrieben: %1."),
+            QT_TRANSLATE_NOOP(
+                "TfrmDatenModul",
+                "Zahlen, die dieses Format nicht genau fasst, wurden als Text geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Spalten mit Zahlen, die dieses Format nicht genau fasst, "
+                                                "wurden ganz als Text geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Doppelte Anführungszeichen, die dieses Format in Texten nicht "
+                              "fasst, wurden als Apostrophe geschrieben: %1.")};
+        QString where = places.first.join(QStringLiteral("; "));
+        if (places.count > places.first.size())
+            where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
+                                .arg(places.count - places.first.size());
+        paragraphs << QCoreApplication::translate("TfrmDatenModul", What[kind]).arg(where);
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
+    if (s.changes)
+        s.changes->add(kind, listRow + 1, s.columns.value(column));
+}
+
 bool sql(const Sheet& s, QString& out, QString* error) {
     const auto quoteName = [](QString n) { return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     QStringList names;
@@ -245,8 +300,13 @@ bool sql(const Sheet& s, QString& out, QString* error) {
 }
 
 bool sylk(const Sheet& s, QString& out, QString* error) {
-    // Text cells: a ";" doubled, line breaks become blanks (a record is one line).
-    const auto textCell = [](QString t) {
+    // Text cells: a ";" doubled; line breaks become blanks (a record is one line) and double quotes
+    // apostrophes (a text ends at one), both said.
+    const auto textCell = [&s](QString t, int listRow, int column) {
+        if (t.contains(u'\r') || t.contains(u'\n'))
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+        if (t.contains(u'"'))
+            changed(s, Changes::QuotesAsApostrophes, listRow, column);
         t.replace(u';', QStringLiteral(";;")).replace(u'"', QStringLiteral("'"));
         t.replace(u'\r', u' ').replace(u'\n', u' ');
         return u'"' + t + u'"';
@@ -255,7 +315,7 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
     int y = 1;
     if (s.captions) {
         for (int c = 0; c < s.columns.size(); ++c)
-            out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(y).arg(c + 1).arg(textCell(s.columns[c]));
+            out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(y).arg(c + 1).arg(textCell(s.columns[c], -1, c));
         ++y;
     }
     for (int r = 0; r < s.rows; ++r, ++y) {
@@ -268,7 +328,7 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
             out += QStringLiteral("C;Y%1;X%2;K%3\r\n")
                        .arg(y)
                        .arg(c + 1)
-                       .arg(isNumber(v) ? plainNumber(v) : textCell(s.text(r, c)));
+                       .arg(isNumber(v) ? plainNumber(v) : textCell(s.text(r, c), r, c));
         }
     }
     out += QStringLiteral("E\r\n");
@@ -358,6 +418,8 @@ bool rtf(const Sheet& s, QByteArray& out, QString* error) {
                 o += "\\line ";
             else if (c == u'\r')
                 continue;
+            else if (c == u'\t')
+                o += "\\tab ";
             else if (u < 32)
                 o += ' ';
             else if (u < 128)
@@ -687,10 +749,14 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
                 when.min = t.minute();
                 when.sec = t.second() + t.msec() / 1000.0;
                 worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]);
-            } else if (isNumber(v))
+            } else if (isNumber(v) && fitsDouble(v))
                 worksheet_write_number(sheet, y, lxw_col_t(c), v.toDouble(), nullptr);
-            else if (v.isValid() && !v.isNull())
+            else if (v.isValid() && !v.isNull()) {
+                // A whole number a double cannot hold keeps its digits as a text.
+                if (isNumber(v))
+                    changed(s, Changes::NumberAsText, r, c);
                 worksheet_write_string(sheet, y, lxw_col_t(c), s.text(r, c).toUtf8().constData(), nullptr);
+            }
         }
     }
     const lxw_error closed = workbook_close(book);
@@ -766,12 +832,12 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             unique = n.left(10 - int(QString::number(k).size())) + QString::number(k);
         names << unique;
         const QByteArray name = unique.toLatin1();
-        const int added = types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
-                          : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, 19, 0)
-                          : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
-                          : types[c] == Type::Timestamp
-                              ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
-                              : DBFAddField(h, name.constData(), FTString, widths[c], 0);
+        const int added =
+            types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
+            : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, std::max(19, widths[c]), 0)
+            : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
+            : types[c] == Type::Timestamp ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
+                                          : DBFAddField(h, name.constData(), FTString, widths[c], 0);
         if (added < 0)
             return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
     }
@@ -797,7 +863,12 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                     {qint64(h->nHeaderLength) + qint64(r) * h->nRecordLength + h->panFieldOffset[c], bytes});
             } else if (!v.isValid() || v.isNull()) {
                 DBFWriteNULLAttribute(h, r, c);
-            } else if (types[c] == Type::Number || types[c] == Type::Whole) {
+            } else if (types[c] == Type::Whole) {
+                // Whole numbers as their digits: the field is text, and a double would round those beyond
+                // 2^53.
+                QByteArray digits = v.toString().toLatin1().rightJustified(h->panFieldSize[c], ' ');
+                DBFWriteAttributeDirectly(h, r, c, digits.data());
+            } else if (types[c] == Type::Number) {
                 DBFWriteDoubleAttribute(h, r, c, v.toDouble());
             } else if (types[c] == Type::Date) {
                 // A date field takes its eight digits as they stand (the string writer would format a

@@ -452,6 +452,7 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     QList<bool> seen(count, false);
     QList<qsizetype> widths(count, 1);
     QList<int> decimals(count, 0);
+    QList<bool> inexact(count, false);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -464,6 +465,11 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                                                                 : Type::Text;
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
             seen[c] = true;
+            // A whole number a double cannot hold makes its column a text column, which keeps its digits.
+            if (t == Type::Number && !fitsDouble(v) && !inexact[c]) {
+                inexact[c] = true;
+                changed(s, Changes::ColumnAsText, r, c);
+            }
             widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
             // Numbers show as many decimals as the most precise value of the column has, written as briefly
             // as it reads back (123.456, not 123.456000000000003).
@@ -482,6 +488,9 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                 return false;
             }
         }
+    for (int c = 0; c < count; ++c)
+        if (inexact[c])
+            types[c] = Type::Text;
     QByteArray bytes;
     std::unique_ptr<readstat_writer_t, decltype(&readstat_writer_free)> writer(readstat_writer_init(),
                                                                                readstat_writer_free);
