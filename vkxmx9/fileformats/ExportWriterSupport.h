@@ -15,6 +15,8 @@ bool cancelled(QString* error);
 bool step(const Sheet& s, int row);
 // Tells the sheet's changes of a change in the list's row listRow (0 for its first, -1 for the captions).
 void changed(const Sheet& s, Changes::Kind kind, int listRow, int column);
+// The digits after the point of a number written as briefly as it reads back, at most 16.
+int decimalsOf(double v);
 // A name made of the characters allowed: others become "_"; it starts with a letter.
 QString identifier(const QString& name, const std::function<bool(QChar)>& allowed);
 // The spreadsheet number format ("dd.mm.yyyy hh:mm:ss") in which a date, time or both show in the sheet's

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -258,7 +259,9 @@ QString Changes::text() const {
                                                 "wurden ganz als Text geschrieben: %1."),
             QT_TRANSLATE_NOOP("TfrmDatenModul",
                               "Doppelte Anführungszeichen, die dieses Format in Texten nicht "
-                              "fasst, wurden als Apostrophe geschrieben: %1.")};
+                              "fasst, wurden als Apostrophe geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1.")};
         QString where = places.first.join(QStringLiteral("; "));
         if (places.count > places.first.size())
             where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
@@ -266,6 +269,15 @@ QString Changes::text() const {
         paragraphs << QCoreApplication::translate("TfrmDatenModul", What[kind]).arg(where);
     }
     return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+// At most the 16 that SPSS shows.
+int decimalsOf(double v) {
+    const QString n = QString::number(v, 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = n.indexOf(u'e');
+    const qsizetype point = n.indexOf(u'.');
+    const int digits = point < 0 ? 0 : int(e - point - 1);
+    return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
 }
 
 void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
@@ -793,7 +805,7 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
     // dates; text columns are as wide as their longest value in the Windows code page (at most 254).
     QList<Type> types(count, Type::Text);
     QList<bool> seen(count, false);
-    QList<int> widths(count, 1);
+    QList<int> widths(count, 1), wholeDigits(count, 1), decimals(count, 0);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -814,7 +826,34 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                                : Type::Text;
             seen[c] = true;
             widths[c] = std::min(254, std::max(widths[c], int(encodeAnsi(s.text(r, c)).size())));
+            if (isNumber(v)) {
+                const double d = v.toDouble();
+                const bool fraction = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+                wholeDigits[c] =
+                    std::max(wholeDigits[c], int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size()
+                                                          : v.toString().size()));
+                if (fraction)
+                    decimals[c] = std::max(decimals[c], decimalsOf(d));
+            }
         }
+    // Fractional numbers keep the decimals their most precise value needs, as far as a number field's 20
+    // characters allow; a value rounded to fit is said. A column with a number too large for the field is
+    // written as text.
+    constexpr int NumberWidth = 20;
+    for (int c = 0; c < count; ++c) {
+        if (types[c] != Type::Number)
+            continue;
+        if (wholeDigits[c] > NumberWidth - 2) {
+            types[c] = Type::Text;
+            for (int r = 0; r < s.rows; ++r)
+                if (isNumber(s.value(r, c))) {
+                    changed(s, Changes::ColumnAsText, r, c);
+                    break;
+                }
+            continue;
+        }
+        decimals[c] = std::clamp(decimals[c], 1, NumberWidth - 1 - wholeDigits[c]);
+    }
     DBFHandle h = DBFCreateEx(QFile::encodeName(fileName).constData(), "LDID/87");
     if (!h)
         return writeFailed(replacement, error);
@@ -833,7 +872,8 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
         names << unique;
         const QByteArray name = unique.toLatin1();
         const int added =
-            types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
+            types[c] == Type::Number
+                ? DBFAddField(h, name.constData(), FTDouble, wholeDigits[c] + 1 + decimals[c], decimals[c])
             : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, std::max(19, widths[c]), 0)
             : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
             : types[c] == Type::Timestamp ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
@@ -869,7 +909,10 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                 QByteArray digits = v.toString().toLatin1().rightJustified(h->panFieldSize[c], ' ');
                 DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else if (types[c] == Type::Number) {
-                DBFWriteDoubleAttribute(h, r, c, v.toDouble());
+                const double d = v.toDouble();
+                if (!fitsDouble(v) || QByteArray::number(d, 'f', decimals[c]).toDouble() != d)
+                    changed(s, Changes::NumberRounded, r, c);
+                DBFWriteDoubleAttribute(h, r, c, d);
             } else if (types[c] == Type::Date) {
                 // A date field takes its eight digits as they stand (the string writer would format a
                 // number).

@@ -22,10 +22,11 @@ namespace ExportWriters {
 class Changes {
 public:
     enum Kind {
-        BreaksAsBlanks,     // line breaks, tabs and other control characters written as blanks
-        NumberAsText,       // a number the format cannot hold exactly written as its digits, a text
-        ColumnAsText,       // a column of numbers written as texts, for one the format cannot hold exactly
-        QuotesAsApostrophes // double quotes in a text written as apostrophes
+        BreaksAsBlanks,      // line breaks, tabs and other control characters written as blanks
+        NumberAsText,        // a number the format cannot hold exactly written as its digits, a text
+        ColumnAsText,        // a column of numbers written as texts, for one the format cannot hold exactly
+        QuotesAsApostrophes, // double quotes in a text written as apostrophes
+        NumberRounded        // a number rounded to the decimals the format's field holds
     };
     // row: the list's own number (1 for its first row), 0 for the caption row.
     void add(Kind kind, int row, const QString& column);

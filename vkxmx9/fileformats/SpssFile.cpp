@@ -339,16 +339,6 @@ QStringList variableNames(const QStringList& columns) {
     return names;
 }
 
-// The digits after the point of a number written as briefly as it reads back, at most the 16 that SPSS
-// shows.
-int decimalsOf(double v) {
-    const QString n = QString::number(v, 'e', QLocale::FloatingPointShortest);
-    const qsizetype e = n.indexOf(u'e');
-    const qsizetype point = n.indexOf(u'.');
-    const int digits = point < 0 ? 0 : int(e - point - 1);
-    return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
-}
-
 // ReadStat names each variable in the file's 8-byte name field after the first 8 bytes of its name, even
 // when they cut a character in two, and the segments of a text longer than 255 bytes after the first 5 of
 // those and a digit; a reader then renames what is no name or a name twice (VAR001 …) and cannot place the

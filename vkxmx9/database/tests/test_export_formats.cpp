@@ -429,6 +429,32 @@ TEST_F(ExportFormatsTest, WholeNumbersKeepEveryDigit) {
     EXPECT_TRUE(content.contains("office:value=\"-9007199254740993\"")) << content.toStdString();
 }
 
+// dBase number fields keep the decimals their most precise value needs within the field's 20 characters;
+// what is rounded to fit is said, and a column with a number too large for the field becomes text.
+TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
+    MemTable t{"Werte"};
+    t.addField("Klein", TFieldType::ftFloat);
+    t.addField("Breit", TFieldType::ftFloat);
+    t.addField("Riesig", TFieldType::ftFloat);
+    t.open();
+    t.appendRecord({1e-9, 123456789012345.0, 1e25});
+    t.appendRecord({1.100000023841858, 0.123456789, 2.5});
+    t.appendRecord({-0.25, -7.5, QVariant()});
+    ExportSpecification s;
+    s.kind = Kind::Dbf;
+    const QString file = dir.filePath("werte.dbf");
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+    EXPECT_EQ(python("dbf", file), "fields [('KLEIN', 'N'), ('BREIT', 'N'), ('RIESIG', 'C')]\n"
+                                   "1e-09 | 123456789012345.0 | '1e+25'\n"
+                                   "1.100000023841858 | 0.1235 | '2,5'\n"
+                                   "-0.25 | -7.5 | ''");
+    EXPECT_EQ(changes,
+              "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
+              "geschrieben: Zeile 1, Spalte \"Riesig\".\n\n"
+              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 2, Spalte \"Breit\".");
+}
+
 // A Lotus or Quattro label is one line: line breaks, tabs and other control characters become blanks, and
 // the export says where (the caption row by its column).
 TEST_F(ExportFormatsTest, WorksheetLabelsSayTheirBlanks) {

@@ -655,6 +655,10 @@
         <translation>Double quotes, which this format cannot hold in texts, were written as apostrophes: %1.</translation>
     </message>
     <message>
+        <source>Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1.</source>
+        <translation>Numbers this format cannot hold exactly were rounded: %1.</translation>
+    </message>
+    <message>
         <source>Zeile %1, Spalte &quot;%2&quot;</source>
         <translation>row %1, column &quot;%2&quot;</translation>
     </message>
