@@ -261,7 +261,11 @@ QString Changes::text() const {
                               "Doppelte Anführungszeichen, die dieses Format in Texten nicht "
                               "fasst, wurden als Apostrophe geschrieben: %1."),
             QT_TRANSLATE_NOOP("TfrmDatenModul",
-                              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1.")};
+                              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Texte, die länger sind, als dieses Format in einer Zelle "
+                                                "fasst, wurden gekürzt: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Zeichen, die der Zeichensatz dieses Formats nicht kennt, "
+                                                "wurden als \"?\" geschrieben: %1.")};
         QString where = places.first.join(QStringLiteral("; "));
         if (places.count > places.first.size())
             where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
@@ -477,16 +481,38 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
     const int count = int(s.columns.size());
     QList<int> widths(count, 1);
     QList<QStringList> lines;
-    const auto cellText = [](QString t) { return t.replace(u'\r', u' ').replace(u'\n', u' ').left(40); };
+    // A cell is one line of at most 40 characters of Windows-1252 (the standard font's); what does not fit is
+    // said.
+    constexpr int Widest = 40;
+    const auto cellText = [&s](QString t, int listRow, int column) {
+        bool blanked = false;
+        for (QChar& ch : t)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+                ch = u' ';
+                blanked = true;
+            }
+        if (blanked)
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+        if (t.size() > Widest) {
+            changed(s, Changes::TextCut, listRow, column);
+            t = t.left(Widest - (t[Widest - 1].isHighSurrogate() ? 1 : 0));
+        }
+        if (decodeAnsi(encodeAnsi(t)) != t)
+            changed(s, Changes::CharactersReplaced, listRow, column);
+        return t;
+    };
+    QStringList captions;
     if (s.captions)
-        for (int c = 0; c < count; ++c)
-            widths[c] = std::max(widths[c], int(cellText(s.columns[c]).size()));
+        for (int c = 0; c < count; ++c) {
+            captions << cellText(s.columns[c], -1, c);
+            widths[c] = std::max(widths[c], int(captions.last().size()));
+        }
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
         QStringList line;
         for (int c = 0; c < count; ++c) {
-            line << cellText(s.text(r, c));
+            line << cellText(s.text(r, c), r, c);
             widths[c] = std::max(widths[c], int(line.last().size()));
         }
         lines << line;
@@ -519,7 +545,7 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
                              QByteArray::number(leading, 'f', 2) + " TL\n" + QByteArray::number(Margin) +
                              ' ' + QByteArray::number(PageHeight - Margin - size, 'f', 2) + " Td\n";
         if (s.captions)
-            content += pdfText(s.columns) + "T*\n";
+            content += pdfText(captions) + "T*\n";
         for (qsizetype l = qsizetype(p) * perPage; l < std::min(lines.size(), qsizetype(p + 1) * perPage);
              ++l)
             content += pdfText(lines[l]) + "T*\n";
@@ -919,7 +945,13 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                 QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
                 DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else {
-                DBFWriteStringAttribute(h, r, c, encodeAnsi(s.text(r, c)).left(254).constData());
+                const QString t = s.text(r, c);
+                const QByteArray bytes = encodeAnsi(t);
+                if (decodeAnsi(bytes) != t)
+                    changed(s, Changes::CharactersReplaced, r, c);
+                if (bytes.size() > 254)
+                    changed(s, Changes::TextCut, r, c);
+                DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
             }
         }
     }

@@ -26,7 +26,9 @@ public:
         NumberAsText,        // a number the format cannot hold exactly written as its digits, a text
         ColumnAsText,        // a column of numbers written as texts, for one the format cannot hold exactly
         QuotesAsApostrophes, // double quotes in a text written as apostrophes
-        NumberRounded        // a number rounded to the decimals the format's field holds
+        NumberRounded,       // a number rounded to the decimals the format's field holds
+        TextCut,             // a text cut to the length the format holds in a cell
+        CharactersReplaced   // characters the format's character set lacks written as "?"
     };
     // row: the list's own number (1 for its first row), 0 for the caption row.
     void add(Kind kind, int row, const QString& column);

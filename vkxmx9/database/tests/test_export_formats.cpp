@@ -455,6 +455,40 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
               "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 2, Spalte \"Breit\".");
 }
 
+// The PDF's cells are one line of at most 40 characters of Windows-1252, dBase texts at most 254 of them:
+// what is changed to fit is said with its place.
+TEST_F(ExportFormatsTest, PdfAndDbaseSayWhatTheyChange) {
+    MemTable t{"Texte"};
+    t.addField("Text", TFieldType::ftString, 300);
+    t.open();
+    t.appendRecord({QString(45, u'x')});
+    t.appendRecord({"Zeile\nzwei"});
+    t.appendRecord({QString::fromUtf8("\xE6\xBC\xA2 \xE2\x82\xAC")}); // a Han character and the euro sign
+    t.appendRecord({QString(300, u'y')});
+    ExportSpecification s;
+    const QString cut = "Texte, die länger sind, als dieses Format in einer Zelle fasst, wurden gekürzt: ";
+    const QString replaced = "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als \"?\" "
+                             "geschrieben: Zeile 3, Spalte "
+                             "\"Text\".";
+    for (const Kind kind : {Kind::Pdf, Kind::Dbf}) {
+        s.kind = kind;
+        const QString file = dir.filePath("texte." + ExportSpecification::suffix(kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        if (kind == Kind::Pdf) {
+            EXPECT_EQ(changes,
+                      "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
+                      "fasst, wurden als Leerzeichen geschrieben: Zeile 2, Spalte \"Text\".\n\n" +
+                          cut + "Zeile 1, Spalte \"Text\"; Zeile 4, Spalte \"Text\".\n\n" + replaced);
+            const QStringList lines = run("pdftotext", {"-layout", file, "-"}).split('\n');
+            EXPECT_EQ(lines.mid(1, 3),
+                      QStringList({QString(40, u'x'), "Zeile zwei", QString::fromUtf8("? \xE2\x82\xAC")}));
+        } else {
+            EXPECT_EQ(changes, cut + "Zeile 4, Spalte \"Text\".\n\n" + replaced);
+        }
+    }
+}
+
 // A Lotus or Quattro label is one line: line breaks, tabs and other control characters become blanks, and
 // the export says where (the caption row by its column).
 TEST_F(ExportFormatsTest, WorksheetLabelsSayTheirBlanks) {

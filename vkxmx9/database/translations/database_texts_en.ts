@@ -659,6 +659,14 @@
         <translation>Numbers this format cannot hold exactly were rounded: %1.</translation>
     </message>
     <message>
+        <source>Texte, die länger sind, als dieses Format in einer Zelle fasst, wurden gekürzt: %1.</source>
+        <translation>Texts longer than this format holds in a cell were cut: %1.</translation>
+    </message>
+    <message>
+        <source>Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als &quot;?&quot; geschrieben: %1.</source>
+        <translation>Characters the character set of this format lacks were written as &quot;?&quot;: %1.</translation>
+    </message>
+    <message>
         <source>Zeile %1, Spalte &quot;%2&quot;</source>
         <translation>row %1, column &quot;%2&quot;</translation>
     </message>

@@ -282,7 +282,7 @@ private slots:
             {K::Clipboard, ""},
             {K::Sql, ""},
             {K::Rtf, ""},
-            {K::Pdf, ""},
+            {K::Pdf, blanks},
             {K::Dbf, ""},
             {K::Sylk, blanks},
             {K::Dif, ""},
