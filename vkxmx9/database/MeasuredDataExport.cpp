@@ -376,6 +376,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             *changes = changed.text();
     };
     bool ok = false;
+    bool textual = false; // written in the specification's character set
     QByteArray bytes;
     QString out;
     switch (spec.kind) {
@@ -430,15 +431,28 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
                                                       : ExportWriters::dif;
         ok = writer(sheet, out, error);
         bytes = encoded(out, spec, false);
+        textual = true;
         break;
     }
     default:
+        textual = true;
         ok = textFile(sheet, spec, out, error);
         bytes = encoded(out, spec, spec.kind == Kind::Text || spec.kind == Kind::Csv);
         break;
     }
     if (!ok)
         return false;
+    // Windows-1252 writes the characters it lacks as "?": where, is said.
+    if (spec.encoding == Ansi && textual) {
+        const auto lacking = [](const QString& t) { return decodeAnsi(encodeAnsi(t)) != t; };
+        for (int c = 0; c < sheet.columns.size(); ++c)
+            if (spec.captions && lacking(sheet.columns[c]))
+                changed.add(ExportWriters::Changes::CharactersReplaced, 0, sheet.columns[c]);
+        for (int r = 0; r < sheet.rows; ++r)
+            for (int c = 0; c < sheet.columns.size(); ++c)
+                if (lacking(sheet.text(r, c)))
+                    changed.add(ExportWriters::Changes::CharactersReplaced, r + 1, sheet.columns[c]);
+    }
     if (!AtomicFile::write(fileName, bytes, error))
         return false;
     if (progress)

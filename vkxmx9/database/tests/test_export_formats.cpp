@@ -736,6 +736,21 @@ TEST_F(ExportFormatsTest, CharacterSets) {
     EXPECT_TRUE(html.contains("<td>M\xFCller; &quot;A&quot;</td>")) << html.toStdString();
     s.kind = Kind::Sql;
     EXPECT_TRUE(dbtest::fileBytes(written("sql", s)).contains("('M\xFCller; \"A\"')"));
+    // A character Windows-1252 lacks is written as "?", which the export says; UTF-8 keeps it.
+    MemTable t{"Zeichen"};
+    t.addField("Name", TFieldType::ftString, 20);
+    t.open();
+    t.appendRecord({QString::fromUtf8("\xE6\xBC\xA2")});
+    s.kind = Kind::Csv;
+    for (const QString& encoding : {"Windows-1252", "UTF-8"}) {
+        s.encoding = encoding;
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("zeichen.csv"), {}, &error, &changes));
+        EXPECT_EQ(changes, encoding == "UTF-8"
+                               ? QString()
+                               : "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden "
+                                 "als \"?\" geschrieben: Zeile 1, Spalte \"Name\".");
+    }
 }
 
 // A cancelled export of any kind leaves the old file as it was and nothing beside it.
