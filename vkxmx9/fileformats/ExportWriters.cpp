@@ -787,9 +787,13 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
                 when.min = t.minute();
                 when.sec = t.second() + t.msec() / 1000.0;
                 worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]);
-            } else if (isNumber(v) && fitsDouble(v))
-                worksheet_write_number(sheet, y, lxw_col_t(c), v.toDouble(), nullptr);
-            else if (v.isValid() && !v.isNull()) {
+            } else if (isNumber(v) && fitsDouble(v)) {
+                // The library writes 16 significant digits: a double that needs 17 loses its last one.
+                const double d = v.toDouble();
+                if (QByteArray::number(d, 'g', 16).toDouble() != d)
+                    changed(s, Changes::NumberRounded, r, c);
+                worksheet_write_number(sheet, y, lxw_col_t(c), d, nullptr);
+            } else if (v.isValid() && !v.isNull()) {
                 // A whole number a double cannot hold keeps its digits as a text.
                 if (isNumber(v))
                     changed(s, Changes::NumberAsText, r, c);

@@ -416,6 +416,17 @@ TEST_F(ExportFormatsTest, WholeNumbersKeepEveryDigit) {
         EXPECT_EQ(c.read(file), c.rows) << what;
         EXPECT_EQ(changes, c.changes) << what;
     }
+    // Excel's library writes 16 significant digits: a double that needs 17 is rounded, and said.
+    MemTable sums{"Summen"};
+    sums.addField("Summe", TFieldType::ftFloat);
+    sums.open();
+    sums.appendRecord({0.1 + 0.2});
+    sums.appendRecord({0.5});
+    s.kind = Kind::Xlsx;
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(sums, s, dir.filePath("summen.xlsx"), {}, &error, &changes));
+    EXPECT_EQ(changes,
+              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 1, Spalte \"Summe\".");
     // ODS writes the number's digits.
     s.kind = Kind::Ods;
     const QString ods = dir.filePath("nummern.ods");
