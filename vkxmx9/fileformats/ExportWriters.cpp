@@ -835,7 +835,9 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
     // dates; text columns are as wide as their longest value in the Windows code page (at most 254).
     QList<Type> types(count, Type::Text);
     QList<bool> seen(count, false);
-    QList<int> widths(count, 1), wholeDigits(count, 1), decimals(count, 0);
+    // Number fields have 20 characters.
+    constexpr int NumberWidth = 20;
+    QList<int> widths(count, 1), wholeDigits(count, 1), decimals(count, 0), tooLarge(count, -1);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -859,9 +861,11 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             if (isNumber(v)) {
                 const double d = v.toDouble();
                 const bool fraction = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-                wholeDigits[c] =
-                    std::max(wholeDigits[c], int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size()
-                                                          : v.toString().size()));
+                const int digits =
+                    int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size() : v.toString().size());
+                if (digits > NumberWidth - 2 && tooLarge[c] < 0)
+                    tooLarge[c] = r;
+                wholeDigits[c] = std::max(wholeDigits[c], digits);
                 if (fraction)
                     decimals[c] = std::max(decimals[c], decimalsOf(d));
             }
@@ -869,17 +873,12 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
     // Fractional numbers keep the decimals their most precise value needs, as far as a number field's 20
     // characters allow; a value rounded to fit is said. A column with a number too large for the field is
     // written as text.
-    constexpr int NumberWidth = 20;
     for (int c = 0; c < count; ++c) {
         if (types[c] != Type::Number)
             continue;
-        if (wholeDigits[c] > NumberWidth - 2) {
+        if (tooLarge[c] >= 0) {
             types[c] = Type::Text;
-            for (int r = 0; r < s.rows; ++r)
-                if (isNumber(s.value(r, c))) {
-                    changed(s, Changes::ColumnAsText, r, c);
-                    break;
-                }
+            changed(s, Changes::ColumnAsText, tooLarge[c], c);
             continue;
         }
         decimals[c] = std::clamp(decimals[c], 1, NumberWidth - 1 - wholeDigits[c]);

@@ -448,8 +448,8 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     t.addField("Breit", TFieldType::ftFloat);
     t.addField("Riesig", TFieldType::ftFloat);
     t.open();
-    t.appendRecord({1e-9, 123456789012345.0, 1e25});
-    t.appendRecord({1.100000023841858, 0.123456789, 2.5});
+    t.appendRecord({1e-9, 123456789012345.0, 2.5});
+    t.appendRecord({1.100000023841858, 0.123456789, 1e25});
     t.appendRecord({-0.25, -7.5, QVariant()});
     ExportSpecification s;
     s.kind = Kind::Dbf;
@@ -457,12 +457,12 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     QString error, changes;
     ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
     EXPECT_EQ(python("dbf", file), "fields [('KLEIN', 'N'), ('BREIT', 'N'), ('RIESIG', 'C')]\n"
-                                   "1e-09 | 123456789012345.0 | '1e+25'\n"
-                                   "1.100000023841858 | 0.1235 | '2,5'\n"
+                                   "1e-09 | 123456789012345.0 | '2,5'\n"
+                                   "1.100000023841858 | 0.1235 | '1e+25'\n"
                                    "-0.25 | -7.5 | ''");
     EXPECT_EQ(changes,
               "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
-              "geschrieben: Zeile 1, Spalte \"Riesig\".\n\n"
+              "geschrieben: Zeile 2, Spalte \"Riesig\".\n\n"
               "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 2, Spalte \"Breit\".");
 }
 
