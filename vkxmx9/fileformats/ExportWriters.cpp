@@ -265,7 +265,10 @@ QString Changes::text() const {
             QT_TRANSLATE_NOOP("TfrmDatenModul", "Texte, die länger sind, als dieses Format in einer Zelle "
                                                 "fasst, wurden gekürzt: %1."),
             QT_TRANSLATE_NOOP("TfrmDatenModul", "Zeichen, die der Zeichensatz dieses Formats nicht kennt, "
-                                                "wurden als \"?\" geschrieben: %1.")};
+                                                "wurden als \"?\" geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Daten außerhalb der Jahre, die dieses Format fasst, wurden als "
+                              "Text geschrieben: %1.")};
         QString where = places.first.join(QStringLiteral("; "));
         if (places.count > places.first.size())
             where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
@@ -282,6 +285,14 @@ int decimalsOf(double v) {
     const qsizetype point = n.indexOf(u'.');
     const int digits = point < 0 ? 0 : int(e - point - 1);
     return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
+}
+
+bool dateWithin(const QVariant& v, const QDate& first, const QDate& last) {
+    const Moment m = momentOf(v);
+    if (m != Moment::Date && m != Moment::DateTime)
+        return true;
+    const QDate d = m == Moment::Date ? v.toDate() : v.toDateTime().date();
+    return d >= first && d <= last;
 }
 
 void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
@@ -706,8 +717,15 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         if (!step(s, r))
             return cancelled(error);
         x.writeStartElement(table, QStringLiteral("table-row"));
-        for (int c = 0; c < s.columns.size(); ++c)
-            cell(s.value(r, c), s.text(r, c));
+        for (int c = 0; c < s.columns.size(); ++c) {
+            // ISO dates have four-digit years.
+            QVariant v = s.value(r, c);
+            if (!dateWithin(v, QDate(1, 1, 1), QDate(9999, 12, 31))) {
+                changed(s, Changes::DateAsText, r, c);
+                v = s.text(r, c);
+            }
+            cell(v, s.text(r, c));
+        }
         x.writeEndElement();
     }
     x.writeEndDocument();
@@ -767,7 +785,12 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
             break;
         }
         for (int c = 0; c < s.columns.size(); ++c) {
-            const QVariant v = s.value(r, c);
+            QVariant v = s.value(r, c);
+            // Excel's dates begin in 1900 and end in 9999; others are written as text.
+            if (!dateWithin(v, QDate(1900, 1, 1), QDate(9999, 12, 31))) {
+                changed(s, Changes::DateAsText, r, c);
+                v = s.text(r, c);
+            }
             const Moment moment = momentOf(v);
             if (moment != Moment::None) {
                 // A time alone is a day's fraction, without a date.
@@ -874,6 +897,14 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
     // characters allow; a value rounded to fit is said. A column with a number too large for the field is
     // written as text.
     for (int c = 0; c < count; ++c) {
+        // Date fields hold four-digit years, and their readers no more in timestamps.
+        if (types[c] == Type::Date || types[c] == Type::Timestamp)
+            for (int r = 0; r < s.rows; ++r)
+                if (!dateWithin(s.value(r, c), QDate(1, 1, 1), QDate(9999, 12, 31))) {
+                    types[c] = Type::Text;
+                    changed(s, Changes::DateAsText, r, c);
+                    break;
+                }
         if (types[c] != Type::Number)
             continue;
         if (tooLarge[c] >= 0) {

@@ -453,6 +453,8 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
         // Times to the second, as the formats show them: their readers round the shown second, so that
         // 23:59:59.5 would show as the next day's midnight.
         const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m, true);
+        if (m != Moment::None && !when)
+            changed(s, Changes::DateAsText, r, c);
         if (when)
             number(y, c, m == Moment::Time ? LotusTime : LotusDate, *when);
         else if (const std::optional<qint16> n = isNumber(v) ? smallInteger(v) : std::nullopt)
@@ -520,6 +522,8 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
     const bool written = eachCell(s, error, label, [&](int y, int c, int r, const QVariant& v) {
         const Moment m = momentOf(v);
         const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
+        if (m != Moment::None && !when)
+            changed(s, Changes::DateAsText, r, c);
         if (when)
             number(y, c, xfOf(m), *when);
         else if (isNumber(v) && fitsDouble(v))

@@ -500,6 +500,64 @@ TEST_F(ExportFormatsTest, PdfAndDbaseSayWhatTheyChange) {
     }
 }
 
+// Dates beyond what a format's dates hold (Excel's before 1900, five-digit years) are written as the text of
+// the date, and said; the others stay dates, the day before 1900 (the zero of older programs' date-times)
+// included where the format has it.
+TEST_F(ExportFormatsTest, FarDatesStayWhole) {
+    MemTable t{"Tage"};
+    t.addField("Tag", TFieldType::ftDate);
+    t.addField("Zeitpunkt", TFieldType::ftDateTime);
+    t.open();
+    t.appendRecord({QDate(1899, 12, 30), QDateTime(QDate(1850, 1, 1), QTime(1, 2, 3))});
+    t.appendRecord({QDate(2024, 1, 31), QDateTime(QDate(2024, 1, 31), QTime(8, 0, 1))});
+    t.appendRecord({QDate(10000, 1, 1), QDateTime(QDate(10000, 1, 1), QTime(0, 0))});
+    const QString said = "Daten außerhalb der Jahre, die dieses Format fasst, wurden als Text geschrieben: ";
+    const QString before1900 = "Zeile 1, Spalte \"Tag\"; Zeile 1, Spalte \"Zeitpunkt\"; ";
+    const QString after9999 = "Zeile 3, Spalte \"Tag\"; Zeile 3, Spalte \"Zeitpunkt\".";
+    const QString texts = "'30.12.1899' | '01.01.1850 01:02:03'\n";
+    const QString farTexts = "\n'01.01.10000' | '01.01.10000 00:00:00'";
+    struct Case {
+        Kind kind;
+        QString rows, changes;
+    };
+    const Case cases[] = {
+        {Kind::Xlsx,
+         texts + "datetime.datetime(2024, 1, 31, 0, 0) | datetime.datetime(2024, 1, 31, 8, 0, 1)" + farTexts,
+         said + before1900 + after9999},
+        {Kind::Xls, texts + "datetime.date(2024, 1, 31) | datetime.datetime(2024, 1, 31, 8, 0, 1)" + farTexts,
+         said + before1900 + after9999},
+        {Kind::Ods,
+         "datetime.date(1899, 12, 30) | datetime.datetime(1850, 1, 1, 1, 2, 3)\n"
+         "datetime.date(2024, 1, 31) | datetime.datetime(2024, 1, 31, 8, 0, 1)" +
+             farTexts,
+         said + after9999},
+        {Kind::Dbf, texts + "'31.01.2024' | '31.01.2024 08:00:01'" + farTexts, said + after9999},
+    };
+    ExportSpecification s;
+    for (const Case& c : cases) {
+        s.kind = c.kind;
+        const QString file = dir.filePath("tage." + ExportSpecification::suffix(c.kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        const std::string what = ExportSpecification::kindName(c.kind).toStdString();
+        // The rows after the sheet's name and the captions (dBase: after its fields, and the columns are
+        // texts).
+        EXPECT_EQ(python(ExportSpecification::suffix(c.kind).toUtf8().constData(), file)
+                      .section('\n', c.kind == Kind::Dbf ? 1 : 2),
+                  c.rows)
+            << what;
+        EXPECT_EQ(changes, c.changes) << what;
+    }
+    // Lotus: the same days as Excel 97.
+    s.kind = Kind::Wks;
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("tage.wk1"), {}, &error, &changes));
+    EXPECT_EQ(run("wks2csv", {"-e", "CP850", "-D", "%d.%m.%Y", "-T", "%H:%M:%S", dir.filePath("tage.wk1")}),
+              "Col1,Col2\n\"Tag\",\"Zeitpunkt\"\n\"30.12.1899\",\"01.01.1850 01:02:03\"\n"
+              "\"31.01.2024\",\"31.01.2024\"\n\"01.01.10000\",\"01.01.10000 00:00:00\"");
+    EXPECT_EQ(changes, said + before1900 + after9999);
+}
+
 // A Lotus or Quattro label is one line: line breaks, tabs and other control characters become blanks, and
 // the export says where (the caption row by its column).
 TEST_F(ExportFormatsTest, WorksheetLabelsSayTheirBlanks) {

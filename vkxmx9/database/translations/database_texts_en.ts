@@ -667,6 +667,10 @@
         <translation>Characters the character set of this format lacks were written as &quot;?&quot;: %1.</translation>
     </message>
     <message>
+        <source>Daten außerhalb der Jahre, die dieses Format fasst, wurden als Text geschrieben: %1.</source>
+        <translation>Dates outside the years this format holds were written as text: %1.</translation>
+    </message>
+    <message>
         <source>Zeile %1, Spalte &quot;%2&quot;</source>
         <translation>row %1, column &quot;%2&quot;</translation>
     </message>
