@@ -347,7 +347,9 @@ std::optional<QString> clipboardText(const MemTable& table, const ExportSpecific
 }
 
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
-           const std::function<bool(int, int)>& progress, QString* error) {
+           const std::function<bool(int, int)>& progress, QString* error, QString* changes) {
+    if (changes)
+        changes->clear();
     const auto failed = [error](const QString& why) {
         if (error)
             *error = why;
@@ -366,8 +368,15 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         stopped = progress && !progress(done, all);
         return !stopped;
     };
-    const ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, watched);
+    ExportWriters::Sheet sheet = sheetOf(table, spec, *fields, watched);
+    ExportWriters::Changes changed;
+    sheet.changes = &changed;
+    const auto said = [&changed, changes] {
+        if (changes)
+            *changes = changed.text();
+    };
     bool ok = false;
+    bool textual = false; // written in the specification's character set
     QByteArray bytes;
     QString out;
     switch (spec.kind) {
@@ -385,6 +394,8 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
         ok = ok && replacement.commit(error);
         if (ok && progress)
             progress(sheet.rows, sheet.rows);
+        if (ok)
+            said();
         return ok;
     }
     case Kind::Ods:
@@ -420,19 +431,33 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
                                                       : ExportWriters::dif;
         ok = writer(sheet, out, error);
         bytes = encoded(out, spec, false);
+        textual = true;
         break;
     }
     default:
+        textual = true;
         ok = textFile(sheet, spec, out, error);
         bytes = encoded(out, spec, spec.kind == Kind::Text || spec.kind == Kind::Csv);
         break;
     }
     if (!ok)
         return false;
+    // Windows-1252 writes the characters it lacks as "?": where, is said.
+    if (spec.encoding == Ansi && textual) {
+        const auto lacking = [](const QString& t) { return decodeAnsi(encodeAnsi(t)) != t; };
+        for (int c = 0; c < sheet.columns.size(); ++c)
+            if (spec.captions && lacking(sheet.columns[c]))
+                changed.add(ExportWriters::Changes::CharactersReplaced, 0, sheet.columns[c]);
+        for (int r = 0; r < sheet.rows; ++r)
+            for (int c = 0; c < sheet.columns.size(); ++c)
+                if (lacking(sheet.text(r, c)))
+                    changed.add(ExportWriters::Changes::CharactersReplaced, r + 1, sheet.columns[c]);
+    }
     if (!AtomicFile::write(fileName, bytes, error))
         return false;
     if (progress)
         progress(sheet.rows, sheet.rows);
+    said();
     return true;
 }
 
@@ -576,7 +601,7 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
           run.confirmOverwrite(text("Exportdatei ist bereits vorhanden!") + QStringLiteral("\r\n") +
                                text("Soll die Datei überschrieben werden?"))))
         return Outcome::Declined;
-    if (!write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error))
+    if (!write(dm.Readout.Messdaten(0), *spec, spec->targetFile, run.progress, error, &run.changes))
         return Outcome::Failed;
     run.written = spec->targetFile;
     return Outcome::Written;

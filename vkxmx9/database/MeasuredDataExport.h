@@ -92,11 +92,14 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
 
 // Writes the table's visible rows as the chosen export specification says; the target is replaced only when
 // the whole export succeeded. progress(done, total) is called every few hundred rows and returns false to
-// cancel (the target then stays as it was). False with *error on failure or cancel.
+// cancel (the target then stays as it was). False with *error on failure or cancel. After success *changes
+// holds what the format could not take as it was and was written changed (the places named), for the user;
+// empty when every value was written as it is.
 // A specification of the clipboard kind is not written by write(): its text (the rows as separated text)
 // comes from clipboardText().
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
-           const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
+           const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr,
+           QString* changes = nullptr);
 // Writes the table's visible rows (the export settings' columns) into the named table of its ODBC
 // data source in one transaction: a new table gets a column of its kind for each (whole numbers, floats,
 // currencies, dates, times and date-times as such, Booleans as 0 and 1, everything else text); an existing
@@ -132,6 +135,7 @@ struct Run {
     // Takes the text of a clipboard specification.
     std::function<void(const QString& text)> clipboard;
     QString written; // after Outcome::Written: the file written (empty for the clipboard and a data source)
+    QString changes; // after Outcome::Written into a file: the values written changed, as write() says them
     // After Outcome::Written into an ODBC data source: the table and the data source (without a password).
     QString writtenTable, writtenDataSource;
 };

@@ -2,6 +2,8 @@
 
 #include "ExportWriters.h"
 
+#include <QDate>
+
 // What the export writers of every format share.
 namespace ExportWriters {
 
@@ -13,6 +15,12 @@ Moment momentOf(const QVariant& v);
 bool cancelled(QString* error);
 // The sheet's step before a row; false when the user cancels.
 bool step(const Sheet& s, int row);
+// False for a date or date-time whose day lies outside first … last; true for every other value.
+bool dateWithin(const QVariant& v, const QDate& first, const QDate& last);
+// Tells the sheet's changes of a change in the list's row listRow (0 for its first, -1 for the captions).
+void changed(const Sheet& s, Changes::Kind kind, int listRow, int column);
+// The digits after the point of a number written as briefly as it reads back, at most 16.
+int decimalsOf(double v);
 // A name made of the characters allowed: others become "_"; it starts with a letter.
 QString identifier(const QString& name, const std::function<bool(QChar)>& allowed);
 // The spreadsheet number format ("dd.mm.yyyy hh:mm:ss") in which a date, time or both show in the sheet's

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -218,6 +219,87 @@ bool isNumber(const QVariant& v) {
     }
 }
 
+bool fitsDouble(const QVariant& v) {
+    // Beyond 2^53 a double holds only some whole numbers, and writers of 16 digits (libxlsxwriter) not even
+    // those.
+    constexpr qint64 Exact = qint64(1) << 53;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong() >= -Exact && v.toLongLong() <= Exact;
+    case QMetaType::ULongLong:
+        return v.toULongLong() <= quint64(Exact);
+    default:
+        return isNumber(v); // doubles, and whole numbers of 32 bits and less
+    }
+}
+
+void Changes::add(Kind kind, int row, const QString& column) {
+    constexpr qsizetype Named = 10;
+    Places& p = m_kinds[kind];
+    ++p.count;
+    if (p.first.size() < Named)
+        p.first << (row <= 0 ? QCoreApplication::translate("TfrmDatenModul", "Überschrift der Spalte \"%1\"")
+                                   .arg(column)
+                             : QCoreApplication::translate("TfrmDatenModul", "Zeile %1, Spalte \"%2\"")
+                                   .arg(row)
+                                   .arg(column));
+}
+
+QString Changes::text() const {
+    QStringList paragraphs;
+    for (const auto& [kind, places] : m_kinds) {
+        static const char* const What[] = {
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
+                              "fasst, wurden als Leerzeichen geschrieben: %1."),
+            QT_TRANSLATE_NOOP(
+                "TfrmDatenModul",
+                "Zahlen, die dieses Format nicht genau fasst, wurden als Text geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Spalten mit Zahlen, die dieses Format nicht genau fasst, "
+                                                "wurden ganz als Text geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Doppelte Anführungszeichen, die dieses Format in Texten nicht "
+                              "fasst, wurden als Apostrophe geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Texte, die länger sind, als dieses Format in einer Zelle "
+                                                "fasst, wurden gekürzt: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul", "Zeichen, die der Zeichensatz dieses Formats nicht kennt, "
+                                                "wurden als \"?\" geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Daten außerhalb der Jahre, die dieses Format fasst, wurden als "
+                              "Text geschrieben: %1.")};
+        QString where = places.first.join(QStringLiteral("; "));
+        if (places.count > places.first.size())
+            where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
+                                .arg(places.count - places.first.size());
+        paragraphs << QCoreApplication::translate("TfrmDatenModul", What[kind]).arg(where);
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+// At most the 16 that SPSS shows.
+int decimalsOf(double v) {
+    const QString n = QString::number(v, 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = n.indexOf(u'e');
+    const qsizetype point = n.indexOf(u'.');
+    const int digits = point < 0 ? 0 : int(e - point - 1);
+    return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
+}
+
+bool dateWithin(const QVariant& v, const QDate& first, const QDate& last) {
+    const Moment m = momentOf(v);
+    if (m != Moment::Date && m != Moment::DateTime)
+        return true;
+    const QDate d = m == Moment::Date ? v.toDate() : v.toDateTime().date();
+    return d >= first && d <= last;
+}
+
+void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
+    if (s.changes)
+        s.changes->add(kind, listRow + 1, s.columns.value(column));
+}
+
 bool sql(const Sheet& s, QString& out, QString* error) {
     const auto quoteName = [](QString n) { return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     QStringList names;
@@ -245,8 +327,13 @@ bool sql(const Sheet& s, QString& out, QString* error) {
 }
 
 bool sylk(const Sheet& s, QString& out, QString* error) {
-    // Text cells: a ";" doubled, line breaks become blanks (a record is one line).
-    const auto textCell = [](QString t) {
+    // Text cells: a ";" doubled; line breaks become blanks (a record is one line) and double quotes
+    // apostrophes (a text ends at one), both said.
+    const auto textCell = [&s](QString t, int listRow, int column) {
+        if (t.contains(u'\r') || t.contains(u'\n'))
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+        if (t.contains(u'"'))
+            changed(s, Changes::QuotesAsApostrophes, listRow, column);
         t.replace(u';', QStringLiteral(";;")).replace(u'"', QStringLiteral("'"));
         t.replace(u'\r', u' ').replace(u'\n', u' ');
         return u'"' + t + u'"';
@@ -255,7 +342,7 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
     int y = 1;
     if (s.captions) {
         for (int c = 0; c < s.columns.size(); ++c)
-            out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(y).arg(c + 1).arg(textCell(s.columns[c]));
+            out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(y).arg(c + 1).arg(textCell(s.columns[c], -1, c));
         ++y;
     }
     for (int r = 0; r < s.rows; ++r, ++y) {
@@ -268,7 +355,7 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
             out += QStringLiteral("C;Y%1;X%2;K%3\r\n")
                        .arg(y)
                        .arg(c + 1)
-                       .arg(isNumber(v) ? plainNumber(v) : textCell(s.text(r, c)));
+                       .arg(isNumber(v) ? plainNumber(v) : textCell(s.text(r, c), r, c));
         }
     }
     out += QStringLiteral("E\r\n");
@@ -358,6 +445,8 @@ bool rtf(const Sheet& s, QByteArray& out, QString* error) {
                 o += "\\line ";
             else if (c == u'\r')
                 continue;
+            else if (c == u'\t')
+                o += "\\tab ";
             else if (u < 32)
                 o += ' ';
             else if (u < 128)
@@ -403,16 +492,38 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
     const int count = int(s.columns.size());
     QList<int> widths(count, 1);
     QList<QStringList> lines;
-    const auto cellText = [](QString t) { return t.replace(u'\r', u' ').replace(u'\n', u' ').left(40); };
+    // A cell is one line of at most 40 characters of Windows-1252 (the standard font's); what does not fit is
+    // said.
+    constexpr int Widest = 40;
+    const auto cellText = [&s](QString t, int listRow, int column) {
+        bool blanked = false;
+        for (QChar& ch : t)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+                ch = u' ';
+                blanked = true;
+            }
+        if (blanked)
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+        if (t.size() > Widest) {
+            changed(s, Changes::TextCut, listRow, column);
+            t = t.left(Widest - (t[Widest - 1].isHighSurrogate() ? 1 : 0));
+        }
+        if (decodeAnsi(encodeAnsi(t)) != t)
+            changed(s, Changes::CharactersReplaced, listRow, column);
+        return t;
+    };
+    QStringList captions;
     if (s.captions)
-        for (int c = 0; c < count; ++c)
-            widths[c] = std::max(widths[c], int(cellText(s.columns[c]).size()));
+        for (int c = 0; c < count; ++c) {
+            captions << cellText(s.columns[c], -1, c);
+            widths[c] = std::max(widths[c], int(captions.last().size()));
+        }
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
         QStringList line;
         for (int c = 0; c < count; ++c) {
-            line << cellText(s.text(r, c));
+            line << cellText(s.text(r, c), r, c);
             widths[c] = std::max(widths[c], int(line.last().size()));
         }
         lines << line;
@@ -445,7 +556,7 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
                              QByteArray::number(leading, 'f', 2) + " TL\n" + QByteArray::number(Margin) +
                              ' ' + QByteArray::number(PageHeight - Margin - size, 'f', 2) + " Td\n";
         if (s.captions)
-            content += pdfText(s.columns) + "T*\n";
+            content += pdfText(captions) + "T*\n";
         for (qsizetype l = qsizetype(p) * perPage; l < std::min(lines.size(), qsizetype(p + 1) * perPage);
              ++l)
             content += pdfText(lines[l]) + "T*\n";
@@ -606,8 +717,15 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         if (!step(s, r))
             return cancelled(error);
         x.writeStartElement(table, QStringLiteral("table-row"));
-        for (int c = 0; c < s.columns.size(); ++c)
-            cell(s.value(r, c), s.text(r, c));
+        for (int c = 0; c < s.columns.size(); ++c) {
+            // ISO dates have four-digit years.
+            QVariant v = s.value(r, c);
+            if (!dateWithin(v, QDate(1, 1, 1), QDate(9999, 12, 31))) {
+                changed(s, Changes::DateAsText, r, c);
+                v = s.text(r, c);
+            }
+            cell(v, s.text(r, c));
+        }
         x.writeEndElement();
     }
     x.writeEndDocument();
@@ -667,7 +785,12 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
             break;
         }
         for (int c = 0; c < s.columns.size(); ++c) {
-            const QVariant v = s.value(r, c);
+            QVariant v = s.value(r, c);
+            // Excel's dates begin in 1900 and end in 9999; others are written as text.
+            if (!dateWithin(v, QDate(1900, 1, 1), QDate(9999, 12, 31))) {
+                changed(s, Changes::DateAsText, r, c);
+                v = s.text(r, c);
+            }
             const Moment moment = momentOf(v);
             if (moment != Moment::None) {
                 // A time alone is a day's fraction, without a date.
@@ -687,10 +810,18 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
                 when.min = t.minute();
                 when.sec = t.second() + t.msec() / 1000.0;
                 worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]);
-            } else if (isNumber(v))
-                worksheet_write_number(sheet, y, lxw_col_t(c), v.toDouble(), nullptr);
-            else if (v.isValid() && !v.isNull())
+            } else if (isNumber(v) && fitsDouble(v)) {
+                // The library writes 16 significant digits: a double that needs 17 loses its last one.
+                const double d = v.toDouble();
+                if (QByteArray::number(d, 'g', 16).toDouble() != d)
+                    changed(s, Changes::NumberRounded, r, c);
+                worksheet_write_number(sheet, y, lxw_col_t(c), d, nullptr);
+            } else if (v.isValid() && !v.isNull()) {
+                // A whole number a double cannot hold keeps its digits as a text.
+                if (isNumber(v))
+                    changed(s, Changes::NumberAsText, r, c);
                 worksheet_write_string(sheet, y, lxw_col_t(c), s.text(r, c).toUtf8().constData(), nullptr);
+            }
         }
     }
     const lxw_error closed = workbook_close(book);
@@ -727,7 +858,9 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
     // dates; text columns are as wide as their longest value in the Windows code page (at most 254).
     QList<Type> types(count, Type::Text);
     QList<bool> seen(count, false);
-    QList<int> widths(count, 1);
+    // Number fields have 20 characters.
+    constexpr int NumberWidth = 20;
+    QList<int> widths(count, 1), wholeDigits(count, 1), decimals(count, 0), tooLarge(count, -1);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -748,7 +881,39 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                                : Type::Text;
             seen[c] = true;
             widths[c] = std::min(254, std::max(widths[c], int(encodeAnsi(s.text(r, c)).size())));
+            if (isNumber(v)) {
+                const double d = v.toDouble();
+                const bool fraction = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+                const int digits =
+                    int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size() : v.toString().size());
+                if (digits > NumberWidth - 2 && tooLarge[c] < 0)
+                    tooLarge[c] = r;
+                wholeDigits[c] = std::max(wholeDigits[c], digits);
+                if (fraction)
+                    decimals[c] = std::max(decimals[c], decimalsOf(d));
+            }
         }
+    // Fractional numbers keep the decimals their most precise value needs, as far as a number field's 20
+    // characters allow; a value rounded to fit is said. A column with a number too large for the field is
+    // written as text.
+    for (int c = 0; c < count; ++c) {
+        // Date fields hold four-digit years, and their readers no more in timestamps.
+        if (types[c] == Type::Date || types[c] == Type::Timestamp)
+            for (int r = 0; r < s.rows; ++r)
+                if (!dateWithin(s.value(r, c), QDate(1, 1, 1), QDate(9999, 12, 31))) {
+                    types[c] = Type::Text;
+                    changed(s, Changes::DateAsText, r, c);
+                    break;
+                }
+        if (types[c] != Type::Number)
+            continue;
+        if (tooLarge[c] >= 0) {
+            types[c] = Type::Text;
+            changed(s, Changes::ColumnAsText, tooLarge[c], c);
+            continue;
+        }
+        decimals[c] = std::clamp(decimals[c], 1, NumberWidth - 1 - wholeDigits[c]);
+    }
     DBFHandle h = DBFCreateEx(QFile::encodeName(fileName).constData(), "LDID/87");
     if (!h)
         return writeFailed(replacement, error);
@@ -766,12 +931,13 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             unique = n.left(10 - int(QString::number(k).size())) + QString::number(k);
         names << unique;
         const QByteArray name = unique.toLatin1();
-        const int added = types[c] == Type::Number  ? DBFAddField(h, name.constData(), FTDouble, 20, 8)
-                          : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, 19, 0)
-                          : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
-                          : types[c] == Type::Timestamp
-                              ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
-                              : DBFAddField(h, name.constData(), FTString, widths[c], 0);
+        const int added =
+            types[c] == Type::Number
+                ? DBFAddField(h, name.constData(), FTDouble, wholeDigits[c] + 1 + decimals[c], decimals[c])
+            : types[c] == Type::Whole ? DBFAddField(h, name.constData(), FTDouble, std::max(19, widths[c]), 0)
+            : types[c] == Type::Date  ? DBFAddNativeFieldType(h, name.constData(), 'D', 8, 0)
+            : types[c] == Type::Timestamp ? DBFAddNativeFieldType(h, name.constData(), 'T', 8, 0)
+                                          : DBFAddField(h, name.constData(), FTString, widths[c], 0);
         if (added < 0)
             return failed(QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden."));
     }
@@ -797,15 +963,29 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                     {qint64(h->nHeaderLength) + qint64(r) * h->nRecordLength + h->panFieldOffset[c], bytes});
             } else if (!v.isValid() || v.isNull()) {
                 DBFWriteNULLAttribute(h, r, c);
-            } else if (types[c] == Type::Number || types[c] == Type::Whole) {
-                DBFWriteDoubleAttribute(h, r, c, v.toDouble());
+            } else if (types[c] == Type::Whole) {
+                // Whole numbers as their digits: the field is text, and a double would round those beyond
+                // 2^53.
+                QByteArray digits = v.toString().toLatin1().rightJustified(h->panFieldSize[c], ' ');
+                DBFWriteAttributeDirectly(h, r, c, digits.data());
+            } else if (types[c] == Type::Number) {
+                const double d = v.toDouble();
+                if (!fitsDouble(v) || QByteArray::number(d, 'f', decimals[c]).toDouble() != d)
+                    changed(s, Changes::NumberRounded, r, c);
+                DBFWriteDoubleAttribute(h, r, c, d);
             } else if (types[c] == Type::Date) {
                 // A date field takes its eight digits as they stand (the string writer would format a
                 // number).
                 QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
                 DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else {
-                DBFWriteStringAttribute(h, r, c, encodeAnsi(s.text(r, c)).left(254).constData());
+                const QString t = s.text(r, c);
+                const QByteArray bytes = encodeAnsi(t);
+                if (decodeAnsi(bytes) != t)
+                    changed(s, Changes::CharactersReplaced, r, c);
+                if (bytes.size() > 254)
+                    changed(s, Changes::TextCut, r, c);
+                DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
             }
         }
     }

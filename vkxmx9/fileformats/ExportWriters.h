@@ -9,12 +9,41 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 
 // The file formats of the export beside separated text, HTML and XML: each writes one table of typed cells.
-// Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else is
-// written as the export specification formats it (Booleans, decimal separator). Dates and times are the
+// Numbers stay numbers where the format has them (spreadsheets, dBase, SPSS, SQL, SYLK, DIF); everything else
+// is written as the export specification formats it (Booleans, decimal separator). Dates and times are the
 // format's own date and time values where it has them (spreadsheets; dBase dates and timestamps), else text.
 namespace ExportWriters {
+
+// What the writers change in values their format cannot hold as they are (the file is written all the same),
+// with the places: said to the user beside the export's success.
+class Changes {
+public:
+    enum Kind {
+        BreaksAsBlanks,      // line breaks, tabs and other control characters written as blanks
+        NumberAsText,        // a number the format cannot hold exactly written as its digits, a text
+        ColumnAsText,        // a column of numbers written as texts, for one the format cannot hold exactly
+        QuotesAsApostrophes, // double quotes in a text written as apostrophes
+        NumberRounded,       // a number rounded to the decimals the format's field holds
+        TextCut,             // a text cut to the length the format holds in a cell
+        CharactersReplaced,  // characters the format's character set lacks written as "?"
+        DateAsText           // a date the format's dates cannot hold written as text
+    };
+    // row: the list's own number (1 for its first row), 0 for the caption row.
+    void add(Kind kind, int row, const QString& column);
+    bool isEmpty() const { return m_kinds.empty(); }
+    // One paragraph a kind of change, naming its first places; empty when nothing changed.
+    QString text() const;
+
+private:
+    struct Places {
+        int count = 0;
+        QStringList first;
+    };
+    std::map<Kind, Places> m_kinds;
+};
 
 struct Sheet {
     QString name;        // the table's name (sheet, SQL table, LDIF unit)
@@ -30,10 +59,15 @@ struct Sheet {
     QString timeFormat = QStringLiteral("HH:mm:ss");
     // Called before each row; false cancels.
     std::function<bool(int row)> step;
+    // Takes the changes a writer makes; none: they are not told.
+    Changes* changes = nullptr;
 };
 
 // Numbers of a cell as double / 64-bit integer, when the value is one.
 bool isNumber(const QVariant& v);
+// Whether a number keeps its value as a double (the number of the spreadsheets and SPSS): every double and
+// the whole numbers from -2^53 to 2^53.
+bool fitsDouble(const QVariant& v);
 
 // Byte formats, written whole in memory and then saved by the caller. False with *error on cancel.
 bool sql(const Sheet& sheet, QString& out, QString* error);

@@ -2,7 +2,9 @@
 // compound file), Lotus 1-2-3 worksheets (.wk1) and Quattro Pro notebooks (.wq1, the same records under
 // another first record). Written from the formats' public descriptions: numbers, texts, dates and times as
 // the formats' own cell types; whatever a format cannot hold (too many rows or columns, a text too long) is
-// refused with a message instead of a file that readers cut or refuse.
+// refused with a message instead of a file that readers cut or refuse. What can be written changed without a
+// loss is, and said: whole numbers beyond 2^53, which their doubles cannot hold, as texts of their digits;
+// line breaks and tabs in the worksheets' one-line labels as blanks.
 #include "ExportWriterSupport.h"
 
 #include <QCoreApplication>
@@ -51,6 +53,25 @@ QString tooLong(int row, const QString& column, int most) {
                 "Zelle fasst.")
         .arg(row)
         .arg(column)
+        .arg(most);
+}
+
+// The same for a format that counts UTF-16 code units, as Excel does: a character beyond the first 65536
+// (an emoji) takes two.
+QString tooLongUtf16(int row, const QString& column, qsizetype units, int most) {
+    if (row <= 0)
+        return text("Die Überschrift der Spalte \"%1\" ist %2 UTF-16-Codeeinheiten lang (ein Zeichen "
+                    "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %3 "
+                    "in einer Zelle.")
+            .arg(column)
+            .arg(units)
+            .arg(most);
+    return text("Der Text in Zeile %1, Spalte \"%2\" ist %3 UTF-16-Codeeinheiten lang (ein Zeichen "
+                "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %4 in "
+                "einer Zelle.")
+        .arg(row)
+        .arg(column)
+        .arg(units)
         .arg(most);
 }
 
@@ -364,9 +385,9 @@ constexpr char16_t Cp850[128] = {
     0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
     0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
-// Text in code page 850. Line breaks and other control characters become blanks (a label is one line); a
-// character the code page lacks is said in *missing, nothing written.
-std::optional<QByteArray> encodeDos(const QString& t, QString* missing) {
+// Text in code page 850. Line breaks and other control characters become blanks (a label is one line), and
+// *blanked says so; a character the code page lacks is said in *missing, nothing written.
+std::optional<QByteArray> encodeDos(const QString& t, QString* missing, bool* blanked) {
     static const QHash<char16_t, char> upper = [] {
         QHash<char16_t, char> h;
         for (int i = 0; i < 128; ++i)
@@ -377,9 +398,10 @@ std::optional<QByteArray> encodeDos(const QString& t, QString* missing) {
     out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (c < 0x20 || c == 0x7F)
+        if (c < 0x20 || c == 0x7F) {
             out += ' ';
-        else if (c < 0x80)
+            *blanked = true;
+        } else if (c < 0x80)
             out += char(c);
         else if (const auto found = upper.constFind(c); found != upper.cend())
             out += *found;
@@ -409,13 +431,16 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
         if (t.isEmpty())
             return true;
         QString missing;
-        const std::optional<QByteArray> bytes = encodeDos(t, &missing);
+        bool blanked = false;
+        const std::optional<QByteArray> bytes = encodeDos(t, &missing, &blanked);
         if (!bytes)
             return failed(error, notCarried(listRow + 1, s.columns[column], missing));
         if (bytes->size() > LotusTextLength)
             return failed(error, tooLong(listRow + 1, s.columns[column], LotusTextLength));
-        // "'": the text is shown left-aligned; Lotus ends it by a zero byte, Quattro gives its length in a
-        // byte before it.
+        if (blanked)
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+        // "'": the text is shown left-aligned; Lotus ends it by a zero byte, Quattro Pro for DOS gives its
+        // length in a byte before it (as libwps reads its files; gnumeric reads no such files).
         cells += record(0x000F, Bytes().u8(LotusGeneral).u16(unsigned(column)).u16(unsigned(row)).b + '\'' +
                                     (quattro ? char(bytes->size()) + *bytes : *bytes + '\0'));
         return true;
@@ -428,15 +453,21 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
         // Times to the second, as the formats show them: their readers round the shown second, so that
         // 23:59:59.5 would show as the next day's midnight.
         const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m, true);
+        if (m != Moment::None && !when)
+            changed(s, Changes::DateAsText, r, c);
         if (when)
             number(y, c, m == Moment::Time ? LotusTime : LotusDate, *when);
         else if (const std::optional<qint16> n = isNumber(v) ? smallInteger(v) : std::nullopt)
             cells +=
                 record(0x000D, Bytes().u8(LotusGeneral).u16(unsigned(c)).u16(unsigned(y)).u16(quint16(*n)).b);
-        else if (isNumber(v))
+        else if (isNumber(v) && fitsDouble(v))
             number(y, c, LotusGeneral, v.toDouble());
-        else
+        else {
+            // A whole number a double cannot hold keeps its digits as a label.
+            if (isNumber(v))
+                changed(s, Changes::NumberAsText, r, c);
             return label(y, c, r, s.text(r, c));
+        }
         return true;
     });
     if (!written)
@@ -472,8 +503,9 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
         // An empty text is no cell: readers refuse a string of no characters in the shared table.
         if (t.isEmpty())
             return true;
+        // QString counts UTF-16 code units, as the format does.
         if (t.size() > XlsTextLength)
-            return failed(error, tooLong(listRow + 1, s.columns[column], XlsTextLength));
+            return failed(error, tooLongUtf16(listRow + 1, s.columns[column], t.size(), XlsTextLength));
         auto found = numbers.constFind(t);
         if (found == numbers.cend()) {
             found = numbers.insert(t, quint32(strings.size()));
@@ -490,12 +522,18 @@ bool xls(const Sheet& s, QByteArray& out, QString* error) {
     const bool written = eachCell(s, error, label, [&](int y, int c, int r, const QVariant& v) {
         const Moment m = momentOf(v);
         const std::optional<double> when = m == Moment::None ? std::nullopt : serial(v, m);
+        if (m != Moment::None && !when)
+            changed(s, Changes::DateAsText, r, c);
         if (when)
             number(y, c, xfOf(m), *when);
-        else if (isNumber(v))
+        else if (isNumber(v) && fitsDouble(v))
             number(y, c, XfDefault, v.toDouble());
-        else
+        else {
+            // A whole number a double cannot hold keeps its digits as a text.
+            if (isNumber(v))
+                changed(s, Changes::NumberAsText, r, c);
             return label(y, c, r, s.text(r, c));
+        }
         return true;
     });
     if (!written)

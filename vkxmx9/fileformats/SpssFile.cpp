@@ -346,16 +346,6 @@ QStringList variableNames(const QStringList& columns) {
     return names;
 }
 
-// The digits after the point of a number written as briefly as it reads back, at most the 16 that SPSS
-// shows.
-int decimalsOf(double v) {
-    const QString n = QString::number(v, 'e', QLocale::FloatingPointShortest);
-    const qsizetype e = n.indexOf(u'e');
-    const qsizetype point = n.indexOf(u'.');
-    const int digits = point < 0 ? 0 : int(e - point - 1);
-    return std::clamp(digits - n.mid(e + 1).toInt(), 0, 16);
-}
-
 // ReadStat names each variable in the file's 8-byte name field after the first 8 bytes of its name, even
 // when they cut a character in two, and the segments of a text longer than 255 bytes after the first 5 of
 // those and a digit; a reader then renames what is no name or a name twice (VAR001 …) and cannot place the
@@ -459,6 +449,7 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     QList<bool> seen(count, false);
     QList<qsizetype> widths(count, 1);
     QList<int> decimals(count, 0);
+    QList<bool> inexact(count, false);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
@@ -471,6 +462,11 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                                                                 : Type::Text;
             types[c] = !seen[c] || types[c] == t ? t : Type::Text;
             seen[c] = true;
+            // A whole number a double cannot hold makes its column a text column, which keeps its digits.
+            if (t == Type::Number && !fitsDouble(v) && !inexact[c]) {
+                inexact[c] = true;
+                changed(s, Changes::ColumnAsText, r, c);
+            }
             widths[c] = std::max(widths[c], s.text(r, c).toUtf8().size());
             // Numbers show as many decimals as the most precise value of the column has, written as briefly
             // as it reads back (123.456, not 123.456000000000003).
@@ -489,6 +485,9 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                 return false;
             }
         }
+    for (int c = 0; c < count; ++c)
+        if (inexact[c])
+            types[c] = Type::Text;
     QByteArray bytes;
     std::unique_ptr<readstat_writer_t, decltype(&readstat_writer_free)> writer(readstat_writer_init(),
                                                                                readstat_writer_free);

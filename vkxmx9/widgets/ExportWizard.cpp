@@ -1,5 +1,6 @@
 #include "ExportWizard.h"
 
+#include "DisplayText.h"
 #include "GridLayout.h"
 #include "MemTable.h"
 #include "SourceProcess.h"
@@ -362,7 +363,7 @@ bool ExportWizard::exportTable() {
         m_ui.showMessage(!anyColumn ? tr("Keine Spalte gewählt.") : tr("Keine Datei gewählt."));
         return false;
     }
-    QString error;
+    QString error, changes;
     if (odbc) {
         if (!MeasuredDataExport::write(m_table, spec, {}, {}, &error)) {
             m_ui.showMessage(error);
@@ -380,17 +381,19 @@ bool ExportWizard::exportTable() {
             return false;
         }
         QApplication::clipboard()->setText(*text);
-    } else if (!MeasuredDataExport::write(m_table, spec, spec.targetFile, {}, &error)) {
+    } else if (!MeasuredDataExport::write(m_table, spec, spec.targetFile, {}, &error, &changes)) {
         // The reason names the file already.
         m_ui.showProblem(error, {});
         return false;
     }
     accept();
-    // The file is in place: the user is told where it went, as after a saved export.
+    // The file is in place: the user is told where it went, as after a saved export, and what the format
+    // could not take as it was.
     if (!clipboard)
         m_ui.showMessage(QCoreApplication::translate(
                              "TfrmDatenModul", "Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
-                             .arg(QDir::toNativeSeparators(spec.targetFile)));
+                             .arg(QDir::toNativeSeparators(spec.targetFile)) +
+                         (changes.isEmpty() ? QString() : QStringLiteral("\n\n") + changes));
     return true;
 }
 
@@ -438,6 +441,19 @@ void fillFromGrid(MemTable& table, const QTableView& grid) {
             const QVariant shown = model->data(model->index(r, column.section), Qt::DisplayRole);
             return shown.isNull() ? QVariant() : QVariant(shown.toString());
         };
+        // A text field leaves as it is stored where the list shows it in the general form of a stored value,
+        // which reads texts of a date's or time's form as dates and times ("2024-01-31" shows as a date);
+        // a text the list makes of it (a result name in the shown language) leaves as shown.
+        const auto storedText = [&](int r) {
+            const QModelIndex at = model->index(r, column.section);
+            const QVariant shown = model->data(at, Qt::DisplayRole);
+            const QVariant stored = model->data(at, Qt::EditRole);
+            if (!shown.isNull() && stored.typeId() == QMetaType::QString &&
+                shown.toString() == DisplayText::value(stored))
+                return QVariant(stored.toString());
+            return shown.isNull() ? QVariant() : QVariant(shown.toString());
+        };
+        const bool textField = column.type == TFieldType::ftWideString;
         QList<QVariant> values(rowCount);
         bool typed = column.type != TFieldType::ftWideString && column.type != TFieldType::ftUnknown;
         for (int r = 0; typed && r < rowCount; ++r) {
@@ -457,7 +473,7 @@ void fillFromGrid(MemTable& table, const QTableView& grid) {
         if (!typed && column.type != TFieldType::ftUnknown) {
             column.type = TFieldType::ftWideString;
             for (int r = 0; r < rowCount; ++r)
-                values[r] = shownText(r);
+                values[r] = textField ? storedText(r) : shownText(r);
         } else if (column.type == TFieldType::ftUnknown) {
             for (int r = 0; r < rowCount; ++r)
                 values[r] = model->data(model->index(r, column.section), Qt::EditRole);

@@ -83,10 +83,11 @@ private:
 };
 
 // The rows of a grid as a table of the columns it shows, in their shown order, named by their captions: what
-// the table windows hand to the export wizard. A column whose model tells its field type (GridRoles::FieldType)
-// keeps it: dates, times, numbers and Booleans as values, texts as the grid shows them (in the shown
-// language). A column holding a value not of its type, and one of an unknown type, are taken as they are
-// shown and as they are stored respectively.
+// the table windows hand to the export wizard. A column whose model tells its field type
+// (GridRoles::FieldType) keeps it: dates, times, numbers and Booleans as values, texts as they are stored (a
+// text that reads as a date stays that text) unless the grid makes another text of them (result names in the
+// shown language). A column holding a value not of its type, and one of an unknown type, are taken as they
+// are shown and as they are stored respectively.
 void fillFromGrid(MemTable& table, const QTableView& grid);
 
 // The list export: the export wizard (object name "SMEWizardDlgListe") on the list a grid shows, its target

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -290,18 +291,26 @@ TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
         Writer writer;
         int rows, columns, textLength;
         QString error;
+        QString character = "x"; // the text's character, textLength times
     };
     const QString rows = "Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.";
     const QString columns = "Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.";
     const QString text =
         "Der Text in Zeile 1, Spalte \"S0\" ist länger als die %1 Zeichen, die dieses Format in "
         "einer Zelle fasst.";
+    // Excel counts UTF-16 code units, and says so: 16 400 emoji are 32 800 of them.
+    const QString units =
+        "Der Text in Zeile 1, Spalte \"S0\" ist %1 UTF-16-Codeeinheiten lang (ein Zeichen "
+        "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens "
+        "32767 in einer Zelle.";
     const Case cases[] = {
         {"xls", ExportWriters::xls, 65535, 1, 32767, ""},
         {"xls", ExportWriters::xls, 1, 256, 1, ""},
         {"xls", ExportWriters::xls, 65536, 1, 1, rows.arg(65536).arg(65535)},
         {"xls", ExportWriters::xls, 1, 257, 1, columns.arg(257).arg(256)},
-        {"xls", ExportWriters::xls, 1, 1, 32768, text.arg(32767)},
+        {"xls", ExportWriters::xls, 1, 1, 32768, units.arg(32768)},
+        {"xls", ExportWriters::xls, 1, 1, 16383, "", "\U0001F600"},
+        {"xls", ExportWriters::xls, 1, 1, 16400, units.arg(32800), "\U0001F600"},
         {"wk1", ExportWriters::wk1, 8191, 1, 240, ""},
         {"wk1", ExportWriters::wk1, 1, 256, 1, ""},
         {"wk1", ExportWriters::wk1, 8192, 1, 1, rows.arg(8192).arg(8191)},
@@ -315,7 +324,7 @@ TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
         for (int i = 0; i < c.columns; ++i)
             sheet.columns << QString("S%1").arg(i);
         sheet.rows = c.rows;
-        const QString longText(c.textLength, u'x');
+        const QString longText = c.character.repeated(c.textLength);
         sheet.value = [&](int r, int col) -> QVariant { return r == 0 && col == 0 ? longText : QVariant(r); };
         sheet.text = [&](int r, int col) { return sheet.value(r, col).toString(); };
         QByteArray bytes;
@@ -324,6 +333,256 @@ TEST_F(ExportFormatsTest, OldSpreadsheetLimitsAreRefused) {
                                  std::to_string(c.columns) + " " + std::to_string(c.textLength);
         EXPECT_EQ(c.writer(sheet, bytes, &error), c.error.isEmpty()) << what;
         EXPECT_EQ(error, c.error) << what;
+    }
+}
+
+// Whole numbers keep every digit in every format: as numbers up to 2^53, which a double holds; beyond it as
+// numbers where the format writes digits (dBase, ODS, the texts) and as texts where its numbers are doubles,
+// said with their places (the first ten of them). Texts that read as numbers stay texts.
+TEST_F(ExportFormatsTest, WholeNumbersKeepEveryDigit) {
+    MemTable t{"Nummern"};
+    t.addField("Nr", TFieldType::ftLargeint);
+    t.addField("Code", TFieldType::ftString, 20);
+    t.open();
+    const qlonglong exact = qlonglong(1) << 53;
+    t.appendRecord({exact, "1e5"});
+    t.appendRecord({exact + 1, "0012"});
+    t.appendRecord({-exact - 1, "-0"});
+    t.appendRecord({std::numeric_limits<qlonglong>::max(), QVariant()});
+    for (int i = 0; i < 9; ++i)
+        t.appendRecord({exact + 2, QVariant()});
+    struct Case {
+        Kind kind;
+        std::function<QString(const QString&)> read;
+        QString rows; // the first four, as read back
+        QString changes;
+    };
+    const QString asText =
+        "Zahlen, die dieses Format nicht genau fasst, wurden als Text geschrieben: Zeile 2, "
+        "Spalte \"Nr\"; Zeile 3, Spalte \"Nr\"; Zeile 4, Spalte \"Nr\"; Zeile 5, Spalte "
+        "\"Nr\"; Zeile 6, Spalte \"Nr\"; Zeile 7, Spalte \"Nr\"; Zeile 8, Spalte \"Nr\"; Zeile "
+        "9, Spalte \"Nr\"; Zeile 10, Spalte \"Nr\"; Zeile 11, Spalte \"Nr\" und 2 weitere Zellen.";
+    const auto python = [this](const char* kind) {
+        return [this, kind](const QString& file) { return this->python(kind, file).section('\n', 1, 5); };
+    };
+    const auto wks = [](const QString& file) {
+        return run("wks2csv", {"-e", "CP850", file}).section('\n', 1, 5);
+    };
+    const Case cases[] = {
+        {Kind::Xls, python("xls"),
+         "'Nr' | 'Code'\n9007199254740992.0 | '1e5'\n'9007199254740993' | '0012'\n"
+         "'-9007199254740993' | '-0'\n'9223372036854775807' | None",
+         asText},
+        {Kind::Xlsx, python("xlsx"),
+         "'Nr' | 'Code'\n9007199254740992 | '1e5'\n'9007199254740993' | '0012'\n"
+         "'-9007199254740993' | '-0'\n'9223372036854775807' | None",
+         asText},
+        {Kind::Wks, wks,
+         "\"Nr\",\"Code\"\n\"9.0072e+15\",\"1e5\"\n\"9007199254740993\",\"0012\"\n"
+         "\"-9007199254740993\",\"-0\"\n\"9223372036854775807\",\"\"",
+         asText},
+        {Kind::Quattro, wks,
+         "\"Nr\",\"Code\"\n\"9.0072e+15\",\"1e5\"\n\"9007199254740993\",\"0012\"\n"
+         "\"-9007199254740993\",\"-0\"\n\"9223372036854775807\",\"\"",
+         asText},
+        {Kind::Sav,
+         [](const QString& file) {
+             return run("readstat", {file, "-"}).section('\n', 0, 4);
+         },
+         "\"Nr\",\"Code\"\n\"9007199254740992\",\"1e5\"\n\"9007199254740993\",\"0012\"\n"
+         "\"-9007199254740993\",\"-0\"\n\"9223372036854775807\",\"\"",
+         "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text geschrieben: Zeile "
+         "2, "
+         "Spalte \"Nr\"."},
+        {Kind::Dbf, [this](const QString& file) { return this->python("dbf", file).section('\n', 0, 4); },
+         "fields [('NR', 'N'), ('CODE', 'C')]\n9007199254740992 | '1e5'\n9007199254740993 | '0012'\n"
+         "-9007199254740993 | '-0'\n9223372036854775807 | ''",
+         ""},
+        {Kind::Sql,
+         [](const QString& file) { return QString::fromUtf8(dbtest::fileBytes(file)).section("\r\n", 0, 3); },
+         "INSERT INTO \"Nummern\" (\"Nr\", \"Code\") VALUES (9007199254740992, '1e5');\r\n"
+         "INSERT INTO \"Nummern\" (\"Nr\", \"Code\") VALUES (9007199254740993, '0012');\r\n"
+         "INSERT INTO \"Nummern\" (\"Nr\", \"Code\") VALUES (-9007199254740993, '-0');\r\n"
+         "INSERT INTO \"Nummern\" (\"Nr\", \"Code\") VALUES (9223372036854775807, NULL);",
+         ""},
+    };
+    ExportSpecification s;
+    for (const Case& c : cases) {
+        s.kind = c.kind;
+        const QString file = dir.filePath("nummern." + ExportSpecification::suffix(c.kind));
+        QString error, changes = "<none>";
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        const std::string what = ExportSpecification::kindName(c.kind).toStdString();
+        EXPECT_EQ(c.read(file), c.rows) << what;
+        EXPECT_EQ(changes, c.changes) << what;
+    }
+    // Excel's library writes 16 significant digits: a double that needs 17 is rounded, and said.
+    MemTable sums{"Summen"};
+    sums.addField("Summe", TFieldType::ftFloat);
+    sums.open();
+    sums.appendRecord({0.1 + 0.2});
+    sums.appendRecord({0.5});
+    s.kind = Kind::Xlsx;
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(sums, s, dir.filePath("summen.xlsx"), {}, &error, &changes));
+    EXPECT_EQ(changes,
+              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 1, Spalte \"Summe\".");
+    // ODS writes the number's digits.
+    s.kind = Kind::Ods;
+    const QString ods = dir.filePath("nummern.ods");
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, ods));
+    const QString content =
+        run(MX9_PYTHON3, {"-c",
+                          "import sys, zipfile; "
+                          "print(zipfile.ZipFile(sys.argv[1]).read('content.xml').decode())",
+                          ods});
+    EXPECT_TRUE(content.contains("office:value=\"9007199254740993\"")) << content.toStdString();
+    EXPECT_TRUE(content.contains("office:value=\"-9007199254740993\"")) << content.toStdString();
+}
+
+// dBase number fields keep the decimals their most precise value needs within the field's 20 characters;
+// what is rounded to fit is said, and a column with a number too large for the field becomes text.
+TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
+    MemTable t{"Werte"};
+    t.addField("Klein", TFieldType::ftFloat);
+    t.addField("Breit", TFieldType::ftFloat);
+    t.addField("Riesig", TFieldType::ftFloat);
+    t.open();
+    t.appendRecord({1e-9, 123456789012345.0, 2.5});
+    t.appendRecord({1.100000023841858, 0.123456789, 1e25});
+    t.appendRecord({-0.25, -7.5, QVariant()});
+    ExportSpecification s;
+    s.kind = Kind::Dbf;
+    const QString file = dir.filePath("werte.dbf");
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+    EXPECT_EQ(python("dbf", file), "fields [('KLEIN', 'N'), ('BREIT', 'N'), ('RIESIG', 'C')]\n"
+                                   "1e-09 | 123456789012345.0 | '2,5'\n"
+                                   "1.100000023841858 | 0.1235 | '1e+25'\n"
+                                   "-0.25 | -7.5 | ''");
+    EXPECT_EQ(changes,
+              "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
+              "geschrieben: Zeile 2, Spalte \"Riesig\".\n\n"
+              "Zahlen, die dieses Format nicht genau fasst, wurden gerundet: Zeile 2, Spalte \"Breit\".");
+}
+
+// The PDF's cells are one line of at most 40 characters of Windows-1252, dBase texts at most 254 of them:
+// what is changed to fit is said with its place.
+TEST_F(ExportFormatsTest, PdfAndDbaseSayWhatTheyChange) {
+    MemTable t{"Texte"};
+    t.addField("Text", TFieldType::ftString, 300);
+    t.open();
+    t.appendRecord({QString(45, u'x')});
+    t.appendRecord({"Zeile\nzwei"});
+    t.appendRecord({QString::fromUtf8("\xE6\xBC\xA2 \xE2\x82\xAC")}); // a Han character and the euro sign
+    t.appendRecord({QString(300, u'y')});
+    ExportSpecification s;
+    const QString cut = "Texte, die länger sind, als dieses Format in einer Zelle fasst, wurden gekürzt: ";
+    const QString replaced = "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als \"?\" "
+                             "geschrieben: Zeile 3, Spalte "
+                             "\"Text\".";
+    for (const Kind kind : {Kind::Pdf, Kind::Dbf}) {
+        s.kind = kind;
+        const QString file = dir.filePath("texte." + ExportSpecification::suffix(kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        if (kind == Kind::Pdf) {
+            EXPECT_EQ(changes,
+                      "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
+                      "fasst, wurden als Leerzeichen geschrieben: Zeile 2, Spalte \"Text\".\n\n" +
+                          cut + "Zeile 1, Spalte \"Text\"; Zeile 4, Spalte \"Text\".\n\n" + replaced);
+            const QStringList lines = run("pdftotext", {"-layout", file, "-"}).split('\n');
+            EXPECT_EQ(lines.mid(1, 3),
+                      QStringList({QString(40, u'x'), "Zeile zwei", QString::fromUtf8("? \xE2\x82\xAC")}));
+        } else {
+            EXPECT_EQ(changes, cut + "Zeile 4, Spalte \"Text\".\n\n" + replaced);
+        }
+    }
+}
+
+// Dates beyond what a format's dates hold (Excel's before 1900, five-digit years) are written as the text of
+// the date, and said; the others stay dates, the day before 1900 (the zero of older programs' date-times)
+// included where the format has it.
+TEST_F(ExportFormatsTest, FarDatesStayWhole) {
+    MemTable t{"Tage"};
+    t.addField("Tag", TFieldType::ftDate);
+    t.addField("Zeitpunkt", TFieldType::ftDateTime);
+    t.open();
+    t.appendRecord({QDate(1899, 12, 30), QDateTime(QDate(1850, 1, 1), QTime(1, 2, 3))});
+    t.appendRecord({QDate(2024, 1, 31), QDateTime(QDate(2024, 1, 31), QTime(8, 0, 1))});
+    t.appendRecord({QDate(10000, 1, 1), QDateTime(QDate(10000, 1, 1), QTime(0, 0))});
+    const QString said = "Daten außerhalb der Jahre, die dieses Format fasst, wurden als Text geschrieben: ";
+    const QString before1900 = "Zeile 1, Spalte \"Tag\"; Zeile 1, Spalte \"Zeitpunkt\"; ";
+    const QString after9999 = "Zeile 3, Spalte \"Tag\"; Zeile 3, Spalte \"Zeitpunkt\".";
+    const QString texts = "'30.12.1899' | '01.01.1850 01:02:03'\n";
+    const QString farTexts = "\n'01.01.10000' | '01.01.10000 00:00:00'";
+    struct Case {
+        Kind kind;
+        QString rows, changes;
+    };
+    const Case cases[] = {
+        {Kind::Xlsx,
+         texts + "datetime.datetime(2024, 1, 31, 0, 0) | datetime.datetime(2024, 1, 31, 8, 0, 1)" + farTexts,
+         said + before1900 + after9999},
+        {Kind::Xls, texts + "datetime.date(2024, 1, 31) | datetime.datetime(2024, 1, 31, 8, 0, 1)" + farTexts,
+         said + before1900 + after9999},
+        {Kind::Ods,
+         "datetime.date(1899, 12, 30) | datetime.datetime(1850, 1, 1, 1, 2, 3)\n"
+         "datetime.date(2024, 1, 31) | datetime.datetime(2024, 1, 31, 8, 0, 1)" +
+             farTexts,
+         said + after9999},
+        {Kind::Dbf, texts + "'31.01.2024' | '31.01.2024 08:00:01'" + farTexts, said + after9999},
+    };
+    ExportSpecification s;
+    for (const Case& c : cases) {
+        s.kind = c.kind;
+        const QString file = dir.filePath("tage." + ExportSpecification::suffix(c.kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        const std::string what = ExportSpecification::kindName(c.kind).toStdString();
+        // The rows after the sheet's name and the captions (dBase: after its fields, and the columns are
+        // texts).
+        EXPECT_EQ(python(ExportSpecification::suffix(c.kind).toUtf8().constData(), file)
+                      .section('\n', c.kind == Kind::Dbf ? 1 : 2),
+                  c.rows)
+            << what;
+        EXPECT_EQ(changes, c.changes) << what;
+    }
+    // Lotus: the same days as Excel 97.
+    s.kind = Kind::Wks;
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("tage.wk1"), {}, &error, &changes));
+    EXPECT_EQ(run("wks2csv", {"-e", "CP850", "-D", "%d.%m.%Y", "-T", "%H:%M:%S", dir.filePath("tage.wk1")}),
+              "Col1,Col2\n\"Tag\",\"Zeitpunkt\"\n\"30.12.1899\",\"01.01.1850 01:02:03\"\n"
+              "\"31.01.2024\",\"31.01.2024\"\n\"01.01.10000\",\"01.01.10000 00:00:00\"");
+    EXPECT_EQ(changes, said + before1900 + after9999);
+}
+
+// A Lotus or Quattro label is one line: line breaks, tabs and other control characters become blanks, and
+// the export says where (the caption row by its column).
+TEST_F(ExportFormatsTest, WorksheetLabelsSayTheirBlanks) {
+    MemTable t{"Notizen"};
+    t.addField("Notiz\tlang", TFieldType::ftString, 40);
+    t.addField("Kurz", TFieldType::ftString, 40);
+    t.open();
+    t.appendRecord({"eins", "a\x01"
+                            "b"});
+    t.appendRecord({"Zeile\r\nzwei", "ohne"});
+    ExportSpecification s;
+    for (const Kind kind : {Kind::Wks, Kind::Quattro}) {
+        s.kind = kind;
+        const QString file = dir.filePath("notizen." + ExportSpecification::suffix(kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        const std::string what = ExportSpecification::kindName(kind).toStdString();
+        EXPECT_EQ(run("wks2csv", {"-e", "CP850", file}),
+                  "Col1,Col2\n\"Notiz lang\",\"Kurz\"\n\"eins\",\"a b\"\n\"Zeile  zwei\",\"ohne\"")
+            << what;
+        EXPECT_EQ(changes,
+                  "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
+                  "wurden als Leerzeichen geschrieben: Überschrift der Spalte \"Notiz\tlang\"; Zeile 1, "
+                  "Spalte \"Kurz\"; Zeile 2, Spalte \"Notiz\tlang\".")
+            << what;
     }
 }
 
@@ -441,6 +700,12 @@ TEST_F(ExportFormatsTest, PlainTextFormatsAreExact) {
               "C;Y2;X5;K\"ja\"\r\n"
               "C;Y3;X2;K\"Zoë (x)\\\"\r\nC;Y3;X3;K-0.25\r\nC;Y3;X5;K\"nein\"\r\n"
               "E\r\n");
+    // A text ends at a double quote: those of the texts become apostrophes, which the export says.
+    QString error, changes;
+    ASSERT_TRUE(
+        MeasuredDataExport::write(table, spec(Kind::Sylk), dir.filePath("b.slk"), {}, &error, &changes));
+    EXPECT_EQ(changes, "Doppelte Anführungszeichen, die dieses Format in Texten nicht fasst, wurden als "
+                       "Apostrophe geschrieben: Zeile 1, Spalte \"Name\".");
     EXPECT_EQ(text(Kind::Dif),
               "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\nDATA\r\n0,0\r\n"
               "\"\"\r\n"
@@ -459,7 +724,6 @@ TEST_F(ExportFormatsTest, PlainTextFormatsAreExact) {
               "Tag\tName\tWert\tAnzahl\tAktiv\n"
               "01/03/2024\tMüller; \"A\"\t1234,5\t7\tja\n"
               "\tZoë (x)\\\t-0,25\t\tnein\n");
-    QString error;
     EXPECT_FALSE(MeasuredDataExport::write(table, clip, dir.filePath("clip.txt"), {}, &error));
     EXPECT_FALSE(QFile::exists(dir.filePath("clip.txt")));
 }
@@ -500,6 +764,15 @@ TEST_F(ExportFormatsTest, RtfAndPdfHoldTheRows) {
     EXPECT_TRUE(rtf.contains("\\intbl M\\u252?ller; \"A\"\\cell")) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("\\intbl Zo\\u235? (x)\\\\\\cell")) << rtf.toStdString();
     EXPECT_TRUE(rtf.endsWith("}\n"));
+    // A tab stays a tab.
+    MemTable tabs{"Tabs"};
+    tabs.addField("T", TFieldType::ftString, 10);
+    tabs.open();
+    tabs.appendRecord({"a\tb"});
+    ExportSpecification s;
+    s.kind = Kind::Rtf;
+    ASSERT_TRUE(MeasuredDataExport::write(tabs, s, dir.filePath("tabs.rtf")));
+    EXPECT_TRUE(dbtest::fileBytes(dir.filePath("tabs.rtf")).contains("\\intbl a\\tab b\\cell"));
 
     const QStringList pdf = run("pdftotext", {"-layout", written(Kind::Pdf), "-"}).split('\n');
     ASSERT_EQ(pdf.size(), 3) << pdf.join('\n').toStdString();
@@ -532,6 +805,21 @@ TEST_F(ExportFormatsTest, CharacterSets) {
     EXPECT_TRUE(html.contains("<td>M\xFCller; &quot;A&quot;</td>")) << html.toStdString();
     s.kind = Kind::Sql;
     EXPECT_TRUE(dbtest::fileBytes(written("sql", s)).contains("('M\xFCller; \"A\"')"));
+    // A character Windows-1252 lacks is written as "?", which the export says; UTF-8 keeps it.
+    MemTable t{"Zeichen"};
+    t.addField("Name", TFieldType::ftString, 20);
+    t.open();
+    t.appendRecord({QString::fromUtf8("\xE6\xBC\xA2")});
+    s.kind = Kind::Csv;
+    for (const QString& encoding : {"Windows-1252", "UTF-8"}) {
+        s.encoding = encoding;
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("zeichen.csv"), {}, &error, &changes));
+        EXPECT_EQ(changes, encoding == "UTF-8"
+                               ? QString()
+                               : "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden "
+                                 "als \"?\" geschrieben: Zeile 1, Spalte \"Name\".");
+    }
 }
 
 // A cancelled export of any kind leaves the old file as it was and nothing beside it.

@@ -631,6 +631,58 @@
         <translation>The text in row %1, column &quot;%2&quot; is longer than the %3 bytes this format holds in a cell.</translation>
     </message>
     <message>
+        <source>Der Text in Zeile %1, Spalte &quot;%2&quot; ist %3 UTF-16-Codeeinheiten lang (ein Zeichen außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %4 in einer Zelle.</source>
+        <translation>The text in row %1, column &quot;%2&quot; is %3 UTF-16 code units long (a character outside the basic plane, such as an emoji, counts two); this format holds at most %4 in a cell.</translation>
+    </message>
+    <message>
+        <source>Die Überschrift der Spalte &quot;%1&quot; ist %2 UTF-16-Codeeinheiten lang (ein Zeichen außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %3 in einer Zelle.</source>
+        <translation>The caption of column &quot;%1&quot; is %2 UTF-16 code units long (a character outside the basic plane, such as an emoji, counts two); this format holds at most %3 in a cell.</translation>
+    </message>
+    <message>
+        <source>Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, wurden als Leerzeichen geschrieben: %1.</source>
+        <translation>Line breaks, tabs and other control characters, which this format cannot hold, were written as blanks: %1.</translation>
+    </message>
+    <message>
+        <source>Zahlen, die dieses Format nicht genau fasst, wurden als Text geschrieben: %1.</source>
+        <translation>Numbers this format cannot hold exactly were written as text: %1.</translation>
+    </message>
+    <message>
+        <source>Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text geschrieben: %1.</source>
+        <translation>Columns with numbers this format cannot hold exactly were written wholly as text: %1.</translation>
+    </message>
+    <message>
+        <source>Doppelte Anführungszeichen, die dieses Format in Texten nicht fasst, wurden als Apostrophe geschrieben: %1.</source>
+        <translation>Double quotes, which this format cannot hold in texts, were written as apostrophes: %1.</translation>
+    </message>
+    <message>
+        <source>Zahlen, die dieses Format nicht genau fasst, wurden gerundet: %1.</source>
+        <translation>Numbers this format cannot hold exactly were rounded: %1.</translation>
+    </message>
+    <message>
+        <source>Texte, die länger sind, als dieses Format in einer Zelle fasst, wurden gekürzt: %1.</source>
+        <translation>Texts longer than this format holds in a cell were cut: %1.</translation>
+    </message>
+    <message>
+        <source>Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als &quot;?&quot; geschrieben: %1.</source>
+        <translation>Characters the character set of this format lacks were written as &quot;?&quot;: %1.</translation>
+    </message>
+    <message>
+        <source>Daten außerhalb der Jahre, die dieses Format fasst, wurden als Text geschrieben: %1.</source>
+        <translation>Dates outside the years this format holds were written as text: %1.</translation>
+    </message>
+    <message>
+        <source>Zeile %1, Spalte &quot;%2&quot;</source>
+        <translation>row %1, column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Überschrift der Spalte &quot;%1&quot;</source>
+        <translation>caption of column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>und %1 weitere Zellen</source>
+        <translation>and %1 more cells</translation>
+    </message>
+    <message>
         <source>Die SPSS-Datei kann nicht geschrieben werden: %1</source>
         <translation>The SPSS file cannot be written: %1</translation>
     </message>

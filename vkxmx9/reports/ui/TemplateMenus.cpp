@@ -530,7 +530,8 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
         m_ui.showProblem(error, {});
     else if (outcome == MeasuredDataExport::Outcome::Written && !run.written.isEmpty())
         m_ui.showMessage(text("Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
-                             .arg(QDir::toNativeSeparators(run.written)));
+                             .arg(QDir::toNativeSeparators(run.written)) +
+                         (run.changes.isEmpty() ? QString() : QStringLiteral("\n\n") + run.changes));
     else if (outcome == MeasuredDataExport::Outcome::Written && !run.writtenTable.isEmpty())
         m_ui.showMessage(
             text("Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.")

@@ -4,6 +4,8 @@
 
 #include "tests/UiTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -246,6 +248,131 @@ private slots:
             QCOMPARE(db.ui.problemDetails, QStringList{QString()}); // the warning box, no details
             QVERIFY(!QFile::exists(c.file));
         }
+    }
+
+    // Every format the wizard offers, and the clipboard: the list's texts leave as they are stored, also
+    // those it shows as a date or a time; a whole number beyond what a double holds keeps every digit (as a
+    // text where the format's numbers are doubles); what a format changes is said with its places after the
+    // success, in German and in English.
+    void exportKeepsTheStoredValues() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, '2024-01-31'), (2, '14:05:09.5'), "
+               "(3, '2023-12-24 18:30:00'), (4, '0012'), "
+               "(5, 'Zeile' || char(13, 10) || 'zwei' || char(9) || 'x'), (9007199254740993, '1e5')");
+        const QStringList kept = {"2024-01-31", "14:05:09.5", "2023-12-24 18:30:00",
+                                  "0012",       "1e5",        "9007199254740993"};
+        using K = ExportSpecification::Kind;
+        const QString asText =
+            "\n\nZahlen, die dieses Format nicht genau fasst, wurden als Text geschrieben: "
+            "Zeile 6, Spalte \"ID\".";
+        const QString blanks =
+            "\n\nZeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
+            "fasst, wurden als Leerzeichen geschrieben: Zeile 5, Spalte \"Name\".";
+        struct Case {
+            K kind;
+            QString changes;
+        };
+        const Case cases[] = {
+            {K::Text, ""},
+            {K::Csv, ""},
+            {K::Html, ""},
+            {K::Xml, ""},
+            {K::Xlsx, asText},
+            {K::Ods, ""},
+            {K::Clipboard, ""},
+            {K::Sql, ""},
+            {K::Rtf, ""},
+            {K::Pdf, blanks},
+            {K::Dbf, ""},
+            {K::Sylk, blanks},
+            {K::Dif, ""},
+            {K::Ldif, ""},
+            {K::Sav, "\n\nSpalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
+                     "geschrieben: Zeile 6, Spalte \"ID\"."},
+            {K::Docx, ""},
+            {K::Xls, asText},
+            {K::Wks, blanks + asText},
+            {K::Quattro, blanks + asText}};
+        const auto output = [](const QString& program, const QStringList& arguments) {
+            QProcess p;
+            p.start(program, arguments);
+            if (!p.waitForFinished(60000) || p.exitCode() != 0)
+                return "<" + program + " failed: " + QString::fromUtf8(p.readAllStandardError()) + ">";
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const auto readBack = [&](K kind, const QString& file) {
+            const QString script = MX9_DATABASE_SOURCE_DIR "/tests/read_export.py";
+            switch (kind) {
+            case K::Clipboard:
+                return QApplication::clipboard()->text();
+            case K::Xlsx:
+            case K::Xls:
+            case K::Docx:
+            case K::Dbf:
+                return output(MX9_PYTHON3, {script, ExportSpecification::suffix(kind), file});
+            case K::Ods:
+                return output(MX9_PYTHON3,
+                              {"-c",
+                               "import sys, zipfile; "
+                               "print(zipfile.ZipFile(sys.argv[1]).read('content.xml').decode())",
+                               file});
+            case K::Sav:
+                return output("readstat", {file, "-"});
+            case K::Wks:
+            case K::Quattro:
+                return output("wks2csv", {"-e", "CP850", file});
+            default: {
+                QFile f(file);
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<no file>");
+            }
+            }
+        };
+        const auto exportAs = [&](K kind) {
+            const QString target = db.tempPath() + "/liste." +
+                                   (kind == K::Clipboard ? "txt" : ExportSpecification::suffix(kind));
+            db.ui.messages.clear();
+            TfrmTest w(*db.dm, &db.ui);
+            w.setTable("Adressen");
+            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+                for (int i = 0; i < d.lwColumns->count(); ++i)
+                    d.lwColumns->item(i)->setCheckState(
+                        QStringList{"ID", "Name"}.contains(d.lwColumns->item(i)->text()) ? Qt::Checked
+                                                                                         : Qt::Unchecked);
+                d.edFile->setText(target);
+                d.buExport->click();
+            });
+            w.Button1->click();
+            return exporting.ran() ? target : QString();
+        };
+        for (const Case& c : cases) {
+            const QString what = ExportSpecification::kindName(c.kind);
+            const QString target = exportAs(c.kind);
+            QVERIFY2(!target.isEmpty(), qPrintable(what));
+            QCOMPARE(db.ui.messages,
+                     c.kind == K::Clipboard
+                         ? QStringList()
+                         : QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                                       " wurde erfolgreich beendet." + c.changes});
+            const QString file = readBack(c.kind, target);
+            for (const QString& text : kept)
+                QVERIFY2(file.contains(text), qPrintable(what + ": " + text + " not in\n" + file));
+            QVERIFY2(!file.contains("31.01.2024"), qPrintable(what + ":\n" + file));
+        }
+        // In English the list shows its dates in the English form; the file keeps the stored text all the
+        // same, and the message is English.
+        db.dm->SetProgrammlanguage(3);
+        const QString target = exportAs(K::Wks);
+        db.dm->SetProgrammlanguage(1);
+        QCOMPARE(
+            db.ui.messages,
+            QStringList{"The data export to the file " + QDir::toNativeSeparators(target) +
+                        " finished successfully.\n\nLine breaks, tabs and other control characters, which "
+                        "this format cannot hold, were written as blanks: row 5, column \"Name\".\n\nNumbers "
+                        "this format cannot hold exactly were written as text: row 6, column \"ID\"."});
+        const QString file = readBack(K::Wks, target);
+        for (const QString& text : kept)
+            QVERIFY2(file.contains(text), qPrintable(text + " not in\n" + file));
     }
 
     // The measurements table's dates and times, kept as texts in the file, reach a spreadsheet as a date and
