@@ -524,11 +524,12 @@ public:
             if (type == 0x0203 && length >= 14)
                 add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
             else if (type == 0x027E && length >= 10)
-                add(row(), qFromLittleEndian<quint16>(r + 2), rk(qFromLittleEndian<quint32>(r + 6)));
+                add(row(), qFromLittleEndian<quint16>(r + 2),
+                    BiffWorkbook::rk(qFromLittleEndian<quint32>(r + 6)));
             else if (type == 0x00BD && length >= 12)
                 for (int k = 0; 4 + 6 * (k + 1) <= length - 2; ++k)
                     add(row(), qFromLittleEndian<quint16>(r + 2) + k,
-                        rk(qFromLittleEndian<quint32>(r + 4 + 6 * k + 2)));
+                        BiffWorkbook::rk(qFromLittleEndian<quint32>(r + 4 + 6 * k + 2)));
             else if (type == 0x0006 && length >= 20 && qFromLittleEndian<quint16>(r + 12) != 0xFFFF)
                 add(row(), qFromLittleEndian<quint16>(r + 2), qFromLittleEndian<double>(r + 6));
         }
@@ -546,17 +547,6 @@ public:
     }
 
 private:
-    // A number packed into 30 bits: a whole number or the upper bits of a double, maybe a hundredth of it.
-    static double rk(quint32 v) {
-        double d = 0;
-        if (v & 2) {
-            d = double(qint32(v) >> 2);
-        } else {
-            const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
-            std::memcpy(&d, &bits, sizeof d);
-        }
-        return v & 1 ? d / 100 : d;
-    }
     void add(quint32 row, quint32 column, double v) {
         if (std::isfinite(v))
             m_cells.emplace_back(quint64(row) << 16 | column, v);

@@ -172,6 +172,12 @@ Shown ofCode(QString code) {
     return time || code.contains(u'h') || code.contains(u's') ? Shown::Time : Shown::Number;
 }
 
+quint16 u16(QByteArrayView d, qsizetype at) {
+    return qFromLittleEndian<quint16>(d.data() + at);
+}
+
+} // namespace
+
 // A number packed into 30 bits: a whole number or the upper bits of a double, maybe a hundredth of it.
 double rk(quint32 v) {
     double d = 0;
@@ -183,12 +189,6 @@ double rk(quint32 v) {
     }
     return v & 1 ? d / 100 : d;
 }
-
-quint16 u16(QByteArrayView d, qsizetype at) {
-    return qFromLittleEndian<quint16>(d.data() + at);
-}
-
-} // namespace
 
 bool isBiff8(const QByteArray& stream) {
     const std::optional<Record> first = recordAt(stream, 0);

@@ -14,6 +14,10 @@
 // table with texts of any length over CONTINUE records, and the cells of the first worksheet.
 namespace BiffWorkbook {
 
+// A number of an RK cell, packed into 30 bits: a whole number or the upper bits of a double, maybe a
+// hundredth of it.
+double rk(quint32 v);
+
 // Whether the stream begins with the workbook globals of the 8th version (BOF of version 0x0600).
 bool isBiff8(const QByteArray& stream);
 
