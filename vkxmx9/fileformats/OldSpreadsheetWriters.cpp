@@ -215,7 +215,8 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses) {
         // character follows it.
         const qsizetype first = s.isEmpty() ? 0 : s[0].isHighSurrogate() ? 2 : 1;
         // A text that would go on over more than one further record begins a record of its own, so that
-        // texts of up to 8 220 UTF-16 units take at most two: libfreexl reads no more.
+        // texts of up to 8 220 UTF-16 units take at most two, which readers that follow a text over one further
+        // record only (libfreexl) still read whole.
         const qsizetype here = (BiffRecordData - body.size() - 3) / 2;
         const bool holdsStrings = body.size() > (type == 0x00FC ? 8 : 0);
         if (body.size() + 3 + first * 2 > BiffRecordData ||
