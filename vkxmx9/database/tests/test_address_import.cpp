@@ -724,7 +724,7 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     };
     const QString file = root.root() + "/kaputt.doc";
     for (const Case& c : {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
-                          Case{crashing, {}, "der Leser ist abgestürzt"},
+                          Case{crashing, {}, "beschädigt oder in einem Aufbau, den das Programm nicht lesen kann"},
                           Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
                           Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
                           Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
