@@ -22,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -610,4 +611,30 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     for (const char* name : {"MX9_HOSTILE_DIR", "MX9_HOSTILE_CANARY", "MX9_HOSTILE_FD", "MX9_HOSTILE_PORT",
                              "MX9_HOSTILE_VICTIM", "ODBCSYSINI", "ODBCINI"})
         qunsetenv(name);
+}
+
+// The same for a user without privileges, for whom no capability but only the program's own protection keeps
+// its memory and descriptors from the reader: this test program is run again as such a user (root's tests
+// otherwise show only what holds for root).
+TEST_F(SourceProcessTest, AHostileLibraryReachesNoOneAlsoForAnOrdinaryUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as an ordinary user already when not root";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user and group of their own; the numbers need no account.
+        constexpr uid_t other = 61234;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+            ::_exit(3);
+        ::setenv("HOME", "/tmp", 1);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=SourceProcessTest.AHostileLibraryInTheReaderReachesNoOne";
+        char* const argv[] = {self, filter, nullptr};
+        ::execv(self, argv);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed for an ordinary user (its output is above)";
 }
