@@ -168,7 +168,10 @@ void commonRules(Filter& f) {
     f.refuse(ENOSYS, "clone3");
     f.allow({"futex", "set_robust_list", "get_robust_list", "rseq", "set_tid_address", "sched_yield",
              "sched_getaffinity", "exit", "exit_group", "restart_syscall"});
-    f.refuse(EPERM, {"fork", "vfork", "execve", "execveat", "unshare", "setns", "ptrace", "process_vm_readv",
+#ifndef MX9_SANDBOX_SANITIZED
+    f.refuse(EPERM, "ptrace");
+#endif
+    f.refuse(EPERM, {"fork", "vfork", "execve", "execveat", "unshare", "setns", "process_vm_readv",
                      "process_vm_writev", "pidfd_open", "pidfd_getfd", "pidfd_send_signal", "tkill",
                      "rt_sigqueueinfo", "rt_tgsigqueueinfo", "memfd_create", "memfd_secret", "userfaultfd",
                      "process_madvise", "kcmp", "bpf", "perf_event_open", "keyctl", "add_key", "request_key",
@@ -209,7 +212,7 @@ void commonRules(Filter& f) {
     // The leak check's helper: a process sharing the reader's memory that stops its threads by tracing them.
     f.allow("clone", {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | foreign | CLONE_VM | CLONE_UNTRACED,
                               CLONE_VM | CLONE_UNTRACED)});
-    f.allow({"wait4", "waitid"});
+    f.allow({"ptrace", "wait4", "waitid"});
     for (const int option : {PR_SET_PTRACER, PR_SET_DUMPABLE, PR_GET_DUMPABLE, PR_SET_PDEATHSIG})
         f.allow("prctl", {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(option))});
 #endif

@@ -136,6 +136,8 @@ void check(const std::vector<Case>& cases) {
 
 // Nothing reaches the test (standing for the program) or another process, from any thread, on either road.
 TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
+    // As the program is while it has a reader.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const pid_t parent = ::getpid();
     static int canary = 7;
     const std::vector<Case> cases = {
@@ -173,7 +175,7 @@ TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
                  ::_exit(0);
              return int(p);
          },
-         EPERM, EPERM},
+         Refused, Refused},
         {"clone3", [] { return int(::syscall(SYS_clone3, nullptr, 0)); }, ENOSYS, ENOSYS},
         {"execve",
          [] {
