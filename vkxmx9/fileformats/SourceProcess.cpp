@@ -583,7 +583,8 @@ QString SourceProcess::endedMessage() const {
         return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
                                "Leser endete mit dem Status %1).")
                               .arg(code));
-    return cannotRead(text("der Leser hat unlesbare Daten geliefert."));
+    return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                           "Leser endete vorzeitig)."));
 }
 
 void SourceProcess::watch(bool force) {

@@ -1,4 +1,5 @@
 #include "AddressImport.h"
+#include "AppFolders.h"
 #include "AddressSources.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
@@ -7,11 +8,13 @@
 #include "tests/ParadoxTables.h"
 #include "tests/ProviderFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -740,6 +743,27 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
         EXPECT_TRUE(r.message.contains(file)) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
     }
+    // In English too the crash is said as the document's fault.
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_address_import";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(AppFolders::programFile(QStringLiteral("translations/database_texts_en.qm"))));
+    QCoreApplication::installTranslator(&english);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(crashing);
+    }
+    const AddressImport::Result crashed = AddressImport::run(*dm, spec(), file);
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_FALSE(crashed.ok);
+    EXPECT_TRUE(crashed.message.contains(
+        file + QStringLiteral(" could not be read: it is damaged or built in a way the program cannot read (the reader ")))
+        << crashed.message.toStdString();
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
     ImportSpecification s;
     s.mapping = {{0, "Name"}, {1, "City"}};

@@ -104,6 +104,10 @@
         <translation>it is damaged or built in a way the program cannot read (the reader ended with status %1).</translation>
     </message>
     <message>
+        <source>sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser endete vorzeitig).</source>
+        <translation>it is damaged or built in a way the program cannot read (the reader ended early).</translation>
+    </message>
+    <message>
         <source>der Leser hat unlesbare Daten geliefert.</source>
         <translation>the reader delivered unreadable data.</translation>
     </message>

@@ -118,7 +118,8 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
         {"oversized", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugerecords 12", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugecell 65536", "Zeile 2, Spalte 2 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
-        {"truncated", unreadable},
+        {"truncated", "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser "
+                      "endete vorzeitig)."},
         {"unknown", unreadable},
         {"negative", unreadable},
         {"overcount", "der Leser hat mehr Datensätze geliefert, als er angekündigt hat."},
