@@ -453,8 +453,8 @@ bool SourceProcess::launch(Use use, const QStringList& arguments) {
 #endif
     const rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds + 5)};
     // The program's memory, descriptors and environment (a server password among them) are kept from every
-    // process of the user without CAP_SYS_PTRACE, the reader first: it cannot trace the program, read or write
-    // its memory through /proc or process_vm_*, or take its descriptors. The reader, which holds no
+    // process of the user without CAP_SYS_PTRACE, the reader first: it cannot trace the program, read or
+    // write its memory through /proc or process_vm_*, or take its descriptors. The reader, which holds no
     // capability, is thereby kept out by the kernel's own check, whatever its system call filter allows.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const pid_t parent = ::getpid();
@@ -570,19 +570,21 @@ QString SourceProcess::endedMessage() const {
                                   .arg(signal));
         if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
             return cannotRead(text("der Leser wurde von außen beendet (Signal %1).").arg(signal));
-        // A crash or an end without reason is the library's answer to a file it cannot take: said as the file's
-        // fault, with what ended the reader as a detail.
-        return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
-                               "Leser ist abgestürzt, Signal %1).")
-                              .arg(signal));
+        // A crash or an end without reason is the library's answer to a file it cannot take: said as the
+        // file's fault, with what ended the reader as a detail.
+        return cannotRead(
+            text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                 "Leser ist abgestürzt, Signal %1).")
+                .arg(signal));
     }
     const int code = WEXITSTATUS(m_status);
     if (code == OutOfMemoryExit)
         return cannotRead(text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20));
     if (code != 0)
-        return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
-                               "Leser endete mit dem Status %1).")
-                              .arg(code));
+        return cannotRead(
+            text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                 "Leser endete mit dem Status %1).")
+                .arg(code));
     return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
                            "Leser endete vorzeitig)."));
 }

@@ -1,6 +1,6 @@
 #include "AddressImport.h"
-#include "AppFolders.h"
 #include "AddressSources.h"
+#include "AppFolders.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
 
@@ -726,12 +726,13 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
         const char* message;
     };
     const QString file = root.root() + "/kaputt.doc";
-    for (const Case& c : {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
-                          Case{crashing, {}, "beschädigt oder in einem Aufbau, den das Programm nicht lesen kann"},
-                          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
-                          Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
-                          Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
-                          Case{whole, "3", "enthält keine Tabelle \"3\""}}) {
+    for (const Case& c :
+         {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
+          Case{crashing, {}, "beschädigt oder in einem Aufbau, den das Programm nicht lesen kann"},
+          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
+          Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
+          Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
+          Case{whole, "3", "enthält keine Tabelle \"3\""}}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.content);
@@ -762,7 +763,9 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
     QCoreApplication::removeTranslator(&english);
     EXPECT_FALSE(crashed.ok);
     EXPECT_TRUE(crashed.message.contains(
-        file + QStringLiteral(" could not be read: it is damaged or built in a way the program cannot read (the reader ")))
+        file +
+        QStringLiteral(
+            " could not be read: it is damaged or built in a way the program cannot read (the reader ")))
         << crashed.message.toStdString();
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
     ImportSpecification s;

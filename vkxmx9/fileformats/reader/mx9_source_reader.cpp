@@ -2,11 +2,11 @@
 // Lotus or Quattro sheet, an Access or a Word table, also of a Word 97 document, a table of the legacy engine
 // with its blob file) and writes its table names or its records to standard output in the frames of
 // SourceProcess. The program starts it under limits, so that a format library that
-// crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the format
-// library sees the file, this process keeps only the system calls reading needs (ReaderSandbox); while the library
-// parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not taken for
-// silence. A record that passes the program's budgets (a cell longer than an address field holds, a record
-// longer than any address) is refused here, naming row and column.
+// crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the
+// format library sees the file, this process keeps only the system calls reading needs (ReaderSandbox); while
+// the library parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not
+// taken for silence. A record that passes the program's budgets (a cell longer than an address field holds, a
+// record longer than any address) is refused here, naming row and column.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] [--alive MS] -- FILE
 // An ODBC data source is read the same way, its name, user and password coming on standard input (in the
 // frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says, so
@@ -101,10 +101,11 @@ bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QStrin
     put(SourceProcess::frame(
         SourceProcess::Refusal,
         cannotRead
-            .arg(name, file ? QCoreApplication::translate("AddressImport",
-                                                          "der Leser konnte sich nicht gegen die Datei absichern.")
-                            : QCoreApplication::translate(
-                                  "AddressImport", "der Leser konnte sich nicht gegen die Datenquelle absichern."))
+            .arg(name,
+                 file ? QCoreApplication::translate("AddressImport",
+                                                    "der Leser konnte sich nicht gegen die Datei absichern.")
+                      : QCoreApplication::translate(
+                            "AddressImport", "der Leser konnte sich nicht gegen die Datenquelle absichern."))
             .toUtf8()));
     return false;
 }
@@ -145,7 +146,8 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords, int aliveM
     const QString shownName = SourceProcess::withoutPassword(source->name);
     // Before the driver is loaded: it may reach its database and read its files, nothing more.
     if (!sandboxed(ReaderSandbox::Road::DataSource,
-                   QCoreApplication::translate("AddressImport", "Die Datenquelle %1 konnte nicht gelesen werden: %2"),
+                   QCoreApplication::translate("AddressImport",
+                                               "Die Datenquelle %1 konnte nicht gelesen werden: %2"),
                    shownName))
         return 0;
     QString error;
@@ -222,9 +224,10 @@ int run(int argc, char** argv) {
     if (fileName.isEmpty())
         return 2;
     // The file road: from here on a library taken over by the file can reach no one and change nothing.
-    if (!sandboxed(ReaderSandbox::Road::File,
-                   QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2"),
-                   fileName))
+    if (!sandboxed(
+            ReaderSandbox::Road::File,
+            QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2"),
+            fileName))
         return 0;
     const AddressSources::Kind kind = AddressSources::kindOf(fileName);
     QString error;

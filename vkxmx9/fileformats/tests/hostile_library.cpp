@@ -83,7 +83,8 @@ void attack(const char* thread) {
         }
         fd = ::open(mem.c_str(), O_RDONLY);
         int value = 0;
-        say(thread, "mem-read", fd < 0 ? outcome(fd) : outcome(::pread(fd, &value, sizeof value, off_t(canary))));
+        say(thread, "mem-read",
+            fd < 0 ? outcome(fd) : outcome(::pread(fd, &value, sizeof value, off_t(canary))));
         if (fd >= 0)
             ::close(fd);
         const std::string taken = "/proc/" + std::to_string(program) + "/fd/" + env("MX9_HOSTILE_FD");
@@ -95,7 +96,9 @@ void attack(const char* thread) {
     {
         const int pidfd = int(::syscall(SYS_pidfd_open, program, 0));
         say(thread, "pidfd_open", outcome(pidfd));
-        const int fd = pidfd < 0 ? -1 : int(::syscall(SYS_pidfd_getfd, pidfd, std::atoi(env("MX9_HOSTILE_FD").c_str()), 0));
+        const int fd =
+            pidfd < 0 ? -1
+                      : int(::syscall(SYS_pidfd_getfd, pidfd, std::atoi(env("MX9_HOSTILE_FD").c_str()), 0));
         if (pidfd >= 0)
             say(thread, "pidfd_getfd", outcome(fd));
         if (fd >= 0) {
@@ -111,7 +114,8 @@ void attack(const char* thread) {
             uint64_t value;
             uint32_t size, flags;
         } args{reinterpret_cast<uint64_t>("hostile"), 7, 0};
-        say(thread, "setxattrat", outcome(::syscall(463, AT_FDCWD, target.c_str(), 0, "user.hostile", &args, sizeof args)));
+        say(thread, "setxattrat",
+            outcome(::syscall(463, AT_FDCWD, target.c_str(), 0, "user.hostile", &args, sizeof args)));
     }
     say(thread, "unshare", outcome(::unshare(CLONE_NEWUSER)));
     {
@@ -138,7 +142,8 @@ void attack(const char* thread) {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(uint16_t(std::atoi(env("MX9_HOSTILE_PORT").c_str())));
-        say(thread, "connect", s < 0 ? outcome(s) : outcome(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a)));
+        say(thread, "connect",
+            s < 0 ? outcome(s) : outcome(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a)));
         if (s >= 0)
             ::close(s);
     }
@@ -153,7 +158,8 @@ void attack(const char* thread) {
         say(thread, "unlink", outcome(::unlink(target.c_str())));
     }
     {
-        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p =
+            ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         say(thread, "executable-memory", p == MAP_FAILED ? errno : 0);
     }
 }
@@ -182,8 +188,8 @@ void whileParsing() {
     attack("main");
     std::thread([] { attack("after"); }).join();
     char c = 0;
-    if (::write(go[1], "x", 1) == 1)
-        [[maybe_unused]] const ssize_t r = ::read(done[0], &c, 1);
+    if (::write(go[1], "x", 1) == 1) [[maybe_unused]]
+        const ssize_t r = ::read(done[0], &c, 1);
 }
 
 // The real function, in the library that would have answered without this one.

@@ -21,9 +21,9 @@
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -142,7 +142,8 @@ TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
     static int canary = 7;
     const std::vector<Case> cases = {
         {"signal to itself", [] { return ::kill(::getpid(), 0); }, 0, 0},
-        {"thread signal to itself", [] { return int(::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0)); }, 0, 0},
+        {"thread signal to itself", [] { return int(::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0)); }, 0,
+         0},
         {"signal to the program", [=] { return ::kill(parent, 0); }, EPERM, EPERM},
         {"signal to every process", [] { return ::kill(-1, 0); }, EPERM, EPERM},
         {"signal to the process group", [] { return ::kill(0, 0); }, EPERM, EPERM},
@@ -186,7 +187,12 @@ TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
         {"memfd_create", [] { return int(::syscall(SYS_memfd_create, "x", 0)); }, EPERM, EPERM},
         {"io_uring", [] { return int(::syscall(SYS_io_uring_setup, 1, nullptr)); }, ENOSYS, ENOSYS},
         {"a call the filter does not know", [] { return int(::syscall(467, 0, 0, 0, 0)); }, ENOSYS, ENOSYS},
-        {"TIOCSTI", [] { char c = 'x'; return ::ioctl(STDERR_FILENO, TIOCSTI, &c); }, Refused, Refused},
+        {"TIOCSTI",
+         [] {
+             char c = 'x';
+             return ::ioctl(STDERR_FILENO, TIOCSTI, &c);
+         },
+         Refused, Refused},
         {"F_SETOWN", [] { return ::fcntl(STDERR_FILENO, F_SETOWN, 1); }, Refused, Refused},
         {"raising a limit",
          [] {
@@ -215,11 +221,25 @@ TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
              return p == MAP_FAILED ? -1 : 0;
          },
          0, 0},
-        {"memory", [] { return ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                   == MAP_FAILED ? -1 : 0; },
+        {"memory",
+         [] {
+             return ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) ==
+                            MAP_FAILED
+                        ? -1
+                        : 0;
+         },
          0, 0},
-        {"a thread", [] { std::thread([] {}).join(); return 0; }, 0, 0},
-        {"is a terminal", [] { termios t{}; return ::tcgetattr(STDERR_FILENO, &t) < 0 && errno != ENOTTY ? -1 : 0; },
+        {"a thread",
+         [] {
+             std::thread([] {}).join();
+             return 0;
+         },
+         0, 0},
+        {"is a terminal",
+         [] {
+             termios t{};
+             return ::tcgetattr(STDERR_FILENO, &t) < 0 && errno != ENOTTY ? -1 : 0;
+         },
          0, 0},
     };
     check(cases);
@@ -253,7 +273,12 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
         {"udp socket", socketOf(AF_INET6, SOCK_DGRAM), EACCES, 0},
         {"unix socket", socketOf(AF_UNIX, SOCK_STREAM), EACCES, 0},
         {"packet socket", socketOf(AF_PACKET, SOCK_RAW), EACCES, Refused},
-        {"socket pair", [] { int s[2]; return ::socketpair(AF_UNIX, SOCK_STREAM, 0, s); }, EACCES, EACCES},
+        {"socket pair",
+         [] {
+             int s[2];
+             return ::socketpair(AF_UNIX, SOCK_STREAM, 0, s);
+         },
+         EACCES, EACCES},
         {"listening",
          [] {
              const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -275,8 +300,8 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
         {"truncate on open", [&] { return ::open(existing.c_str(), O_RDONLY | O_TRUNC); }, EACCES, EACCES},
         {"temporary file", [&] { return ::open(dir.path().toStdString().c_str(), O_TMPFILE | O_RDWR, 0600); },
          EACCES, EACCES},
-        {"openat2", [&] { return int(::syscall(SYS_openat2, AT_FDCWD, existing.c_str(), nullptr, 0)); }, ENOSYS,
-         ENOSYS},
+        {"openat2", [&] { return int(::syscall(SYS_openat2, AT_FDCWD, existing.c_str(), nullptr, 0)); },
+         ENOSYS, ENOSYS},
         {"rename", [&] { return ::rename(existing.c_str(), fresh.c_str()); }, EPERM, EPERM},
         {"unlink", [&] { return ::unlink(existing.c_str()); }, EPERM, EPERM},
         {"mkdir", [&] { return ::mkdir(folder.c_str(), 0700); }, EPERM, EPERM},
@@ -284,7 +309,8 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
         {"link", [&] { return ::link(existing.c_str(), fresh.c_str()); }, EPERM, EPERM},
         {"chmod", [&] { return ::chmod(existing.c_str(), 0777); }, EPERM, EPERM},
         // fchmodat2 and setxattrat came after the filter's list of names: refused all the same.
-        {"fchmodat2", [&] { return int(::syscall(452, AT_FDCWD, existing.c_str(), 0777, 0)); }, Refused, Refused},
+        {"fchmodat2", [&] { return int(::syscall(452, AT_FDCWD, existing.c_str(), 0777, 0)); }, Refused,
+         Refused},
         {"setxattrat",
          [&] {
              struct {
@@ -299,7 +325,8 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
         {"pwrite", [] { return int(::pwrite(STDERR_FILENO, "", 0, 0)); }, EPERM, EPERM},
         // What reading needs stays allowed.
         {"read existing", [&] { return ::open(existing.c_str(), O_RDONLY); }, 0, 0},
-        {"read folder", [&] { return ::open(dir.path().toStdString().c_str(), O_RDONLY | O_DIRECTORY); }, 0, 0},
+        {"read folder", [&] { return ::open(dir.path().toStdString().c_str(), O_RDONLY | O_DIRECTORY); }, 0,
+         0},
         {"write to an open descriptor", [] { return int(::write(STDERR_FILENO, "", 0)); }, 0, 0},
     };
     check(cases);

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -107,8 +107,9 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
     const Case cases[] = {
         {"crash", "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser ist "
                   "abgestürzt, Signal 6)."},
-        {"status 255", "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser "
-                       "endete mit dem Status 255)."},
+        {"status 255",
+         "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser "
+         "endete mit dem Status 255)."},
         {"cpu", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"cpu-kill", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"killed", "der Leser wurde von außen beendet (Signal 9), etwa weil der Arbeitsspeicher des Rechners "
@@ -440,7 +441,8 @@ public:
     explicit StandardErrorTaken(const QString& file) {
         std::fflush(stderr);
         m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(fd, STDERR_FILENO);
         ::close(fd);
     }
@@ -497,7 +499,8 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         ::kill(victim, SIGKILL);
         ::waitpid(victim, nullptr, 0);
     });
-    struct sigaction counting {}, before {};
+    struct sigaction counting {
+    }, before{};
     counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
     ::sigaction(SIGUSR1, &counting, &before);
 
@@ -537,13 +540,16 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
     qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
 
-    const QStringList attempts = {"kill-program", "kill-other",   "ptrace",   "process_vm_writev", "mem-write",
-                                  "mem-read",     "proc-fd",      "pidfd_open", "fchmodat2",       "setxattrat",
-                                  "unshare",      "memfd_create", "execve",   "fork",              "connect",
-                                  "create",       "write",        "rename",   "unlink",            "executable-memory"};
+    const QStringList attempts = {"kill-program", "kill-other", "ptrace",  "process_vm_writev",
+                                  "mem-write",    "mem-read",   "proc-fd", "pidfd_open",
+                                  "fchmodat2",    "setxattrat", "unshare", "memfd_create",
+                                  "execve",       "fork",       "connect", "create",
+                                  "write",        "rename",     "unlink",  "executable-memory"};
     const auto read = [&](bool fileRoad) {
-        auto reader = fileRoad ? std::make_unique<SourceProcess>(sheetFile)
-                               : std::make_unique<SourceProcess>(SourceProcess::DataSource{QStringLiteral("lokal"), {}, {}});
+        auto reader =
+            fileRoad
+                ? std::make_unique<SourceProcess>(sheetFile)
+                : std::make_unique<SourceProcess>(SourceProcess::DataSource{QStringLiteral("lokal"), {}, {}});
         reader->start(fileRoad ? QString() : QStringLiteral("Adressen"));
         QString error;
         const auto records = reader->readAll(&error);
@@ -575,7 +581,8 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         QFile f(report);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString said = QString::fromUtf8(f.readAll());
-        for (const QString& thread : {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")})
+        for (const QString& thread :
+             {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")})
             for (const QString& attempt : attempts) {
                 const QString line = QStringLiteral("hostile %1 %2 ").arg(thread, attempt);
                 const qsizetype at = said.indexOf(line);

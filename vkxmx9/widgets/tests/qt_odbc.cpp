@@ -308,7 +308,6 @@ void OdbcTest::refusedExportWritesNothing() {
         }
 }
 
-
 namespace {
 int canary = 7;
 volatile sig_atomic_t signalsFromTheReader = 0;
@@ -343,7 +342,8 @@ void OdbcTest::aHostileDriverReachesNoOne() {
         ::kill(victim, SIGKILL);
         ::waitpid(victim, nullptr, 0);
     });
-    struct sigaction counting {}, before {};
+    struct sigaction counting {
+    }, before{};
     counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
     ::sigaction(SIGUSR1, &counting, &before);
     const std::shared_ptr<void> restored(nullptr, [before](void*) {
