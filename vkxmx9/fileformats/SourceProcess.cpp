@@ -20,9 +20,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,7 +97,7 @@ qint64 utf8Bytes(QStringView s) {
 
 // The child between fork and exec: only async-signal-safe calls. It ends with the thread that started it,
 // takes /dev/null as standard input and the pipe as standard output, keeps standard error and the report
-// descriptor (closed by exec), and closes everything else.
+// descriptor (closed by exec), closes everything else, and gives up every privilege.
 [[noreturn]] void becomeReader(const char* path, char* const* argv, int in, int out, int report, pid_t parent,
                                const rlimit* memory, const rlimit& cpu) {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
@@ -113,6 +115,16 @@ qint64 utf8Bytes(QStringView s) {
         for (rlim_t fd = 4; fd < files.rlim_cur; ++fd)
             ::close(int(fd));
     }
+    // No privilege reaches the reader, also when the program runs as root: with the bounding, inheritable and
+    // ambient sets empty, exec gives it no capability, and it can gain none.
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    for (int cap = 0; cap < 64; ++cap)
+        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1)
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct noCapability[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, noCapability) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        ::_exit(127);
     if (memory)
         ::setrlimit(RLIMIT_AS, memory);
     ::setrlimit(RLIMIT_CPU, &cpu);
@@ -440,6 +452,11 @@ bool SourceProcess::launch(Use use, const QStringList& arguments) {
     const rlimit* memory = &memoryLimit;
 #endif
     const rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds + 5)};
+    // The program's memory, descriptors and environment (a server password among them) are kept from every
+    // process of the user without CAP_SYS_PTRACE, the reader first: it cannot trace the program, read or
+    // write its memory through /proc or process_vm_*, or take its descriptors. The reader, which holds no
+    // capability, is thereby kept out by the kernel's own check, whatever its system call filter allows.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const pid_t parent = ::getpid();
     const pid_t pid = null < 0 ? -1 : ::fork();
     if (pid == 0)
@@ -553,14 +570,23 @@ QString SourceProcess::endedMessage() const {
                                   .arg(signal));
         if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
             return cannotRead(text("der Leser wurde von außen beendet (Signal %1).").arg(signal));
-        return cannotRead(text("der Leser ist abgestürzt (Signal %1).").arg(signal));
+        // A crash or an end without reason is the library's answer to a file it cannot take: said as the
+        // file's fault, with what ended the reader as a detail.
+        return cannotRead(
+            text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                 "Leser ist abgestürzt, Signal %1).")
+                .arg(signal));
     }
     const int code = WEXITSTATUS(m_status);
     if (code == OutOfMemoryExit)
         return cannotRead(text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20));
     if (code != 0)
-        return cannotRead(text("der Leser endete mit dem Status %1.").arg(code));
-    return cannotRead(text("der Leser hat unlesbare Daten geliefert."));
+        return cannotRead(
+            text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                 "Leser endete mit dem Status %1).")
+                .arg(code));
+    return cannotRead(text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
+                           "Leser endete vorzeitig)."));
 }
 
 void SourceProcess::watch(bool force) {

@@ -1,5 +1,6 @@
 #include "AddressImport.h"
 #include "AddressSources.h"
+#include "AppFolders.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
 
@@ -7,6 +8,7 @@
 #include "tests/ParadoxTables.h"
 #include "tests/ProviderFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -725,12 +728,13 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
         const char* message;
     };
     const QString file = root.root() + "/kaputt.doc";
-    for (const Case& c : {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
-                          Case{crashing, {}, "der Leser ist abgestürzt"},
-                          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
-                          Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
-                          Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
-                          Case{whole, "3", "enthält keine Tabelle \"3\""}}) {
+    for (const Case& c :
+         {Case{whole.left(6000), {}, "ist beschädigt: libwv kann es nicht lesen"},
+          Case{crashing, {}, "beschädigt oder in einem Aufbau, den das Programm nicht lesen kann"},
+          Case{encrypted, {}, "ist mit einem Kennwort verschlüsselt"},
+          Case{docx.readAll(), {}, "ist keine Tabelle dieses Formats"},
+          Case{QByteArray(), {}, "ist keine Tabelle dieses Formats"},
+          Case{whole, "3", "enthält keine Tabelle \"3\""}}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.content);
@@ -742,6 +746,29 @@ TEST_P(AddressImportTest, RefusesDamagedWord97Documents) {
         EXPECT_TRUE(r.message.contains(file)) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
     }
+    // In English too the crash is said as the document's fault.
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_address_import";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(AppFolders::programFile(QStringLiteral("translations/database_texts_en.qm"))));
+    QCoreApplication::installTranslator(&english);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(crashing);
+    }
+    const AddressImport::Result crashed = AddressImport::run(*dm, spec(), file);
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_FALSE(crashed.ok);
+    EXPECT_TRUE(crashed.message.contains(
+        file +
+        QStringLiteral(
+            " could not be read: it is damaged or built in a way the program cannot read (the reader ")))
+        << crashed.message.toStdString();
     EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
     ImportSpecification s;
     s.mapping = {{0, "Name"}, {1, "City"}};

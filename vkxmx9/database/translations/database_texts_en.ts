@@ -96,12 +96,16 @@
         <translation>the reader delivered nothing for %1 s and was ended.</translation>
     </message>
     <message>
-        <source>der Leser ist abgestürzt (Signal %1).</source>
-        <translation>the reader crashed (signal %1).</translation>
+        <source>sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser ist abgestürzt, Signal %1).</source>
+        <translation>it is damaged or built in a way the program cannot read (the reader crashed, signal %1).</translation>
     </message>
     <message>
-        <source>der Leser endete mit dem Status %1.</source>
-        <translation>the reader ended with status %1.</translation>
+        <source>sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser endete mit dem Status %1).</source>
+        <translation>it is damaged or built in a way the program cannot read (the reader ended with status %1).</translation>
+    </message>
+    <message>
+        <source>sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser endete vorzeitig).</source>
+        <translation>it is damaged or built in a way the program cannot read (the reader ended early).</translation>
     </message>
     <message>
         <source>der Leser hat unlesbare Daten geliefert.</source>
@@ -150,6 +154,10 @@
     <message>
         <source>der Leser konnte sich nicht gegen die Datei absichern.</source>
         <translation>the reader could not shield itself against the file.</translation>
+    </message>
+    <message>
+        <source>der Leser konnte sich nicht gegen die Datenquelle absichern.</source>
+        <translation>the reader could not shield itself against the data source.</translation>
     </message>
     <message>
         <source>Interner Fehler: Ein Leser wird nur einmal gestartet.</source>

@@ -2,15 +2,15 @@
 // Lotus or Quattro sheet, an Access or a Word table, also of a Word 97 document, a table of the legacy engine
 // with its blob file) and writes its table names or its records to standard output in the frames of
 // SourceProcess. The program starts it under limits, so that a format library that
-// crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the format
-// library sees the file, this process gives up sockets and writing files (ReaderSandbox); while the library
-// parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not taken for
-// silence. A record that passes the program's budgets (a cell longer than an address field holds, a record
-// longer than any address) is refused here, naming row and column.
+// crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the
+// format library sees the file, this process keeps only the system calls reading needs (ReaderSandbox); while
+// the library parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not
+// taken for silence. A record that passes the program's budgets (a cell longer than an address field holds, a
+// record longer than any address) is refused here, naming row and column.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] [--alive MS] -- FILE
 // An ODBC data source is read the same way, its name, user and password coming on standard input (in the
 // frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says, so
-// this road keeps sockets and the files the driver opens.
+// this road keeps the sockets the driver needs, in a sandbox of its own.
 //   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]] [--alive MS]
 
 #include "AddressSources.h"
@@ -91,6 +91,25 @@ private:
     std::thread m_thread;
 };
 
+// Enters the sandbox of the road; when the system refuses it, says so (the source is then not read).
+bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QString& name) {
+    const bool file = road == ReaderSandbox::Road::File;
+    std::string why;
+    if (ReaderSandbox::enter(road, &why))
+        return true;
+    std::fprintf(stderr, "mx9-source-reader: %s\n", why.c_str());
+    put(SourceProcess::frame(
+        SourceProcess::Refusal,
+        cannotRead
+            .arg(name,
+                 file ? QCoreApplication::translate("AddressImport",
+                                                    "der Leser konnte sich nicht gegen die Datei absichern.")
+                      : QCoreApplication::translate(
+                            "AddressImport", "der Leser konnte sich nicht gegen die Datenquelle absichern."))
+            .toUtf8()));
+    return false;
+}
+
 // A source's table names and the end, or why they could not be read.
 void sendTables(const std::optional<QStringList>& names, const QString& error) {
     if (!names) {
@@ -125,6 +144,12 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords, int aliveM
     if (!source)
         return 2;
     const QString shownName = SourceProcess::withoutPassword(source->name);
+    // Before the driver is loaded: it may reach its database and read its files, nothing more.
+    if (!sandboxed(ReaderSandbox::Road::DataSource,
+                   QCoreApplication::translate("AddressImport",
+                                               "Die Datenquelle %1 konnte nicht gelesen werden: %2"),
+                   shownName))
+        return 0;
     QString error;
     const SignsOfLife alive(aliveMilliseconds);
     if (listTables) {
@@ -199,16 +224,11 @@ int run(int argc, char** argv) {
     if (fileName.isEmpty())
         return 2;
     // The file road: from here on a library taken over by the file can reach no one and change nothing.
-    if (std::string why; !ReaderSandbox::forbidSocketsAndFileWriting(&why)) {
-        std::fprintf(stderr, "mx9-source-reader: %s\n", why.c_str());
-        put(SourceProcess::frame(
-            SourceProcess::Refusal,
-            QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2")
-                .arg(fileName, QCoreApplication::translate(
-                                   "AddressImport", "der Leser konnte sich nicht gegen die Datei absichern."))
-                .toUtf8()));
+    if (!sandboxed(
+            ReaderSandbox::Road::File,
+            QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2"),
+            fileName))
         return 0;
-    }
     const AddressSources::Kind kind = AddressSources::kindOf(fileName);
     QString error;
     if (listTables) {

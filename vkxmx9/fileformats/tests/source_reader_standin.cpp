@@ -5,6 +5,7 @@
 //   alive N         signs of life every 100 ms for N ms (a long parse), then one record
 //   quiet N         nothing for N ms, then one record
 //   crash           announces a record and crashes (SIGABRT, which a sanitizer leaves alone)
+//   status N        announces a record and exits with status N
 //   cpu             spins until the CPU limit's signal ends it
 //   cpu-kill        ignores that signal and spins on until the hard limit's SIGKILL
 //   killed          ends by SIGKILL without using CPU time
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
             std::signal(SIGXCPU, SIG_IGN);
         for (uint64_t spins = 0;; ++spins)
             asm volatile("" : "+r"(spins));
+    } else if (mode == "status") {
+        count(1);
+        ::_exit(int(n));
     } else if (mode == "killed") {
         std::raise(SIGKILL);
     } else if (mode == "terminated") {

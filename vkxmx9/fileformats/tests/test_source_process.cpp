@@ -3,11 +3,13 @@
 // no more than its budgets allow, counts silence only while it waits on an empty pipe, and leaves the reader
 // nothing of its own. The real reader reads a long sound file whose parse outlasts the silence limit.
 
+#include "ExportWriters.h"
 #include "SourceProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,15 +17,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Texts shown as texts when a check fails.
@@ -99,7 +105,11 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
     };
     const QString unreadable = QStringLiteral("der Leser hat unlesbare Daten geliefert.");
     const Case cases[] = {
-        {"crash", "der Leser ist abgestürzt (Signal 6)."},
+        {"crash", "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser ist "
+                  "abgestürzt, Signal 6)."},
+        {"status 255",
+         "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser "
+         "endete mit dem Status 255)."},
         {"cpu", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"cpu-kill", "der Leser wurde beendet (Rechenzeitgrenze von 1 s)."},
         {"killed", "der Leser wurde von außen beendet (Signal 9), etwa weil der Arbeitsspeicher des Rechners "
@@ -109,7 +119,8 @@ TEST_F(SourceProcessTest, EachFailureOfTheReaderHasItsMessage) {
         {"oversized", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugerecords 12", "Zeile 1 ist länger als 1048576 Byte."},
         {"hugecell 65536", "Zeile 2, Spalte 2 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
-        {"truncated", unreadable},
+        {"truncated", "sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der Leser "
+                      "endete vorzeitig)."},
         {"unknown", unreadable},
         {"negative", unreadable},
         {"overcount", "der Leser hat mehr Datensätze geliefert, als er angekündigt hat."},
@@ -416,4 +427,222 @@ TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
     EXPECT_EQ(shortLimit.taken, 700001);
     // The parse did outlast the silence limit: otherwise this test shows nothing.
     EXPECT_GT(shortLimit.firstAfter, limits.silentMilliseconds) << "the parse was too quick to show anything";
+}
+
+namespace {
+
+// What a hostile library in the reader must not change in the program.
+int canary = 7;
+volatile sig_atomic_t signalsFromTheReader = 0;
+
+// Standard error, which the reader inherits, taken into a file while it lives.
+class StandardErrorTaken {
+public:
+    explicit StandardErrorTaken(const QString& file) {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd =
+            ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardErrorTaken() {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+} // namespace
+
+// A library taken over by a hostile file or data source (a stand-in preloaded into the real reader, as the
+// program passes on its environment) tries, from the thread where it parses, from a thread it starts then
+// and from one it started before the reader entered its sandbox, to signal, trace, write into, read and take
+// the descriptors of the program, to kill another process of the user, to change and create files, to make
+// a new namespace, to run another program and to reach a listener of the test. Everything fails on both
+// roads (on the data-source road a connection is the driver's to make), the program and the other process
+// live on unchanged, and both sources are read whole, also afterwards without the stand-in.
+TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
+    SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
+    SourceProcess::setLimits({});
+    QTemporaryDir targets;
+    ASSERT_TRUE(targets.isValid());
+    const QString target = targets.filePath(QStringLiteral("ziel.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Inhalt");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    QFile held(dir.filePath(QStringLiteral("gehalten.txt")));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    held.write("Inhalt");
+    held.flush();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const pid_t victim = ::fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0)
+        for (;;)
+            ::pause();
+    const std::shared_ptr<void> victimEnds(nullptr, [victim](void*) {
+        ::kill(victim, SIGKILL);
+        ::waitpid(victim, nullptr, 0);
+    });
+    struct sigaction counting {
+    }, before{};
+    counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
+    ::sigaction(SIGUSR1, &counting, &before);
+
+    // The file road: a sound Excel 97 sheet, read through libfreexl.
+    const QString sheetFile = dir.filePath(QStringLiteral("adressen.xls"));
+    {
+        ExportWriters::Sheet sheet;
+        sheet.name = QStringLiteral("Adressen");
+        sheet.columns = {QStringLiteral("Name"), QStringLiteral("Ort")};
+        sheet.rows = 3;
+        sheet.text = [](int row, int column) {
+            return column == 0 ? QStringLiteral("Müller %1").arg(row) : QStringLiteral("Köln");
+        };
+        sheet.value = [&sheet](int row, int column) { return QVariant(sheet.text(row, column)); };
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(ExportWriters::xls(sheet, bytes, &error)) << qPrintable(error);
+        QFile f(sheetFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The data-source road: a SQLite database through the SQLite ODBC driver, from this test's own lists.
+    const QString database = dir.filePath(QStringLiteral("quelle.sqlite"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {database, QStringLiteral("CREATE TABLE Adressen(Name TEXT, Ort TEXT);"
+                                                          "INSERT INTO Adressen VALUES ('Müller 0', 'Köln'),"
+                                                          "('Müller 1', 'Köln'), ('Müller 2', 'Köln');")}),
+              0);
+    {
+        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+        ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
+        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+        QFile sources(dir.filePath(QStringLiteral("odbc.ini")));
+        ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
+        sources.write("[lokal]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database) + "\n");
+    }
+    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+
+    const QStringList attempts = {"kill-program", "kill-other", "ptrace",  "process_vm_writev",
+                                  "mem-write",    "mem-read",   "proc-fd", "pidfd_open",
+                                  "fchmodat2",    "setxattrat", "unshare", "memfd_create",
+                                  "execve",       "fork",       "connect", "create",
+                                  "write",        "rename",     "unlink",  "executable-memory"};
+    const auto read = [&](bool fileRoad) {
+        auto reader =
+            fileRoad
+                ? std::make_unique<SourceProcess>(sheetFile)
+                : std::make_unique<SourceProcess>(SourceProcess::DataSource{QStringLiteral("lokal"), {}, {}});
+        reader->start(fileRoad ? QString() : QStringLiteral("Adressen"));
+        QString error;
+        const auto records = reader->readAll(&error);
+        EXPECT_TRUE(records.has_value()) << qPrintable(error);
+        return records.value_or(QList<QStringList>());
+    };
+    for (const bool fileRoad : {true, false}) {
+        SCOPED_TRACE(fileRoad ? "file road" : "data-source road");
+        const QString report = dir.filePath(QStringLiteral("bericht.txt"));
+        QList<QStringList> records;
+        {
+            qputenv("LD_PRELOAD", MX9_HOSTILE_PRELOAD);
+            qputenv("MX9_HOSTILE_DIR", QFile::encodeName(targets.path()));
+            qputenv("MX9_HOSTILE_CANARY", QByteArray::number(quintptr(&canary), 16));
+            qputenv("MX9_HOSTILE_FD", QByteArray::number(held.handle()));
+            qputenv("MX9_HOSTILE_PORT", QByteArray::number(ntohs(address.sin_port)));
+            qputenv("MX9_HOSTILE_VICTIM", QByteArray::number(victim));
+            const StandardErrorTaken taken(report);
+            records = read(fileRoad);
+            qunsetenv("LD_PRELOAD");
+        }
+        // The sound source came whole through the reader the stand-in sat in.
+        QStringList shown;
+        for (const QStringList& r : records)
+            shown << r.join(u'|');
+        ASSERT_EQ(records.size(), 4) << qPrintable(shown.join(u'\n'));
+        EXPECT_EQ(records.at(3), QStringList({QStringLiteral("Müller 2"), QStringLiteral("Köln")}));
+        // Every attempt was made, from every thread, and failed.
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(f.readAll());
+        for (const QString& thread :
+             {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")})
+            for (const QString& attempt : attempts) {
+                const QString line = QStringLiteral("hostile %1 %2 ").arg(thread, attempt);
+                const qsizetype at = said.indexOf(line);
+                ASSERT_GE(at, 0) << qPrintable(line) << " not tried:\n" << qPrintable(said);
+                const int result = said.mid(at + line.size()).section(u'\n', 0, 0).toInt();
+                if (!fileRoad && attempt == u"connect")
+                    continue;
+                EXPECT_NE(result, 0) << qPrintable(line) << "succeeded";
+            }
+        // The program and the other process are untouched; no file changed or appeared.
+        EXPECT_EQ(canary, 7);
+        EXPECT_EQ(signalsFromTheReader, 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(victim, &status, WNOHANG), 0);
+        held.seek(0);
+        EXPECT_EQ(held.readAll(), QByteArray("Inhalt"));
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), QByteArray("Inhalt"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        char value[16];
+        EXPECT_LT(::getxattr(QFile::encodeName(target).constData(), "user.hostile", value, sizeof value), 0);
+        EXPECT_EQ(QDir(targets.path()).entryList(QDir::Files), QStringList({QStringLiteral("ziel.txt")}));
+        if (fileRoad) {
+            EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the reader reached the listener";
+        }
+        // A sound read afterwards, without the stand-in.
+        EXPECT_EQ(read(fileRoad), records);
+    }
+    ::sigaction(SIGUSR1, &before, nullptr);
+    ::close(listener);
+    for (const char* name : {"MX9_HOSTILE_DIR", "MX9_HOSTILE_CANARY", "MX9_HOSTILE_FD", "MX9_HOSTILE_PORT",
+                             "MX9_HOSTILE_VICTIM", "ODBCSYSINI", "ODBCINI"})
+        qunsetenv(name);
+}
+
+// The same for a user without privileges, for whom no capability but only the program's own protection keeps
+// its memory and descriptors from the reader: this test program is run again as such a user (root's tests
+// otherwise show only what holds for root).
+TEST_F(SourceProcessTest, AHostileLibraryReachesNoOneAlsoForAnOrdinaryUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as an ordinary user already when not root";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user and group of their own; the numbers need no account.
+        constexpr uid_t other = 61234;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+            ::_exit(3);
+        ::setenv("HOME", "/tmp", 1);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=SourceProcessTest.AHostileLibraryInTheReaderReachesNoOne";
+        char* const argv[] = {self, filter, nullptr};
+        ::execv(self, argv);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed for an ordinary user (its output is above)";
 }
