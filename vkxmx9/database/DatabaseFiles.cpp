@@ -85,7 +85,7 @@ bool DatabaseFiles::ErstelleLeereDatenbankKopie(const QString& TempFileName, boo
             statements << otherTableStatements();
         }
     } catch (const DatabaseError& e) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + TfrmDatenModul::errorText(e.className(), e.message()));
         return false;
     }
 
@@ -285,7 +285,7 @@ bool DatabaseFiles::replaceDatabaseFile(const QString& replacement) {
     try {
         m_dm.OpenMX9_Database(false);
     } catch (const DatabaseError& e) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + TfrmDatenModul::errorText(e.className(), e.message()));
     }
     return false;
 }

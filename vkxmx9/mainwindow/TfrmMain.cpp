@@ -1,4 +1,6 @@
 #include "TfrmMain.h"
+
+#include "PreparedSaves.h"
 #include "ServerWaitNotice.h"
 #include "ResultList.h"
 
@@ -301,6 +303,8 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::showException(const QString& className, const QString& message) const {
+    if (PreparedSaves::isLockRefusal(message))
+        return m_ui.showMessage(PreparedSaves::lockedText(m_dm.UniConnection1()));
     m_ui.showMessage(className + QStringLiteral(" : ") + message);
 }
 
