@@ -1042,6 +1042,65 @@ private slots:
         QCOMPARE(server.sql("SELECT COUNT(*), MIN(City) FROM Addresses"), QStringLiteral("1\tKöln"));
         QCOMPARE(server.sql("SELECT COUNT(*) FROM Data"), QStringLiteral("0"));
     }
+
+    // A read-out's save while another installation holds the measurement table (the test's open transaction):
+    // the save ends within the lock limit with the program's message, the read-out stays in its window, and
+    // once the table is free the save stores it once.
+    void readoutSaveOnAHeldTableIsSaidAndKept() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
+        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
+                                    {legacy_sim::sorikMeasurements().front()});
+        SimulatedSorik sim(device, [&](const QString& settings) {
+            server.writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        });
+        ProgramUnderTest& p = *sim.program;
+        readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        readoutUi.dialogAction = [&](QDialog& d) {
+            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            d.accept();
+            return d.result();
+        };
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->SpeedButton2->click();
+        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QVERIFY(window);
+        readoutUi.messages.clear();
+        p.ui.messages.clear();
+        window->CheckBox1->setChecked(true);
+        window->CheckBox1Click();
+        {
+            TestConnection holder(ServerAccess{}, server.name);
+            QCOMPARE(holder.run(QStringLiteral("START TRANSACTION")), QString());
+            QCOMPARE(holder.run(QStringLiteral("SELECT COUNT(*) FROM Data FOR UPDATE")), QStringLiteral("0"));
+            QElapsedTimer waited;
+            waited.start();
+            window->BitBtn1->click();
+            QVERIFY2(waited.elapsed() < 45000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(readoutUi.messages.size() == 1 &&
+                         readoutUi.messages[0].startsWith(QStringLiteral("Der Datensatz ist gesperrt")),
+                     qPrintable(listed(readoutUi.messages)));
+            QCOMPARE(readoutUi.errors, QStringList());
+        }
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 1);
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Data"), QStringLiteral("0"));
+        readoutUi.messages.clear();
+        window->BitBtn1->click();
+        QVERIFY2(readoutUi.messages.isEmpty(), qPrintable(listed(readoutUi.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"), QStringLiteral("1\tSorik\tMuster"));
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 0);
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
 };
 
 QTEST_MAIN(ServerOutageTest)
