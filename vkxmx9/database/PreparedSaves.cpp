@@ -129,7 +129,10 @@ QStringList settleOwn(const QSqlDatabase& db) {
             const std::lock_guard lock(stateMutex);
             committed.insert(x.gtrid);
         }
-        keys << QString::fromLatin1(x.gtrid.split('-').value(2));
+        // The key as this program writes it, a plain number; anything else in an id is not shown.
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,20}$"));
+        const QString key = QString::fromLatin1(x.gtrid.split('-').value(2));
+        keys << (number.match(key).hasMatch() ? key : QString());
         qWarning().noquote() << "interrupted save committed:" << x.gtrid;
     }
     return keys;
@@ -155,7 +158,7 @@ QList<Leftover> othersLeftovers(const QSqlDatabase& db, int olderThanSeconds) {
     // The server keeps no age with an id; a prepared transaction that no connection holds is listed with its
     // start among the engine's transactions. The oldest of them says since when a record has been held.
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT MIN(trx_started), MIN(trx_started) < NOW() - INTERVAL %1 SECOND "
+    if (!q.exec(QStringLiteral("SELECT MIN(trx_started), MIN(trx_started) <= NOW() - INTERVAL %1 SECOND "
                                "FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = 0")
                     .arg(std::max(0, olderThanSeconds))) ||
         !q.next() || q.value(0).isNull() || !q.value(1).toBool())
