@@ -557,9 +557,9 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
     } catch (const DatabaseError& e) {
         db.rollback();
         result.imported = 0;
-        result.message = text("Fehler beim Einlesen der Adressen, es wurde nichts eingelesen:") +
-                         QStringLiteral("\r\n") +
-                         (PreparedSaves::isLockRefusal(e.message()) ? PreparedSaves::lockedText(db) : e.message());
+        result.message =
+            text("Fehler beim Einlesen der Adressen, es wurde nichts eingelesen:") + QStringLiteral("\r\n") +
+            (PreparedSaves::isLockRefusal(e.message()) ? PreparedSaves::lockedText(db) : e.message());
         return result;
     }
     result.ok = true;

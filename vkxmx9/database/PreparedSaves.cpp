@@ -39,7 +39,8 @@ QByteArray plain(const QByteArray& text, int limit) {
     for (const char c : text) {
         if (out.size() >= limit)
             break;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '-')
             out += c;
     }
     return out;
@@ -105,9 +106,11 @@ void setInstallation(const QString& connectionName, const QString& settingsFolde
 Xid newXid(const QSqlDatabase& db, const QString& key) {
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,20}$"));
     const Installation i = installationOf(db);
-    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    const QByteArray random =
+        QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
     const QByteArray mark = i.mark.isEmpty() ? QByteArray("00000000") : i.mark;
-    return {Prefix + mark + '-' + (number.match(key).hasMatch() ? key.toLatin1() : QByteArray()) + '-' + random,
+    return {Prefix + mark + '-' + (number.match(key).hasMatch() ? key.toLatin1() : QByteArray()) + '-' +
+                random,
             i.host};
 }
 
@@ -175,30 +178,46 @@ QString takenOverText(const QStringList& keys) {
     for (const QString& key : keys)
         if (!key.isEmpty())
             named << key;
-    QString text = QCoreApplication::translate("PreparedSaves", "Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt abgeschlossen.");
+    QString text = QCoreApplication::translate(
+        "PreparedSaves", "Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt abgeschlossen.");
     if (!named.isEmpty())
-        text += QStringLiteral("\r\n") + QCoreApplication::translate("PreparedSaves", "Gespeichert ist die Adresse Nr. %1.").arg(named.join(QStringLiteral(", ")));
+        text += QStringLiteral("\r\n") +
+                QCoreApplication::translate("PreparedSaves", "Gespeichert ist die Adresse Nr. %1.")
+                    .arg(named.join(QStringLiteral(", ")));
     return text;
 }
 
 QString lockedText(const QSqlDatabase& db) {
     const QString crlf = QStringLiteral("\r\n");
-    QString text = QCoreApplication::translate("PreparedSaves", "Der Datensatz ist gesperrt: ein anderer Arbeitsplatz bearbeitet ihn gerade, oder eine "
-                      "unterbrochene Speicherung hält ihn fest.") +
-                   crlf + QCoreApplication::translate("PreparedSaves", "Die Änderung wurde nicht gespeichert. Bitte in einem Moment erneut versuchen.");
+    QString text =
+        QCoreApplication::translate(
+            "PreparedSaves",
+            "Der Datensatz ist gesperrt: ein anderer Arbeitsplatz bearbeitet ihn gerade, oder eine "
+            "unterbrochene Speicherung hält ihn fest.") +
+        crlf +
+        QCoreApplication::translate(
+            "PreparedSaves", "Die Änderung wurde nicht gespeichert. Bitte in einem Moment erneut versuchen.");
     // No connection holds it any more, and it has outlived the moments in which a program that still runs
     // settles its own when it connects again.
-    const QList<Leftover> leftovers = db.isValid() && db.isOpen() ? othersLeftovers(db, 10) : QList<Leftover>{};
+    const QList<Leftover> leftovers =
+        db.isValid() && db.isOpen() ? othersLeftovers(db, 10) : QList<Leftover>{};
     for (const Leftover& l : leftovers) {
-        const QString who = l.installation.isEmpty() ? QCoreApplication::translate("PreparedSaves", "eines Arbeitsplatzes mit einer früheren Programmversion")
-                                                     : QCoreApplication::translate("PreparedSaves", "des Arbeitsplatzes %1").arg(l.installation);
+        const QString who =
+            l.installation.isEmpty()
+                ? QCoreApplication::translate("PreparedSaves",
+                                              "eines Arbeitsplatzes mit einer früheren Programmversion")
+                : QCoreApplication::translate("PreparedSaves", "des Arbeitsplatzes %1").arg(l.installation);
         text += crlf + crlf +
-                QCoreApplication::translate("PreparedSaves", "Eine unterbrochene Speicherung %1 hält Datensätze seit %2 fest.")
+                QCoreApplication::translate("PreparedSaves",
+                                            "Eine unterbrochene Speicherung %1 hält Datensätze seit %2 fest.")
                     .arg(who, QLocale().toString(l.since, QLocale::ShortFormat)) +
                 crlf +
-                QCoreApplication::translate("PreparedSaves", "Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein "
-                   "Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder verwerfen "
-                   "(XA ROLLBACK %1).")
+                QCoreApplication::translate(
+                    "PreparedSaves",
+                    "Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein "
+                    "Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder "
+                    "verwerfen "
+                    "(XA ROLLBACK %1).")
                     .arg(l.xid);
     }
     return text;

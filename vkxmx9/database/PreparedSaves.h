@@ -44,9 +44,9 @@ bool committedHere(const QByteArray& gtrid);
 
 // A prepared save of another installation that no connection holds and that is older than any save takes.
 struct Leftover {
-    QString installation;  // the host's name from the id, or empty for an id that names none
-    QDateTime since;       // when the server began it (the oldest such transaction's start), local time
-    QString xid;           // the id as an administrator writes it in XA COMMIT / XA ROLLBACK
+    QString installation; // the host's name from the id, or empty for an id that names none
+    QDateTime since;      // when the server began it (the oldest such transaction's start), local time
+    QString xid;          // the id as an administrator writes it in XA COMMIT / XA ROLLBACK
 };
 QList<Leftover> othersLeftovers(const QSqlDatabase& db, int olderThanSeconds);
 
@@ -63,7 +63,8 @@ bool isLockRefusal(const QString& text);
 
 // lockedText on the working connection, for places that have only an error text at hand.
 QString lockedTextOfWorkingConnection();
-// A server's error text as shown to the user: lockedTextOfWorkingConnection for a refused lock, else the text.
+// A server's error text as shown to the user: lockedTextOfWorkingConnection for a refused lock, else the
+// text.
 QString shownError(const QString& text);
 
 } // namespace PreparedSaves

@@ -7,8 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QThread>
+#include <QUuid>
 #include <QVariant>
 #include <QtDebug>
 

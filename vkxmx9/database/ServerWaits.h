@@ -26,18 +26,18 @@ struct Limits {
     int askSeconds = 5;
 };
 
-// A server connection as it can be recognised later from another connection: its id, and a mark of its own (the
-// name of a user lock it holds from its start). Ids are counted from 1 again when the server starts again and
-// then belong to whoever connects; the lock dies with the connection and with the server run. So a connection
-// is certainly the one named here only while the server says that the mark's holder has this id.
+// A server connection as it can be recognised later from another connection: its id, and a mark of its own
+// (the name of a user lock it holds from its start). Ids are counted from 1 again when the server starts
+// again and then belong to whoever connects; the lock dies with the connection and with the server run. So a
+// connection is certainly the one named here only while the server says that the mark's holder has this id.
 struct Connection {
     unsigned long id = 0;
     QByteArray mark;
 };
 
-// Watches the open server connection db (a QMYSQL connection): from now on its waits pass through here, and it
-// holds a mark of its own. The second connection uses db's host, port, user, password and database. False when
-// db has no client handle.
+// Watches the open server connection db (a QMYSQL connection): from now on its waits pass through here, and
+// it holds a mark of its own. The second connection uses db's host, port, user, password and database. False
+// when db has no client handle.
 bool watch(const QSqlDatabase& db, const Limits& limits);
 
 // Whether a wait of the connection db ended because its server neither answered nor could be asked; reading

@@ -74,8 +74,8 @@ public:
     // The message shown when writing a table failed and its changes were rolled back. A lock that another
     // installation or an interrupted save holds is said in words of its own.
     static QString writeFailedMessage(const QString& table, const QString& className, const QString& message);
-    // The text of a failed database operation for the user: a refused lock in words of its own, everything else
-    // as the program shows every unhandled error.
+    // The text of a failed database operation for the user: a refused lock in words of its own, everything
+    // else as the program shows every unhandled error.
     static QString errorText(const QString& className, const QString& message);
 
     // The working connection and the second SQLite connection used to create and fill other database files.

@@ -1,8 +1,8 @@
 #include "TfrmMain.h"
 
 #include "PreparedSaves.h"
-#include "ServerWaitNotice.h"
 #include "ResultList.h"
+#include "ServerWaitNotice.h"
 
 #include <DocumentStore.h>
 #include <ScreenFit.h>

@@ -36,7 +36,8 @@ private:
 
     bool insertFresh(const QSqlRecord& values);
     bool execFresh(QSqlDriver::StatementType type, const QSqlRecord& values, const QSqlRecord& where);
-    bool insertMarked(const QSqlRecord& values, const QString& keyText, const ServerWaits::Connection& connection);
+    bool insertMarked(const QSqlRecord& values, const QString& keyText,
+                      const ServerWaits::Connection& connection);
     bool wasStored(const Unsure& unsure, const QString& keyField, const QVariant& key, bool* stored,
                    QSqlError* error);
     bool updateByKey(const QString& keyField, const QSqlRecord& values);

@@ -360,13 +360,15 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
     QTemporaryDir otherFolder;
     PreparedSaves::setInstallation("other_installation", otherFolder.path());
     PreparedSaves::setInstallation("own_installation", root.settings());
-    // Each insert prepared on a connection that then ends, as a program ending between the two phases leaves it.
+    // Each insert prepared on a connection that then ends, as a program ending between the two phases leaves
+    // it.
     const auto leaveBehind = [&](const QString& xid, int id) {
         {
             QSqlDatabase db = connection("leaver");
             QSqlQuery q(db);
-            for (const QString& sql : {"XA START " + xid, QString("INSERT INTO Addresses (ID, Name) VALUES (%1, 'x')").arg(id),
-                                       "XA END " + xid, "XA PREPARE " + xid})
+            for (const QString& sql :
+                 {"XA START " + xid, QString("INSERT INTO Addresses (ID, Name) VALUES (%1, 'x')").arg(id),
+                  "XA END " + xid, "XA PREPARE " + xid})
                 EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
             db.close();
         }
@@ -377,10 +379,26 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
     EXPECT_NE(own.gtrid.split('-').value(1), other.gtrid.split('-').value(1));
     const QByteArray oldForm = "mx9-" + QByteArray(32, 'a');
     const QByteArray odd = "mx9-'; DROP TABLE Addresses; --";
+    const QByteArray oddBranch = "h\x01'<b>\n";
+    // The server's prepared transactions outlive the test's database: whatever this test leaves is undone at
+    // its end, also when it fails, so that the tests beside it do not wait for its locks.
+    struct Undo {
+        QStringList xids;
+        ~Undo() {
+            QSqlQuery q(QSqlDatabase::database("admin"));
+            for (const QString& xid : xids)
+                q.exec("XA ROLLBACK " + xid);
+        }
+    } undo;
+    undo.xids = {own.sql(), other.sql(), "'" + QString::fromLatin1(oldForm) + "'",
+                 QString("X'%1',X'%2',7").arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(oddBranch.toHex()))};
     leaveBehind(own.sql(), 5);
     leaveBehind(other.sql(), 6);
     leaveBehind("'" + QString::fromLatin1(oldForm) + "'", 7);
-    leaveBehind(QString("X'%1',X'%2',7").arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(QByteArray("h\x01'<b>\n").toHex())), 8);
+    leaveBehind(
+        QString("X'%1',X'%2',7")
+            .arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(QByteArray("h\x01'<b>\n").toHex())),
+        8);
 
     EXPECT_EQ(PreparedSaves::settleOwn(db), QStringList{"5"});
     EXPECT_TRUE(PreparedSaves::committedHere(own.gtrid));
@@ -390,7 +408,8 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
     QStringList named;
     QStringList xids;
     for (const PreparedSaves::Leftover& l : PreparedSaves::othersLeftovers(db, 0))
-        if (l.xid.contains(QString::fromLatin1(other.gtrid.toHex())) || l.xid.contains(QString::fromLatin1(oldForm.toHex())) ||
+        if (l.xid.contains(QString::fromLatin1(other.gtrid.toHex())) ||
+            l.xid.contains(QString::fromLatin1(oldForm.toHex())) ||
             l.xid.contains(QString::fromLatin1(odd.toHex()))) {
             named << l.installation;
             xids << l.xid;

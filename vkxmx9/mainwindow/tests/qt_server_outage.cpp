@@ -27,9 +27,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QToolButton>
 
 #include <atomic>
@@ -111,14 +111,16 @@ public:
     // Starts the stopped server again on its folder and port, and waits until it takes connections.
     bool start() {
         qint64 started = 0;
-        if (m_command.isEmpty() || !QProcess::startDetached(m_command.first(), m_command.mid(1), {}, &started))
+        if (m_command.isEmpty() ||
+            !QProcess::startDetached(m_command.first(), m_command.mid(1), {}, &started))
             return false;
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 120000) {
             bool up = false;
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("restart_probe"));
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("restart_probe"));
                 db.setHostName(access.host);
                 db.setPort(access.port);
                 db.setUserName(access.user);
@@ -147,7 +149,8 @@ private:
 class TestConnection {
 public:
     TestConnection(const ServerAccess& server, const QString& database)
-        : m_name(QStringLiteral("test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'))) {
+        : m_name(
+              QStringLiteral("test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'))) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
         db.setHostName(server.host);
         db.setPort(server.port);
@@ -825,8 +828,10 @@ private slots:
 
         // Another installation connects until it has the program's old id; its statement then waits on a
         // lock the test holds, so that it runs for as long as the test wants.
-        const QString held = QStringLiteral("held_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-        std::atomic<int> phase{0}; // 1: the old id taken (or missed), 2: the lock is held, 3: the statement ended
+        const QString held =
+            QStringLiteral("held_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        std::atomic<int> phase{
+            0}; // 1: the old id taken (or missed), 2: the lock is held, 3: the statement ended
         std::atomic<bool> tookId{false};
         QString otherResult;
         std::thread other([&] {
@@ -841,9 +846,10 @@ private slots:
                 phase = 1;
                 while (phase < 2)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                otherResult = c.run(QStringLiteral("INSERT INTO Data (Type, SerialNo) SELECT 'KLV', '77' FROM DUAL "
-                                                   "WHERE GET_LOCK('%1', 120) = 1")
-                                        .arg(held));
+                otherResult =
+                    c.run(QStringLiteral("INSERT INTO Data (Type, SerialNo) SELECT 'KLV', '77' FROM DUAL "
+                                         "WHERE GET_LOCK('%1', 120) = 1")
+                              .arg(held));
                 otherResult += c.run(QStringLiteral("SELECT ROW_COUNT()"));
             }
             phase = 3;
@@ -856,10 +862,11 @@ private slots:
         TestConnection holder(own.access, server.name);
         QCOMPARE(holder.run(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(held)), QStringLiteral("1"));
         phase = 2;
-        QTRY_COMPARE_WITH_TIMEOUT(server.sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                             "WHERE ID = %1 AND INFO LIKE 'INSERT INTO Data%'")
-                                                 .arg(oldId)),
-                                  QStringLiteral("1"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server.sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE ID = %1 AND INFO LIKE 'INSERT INTO Data%'")
+                           .arg(oldId)),
+            QStringLiteral("1"), 60000);
 
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
@@ -904,6 +911,24 @@ private slots:
             p.ui.messages.clear();
             return frame;
         };
+        // The server's prepared transactions are the whole server's: those of tests beside this one stay apart.
+        const auto prepared = [&] {
+            QStringList rows = server.sql("XA RECOVER").split(u'\n', Qt::SkipEmptyParts);
+            rows.sort();
+            return rows;
+        };
+        const QStringList before = prepared();
+        // What this test leaves prepared is undone at its end, also when it fails, so that the server's other
+        // tests never wait for its locks.
+        struct Undo {
+            const ServerDatabase& server;
+            QStringList before;
+            ~Undo() {
+                for (const QString& row : server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
+                    if (row.contains(QStringLiteral("'mx9-")) && !before.contains(row))
+                        server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
+            }
+        } undo{server, server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts)};
         qlonglong key = 0;
         {
             ProgramUnderTest a(rootA.path());
@@ -916,8 +941,10 @@ private slots:
             QVERIFY2(a.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
                      qPrintable(listed(a.ui.messages)));
         }
-        const QString leftover = server.sql("XA RECOVER");
-        QVERIFY2(leftover.startsWith(QStringLiteral("1\t")) && leftover.count(u'\n') == 0, qPrintable(leftover));
+        QStringList leftovers = prepared();
+        for (const QString& row : before)
+            leftovers.removeOne(row);
+        QVERIFY2(leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")), qPrintable(leftovers.join(u'\n')));
 
         ProgramUnderTest b(rootB.path());
         QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
@@ -932,8 +959,8 @@ private slots:
         const QString said = b.ui.messages.first();
         for (const QString& part :
              {QStringLiteral("Der Datensatz ist gesperrt"), QStringLiteral("eine unterbrochene Speicherung"),
-              QStringLiteral("Die Änderung wurde nicht gespeichert"),
-              QStringLiteral("des Arbeitsplatzes "), QStringLiteral(" fest."), QStringLiteral("XA ROLLBACK X'")})
+              QStringLiteral("Die Änderung wurde nicht gespeichert"), QStringLiteral("des Arbeitsplatzes "),
+              QStringLiteral(" fest."), QStringLiteral("XA ROLLBACK X'")})
             QVERIFY2(said.contains(part), qPrintable(said + QStringLiteral("\n--- lacks: ") + part));
         QVERIFY2(!said.contains(QStringLiteral("Exception")), qPrintable(said));
         QVERIFY(frameB->Adressen->isDirty());
@@ -943,12 +970,13 @@ private slots:
         {
             ProgramUnderTest a(rootA.path());
             QVERIFY(a.dm->DBConnection_ok);
-            const QString takenOver = QStringLiteral("Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt "
-                                                     "abgeschlossen.\r\nGespeichert ist die Adresse Nr. %1.")
-                                          .arg(key);
+            const QString takenOver =
+                QStringLiteral("Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt "
+                               "abgeschlossen.\r\nGespeichert ist die Adresse Nr. %1.")
+                    .arg(key);
             QVERIFY2(a.ui.messages.count(takenOver) == 1, qPrintable(listed(a.ui.messages)));
         }
-        QCOMPARE(server.sql("XA RECOVER"), QString());
+        QCOMPARE(prepared(), before);
         QCOMPARE(server.sql(QStringLiteral("SELECT COUNT(*), MIN(ID) FROM Addresses WHERE Name = 'Lorenz'")),
                  QStringLiteral("1\t%1").arg(key));
 
@@ -967,7 +995,8 @@ private slots:
     void recordHeldElsewhereIsSaidInTheProgramsWords() {
         ServerDatabase server;
         QVERIFY(server.ok);
-        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
         QTemporaryDir root;
         const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
         QVERIFY(QDir().mkpath(settings));
@@ -1007,14 +1036,16 @@ private slots:
                  QVERIFY(addresses);
                  p.ui.messages.clear();
                  QVERIFY(addresses->Adressen->setData(
-                     addresses->Adressen->index(0, addresses->Adressen->fieldIndex("City")), QStringLiteral("Köln")));
+                     addresses->Adressen->index(0, addresses->Adressen->fieldIndex("City")),
+                     QStringLiteral("Köln")));
                  addresses->SMDBNavigator1[DbNavigator::NavPost]->click();
              }},
         };
         for (const Case& c : cases) {
             p.dm->SetProgrammlanguage(c.language);
             QCOMPARE(holder.run(QStringLiteral("START TRANSACTION")), QString());
-            QVERIFY(!holder.run(QStringLiteral("SELECT COUNT(*) FROM Addresses FOR UPDATE")).startsWith("ERROR"));
+            QVERIFY(
+                !holder.run(QStringLiteral("SELECT COUNT(*) FROM Addresses FOR UPDATE")).startsWith("ERROR"));
             QVERIFY(!holder.run(QStringLiteral("SELECT COUNT(*) FROM Data FOR UPDATE")).startsWith("ERROR"));
             QElapsedTimer waited;
             waited.start();
@@ -1049,7 +1080,8 @@ private slots:
     void readoutSaveOnAHeldTableIsSaidAndKept() {
         ServerDatabase server;
         QVERIFY(server.ok);
-        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
         legacy_sim::LegacyDevice device;
         auto state = legacy_sim::installCommands(device);
         legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
@@ -1095,7 +1127,8 @@ private slots:
         readoutUi.messages.clear();
         window->BitBtn1->click();
         QVERIFY2(readoutUi.messages.isEmpty(), qPrintable(listed(readoutUi.messages)));
-        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"), QStringLiteral("1\tSorik\tMuster"));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"),
+                 QStringLiteral("1\tSorik\tMuster"));
         QCOMPARE(p.dm->Readout.Messungen.recordCount(), 0);
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         window->close();
