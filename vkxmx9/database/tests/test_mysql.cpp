@@ -391,7 +391,8 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
         }
     } undo;
     undo.xids = {own.sql(), other.sql(), "'" + QString::fromLatin1(oldForm) + "'",
-                 QString("X'%1',X'%2',7").arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(oddBranch.toHex()))};
+                 QString("X'%1',X'%2',7")
+                     .arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(oddBranch.toHex()))};
     leaveBehind(own.sql(), 5);
     leaveBehind(other.sql(), 6);
     leaveBehind("'" + QString::fromLatin1(oldForm) + "'", 7);

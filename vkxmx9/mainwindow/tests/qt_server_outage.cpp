@@ -911,7 +911,8 @@ private slots:
             p.ui.messages.clear();
             return frame;
         };
-        // The server's prepared transactions are the whole server's: those of tests beside this one stay apart.
+        // The server's prepared transactions are the whole server's: those of tests beside this one stay
+        // apart.
         const auto prepared = [&] {
             QStringList rows = server.sql("XA RECOVER").split(u'\n', Qt::SkipEmptyParts);
             rows.sort();
@@ -924,7 +925,8 @@ private slots:
             const ServerDatabase& server;
             QStringList before;
             ~Undo() {
-                for (const QString& row : server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
+                for (const QString& row :
+                     server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
                     if (row.contains(QStringLiteral("'mx9-")) && !before.contains(row))
                         server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
             }
@@ -944,7 +946,8 @@ private slots:
         QStringList leftovers = prepared();
         for (const QString& row : before)
             leftovers.removeOne(row);
-        QVERIFY2(leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")), qPrintable(leftovers.join(u'\n')));
+        QVERIFY2(leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")),
+                 qPrintable(leftovers.join(u'\n')));
 
         ProgramUnderTest b(rootB.path());
         QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
