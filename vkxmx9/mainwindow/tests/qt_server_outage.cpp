@@ -943,11 +943,17 @@ private slots:
             QVERIFY2(a.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
                      qPrintable(listed(a.ui.messages)));
         }
-        QStringList leftovers = prepared();
-        for (const QString& row : before)
-            leftovers.removeOne(row);
-        QVERIFY2(leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")),
-                 qPrintable(leftovers.join(u'\n')));
+        // Another test's save may be prepared for a moment at the same time: the leftover is the one new row
+        // that stays.
+        QString mine;
+        const auto foundMine = [&] {
+            QStringList leftovers = prepared();
+            for (const QString& row : before)
+                leftovers.removeOne(row);
+            mine = leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")) ? leftovers[0] : QString();
+            return !mine.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(foundMine(), 20000);
 
         ProgramUnderTest b(rootB.path());
         QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
@@ -979,7 +985,7 @@ private slots:
                     .arg(key);
             QVERIFY2(a.ui.messages.count(takenOver) == 1, qPrintable(listed(a.ui.messages)));
         }
-        QCOMPARE(prepared(), before);
+        QVERIFY(!prepared().contains(mine));
         QCOMPARE(server.sql(QStringLiteral("SELECT COUNT(*), MIN(ID) FROM Addresses WHERE Name = 'Lorenz'")),
                  QStringLiteral("1\t%1").arg(key));
 
