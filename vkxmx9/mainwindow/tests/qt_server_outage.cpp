@@ -950,7 +950,8 @@ private slots:
             QStringList leftovers = prepared();
             for (const QString& row : before)
                 leftovers.removeOne(row);
-            mine = leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")) ? leftovers[0] : QString();
+            mine = leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")) ? leftovers[0]
+                                                                                          : QString();
             return !mine.isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(foundMine(), 20000);
