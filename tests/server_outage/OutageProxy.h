@@ -35,6 +35,9 @@ public:
     // The next statement holding this text reaches the server, and its connection is cut before the server's
     // answer comes back: the program cannot know whether the server did it.
     bool cutAfter(const QByteArray& statementText) { return command("cutafter " + statementText); }
+    // The same, and from that moment the server is away (as down()), so that the program cannot connect
+    // again.
+    bool downAfter(const QByteArray& statementText) { return command("downafter " + statementText); }
 
 private:
     bool command(const QByteArray& c) {

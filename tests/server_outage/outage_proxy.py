@@ -10,6 +10,8 @@ done:
     cutafter TEXT -> the next statement whose text holds TEXT goes to the server, and once the server's
              answer to it reaches the relay, that connection is cut without passing the answer on (a statement
              the server prepared first is cut after its execution's answer); one statement only
+    downafter TEXT -> as cutafter, and the relay is down from that moment (as "down"), so that the program
+             cannot connect again before it ends
 Ends when standard input closes. The port stays bound throughout, so that nothing else can take it meanwhile.
 """
 import socket
@@ -22,6 +24,7 @@ lock = threading.Lock()
 pairs = []  # open (client, server) sockets
 serving = True
 armed = None  # the text of the statement to cut after its answer, as bytes
+down_after_cut = False  # whether the relay goes down when that cut is made
 COM_QUERY, COM_STMT_PREPARE, COM_STMT_EXECUTE = 0x03, 0x16, 0x17
 
 
@@ -60,12 +63,17 @@ def from_client(data, watch):
 
 
 def pump(src, dst, watch=None, to_client=False):
+    global serving, down_after_cut
     try:
         while True:
             data = src.recv(65536)
             if not data:
                 break
             if to_client and watch.sent:
+                with lock:
+                    if down_after_cut:
+                        serving = False
+                        down_after_cut = False
                 for s in (src, dst):
                     try:
                         s.shutdown(socket.SHUT_RDWR)
@@ -137,5 +145,9 @@ for line in sys.stdin:
     elif command.startswith("cutafter "):
         with lock:
             armed = command[len("cutafter "):].encode()
+    elif command.startswith("downafter "):
+        with lock:
+            armed = command[len("downafter "):].encode()
+            down_after_cut = True
     print(command, flush=True)
 cut()

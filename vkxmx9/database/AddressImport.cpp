@@ -1,5 +1,7 @@
 #include "AddressImport.h"
 
+#include "PreparedSaves.h"
+
 #include "AddressSources.h"
 
 #include "DatabaseError.h"
@@ -572,8 +574,9 @@ Result importRecords(TfrmDatenModul& dm, const ImportSpecification& spec,
     } catch (const DatabaseError& e) {
         db.rollback();
         result.imported = 0;
-        result.message = text("Fehler beim Einlesen der Adressen, es wurde nichts eingelesen:") +
-                         QStringLiteral("\r\n") + e.message();
+        result.message =
+            text("Fehler beim Einlesen der Adressen, es wurde nichts eingelesen:") + QStringLiteral("\r\n") +
+            (PreparedSaves::isLockRefusal(e.message()) ? PreparedSaves::lockedText(db) : e.message());
         return result;
     }
     result.ok = true;

@@ -85,7 +85,8 @@ bool DatabaseFiles::ErstelleLeereDatenbankKopie(const QString& TempFileName, boo
             statements << otherTableStatements();
         }
     } catch (const DatabaseError& e) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf +
+                         TfrmDatenModul::errorText(e.className(), e.message()));
         return false;
     }
 
@@ -285,7 +286,8 @@ bool DatabaseFiles::replaceDatabaseFile(const QString& replacement) {
     try {
         m_dm.OpenMX9_Database(false);
     } catch (const DatabaseError& e) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf +
+                         TfrmDatenModul::errorText(e.className(), e.message()));
     }
     return false;
 }

@@ -175,7 +175,8 @@ bool ExchangeFiles::ExportiereMessungen(const QString& fileName, const QList<qin
                 break;
             }
     } catch (const DatabaseError& e) {
-        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf + exceptionText(e));
+        m_ui.showMessage(dmText("Fehler: ") + QStringLiteral(" ") + CrLf +
+                         TfrmDatenModul::errorText(e.className(), e.message()));
         return false;
     }
     // Built beside the file and put in its place when complete: a full disk or a failure on the way leaves an

@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 #include <QVariant>
 #include <QtDebug>
 
@@ -26,6 +29,7 @@ struct Watched {
     QByteArray database;
     unsigned port = 0;
     unsigned long connectionId = 0;
+    QByteArray mark;
     Limits limits;
 };
 
@@ -40,6 +44,9 @@ enum class Statement { Runs, Idle, Gone, Unknown };
 
 // Asks the server on a connection of its own whether the connection `id` still runs a statement.
 Statement askServer(const Watched& w) {
+    // Without its mark the connection cannot be told apart from another one that has its id after a restart.
+    if (w.mark.isEmpty())
+        return Statement::Unknown;
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         return Statement::Unknown;
@@ -50,9 +57,12 @@ Statement askServer(const Watched& w) {
     Statement result = Statement::Unknown;
     if (mysql_real_connect(m, w.host.constData(), w.user.constData(), w.password.constData(),
                            w.database.isEmpty() ? nullptr : w.database.constData(), w.port, nullptr, 0)) {
-        // The id is a number of the server's own; a connection sees its user's other connections.
-        const QByteArray sql =
-            "SELECT COMMAND FROM information_schema.PROCESSLIST WHERE ID = " + QByteArray::number(quint64(w.connectionId));
+        // The connection asked about is the holder of its mark: after the server started again, the id may
+        // belong to another installation, while the mark is gone with the old run. The mark is ours (letters,
+        // digits and dashes). A connection sees its user's other connections.
+        const QByteArray sql = "SELECT COMMAND FROM information_schema.PROCESSLIST WHERE ID = " +
+                               QByteArray::number(quint64(w.connectionId)) + " AND ID <=> IS_USED_LOCK('" +
+                               w.mark + "')";
         if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) == 0) {
             if (MYSQL_RES* rows = mysql_store_result(m)) {
                 result = Statement::Gone;
@@ -148,7 +158,19 @@ bool watch(const QSqlDatabase& db, const Limits& limits) {
     MYSQL* m = handleOf(db);
     if (!m)
         return false;
+    // The connection's mark: a user lock with a name no other connection takes, held until the connection
+    // ends. Taken at once (a wait of 0); a name of 64 characters at most.
+    QByteArray mark = "mx9c-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(QLatin1String(mark))) || !q.next() ||
+            q.value(0).toInt() != 1) {
+            qWarning().noquote() << "server connection mark:" << q.lastError().text();
+            mark.clear();
+        }
+    }
     Watched w;
+    w.mark = mark;
     w.host = db.hostName().toUtf8();
     w.user = db.userName().toUtf8();
     w.password = db.password().toUtf8();
@@ -170,6 +192,19 @@ bool watch(const QSqlDatabase& db, const Limits& limits) {
 unsigned long connectionId(const QSqlDatabase& db) {
     MYSQL* m = handleOf(db);
     return m ? mysql_thread_id(m) : 0;
+}
+
+Connection connectionOf(const QSqlDatabase& db) {
+    MYSQL* m = handleOf(db);
+    if (!m)
+        return {};
+    Connection c{mysql_thread_id(m), {}};
+    const my_socket socket = mysql_get_socket(m);
+    const std::lock_guard lock(registryMutex);
+    if (const auto it = watchedBySocket.constFind(socket);
+        it != watchedBySocket.cend() && it->connectionId == c.id)
+        c.mark = it->mark;
+    return c;
 }
 
 bool fellSilent(const QSqlDatabase& db) {

@@ -26,8 +26,18 @@ struct Limits {
     int askSeconds = 5;
 };
 
-// Watches the open server connection db (a QMYSQL connection): from now on its waits pass through here. The
-// second connection uses db's host, port, user, password and database. False when db has no client handle.
+// A server connection as it can be recognised later from another connection: its id, and a mark of its own
+// (the name of a user lock it holds from its start). Ids are counted from 1 again when the server starts
+// again and then belong to whoever connects; the lock dies with the connection and with the server run. So a
+// connection is certainly the one named here only while the server says that the mark's holder has this id.
+struct Connection {
+    unsigned long id = 0;
+    QByteArray mark;
+};
+
+// Watches the open server connection db (a QMYSQL connection): from now on its waits pass through here, and
+// it holds a mark of its own. The second connection uses db's host, port, user, password and database. False
+// when db has no client handle.
 bool watch(const QSqlDatabase& db, const Limits& limits);
 
 // Whether a wait of the connection db ended because its server neither answered nor could be asked; reading
@@ -36,6 +46,8 @@ bool fellSilent(const QSqlDatabase& db);
 
 // The server's id of the connection db (0 for a connection that is no server connection).
 unsigned long connectionId(const QSqlDatabase& db);
+// The connection db with its mark (an empty mark for a connection that is not watched or could not take one).
+Connection connectionOf(const QSqlDatabase& db);
 
 // Called on the program's window thread while a watched connection waits longer than a moment, with the time
 // waited so far (milliseconds), again about every tenth of a second while the wait lasts. It must not run the

@@ -6,6 +6,7 @@
 #include "FieldCaptions.h"
 #include "IniFile.h"
 #include "MemTableStream.h"
+#include "PreparedSaves.h"
 #include "RecordCopy.h"
 #include "RestoreJournal.h"
 #include "SchemaSql.h"
@@ -276,6 +277,8 @@ bool TfrmDatenModul::OpenMX9_Database(bool /*Repair*/) {
         m_serverLimits.silenceSeconds =
             std::max(1, ini.readInteger(IniSectionDatabase, QStringLiteral("SERVERSILENCE"), 30));
         limitServerWaits(UniConnection1(), m_serverLimits);
+        PreparedSaves::setInstallation(m_mainName, IniDateiPfad);
+        settleInterruptedSaves();
         DBConnection_ok = true;
     } else {
         DatabaseFileName = ini.readString(IniSectionDatabase, QStringLiteral("DATABASE_LOCAL"),
@@ -431,6 +434,7 @@ TfrmDatenModul::ServerState TfrmDatenModul::checkServer() {
     ServerWaits::presentWait();
     if (db.open()) {
         limitServerWaits(db, m_serverLimits);
+        settleInterruptedSaves();
         return ServerState::Reconnected;
     }
     qWarning().noquote() << "server connection:" << sqlError(db.lastError());
@@ -474,9 +478,23 @@ void TfrmDatenModul::checkTables() {
     }
 }
 
+void TfrmDatenModul::settleInterruptedSaves() {
+    if (const QStringList keys = PreparedSaves::settleOwn(UniConnection1()); !keys.isEmpty())
+        showMessage(PreparedSaves::takenOverText(keys));
+}
+
+QString TfrmDatenModul::errorText(const QString& className, const QString& message) {
+    if (PreparedSaves::isLockRefusal(message))
+        return PreparedSaves::lockedTextOfWorkingConnection();
+    return exceptionText(className, message);
+}
+
 QString TfrmDatenModul::writeFailedMessage(const QString& table, const QString& className,
                                            const QString& message) {
     const QString crlf = QStringLiteral("\r\n");
+    if (PreparedSaves::isLockRefusal(message))
+        return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + table + crlf + crlf +
+               PreparedSaves::lockedTextOfWorkingConnection();
     return tr("Fehler beim Beschreiben der MX9-Tabelle: ") + crlf + table + crlf + crlf +
            tr("Änderungen wurden rückgängig gemacht.") + crlf + crlf + tr("Fehler: ") + QStringLiteral(" ") +
            crlf + exceptionText(className, message);

@@ -71,8 +71,12 @@ public:
     QList<TableField> tableFields(const QString& tableName) const;
     // SQL table name of a table component name ("Daten" -> "Data"); other names are returned unchanged.
     static QString tableOfComponent(const QString& componentName);
-    // The message shown when writing a table failed and its changes were rolled back.
+    // The message shown when writing a table failed and its changes were rolled back. A lock that another
+    // installation or an interrupted save holds is said in words of its own.
     static QString writeFailedMessage(const QString& table, const QString& className, const QString& message);
+    // The text of a failed database operation for the user: a refused lock in words of its own, everything
+    // else as the program shows every unhandled error.
+    static QString errorText(const QString& className, const QString& message);
 
     // The working connection and the second SQLite connection used to create and fill other database files.
     QSqlDatabase UniConnection1() const;
@@ -143,6 +147,9 @@ private:
     // A server database is made from the schema script, without the caption rows a new local file gets: the
     // rows it lacks are added, so that its lists show the same captions.
     void addServerCaptionRows();
+    // Commits this installation's two-phase saves that a program ending (or a connection breaking off) left
+    // prepared on the server, and says once which records were so stored.
+    void settleInterruptedSaves();
     void openSQLite();
     void checkTables();
     void migrateAndCheck();

@@ -307,7 +307,8 @@ QString UserColumns::refreshDropList() {
             db.rollback();
             return messageText(QStringLiteral("IDS_998")) + QStringLiteral("\r\nDropList\r\n\r\n") +
                    messageText(QStringLiteral("IDS_996")) + QStringLiteral("\r\n\r\n") +
-                   messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") + exceptionText(e);
+                   messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
+                   TfrmDatenModul::errorText(e.className(), e.message());
         }
     }
     return {};

@@ -1,5 +1,7 @@
 #include "TReadoutWindow.h"
 
+#include <PreparedSaves.h>
+
 #include "DeviceTexts.h"
 #include "DisplayText.h"
 
@@ -399,12 +401,12 @@ void TReadoutWindow::BitBtn1Click() {
     // A connection that was lost and is made again saves once more on the new connection. The failed save was
     // one transaction: once the server has let its old connection go, it is stored whole or not at all, and a
     // row it did store is found as already stored (and asked about).
-    const unsigned long connectionId = ServerWaits::connectionId(m_dm.UniConnection1());
+    const ServerWaits::Connection connection = ServerWaits::connectionOf(m_dm.UniConnection1());
     for (bool again = true; !saved; again = false) {
         try {
             if (!again) {
                 QSqlError error;
-                if (!UnsureWrite::settle(m_dm.UniConnection1(), connectionId, &error))
+                if (!UnsureWrite::settle(m_dm.UniConnection1(), connection, &error))
                     throw DatabaseError(error.text().trimmed());
             }
             saveMeasurements(m_dm, messungen(), scope, marked, addressId, [this](const MemTable& m) {
@@ -416,7 +418,9 @@ void TReadoutWindow::BitBtn1Click() {
             if (again && state == TfrmDatenModul::ServerState::Reconnected)
                 continue;
             const QString details = exceptionText(classNameOf(e), QString::fromUtf8(e.what()));
-            if (state == TfrmDatenModul::ServerState::Connected)
+            if (state == TfrmDatenModul::ServerState::Connected && PreparedSaves::isLockRefusal(details))
+                ui().showMessage(PreparedSaves::lockedText(m_dm.UniConnection1()));
+            else if (state == TfrmDatenModul::ServerState::Connected)
                 ui().showError(classNameOf(e), deviceText(e.what()));
             else
                 ui().showProblem(TfrmDatenModul::serverUnreachableText(), details);

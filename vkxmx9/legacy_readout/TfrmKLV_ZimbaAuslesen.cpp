@@ -1,5 +1,7 @@
 #include "TfrmKLV_ZimbaAuslesen.h"
 
+#include <PreparedSaves.h>
+
 #include "DeviceTexts.h"
 
 #include "DataModeScope.h"
@@ -192,7 +194,10 @@ void TfrmKLV_ZimbaAuslesen::BitBtn1Click() {
     try {
         saveByStationNumbers();
     } catch (const std::exception& e) {
-        ui().showError(classNameOf(e), deviceText(e.what()));
+        if (PreparedSaves::isLockRefusal(QString::fromUtf8(e.what())))
+            ui().showMessage(PreparedSaves::lockedText(dataModule().UniConnection1()));
+        else
+            ui().showError(classNameOf(e), deviceText(e.what()));
     }
     // Rows stored before a failure stay stored: the frame shows what Data now holds.
     emit measurementsSaved();

@@ -1,5 +1,7 @@
 #include "TFrame_all.h"
 
+#include "PreparedSaves.h"
+
 #include "DeviceTexts.h"
 
 #include "AppFolders.h"
@@ -1051,5 +1053,7 @@ void TFrame_all::deleteMarkedRows() {
 }
 
 void TFrame_all::showException(const QString& className, const QString& message) const {
+    if (PreparedSaves::isLockRefusal(message))
+        return m_main.ui().showMessage(PreparedSaves::lockedText(m_main.dataModule().UniConnection1()));
     m_main.ui().showMessage(className + QStringLiteral(" : ") + message);
 }

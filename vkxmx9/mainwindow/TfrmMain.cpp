@@ -1,6 +1,8 @@
 #include "TfrmMain.h"
-#include "ServerWaitNotice.h"
+
+#include "PreparedSaves.h"
 #include "ResultList.h"
+#include "ServerWaitNotice.h"
 
 #include <DocumentStore.h>
 #include <ScreenFit.h>
@@ -301,6 +303,8 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::showException(const QString& className, const QString& message) const {
+    if (PreparedSaves::isLockRefusal(message))
+        return m_ui.showMessage(PreparedSaves::lockedText(m_dm.UniConnection1()));
     m_ui.showMessage(className + QStringLiteral(" : ") + message);
 }
 

@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QSqlIndex>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -19,9 +18,9 @@ bool run(const QSqlDatabase& db, const QString& sql, QSqlError* error) {
     return false;
 }
 
-// A statement of an insert's two-phase commit; the id is ours (hexadecimal digits and a prefix).
-QString xa(const char* verb, const QByteArray& xid) {
-    return QStringLiteral("XA %1 '%2'").arg(QLatin1String(verb), QLatin1String(xid));
+// A statement of an insert's two-phase commit; the id is ours (letters, digits, dots and dashes).
+QString xa(const char* verb, const PreparedSaves::Xid& xid) {
+    return QStringLiteral("XA %1 %2").arg(QLatin1String(verb), xid.sql());
 }
 
 } // namespace
@@ -39,7 +38,7 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
         QSqlError error;
         // The connection that sent the insert may still be known to the server, its statement not yet done:
         // what the server holds is final only once it is gone.
-        if (!UnsureWrite::settle(database(), unsure->connectionId, &error) ||
+        if (!UnsureWrite::settle(database(), unsure->connection, &error) ||
             !wasStored(*unsure, keyField, values.value(keyIndex), &stored, &error)) {
             setLastError(error);
             return false;
@@ -48,24 +47,25 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
         if (stored)
             return updateByKey(keyField, values);
     }
-    const unsigned long connectionId = ServerWaits::connectionId(database());
+    const ServerWaits::Connection connection = ServerWaits::connectionOf(database());
     if (database().driverName() == QLatin1String("QMYSQL"))
-        return insertMarked(values, keyText, connectionId);
+        return insertMarked(values, keyText, connection);
     if (insertFresh(values))
         return true;
     if (UnsureWrite::connectionLost(lastError()))
-        m_unsureInserts.insert(keyText, {values, connectionId, {}, false});
+        m_unsureInserts.insert(keyText, {values, connection, {}, false});
     return false;
 }
 
 bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& keyText,
-                                       unsigned long connectionId) {
+                                       const ServerWaits::Connection& connection) {
     // The insert is a transaction of its own with an id no other insert has: once prepared, the server keeps
     // it under that id whatever happens to the connection, and only its commit stores the row. A save
     // repeated after a lost answer asks the server for the id instead of comparing rows, so another
-    // installation's row with the same key and the same values is never taken for this one.
+    // installation's row with the same key and the same values is never taken for this one. The id names this
+    // installation, so that a save prepared when the program ended is settled at its next start.
     const QSqlDatabase db = database();
-    Unsure unsure{values, connectionId, "mx9-" + QUuid::createUuid().toByteArray(QUuid::Id128), false};
+    Unsure unsure{values, connection, PreparedSaves::newXid(db, keyText), false};
     QSqlError error;
     if (!run(db, xa("START", unsure.xid), &error)) {
         if (UnsureWrite::connectionLost(error)) {
@@ -78,7 +78,7 @@ bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& 
         if (insertFresh(values))
             return true;
         if (UnsureWrite::connectionLost(lastError()))
-            m_unsureInserts.insert(keyText, {values, connectionId, {}, false});
+            m_unsureInserts.insert(keyText, {values, connection, {}, false});
         return false;
     }
     const auto failed = [&](const QSqlError& e) {
@@ -105,12 +105,13 @@ bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& 
 bool RepeatSafeGridModel::wasStored(const Unsure& unsure, const QString& keyField, const QVariant& key,
                                     bool* stored, QSqlError* error) {
     const QSqlDatabase db = database();
-    if (!unsure.xid.isEmpty()) {
+    if (!unsure.xid.gtrid.isEmpty()) {
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("XA RECOVER"))) {
             bool waiting = false;
             while (q.next())
-                waiting = waiting || q.value(3).toByteArray() == unsure.xid;
+                waiting = waiting || (q.value(1).toLongLong() == unsure.xid.gtrid.size() &&
+                                      q.value(3).toByteArray() == unsure.xid.gtrid + unsure.xid.bqual);
             q.finish();
             if (waiting) {
                 // Prepared, its commit lost on the way: committed now, the row is stored once.
@@ -119,8 +120,9 @@ bool RepeatSafeGridModel::wasStored(const Unsure& unsure, const QString& keyFiel
                 *stored = true;
                 return true;
             }
-            // Not waiting: committed when it had been prepared, else undone by the server with its connection.
-            *stored = unsure.prepared;
+            // Not waiting: committed when it had been prepared (here, or when the connection was made again),
+            // else undone by the server with its connection.
+            *stored = unsure.prepared || PreparedSaves::committedHere(unsure.xid.gtrid);
             return true;
         }
         // A user who may not list prepared transactions: the row is looked for by its key and values.

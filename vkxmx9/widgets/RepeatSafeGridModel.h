@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DataGrid.h"
+#include "PreparedSaves.h"
+#include "ServerWaits.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -27,14 +29,15 @@ private:
     // and on a server its transaction id and whether it was prepared before the loss.
     struct Unsure {
         QSqlRecord values;
-        unsigned long connectionId = 0;
-        QByteArray xid;
+        ServerWaits::Connection connection;
+        PreparedSaves::Xid xid;
         bool prepared = false;
     };
 
     bool insertFresh(const QSqlRecord& values);
     bool execFresh(QSqlDriver::StatementType type, const QSqlRecord& values, const QSqlRecord& where);
-    bool insertMarked(const QSqlRecord& values, const QString& keyText, unsigned long connectionId);
+    bool insertMarked(const QSqlRecord& values, const QString& keyText,
+                      const ServerWaits::Connection& connection);
     bool wasStored(const Unsure& unsure, const QString& keyField, const QVariant& key, bool* stored,
                    QSqlError* error);
     bool updateByKey(const QString& keyField, const QSqlRecord& values);

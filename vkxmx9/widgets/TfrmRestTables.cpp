@@ -98,7 +98,7 @@ void TfrmRestTables::LoadFieldList(const QString& table, const QString& deviceKe
         }
     } catch (const DatabaseError& e) {
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
-                         exceptionText(e));
+                         TfrmDatenModul::errorText(e.className(), e.message()));
     }
 }
 
@@ -142,7 +142,7 @@ void TfrmRestTables::ListBox1Click() {
     } catch (const DatabaseError& e) {
         DropDownText->clear();
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
-                         exceptionText(e));
+                         TfrmDatenModul::errorText(e.className(), e.message()));
     }
 }
 
@@ -154,7 +154,7 @@ void TfrmRestTables::postDropListText() {
         m_loadedDropListText = DropDownText->toPlainText();
     } catch (const DatabaseError& e) {
         m_dm.showMessage(UserColumns::messageText(QStringLiteral("IDS_997")) + QStringLiteral(" \r\n") +
-                         exceptionText(e));
+                         TfrmDatenModul::errorText(e.className(), e.message()));
     }
 }
 
@@ -169,7 +169,7 @@ void TfrmRestTables::runCommand(const std::function<void()>& command) {
         command();
     } catch (const DatabaseError& e) {
         // A failing schema statement reaches the user like any unhandled error; the table is as before.
-        m_dm.showMessage(exceptionText(e));
+        m_dm.showMessage(TfrmDatenModul::errorText(e.className(), e.message()));
     }
     reloadList();
     setButtonsEnabled(true);

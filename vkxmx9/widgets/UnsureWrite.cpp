@@ -14,35 +14,38 @@ bool connectionLost(const QSqlError& error) {
            code == QLatin1String("2013");
 }
 
-bool settle(const QSqlDatabase& db, unsigned long connectionId, QSqlError* error) {
-    if (connectionId == 0 || db.driverName() != QLatin1String("QMYSQL"))
+bool settle(const QSqlDatabase& db, const ServerWaits::Connection& sender, QSqlError* error) {
+    if (sender.id == 0 || sender.mark.isEmpty() || db.driverName() != QLatin1String("QMYSQL"))
         return true;
+    const auto failed = [error](const QSqlError& e) {
+        if (error)
+            *error = e;
+        return false;
+    };
     QSqlQuery q(db);
-    // A connection whose end the server has not noticed yet (it may still hold the statement unread) is
-    // ended; one that is gone already is unknown to KILL, which is as good.
-    q.exec(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
-        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"))) {
-            if (error)
-                *error = q.lastError();
-            return false;
-        }
-        q.addBindValue(quint64(connectionId));
-        if (!q.exec() || !q.next()) {
-            if (error)
-                *error = q.lastError();
-            return false;
-        }
-        if (q.value(0).toLongLong() == 0)
+    for (bool killed = false;; killed = true) {
+        // Who holds the sender's mark now: the sender while it lives in this server run, else nobody.
+        if (!q.prepare(QStringLiteral("SELECT IS_USED_LOCK(?)")))
+            return failed(q.lastError());
+        q.addBindValue(QString::fromLatin1(sender.mark));
+        if (!q.exec() || !q.next())
+            return failed(q.lastError());
+        const QVariant holder = q.value(0);
+        q.finish();
+        if (holder.isNull() || holder.toULongLong() != quint64(sender.id))
             return true;
-        if (waited.elapsed() > 20000) {
-            if (error)
-                *error = QSqlError(QStringLiteral("connection %1 is not ended").arg(connectionId), {},
-                                   QSqlError::ConnectionError);
-            return false;
+        if (!killed) {
+            // Certainly the sender: ids are not given twice in one server run, and a restart between the
+            // question and this statement would have broken the connection that sends it.
+            if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(quint64(sender.id))) &&
+                UnsureWrite::connectionLost(q.lastError()))
+                return failed(q.lastError());
         }
+        if (waited.elapsed() > 20000)
+            return failed(QSqlError(QStringLiteral("connection %1 is not ended").arg(sender.id), {},
+                                    QSqlError::ConnectionError));
         QThread::msleep(20);
     }
 }

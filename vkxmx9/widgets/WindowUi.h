@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DatabaseUi.h"
+#include "PreparedSaves.h"
 
 #include <QColor>
 #include <QFont>
@@ -39,9 +40,13 @@ public:
     // it.
     virtual bool openWithDesktop(const QString& path) = 0;
 
-    // Shows an error the way the program shows every unhandled one: its class name and its message.
+    // Shows an error the way the program shows every unhandled one: its class name and its message. A lock
+    // that another installation or an interrupted save holds is said in words of its own.
     void showException(const QString& className, const QString& message) {
-        showMessage(exceptionText(className, message));
+        if (PreparedSaves::isLockRefusal(message))
+            showMessage(PreparedSaves::lockedTextOfWorkingConnection());
+        else
+            showMessage(exceptionText(className, message));
     }
 };
 

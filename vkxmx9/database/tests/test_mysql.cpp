@@ -1,6 +1,7 @@
 #include "DatabaseError.h"
 #include "FieldCaptions.h"
 #include "IniFile.h"
+#include "PreparedSaves.h"
 #include "TemplateStore.h"
 #include "TfrmDatenModul.h"
 
@@ -339,3 +340,93 @@ TEST_F(MySqlTest, WrongPasswordOrUnreachableServerLeavesTheModuleUsable) {
 }
 
 } // namespace
+
+// Prepared inserts left on the server by ended connections: this installation's own are committed and named
+// by their key; another installation's, one of an earlier version and one with an id of odd bytes are left
+// alone, named with a readable host only, and given as ids with which an administrator's XA ROLLBACK works.
+TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
+    const auto connection = [&](const QString& name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(password);
+        db.setDatabaseName(database);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    };
+    QSqlDatabase db = connection("own_installation");
+    QSqlDatabase otherDb = connection("other_installation");
+    QTemporaryDir otherFolder;
+    PreparedSaves::setInstallation("other_installation", otherFolder.path());
+    PreparedSaves::setInstallation("own_installation", root.settings());
+    // Each insert prepared on a connection that then ends, as a program ending between the two phases leaves
+    // it.
+    const auto leaveBehind = [&](const QString& xid, int id) {
+        {
+            QSqlDatabase db = connection("leaver");
+            QSqlQuery q(db);
+            for (const QString& sql :
+                 {"XA START " + xid, QString("INSERT INTO Addresses (ID, Name) VALUES (%1, 'x')").arg(id),
+                  "XA END " + xid, "XA PREPARE " + xid})
+                EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("leaver");
+    };
+    const PreparedSaves::Xid own = PreparedSaves::newXid(db, "5");
+    const PreparedSaves::Xid other = PreparedSaves::newXid(otherDb, "6");
+    EXPECT_NE(own.gtrid.split('-').value(1), other.gtrid.split('-').value(1));
+    const QByteArray oldForm = "mx9-" + QByteArray(32, 'a');
+    const QByteArray odd = "mx9-'; DROP TABLE Addresses; --";
+    const QByteArray oddBranch = "h\x01'<b>\n";
+    // The server's prepared transactions outlive the test's database: whatever this test leaves is undone at
+    // its end, also when it fails, so that the tests beside it do not wait for its locks.
+    struct Undo {
+        QStringList xids;
+        ~Undo() {
+            QSqlQuery q(QSqlDatabase::database("admin"));
+            for (const QString& xid : xids)
+                q.exec("XA ROLLBACK " + xid);
+        }
+    } undo;
+    undo.xids = {own.sql(), other.sql(), "'" + QString::fromLatin1(oldForm) + "'",
+                 QString("X'%1',X'%2',7")
+                     .arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(oddBranch.toHex()))};
+    leaveBehind(own.sql(), 5);
+    leaveBehind(other.sql(), 6);
+    leaveBehind("'" + QString::fromLatin1(oldForm) + "'", 7);
+    leaveBehind(
+        QString("X'%1',X'%2',7")
+            .arg(QString::fromLatin1(odd.toHex()), QString::fromLatin1(QByteArray("h\x01'<b>\n").toHex())),
+        8);
+
+    EXPECT_EQ(PreparedSaves::settleOwn(db), QStringList{"5"});
+    EXPECT_TRUE(PreparedSaves::committedHere(own.gtrid));
+    EXPECT_EQ(PreparedSaves::settleOwn(db), QStringList());
+    EXPECT_EQ(admin("SELECT GROUP_CONCAT(ID) FROM Addresses"), "5");
+
+    QStringList named;
+    QStringList xids;
+    for (const PreparedSaves::Leftover& l : PreparedSaves::othersLeftovers(db, 0))
+        if (l.xid.contains(QString::fromLatin1(other.gtrid.toHex())) ||
+            l.xid.contains(QString::fromLatin1(oldForm.toHex())) ||
+            l.xid.contains(QString::fromLatin1(odd.toHex()))) {
+            named << l.installation;
+            xids << l.xid;
+            EXPECT_TRUE(l.since.isValid());
+        }
+    named.sort();
+    QStringList expected{"", "hb", QString::fromLatin1(own.bqual)};
+    expected.sort();
+    EXPECT_EQ(named, expected);
+    for (const QString& xid : xids)
+        admin("XA ROLLBACK " + xid);
+    EXPECT_FALSE(admin("XA RECOVER").contains("mx9-'"));
+    EXPECT_EQ(admin("SELECT GROUP_CONCAT(ID) FROM Addresses"), "5");
+    db.close();
+    otherDb.close();
+    db = otherDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase("own_installation");
+    QSqlDatabase::removeDatabase("other_installation");
+}

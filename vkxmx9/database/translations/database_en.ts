@@ -371,4 +371,39 @@
         <translation>Invalid variant type conversion</translation>
     </message>
 </context>
+<context>
+    <name>PreparedSaves</name>
+    <message>
+        <source>Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt abgeschlossen.</source>
+        <translation>An interrupted save of this workstation has now been completed.</translation>
+    </message>
+    <message>
+        <source>Gespeichert ist die Adresse Nr. %1.</source>
+        <translation>The address no. %1 is stored.</translation>
+    </message>
+    <message>
+        <source>Der Datensatz ist gesperrt: ein anderer Arbeitsplatz bearbeitet ihn gerade, oder eine unterbrochene Speicherung hält ihn fest.</source>
+        <translation>The record is locked: another workstation is working on it right now, or an interrupted save holds it.</translation>
+    </message>
+    <message>
+        <source>Die Änderung wurde nicht gespeichert. Bitte in einem Moment erneut versuchen.</source>
+        <translation>The change was not saved. Please try again in a moment.</translation>
+    </message>
+    <message>
+        <source>eines Arbeitsplatzes mit einer früheren Programmversion</source>
+        <translation>of a workstation with an earlier program version</translation>
+    </message>
+    <message>
+        <source>des Arbeitsplatzes %1</source>
+        <translation>of the workstation %1</translation>
+    </message>
+    <message>
+        <source>Eine unterbrochene Speicherung %1 hält Datensätze seit %2 fest.</source>
+        <translation>An interrupted save %1 has been holding records since %2.</translation>
+    </message>
+    <message>
+        <source>Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder verwerfen (XA ROLLBACK %1).</source>
+        <translation>It is completed as soon as the program starts again on that workstation. An administrator can also take it over on the database server (XA COMMIT %1) or discard it (XA ROLLBACK %1).</translation>
+    </message>
+</context>
 </TS>

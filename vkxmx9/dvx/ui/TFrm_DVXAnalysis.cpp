@@ -1,5 +1,7 @@
 #include "TFrm_DVXAnalysis.h"
 
+#include <PreparedSaves.h>
+
 #include "DataGrid.h"
 #include "DatabaseError.h"
 #include "DbNavigator.h"
@@ -339,7 +341,7 @@ TFrm_DVXAnalysis::TFrm_DVXAnalysis(TFrmDVX_Datenmodul& dm, QString caption, QWid
                     m_dm.SetMeasListFilters(filters);
                 } catch (const DatabaseError& e) {
                     if (m_dm.ui())
-                        m_dm.ui()->showMessage(e.message());
+                        m_dm.ui()->showMessage(PreparedSaves::shownError(e.message()));
                 }
             });
     connect(m_dm.UQMeas(), &QAbstractItemModel::modelReset, this, &TFrm_DVXAnalysis::updateNavigator);
@@ -751,7 +753,7 @@ void TFrm_DVXAnalysis::Button2Click() {
         m_dm.SaveMeasAtDB(Meas, MeasData, Resultfields);
     } catch (const DatabaseError& e) {
         if (m_dm.ui())
-            m_dm.ui()->showMessage(e.message());
+            m_dm.ui()->showMessage(PreparedSaves::shownError(e.message()));
     }
 }
 
@@ -794,7 +796,7 @@ void TFrm_DVXAnalysis::SMDBNavigator1DeleteRecord() {
         for (const QString& id : ids)
             m_dm.DeleteMeasData(id);
     } catch (const DatabaseError& e) {
-        ui->showMessage(e.message());
+        ui->showMessage(PreparedSaves::shownError(e.message()));
     }
     m_dm.RefreshMeasList();
 }
@@ -875,7 +877,7 @@ void TFrm_DVXAnalysis::SMDBNavigator1Refresh() {
         m_dm.RefreshMeasList();
     } catch (const DatabaseError& e) {
         if (m_dm.ui())
-            m_dm.ui()->showMessage(e.message());
+            m_dm.ui()->showMessage(PreparedSaves::shownError(e.message()));
         return;
     }
     if (current.isEmpty() || !selectMeas(current))

@@ -1,5 +1,7 @@
 #include "TfrmDVXGridLabeling.h"
 
+#include <PreparedSaves.h>
+
 #include "DatabaseError.h"
 #include "MemTable.h"
 #include "RegularFile.h"
@@ -57,7 +59,7 @@ void TfrmDVXGridLabeling::BitBtn2Click() {
         storeRow(Device + Zusatz + QStringLiteral("_FIELDS"), FieldCaptions::encode(listEntries()));
     } catch (const DatabaseError& e) {
         if (m_dm.ui())
-            m_dm.ui()->showMessage(e.message());
+            m_dm.ui()->showMessage(PreparedSaves::shownError(e.message()));
         return;
     }
     accept();
@@ -87,7 +89,7 @@ void TfrmDVXGridLabeling::Bt_LoadFromFileClick() {
     try {
         storeRow(base.left(base.size() - 4) + QStringLiteral("_FIELDS"), bytes);
     } catch (const DatabaseError& e) {
-        m_dm.ui()->showMessage(e.message());
+        m_dm.ui()->showMessage(PreparedSaves::shownError(e.message()));
         return;
     }
     // Each field with the file's title when it gives one (the first line of a field decides), else the title

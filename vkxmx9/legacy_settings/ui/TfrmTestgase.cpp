@@ -1,6 +1,7 @@
 #include "TfrmTestgase.h"
 
 #include <DataGrid.h>
+#include <PreparedSaves.h>
 #include <TfrmDatenModul.h>
 
 #include <QDataWidgetMapper>
@@ -153,11 +154,17 @@ bool TfrmTestgase::post() {
     if (!model->submitAll()) {
         const QString error = model->lastError().text();
         db.rollback();
-        m_ui->showError(QStringLiteral("EDatabaseError"), error);
+        if (PreparedSaves::isLockRefusal(model->lastError().nativeErrorCode(), error))
+            m_ui->showMessage(PreparedSaves::lockedText(db));
+        else
+            m_ui->showError(QStringLiteral("EDatabaseError"), error);
         return false;
     }
     if (!db.commit()) {
-        m_ui->showError(QStringLiteral("EDatabaseError"), db.lastError().text());
+        if (PreparedSaves::isLockRefusal(db.lastError().nativeErrorCode(), db.lastError().text()))
+            m_ui->showMessage(PreparedSaves::lockedText(db));
+        else
+            m_ui->showError(QStringLiteral("EDatabaseError"), db.lastError().text());
         model->select();
         return false;
     }

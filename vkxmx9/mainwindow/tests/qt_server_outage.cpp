@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QToolButton>
 
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <thread>
 
+#include <cerrno>
 #include <signal.h>
 
 using G = TVkxDeviceType_general;
@@ -87,11 +90,97 @@ public:
 
     bool ok() const { return pid > 0 && access.port > 0; }
 
+    // Shuts the server down as an administrator would, and waits until its process has ended.
+    bool stop() {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            return false;
+        m_command = QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts);
+        if (m_command.isEmpty() || ::kill(pid, SIGTERM) != 0)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (::kill(pid, 0) == 0 || errno != ESRCH) {
+            if (waited.elapsed() > 120000)
+                return false;
+            QThread::msleep(20);
+        }
+        pid = 0;
+        return true;
+    }
+    // Starts the stopped server again on its folder and port, and waits until it takes connections.
+    bool start() {
+        qint64 started = 0;
+        if (m_command.isEmpty() ||
+            !QProcess::startDetached(m_command.first(), m_command.mid(1), {}, &started))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120000) {
+            bool up = false;
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("restart_probe"));
+                db.setHostName(access.host);
+                db.setPort(access.port);
+                db.setUserName(access.user);
+                db.setPassword(access.password);
+                up = db.open();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("restart_probe"));
+            if (up) {
+                pid = pid_t(started);
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     ServerAccess access;
     pid_t pid = 0;
 
 private:
     QTemporaryDir m_dir;
+    QStringList m_command;
+};
+
+// A connection of the test's own, as another installation has one.
+class TestConnection {
+public:
+    TestConnection(const ServerAccess& server, const QString& database)
+        : m_name(
+              QStringLiteral("test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(database);
+        open = db.open();
+        if (!open)
+            qWarning().noquote() << db.lastError().text();
+    }
+    ~TestConnection() {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    TestConnection(const TestConnection&) = delete;
+    TestConnection& operator=(const TestConnection&) = delete;
+
+    // Runs a statement; the first column of its first row, or "ERROR <text>".
+    QString run(const QString& statement) const {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.exec(statement))
+            return QStringLiteral("ERROR ") + q.lastError().text();
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    unsigned long id() const { return run(QStringLiteral("SELECT CONNECTION_ID()")).toULong(); }
+
+    bool open = false;
+
+private:
+    QString m_name;
 };
 
 // The server's process stopped (it answers nothing, its host still takes the bytes) for as long as this
@@ -699,6 +788,361 @@ private slots:
         QCOMPARE(frame->Adressen->rowCount(), 1);
         QCOMPARE(frame->Adressen->index(0, frame->Adressen->fieldIndex("Name")).data().toString(),
                  QStringLiteral("Lorenz"));
+    }
+
+    // The server restarts while a new address is saved; afterwards another installation's connection has the
+    // id the program's connection had. The program's repeated save stores the address once and leaves that
+    // connection alone: its statement runs on and its change is done once.
+    void repeatAfterARestartLeavesTheConnectionWithItsOldIdAlone() {
+        PrivateServer own;
+        QVERIFY(own.ok());
+        ServerDatabase server(own.access);
+        QVERIFY(server.ok);
+        // Ids of this server run above those a restarted server gives its first connections, so that the test
+        // can reach the program's id after the restart.
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(TestConnection(own.access, server.name).open);
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        server.writeSettings(settings, own.access.port, 2);
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.window->ZeigeAdressen();
+        auto* frame = p.window->findChild<TFrame_Adressen*>();
+        QVERIFY(frame);
+        frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+        const int row = frame->Adressen->rowCount() - 1;
+        QVERIFY(frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex("Name")),
+                                         QStringLiteral("Lorenz")));
+        p.ui.messages.clear();
+        const unsigned long oldId = ServerWaits::connectionId(p.dm->UniConnection1());
+        QVERIFY(oldId > 0);
+
+        QVERIFY(own.stop());
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                 qPrintable(listed(p.ui.messages)));
+        p.ui.messages.clear();
+        QVERIFY(own.start());
+
+        // Another installation connects until it has the program's old id; its statement then waits on a
+        // lock the test holds, so that it runs for as long as the test wants.
+        const QString held =
+            QStringLiteral("held_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        std::atomic<int> phase{
+            0}; // 1: the old id taken (or missed), 2: the lock is held, 3: the statement ended
+        std::atomic<bool> tookId{false};
+        QString otherResult;
+        std::thread other([&] {
+            for (int attempt = 0; attempt < 100 && !tookId; ++attempt) {
+                TestConnection c(own.access, server.name);
+                const unsigned long id = c.id();
+                if (id > oldId)
+                    break;
+                if (id != oldId)
+                    continue;
+                tookId = true;
+                phase = 1;
+                while (phase < 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                otherResult =
+                    c.run(QStringLiteral("INSERT INTO Data (Type, SerialNo) SELECT 'KLV', '77' FROM DUAL "
+                                         "WHERE GET_LOCK('%1', 120) = 1")
+                              .arg(held));
+                otherResult += c.run(QStringLiteral("SELECT ROW_COUNT()"));
+            }
+            phase = 3;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(phase == 1 || phase == 3, 60000);
+        if (!tookId) {
+            other.join();
+            QFAIL("the old connection id was taken by another connection of the server");
+        }
+        TestConnection holder(own.access, server.name);
+        QCOMPARE(holder.run(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(held)), QStringLiteral("1"));
+        phase = 2;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server.sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE ID = %1 AND INFO LIKE 'INSERT INTO Data%'")
+                           .arg(oldId)),
+            QStringLiteral("1"), 60000);
+
+        frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Name) FROM Addresses"), QStringLiteral("1\tLorenz"));
+        QVERIFY(!frame->Adressen->isDirty());
+        // The other installation's statement still runs, and ends as it would have without the program.
+        QCOMPARE(int(phase), 2);
+        QCOMPARE(holder.run(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(held)), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(phase), 3, 60000);
+        other.join();
+        QCOMPARE(otherResult, QStringLiteral("1"));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(SerialNo) FROM Data"), QStringLiteral("1\t77"));
+    }
+
+    // A program ends between the prepare and the commit of a new address (the relay drops its connection
+    // right after the prepare passed and lets nothing through afterwards). The prepared insert holds the next
+    // key: another installation's new address waits for it and ends, within the lock limit, with a message
+    // in the program's words that names the workstation and what an administrator can do, its row kept. The
+    // program's next start commits its own leftover and says so once; the address is there once, and the
+    // other installation then saves without waiting.
+    void saveEndedBetweenPrepareAndCommitIsSettledAtTheNextStart() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                                      qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(proxy.port() > 0);
+        QTemporaryDir rootA;
+        QTemporaryDir rootB;
+        const QString settingsA = rootA.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        const QString settingsB = rootB.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settingsA) && QDir().mkpath(settingsB));
+        server.writeSettings(settingsA, proxy.port());
+        server.writeSettings(settingsB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        const auto newAddress = [](ProgramUnderTest& p, const QString& name) {
+            p.window->ZeigeAdressen();
+            auto* frame = p.window->findChild<TFrame_Adressen*>();
+            if (!frame)
+                return frame;
+            frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+            const int row = frame->Adressen->rowCount() - 1;
+            frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex("Name")), name);
+            p.ui.messages.clear();
+            return frame;
+        };
+        // The server's prepared transactions are the whole server's: those of tests beside this one stay
+        // apart.
+        const auto prepared = [&] {
+            QStringList rows = server.sql("XA RECOVER").split(u'\n', Qt::SkipEmptyParts);
+            rows.sort();
+            return rows;
+        };
+        const QStringList before = prepared();
+        // What this test leaves prepared is undone at its end, also when it fails, so that the server's other
+        // tests never wait for its locks.
+        struct Undo {
+            const ServerDatabase& server;
+            QStringList before;
+            ~Undo() {
+                for (const QString& row :
+                     server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
+                    if (row.contains(QStringLiteral("'mx9-")) && !before.contains(row))
+                        server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
+            }
+        } undo{server, server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts)};
+        qlonglong key = 0;
+        {
+            ProgramUnderTest a(rootA.path());
+            QVERIFY2(a.dm->DBConnection_ok, qPrintable(listed(a.ui.messages)));
+            auto* frame = newAddress(a, QStringLiteral("Lorenz"));
+            QVERIFY(frame);
+            key = frame->currentAddressId();
+            QVERIFY(proxy.downAfter("XA PREPARE"));
+            frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+            QVERIFY2(a.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                     qPrintable(listed(a.ui.messages)));
+        }
+        // Another test's save may be prepared for a moment at the same time: the leftover is the one new row
+        // that stays.
+        QString mine;
+        const auto foundMine = [&] {
+            QStringList leftovers = prepared();
+            for (const QString& row : before)
+                leftovers.removeOne(row);
+            mine = leftovers.size() == 1 && leftovers[0].contains(QStringLiteral("mx9-")) ? leftovers[0]
+                                                                                          : QString();
+            return !mine.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(foundMine(), 20000);
+
+        ProgramUnderTest b(rootB.path());
+        QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
+        auto* frameB = newAddress(b, QStringLiteral("Berger"));
+        QVERIFY(frameB);
+        QCOMPARE(frameB->currentAddressId(), key);
+        QElapsedTimer waited;
+        waited.start();
+        frameB->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(waited.elapsed() < 45000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(b.ui.messages.size(), 1);
+        const QString said = b.ui.messages.first();
+        for (const QString& part :
+             {QStringLiteral("Der Datensatz ist gesperrt"), QStringLiteral("eine unterbrochene Speicherung"),
+              QStringLiteral("Die Änderung wurde nicht gespeichert"), QStringLiteral("des Arbeitsplatzes "),
+              QStringLiteral(" fest."), QStringLiteral("XA ROLLBACK X'")})
+            QVERIFY2(said.contains(part), qPrintable(said + QStringLiteral("\n--- lacks: ") + part));
+        QVERIFY2(!said.contains(QStringLiteral("Exception")), qPrintable(said));
+        QVERIFY(frameB->Adressen->isDirty());
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"), QStringLiteral("0"));
+
+        QVERIFY(proxy.up());
+        {
+            ProgramUnderTest a(rootA.path());
+            QVERIFY(a.dm->DBConnection_ok);
+            const QString takenOver =
+                QStringLiteral("Eine unterbrochene Speicherung dieses Arbeitsplatzes wurde jetzt "
+                               "abgeschlossen.\r\nGespeichert ist die Adresse Nr. %1.")
+                    .arg(key);
+            QVERIFY2(a.ui.messages.count(takenOver) == 1, qPrintable(listed(a.ui.messages)));
+        }
+        QVERIFY(!prepared().contains(mine));
+        QCOMPARE(server.sql(QStringLiteral("SELECT COUNT(*), MIN(ID) FROM Addresses WHERE Name = 'Lorenz'")),
+                 QStringLiteral("1\t%1").arg(key));
+
+        b.ui.messages.clear();
+        waited.restart();
+        frameB->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(b.ui.messages.isEmpty(), qPrintable(listed(b.ui.messages)));
+        QVERIFY(!frameB->Adressen->isDirty());
+        QCOMPARE(server.sql("SELECT COUNT(*), COUNT(DISTINCT ID) FROM Addresses"), QStringLiteral("2\t2"));
+    }
+
+    // A record another installation holds (the test's own open transaction): a measurement deletion and an
+    // address change each end within the lock limit with the program's message, in German and in
+    // English, never the technical box; once the record is free, the same action stores what was kept.
+    void recordHeldElsewhereIsSaidInTheProgramsWords() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        QTemporaryDir root;
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settings));
+        const int port = qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT");
+        server.writeSettings(settings, port);
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("11"));
+        ServerAccess access;
+        TestConnection holder(access, server.name);
+        QVERIFY(holder.open);
+
+        struct Case {
+            const char* what;
+            int language;
+            const char* locked;
+            std::function<void()> act;
+        };
+        TFrame_Adressen* addresses = nullptr;
+        TFrame_all* measurements = nullptr;
+        const std::vector<Case> cases{
+            {"measurement deletion", 3, "The record is locked",
+             [&] {
+                 p.click(G::dtKLV);
+                 measurements = qobject_cast<TFrame_all*>(p.window->currentFrame());
+                 QVERIFY(measurements);
+                 QCOMPARE(measurements->DBGrid1->model()->rowCount(), 1);
+                 measurements->DBGrid1->selectRow(0);
+                 p.ui.messages.clear();
+                 p.ui.answers = {true};
+                 navButton(measurements, measurements->SMDBNavigator1, Delete)->click();
+             }},
+            {"address change", 1, "Der Datensatz ist gesperrt",
+             [&] {
+                 p.window->ZeigeAdressen();
+                 addresses = p.window->findChild<TFrame_Adressen*>();
+                 QVERIFY(addresses);
+                 p.ui.messages.clear();
+                 QVERIFY(addresses->Adressen->setData(
+                     addresses->Adressen->index(0, addresses->Adressen->fieldIndex("City")),
+                     QStringLiteral("Köln")));
+                 addresses->SMDBNavigator1[DbNavigator::NavPost]->click();
+             }},
+        };
+        for (const Case& c : cases) {
+            p.dm->SetProgrammlanguage(c.language);
+            QCOMPARE(holder.run(QStringLiteral("START TRANSACTION")), QString());
+            QVERIFY(
+                !holder.run(QStringLiteral("SELECT COUNT(*) FROM Addresses FOR UPDATE")).startsWith("ERROR"));
+            QVERIFY(!holder.run(QStringLiteral("SELECT COUNT(*) FROM Data FOR UPDATE")).startsWith("ERROR"));
+            QElapsedTimer waited;
+            waited.start();
+            c.act();
+            QVERIFY2(waited.elapsed() < 45000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(p.ui.messages.size() == 1 && p.ui.messages[0].contains(QLatin1String(c.locked)) &&
+                         !p.ui.messages[0].contains(QStringLiteral("Exception")),
+                     qPrintable(QLatin1String(c.what) + u' ' + listed(p.ui.messages)));
+            QCOMPARE(holder.run(QStringLiteral("ROLLBACK")), QString());
+        }
+        p.dm->SetProgrammlanguage(1);
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(City) FROM Addresses"), QStringLiteral("1\tBonn"));
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Data"), QStringLiteral("1"));
+
+        // Free again: the kept change is stored, the deletion done.
+        p.ui.messages.clear();
+        addresses->SMDBNavigator1[DbNavigator::NavPost]->click();
+        p.click(G::dtKLV);
+        measurements = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(measurements);
+        measurements->DBGrid1->selectRow(0);
+        p.ui.answers = {true};
+        navButton(measurements, measurements->SMDBNavigator1, Delete)->click();
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(City) FROM Addresses"), QStringLiteral("1\tKöln"));
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Data"), QStringLiteral("0"));
+    }
+
+    // A read-out's save while another installation holds the measurement table (the test's open transaction):
+    // the save ends within the lock limit with the program's message, the read-out stays in its window, and
+    // once the table is free the save stores it once.
+    void readoutSaveOnAHeldTableIsSaidAndKept() {
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        legacy_sim::LegacyDevice device;
+        auto state = legacy_sim::installCommands(device);
+        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
+        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
+                                    {legacy_sim::sorikMeasurements().front()});
+        SimulatedSorik sim(device, [&](const QString& settings) {
+            server.writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        });
+        ProgramUnderTest& p = *sim.program;
+        readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        readoutUi.dialogAction = [&](QDialog& d) {
+            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            d.accept();
+            return d.result();
+        };
+        p.click(G::dtSORIK);
+        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+        QVERIFY(frame);
+        frame->SpeedButton2->click();
+        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QVERIFY(window);
+        readoutUi.messages.clear();
+        p.ui.messages.clear();
+        window->CheckBox1->setChecked(true);
+        window->CheckBox1Click();
+        {
+            TestConnection holder(ServerAccess{}, server.name);
+            QCOMPARE(holder.run(QStringLiteral("START TRANSACTION")), QString());
+            QCOMPARE(holder.run(QStringLiteral("SELECT COUNT(*) FROM Data FOR UPDATE")), QStringLiteral("0"));
+            QElapsedTimer waited;
+            waited.start();
+            window->BitBtn1->click();
+            QVERIFY2(waited.elapsed() < 45000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(readoutUi.messages.size() == 1 &&
+                         readoutUi.messages[0].startsWith(QStringLiteral("Der Datensatz ist gesperrt")),
+                     qPrintable(listed(readoutUi.messages)));
+            QCOMPARE(readoutUi.errors, QStringList());
+        }
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 1);
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Data"), QStringLiteral("0"));
+        readoutUi.messages.clear();
+        window->BitBtn1->click();
+        QVERIFY2(readoutUi.messages.isEmpty(), qPrintable(listed(readoutUi.messages)));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"),
+                 QStringLiteral("1\tSorik\tMuster"));
+        QCOMPARE(p.dm->Readout.Messungen.recordCount(), 0);
+        QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
+        window->close();
+        QTRY_VERIFY(window.isNull());
     }
 };
 
