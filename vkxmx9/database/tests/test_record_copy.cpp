@@ -201,8 +201,9 @@ TEST(StoredDateTime, ReadsTheStoredTextFormsAndRefusesOthers) {
     for (const auto& c : cases) {
         const QDateTime got = storedDateTime(QString::fromLatin1(c.text));
         EXPECT_EQ(got, c.expected) << c.text;
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(got.timeSpec(), Qt::UTC) << c.text;
+        }
         const TableField column{QStringLiteral("StartDateMeas"), QStringLiteral("DATE"), TFieldType::ftDate};
         EXPECT_EQ(storedValueProblem(QString::fromLatin1(c.text), column).isEmpty(), c.expected.isValid())
             << c.text;
@@ -275,9 +276,10 @@ TEST(FitsAsStored, AgreesWithTheFullCheck) {
             const auto& c = cases[i];
             const bool quick = fitsAsStored(query.handle(), i, c.column);
             EXPECT_EQ(quick, c.quick) << c.sql;
-            if (quick)
+            if (quick) {
                 EXPECT_EQ(storedValueProblem(nativeColumnValue(query.handle(), i), c.column), QString())
                     << c.sql;
+            }
         }
     }
     db.close();
