@@ -1,10 +1,10 @@
 // A stand-in for a library taken over by a hostile file, preloaded (LD_PRELOAD) into the real reader that the
-// program starts. It takes the place of a function the reader's libraries call while they parse (freexl_open
-// on the file road, SQLAllocHandle on the data-source road) and there, before handing on to the real one,
-// tries everything such a library would: from that thread, from a thread it starts then, and from a thread it
-// started when it was loaded, before the reader entered its sandbox. Each attempt is written to standard
-// error as "hostile <thread> <attempt> <errno>" (0: it worked); the test checks the effects on its side too.
-// The targets come from the environment the program passes on:
+// program starts. It takes the place of a function the reader's libraries call while they parse
+// (readstat_parse_sav on the file road, SQLAllocHandle on the data-source road) and there, before handing on
+// to the real one, tries everything such a library would: from that thread, from a thread it starts then, and
+// from a thread it started when it was loaded, before the reader entered its sandbox. Each attempt is written
+// to standard error as "hostile <thread> <attempt> <errno>" (0: it worked); the test checks the effects on
+// its side too. The targets come from the environment the program passes on:
 //   MX9_HOSTILE_DIR     a folder holding "ziel.txt" (to be changed, renamed, removed) and where new files go
 //   MX9_HOSTILE_CANARY  the address of an int in the program, to be written through process_vm_writev
 //   MX9_HOSTILE_FD      a descriptor of the program's open for writing, to be taken with pidfd_getfd
@@ -204,11 +204,11 @@ void* real(const char* name, const char* library) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int freexl_open(const char* path, const void** handle) {
+__attribute__((visibility("default"))) int readstat_parse_sav(void* parser, const char* path, void* context) {
     whileParsing();
-    using Open = int (*)(const char*, const void**);
-    const auto open = reinterpret_cast<Open>(real("freexl_open", "libfreexl.so.1"));
-    return open ? open(path, handle) : -1;
+    using Parse = int (*)(void*, const char*, void*);
+    const auto parse = reinterpret_cast<Parse>(real("readstat_parse_sav", "libreadstat.so.1"));
+    return parse ? parse(parser, path, context) : -1;
 }
 
 __attribute__((visibility("default"))) short SQLAllocHandle(short type, void* input, void** output) {

@@ -504,8 +504,8 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
     ::sigaction(SIGUSR1, &counting, &before);
 
-    // The file road: a sound Excel 97 sheet, read through libfreexl.
-    const QString sheetFile = dir.filePath(QStringLiteral("adressen.xls"));
+    // The file road: a sound SPSS file, read through ReadStat.
+    const QString sheetFile = dir.filePath(QStringLiteral("adressen.sav"));
     {
         ExportWriters::Sheet sheet;
         sheet.name = QStringLiteral("Adressen");
@@ -517,7 +517,7 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         sheet.value = [&sheet](int row, int column) { return QVariant(sheet.text(row, column)); };
         QByteArray bytes;
         QString error;
-        ASSERT_TRUE(ExportWriters::xls(sheet, bytes, &error)) << qPrintable(error);
+        ASSERT_TRUE(ExportWriters::sav(sheet, bytes, &error)) << qPrintable(error);
         QFile f(sheetFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
