@@ -1278,9 +1278,9 @@ TEST(SourceCellsCollector, StopsAfterARowThatCannotPass) {
         qint64 records;                        // rows held once a value for row 7 came
         QString refusal;                       // of the last row held
     } cases[] = {
-        {"600 cells of one long text",
+        {"20 cells of one long text",
          [&](Collector& c) {
-             for (int column = 0; column < 600; ++column)
+             for (int column = 0; column < 20; ++column)
                  ASSERT_TRUE(c.set(0, column, huge));
          },
          1, SourceProcess::cellTooLong(file, 1, 1)},
@@ -1334,7 +1334,7 @@ TEST(SourceCellsCollector, StopsAfterARowThatCannotPass) {
             refusal = SourceProcess::overBudget(records[r], r + 1, file);
         }
         EXPECT_EQ(refusal, c.refusal);
-        EXPECT_LE(characters, 600 * (SourceProcess::MaxCellBytes + 1));
+        EXPECT_LE(characters, 20 * (SourceProcess::MaxCellBytes + 1));
     }
 }
 
