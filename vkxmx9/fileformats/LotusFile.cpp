@@ -158,8 +158,8 @@ public:
         // Repetitions beyond the columns a specification can name are dropped without being walked through.
         const qint64 times =
             value.isEmpty() ? 1 : std::min<qint64>(m_repeat, qint64(AddressSources::MaxColumns) - m_column);
-        for (qint64 k = 0; k < times && !tooMany; ++k)
-            tooMany = !cells.set(m_row, m_column + k, value);
+        for (qint64 k = 0; k < times && !tooMany && !cells.enough(); ++k)
+            tooMany = !cells.set(m_row, m_column + k, value) && !cells.enough();
         m_column += m_repeat;
     }
     void openParagraph(const RVNGPropertyList&) override {

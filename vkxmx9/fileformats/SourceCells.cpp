@@ -1,6 +1,7 @@
 #include "SourceCells.h"
 
 #include "AddressSources.h"
+#include "SourceProcess.h"
 #include "ZipParts.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,12 @@ QString booleanText(bool v) {
 bool Collector::set(qint64 row, qint64 column, const QString& value) {
     if (row < 0 || column < 0 || column >= AddressSources::MaxColumns || value.isEmpty())
         return true;
+    // A character takes at least one byte in UTF-8: counted in characters, a row found too long is too long in
+    // bytes.
+    if (row != m_lastRow && (m_lastTooLong > 0 || m_lastCharacters > SourceProcess::MaxRecordBytes)) {
+        m_enough = true;
+        return false;
+    }
     if (!m_widths && row < m_lastRow) {
         // Out of order: from now on the widths of all rows are kept by number.
         m_widths.emplace();
@@ -124,12 +131,21 @@ bool Collector::set(qint64 row, qint64 column, const QString& value) {
             std::fill_n(m_lastColumns.begin(), m_lastWidth, -1);
         m_lastRow = row;
         m_lastWidth = held;
+        m_lastCharacters = 0;
+        m_lastTooLong = 0;
     }
-    const Cell cell{row, m_text.size(), qint32(column), qint32(value.size())};
-    m_text += value;
+    const qsizetype kept = std::min<qsizetype>(value.size(), SourceProcess::MaxCellBytes + 1);
+    const Cell cell{row, m_text.size(), qint32(column), qint32(kept)};
+    m_text += QStringView(value).first(kept);
+    m_lastCharacters += kept;
+    m_lastTooLong += kept > SourceProcess::MaxCellBytes ? 1 : 0;
     qint32& index = m_lastColumns[size_t(column)];
     if (index >= 0) {
-        m_entries[size_t(index)] = cell; // the text it had stays unused in the buffer
+        // The text it had stays unused in the buffer.
+        const Cell& before = m_entries[size_t(index)];
+        m_lastCharacters -= before.length;
+        m_lastTooLong -= before.length > SourceProcess::MaxCellBytes ? 1 : 0;
+        m_entries[size_t(index)] = cell;
     } else {
         index = qint32(m_entries.size());
         m_entries.push_back(cell);

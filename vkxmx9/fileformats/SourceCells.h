@@ -58,6 +58,12 @@ QString booleanText(bool v);
 //
 // With a row limit (the first rows of a preview) a value for a row after that many rows with values is not
 // taken: set() says false and enough() true, and the reading ends as a success with the rows held.
+//
+// What a small file can make here is bounded by what the program takes of a record (SourceProcess): a cell
+// keeps at most one character more than a field holds (so it is still refused as too long), and once a row is
+// left that cannot pass (a cell longer than a field holds, or more text than a record), no further value is
+// taken: set() says false and enough() true, as with the row limit, and the reading ends with that row last,
+// whose refusal is then certain. A file that returns to earlier rows after it is refused at that row as well.
 class Collector {
 public:
     explicit Collector(qint64 maxRows = -1) : m_maxRows(maxRows) {}
@@ -67,7 +73,8 @@ public:
     bool set(qint64 row, qint64 column, const QString& value);
     // Whether that many more cells stay within the limit.
     bool fits(qint64 cells) const;
-    // Whether a value was refused because the rows of the row limit are complete.
+    // Whether a value was refused because the rows of the row limit are complete or a row left before it
+    // cannot pass.
     bool enough() const { return m_enough; }
     // How many more rows with values are wanted (the row limit's rest; unbounded without a limit).
     qint64 rowsWanted() const;
@@ -92,6 +99,10 @@ private:
     qint64 m_lastRow = -1;
     qint64 m_lastWidth = 0;
     std::vector<qint32> m_lastColumns;
+    // Of the values set in that row since it became the last one: their characters kept, and how many of them
+    // are longer than a field holds.
+    qint64 m_lastCharacters = 0;
+    qint64 m_lastTooLong = 0;
     // Widths of all rows, kept once a row came out of order.
     std::optional<std::map<qint64, qint64>> m_widths;
     qint64 m_rows = 0;

@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
+#include "SourceProcess.h"
 
 #include "tests/BoundedChild.h"
 #include "tests/ParadoxTables.h"
@@ -1289,6 +1290,81 @@ TEST(SourceCellsCollector, OrdersRowsReplacesCellsAndStopsAtItsLimits) {
     EXPECT_TRUE(cells.fits(999));
     EXPECT_FALSE(cells.set(AddressSources::MaxCells, 999, "x"));
     EXPECT_FALSE(cells.enough());
+}
+
+// What a few bytes can make in the collector is bounded by what the program takes of a record: a row that
+// cannot pass (a cell longer than a field holds, more text than a record) is the last one collected, its cells
+// kept only as long as needed to be refused, and it is refused with the message the whole row would have had.
+// A row within the budgets, and one whose too long cell was set again shorter, does not stop the collecting.
+TEST(SourceCellsCollector, StopsAfterARowThatCannotPass) {
+    using SourceCells::Collector;
+    const QString file = "quelle.xlsx";
+    const QString huge(200000, u'y');
+    const QString field(SourceProcess::MaxCellBytes, u'x');
+    const struct {
+        const char* name;
+        std::function<void(Collector&)> fill; // row 0 (and 1)
+        qint64 records;                        // rows held once a value for row 7 came
+        QString refusal;                       // of the last row held
+    } cases[] = {
+        {"20 cells of one long text",
+         [&](Collector& c) {
+             for (int column = 0; column < 20; ++column)
+                 ASSERT_TRUE(c.set(0, column, huge));
+         },
+         1, SourceProcess::cellTooLong(file, 1, 1)},
+        {"a long cell after short ones",
+         [&](Collector& c) {
+             ASSERT_TRUE(c.set(0, 0, "a"));
+             ASSERT_TRUE(c.set(1, 0, "b"));
+             ASSERT_TRUE(c.set(1, 3, huge));
+             ASSERT_TRUE(c.set(1, 1, "c"));
+         },
+         2, SourceProcess::cellTooLong(file, 2, 4)},
+        {"more text than a record, each cell within a field",
+         [&](Collector& c) {
+             for (int column = 0; column < 17; ++column)
+                 ASSERT_TRUE(c.set(0, column, field));
+         },
+         1, SourceProcess::recordTooLong(file, 1)},
+        {"as much text as a record holds",
+         [&](Collector& c) {
+             for (int column = 0; column < 16; ++column)
+                 ASSERT_TRUE(c.set(0, column, field));
+         },
+         2, {}},
+        {"a long cell set again shorter",
+         [&](Collector& c) {
+             ASSERT_TRUE(c.set(0, 0, huge));
+             ASSERT_TRUE(c.set(0, 0, "kurz"));
+         },
+         2, {}},
+        {"a row taken up again",
+         [&](Collector& c) {
+             ASSERT_TRUE(c.set(3, 0, "a"));
+             ASSERT_TRUE(c.set(1, 0, huge));
+         },
+         2, SourceProcess::cellTooLong(file, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collector cells;
+        c.fill(cells);
+        const bool taken = cells.set(7, 0, "z");
+        EXPECT_EQ(taken, c.refusal.isEmpty());
+        EXPECT_EQ(cells.enough(), !c.refusal.isEmpty());
+        const QList<QStringList> records = cells.records();
+        ASSERT_EQ(records.size(), c.records);
+        qint64 characters = 0;
+        QString refusal;
+        for (qsizetype r = 0; r < records.size() && refusal.isEmpty(); ++r) {
+            for (const QString& cell : records[r])
+                characters += cell.size();
+            refusal = SourceProcess::overBudget(records[r], r + 1, file);
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_LE(characters, 20 * (SourceProcess::MaxCellBytes + 1));
+    }
 }
 
 // A value as python's repr() shows what xlrd reads: texts quoted (an empty text is no cell), numbers as

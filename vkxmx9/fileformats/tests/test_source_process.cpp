@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <csignal>
 #include <memory>
 #include <thread>
+
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -90,6 +93,28 @@ bool endsWithin(pid_t pid, int milliseconds) {
     const bool ended = ::poll(&p, 1, milliseconds) == 1;
     ::close(fd);
     return ended;
+}
+
+// A zip archive of the parts given, stored without compression.
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>>& parts) {
+    const auto le = [](auto v) {
+        QByteArray b(sizeof v, Qt::Uninitialized);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray zip, directory;
+    for (const auto& [name, data] : parts) {
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const QByteArray common = le(quint16(20)) + le(quint16(0)) + le(quint16(0)) + le(quint32(0)) + le(crc) +
+                                  le(quint32(data.size())) + le(quint32(data.size())) +
+                                  le(quint16(name.size())) + le(quint16(0));
+        directory += le(quint32(0x02014b50)) + le(quint16(20)) + common + le(quint16(0)) + le(quint16(0)) +
+                     le(quint16(0)) + le(quint32(0)) + le(quint32(zip.size())) + name;
+        zip += le(quint32(0x04034b50)) + common + name + data;
+    }
+    return zip + directory + le(quint32(0x06054b50)) + le(quint16(0)) + le(quint16(0)) +
+           le(quint16(parts.size())) + le(quint16(parts.size())) + le(quint32(directory.size())) +
+           le(quint32(zip.size())) + le(quint16(0));
 }
 
 } // namespace
@@ -645,4 +670,43 @@ TEST_F(SourceProcessTest, AHostileLibraryReachesNoOneAlsoForAnOrdinaryUser) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed for an ordinary user (its output is above)";
+}
+
+// The real reader: a workbook whose one shared string of 200 000 characters fills 1 200 cells (400 KB that
+// would make 480 MB of cells) is refused by the cell check, naming its first cell, within a memory limit far
+// below what its cells would make.
+TEST_F(SourceProcessTest, TheRealReaderRefusesAmplifiedCellsByTheirLength) {
+    SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
+    SourceProcess::Limits limits;
+    limits.memoryBytes = qint64(384) << 20;
+    SourceProcess::setLimits(limits);
+    QByteArray rows;
+    for (int r = 1; r <= 2; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (int c = 0; c < 600; ++c) {
+            const QByteArray column = c < 26 ? QByteArray(1, char('A' + c))
+                                             : QByteArray(1, char('A' + c / 26 - 1)) + char('A' + c % 26);
+            rows += "<c r=\"" + column + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c>";
+        }
+        rows += "</row>";
+    }
+    const QString file = dir.filePath(QStringLiteral("geteilt.xlsx"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip({
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/sharedStrings.xml", "<sst><si><t>" + QByteArray(200000, 'y') + "</t></si></sst>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
+    }));
+    f.close();
+    SourceProcess reader(file);
+    reader.start();
+    QStringList record;
+    qint64 taken = 0;
+    while (reader.next(record))
+        ++taken;
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(reader.error(), SourceProcess::cellTooLong(file, 1, 1));
 }
