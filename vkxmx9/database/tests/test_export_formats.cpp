@@ -811,7 +811,7 @@ TEST_F(ExportFormatsTest, CharacterSets) {
     t.open();
     t.appendRecord({QString::fromUtf8("\xE6\xBC\xA2")});
     s.kind = Kind::Csv;
-    for (const QString& encoding : {"Windows-1252", "UTF-8"}) {
+    for (const QString& encoding : {QStringLiteral("Windows-1252"), QStringLiteral("UTF-8")}) {
         s.encoding = encoding;
         QString error, changes;
         ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("zeichen.csv"), {}, &error, &changes));

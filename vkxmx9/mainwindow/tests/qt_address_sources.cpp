@@ -276,17 +276,17 @@ void AddressSourcesTest::word97TableChosenAndImported() {
                                               "Übersee|Bremen\nÄrger\nzweite Zeile|"));
 }
 
-// Files that took the program down, froze it or filled its memory when the format libraries ran inside it:
-// an Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
-// that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
-// map by a row the page does not hold, a Word 97 document on which libwv crashes; files whose cells would fill
-// the program: a Word table with one cell of 50 MB, a workbook whose one shared string of 200 000 characters
-// fills 1 200 cells, an Excel 97 sheet of one 16 400-character string in 15 000 cells; an Access database whose
-// table list cannot be read; and files that kept the reader busy until its time ran out or crashed it: a Lotus
-// sheet of 25 formulas of 2 030 bytes (52 KB), an Access table whose long text has a part naming itself as the
-// next (14 KB), an SPSS file of 400 000 variables (16 MB). Showing the columns ends with a message naming the
-// file and saying why; nothing is imported, the window answers all the while and the program's own memory
-// stays small.
+// Files that took the program down, froze it or filled its memory when the format libraries ran inside it: an
+// Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells that
+// the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage map by
+// a row the page does not hold, a Word 97 document on which libwv crashes; files whose cells would fill the
+// program: a Word table with one cell of 50 MB, a workbook whose one shared string of 200 000 characters fills
+// 1 200 cells, an Excel 97 sheet of one 16 400-character string in 66 000 cells (60 a row, each row within its
+// bound, the sheet's texts not); an Access database whose table list cannot be read; and files that kept the
+// reader busy until its time ran out or crashed it: a Lotus sheet of 25 formulas of 2 030 bytes (52 KB), an
+// Access table whose long text has a part naming itself as the next (14 KB), an SPSS file of 400 000 variables
+// (16 MB). Showing the columns ends with a message naming the file and saying why; nothing is imported, the
+// window answers all the while and the program's own memory stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
@@ -341,7 +341,7 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
                         : QString();
          },
          "Zeile 1, Spalte 1 ist länger als 65535 Byte; so viel fasst kein Adressfeld."},
-        {"xls_long_string_15000_cells",
+        {"xls_long_string_66000_cells",
          [](const QString& dir) {
              const QString file = dir + "/lang.xls";
              return python({"-c",
@@ -349,8 +349,8 @@ void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
                             "book = xlwt.Workbook()\n"
                             "sheet = book.add_sheet('A')\n"
                             "s = 'z' * 16400\n"
-                            "for r in range(60):\n"
-                            "    for c in range(250):\n"
+                            "for r in range(1100):\n"
+                            "    for c in range(60):\n"
                             "        sheet.write(r, c, s)\n"
                             "book.save(sys.argv[1])\n",
                             file})
