@@ -638,27 +638,13 @@ private slots:
         ServerDatabase server(own.access);
         QVERIFY(server.ok);
         QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
-        legacy_sim::LegacyDevice device;
-        auto state = legacy_sim::installCommands(device);
-        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
-        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
-                                    {legacy_sim::sorikMeasurements().front()});
-        SimulatedSorik sim(device,
+        SorikWithItsFirstMeasurement sorik;
+        SimulatedSorik sim(sorik.device,
                            [&](const QString& settings) { server.writeSettings(settings, own.access.port, 2); });
         ProgramUnderTest& p = *sim.program;
         readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
         QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
-        readoutUi.dialogAction = [&](QDialog& d) {
-            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
-            grid->setCurrentIndex(grid->model()->index(0, 0));
-            d.accept();
-            return d.result();
-        };
-        p.click(G::dtSORIK);
-        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
-        QVERIFY(frame);
-        frame->SpeedButton2->click();
-        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QPointer<Tfrm_Sorik_Auslesen> window = sim.readForTheFirstAddress();
         QVERIFY(window);
         QCOMPARE(readoutUi.messages, QStringList{QStringLiteral("Auslesen beendet!")});
         readoutUi.messages.clear();
@@ -1092,28 +1078,14 @@ private slots:
         QVERIFY(server.ok);
         QVERIFY(
             !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
-        legacy_sim::LegacyDevice device;
-        auto state = legacy_sim::installCommands(device);
-        legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
-        legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
-                                    {legacy_sim::sorikMeasurements().front()});
-        SimulatedSorik sim(device, [&](const QString& settings) {
+        SorikWithItsFirstMeasurement sorik;
+        SimulatedSorik sim(sorik.device, [&](const QString& settings) {
             server.writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
         });
         ProgramUnderTest& p = *sim.program;
         readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
         QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
-        readoutUi.dialogAction = [&](QDialog& d) {
-            DataGrid* grid = static_cast<TfrmAuswahlPanel&>(d).frame()->DBGrid1;
-            grid->setCurrentIndex(grid->model()->index(0, 0));
-            d.accept();
-            return d.result();
-        };
-        p.click(G::dtSORIK);
-        auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
-        QVERIFY(frame);
-        frame->SpeedButton2->click();
-        QPointer<Tfrm_Sorik_Auslesen> window = qobject_cast<Tfrm_Sorik_Auslesen*>(frame->readoutWindow());
+        QPointer<Tfrm_Sorik_Auslesen> window = sim.readForTheFirstAddress();
         QVERIFY(window);
         readoutUi.messages.clear();
         p.ui.messages.clear();
