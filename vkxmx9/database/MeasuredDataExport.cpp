@@ -218,7 +218,7 @@ std::optional<QList<int>> chosenFields(const MemTable& table, const ExportSpecif
     return fields;
 }
 
-// Text in the export specification's character set; text and CSV in UTF-8 begin with a byte-order mark.
+// Text in the character set of the export settings; text and CSV in UTF-8 begin with a byte-order mark.
 QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteOrderMark) {
     if (spec.encoding == Ansi)
         return encodeAnsi(t);
@@ -376,7 +376,7 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
             *changes = changed.text();
     };
     bool ok = false;
-    bool textual = false; // written in the specification's character set
+    bool textual = false; // written in the export settings' character set
     QByteArray bytes;
     QString out;
     switch (spec.kind) {
