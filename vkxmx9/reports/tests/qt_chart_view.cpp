@@ -10,7 +10,6 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
-#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QGraphicsTextItem>
 #include <QRegularExpression>
@@ -268,13 +267,10 @@ private slots:
             if (action->text() == "als Bild speichern")
                 save = action;
         QVERIFY(save);
-        const uitest::OnModal<QFileDialog> dialog([&](QFileDialog& d) {
-            // Taken as chosen, without the dialog's own question before replacing a file.
-            d.selectFile(file);
-            static_cast<QDialog&>(d).done(QDialog::Accepted);
-        });
+        db.ui.saveFiles.push_back(file);
         save->trigger();
-        QVERIFY(dialog.ran());
+        QCOMPARE(db.ui.saveRequests,
+                 QStringList{"als Bild speichern||PNG (*.png);;Bitmap (*.bmp)|png"});
         QCOMPARE(QImage(file).size(), w.DBChart1->size());
         QFile old(link);
         QVERIFY(old.open(QIODevice::ReadOnly));

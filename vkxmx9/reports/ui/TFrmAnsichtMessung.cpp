@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsLineItem>
@@ -181,8 +180,11 @@ TFrmAnsichtMessung::TFrmAnsichtMessung(TfrmDatenModul& dm, const QString& device
     view->addAction(tr("100%"), this, &TFrmAnsichtMessung::resetZoom);
     Drucken = view->addAction(tr("Drucken"), this, &TFrmAnsichtMessung::printChart);
     view->addAction(tr("als Bild speichern"), this, [this] {
-        const QString name = QFileDialog::getSaveFileName(this, tr("als Bild speichern"), {},
-                                                          QStringLiteral("PNG|*.png;;Bitmap|*.bmp"));
+        // The standard save dialog through the window's own interface; a name without an ending becomes a
+        // PNG picture.
+        const QString name = this->ui().getSaveFileName(this, tr("als Bild speichern"), {},
+                                                         QStringLiteral("PNG (*.png);;Bitmap (*.bmp)"),
+                                                         QStringLiteral("png"));
         if (!name.isEmpty() && !saveImage(name))
             this->ui().showMessage(tr("Fehler: ") + name);
     });
