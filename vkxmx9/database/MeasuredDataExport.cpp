@@ -21,6 +21,7 @@
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -284,6 +285,20 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
                 c = csvField(c, sep);
         return cells.join(sep) + end;
     };
+    // Separated text without quotes (the text kind, the clipboard) writes a value as it is; one that holds
+    // the field separator or a character of the record separator is split there by whoever reads it, which
+    // the user is told.
+    const auto splits = [&](const QString& value) {
+        if (html || csv || !sheet.changes)
+            return false;
+        if (!sep.isEmpty() && value.contains(sep))
+            return true;
+        return std::any_of(end.cbegin(), end.cend(), [&value](QChar c) { return value.contains(c); });
+    };
+    if (spec.captions)
+        for (const QString& name : names)
+            if (splits(name))
+                sheet.changes->add(ExportWriters::Changes::SeparatorsInText, 0, name);
     if (html)
         out = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"%1\"></head><body><table>\r\n")
                   .arg(spec.encoding == Utf16 ? QStringLiteral("UTF-16") : spec.encoding);
@@ -293,8 +308,11 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
         if (!step(r))
             return cancelled();
         QStringList values;
-        for (int k = 0; k < names.size(); ++k)
+        for (int k = 0; k < names.size(); ++k) {
             values << sheet.text(r, k);
+            if (splits(values.back()))
+                sheet.changes->add(ExportWriters::Changes::SeparatorsInText, r + 1, names[k]);
+        }
         out += line(values);
     }
     if (html)
@@ -334,15 +352,23 @@ ExportWriters::Sheet sheetOf(const MemTable& table, const ExportSpecification& s
 } // namespace
 
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
-                                     const std::function<bool(int, int)>& progress, QString* error) {
+                                     const std::function<bool(int, int)>& progress, QString* error,
+                                     QString* changes) {
+    if (changes)
+        changes->clear();
     const std::optional<QList<int>> fields = chosenFields(table, spec, error);
     if (!fields)
         return std::nullopt;
     ExportSpecification asText = spec;
     asText.kind = Kind::Clipboard;
+    ExportWriters::Sheet sheet = sheetOf(table, asText, *fields, progress);
+    ExportWriters::Changes changed;
+    sheet.changes = &changed;
     QString out;
-    if (!textFile(sheetOf(table, asText, *fields, progress), asText, out, error))
+    if (!textFile(sheet, asText, out, error))
         return std::nullopt;
+    if (changes)
+        *changes = changed.text();
     return out;
 }
 
@@ -578,7 +604,8 @@ Outcome ExportMessdaten(TfrmDatenModul& dm, const QString& deviceKey, const QStr
     if (!spec)
         return Outcome::Failed;
     if (spec->kind == Kind::Clipboard) {
-        const std::optional<QString> t = clipboardText(dm.Readout.Messdaten(0), *spec, run.progress, error);
+        const std::optional<QString> t =
+            clipboardText(dm.Readout.Messdaten(0), *spec, run.progress, error, &run.changes);
         if (!t || !run.clipboard)
             return Outcome::Failed;
         run.clipboard(*t);

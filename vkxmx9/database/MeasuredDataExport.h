@@ -93,8 +93,8 @@ QString specificationFile(const QString& folder, const QString& name, const QStr
 // Writes the table's visible rows as the chosen export specification says; the target is replaced only when
 // the whole export succeeded. progress(done, total) is called every few hundred rows and returns false to
 // cancel (the target then stays as it was). False with *error on failure or cancel. After success *changes
-// holds what the format could not take as it was and was written changed (the places named), for the user;
-// empty when every value was written as it is.
+// holds what the format could not take as it was and was written changed, or written as it is where a reader
+// will split it (the places named), for the user; empty when every value passes as it is.
 // A specification of the clipboard kind is not written by write(): its text (the rows as separated text)
 // comes from clipboardText().
 bool write(const MemTable& table, const ExportSpecification& spec, const QString& fileName,
@@ -107,9 +107,10 @@ bool write(const MemTable& table, const ExportSpecification& spec, const QString
 // row is refused or the user cancels; a table made for the export is removed again. OdbcExport.cpp.
 bool writeDataSource(const MemTable& table, const ExportSpecification& spec, const QList<int>& fields,
                      const std::function<bool(int done, int total)>& progress = {}, QString* error = nullptr);
+// The rows as the clipboard takes them (tab-separated lines); changes as for write().
 std::optional<QString> clipboardText(const MemTable& table, const ExportSpecification& spec,
                                      const std::function<bool(int done, int total)>& progress = {},
-                                     QString* error = nullptr);
+                                     QString* error = nullptr, QString* changes = nullptr);
 
 // A list's column as the export writes it: numbers, dates, times, date-times and Booleans keep their field's
 // kind (whole numbers as 64-bit integers, fractional ones as floats, a currency as a currency); texts,

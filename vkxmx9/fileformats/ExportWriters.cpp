@@ -268,7 +268,10 @@ QString Changes::text() const {
                                                 "wurden als \"?\" geschrieben: %1."),
             QT_TRANSLATE_NOOP("TfrmDatenModul",
                               "Daten außerhalb der Jahre, die dieses Format fasst, wurden als "
-                              "Text geschrieben: %1.")};
+                              "Text geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Texte, die das Feld- oder Datensatztrennzeichen enthalten, wurden unverändert "
+                              "geschrieben; wer die Datei liest, trennt sie dort: %1.")};
         QString where = places.first.join(QStringLiteral("; "));
         if (places.count > places.first.size())
             where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")

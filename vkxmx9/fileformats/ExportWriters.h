@@ -29,7 +29,8 @@ public:
         NumberRounded,       // a number rounded to the decimals the format's field holds
         TextCut,             // a text cut to the length the format holds in a cell
         CharactersReplaced,  // characters the format's character set lacks written as "?"
-        DateAsText           // a date the format's dates cannot hold written as text
+        DateAsText,          // a date the format's dates cannot hold written as text
+        SeparatorsInText     // a text holding a separator of separated text, written as it is
     };
     // row: the list's own number (1 for its first row), 0 for the caption row.
     void add(Kind kind, int row, const QString& column);

@@ -375,7 +375,8 @@ bool ExportWizard::exportTable() {
         return true;
     }
     if (clipboard) {
-        const std::optional<QString> text = MeasuredDataExport::clipboardText(m_table, spec, {}, &error);
+        const std::optional<QString> text =
+            MeasuredDataExport::clipboardText(m_table, spec, {}, &error, &changes);
         if (!text) {
             m_ui.showMessage(error);
             return false;
@@ -394,6 +395,8 @@ bool ExportWizard::exportTable() {
                              "TfrmDatenModul", "Der Datenexport in die Datei %1 wurde erfolgreich beendet.")
                              .arg(QDir::toNativeSeparators(spec.targetFile)) +
                          (changes.isEmpty() ? QString() : QStringLiteral("\n\n") + changes));
+    else if (!changes.isEmpty())
+        m_ui.showMessage(changes);
     return true;
 }
 

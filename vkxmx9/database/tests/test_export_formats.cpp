@@ -728,6 +728,59 @@ TEST_F(ExportFormatsTest, PlainTextFormatsAreExact) {
     EXPECT_FALSE(QFile::exists(dir.filePath("clip.txt")));
 }
 
+// Separated text without quotes and the clipboard write every value as it is; a value or caption holding the
+// field separator or a character of the record separator is named, since a reader splits it there. CSV quotes
+// such values and says nothing.
+TEST_F(ExportFormatsTest, SeparatedTextSaysWhereReadersSplit) {
+    MemTable t{"Trenner"};
+    t.addField("Name;Vorname", TFieldType::ftString, 40);
+    t.addField("Notiz", TFieldType::ftString, 40);
+    t.open();
+    t.appendRecord({"Müller; Anna", "a\tb"});
+    t.appendRecord({"Zoë", "eins|zwei"});
+    t.appendRecord({"Kim", "Zeile\nzwei"});
+    const QString said = "Texte, die das Feld- oder Datensatztrennzeichen enthalten, wurden unverändert "
+                         "geschrieben; wer die Datei liest, trennt sie dort: ";
+    struct Case {
+        Kind kind;
+        QString fieldSeparator, recordSeparator;
+        QByteArray bytes;
+        QString changes;
+    };
+    const Case cases[] = {
+        {Kind::Text, ";", "\r\n",
+         "Name;Vorname;Notiz\r\nMüller; Anna;a\tb\r\nZoë;eins|zwei\r\nKim;Zeile\nzwei\r\n",
+         said + "Überschrift der Spalte \"Name;Vorname\"; Zeile 1, Spalte \"Name;Vorname\"; Zeile 3, Spalte "
+                "\"Notiz\"."},
+        {Kind::Text, "\t", "|",
+         "Name;Vorname\tNotiz|Müller; Anna\ta\tb|Zoë\teins|zwei|Kim\tZeile\nzwei|",
+         said + "Zeile 1, Spalte \"Notiz\"; Zeile 2, Spalte \"Notiz\"."},
+        {Kind::Csv, ";", "\r\n",
+         "\"Name;Vorname\";Notiz\r\n\"Müller; Anna\";a\tb\r\nZoë;eins|zwei\r\nKim;\"Zeile\nzwei\"\r\n", ""}};
+    for (const Case& c : cases) {
+        ExportSpecification s;
+        s.kind = c.kind;
+        s.fieldSeparator = c.fieldSeparator;
+        s.recordSeparator = c.recordSeparator;
+        const QString file = dir.filePath("trenner.txt");
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        QByteArray bytes = dbtest::fileBytes(file);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        EXPECT_EQ(bytes, c.bytes) << c.fieldSeparator.toStdString();
+        EXPECT_EQ(changes, c.changes) << c.fieldSeparator.toStdString();
+    }
+    // The clipboard's tabs and line breaks, whatever the file kinds' separators.
+    ExportSpecification clip;
+    clip.kind = Kind::Clipboard;
+    clip.fieldSeparator = ";";
+    QString changes;
+    EXPECT_EQ(MeasuredDataExport::clipboardText(t, clip, {}, nullptr, &changes).value_or("<failed>"),
+              "Name;Vorname\tNotiz\nMüller; Anna\ta\tb\nZoë\teins|zwei\nKim\tZeile\nzwei\n");
+    EXPECT_EQ(changes, said + "Zeile 1, Spalte \"Notiz\"; Zeile 3, Spalte \"Notiz\".");
+}
+
 // LDIF: one entry a row, null values left out, values that are not safe strings in base64.
 TEST_F(ExportFormatsTest, LdifEntriesDecode) {
     const QList<QByteArray> lines = dbtest::fileBytes(written(Kind::Ldif)).split('\n');

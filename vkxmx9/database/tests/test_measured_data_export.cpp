@@ -74,6 +74,25 @@ TEST_P(MeasuredDataExportTest, DefaultSpecificationWritesGermanText) {
     EXPECT_EQ(readFile(spec.targetFile), want);
 }
 
+// A saved text export whose field separator is the decimal comma writes the numbers as they are and says which
+// cells a reader will split.
+TEST_P(MeasuredDataExportTest, SavedTextExportSaysNumbersHoldingItsSeparator) {
+    const qint64 id = measurement();
+    ExportSpecification spec;
+    spec.targetFile = root.root() + "/komma.txt";
+    spec.columns = {"AD0", "AD1"};
+    spec.fieldSeparator = ",";
+    ASSERT_TRUE(spec.save(specFile("Komma")));
+    MeasuredDataExport::Run run;
+    EXPECT_EQ(MeasuredDataExport::ExportMessdaten(*dm, "Vortan", "Komma", id, run),
+              MeasuredDataExport::Outcome::Written);
+    EXPECT_EQ(readFile(spec.targetFile), "\xEF\xBB\xBF"
+                                         "AD0,AD1\r\n1234,5,-0,25\r\n7,\r\n");
+    EXPECT_EQ(run.changes, "Texte, die das Feld- oder Datensatztrennzeichen enthalten, wurden unverändert "
+                           "geschrieben; wer die Datei liest, trennt sie dort: Zeile 1, Spalte \"AD0\"; "
+                           "Zeile 1, Spalte \"AD1\".");
+}
+
 // A saved export into an ODBC data source (a connection string naming the SQLite ODBC driver, from this
 // test's own driver list) runs from the device frame's menu: the samples go into a new table as date-times
 // and numbers, a second run appends them; the run names the table and the data source.

@@ -679,6 +679,10 @@
         <translation>Dates outside the years this format holds were written as text: %1.</translation>
     </message>
     <message>
+        <source>Texte, die das Feld- oder Datensatztrennzeichen enthalten, wurden unverändert geschrieben; wer die Datei liest, trennt sie dort: %1.</source>
+        <translation>Texts holding the field or record separator were written unchanged; a program reading the file splits them there: %1.</translation>
+    </message>
+    <message>
         <source>Zeile %1, Spalte &quot;%2&quot;</source>
         <translation>row %1, column &quot;%2&quot;</translation>
     </message>

@@ -536,6 +536,9 @@ void TemplateMenus::ExportMessdaten(const QString& name, bool asDefault) {
         m_ui.showMessage(
             text("Der Datenexport in die Tabelle %1 der Datenquelle %2 wurde erfolgreich beendet.")
                 .arg(run.writtenTable, run.writtenDataSource));
+    else if (outcome == MeasuredDataExport::Outcome::Written && !run.changes.isEmpty())
+        // The clipboard holds the rows; what a pasting program will split is said.
+        m_ui.showMessage(run.changes);
 }
 
 void TemplateMenus::runDefaultExport() {

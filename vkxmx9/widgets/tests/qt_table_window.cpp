@@ -268,18 +268,22 @@ private slots:
         const QString blanks =
             "\n\nZeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
             "fasst, wurden als Leerzeichen geschrieben: Zeile 5, Spalte \"Name\".";
+        // Separated text without quotes keeps the line break and the tab, and says that a reader splits there.
+        const QString splits = "\n\nTexte, die das Feld- oder Datensatztrennzeichen enthalten, wurden "
+                               "unverändert geschrieben; wer die Datei liest, trennt sie dort: Zeile 5, "
+                               "Spalte \"Name\".";
         struct Case {
             K kind;
             QString changes;
         };
         const Case cases[] = {
-            {K::Text, ""},
+            {K::Text, splits},
             {K::Csv, ""},
             {K::Html, ""},
             {K::Xml, ""},
             {K::Xlsx, asText},
             {K::Ods, ""},
-            {K::Clipboard, ""},
+            {K::Clipboard, splits},
             {K::Sql, ""},
             {K::Rtf, ""},
             {K::Pdf, blanks},
@@ -351,13 +355,15 @@ private slots:
             QVERIFY2(!target.isEmpty(), qPrintable(what));
             QCOMPARE(db.ui.messages,
                      c.kind == K::Clipboard
-                         ? QStringList()
+                         ? QStringList{c.changes.mid(2)}
                          : QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
                                        " wurde erfolgreich beendet." + c.changes});
             const QString file = readBack(c.kind, target);
             for (const QString& text : kept)
                 QVERIFY2(file.contains(text), qPrintable(what + ": " + text + " not in\n" + file));
             QVERIFY2(!file.contains("31.01.2024"), qPrintable(what + ":\n" + file));
+            if (c.kind == K::Text || c.kind == K::Clipboard)
+                QVERIFY2(file.contains("Zeile\r\nzwei\tx"), qPrintable(what + ":\n" + file));
         }
         // In English the list shows its dates in the English form; the file keeps the stored text all the
         // same, and the message is English.
