@@ -752,8 +752,7 @@ TEST_F(ExportFormatsTest, SeparatedTextSaysWhereReadersSplit) {
          "Name;Vorname;Notiz\r\nMüller; Anna;a\tb\r\nZoë;eins|zwei\r\nKim;Zeile\nzwei\r\n",
          said + "Überschrift der Spalte \"Name;Vorname\"; Zeile 1, Spalte \"Name;Vorname\"; Zeile 3, Spalte "
                 "\"Notiz\"."},
-        {Kind::Text, "\t", "|",
-         "Name;Vorname\tNotiz|Müller; Anna\ta\tb|Zoë\teins|zwei|Kim\tZeile\nzwei|",
+        {Kind::Text, "\t", "|", "Name;Vorname\tNotiz|Müller; Anna\ta\tb|Zoë\teins|zwei|Kim\tZeile\nzwei|",
          said + "Zeile 1, Spalte \"Notiz\"; Zeile 2, Spalte \"Notiz\"."},
         {Kind::Csv, ";", "\r\n",
          "\"Name;Vorname\";Notiz\r\n\"Müller; Anna\";a\tb\r\nZoë;eins|zwei\r\nKim;\"Zeile\nzwei\"\r\n", ""}};

@@ -74,8 +74,8 @@ TEST_P(MeasuredDataExportTest, DefaultSpecificationWritesGermanText) {
     EXPECT_EQ(readFile(spec.targetFile), want);
 }
 
-// A saved text export whose field separator is the decimal comma writes the numbers as they are and says which
-// cells a reader will split.
+// A saved text export whose field separator is the decimal comma writes the numbers as they are and says
+// which cells a reader will split.
 TEST_P(MeasuredDataExportTest, SavedTextExportSaysNumbersHoldingItsSeparator) {
     const qint64 id = measurement();
     ExportSpecification spec;

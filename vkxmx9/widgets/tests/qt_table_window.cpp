@@ -268,7 +268,8 @@ private slots:
         const QString blanks =
             "\n\nZeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht "
             "fasst, wurden als Leerzeichen geschrieben: Zeile 5, Spalte \"Name\".";
-        // Separated text without quotes keeps the line break and the tab, and says that a reader splits there.
+        // Separated text without quotes keeps the line break and the tab, and says that a reader splits
+        // there.
         const QString splits = "\n\nTexte, die das Feld- oder Datensatztrennzeichen enthalten, wurden "
                                "unverändert geschrieben; wer die Datei liest, trennt sie dort: Zeile 5, "
                                "Spalte \"Name\".";
