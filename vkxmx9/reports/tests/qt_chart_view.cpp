@@ -10,15 +10,15 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QGraphicsTextItem>
-#include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -269,8 +269,7 @@ private slots:
         QVERIFY(save);
         db.ui.saveFiles.push_back(file);
         save->trigger();
-        QCOMPARE(db.ui.saveRequests,
-                 QStringList{"als Bild speichern||PNG (*.png);;Bitmap (*.bmp)|png"});
+        QCOMPARE(db.ui.saveRequests, QStringList{"als Bild speichern||PNG (*.png);;Bitmap (*.bmp)|png"});
         QCOMPARE(QImage(file).size(), w.DBChart1->size());
         QFile old(link);
         QVERIFY(old.open(QIODevice::ReadOnly));

@@ -182,9 +182,9 @@ TFrmAnsichtMessung::TFrmAnsichtMessung(TfrmDatenModul& dm, const QString& device
     view->addAction(tr("als Bild speichern"), this, [this] {
         // The standard save dialog through the window's own interface; a name without an ending becomes a
         // PNG picture.
-        const QString name = this->ui().getSaveFileName(this, tr("als Bild speichern"), {},
-                                                         QStringLiteral("PNG (*.png);;Bitmap (*.bmp)"),
-                                                         QStringLiteral("png"));
+        const QString name =
+            this->ui().getSaveFileName(this, tr("als Bild speichern"), {},
+                                       QStringLiteral("PNG (*.png);;Bitmap (*.bmp)"), QStringLiteral("png"));
         if (!name.isEmpty() && !saveImage(name))
             this->ui().showMessage(tr("Fehler: ") + name);
     });
