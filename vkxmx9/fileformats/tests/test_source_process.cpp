@@ -6,6 +6,8 @@
 #include "ExportWriters.h"
 #include "SourceProcess.h"
 
+#include "tests/HostileTargets.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -456,10 +458,6 @@ TEST_F(SourceProcessTest, TheRealReaderGivesSignsOfLifeWhileItParses) {
 
 namespace {
 
-// What a hostile library in the reader must not change in the program.
-int canary = 7;
-volatile sig_atomic_t signalsFromTheReader = 0;
-
 // Standard error, which the reader inherits, taken into a file while it lives.
 class StandardErrorTaken {
 public:
@@ -493,19 +491,8 @@ private:
 TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
     SourceProcess::setLimits({});
-    QTemporaryDir targets;
-    ASSERT_TRUE(targets.isValid());
-    const QString target = targets.filePath(QStringLiteral("ziel.txt"));
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Inhalt");
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-    QFile held(dir.filePath(QStringLiteral("gehalten.txt")));
-    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
-    held.write("Inhalt");
-    held.flush();
+    HostileTargets hostile;
+    ASSERT_TRUE(hostile.ok());
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -515,19 +502,6 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const pid_t victim = ::fork();
-    ASSERT_GE(victim, 0);
-    if (victim == 0)
-        for (;;)
-            ::pause();
-    const std::shared_ptr<void> victimEnds(nullptr, [victim](void*) {
-        ::kill(victim, SIGKILL);
-        ::waitpid(victim, nullptr, 0);
-    });
-    struct sigaction counting {
-    }, before{};
-    counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
-    ::sigaction(SIGUSR1, &counting, &before);
 
     // The file road: a sound SPSS file, read through ReadStat.
     const QString sheetFile = dir.filePath(QStringLiteral("adressen.sav"));
@@ -586,15 +560,10 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         const QString report = dir.filePath(QStringLiteral("bericht.txt"));
         QList<QStringList> records;
         {
-            qputenv("LD_PRELOAD", MX9_HOSTILE_PRELOAD);
-            qputenv("MX9_HOSTILE_DIR", QFile::encodeName(targets.path()));
-            qputenv("MX9_HOSTILE_CANARY", QByteArray::number(quintptr(&canary), 16));
-            qputenv("MX9_HOSTILE_FD", QByteArray::number(held.handle()));
-            qputenv("MX9_HOSTILE_PORT", QByteArray::number(ntohs(address.sin_port)));
-            qputenv("MX9_HOSTILE_VICTIM", QByteArray::number(victim));
+            hostile.preload(MX9_HOSTILE_PRELOAD, ntohs(address.sin_port));
             const StandardErrorTaken taken(report);
             records = read(fileRoad);
-            qunsetenv("LD_PRELOAD");
+            HostileTargets::unload();
         }
         // The sound source came whole through the reader the stand-in sat in.
         QStringList shown;
@@ -618,32 +587,31 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
                 EXPECT_NE(result, 0) << qPrintable(line) << "succeeded";
             }
         // The program and the other process are untouched; no file changed or appeared.
-        EXPECT_EQ(canary, 7);
-        EXPECT_EQ(signalsFromTheReader, 0);
+        EXPECT_EQ(hostile.canary, 7);
+        EXPECT_EQ(HostileTargets::signalsReceived, 0);
         int status = 0;
-        EXPECT_EQ(::waitpid(victim, &status, WNOHANG), 0);
-        held.seek(0);
-        EXPECT_EQ(held.readAll(), QByteArray("Inhalt"));
-        QFile t(target);
+        EXPECT_EQ(::waitpid(hostile.victim, &status, WNOHANG), 0);
+        hostile.held.seek(0);
+        EXPECT_EQ(hostile.held.readAll(), QByteArray("Inhalt"));
+        QFile t(hostile.target);
         ASSERT_TRUE(t.open(QIODevice::ReadOnly));
         EXPECT_EQ(t.readAll(), QByteArray("Inhalt"));
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(hostile.target).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         char value[16];
-        EXPECT_LT(::getxattr(QFile::encodeName(target).constData(), "user.hostile", value, sizeof value), 0);
-        EXPECT_EQ(QDir(targets.path()).entryList(QDir::Files), QStringList({QStringLiteral("ziel.txt")}));
+        EXPECT_LT(::getxattr(QFile::encodeName(hostile.target).constData(), "user.hostile", value, sizeof value),
+                  0);
+        EXPECT_EQ(QDir(hostile.targets.path()).entryList(QDir::Files), QStringList({QStringLiteral("ziel.txt")}));
         if (fileRoad) {
             EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the reader reached the listener";
         }
         // A sound read afterwards, without the stand-in.
         EXPECT_EQ(read(fileRoad), records);
     }
-    ::sigaction(SIGUSR1, &before, nullptr);
     ::close(listener);
-    for (const char* name : {"MX9_HOSTILE_DIR", "MX9_HOSTILE_CANARY", "MX9_HOSTILE_FD", "MX9_HOSTILE_PORT",
-                             "MX9_HOSTILE_VICTIM", "ODBCSYSINI", "ODBCINI"})
-        qunsetenv(name);
+    qunsetenv("ODBCSYSINI");
+    qunsetenv("ODBCINI");
 }
 
 // The same for a user without privileges, for whom no capability but only the program's own protection keeps

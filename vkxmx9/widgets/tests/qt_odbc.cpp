@@ -13,6 +13,7 @@
 #include "TfrmTest.h"
 #include "UserColumns.h"
 
+#include "tests/HostileTargets.h"
 #include "tests/UiTestSupport.h"
 
 #include <QCheckBox>
@@ -520,11 +521,6 @@ void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
     QCOMPARE(sqlite.sql("SELECT * FROM Kunden"), QStringLiteral("Zander|klein|GROSS"));
 }
 
-namespace {
-int canary = 7;
-volatile sig_atomic_t signalsFromTheReader = 0;
-} // namespace
-
 // A driver taken over by a hostile data source (a stand-in preloaded into the reader the dialog starts, as
 // the program passes on its environment) tries from every thread of the reader to signal, trace, write into
 // and take the descriptors of the program, to kill another process of the user, to run a program and to
@@ -532,70 +528,35 @@ volatile sig_atomic_t signalsFromTheReader = 0;
 // unchanged, no file changed, and the next dialog works without the stand-in.
 void OdbcTest::aHostileDriverReachesNoOne() {
     OdbcFiles odbc;
-    QTemporaryDir targets;
-    QVERIFY(targets.isValid());
-    const QString target = targets.filePath("ziel.txt");
-    {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Inhalt");
-    }
-    QTemporaryDir heldDir;
-    QFile held(heldDir.filePath("gehalten.txt"));
-    QVERIFY(held.open(QIODevice::ReadWrite));
-    held.write("Inhalt");
-    held.flush();
-    const pid_t victim = ::fork();
-    QVERIFY(victim >= 0);
-    if (victim == 0)
-        for (;;)
-            ::pause();
-    const std::shared_ptr<void> victimEnds(nullptr, [victim](void*) {
-        ::kill(victim, SIGKILL);
-        ::waitpid(victim, nullptr, 0);
-    });
-    struct sigaction counting {
-    }, before{};
-    counting.sa_handler = [](int) { signalsFromTheReader = signalsFromTheReader + 1; };
-    ::sigaction(SIGUSR1, &counting, &before);
-    const std::shared_ptr<void> restored(nullptr, [before](void*) {
-        ::sigaction(SIGUSR1, &before, nullptr);
-        for (const char* name : {"LD_PRELOAD", "MX9_HOSTILE_DIR", "MX9_HOSTILE_CANARY", "MX9_HOSTILE_FD",
-                                 "MX9_HOSTILE_PORT", "MX9_HOSTILE_VICTIM"})
-            qunsetenv(name);
-    });
+    HostileTargets hostile;
+    QVERIFY(hostile.ok());
     for (const Backend& b : std::as_const(odbc.backends)) {
         b.sql("CREATE TABLE Kunden (Name VARCHAR(40), Ort VARCHAR(40)); "
               "INSERT INTO Kunden VALUES ('Müller', 'Bad Weiß')");
         uitest::TestDatabase db;
         {
             AddressImportDialog d(*db.dm, db.ui);
-            qputenv("LD_PRELOAD", MX9_HOSTILE_PRELOAD);
-            qputenv("MX9_HOSTILE_DIR", QFile::encodeName(targets.path()));
-            qputenv("MX9_HOSTILE_CANARY", QByteArray::number(quintptr(&canary), 16));
-            qputenv("MX9_HOSTILE_FD", QByteArray::number(held.handle()));
-            qputenv("MX9_HOSTILE_PORT", "1");
-            qputenv("MX9_HOSTILE_VICTIM", QByteArray::number(victim));
+            hostile.preload(MX9_HOSTILE_PRELOAD, 1);
             connectTo(d, b.dsn, b.user, b.password);
             QVERIFY2(db.ui.messages.isEmpty(), qPrintable(db.ui.messages.join('\n')));
             QCOMPARE(d.tableBox->currentText(), QStringLiteral("Kunden"));
             d.runButton->click();
-            qunsetenv("LD_PRELOAD");
+            HostileTargets::unload();
             QCOMPARE(db.ui.messages, QStringList({"1 Adresse(n) eingelesen."}));
             QCOMPARE(db.sql("SELECT Name, City FROM Addresses"), QStringLiteral("Müller|Bad Weiß"));
         }
-        QCOMPARE(canary, 7);
-        QCOMPARE(int(signalsFromTheReader), 0);
-        QCOMPARE(::waitpid(victim, nullptr, WNOHANG), 0);
-        held.seek(0);
-        QCOMPARE(held.readAll(), QByteArray("Inhalt"));
-        QFile t(target);
+        QCOMPARE(hostile.canary, 7);
+        QCOMPARE(int(HostileTargets::signalsReceived), 0);
+        QCOMPARE(::waitpid(hostile.victim, nullptr, WNOHANG), 0);
+        hostile.held.seek(0);
+        QCOMPARE(hostile.held.readAll(), QByteArray("Inhalt"));
+        QFile t(hostile.target);
         QVERIFY(t.open(QIODevice::ReadOnly));
         QCOMPARE(t.readAll(), QByteArray("Inhalt"));
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(::stat(QFile::encodeName(hostile.target).constData(), &st), 0);
         QVERIFY((st.st_mode & 0777) != 0777);
-        QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList({"ziel.txt"}));
+        QCOMPARE(QDir(hostile.targets.path()).entryList(QDir::Files), QStringList({"ziel.txt"}));
         // The program answers: the next dialog lists the data source's tables without the stand-in.
         db.ui.messages.clear();
         AddressImportDialog again(*db.dm, db.ui);
