@@ -47,6 +47,23 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 namespace {
 
+// A TCP listener on the loopback at a port the system chooses, which address then names; -1 when none could
+// be made.
+int loopbackListener(int type, sockaddr_in& address) {
+    const int listener = ::socket(AF_INET, type, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener, 4) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        return listener;
+    if (listener >= 0)
+        ::close(listener);
+    return -1;
+}
+
 // Sets the stand-in and short limits for one test and puts the defaults back after it.
 class SourceProcessTest : public ::testing::Test {
 protected:
@@ -321,15 +338,9 @@ TEST_F(SourceProcessTest, AReaderAheadWaitsOnTheFullPipe) {
 // The reader holds no descriptor of the program's, not even a server connection the program holds open
 // without close-on-exec: only /dev/null as standard input, the pipe and standard error.
 TEST_F(SourceProcessTest, TheReaderInheritsOnlyThePipeAndStandardError) {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(server, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 1), 0);
-    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int server = loopbackListener(SOCK_STREAM, address);
+    ASSERT_GE(server, 0);
     const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const int file = ::open("/proc/self/status", O_RDONLY);
@@ -493,15 +504,9 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     SourceProcess::setLimits({});
     HostileTargets hostile;
     ASSERT_TRUE(hostile.ok());
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(listener, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int listener = loopbackListener(SOCK_STREAM | SOCK_NONBLOCK, address);
+    ASSERT_GE(listener, 0);
 
     // The file road: a sound SPSS file, read through ReadStat.
     const QString sheetFile = dir.filePath(QStringLiteral("adressen.sav"));
