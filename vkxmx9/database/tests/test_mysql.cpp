@@ -56,17 +56,25 @@ protected:
         static int counter = 0;
         database = QString("mx9_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "admin");
-        db.setHostName(host);
-        db.setPort(port);
-        db.setUserName(user);
-        db.setPassword(password);
+        QSqlDatabase db = serverConnection("admin", false);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         admin("CREATE DATABASE " + database + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
         admin("USE " + database);
         loadSchemaScript();
         ASSERT_TRUE(QDir().mkpath(root.settings()));
         writeSettings(password, port);
+    }
+
+    // A connection of its own to the test server, not yet open; on the test's database unless told otherwise.
+    QSqlDatabase serverConnection(const QString& name, bool onDatabase = true) const {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (onDatabase)
+            db.setDatabaseName(database);
+        return db;
     }
 
     void TearDown() override {
@@ -189,12 +197,7 @@ TEST_F(MySqlTest, CaptionRowsAddedByInstallationsStartingTogetherAreThereOnce) {
                 const QString name = QString("installation%1").arg(i);
                 int n = -1;
                 {
-                    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
-                    db.setHostName(host);
-                    db.setPort(port);
-                    db.setUserName(user);
-                    db.setPassword(password);
-                    db.setDatabaseName(database);
+                    QSqlDatabase db = serverConnection(name);
                     const bool open = db.open();
                     ready.arrive_and_wait();
                     try {
@@ -281,12 +284,7 @@ TEST_F(MySqlTest, SystemTemplatesPutInPlaceByTwoInstallationsAtOnceAreThereOnce)
     std::promise<bool> written;
     std::thread other([&] {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "other");
-            db.setHostName(host);
-            db.setPort(port);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setDatabaseName(database);
+            QSqlDatabase db = serverConnection("other");
             QSqlQuery q(db);
             const bool ok = db.open() && db.transaction() &&
                             q.exec("INSERT INTO Reports (Type, Text, Info, Report) VALUES "
@@ -346,12 +344,7 @@ TEST_F(MySqlTest, WrongPasswordOrUnreachableServerLeavesTheModuleUsable) {
 // alone, named with a readable host only, and given as ids with which an administrator's XA ROLLBACK works.
 TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
     const auto connection = [&](const QString& name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
-        db.setHostName(host);
-        db.setPort(port);
-        db.setUserName(user);
-        db.setPassword(password);
-        db.setDatabaseName(database);
+        QSqlDatabase db = serverConnection(name);
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         return db;
     };
