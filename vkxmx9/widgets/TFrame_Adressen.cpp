@@ -1,7 +1,5 @@
 #include "TFrame_Adressen.h"
 
-#include "PreparedSaves.h"
-
 #include "AddressImportDialog.h"
 #include "AddressTable.h"
 #include "DataGrid.h"
@@ -426,9 +424,8 @@ void TFrame_Adressen::reportError(const DatabaseError& e) {
 }
 
 void TFrame_Adressen::reportError(const DatabaseError& e, TfrmDatenModul::ServerState state) {
-    if (state == TfrmDatenModul::ServerState::Connected && PreparedSaves::isLockRefusal(e.message()))
-        ui().showMessage(PreparedSaves::lockedText(m_dm.UniConnection1()));
-    else if (state == TfrmDatenModul::ServerState::Connected)
+    // A refused lock is said in the program's own words there.
+    if (state == TfrmDatenModul::ServerState::Connected)
         ui().showException(e.className(), e.message());
     else
         ui().showProblem(TfrmDatenModul::serverUnreachableText(), exceptionText(e));
