@@ -385,6 +385,10 @@ bool writeDataSource(const MemTable& table, const ExportSpecification& spec, con
         if (q.isEmpty())
             return failed(text("Der Spaltenname %1 wird nicht unterstützt.").arg(name));
         if (exists && hasColumn(q)) {
+            // Its description: the column of that very name, else the one the database matched.
+            for (int i = 0; !described.isValid() && i < present.count(); ++i)
+                if (present.fieldName(i) == name)
+                    described = present.field(i);
             for (int i = 0; !described.isValid() && i < present.count(); ++i)
                 if (comparable(present.fieldName(i)) == comparable(name))
                     described = present.field(i);
