@@ -95,7 +95,8 @@ public:
                          "SELECT group_concat(name, '|') FROM (SELECT name FROM pragma_table_info('%1') "
                          "ORDER BY cid)",
                          u'"',
-                         "length"});
+                         "length",
+                         {}});
         if (mysql) {
             const auto client = [](const QString& statement) {
                 QProcess p;
@@ -113,14 +114,18 @@ public:
             };
             client("DROP DATABASE IF EXISTS mx9odbc; CREATE DATABASE mx9odbc CHARACTER SET utf8mb4");
             backends.append(
-                {"mariadb", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
+                {"mariadb",
+                 "server",
+                 qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
                  qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
                  [client](const QString& s) { return client("USE mx9odbc; " + s); },
                  "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
                  "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME",
                  "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION SEPARATOR '|') FROM "
                  "information_schema.COLUMNS WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1'",
-                 u'`', "CHAR_LENGTH"});
+                 u'`',
+                 "CHAR_LENGTH",
+                 {}});
             myisam = backends.last();
             myisam->name = "myisam";
             myisam->dsn = "server-myisam";
@@ -344,7 +349,7 @@ void OdbcTest::wrongNameAndPasswordAreSaid() {
                      said.contains(c.driverSays),
                  qPrintable(said));
         db.ui.messages.clear();
-        const Backend target{c.name, c.dsn, c.user, {}, {}, {}, {}, {}, {}};
+        const Backend target{c.name, c.dsn, c.user, {}, {}, {}, {}, {}, {}, {}};
         QVERIFY(exportList(db, target, "Messungen", c.password));
         QCOMPARE(db.ui.messages.size(), 1);
         const QString exportSaid = db.ui.messages.value(0);
