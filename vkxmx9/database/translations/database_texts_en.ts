@@ -595,6 +595,58 @@
         <translation>Row %1 could not be written into the table %2 of the data source %3, nothing was written: %4</translation>
     </message>
     <message>
+        <source>%1 ist keine ganze Zahl von %2 bis %3</source>
+        <translation>%1 is not a whole number from %2 to %3</translation>
+    </message>
+    <message>
+        <source>%1 ist keine Zahl</source>
+        <translation>%1 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 hat mehr als die %2 Stellen vor dem Komma, die die Spalte fasst</source>
+        <translation>%1 has more than the %2 digits before the decimal point that the column holds</translation>
+    </message>
+    <message>
+        <source>der Text ist länger als die %1 Zeichen, die die Spalte fasst</source>
+        <translation>the text is longer than the %1 characters the column holds</translation>
+    </message>
+    <message>
+        <source>Zeile %1, Spalte &quot;%2&quot;: %3.</source>
+        <translation>Row %1, column &quot;%2&quot;: %3.</translation>
+    </message>
+    <message>
+        <source>… und %1 weitere.</source>
+        <translation>… and %1 more.</translation>
+    </message>
+    <message>
+        <source>Nicht jeder Wert der Liste passt in die Tabelle %1 der Datenquelle %2, es wurde nichts geschrieben:</source>
+        <translation>Not every value of the list fits into the table %1 of the data source %2, nothing was written:</translation>
+    </message>
+    <message>
+        <source>Die angelegte Tabelle %1 konnte nicht wieder entfernt werden: %2</source>
+        <translation>The table %1 that was created could not be removed again: %2</translation>
+    </message>
+    <message>
+        <source>Ob die Zeilen 1 bis %1 der Liste in der Tabelle geblieben sind, konnte nicht geprüft werden.</source>
+        <translation>Whether rows 1 to %1 of the list stayed in the table could not be checked.</translation>
+    </message>
+    <message>
+        <source>Das Zurücknehmen wirkt nicht auf diese Tabelle (sie hält keine Transaktionen): die Zeile 1 der Liste ist in ihr geblieben.</source>
+        <translation>Rolling back does not affect this table (it keeps no transactions): row 1 of the list stayed in it.</translation>
+    </message>
+    <message>
+        <source>Das Zurücknehmen wirkt nicht auf diese Tabelle (sie hält keine Transaktionen): die Zeilen 1 bis %1 der Liste sind in ihr geblieben.</source>
+        <translation>Rolling back does not affect this table (it keeps no transactions): rows 1 to %1 of the list stayed in it.</translation>
+    </message>
+    <message>
+        <source>Die Tabelle hält jetzt %1 Zeilen, vor dem Export waren es %2; von der Liste waren bis dahin %3 Zeilen geschrieben.</source>
+        <translation>The table now holds %1 rows, before the export it held %2; %3 rows of the list had been written by then.</translation>
+    </message>
+    <message>
+        <source>Die Zeile %1 konnte nicht in die Tabelle %2 der Datenquelle %3 geschrieben werden: %4</source>
+        <translation>Row %1 could not be written into the table %2 of the data source %3: %4</translation>
+    </message>
+    <message>
         <source>Datei geschrieben:</source>
         <translation>File written:</translation>
     </message>

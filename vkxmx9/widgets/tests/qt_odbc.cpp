@@ -2,13 +2,16 @@
 // dialog, the export wizard writes a list into a new table of one and appends to it, each read back by the
 // database's own tool with its types; a wrong data source name or password is said with the driver's message.
 // The drivers are the SQLite ODBC driver (no server) and the MariaDB ODBC driver against the test server that
-// scripts/test starts (MX9_TEST_MYSQL_*; without it the MariaDB rows skip). unixODBC reads this test's own
-// driver and data source lists through ODBCSYSINI and ODBCINI.
+// scripts/test starts (MX9_TEST_MYSQL_*; without it the MariaDB rows skip), tables of its InnoDB (which keeps
+// transactions) and of its MyISAM (which keeps none). unixODBC reads this test's own driver and data source
+// lists through ODBCSYSINI and ODBCINI.
 
 #include "AddressImportDialog.h"
 #include "DataGrid.h"
 #include "ExportWizard.h"
 #include "FieldCaptions.h"
+#include "MeasuredDataExport.h"
+#include "MemTable.h"
 #include "TFrame_Adressen.h"
 #include "TfrmTest.h"
 #include "UserColumns.h"
@@ -54,6 +57,7 @@ struct Backend {
     QString namesQuery;
     QChar quote;    // the database's quote of names
     QString length; // its function giving a text's length in characters
+    QString engine; // what a table made by sql() is made with (MariaDB's MyISAM keeps no transaction)
 
     QString quoted(QString name) const { return quote + name.replace(quote, QString(2, quote)) + quote; }
 };
@@ -70,8 +74,11 @@ public:
         QByteArray sources = "[lokal]\nDriver=SQLite3\nDatabase=" + sqliteFile.toUtf8() + "\n";
         mysql = qEnvironmentVariableIsSet("MX9_TEST_MYSQL_HOST");
         if (mysql)
-            sources += "\n[server]\nDriver=MariaDB\nServer=" + qgetenv("MX9_TEST_MYSQL_HOST") +
-                       "\nPort=" + qgetenv("MX9_TEST_MYSQL_PORT") + "\nDatabase=mx9odbc\n";
+            for (const QByteArray& server : {QByteArray("server"), QByteArray("server-myisam")})
+                sources += "\n[" + server + "]\nDriver=MariaDB\nServer=" + qgetenv("MX9_TEST_MYSQL_HOST") +
+                           "\nPort=" + qgetenv("MX9_TEST_MYSQL_PORT") + "\nDatabase=mx9odbc\n";
+        // A server whose tables are made as MyISAM tables, as an administrator may have set it.
+        sources += "InitStmt=SET SESSION default_storage_engine=MyISAM\n";
         QFile list(m_dir.filePath("odbc.ini"));
         list.open(QIODevice::WriteOnly);
         list.write(sources);
@@ -88,7 +95,8 @@ public:
                          "SELECT group_concat(name, '|') FROM (SELECT name FROM pragma_table_info('%1') "
                          "ORDER BY cid)",
                          u'"',
-                         "length"});
+                         "length",
+                         {}});
         if (mysql) {
             const auto client = [](const QString& statement) {
                 QProcess p;
@@ -106,17 +114,27 @@ public:
             };
             client("DROP DATABASE IF EXISTS mx9odbc; CREATE DATABASE mx9odbc CHARACTER SET utf8mb4");
             backends.append(
-                {"mariadb", "server", qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
+                {"mariadb",
+                 "server",
+                 qEnvironmentVariable("MX9_TEST_MYSQL_USER"),
                  qEnvironmentVariable("MX9_TEST_MYSQL_PASSWORD"),
                  [client](const QString& s) { return client("USE mx9odbc; " + s); },
                  "SELECT CONCAT(COLUMN_NAME, ':', lower(DATA_TYPE)) FROM information_schema.COLUMNS "
                  "WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1' ORDER BY COLUMN_NAME",
                  "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION SEPARATOR '|') FROM "
                  "information_schema.COLUMNS WHERE TABLE_SCHEMA = 'mx9odbc' AND TABLE_NAME = '%1'",
-                 u'`', "CHAR_LENGTH"});
+                 u'`',
+                 "CHAR_LENGTH",
+                 {}});
+            myisam = backends.last();
+            myisam->name = "myisam";
+            myisam->dsn = "server-myisam";
+            myisam->engine = " ENGINE=MyISAM";
         }
     }
     QList<Backend> backends;
+    // The same server through a data source that makes its tables as MyISAM tables (not in backends).
+    std::optional<Backend> myisam;
     bool mysql = false;
 
 private:
@@ -191,11 +209,15 @@ QStringList shownCaptions(const TFrame_Adressen& frame) {
     return shown;
 }
 
-// The address list through its own "Export" into a table of the backend, every column; the wizard's words
-// after it are in db.ui.messages.
-bool exportAddresses(TFrame_Adressen& frame, const Backend& b, const QString& table) {
+// The address list through its own "Export" into a table of the backend, every column or those of the
+// captions wanted; the wizard's words after it are in db.ui.messages.
+bool exportAddresses(TFrame_Adressen& frame, const Backend& b, const QString& table,
+                     const QStringList& wanted = {}) {
     const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
         d.cobKind->setCurrentIndex(d.cobKind->findData(int(ExportSpecification::Kind::Odbc)));
+        for (int i = 0; !wanted.isEmpty() && i < d.lwColumns->count(); ++i)
+            d.lwColumns->item(i)->setCheckState(
+                wanted.contains(d.lwColumns->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
         d.edDataSource->setText(b.dsn);
         d.edUser->setText(b.user);
         d.edPassword->setText(b.password);
@@ -217,6 +239,8 @@ private slots:
     void exportWritesANewTableAndAppendsToIt();
     void wrongNameAndPasswordAreSaid();
     void refusedExportWritesNothing();
+    void refusedAppendSaysWhatStayed();
+    void cancelledExportSaysWhatStayed();
     void addressListKeepsItsCaptionsAsColumnNames();
     void captionsDifferingInCaseExportInEveryFormat();
     void aHostileDriverReachesNoOne();
@@ -325,7 +349,7 @@ void OdbcTest::wrongNameAndPasswordAreSaid() {
                      said.contains(c.driverSays),
                  qPrintable(said));
         db.ui.messages.clear();
-        const Backend target{c.name, c.dsn, c.user, {}, {}, {}, {}, {}, {}};
+        const Backend target{c.name, c.dsn, c.user, {}, {}, {}, {}, {}, {}, {}};
         QVERIFY(exportList(db, target, "Messungen", c.password));
         QCOMPARE(db.ui.messages.size(), 1);
         const QString exportSaid = db.ui.messages.value(0);
@@ -378,6 +402,153 @@ void OdbcTest::refusedExportWritesNothing() {
                      qPrintable(QString("%1 %2: %3").arg(b.name, c.name, db.ui.messages[0])));
             if (!c.create.isEmpty())
                 QCOMPARE(b.sql("SELECT COUNT(*) FROM " + c.table), QStringLiteral("0"));
+        }
+}
+
+// Three addresses appended to an existing table of addresses with postcodes, through the address list's
+// export, in German and in English: a postcode that is no whole number in the third row, where the column
+// holds whole numbers, is refused before any row goes in, with its place; a text longer than a character
+// column holds the same (SQLite keeps it whole); a third row that only the database refuses (its postcode
+// already in a unique column) leaves nothing where the table keeps transactions, and where it keeps none
+// (MyISAM) the message says that rows 1 and 2 stayed. The database's own tool reads what the table holds.
+void OdbcTest::refusedAppendSaysWhatStayed() {
+    OdbcFiles odbc;
+    QList<Backend> targets = odbc.backends;
+    if (odbc.myisam)
+        targets.append(*odbc.myisam);
+    uitest::TestDatabase db;
+    struct Case {
+        const char* name;
+        QString column;   // the table's PLZ column
+        QString thirdPlz; // the third address's postcode
+    };
+    const Case cases[] = {{"no number", "PLZ INT", "D-12345"},
+                          {"too long", "PLZ VARCHAR(5)", "D-12345"},
+                          {"repeated", "PLZ INT UNIQUE", "80331"}};
+    const QString old = "Alt|1";
+    for (const Backend& b : std::as_const(targets))
+        for (const Case& c : cases)
+            for (const bool english : {false, true}) {
+                const QString what = QString("%1 %2 %3").arg(b.name, c.name, english ? "en" : "de");
+                b.sql("DROP TABLE IF EXISTS Adressen");
+                b.sql("CREATE TABLE Adressen (Name VARCHAR(40), " + c.column + ")" + b.engine);
+                b.sql("INSERT INTO Adressen VALUES ('Alt', 1)");
+                db.sql("DELETE FROM Addresses");
+                db.sql("INSERT INTO Addresses (ID, Name, PostCode) VALUES (1, 'Anna', '80331'), "
+                       "(2, 'Bernd', '01234'), (3, 'Clara', '" +
+                       c.thirdPlz + "')");
+                db.ui.messages.clear();
+                TFrame_Adressen frame(*db.dm, &db.ui);
+                if (english)
+                    db.dm->SetProgrammlanguage(3);
+                QVERIFY(exportAddresses(frame, b, "Adressen", {"Name", "PLZ"}));
+                db.dm->SetProgrammlanguage(1);
+                QCOMPARE(db.ui.messages.size(), 1);
+                const QString said = db.ui.messages[0];
+                const QString holds = b.sql("SELECT Name, PLZ FROM Adressen ORDER BY Name");
+                const bool sqlite = b.name == "sqlite";
+                if (QString(c.name) != "repeated") {
+                    const bool number = QString(c.name) == "no number";
+                    if (!number && sqlite) {
+                        // SQLite keeps a text of any length whatever the column's declared size.
+                        QVERIFY2(said.contains(english ? "finished successfully" : "erfolgreich"),
+                                 qPrintable(what + ": " + said));
+                        QCOMPARE(holds, "Alt|1\nAnna|80331\nBernd|01234\nClara|D-12345");
+                        continue;
+                    }
+                    const QString range =
+                        sqlite ? "-9223372036854775808 %1 9223372036854775807" : "-2147483648 %1 2147483647";
+                    const QString expected =
+                        english
+                            ? "Not every value of the list fits into the table Adressen of the data "
+                              "source " +
+                                  b.dsn + ", nothing was written:\nRow 3, column \"PLZ\": " +
+                                  (number ? "\"D-12345\" is not a whole number from " + range.arg("to")
+                                          : QString("the text is longer than the 5 characters the column "
+                                                    "holds")) +
+                                  "."
+                            : "Nicht jeder Wert der Liste passt in die Tabelle Adressen der Datenquelle " +
+                                  b.dsn + ", es wurde nichts geschrieben:\nZeile 3, Spalte \"PLZ\": " +
+                                  (number ? "\"D-12345\" ist keine ganze Zahl von " + range.arg("bis")
+                                          : QString("der Text ist länger als die 5 Zeichen, die die "
+                                                    "Spalte fasst")) +
+                                  ".";
+                    QCOMPARE(said, expected);
+                    QCOMPARE(holds, old);
+                    continue;
+                }
+                const QString start =
+                    english ? "Row 3 could not be written into the table Adressen of the data source " + b.dsn
+                            : "Die Zeile 3 konnte nicht in die Tabelle Adressen der Datenquelle " + b.dsn +
+                                  " geschrieben werden";
+                if (b.name != "myisam") {
+                    QVERIFY2(said.startsWith(start + (english ? ", nothing was written: "
+                                                              : ", es wurde nichts geschrieben: ")),
+                             qPrintable(what + ": " + said));
+                    QCOMPARE(holds, old);
+                    continue;
+                }
+                QVERIFY2(said.startsWith(start + ": ") && said.contains("Duplicate entry"),
+                         qPrintable(what + ": " + said));
+                QVERIFY2(said.endsWith(english ? "\n\nRolling back does not affect this table (it keeps no "
+                                                 "transactions): rows 1 to 2 of the list stayed in it."
+                                               : "\n\nDas Zurücknehmen wirkt nicht auf diese Tabelle (sie "
+                                                 "hält keine Transaktionen): die Zeilen 1 bis 2 der Liste "
+                                                 "sind in ihr geblieben."),
+                         qPrintable(what + ": " + said));
+                QCOMPARE(holds, "Alt|1\nAnna|80331\nBernd|1234");
+            }
+}
+
+// An export stopped at its 500th row, into a new table and appended to an existing one: a new table is
+// removed again, also one made as a MyISAM table; an existing table that keeps transactions holds what it
+// held, and of a MyISAM table the message says that the first 500 rows stayed, as the database counts.
+void OdbcTest::cancelledExportSaysWhatStayed() {
+    OdbcFiles odbc;
+    QList<Backend> targets = odbc.backends;
+    if (odbc.myisam)
+        targets.append(*odbc.myisam);
+    MemTable list("Liste");
+    list.addField("Nr", TFieldType::ftLargeint);
+    list.open();
+    for (int i = 1; i <= 600; ++i)
+        list.appendRecord({i});
+    const auto into = [](const Backend& b) {
+        ExportSpecification spec;
+        spec.kind = ExportSpecification::Kind::Odbc;
+        spec.dataSource = b.dsn;
+        spec.user = b.user;
+        spec.password = b.password;
+        spec.table = "Zahlen";
+        return spec;
+    };
+    const auto stopAt500 = [](int done, int) { return done < 500; };
+    if (odbc.myisam) { // its data source makes MyISAM tables
+        odbc.myisam->sql("DROP TABLE IF EXISTS Zahlen");
+        QVERIFY(MeasuredDataExport::write(list, into(*odbc.myisam), {}));
+        QCOMPARE(odbc.myisam->sql("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                  "'mx9odbc' AND TABLE_NAME = 'Zahlen'"),
+                 QString("MyISAM"));
+    }
+    for (const Backend& b : std::as_const(targets))
+        for (const bool existing : {false, true}) {
+            const QString what = b.name + (existing ? " existing" : " new");
+            b.sql("DROP TABLE IF EXISTS Zahlen");
+            if (existing)
+                b.sql("CREATE TABLE Zahlen (Nr INTEGER)" + b.engine);
+            QString error;
+            QVERIFY2(!MeasuredDataExport::write(list, into(b), {}, stopAt500, &error), qPrintable(what));
+            const bool stays = existing && b.name == "myisam";
+            QCOMPARE(error, QString("Datenexport wurde vom Benutzer abgebrochen.") +
+                                (stays ? "\n\nDas Zurücknehmen wirkt nicht auf diese Tabelle (sie hält "
+                                         "keine Transaktionen): die Zeilen 1 bis 500 der Liste sind in ihr "
+                                         "geblieben."
+                                       : ""));
+            if (!existing)
+                QCOMPARE(b.sql(QString(b.typesQuery).arg("Zahlen")), QString());
+            else
+                QCOMPARE(b.sql("SELECT COUNT(*), COALESCE(MIN(Nr), 0), COALESCE(MAX(Nr), 0) FROM Zahlen"),
+                         stays ? QString("500|1|500") : QString("0|0|0"));
         }
 }
 
