@@ -8,7 +8,7 @@
 // XML            | names: XML 1.0 name characters, not beginning with | a name derived, the caption in the
 //                | "xml", unique                                      | attribute "caption"; said
 // XML, .ods,     | text: no control character but tab, CR and LF; no  | U+000B, U+000C: line break, said;
-// .docx, .xlsx   | lone surrogate, U+FFFE, U+FFFF                     | other controls: blank, said; the
+// .docx          | lone surrogate, U+FFFE, U+FFFF                     | other controls: blank, said; the
 //                |                                                    | rest "?", said (xmlText)
 // XML            | a bare CR is read as LF                            | "&#13;": whole
 // .ods           | white space in a paragraph collapses; tab and line | text:s with its count, text:tab,
@@ -20,6 +20,7 @@
 //                | units                                              |
 //                | control characters; "_xHHHH_" is read as an escape | the library's _xHHHH_; a literal
 //                |                                                    | "_" before xHHHH_ as _x005F_: whole
+//                | no lone surrogate, U+FFFE, U+FFFF                  | "?", said
 //                | numbers: 16 significant digits; whole numbers to   | rounded, said; beyond: digits as
 //                | 2^53                                               | text, said
 //                | dates: 1900 to 9999                                | the date's text, said
