@@ -32,13 +32,16 @@
 //                | 850, one line a label                              |
 // dBase          | field names: 10 ASCII letters, digits or "_",      | in capitals; shortened, replaced or
 //                | unique, readers ignoring case                      | numbered: said
-//                | texts: 254 bytes of Windows-1252                   | cut, said; "?", said
+//                | texts: 254 bytes of Windows-1252; shapelib ends    | cut, said; "?", said; zero as a
+//                | one at a zero character                            | blank, said
+//                | a value wider than its field (shapelib answers 0)  | refused with its place
 //                | numbers: 20 characters                             | rounded, said; column as text, said
 //                | dates: years 1 to 9999                             | column as text, said
 // SPSS           | names: 64 bytes of letters, digits, _.@#$, a       | changed, said; the caption is the
 //                | letter first, no reserved word, unique without     | label (255 bytes)
 //                | case                                               |
-//                | texts: 32 767 bytes                                | refused with its place
+//                | texts: 32 767 bytes; ReadStat ends one at a zero   | refused with its place; zero as a
+//                | character                                          | blank, said
 //                | numbers are doubles                                | column as text, said
 // LDIF           | attribute names: ASCII letters, digits, "-"        | changed, said
 //                | values: safe strings only                          | base64 otherwise: whole
@@ -90,6 +93,25 @@ bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
             file.target(), reason.isEmpty() ? QCoreApplication::translate("TfrmDatenModul",
                                                                           "Datei kann nicht angelegt werden.")
                                             : reason);
+    }
+    return false;
+}
+
+// A cell the library refused: the file named, the cell by its place (listRow -1 for the captions), the
+// reason.
+bool cellRefused(const Sheet& s, const QString& target, int listRow, int column, const QString& reason,
+                 QString* error) {
+    if (error) {
+        const QString where =
+            listRow < 0 ? QCoreApplication::translate("TfrmDatenModul", "Überschrift der Spalte \"%1\"")
+                              .arg(s.columns.value(column))
+                        : QCoreApplication::translate("TfrmDatenModul", "Zeile %1, Spalte \"%2\"")
+                              .arg(listRow + 1)
+                              .arg(s.columns.value(column));
+        *error = AtomicFile::failureText(
+            target,
+            QCoreApplication::translate("TfrmDatenModul", "Die Zelle (%1) kann nicht geschrieben werden: %2")
+                .arg(where, reason));
     }
     return false;
 }
@@ -982,16 +1004,7 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
     const auto refused = [&](lxw_error e, int listRow, int column) {
         if (e == LXW_NO_ERROR)
             return true;
-        ok = false;
-        const QString where =
-            listRow < 0 ? QCoreApplication::translate("TfrmDatenModul", "Überschrift der Spalte \"%1\"")
-                              .arg(s.columns[column])
-                        : QCoreApplication::translate("TfrmDatenModul", "Zeile %1, Spalte \"%2\"")
-                              .arg(listRow + 1)
-                              .arg(s.columns[column]);
-        failed(
-            QCoreApplication::translate("TfrmDatenModul", "Die Zelle (%1) kann nicht geschrieben werden: %2")
-                .arg(where, QString::fromUtf8(lxw_strerror(e))));
+        ok = cellRefused(s, file.target(), listRow, column, QString::fromUtf8(lxw_strerror(e)), error);
         return false;
     };
     const auto writeText = [&](lxw_row_t y, int column, int listRow, const QString& t) {
@@ -1120,8 +1133,10 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             if (isNumber(v)) {
                 const double d = v.toDouble();
                 const bool fraction = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-                const int digits =
-                    int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size() : v.toString().size());
+                // The whole part's digits and the sign, which the digits of -0.25's whole part lack.
+                const int digits = int(
+                    fraction ? QByteArray::number(std::trunc(std::fabs(d)), 'f', 0).size() + (d < 0 ? 1 : 0)
+                             : v.toString().size());
                 if (digits > NumberWidth - 2 && tooLarge[c] < 0)
                     tooLarge[c] = r;
                 wholeDigits[c] = std::max(wholeDigits[c], digits);
@@ -1189,10 +1204,12 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             return cancelled(error);
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
-            // A value wider than its field is cut (shapelib then answers 0), which is no reason to stop.
+            // Every write's answer is read: shapelib answers 0 for a value it cut to its field (the widths
+            // above leave none) or a record it could not make.
+            int stored = 1;
             if (types[c] == Type::Timestamp) {
                 char blank[] = "        ";
-                DBFWriteAttributeDirectly(h, r, c, blank);
+                stored = DBFWriteAttributeDirectly(h, r, c, blank);
                 if (!v.isValid() || v.isNull())
                     continue;
                 const QDateTime when = v.toDateTime();
@@ -1202,31 +1219,44 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                 stamps.append(
                     {qint64(h->nHeaderLength) + qint64(r) * h->nRecordLength + h->panFieldOffset[c], bytes});
             } else if (!v.isValid() || v.isNull()) {
-                DBFWriteNULLAttribute(h, r, c);
+                stored = DBFWriteNULLAttribute(h, r, c);
             } else if (types[c] == Type::Whole) {
                 // Whole numbers as their digits: the field is text, and a double would round those beyond
                 // 2^53.
                 QByteArray digits = v.toString().toLatin1().rightJustified(h->panFieldSize[c], ' ');
-                DBFWriteAttributeDirectly(h, r, c, digits.data());
+                stored = DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else if (types[c] == Type::Number) {
                 const double d = v.toDouble();
                 if (!fitsDouble(v) || QByteArray::number(d, 'f', decimals[c]).toDouble() != d)
                     changed(s, Changes::NumberRounded, r, c);
-                DBFWriteDoubleAttribute(h, r, c, d);
+                stored = DBFWriteDoubleAttribute(h, r, c, d);
             } else if (types[c] == Type::Date) {
                 // A date field takes its eight digits as they stand (the string writer would format a
                 // number).
                 QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
-                DBFWriteAttributeDirectly(h, r, c, digits.data());
+                stored = DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else {
-                const QString t = s.text(r, c);
+                // A text ends at a zero character in shapelib's hands: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
                 const QByteArray bytes = encodeAnsi(t);
                 if (decodeAnsi(bytes) != t)
                     changed(s, Changes::CharactersReplaced, r, c);
                 if (bytes.size() > 254)
                     changed(s, Changes::TextCut, r, c);
-                DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
+                stored = DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
             }
+            // A write that failed (a full disk) is said with the system's reason.
+            if (!stored && !AtomicFile::reasonWritesFail(fileName).isEmpty())
+                return writeFailed(replacement, error);
+            if (!stored)
+                return cellRefused(
+                    s, replacement.target(), r, c,
+                    QCoreApplication::translate("TfrmDatenModul", "Der Wert ist breiter als sein Feld."),
+                    error);
         }
     }
     // shapelib says nothing when a write fails (a full disk): the closed file must hold every record.

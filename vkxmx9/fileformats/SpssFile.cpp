@@ -549,9 +549,15 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                     double(
                         SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(), Qt::UTC))) /
                         1000.0);
-            else
-                e = readstat_insert_string_value(writer.get(), variables[c],
-                                                 s.text(r, c).toUtf8().constData());
+            else {
+                // ReadStat takes a text up to its first zero character: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
+                e = readstat_insert_string_value(writer.get(), variables[c], t.toUtf8().constData());
+            }
         }
         if (e == READSTAT_OK)
             e = readstat_end_row(writer.get());

@@ -461,6 +461,8 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     t.appendRecord({1e-9, 123456789012345.0, 2.5});
     t.appendRecord({1.100000023841858, 0.123456789, 1e25});
     t.appendRecord({-0.25, -7.5, QVariant()});
+    // The sign takes a place of the field, also before a whole part of 0.
+    t.appendRecord({-0.123456789012345, QVariant(), QVariant()});
     ExportSpecification s;
     s.kind = Kind::Dbf;
     const QString file = dir.filePath("werte.dbf");
@@ -469,7 +471,8 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     EXPECT_EQ(python("dbf", file), "fields [('KLEIN', 'N'), ('BREIT', 'N'), ('RIESIG', 'C')]\n"
                                    "1e-09 | 123456789012345.0 | '2,5'\n"
                                    "1.100000023841858 | 0.1235 | '1e+25'\n"
-                                   "-0.25 | -7.5 | ''");
+                                   "-0.25 | -7.5 | ''\n"
+                                   "-0.123456789012345 | None | ''");
     EXPECT_EQ(changes,
               "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
               "geschrieben: Zeile 2, Spalte \"Riesig\".\n\n"
@@ -591,6 +594,29 @@ TEST_F(ExportFormatsTest, XmlFormatsKeepTextsOrSayTheirChanges) {
     EXPECT_EQ(changes,
               "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
               "wurden als Leerzeichen geschrieben: Zeile 4, Spalte \"Text\"; Zeile 6, Spalte \"Text\".");
+}
+
+// dBase (shapelib) and SPSS (ReadStat) take a text up to its first zero character: it is written as a blank
+// and said, so that the rest of the text is not lost. Read back by dbfread and ReadStat.
+TEST_F(ExportFormatsTest, ZeroCharactersLeaveAsBlanks) {
+    MemTable t{"Texte"};
+    t.addField("Text", TFieldType::ftString, 20);
+    t.open();
+    t.appendRecord({"ohne"});
+    t.appendRecord({QString("vor") + QChar(0) + "nach"});
+    const QString said =
+        "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
+        "wurden als Leerzeichen geschrieben: Zeile 2, Spalte \"Text\".";
+    ExportSpecification s;
+    for (const Kind kind : {Kind::Dbf, Kind::Sav}) {
+        s.kind = kind;
+        const QString file = dir.filePath("null." + ExportSpecification::suffix(kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        EXPECT_EQ(changes, said);
+        EXPECT_EQ(kind == Kind::Dbf ? python("dbf", file).section('\n', 1) : run("readstat", {file, "-"}),
+                  kind == Kind::Dbf ? "'ohne'\n'vor nach'" : "\"Text\"\n\"ohne\"\n\"vor nach\"");
+    }
 }
 
 // Captions a format cannot take as names are written under names it takes and said with the name written:

@@ -703,6 +703,10 @@
         <translation>The cell (%1) cannot be written: %2</translation>
     </message>
     <message>
+        <source>Der Wert ist breiter als sein Feld.</source>
+        <translation>The value is wider than its field.</translation>
+    </message>
+    <message>
         <source>Überschrift der Spalte &quot;%1&quot;</source>
         <translation>caption of column &quot;%1&quot;</translation>
     </message>
