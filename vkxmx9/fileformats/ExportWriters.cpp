@@ -51,6 +51,7 @@
 // PDF            | a cell one line of 40 characters of Windows-1252   | cut, blanks, "?": said
 // SYLK, DIF      | one line a value; SYLK ends a text at a double     | breaks as blanks, said; SYLK's
 //                | quote                                              | quotes as apostrophes, said
+// SQL            | a script ends at a zero character                  | zero as a blank, said
 // text, CSV,     | every character of the chosen character set        | Windows-1252: "?", said; separators
 // SQL, HTML      |                                                    | in unquoted text, said
 
@@ -445,8 +446,15 @@ bool sql(const Sheet& s, QString& out, QString* error) {
                 values << QStringLiteral("NULL");
             else if (isNumber(v))
                 values << plainNumber(v);
-            else
-                values << u'\'' + s.text(r, c).replace(u'\'', QStringLiteral("''")) + u'\'';
+            else {
+                // SQL parsers end a script at a zero character: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
+                values << u'\'' + t.replace(u'\'', QStringLiteral("''")) + u'\'';
+            }
         }
         out += head + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n");
     }

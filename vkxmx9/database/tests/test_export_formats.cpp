@@ -596,8 +596,9 @@ TEST_F(ExportFormatsTest, XmlFormatsKeepTextsOrSayTheirChanges) {
               "wurden als Leerzeichen geschrieben: Zeile 4, Spalte \"Text\"; Zeile 6, Spalte \"Text\".");
 }
 
-// dBase (shapelib) and SPSS (ReadStat) take a text up to its first zero character: it is written as a blank
-// and said, so that the rest of the text is not lost. Read back by dbfread and ReadStat.
+// dBase (shapelib) and SPSS (ReadStat) take a text up to its first zero character, and an SQL script ends at
+// one: it is written as a blank and said, so that the rest of the text (and the script) is not lost. Read
+// back by dbfread, ReadStat and sqlite3.
 TEST_F(ExportFormatsTest, ZeroCharactersLeaveAsBlanks) {
     MemTable t{"Texte"};
     t.addField("Text", TFieldType::ftString, 20);
@@ -617,6 +618,14 @@ TEST_F(ExportFormatsTest, ZeroCharactersLeaveAsBlanks) {
         EXPECT_EQ(kind == Kind::Dbf ? python("dbf", file).section('\n', 1) : run("readstat", {file, "-"}),
                   kind == Kind::Dbf ? "'ohne'\n'vor nach'" : "\"Text\"\n\"ohne\"\n\"vor nach\"");
     }
+    s.kind = Kind::Sql;
+    const QString script = dir.filePath("null.sql"), db = dir.filePath("null.s3db");
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, script, {}, &error, &changes)) << error.toStdString();
+    EXPECT_EQ(changes, said);
+    dbtest::sqlite3(db, "CREATE TABLE Texte (Text)");
+    dbtest::sqlite3(db, ".read '" + script + "'");
+    EXPECT_EQ(dbtest::sqlite3(db, "SELECT Text FROM Texte ORDER BY rowid"), "ohne\nvor nach");
 }
 
 // Captions a format cannot take as names are written under names it takes and said with the name written:
