@@ -272,6 +272,10 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
                 sheet.changes->addName(names[k], unique);
             names[k] = unique;
         }
+        QStringList captions;
+        for (int k = 0; k < names.size(); ++k)
+            captions << (names[k] != sheet.columns[k] ? ExportWriters::xmlText(sheet, sheet.columns[k], -1, k)
+                                                      : QString());
         out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(spec.encoding);
         QXmlStreamWriter x(&out);
         x.setAutoFormatting(true);
@@ -283,8 +287,7 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
             for (int k = 0; k < names.size(); ++k) {
                 x.writeStartElement(names[k]);
                 if (names[k] != sheet.columns[k])
-                    x.writeAttribute(QStringLiteral("caption"),
-                                     ExportWriters::xmlText(sheet, sheet.columns[k], -1, k));
+                    x.writeAttribute(QStringLiteral("caption"), captions[k]);
                 // A carriage return is written as its reference: a parser reads a bare one as a line feed.
                 const QStringList lines = ExportWriters::xmlText(sheet, sheet.text(r, k), r, k).split(u'\r');
                 for (qsizetype i = 0; i < lines.size(); ++i) {
