@@ -1,6 +1,7 @@
 #include "MeasuredDataExport.h"
 
 #include "AtomicFile.h"
+#include "ExportWriterSupport.h"
 #include "ExportWriters.h"
 #include "IniFile.h"
 #include "MemTable.h"
@@ -230,6 +231,24 @@ QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteO
     return byteOrderMark ? "\xEF\xBB\xBF" + t.toUtf8() : t.toUtf8();
 }
 
+// An XML name every parser takes, whichever edition of XML 1.0 it follows: ASCII letters and digits, "_",
+// "-", "." and the letters of Latin-1 (umlauts, ß); every other character becomes "_". It begins with a
+// letter or "_", and not with "xml" in any case, which XML keeps for itself.
+QString xmlName(const QString& caption) {
+    QString name;
+    for (const QChar c : caption) {
+        const char16_t u = c.unicode();
+        const bool latin1Letter = u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7;
+        const bool ascii = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'_' || u == u'-' || u == u'.';
+        name += ascii || latin1Letter ? c : QChar(u'_');
+    }
+    if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_') ||
+        name.startsWith(QStringLiteral("xml"), Qt::CaseInsensitive))
+        name.prepend(u'_');
+    return name;
+}
+
 // Separated text, HTML and XML.
 bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec, QString& out,
               QString* error) {
@@ -241,27 +260,54 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
     };
     const auto step = [&](int r) { return !sheet.step || sheet.step(r); };
     if (spec.kind == Kind::Xml) {
-        // Element names: letters, digits, "_", "-", "."; not starting with a digit.
-        for (QString& name : names) {
-            for (QChar& c : name)
-                if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
-                    c = u'_';
-            if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_'))
-                name.prepend(u'_');
+        // One element a row, named "Row", holding an element a column named after its caption. A caption that
+        // is no XML name is written under the name xmlName makes of it (numbered where two names meet), the
+        // caption itself in the element's attribute "caption", and said.
+        for (int k = 0; k < names.size(); ++k) {
+            const QString name = xmlName(names[k]);
+            QString unique = name;
+            for (int n = 2; names.mid(0, k).contains(unique); ++n)
+                unique = name + u'_' + QString::number(n);
+            if (unique != names[k] && sheet.changes)
+                sheet.changes->addName(names[k], unique);
+            names[k] = unique;
         }
+        QStringList captions;
+        for (int k = 0; k < names.size(); ++k)
+            captions << (names[k] != sheet.columns[k] ? ExportWriters::xmlText(sheet, sheet.columns[k], -1, k)
+                                                      : QString());
         out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(spec.encoding);
         QXmlStreamWriter x(&out);
         x.setAutoFormatting(true);
-        x.writeStartElement(sheet.name.isEmpty() ? QStringLiteral("Data") : sheet.name);
+        x.writeStartElement(xmlName(sheet.name.isEmpty() ? QStringLiteral("Data") : sheet.name));
         for (int r = 0; r < sheet.rows; ++r) {
             if (!step(r))
                 return cancelled();
             x.writeStartElement(QStringLiteral("Row"));
-            for (int k = 0; k < names.size(); ++k)
-                x.writeTextElement(names[k], sheet.text(r, k));
+            for (int k = 0; k < names.size(); ++k) {
+                x.writeStartElement(names[k]);
+                if (names[k] != sheet.columns[k])
+                    x.writeAttribute(QStringLiteral("caption"), captions[k]);
+                // A carriage return is written as its reference: a parser reads a bare one as a line feed.
+                const QStringList lines = ExportWriters::xmlText(sheet, sheet.text(r, k), r, k).split(u'\r');
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (i > 0)
+                        x.writeEntityReference(QStringLiteral("#13"));
+                    if (!lines[i].isEmpty())
+                        x.writeCharacters(lines[i]);
+                }
+                x.writeEndElement();
+            }
             x.writeEndElement();
         }
         x.writeEndElement();
+        // The writer refuses what XML cannot hold, which xmlText has replaced; a refusal left would be a
+        // broken file.
+        if (x.hasError()) {
+            if (error)
+                *error = text("Datei kann nicht angelegt werden.");
+            return false;
+        }
         out += u'\n';
         return true;
     }

@@ -1,3 +1,60 @@
+// What each export format cannot hold, or holds in a form of its own, from its published description or its
+// library's documented limits, and what its writer does: a value is written whole, or changed as the format
+// allows and said with its places (Changes), or the export is refused naming the place. Every answer of a
+// writing library and every error flag of an XML writer is read.
+//
+// format         | limit or special form                              | written as
+// ---------------+----------------------------------------------------+------------------------------------
+// XML            | names: XML 1.0 name characters, not beginning with | a name derived, the caption in the
+//                | "xml", unique                                      | attribute "caption"; said
+// XML, .ods,     | text: no control character but tab, CR and LF; no  | U+000B, U+000C: line break, said;
+// .docx          | lone surrogate, U+FFFE, U+FFFF                     | other controls: blank, said; the
+//                |                                                    | rest "?", said (xmlText)
+// XML            | a bare CR is read as LF                            | "&#13;": whole
+// .ods           | white space in a paragraph collapses; tab and line | text:s with its count, text:tab,
+//                | break are elements                                 | text:line-break: whole
+// .ods           | dates: years 1 to 9999                             | the date's text, said
+// .docx          | tab and line break are run elements                | w:tab, w:br: whole
+// .xlsx          | 1 048 576 rows, 16 384 columns                     | refused
+//                | a text: 32 767 characters, Excel counting UTF-16   | refused with its place, as .xls
+//                | units                                              |
+//                | control characters; "_xHHHH_" is read as an escape | the library's _xHHHH_; a literal
+//                |                                                    | "_" before xHHHH_ as _x005F_: whole
+//                | no lone surrogate, U+FFFE, U+FFFF                  | "?", said
+//                | numbers: 16 significant digits; whole numbers to   | rounded, said; beyond: digits as
+//                | 2^53                                               | text, said
+//                | dates: 1900 to 9999                                | the date's text, said
+//                | sheet name: 31 characters, none of []:*?/\, no     | "_" instead (the table's name)
+//                | apostrophe first or last                           |
+// .xls           | 65 536 rows, 256 columns, 32 767 UTF-16 units a    | refused (OldSpreadsheetWriters)
+//                | text                                               |
+// .wk1, .wq1     | 8 192 rows, 256 columns, 240 bytes of code page    | refused; controls as blanks, said
+//                | 850, one line a label                              |
+// dBase          | field names: 10 ASCII letters, digits or "_",      | in capitals; shortened, replaced or
+//                | unique, readers ignoring case                      | numbered: said
+//                | texts: 254 bytes of Windows-1252; shapelib ends    | cut, said; "?", said; zero as a
+//                | one at a zero character                            | blank, said
+//                | a value wider than its field (shapelib answers 0)  | refused with its place
+//                | numbers: 20 characters                             | rounded, said; column as text, said
+//                | dates: years 1 to 9999                             | column as text, said
+// SPSS           | names: 64 bytes of letters, digits, _.@#$, a       | changed, said; the caption is the
+//                | letter first, no reserved word, unique without     | label (255 bytes)
+//                | case                                               |
+//                | texts: 32 767 bytes; ReadStat ends one at a zero   | refused with its place; zero as a
+//                | character                                          | blank, said
+//                | numbers are doubles                                | column as text, said
+// LDIF           | attribute names: ASCII letters, digits, "-"        | changed, said
+//                | values: safe strings only                          | base64 otherwise: whole
+// RTF            | ASCII; line break and tab are control words        | \uN, \line, \tab: whole; U+000B,
+//                |                                                    | U+000C \line, other controls blank:
+//                |                                                    | said
+// PDF            | a cell one line of 40 characters of Windows-1252   | cut, blanks, "?": said
+// SYLK, DIF      | one line a value; SYLK ends a text at a double     | breaks as blanks, said; SYLK's
+//                | quote                                              | quotes as apostrophes, said
+// SQL            | a script ends at a zero character                  | zero as a blank, said
+// text, CSV,     | every character of the chosen character set        | Windows-1252: "?", said; separators
+// SQL, HTML      |                                                    | in unquoted text, said
+
 #include "ExportWriters.h"
 
 #include "ExportWriterSupport.h"
@@ -10,6 +67,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -36,6 +94,25 @@ bool writeFailed(const AtomicFile::Replacement& file, QString* error) {
             file.target(), reason.isEmpty() ? QCoreApplication::translate("TfrmDatenModul",
                                                                           "Datei kann nicht angelegt werden.")
                                             : reason);
+    }
+    return false;
+}
+
+// A cell the library refused: the file named, the cell by its place (listRow -1 for the captions), the
+// reason.
+bool cellRefused(const Sheet& s, const QString& target, int listRow, int column, const QString& reason,
+                 QString* error) {
+    if (error) {
+        const QString where =
+            listRow < 0 ? QCoreApplication::translate("TfrmDatenModul", "Überschrift der Spalte \"%1\"")
+                              .arg(s.columns.value(column))
+                        : QCoreApplication::translate("TfrmDatenModul", "Zeile %1, Spalte \"%2\"")
+                              .arg(listRow + 1)
+                              .arg(s.columns.value(column));
+        *error = AtomicFile::failureText(
+            target,
+            QCoreApplication::translate("TfrmDatenModul", "Die Zelle (%1) kann nicht geschrieben werden: %2")
+                .arg(where, reason));
     }
     return false;
 }
@@ -245,6 +322,15 @@ void Changes::add(Kind kind, int row, const QString& column) {
                                    .arg(column));
 }
 
+void Changes::addName(const QString& column, const QString& written) {
+    constexpr qsizetype Named = 10;
+    Places& p = m_kinds[NameChanged];
+    ++p.count;
+    if (p.first.size() < Named)
+        p.first
+            << QCoreApplication::translate("TfrmDatenModul", "Spalte \"%1\" als \"%2\"").arg(column, written);
+}
+
 QString Changes::text() const {
     QStringList paragraphs;
     for (const auto& [kind, places] : m_kinds) {
@@ -271,7 +357,14 @@ QString Changes::text() const {
                               "Text geschrieben: %1."),
             QT_TRANSLATE_NOOP("TfrmDatenModul",
                               "Texte, die das Feld- oder Datensatztrennzeichen enthalten, wurden unverändert "
-                              "geschrieben; wer die Datei liest, trennt sie dort: %1.")};
+                              "geschrieben; wer die Datei liest, trennt sie dort: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Manuelle Zeilenumbrüche und Seitenumbrüche (Steuerzeichen, wie Word sie in "
+                              "kopiertem Text hinterlässt), die dieses Format nicht fasst, wurden als "
+                              "Zeilenumbruch geschrieben: %1."),
+            QT_TRANSLATE_NOOP("TfrmDatenModul",
+                              "Spaltennamen, die dieses Format nicht fasst, wurden unter einem Namen "
+                              "geschrieben, den es fasst: %1.")};
         QString where = places.first.join(QStringLiteral("; "));
         if (places.count > places.first.size())
             where += u' ' + QCoreApplication::translate("TfrmDatenModul", "und %1 weitere Zellen")
@@ -303,6 +396,38 @@ void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
         s.changes->add(kind, listRow + 1, s.columns.value(column));
 }
 
+QString xmlText(const Sheet& s, const QString& t, int listRow, int column, bool controls) {
+    QString out = t;
+    bool breaks = false, blanks = false, replaced = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (!controls && c < 0x20) {
+            continue;
+        } else if (c == 0x0B || c == 0x0C) {
+            out[i] = u'\n';
+            breaks = true;
+        } else if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+            out[i] = u' ';
+            blanks = true;
+        } else if (c == 0xFFFE || c == 0xFFFF) {
+            out[i] = u'?';
+            replaced = true;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out[i] = u'?';
+            replaced = true;
+        }
+    }
+    if (breaks)
+        changed(s, Changes::BreaksAsLineBreaks, listRow, column);
+    if (blanks)
+        changed(s, Changes::BreaksAsBlanks, listRow, column);
+    if (replaced)
+        changed(s, Changes::CharactersReplaced, listRow, column);
+    return out;
+}
+
 bool sql(const Sheet& s, QString& out, QString* error) {
     const auto quoteName = [](QString n) { return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     QStringList names;
@@ -321,8 +446,15 @@ bool sql(const Sheet& s, QString& out, QString* error) {
                 values << QStringLiteral("NULL");
             else if (isNumber(v))
                 values << plainNumber(v);
-            else
-                values << u'\'' + s.text(r, c).replace(u'\'', QStringLiteral("''")) + u'\'';
+            else {
+                // SQL parsers end a script at a zero character: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
+                values << u'\'' + t.replace(u'\'', QStringLiteral("''")) + u'\'';
+            }
         }
         out += head + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n");
     }
@@ -366,7 +498,12 @@ bool sylk(const Sheet& s, QString& out, QString* error) {
 }
 
 bool dif(const Sheet& s, QString& out, QString* error) {
-    const auto textCell = [](QString t) {
+    // A value is one line: line breaks become blanks, said.
+    const auto textCell = [&s](QString t, int listRow, int column) {
+        if (t.contains(u'\r') || t.contains(u'\n')) {
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
+            t.replace(u'\r', u' ').replace(u'\n', u' ');
+        }
         return QStringLiteral("1,0\r\n\"") + t.replace(u'"', QStringLiteral("\"\"")) +
                QStringLiteral("\"\r\n");
     };
@@ -377,8 +514,8 @@ bool dif(const Sheet& s, QString& out, QString* error) {
               .arg(rows);
     if (s.captions) {
         out += QStringLiteral("-1,0\r\nBOT\r\n");
-        for (const QString& c : s.columns)
-            out += textCell(c);
+        for (int c = 0; c < s.columns.size(); ++c)
+            out += textCell(s.columns[c], -1, c);
     }
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
@@ -389,7 +526,7 @@ bool dif(const Sheet& s, QString& out, QString* error) {
             if (isNumber(v))
                 out += QStringLiteral("0,") + plainNumber(v) + QStringLiteral("\r\nV\r\n");
             else
-                out += textCell(v.isValid() ? s.text(r, c) : QString());
+                out += textCell(v.isValid() ? s.text(r, c) : QString(), r, c);
         }
     }
     out += QStringLiteral("-1,0\r\nEOD\r\n");
@@ -407,6 +544,8 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
         for (int n = 2; attributes.contains(unique, Qt::CaseInsensitive); ++n)
             unique = a + QString::number(n);
         attributes << unique;
+        if (unique != c && s.changes)
+            s.changes->addName(c, unique);
     }
     const QByteArray unit = identifier(s.name.isEmpty() ? QStringLiteral("Data") : s.name, [](QChar ch) {
                                 return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'-');
@@ -437,26 +576,38 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
 }
 
 bool rtf(const Sheet& s, QByteArray& out, QString* error) {
-    // Text in RTF: control characters escaped, everything outside ASCII as a Unicode escape.
-    const auto escaped = [](const QString& t) {
+    // Text in RTF: control characters escaped, everything outside ASCII as a Unicode escape. A line break (CR
+    // LF, CR, LF) is a line of the cell, as is Word's manual line or page break (said); other control
+    // characters are blanks (said).
+    const auto escaped = [&s](const QString& t, int listRow, int column) {
         QByteArray o;
-        for (const QChar c : t) {
+        bool breaks = false, blanks = false;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t[i];
             const ushort u = c.unicode();
             if (c == u'\\' || c == u'{' || c == u'}')
                 o += '\\' + QByteArray(1, char(u));
-            else if (c == u'\n')
-                o += "\\line ";
-            else if (c == u'\r')
+            else if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
                 continue;
-            else if (c == u'\t')
+            else if (c == u'\n' || c == u'\r')
+                o += "\\line ";
+            else if (u == 0x0B || u == 0x0C) {
+                o += "\\line ";
+                breaks = true;
+            } else if (c == u'\t')
                 o += "\\tab ";
-            else if (u < 32)
+            else if (u < 32) {
                 o += ' ';
-            else if (u < 128)
+                blanks = true;
+            } else if (u < 128)
                 o += char(u);
             else
                 o += "\\u" + QByteArray::number(qint16(u)) + '?';
         }
+        if (breaks)
+            changed(s, Changes::BreaksAsLineBreaks, listRow, column);
+        if (blanks)
+            changed(s, Changes::BreaksAsBlanks, listRow, column);
         return o;
     };
     const int count = int(s.columns.size());
@@ -467,21 +618,21 @@ bool rtf(const Sheet& s, QByteArray& out, QString* error) {
         rowHead += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
                    QByteArray::number((c + 1) * width);
     rowHead += '\n';
-    const auto row = [&](const std::function<QString(int)>& cell) {
+    const auto row = [&](const std::function<QString(int)>& cell, int listRow) {
         QByteArray o = rowHead;
         for (int c = 0; c < count; ++c)
-            o += "\\pard\\intbl " + escaped(cell(c)) + "\\cell\n";
+            o += "\\pard\\intbl " + escaped(cell(c), listRow, c) + "\\cell\n";
         return o + "\\row\n";
     };
     out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
           "Arial;}}\\landscape\\paperw16838\\paperh11906"
           "\\margl1134\\margr1134\\fs16\n";
     if (s.captions)
-        out += row([&](int c) { return s.columns[c]; });
+        out += row([&](int c) { return s.columns[c]; }, -1);
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
-        out += row([&](int c) { return s.text(r, c); });
+        out += row([&](int c) { return s.text(r, c); }, r);
     }
     out += "\\pard\\par}\n";
     return true;
@@ -594,6 +745,57 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
     return true;
 }
 
+namespace {
+
+// A text as a paragraph of OpenDocument, whose readers collapse white space: a blank at the start or the end
+// of a line, or one of several in a row, is a space element (text:s, with their count); a tab is text:tab, a
+// line break (CR LF, CR or LF) text:line-break. The text is one XML 1.0 holds (xmlText).
+void odfParagraph(QXmlStreamWriter& x, const QString& ns, const QString& t) {
+    x.writeStartElement(ns, QStringLiteral("p"));
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            x.writeCharacters(run);
+        run.clear();
+    };
+    const auto blankAt = [&t](qsizetype i) {
+        return i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n');
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
+                ++i;
+            flush();
+            x.writeEmptyElement(ns, QStringLiteral("line-break"));
+        } else if (c == u'\t') {
+            flush();
+            x.writeEmptyElement(ns, QStringLiteral("tab"));
+        } else if (c == u' ') {
+            qsizetype end = i;
+            while (end < t.size() && t[end] == u' ')
+                ++end;
+            const qsizetype count = end - i;
+            // One blank between two other characters of the same line stays as it is.
+            if (count == 1 && !run.isEmpty() && end < t.size() && !blankAt(end)) {
+                run += u' ';
+            } else {
+                flush();
+                x.writeEmptyElement(ns, QStringLiteral("s"));
+                if (count > 1)
+                    x.writeAttribute(ns, QStringLiteral("c"), QString::number(count));
+            }
+            i = end - 1;
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    x.writeEndElement();
+}
+
+} // namespace
+
 bool ods(const Sheet& s, QByteArray& out, QString* error) {
     const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const QString table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
@@ -678,7 +880,7 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
     x.writeStartElement(office, QStringLiteral("spreadsheet"));
     x.writeStartElement(table, QStringLiteral("table"));
     x.writeAttribute(table, QStringLiteral("name"), s.name.isEmpty() ? QStringLiteral("Data") : s.name);
-    const auto cell = [&](const QVariant& v, const QString& shown) {
+    const auto cell = [&](const QVariant& v, const QString& shown, int listRow, int column) {
         x.writeStartElement(table, QStringLiteral("table-cell"));
         const Moment moment = momentOf(v);
         if (moment != Moment::None) {
@@ -707,13 +909,13 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
             x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
         }
         if (v.isValid() && !v.isNull())
-            x.writeTextElement(text, QStringLiteral("p"), shown);
+            odfParagraph(x, text, xmlText(s, shown, listRow, column));
         x.writeEndElement();
     };
     if (s.captions) {
         x.writeStartElement(table, QStringLiteral("table-row"));
-        for (const QString& c : s.columns)
-            cell(c, c);
+        for (int c = 0; c < s.columns.size(); ++c)
+            cell(s.columns[c], s.columns[c], -1, c);
         x.writeEndElement();
     }
     for (int r = 0; r < s.rows; ++r) {
@@ -727,11 +929,18 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
                 changed(s, Changes::DateAsText, r, c);
                 v = s.text(r, c);
             }
-            cell(v, s.text(r, c));
+            cell(v, s.text(r, c), r, c);
         }
         x.writeEndElement();
     }
     x.writeEndDocument();
+    // The writer refuses what XML cannot hold, which xmlText has replaced; a refusal left would be a broken
+    // file.
+    if (x.hasError()) {
+        if (error)
+            *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
+        return false;
+    }
     const QByteArray manifest =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
@@ -754,16 +963,32 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
 }
 
 bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
+    // A refusal names the file, as a failed write does.
+    const auto failed = [error, &file](const QString& why) {
+        if (error)
+            *error = AtomicFile::failureText(file.target(), why);
+        return false;
+    };
+    // What a worksheet holds (the library refuses more): 1 048 576 rows, the caption row one of them, and
+    // 16 384 columns.
+    const qint64 rows = qint64(s.rows) + (s.captions ? 1 : 0);
+    if (s.columns.size() > LXW_COL_MAX)
+        return failed(tooManyColumns(s.columns.size(), LXW_COL_MAX));
+    if (rows > LXW_ROW_MAX)
+        return failed(tooManyRows(s.rows, LXW_ROW_MAX - (s.captions ? 1 : 0)));
     const QString fileName = file.path();
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook* book = workbook_new(path.constData());
     if (!book)
         return writeFailed(file, error);
-    // Sheet names: at most 31 characters, none of []:*?/\ .
+    // Sheet names: at most 31 characters, none of []:*?/\, no apostrophe at the start or the end.
     QString sheetName = s.name.isEmpty() ? QStringLiteral("Data") : s.name.left(31);
-    for (QChar& c : sheetName)
-        if (QStringLiteral("[]:*?/\\").contains(c))
-            c = u'_';
+    if (sheetName.size() == 31 && sheetName.back().isHighSurrogate())
+        sheetName.chop(1);
+    for (qsizetype i = 0; i < sheetName.size(); ++i)
+        if (QStringLiteral("[]:*?/\\").contains(sheetName[i]) || sheetName[i].unicode() < 0x20 ||
+            (sheetName[i] == u'\'' && (i == 0 || i + 1 == sheetName.size())))
+            sheetName[i] = u'_';
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
@@ -775,19 +1000,48 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
             format_set_num_format(formats[int(m)],
                                   spreadsheetFormat(momentFormat(s, m)).toUtf8().constData());
     }
+    bool ok = sheet && formats[1] && formats[2] && formats[3];
+    if (!ok)
+        writeFailed(file, error);
+    // Every cell's answer of the library is read: a refused cell fails the export, naming the cell. A text
+    // holds 32 767 characters, which Excel counts in UTF-16 code units (the library in characters, so
+    // that it never refuses one within this bound); a longer one is refused, as in Excel 97 workbooks, since
+    // a remark cut is a remark lost. Control characters the library stores in Excel's own escapes
+    // (_x000B_); characters XML cannot hold at all become "?", said.
+    constexpr int TextLength = 32767;
+    const auto refused = [&](lxw_error e, int listRow, int column) {
+        if (e == LXW_NO_ERROR)
+            return true;
+        ok = cellRefused(s, file.target(), listRow, column, QString::fromUtf8(lxw_strerror(e)), error);
+        return false;
+    };
+    const auto writeText = [&](lxw_row_t y, int column, int listRow, const QString& t) {
+        if (t.size() > TextLength) {
+            ok = failed(tooLongUtf16(listRow + 1, s.columns[column], t.size(), TextLength));
+            return false;
+        }
+        // Excel reads "_x" with four hexadecimal digits and "_" as the character of that number (the escape
+        // the library stores control characters in): such a sequence of the text itself keeps its "_" in
+        // the same escape, "_x005F_".
+        static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+        const QString kept =
+            xmlText(s, t, listRow, column, false).replace(escapeLike, QStringLiteral("_x005F_"));
+        return refused(
+            worksheet_write_string(sheet, y, lxw_col_t(column), kept.toUtf8().constData(), nullptr), listRow,
+            column);
+    };
     lxw_row_t y = 0;
-    if (s.captions) {
-        for (int c = 0; c < s.columns.size(); ++c)
-            worksheet_write_string(sheet, y, lxw_col_t(c), s.columns[c].toUtf8().constData(), nullptr);
+    if (ok && s.captions) {
+        for (int c = 0; c < s.columns.size() && ok; ++c)
+            writeText(y, c, -1, s.columns[c]);
         ++y;
     }
-    bool ok = true;
     for (int r = 0; r < s.rows && ok; ++r, ++y) {
         if (!step(s, r)) {
             ok = cancelled(error);
             break;
         }
-        for (int c = 0; c < s.columns.size(); ++c) {
+        for (int c = 0; c < s.columns.size() && ok; ++c) {
             QVariant v = s.value(r, c);
             // Excel's dates begin in 1900 and end in 9999; others are written as text.
             if (!dateWithin(v, QDate(1900, 1, 1), QDate(9999, 12, 31))) {
@@ -812,18 +1066,18 @@ bool xlsx(const Sheet& s, const AtomicFile::Replacement& file, QString* error) {
                 when.hour = t.hour();
                 when.min = t.minute();
                 when.sec = t.second() + t.msec() / 1000.0;
-                worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]);
+                refused(worksheet_write_datetime(sheet, y, lxw_col_t(c), &when, formats[int(moment)]), r, c);
             } else if (isNumber(v) && fitsDouble(v)) {
                 // The library writes 16 significant digits: a double that needs 17 loses its last one.
                 const double d = v.toDouble();
                 if (QByteArray::number(d, 'g', 16).toDouble() != d)
                     changed(s, Changes::NumberRounded, r, c);
-                worksheet_write_number(sheet, y, lxw_col_t(c), d, nullptr);
+                refused(worksheet_write_number(sheet, y, lxw_col_t(c), d, nullptr), r, c);
             } else if (v.isValid() && !v.isNull()) {
                 // A whole number a double cannot hold keeps its digits as a text.
                 if (isNumber(v))
                     changed(s, Changes::NumberAsText, r, c);
-                worksheet_write_string(sheet, y, lxw_col_t(c), s.text(r, c).toUtf8().constData(), nullptr);
+                writeText(y, c, r, s.text(r, c));
             }
         }
     }
@@ -887,8 +1141,10 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             if (isNumber(v)) {
                 const double d = v.toDouble();
                 const bool fraction = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-                const int digits =
-                    int(fraction ? QByteArray::number(std::trunc(d), 'f', 0).size() : v.toString().size());
+                // The whole part's digits and the sign, which the digits of -0.25's whole part lack.
+                const int digits = int(
+                    fraction ? QByteArray::number(std::trunc(std::fabs(d)), 'f', 0).size() + (d < 0 ? 1 : 0)
+                             : v.toString().size());
                 if (digits > NumberWidth - 2 && tooLarge[c] < 0)
                     tooLarge[c] = r;
                 wholeDigits[c] = std::max(wholeDigits[c], digits);
@@ -933,6 +1189,10 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
         for (int k = 2; names.contains(unique); ++k)
             unique = n.left(10 - int(QString::number(k).size())) + QString::number(k);
         names << unique;
+        // Readers compare field names without regard to case, which dBase writes in capitals: a name said
+        // is one shortened, with other characters, or numbered.
+        if (unique != s.columns[c].toUpper() && s.changes)
+            s.changes->addName(s.columns[c], unique);
         const QByteArray name = unique.toLatin1();
         const int added =
             types[c] == Type::Number
@@ -952,10 +1212,12 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
             return cancelled(error);
         for (int c = 0; c < count; ++c) {
             const QVariant v = s.value(r, c);
-            // A value wider than its field is cut (shapelib then answers 0), which is no reason to stop.
+            // Every write's answer is read: shapelib answers 0 for a value it cut to its field (the widths
+            // above leave none) or a record it could not make.
+            int stored = 1;
             if (types[c] == Type::Timestamp) {
                 char blank[] = "        ";
-                DBFWriteAttributeDirectly(h, r, c, blank);
+                stored = DBFWriteAttributeDirectly(h, r, c, blank);
                 if (!v.isValid() || v.isNull())
                     continue;
                 const QDateTime when = v.toDateTime();
@@ -965,31 +1227,44 @@ bool dbf(const Sheet& s, const AtomicFile::Replacement& replacement, QString* er
                 stamps.append(
                     {qint64(h->nHeaderLength) + qint64(r) * h->nRecordLength + h->panFieldOffset[c], bytes});
             } else if (!v.isValid() || v.isNull()) {
-                DBFWriteNULLAttribute(h, r, c);
+                stored = DBFWriteNULLAttribute(h, r, c);
             } else if (types[c] == Type::Whole) {
                 // Whole numbers as their digits: the field is text, and a double would round those beyond
                 // 2^53.
                 QByteArray digits = v.toString().toLatin1().rightJustified(h->panFieldSize[c], ' ');
-                DBFWriteAttributeDirectly(h, r, c, digits.data());
+                stored = DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else if (types[c] == Type::Number) {
                 const double d = v.toDouble();
                 if (!fitsDouble(v) || QByteArray::number(d, 'f', decimals[c]).toDouble() != d)
                     changed(s, Changes::NumberRounded, r, c);
-                DBFWriteDoubleAttribute(h, r, c, d);
+                stored = DBFWriteDoubleAttribute(h, r, c, d);
             } else if (types[c] == Type::Date) {
                 // A date field takes its eight digits as they stand (the string writer would format a
                 // number).
                 QByteArray digits = v.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
-                DBFWriteAttributeDirectly(h, r, c, digits.data());
+                stored = DBFWriteAttributeDirectly(h, r, c, digits.data());
             } else {
-                const QString t = s.text(r, c);
+                // A text ends at a zero character in shapelib's hands: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
                 const QByteArray bytes = encodeAnsi(t);
                 if (decodeAnsi(bytes) != t)
                     changed(s, Changes::CharactersReplaced, r, c);
                 if (bytes.size() > 254)
                     changed(s, Changes::TextCut, r, c);
-                DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
+                stored = DBFWriteStringAttribute(h, r, c, bytes.left(254).constData());
             }
+            // A write that failed (a full disk) is said with the system's reason.
+            if (!stored && !AtomicFile::reasonWritesFail(fileName).isEmpty())
+                return writeFailed(replacement, error);
+            if (!stored)
+                return cellRefused(
+                    s, replacement.target(), r, c,
+                    QCoreApplication::translate("TfrmDatenModul", "Der Wert ist breiter als sein Feld."),
+                    error);
         }
     }
     // shapelib says nothing when a write fails (a full disk): the closed file must hold every record.

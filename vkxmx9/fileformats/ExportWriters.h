@@ -30,10 +30,14 @@ public:
         TextCut,             // a text cut to the length the format holds in a cell
         CharactersReplaced,  // characters the format's character set lacks written as "?"
         DateAsText,          // a date the format's dates cannot hold written as text
-        SeparatorsInText     // a text holding a separator of separated text, written as it is
+        SeparatorsInText,    // a text holding a separator of separated text, written as it is
+        BreaksAsLineBreaks,  // Word's manual line and page breaks written as the format's line break
+        NameChanged          // a caption written under another name, the one the format allows
     };
     // row: the list's own number (1 for its first row), 0 for the caption row.
     void add(Kind kind, int row, const QString& column);
+    // A caption written under another name (NameChanged), said with the name written.
+    void addName(const QString& column, const QString& written);
     bool isEmpty() const { return m_kinds.empty(); }
     // One paragraph a kind of change, naming its first places; empty when nothing changed.
     QString text() const;

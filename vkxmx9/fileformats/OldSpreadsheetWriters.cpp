@@ -31,50 +31,6 @@ bool failed(QString* error, const QString& why) {
     return false;
 }
 
-QString tooManyRows(qint64 rows, int most) {
-    return text("Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.").arg(rows).arg(most);
-}
-
-QString tooManyColumns(qsizetype columns, int most) {
-    return text("Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.")
-        .arg(columns)
-        .arg(most);
-}
-
-// The row of a text in the list's own numbers (1 for its first row); 0 for the caption row.
-QString tooLong(int row, const QString& column, int most) {
-    if (row <= 0)
-        return text("Die Überschrift der Spalte \"%1\" ist länger als die %2 Zeichen, die dieses Format in "
-                    "einer Zelle fasst.")
-            .arg(column)
-            .arg(most);
-    return text("Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 Zeichen, die dieses Format in "
-                "einer "
-                "Zelle fasst.")
-        .arg(row)
-        .arg(column)
-        .arg(most);
-}
-
-// The same for a format that counts UTF-16 code units, as Excel does: a character beyond the first 65536
-// (an emoji) takes two.
-QString tooLongUtf16(int row, const QString& column, qsizetype units, int most) {
-    if (row <= 0)
-        return text("Die Überschrift der Spalte \"%1\" ist %2 UTF-16-Codeeinheiten lang (ein Zeichen "
-                    "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %3 "
-                    "in einer Zelle.")
-            .arg(column)
-            .arg(units)
-            .arg(most);
-    return text("Der Text in Zeile %1, Spalte \"%2\" ist %3 UTF-16-Codeeinheiten lang (ein Zeichen "
-                "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %4 in "
-                "einer Zelle.")
-        .arg(row)
-        .arg(column)
-        .arg(units)
-        .arg(most);
-}
-
 QString notCarried(int row, const QString& column, const QString& character) {
     if (row <= 0)
         return text("Die Überschrift der Spalte \"%1\" enthält das Zeichen \"%2\", das dieses Format nicht "
@@ -215,8 +171,8 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses) {
         // character follows it.
         const qsizetype first = s.isEmpty() ? 0 : s[0].isHighSurrogate() ? 2 : 1;
         // A text that would go on over more than one further record begins a record of its own, so that
-        // texts of up to 8 220 UTF-16 units take at most two, which readers that follow a text over one further
-        // record only (libfreexl) still read whole.
+        // texts of up to 8 220 UTF-16 units take at most two, which readers that follow a text over one
+        // further record only (libfreexl) still read whole.
         const qsizetype here = (BiffRecordData - body.size() - 3) / 2;
         const bool holdsStrings = body.size() > (type == 0x00FC ? 8 : 0);
         if (body.size() + 3 + first * 2 > BiffRecordData ||
@@ -487,6 +443,50 @@ bool lotus(const Sheet& s, QByteArray& out, QString* error, quint16 version) {
 }
 
 } // namespace
+
+QString tooManyRows(qint64 rows, int most) {
+    return text("Die Tabelle hat %1 Zeilen; dieses Format fasst höchstens %2 Zeilen.").arg(rows).arg(most);
+}
+
+QString tooManyColumns(qsizetype columns, int most) {
+    return text("Die Tabelle hat %1 Spalten; dieses Format fasst höchstens %2 Spalten.")
+        .arg(columns)
+        .arg(most);
+}
+
+// The row of a text in the list's own numbers (1 for its first row); 0 for the caption row.
+QString tooLong(int row, const QString& column, int most) {
+    if (row <= 0)
+        return text("Die Überschrift der Spalte \"%1\" ist länger als die %2 Zeichen, die dieses Format in "
+                    "einer Zelle fasst.")
+            .arg(column)
+            .arg(most);
+    return text("Der Text in Zeile %1, Spalte \"%2\" ist länger als die %3 Zeichen, die dieses Format in "
+                "einer "
+                "Zelle fasst.")
+        .arg(row)
+        .arg(column)
+        .arg(most);
+}
+
+// The same for a format that counts UTF-16 code units, as Excel does: a character beyond the first 65536
+// (an emoji) takes two.
+QString tooLongUtf16(int row, const QString& column, qsizetype units, int most) {
+    if (row <= 0)
+        return text("Die Überschrift der Spalte \"%1\" ist %2 UTF-16-Codeeinheiten lang (ein Zeichen "
+                    "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %3 "
+                    "in einer Zelle.")
+            .arg(column)
+            .arg(units)
+            .arg(most);
+    return text("Der Text in Zeile %1, Spalte \"%2\" ist %3 UTF-16-Codeeinheiten lang (ein Zeichen "
+                "außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens %4 in "
+                "einer Zelle.")
+        .arg(row)
+        .arg(column)
+        .arg(units)
+        .arg(most);
+}
 
 bool xls(const Sheet& s, QByteArray& out, QString* error) {
     const qsizetype columns = s.columns.size();

@@ -492,15 +492,28 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
     std::unique_ptr<readstat_writer_t, decltype(&readstat_writer_free)> writer(readstat_writer_init(),
                                                                                readstat_writer_free);
     readstat_set_data_writer(writer.get(), appendBytes);
+    const auto failedWith = [error](readstat_error_t e) {
+        if (error)
+            *error = QCoreApplication::translate("TfrmDatenModul",
+                                                 "Die SPSS-Datei kann nicht geschrieben werden: %1")
+                         .arg(QString::fromUtf8(readstat_error_message(e)));
+        return false;
+    };
     const QStringList names = variableNames(s.columns);
     QList<readstat_variable_t*> variables;
     for (int c = 0; c < count; ++c) {
+        // The caption is the variable's label (at most 255 bytes, cut between characters); a name changed
+        // is said all the same, since programs show and address variables by their names.
+        if (names[c] != s.columns[c] && s.changes)
+            s.changes->addName(s.columns[c], names[c]);
         readstat_variable_t* v =
             types[c] == Type::Text
                 ? readstat_add_variable(writer.get(), names[c].toUtf8().constData(), READSTAT_TYPE_STRING,
                                         size_t(std::min<qsizetype>(widths[c], 32767)))
                 : readstat_add_variable(writer.get(), names[c].toUtf8().constData(), READSTAT_TYPE_DOUBLE, 0);
-        readstat_variable_set_label(v, s.columns[c].toUtf8().left(255).constData());
+        if (!v)
+            return failedWith(READSTAT_ERROR_MALLOC);
+        readstat_variable_set_label(v, fitted(s.columns[c], 255).toUtf8().constData());
         if (types[c] == Type::Date)
             readstat_variable_set_format(v, "DATE11");
         else if (types[c] == Type::Time)
@@ -511,13 +524,6 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
             readstat_variable_set_format(v, QByteArray("F40." + QByteArray::number(decimals[c])).constData());
         variables << v;
     }
-    const auto failedWith = [error](readstat_error_t e) {
-        if (error)
-            *error = QCoreApplication::translate("TfrmDatenModul",
-                                                 "Die SPSS-Datei kann nicht geschrieben werden: %1")
-                         .arg(QString::fromUtf8(readstat_error_message(e)));
-        return false;
-    };
     if (const readstat_error_t e = readstat_begin_writing_sav(writer.get(), &bytes, s.rows); e != READSTAT_OK)
         return failedWith(e);
     for (int r = 0; r < s.rows; ++r) {
@@ -543,9 +549,15 @@ bool sav(const Sheet& s, QByteArray& out, QString* error) {
                     double(
                         SpssEpoch.msecsTo(QDateTime(v.toDateTime().date(), v.toDateTime().time(), Qt::UTC))) /
                         1000.0);
-            else
-                e = readstat_insert_string_value(writer.get(), variables[c],
-                                                 s.text(r, c).toUtf8().constData());
+            else {
+                // ReadStat takes a text up to its first zero character: one becomes a blank, said.
+                QString t = s.text(r, c);
+                if (t.contains(QChar(0))) {
+                    changed(s, Changes::BreaksAsBlanks, r, c);
+                    t.replace(QChar(0), u' ');
+                }
+                e = readstat_insert_string_value(writer.get(), variables[c], t.toUtf8().constData());
+            }
         }
         if (e == READSTAT_OK)
             e = readstat_end_row(writer.get());

@@ -195,7 +195,37 @@ bool docx(const Sheet& s, QByteArray& out, QString* error) {
     for (qsizetype c = 0; c < s.columns.size(); ++c)
         x.writeEmptyElement(w, QStringLiteral("gridCol"));
     x.writeEndElement();
-    const auto row = [&](const std::function<QString(int)>& text, bool caption) {
+    // A value's text in its run: line breaks (CR LF, CR, LF) are breaks inside the paragraph, tabs the run's
+    // tab elements, blanks kept (xml:space); what XML cannot hold is changed as xmlText says.
+    const auto runText = [&](const QString& t) {
+        QString part;
+        const auto flush = [&] {
+            if (part.isEmpty())
+                return;
+            x.writeStartElement(w, QStringLiteral("t"));
+            x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            x.writeCharacters(part);
+            x.writeEndElement();
+            part.clear();
+        };
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i] == u'\r' || t[i] == u'\n') {
+                if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
+                    ++i;
+                flush();
+                x.writeEmptyElement(w, QStringLiteral("br"));
+            } else if (t[i] == u'\t') {
+                flush();
+                x.writeEmptyElement(w, QStringLiteral("tab"));
+            } else {
+                part += t[i];
+            }
+        }
+        flush();
+    };
+    // listRow: -1 for the caption row.
+    const auto row = [&](const std::function<QString(int)>& text, int listRow) {
+        const bool caption = listRow < 0;
         x.writeStartElement(w, QStringLiteral("tr"));
         if (caption) {
             // The caption row repeats at the top of every page.
@@ -206,22 +236,13 @@ bool docx(const Sheet& s, QByteArray& out, QString* error) {
         for (int c = 0; c < int(s.columns.size()); ++c) {
             x.writeStartElement(w, QStringLiteral("tc"));
             x.writeStartElement(w, QStringLiteral("p"));
-            // Line breaks of a value become breaks inside its paragraph.
-            const QStringList lines = text(c).split(u'\n');
             x.writeStartElement(w, QStringLiteral("r"));
             if (caption) {
                 x.writeStartElement(w, QStringLiteral("rPr"));
                 x.writeEmptyElement(w, QStringLiteral("b"));
                 x.writeEndElement();
             }
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                if (i > 0)
-                    x.writeEmptyElement(w, QStringLiteral("br"));
-                x.writeStartElement(w, QStringLiteral("t"));
-                x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                x.writeCharacters(QString(lines[i]).remove(u'\r'));
-                x.writeEndElement();
-            }
+            runText(xmlText(s, text(c), listRow, c));
             x.writeEndElement(); // r
             x.writeEndElement(); // p
             x.writeEndElement(); // tc
@@ -229,11 +250,11 @@ bool docx(const Sheet& s, QByteArray& out, QString* error) {
         x.writeEndElement(); // tr
     };
     if (s.captions)
-        row([&](int c) { return s.columns[c]; }, true);
+        row([&](int c) { return s.columns[c]; }, -1);
     for (int r = 0; r < s.rows; ++r) {
         if (!step(s, r))
             return cancelled(error);
-        row([&](int c) { return s.text(r, c); }, false);
+        row([&](int c) { return s.text(r, c); }, r);
     }
     x.writeEndElement(); // tbl
     // A body ends with a paragraph after its last table.
@@ -241,6 +262,13 @@ bool docx(const Sheet& s, QByteArray& out, QString* error) {
     x.writeEndElement(); // body
     x.writeEndElement(); // document
     x.writeEndDocument();
+    // The writer refuses what XML cannot hold, which xmlText has replaced; a refusal left would be a broken
+    // file.
+    if (x.hasError()) {
+        if (error)
+            *error = QCoreApplication::translate("TfrmDatenModul", "Datei kann nicht angelegt werden.");
+        return false;
+    }
 
     const QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

@@ -2,7 +2,7 @@
 separated by " | ", each cell as repr() of the value the reader gives, so the test compares types as well. With "formats" after
 the file, the display forms of the date and time cells follow (xlsx: number formats; ods: data styles).
 
-usage: read_export.py xlsx|ods|dbf|docx|xls FILE
+usage: read_export.py xlsx|ods|dbf|docx|xls|xml FILE
 """
 import datetime
 import re
@@ -44,6 +44,18 @@ def ods(name):
             else:
                 cells.append(None)
         yield tuple(cells)
+
+
+def xml_rows(name):
+    # expat, through the standard library: a file it refuses fails the script.
+    import xml.etree.ElementTree as ElementTree
+    root = ElementTree.parse(name).getroot()
+    print("root", root.tag)
+    rows = list(root)
+    if rows:
+        print("columns", [(c.tag, c.get("caption")) for c in rows[0]])
+    for row in rows:
+        yield tuple(c.text or "" for c in row)
 
 
 def xlsx_formats(name):
@@ -119,5 +131,5 @@ if sys.argv[3:] == ["formats"]:
     for line in {"xlsx": xlsx_formats, "ods": ods_formats, "xls": xls_formats}[kind](name):
         print(line)
     sys.exit(0)
-for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx, "xls": xls}[kind](name):
+for row in {"xlsx": xlsx, "ods": ods, "dbf": dbf, "docx": docx, "xls": xls, "xml": xml_rows}[kind](name):
     print(" | ".join(repr(c) for c in row))

@@ -150,10 +150,20 @@ TEST_F(ExportFormatsTest, SpssTimesAndNames) {
     ExportSpecification s;
     s.kind = Kind::Sav;
     const QString file = dir.filePath("zeiten.sav");
-    QString error;
-    ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error)) << error.toStdString();
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
     const QString names = "Größe_µ,größe_µ_2,Uhrzeit,F1._Wert__ppm_,VAND,F#@$.x," + QString(32, QChar(0xC4)) +
                           "," + QString(31, QChar(0xC4)) + "_2";
+    // Each name changed is said with the name written; the captions stay whole in the labels.
+    QStringList renamed;
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        if (names.split(',')[i] != captions[i])
+            renamed << "Spalte \"" + captions[i] + "\" als \"" + names.split(',')[i] + "\"";
+    EXPECT_EQ(renamed.size(), 7);
+    EXPECT_EQ(changes,
+              "Spaltennamen, die dieses Format nicht fasst, wurden unter einem Namen geschrieben, den "
+              "es fasst: " +
+                  renamed.join("; ") + ".");
     QString header;
     for (const QString& n : names.split(','))
         header += (header.isEmpty() ? "\"" : ",\"") + n + "\"";
@@ -451,6 +461,8 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     t.appendRecord({1e-9, 123456789012345.0, 2.5});
     t.appendRecord({1.100000023841858, 0.123456789, 1e25});
     t.appendRecord({-0.25, -7.5, QVariant()});
+    // The sign takes a place of the field, also before a whole part of 0.
+    t.appendRecord({-0.123456789012345, QVariant(), QVariant()});
     ExportSpecification s;
     s.kind = Kind::Dbf;
     const QString file = dir.filePath("werte.dbf");
@@ -459,7 +471,8 @@ TEST_F(ExportFormatsTest, DbaseNumbersKeepTheirDecimals) {
     EXPECT_EQ(python("dbf", file), "fields [('KLEIN', 'N'), ('BREIT', 'N'), ('RIESIG', 'C')]\n"
                                    "1e-09 | 123456789012345.0 | '2,5'\n"
                                    "1.100000023841858 | 0.1235 | '1e+25'\n"
-                                   "-0.25 | -7.5 | ''");
+                                   "-0.25 | -7.5 | ''\n"
+                                   "-0.123456789012345 | None | ''");
     EXPECT_EQ(changes,
               "Spalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
               "geschrieben: Zeile 2, Spalte \"Riesig\".\n\n"
@@ -498,6 +511,253 @@ TEST_F(ExportFormatsTest, PdfAndDbaseSayWhatTheyChange) {
             EXPECT_EQ(changes, cut + "Zeile 4, Spalte \"Text\".\n\n" + replaced);
         }
     }
+}
+
+// The XML-based formats keep every text as it is: blanks at its ends and in a row, tabs and line breaks, each
+// in the format's own form (OpenDocument's space, tab and line-break elements, Word's tab and break, a
+// carriage return's reference in XML). What XML cannot hold at all is changed and said: Word's manual line
+// break and page break become line breaks, other control characters blanks, a lone surrogate and U+FFFE "?".
+// Read back by independent readers (expat, odfpy, python-docx, openpyxl); the files they refuse fail the
+// test.
+TEST_F(ExportFormatsTest, XmlFormatsKeepTextsOrSayTheirChanges) {
+    MemTable t{"Texte"};
+    t.addField("Text", TFieldType::ftString, 60);
+    t.open();
+    const QStringList values = {"  vorn",
+                                "hinten  ",
+                                "Müller  GmbH",
+                                "Zeile1\nZeile2",
+                                "a\tb",
+                                "x\r\ny",
+                                "Word\vUmbruch",
+                                "Seite\fzwei",
+                                "a\x01"
+                                "b",
+                                QString("k") + QChar(0xFFFE),
+                                QString("l") + QChar(0xD800),
+                                "Nr_x0041_"};
+    for (const QString& v : values)
+        t.appendRecord({v});
+    const QString kept = "'  vorn'\n'hinten  '\n'Müller  GmbH'\n'Zeile1\\nZeile2'\n'a\\tb'\n";
+    const QString changedRows = "'Word\\nUmbruch'\n'Seite\\nzwei'\n'a b'\n'k?'\n'l?'\n'Nr_x0041_'";
+    const QString said =
+        "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
+        "wurden als Leerzeichen geschrieben: Zeile 9, Spalte \"Text\".\n\n"
+        "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als \"?\" geschrieben: "
+        "Zeile 10, Spalte \"Text\"; Zeile 11, Spalte \"Text\".\n\n"
+        "Manuelle Zeilenumbrüche und Seitenumbrüche (Steuerzeichen, wie Word sie in kopiertem "
+        "Text hinterlässt), die dieses Format nicht fasst, wurden als Zeilenumbruch "
+        "geschrieben: Zeile 7, Spalte \"Text\"; Zeile 8, Spalte \"Text\".";
+    struct Case {
+        Kind kind;
+        QString rows, changes;
+    };
+    const Case cases[] = {
+        {Kind::Xml, kept + "'x\\r\\ny'\n" + changedRows, said},
+        {Kind::Ods, kept + "'x\\ny'\n" + changedRows, said},
+        {Kind::Docx, kept + "'x\\ny'\n" + changedRows, said},
+        // The workbook keeps control characters in Excel's escapes, which Excel and LibreOffice read as the
+        // characters and openpyxl shows as they are stored; a text that reads like one keeps its "_" in the
+        // escape openpyxl reads.
+        {Kind::Xlsx,
+         kept + "'x_x000D_\\ny'\n'Word_x000B_Umbruch'\n'Seite_x000C_zwei'\n'a_x0001_b'\n'k?'\n'l?'\n"
+                "'Nr_x0041_'",
+         "Zeichen, die der Zeichensatz dieses Formats nicht kennt, wurden als \"?\" geschrieben: "
+         "Zeile 10, Spalte \"Text\"; Zeile 11, Spalte \"Text\"."},
+    };
+    ExportSpecification s;
+    for (const Case& c : cases) {
+        s.kind = c.kind;
+        const QString suffix = ExportSpecification::suffix(c.kind);
+        const QString file = dir.filePath("texte." + suffix);
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        // The rows after the sheet's name and its caption row (XML: its root and its columns).
+        EXPECT_EQ(python(suffix.toUtf8().constData(), file).section('\n', 2), c.rows) << suffix.toStdString();
+        EXPECT_EQ(changes, c.changes) << suffix.toStdString();
+    }
+    // RTF: a line break, and Word's breaks (said), are lines of the cell; other control characters blanks.
+    // DIF: a value is one line, its line breaks blanks (said).
+    s.kind = Kind::Rtf;
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("texte.rtf"), {}, &error, &changes));
+    const QByteArray rtf = dbtest::fileBytes(dir.filePath("texte.rtf"));
+    for (const char* part :
+         {"Zeile1\\line Zeile2", "x\\line y", "Word\\line Umbruch", "Seite\\line zwei", "a b"})
+        EXPECT_TRUE(rtf.contains(part)) << part;
+    EXPECT_EQ(changes, said.section("\n\n", 0, 0) + "\n\n" + said.section("\n\n", 2, 2));
+    s.kind = Kind::Dif;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, dir.filePath("texte.dif"), {}, &error, &changes));
+    const QString dif = QString::fromUtf8(dbtest::fileBytes(dir.filePath("texte.dif")));
+    EXPECT_TRUE(dif.contains("\r\n\"Zeile1 Zeile2\"\r\n")) << dif.toStdString();
+    EXPECT_TRUE(dif.contains("\r\n\"x  y\"\r\n")) << dif.toStdString();
+    EXPECT_EQ(changes,
+              "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
+              "wurden als Leerzeichen geschrieben: Zeile 4, Spalte \"Text\"; Zeile 6, Spalte \"Text\".");
+}
+
+// dBase (shapelib) and SPSS (ReadStat) take a text up to its first zero character, and an SQL script ends at
+// one: it is written as a blank and said, so that the rest of the text (and the script) is not lost. Read
+// back by dbfread, ReadStat and sqlite3.
+TEST_F(ExportFormatsTest, ZeroCharactersLeaveAsBlanks) {
+    MemTable t{"Texte"};
+    t.addField("Text", TFieldType::ftString, 20);
+    t.open();
+    t.appendRecord({"ohne"});
+    t.appendRecord({QString("vor") + QChar(0) + "nach"});
+    const QString said =
+        "Zeilenumbrüche, Tabulatoren und andere Steuerzeichen, die dieses Format nicht fasst, "
+        "wurden als Leerzeichen geschrieben: Zeile 2, Spalte \"Text\".";
+    ExportSpecification s;
+    for (const Kind kind : {Kind::Dbf, Kind::Sav}) {
+        s.kind = kind;
+        const QString file = dir.filePath("null." + ExportSpecification::suffix(kind));
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        EXPECT_EQ(changes, said);
+        EXPECT_EQ(kind == Kind::Dbf ? python("dbf", file).section('\n', 1) : run("readstat", {file, "-"}),
+                  kind == Kind::Dbf ? "'ohne'\n'vor nach'" : "\"Text\"\n\"ohne\"\n\"vor nach\"");
+    }
+    s.kind = Kind::Sql;
+    const QString script = dir.filePath("null.sql"), db = dir.filePath("null.s3db");
+    QString error, changes;
+    ASSERT_TRUE(MeasuredDataExport::write(t, s, script, {}, &error, &changes)) << error.toStdString();
+    EXPECT_EQ(changes, said);
+    dbtest::sqlite3(db, "CREATE TABLE Texte (Text)");
+    dbtest::sqlite3(db, ".read '" + script + "'");
+    EXPECT_EQ(dbtest::sqlite3(db, "SELECT Text FROM Texte ORDER BY rowid"), "ohne\nvor nach");
+}
+
+// Captions a format cannot take as names are written under names it takes and said with the name written:
+// dBase's ten characters (KUNDENNUMM, KUNDENNUM2; capitals alone are no change, its readers ignore case), the
+// characters SPSS and LDIF allow, XML names (the caption kept in the attribute "caption"). Read back by
+// dbfread, ReadStat and expat.
+TEST_F(ExportFormatsTest, RenamedColumnsAreSaid) {
+    MemTable t{"Kunden"};
+    const QStringList captions = {
+        "Kundennummer alt", "Kundennummer neu", "Verbrauch m³", "1. Feld", "a b", "a_b", "xmlNotiz", "Name"};
+    for (const QString& c : captions)
+        t.addField(c, TFieldType::ftString, 10);
+    t.open();
+    t.appendRecord({"1", "2", "3", "4", "5", "6", "7", "8"});
+    struct Case {
+        Kind kind;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {Kind::Dbf,
+         {"KUNDENNUMM", "KUNDENNUM2", "VERBRAUCH_", "F1__FELD", "A_B", "A_B2", "XMLNOTIZ", "NAME"}},
+        {Kind::Sav,
+         {"Kundennummer_alt", "Kundennummer_neu", "Verbrauch_m_", "F1._Feld", "a_b", "a_b_2", "xmlNotiz",
+          "Name"}},
+        {Kind::Ldif,
+         {"Kundennummer-alt", "Kundennummer-neu", "Verbrauch-m-", "F1--Feld", "a-b", "a-b2", "xmlNotiz",
+          "Name"}},
+        {Kind::Xml,
+         {"Kundennummer_alt", "Kundennummer_neu", "Verbrauch_m_", "_1._Feld", "a_b", "a_b_2", "_xmlNotiz",
+          "Name"}},
+    };
+    ExportSpecification s;
+    for (const Case& c : cases) {
+        s.kind = c.kind;
+        const QString suffix = ExportSpecification::suffix(c.kind);
+        const QString file = dir.filePath("kunden." + suffix);
+        QString error, changes;
+        ASSERT_TRUE(MeasuredDataExport::write(t, s, file, {}, &error, &changes)) << error.toStdString();
+        QStringList places;
+        for (qsizetype i = 0; i < captions.size(); ++i)
+            if (c.names[i].compare(captions[i],
+                                   c.kind == Kind::Dbf ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                places << "Spalte \"" + captions[i] + "\" als \"" + c.names[i] + "\"";
+        EXPECT_EQ(changes,
+                  "Spaltennamen, die dieses Format nicht fasst, wurden unter einem Namen geschrieben, "
+                  "den es fasst: " +
+                      places.join("; ") + ".")
+            << suffix.toStdString();
+        QString read;
+        QStringList want;
+        if (c.kind == Kind::Dbf) {
+            read = python("dbf", file).section('\n', 0, 0);
+            for (const QString& n : c.names)
+                want << "('" + n + "', 'C')";
+            EXPECT_EQ(read, "fields [" + want.join(", ") + "]");
+        } else if (c.kind == Kind::Sav) {
+            read = run("readstat", {file, "-"}).section('\n', 0, 0);
+            EXPECT_EQ(read, "\"" + c.names.join("\",\"") + "\"");
+        } else if (c.kind == Kind::Ldif) {
+            read = QString::fromUtf8(dbtest::fileBytes(file));
+            for (qsizetype i = 0; i < c.names.size(); ++i)
+                EXPECT_TRUE(read.contains("\n" + c.names[i] + ": " + QString::number(i + 1) + "\n"))
+                    << c.names[i].toStdString();
+        } else {
+            // Every changed name carries its caption.
+            read = python("xml", file).section('\n', 1, 1);
+            for (qsizetype i = 0; i < c.names.size(); ++i)
+                want << "('" + c.names[i] + "', " +
+                            (c.names[i] == captions[i] ? QString("None") : "'" + captions[i] + "'") + ")";
+            EXPECT_EQ(read, "columns [" + want.join(", ") + "]");
+        }
+    }
+}
+
+// An .xlsx cell holds 32 767 characters, which Excel counts in UTF-16 code units: a longer text is refused
+// with its place, as in Excel 97 workbooks, and no file is left; one at the limit reads back whole in
+// openpyxl. Tables beyond a worksheet's rows or columns are refused before anything is written.
+TEST_F(ExportFormatsTest, XlsxRefusesTextsItCannotHold) {
+    const QString file = dir.filePath("lang.xlsx");
+    const QString units = file +
+                          ": Der Text in Zeile 2, Spalte \"Bemerkung\" ist %1 UTF-16-Codeeinheiten lang "
+                          "(ein Zeichen außerhalb der Grundebene, etwa ein Emoji, zählt zwei); dieses "
+                          "Format fasst höchstens 32767 in einer Zelle.";
+    struct Case {
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {QString(32767, u'x'), ""},
+        {QString(40000, u'x'), units.arg(40000)},
+        {QString("\U0001F600").repeated(16383), ""},
+        {QString("\U0001F600").repeated(16384), units.arg(32768)},
+    };
+    for (const Case& c : cases) {
+        MemTable t{"Notizen"};
+        t.addField("Bemerkung", TFieldType::ftMemo);
+        t.open();
+        t.appendRecord({"kurz"});
+        t.appendRecord({c.text});
+        ExportSpecification s;
+        s.kind = Kind::Xlsx;
+        QString error;
+        EXPECT_EQ(MeasuredDataExport::write(t, s, file, {}, &error), c.error.isEmpty()) << c.text.size();
+        EXPECT_EQ(error, c.error);
+        if (c.error.isEmpty()) {
+            const QString read = run(MX9_PYTHON3, {"-c",
+                                                   "import openpyxl, sys\n"
+                                                   "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                   "print(s['A3'].value == sys.argv[2])",
+                                                   file, c.text});
+            EXPECT_EQ(read, "True") << c.text.size();
+            QFile::remove(file);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << c.text.size();
+    }
+    // Rows and columns: one past a worksheet's, refused before the library is asked.
+    AtomicFile::Replacement replacement(file, "xlsx");
+    ASSERT_TRUE(replacement.create());
+    ExportWriters::Sheet sheet;
+    sheet.columns = {"A"};
+    sheet.rows = 1048576;
+    sheet.value = [](int, int) { return QVariant(1); };
+    sheet.text = [](int, int) { return QString("1"); };
+    QString error;
+    EXPECT_FALSE(ExportWriters::xlsx(sheet, replacement, &error));
+    EXPECT_EQ(error,
+              file + ": Die Tabelle hat 1048576 Zeilen; dieses Format fasst höchstens 1048575 Zeilen.");
+    sheet.rows = 1;
+    for (int c = 1; c < 16385; ++c)
+        sheet.columns << QString("S%1").arg(c);
+    EXPECT_FALSE(ExportWriters::xlsx(sheet, replacement, &error));
+    EXPECT_EQ(error, file + ": Die Tabelle hat 16385 Spalten; dieses Format fasst höchstens 16384 Spalten.");
 }
 
 // Dates beyond what a format's dates hold (Excel's before 1900, five-digit years) are written as the text of

@@ -206,7 +206,9 @@ TEST(MeasuredDataExport, ThousandsCurrencyAndXmlNames) {
                                                                    "08:02\t999\t-12,5 €\r\n"));
     s.kind = ExportSpecification::Kind::Xml;
     ASSERT_TRUE(MeasuredDataExport::write(t, s, file));
-    EXPECT_TRUE(readFile(file).contains("<Start_Zeit>08:00</Start_Zeit>")) << readFile(file).toStdString();
+    // The caption itself in the element's attribute.
+    EXPECT_TRUE(readFile(file).contains("<Start_Zeit caption=\"Start Zeit\">08:00</Start_Zeit>"))
+        << readFile(file).toStdString();
     ASSERT_TRUE(s.save(root.root() + "/spec"));
     const std::optional<ExportSpecification> back = ExportSpecification::load(root.root() + "/spec");
     ASSERT_TRUE(back);

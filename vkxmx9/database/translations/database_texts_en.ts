@@ -739,6 +739,26 @@
         <translation>row %1, column &quot;%2&quot;</translation>
     </message>
     <message>
+        <source>Spalte &quot;%1&quot; als &quot;%2&quot;</source>
+        <translation>column &quot;%1&quot; as &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Manuelle Zeilenumbrüche und Seitenumbrüche (Steuerzeichen, wie Word sie in kopiertem Text hinterlässt), die dieses Format nicht fasst, wurden als Zeilenumbruch geschrieben: %1.</source>
+        <translation>Manual line breaks and page breaks (control characters that Word leaves in copied text), which this format cannot hold, were written as line breaks: %1.</translation>
+    </message>
+    <message>
+        <source>Spaltennamen, die dieses Format nicht fasst, wurden unter einem Namen geschrieben, den es fasst: %1.</source>
+        <translation>Column names this format cannot hold were written under a name it holds: %1.</translation>
+    </message>
+    <message>
+        <source>Die Zelle (%1) kann nicht geschrieben werden: %2</source>
+        <translation>The cell (%1) cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Der Wert ist breiter als sein Feld.</source>
+        <translation>The value is wider than its field.</translation>
+    </message>
+    <message>
         <source>Überschrift der Spalte &quot;%1&quot;</source>
         <translation>caption of column &quot;%1&quot;</translation>
     </message>

@@ -430,8 +430,9 @@ void DatabaseFilesTest::dvxExchangeExportShowsItsProgressAndQuestionsCarryTheTit
     // The exchange export moves the main window's progress bar over the measurements and hides it at the end.
     QList<std::pair<int, int>> steps;
     QProgressBar* bar = prog.w().ProgressBar1;
-    QObject::connect(bar, &QProgressBar::valueChanged, bar,
-                     [&](int value) { steps << std::pair{value, bar->maximum()}; });
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        steps << std::pair{value, bar->maximum()};
+    });
     const QString file = prog.dir.filePath("dvx.MXEN");
     prog.ui().saveFiles = {file};
     prog.w().Datenaustauschdateieistellen1->trigger();
@@ -771,9 +772,12 @@ void DatabaseFilesTest::listExportsWriteDatesAndTimesAsValues() {
 
     using Kind = ExportSpecification::Kind;
     const QString readBack = MX9_DATABASE_SOURCE_DIR "/tests/read_export.py";
-    // Exports every column to a file of each kind through the control; the rows the reader gives.
+    // Exports every column to a file of each kind through the control; the rows the reader gives. dBase's
+    // field names, which the captions shown do not fit, are said after the success (renamed).
+    QHash<QString, QString> renamed;
     const auto exportAll = [&](const QString& name, const std::function<void()>& control) {
         QHash<QString, QStringList> read;
+        renamed.clear();
         for (const Kind kind : {Kind::Xlsx, Kind::Ods, Kind::Dbf}) {
             const QString suffix = ExportSpecification::suffix(kind);
             const QString file = prog.dir.filePath(name + "." + suffix);
@@ -787,11 +791,12 @@ void DatabaseFilesTest::listExportsWriteDatesAndTimesAsValues() {
             if (!wizard.ran())
                 return read;
             // The message comes once the file is in place, in the shown language.
-            if (prog.ui().messages !=
-                    QStringList{"The data export to the file " + QDir::toNativeSeparators(file) +
-                                " finished successfully."} ||
+            const QString done =
+                "The data export to the file " + QDir::toNativeSeparators(file) + " finished successfully.";
+            if (prog.ui().messages.size() != 1 || !prog.ui().messages[0].startsWith(done) ||
                 !QFileInfo::exists(file))
                 return read;
+            renamed.insert(suffix, prog.ui().messages[0].mid(done.size()));
             read.insert(suffix, run(MX9_PYTHON3, {readBack, suffix, file}).split('\n', Qt::SkipEmptyParts));
         }
         return read;
@@ -800,6 +805,12 @@ void DatabaseFilesTest::listExportsWriteDatesAndTimesAsValues() {
     const QHash<QString, QStringList> lists =
         exportAll("liste", [&] { prog.w().Listeexportieren1->trigger(); });
     QCOMPARE(lists.size(), 3);
+    QCOMPARE(renamed["xlsx"], QString());
+    QCOMPARE(renamed["ods"], QString());
+    QCOMPARE(renamed["dbf"],
+             "\n\nColumn names this format cannot hold were written under a name it holds: column "
+             "\"Serial number\" as \"SERIAL_NUM\"; column \"Start date\" as \"START_DATE\"; column "
+             "\"Start time\" as \"START_TIME\".");
     QCOMPARE(lists["xlsx"], QStringList({"sheet Liste", captions.join(" | "),
                                          "'4711' | datetime.datetime(2019, 5, 14, 0, 0) | "
                                          "datetime.time(8, 25) | 'ppm test'"}));
@@ -818,6 +829,9 @@ void DatabaseFilesTest::listExportsWriteDatesAndTimesAsValues() {
     const QHash<QString, QStringList> shown =
         exportAll("adressen", [&] { addresses->SMDBNavigator1.at(TFrame_Adressen::NavExport)->click(); });
     QCOMPARE(shown.size(), 3);
+    QCOMPARE(renamed["dbf"],
+             QStringLiteral("\n\nColumn names this format cannot hold were written under a name it "
+                            "holds: column \"House no.\" as \"HOUSE_NO_\"."));
     QCOMPARE(shown["xlsx"].value(2), QStringLiteral("'Zander' | 12 | datetime.datetime(2024, 3, 1, 0, 0)"));
     QCOMPARE(shown["ods"].value(2), QStringLiteral("'Zander' | 12.0 | datetime.date(2024, 3, 1)"));
     QCOMPARE(shown["dbf"].value(1), QStringLiteral("'Zander' | 12 | datetime.date(2024, 3, 1)"));
@@ -1321,10 +1335,12 @@ void DatabaseFilesTest::restoreRefusesMalformedArchives() {
     writeFile(prog.dir.filePath("notes.txt"), "plain text");
     // 97 bytes whose header announces streams of 21 GiB each, which the archive library would allocate whole
     // before reading a byte of them.
-    writeFile(prog.dir.filePath("huge.zdvx"), QByteArray::fromHex(
-        "377abcaf271c0004fd293f5004000000000000003d00000000000000db5562744142434417060004090101010100070b"
-        "010004010001000100140303011b0401030004010502000102060cf500000040f500000040f500000040f50000004000"
-        "00"));
+    writeFile(
+        prog.dir.filePath("huge.zdvx"),
+        QByteArray::fromHex(
+            "377abcaf271c0004fd293f5004000000000000003d00000000000000db5562744142434417060004090101010100070b"
+            "010004010001000100140303011b0401030004010502000102060cf500000040f500000040f500000040f50000004000"
+            "00"));
     for (const QString& f :
          {prog.dir.filePath("text.ZDVX"), prog.dir.filePath("notes.txt"), prog.dir.filePath("huge.zdvx")}) {
         prog.ui().messages.clear();

@@ -290,7 +290,7 @@ private slots:
             {K::Pdf, blanks},
             {K::Dbf, ""},
             {K::Sylk, blanks},
-            {K::Dif, ""},
+            {K::Dif, blanks},
             {K::Ldif, ""},
             {K::Sav, "\n\nSpalten mit Zahlen, die dieses Format nicht genau fasst, wurden ganz als Text "
                      "geschrieben: Zeile 6, Spalte \"ID\"."},
@@ -380,6 +380,78 @@ private slots:
         const QString file = readBack(K::Wks, target);
         for (const QString& text : kept)
             QVERIFY2(file.contains(text), qPrintable(text + " not in\n" + file));
+    }
+
+    // Through the wizard, in German and in English: a text longer than an .xlsx cell holds is refused with
+    // its place (the wizard stays open, no file is written); Word's manual line break in an XML export leaves
+    // as a line break, which the success message says.
+    void formatLimitsAreSaidInBothLanguages() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'a'), (2, 'Word' || char(11) || 'Umbruch'), "
+               "(3, replace(hex(zeroblob(20000)), '0', 'x'))");
+        using K = ExportSpecification::Kind;
+        const QString xlsx = db.tempPath() + "/lang.xlsx", xml = db.tempPath() + "/liste.xml";
+        const auto exportAs = [&](K kind, const QString& target) {
+            db.ui.messages.clear();
+            TfrmTest w(*db.dm, &db.ui);
+            w.setTable("Adressen");
+            bool stayedOpen = false;
+            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+                for (int i = 0; i < d.lwColumns->count(); ++i)
+                    d.lwColumns->item(i)->setCheckState(
+                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
+                d.edFile->setText(target);
+                d.buExport->click();
+                stayedOpen = d.isVisible();
+                if (stayedOpen)
+                    d.reject();
+            });
+            w.Button1->click();
+            return exporting.ran() && stayedOpen;
+        };
+        struct Language {
+            int number;
+            QString refused, done;
+        };
+        const Language languages[] = {
+            {1,
+             "Der Text in Zeile 3, Spalte \"Name\" ist 40000 UTF-16-Codeeinheiten lang (ein Zeichen "
+             "außerhalb "
+             "der Grundebene, etwa ein Emoji, zählt zwei); dieses Format fasst höchstens 32767 in einer "
+             "Zelle.",
+             "Der Datenexport in die Datei " + QDir::toNativeSeparators(xml) +
+                 " wurde erfolgreich beendet.\n\nManuelle Zeilenumbrüche und Seitenumbrüche (Steuerzeichen, "
+                 "wie Word sie in kopiertem Text hinterlässt), die dieses Format nicht fasst, wurden als "
+                 "Zeilenumbruch geschrieben: Zeile 2, Spalte \"Name\"."},
+            {3,
+             "The text in row 3, column \"Name\" is 40000 UTF-16 code units long (a character outside the "
+             "basic "
+             "plane, such as an emoji, counts two); this format holds at most 32767 in a cell.",
+             "The data export to the file " + QDir::toNativeSeparators(xml) +
+                 " finished successfully.\n\nManual line breaks and page breaks (control characters that "
+                 "Word "
+                 "leaves in copied text), which this format cannot hold, were written as line breaks: row 2, "
+                 "column \"Name\"."},
+        };
+        for (const Language& l : languages) {
+            db.dm->SetProgrammlanguage(l.number);
+            QVERIFY(exportAs(K::Xlsx, xlsx));
+            QCOMPARE(db.ui.messages, QStringList{xlsx + ": " + l.refused});
+            QVERIFY(!QFile::exists(xlsx));
+            QVERIFY(!exportAs(K::Xml, xml));
+            QCOMPARE(db.ui.messages, QStringList{l.done});
+        }
+        db.dm->SetProgrammlanguage(1);
+        // The XML file as expat reads it: the line break where Word's was.
+        QProcess python;
+        python.start(MX9_PYTHON3, {"-c",
+                                   "import sys, xml.etree.ElementTree as E\n"
+                                   "print(repr([r.find('Name').text for r in E.parse(sys.argv[1]).getroot()]"
+                                   "[:2]))",
+                                   xml});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "['a', 'Word\\nUmbruch']");
     }
 
     // The measurements table's dates and times, kept as texts in the file, reach a spreadsheet as a date and
