@@ -4,14 +4,17 @@
 // cells they make, so that a long list fits and a bomb is refused.
 #include "AddressImport.h"
 #include "AddressSources.h"
+#include "AppFolders.h"
 #include "MeasuredDataExport.h"
 #include "MemTable.h"
+#include "SourceProcess.h"
 #include "ZipParts.h"
 
 #include "tests/ProviderFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -304,10 +307,12 @@ TEST_P(AddressSourceTexts, ZippedSourcesAreBoundedByTheCellsTheyMake) {
     struct Bomb {
         const char* what;
         QString file;
-        QString message;
+        QString german, english; // the end of the message in each language
     };
     const QString tooLarge =
         "ist zu groß: entpackt mehr als 64 MB und mehr als 1 KB je Zelle, die es ergibt.";
+    const QString tooLargeEnglish =
+        "is too large: it unpacks to more than 64 MB and more than 1 KB for each cell it makes.";
     // One cell, then empty rows that make nothing.
     QByteArray empty = OdsHead + odsRow("<text:p>eins</text:p>");
     empty += QByteArray("<table:table-row/>").repeated(96 << 16);
@@ -320,26 +325,45 @@ TEST_P(AddressSourceTexts, ZippedSourcesAreBoundedByTheCellsTheyMake) {
     const QByteArray strings =
         "<sst>" + QByteArray("<si/>").repeated(AddressSources::MaxCells + 1) + "</sst>";
     const Bomb bombs[] = {
-        {"empty rows", zipped("leer.ods", {{"content.xml", empty + OdsTail}}), tooLarge},
+        {"empty rows", zipped("leer.ods", {{"content.xml", empty + OdsTail}}), tooLarge, tooLargeEnglish},
         {"long text", zipped("lang.ods", {{"content.xml", longText + OdsTail}}),
-         "enthält einen Text oder ein Element von mehr als 67108864 Zeichen am Stück."},
+         "enthält einen Text oder ein Element von mehr als 67108864 Zeichen am Stück.",
+         "holds a text or an element of more than 67108864 characters in one piece."},
         {"shared texts",
          zipped("texte.xlsx", {{"xl/workbook.xml", "<workbook/>"},
                                {"xl/sharedStrings.xml", strings},
                                {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}}),
-         "hat mehr als 4000000 Zellen."},
+         "hat mehr als 4000000 Zellen.", "has more than 4000000 cells."},
         {"empty paragraphs",
          zipped("leer.docx",
                 {{"word/document.xml",
                   DocxHead + QByteArray("<w:tr><w:tc><w:p/></w:tc></w:tr>").repeated(3 << 20) + DocxTail}}),
-         tooLarge},
+         tooLarge, tooLargeEnglish},
     };
-    for (const Bomb& b : bombs) {
-        ASSERT_LT(QFileInfo(b.file).size(), 1 << 20) << b.what;
-        const AddressImport::Result refused = AddressImport::run(*dm, s, b.file);
-        EXPECT_FALSE(refused.ok) << b.what;
-        EXPECT_TRUE(refused.message.contains(b.message)) << b.what << ": " << refused.message.toStdString();
+    empty.clear();
+    longText.clear();
+    // In English as the program shows it: its own texts and the reader's, which it hands the same
+    // translation.
+    const QString englishFile = AppFolders::programFile(QStringLiteral("translations/database_texts_en.qm"));
+    QTranslator english;
+    ASSERT_TRUE(english.load(englishFile));
+    for (const bool inEnglish : {false, true}) {
+        if (inEnglish) {
+            QCoreApplication::installTranslator(&english);
+            SourceProcess::setTranslationFiles({englishFile});
+        }
+        for (const Bomb& b : bombs) {
+            ASSERT_LT(QFileInfo(b.file).size(), 1 << 20) << b.what;
+            const AddressImport::Result refused = AddressImport::run(*dm, s, b.file);
+            EXPECT_FALSE(refused.ok) << b.what;
+            EXPECT_TRUE(refused.message.contains(b.file + " " + (inEnglish ? b.english : b.german)))
+                << b.what << ": " << refused.message.toStdString();
+        }
     }
+    QCoreApplication::removeTranslator(&english);
+    SourceProcess::setTranslationFiles({});
+    // Nothing of a refused file was imported: the large list's rows alone.
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), QString::number(Rows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, AddressSourceTexts, ::testing::Values(QString("SQLite")),
