@@ -249,17 +249,6 @@ std::optional<QHash<QString, QByteArray>> zipParts(const QByteArray& bytes, cons
     return parts;
 }
 
-std::optional<QByteArray> zipPart(const QByteArray& bytes, const QString& fileName, const QString& name,
-                                  QString* error) {
-    ZipParts::PartError why = ZipParts::PartError::None;
-    QString detail;
-    std::optional<QByteArray> part =
-        ZipParts::part(bytes, name, AddressSources::MaxUnpackedBytes, &why, &detail);
-    if (!part)
-        failed(error, zipRefusal(why, fileName, detail));
-    return part;
-}
-
 std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName,
                                      int maxAttributes) {
     if (c.depth > AddressSources::MaxDepth)
@@ -418,27 +407,6 @@ void XmlPart::skipElement() {
         else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
             return;
     }
-}
-
-QString elementText(QXmlStreamReader& x) {
-    QString out;
-    for (int depth = 1; depth > 0 && !x.atEnd();) {
-        switch (x.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            out += x.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return out;
 }
 
 } // namespace SourceCells

@@ -142,11 +142,6 @@ private:
 std::optional<QHash<QString, QByteArray>> zipParts(const QByteArray& bytes, const QString& fileName,
                                                    const std::function<bool(const QString&)>& wanted,
                                                    QString* error);
-// The part of that name as above, found by the central directory only; a missing part makes the file one of
-// another kind.
-std::optional<QByteArray> zipPart(const QByteArray& bytes, const QString& fileName, const QString& name,
-                                  QString* error);
-
 // A part of a zipped source read as XML while it is unpacked, a piece at a time: each piece is measured
 // (MarkupScan::XmlScan) before the parser sees it, and the unpacking is bounded by the cells made so far
 // (AddressSources::MarkupPerCell), never by the part's size alone.
@@ -172,7 +167,8 @@ public:
     QString error() const;
     // The cells made so far of this part, which let it unpack MarkupPerCell bytes more each.
     void made(qint64 cells) { m_cells = cells; }
-    // The text of the element just started and of all elements in it (as elementText()).
+    // The text of the element just started and of all elements in it, read without recursion; the parser
+    // stands on the element's end afterwards.
     QString elementText();
     // Passes over the element just started; the parser stands on its end.
     void skipElement();
@@ -197,9 +193,5 @@ private:
 std::optional<QString> checkedXml(const QByteArray& bytes, const QString& fileName, QString* error);
 // The refusal of markup whose measures pass the limits, with maxAttributes on one element.
 std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName, int maxAttributes);
-
-// The text of the element just started and of all elements in it, read without recursion; the reader stands
-// on the element's end afterwards.
-QString elementText(QXmlStreamReader& x);
 
 } // namespace SourceCells
