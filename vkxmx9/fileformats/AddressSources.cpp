@@ -35,41 +35,41 @@
 #include <memory>
 #include <vector>
 
-// How each format stores a cell's text, as its specification says, and how the readers below read it (a file
-// the program wrote, saved again by the program users edit it with, comes back as it left):
+// How each format stores a cell's text, as its specification says (left), and how the readers below read it
+// (right), so that a file the program wrote, saved again by the program users edit it with, comes back as it
+// left:
 //
-// | format | stored in a way of its own                         | read as |
-// |--------|----------------------------------------------------|-----------------------------------------------|
-// | .ods   | runs of blanks <text:s text:c="n"/> (c absent: 1)  | n blanks | |        | tab <text:tab/>, line
-// break <text:line-break/>     | "\t", "\n"                                    | |        |
-// <text:soft-page-break/> (a place, no character)    | nothing                                       | | |
-// several <text:p>/<text:h> in one cell              | joined by "\n"                                | | |
-// <text:span>, <text:a>, fields inside a paragraph   | their text                                    | | |
-// office:annotation, text:note-body, text:ruby-text, | left out: no part of the paragraph's text     | | |
-// drawings (draw:*)                                  |                                               | | |
-// blanks, tabs, line feeds as characters: the format | kept as written, as the spreadsheet program   | | |
-// has consumers collapse them in running text        | keeps them in a cell and older files of the   | | | |
-// program hold them                             | |        | number-columns-repeated, number-rows-repeated |
-// repeated (with values), counted as cells      | | .xlsx  | shared strings (<si>) and inline strings (<is>)
-// | the texts of all runs (<r><t>), without the   | |        | of runs; phonetic hints <rPh> | phonetic hints
-// | |        | "_xHHHH_" for a code unit XML cannot hold,         | that character; "_x005F_" as "_" | | |
-// "_x005F_" for a "_" that would begin one           |                                               | | |
-// xml:space="preserve" on <t>                        | every character of <t> kept, with or without  | | | |
-// it (spreadsheet texts are taken whole)        | | .docx  | <w:t> with xml:space: without "preserve" in
-// force  | blanks at the run's ends dropped only there   | |        | blanks at its ends are not significant
-// |                                               | |        | <w:tab/>, <w:br/>, <w:cr/>, <w:br
-// w:type="page"/>  | "\t", "\n", "\n", "\f"                          | |        | <w:noBreakHyphen/>,
-// <w:softHyphen/>                | U+2011, U+00AD                                | |        | several <w:p>
-// in one cell                          | joined by "\n"                                | |        | <w:del>,
-// <w:moveFrom>, <w:instrText>, mc:Fallback  | left out (deleted or moved-away text, field   | |        | |
-// code, a copy of the alternate content)        | | XML    | character data is significant (XML 1.0, 2.10);
-// | every character of a field's content; only    | |        | line ends normalised to "\n" (2.11), "&#13;"
-// kept  | blanks between a field's child elements are   | |        | in attributes blanks normalised (3.3.3)
-// | taken for indentation                         | | dBase  | a text (C) field padded with blanks at its end
-// | blanks at the start kept, those at the end    | |        | | dropped (not told from padding); a NUL ends
-// | |        |                                                    | the field; numbers, dates, logicals
-// trimmed   | | HTML   | blanks and line breaks collapse as shown           | cell text simplified, as a
-// browser shows it   |
+// .ods   <text:s text:c="n"/> (without c: one)               n blanks
+//        <text:tab/>, <text:line-break/>                     "\t", "\n"
+//        <text:soft-page-break/> (a place, no character)     nothing
+//        several <text:p> or <text:h> in a cell              joined by "\n"
+//        <text:span>, <text:a>, fields in a paragraph        their text
+//        office:annotation, text:note-body, text:ruby-text,  left out: no part of the paragraph's text
+//        drawings (draw:*)
+//        blanks, tabs, line feeds as characters, which       kept as written: the spreadsheet program
+//        consumers collapse in running text                  keeps them in a cell, and the program's
+//                                                            older files hold them so
+//        number-columns-repeated, number-rows-repeated       repeated where they hold a value
+// .xlsx  shared (<si>) and inline (<is>) strings of runs     the texts of all runs (<r><t>)
+//        phonetic hints (<rPh>)                              left out
+//        "_xHHHH_" for a code unit XML cannot hold,          that character; "_x005F_" as "_"
+//        "_x005F_" for a "_" that would begin one
+//        xml:space="preserve" on <t>                         every character of <t> kept, with or
+//                                                            without it
+// .docx  <w:t>: its blanks at either end count only where    dropped only where "preserve" is not in
+//        xml:space="preserve" is in force                    force
+//        <w:tab/>, <w:br/>, <w:cr/>, <w:br w:type="page"/>   "\t", "\n", "\n", "\f"
+//        <w:noBreakHyphen/>, <w:softHyphen/>                 U+2011, U+00AD
+//        several <w:p> in a cell                             joined by "\n"
+//        <w:del>, <w:moveFrom>, <w:instrText>, mc:Fallback   left out (deleted or moved-away text, a
+//                                                            field's code, a copy of alternate content)
+// XML    character data is significant; line ends are        every character of a field's content;
+//        normalised to "\n", "&#13;" stays; blanks in        only blanks between a field's child
+//        attribute values become spaces                      elements are taken for indentation
+// dBase  a text (C) field is padded with blanks at its end   blanks at its start kept, at its end
+//                                                            dropped (not told from padding); a NUL
+//                                                            ends it; numbers, dates, logicals trimmed
+// HTML   blanks and line breaks collapse as shown            a cell's text simplified, as shown
 //
 // Every zipped part is read while it unpacks, never whole: see XmlPart in SourceCells.h.
 

@@ -18,23 +18,7 @@ namespace AddressSources {
 
 // Doc (Word 97) is read by the reader program itself (DocFile), whose library the program never loads: here
 // it is only a kind of file, refused by tables() and read().
-enum class Kind {
-    Text,
-    Xlsx,
-    Ods,
-    Xls,
-    Dbf,
-    Html,
-    Xml,
-    Sav,
-    Lotus,
-    Quattro,
-    Paradox,
-    Access,
-    Docx,
-    Dat,
-    Doc
-};
+enum class Kind { Text, Xlsx, Ods, Xls, Dbf, Html, Xml, Sav, Lotus, Quattro, Paradox, Access, Docx, Dat, Doc };
 
 // The kind of a source file by its extension; everything else is separated text.
 Kind kindOf(const QString& fileName);

@@ -50,16 +50,14 @@ qsizetype earliest(qsizetype a, qsizetype b) {
 } // namespace
 
 Counts count(QStringView t, Syntax syntax) {
-    // Wherever the scan and a parser could part ways (an unterminated comment, a literal of a declaration),
-    // the scan ends the construct at the earliest point and reads on as markup: it may count a tag too many,
-    // never one too few.
+    // Wherever the scan and a parser could part ways (an unterminated comment, a literal of a declaration), the
+    // scan ends the construct at the earliest point and reads on as markup: it may count a tag too many, never
+    // one too few.
     const bool xml = syntax == Syntax::Xml;
     const qsizetype n = t.size();
     const auto at = [&](qsizetype k) -> char16_t { return k < n ? t[k].unicode() : u'\0'; };
     Terminators ends(t);
-    const auto behind = [&ends](qsizetype from, const char* end) {
-        return ends.behind(from, QLatin1StringView(end));
-    };
+    const auto behind = [&ends](qsizetype from, const char* end) { return ends.behind(from, QLatin1StringView(end)); };
     Counts c;
     QList<int> open; // the namespace declarations of each open element (XML)
     int inForce = 0;

@@ -110,8 +110,8 @@ QString booleanText(bool v) {
 bool Collector::set(qint64 row, qint64 column, const QString& value) {
     if (row < 0 || column < 0 || column >= AddressSources::MaxColumns || value.isEmpty())
         return true;
-    // A character takes at least one byte in UTF-8: counted in characters, a row found too long is too long
-    // in bytes.
+    // A character takes at least one byte in UTF-8: counted in characters, a row found too long is too long in
+    // bytes.
     if (row != m_lastRow && (m_lastTooLong > 0 || m_lastCharacters > SourceProcess::MaxRecordBytes)) {
         m_enough = true;
         return false;
