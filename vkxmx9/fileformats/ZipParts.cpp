@@ -30,6 +30,12 @@ QString zlibReason(int result, const z_stream& z) {
     return QStringLiteral("zlib: ") + QString::fromLatin1(z.msg ? z.msg : zError(result));
 }
 
+// The detail of a refusal of an archive of more entries than are looked at.
+QString tooManyEntries(int maxEntries) {
+    return QCoreApplication::translate("AddressImport", "Das Archiv hat mehr als %1 Einträge.")
+        .arg(maxEntries);
+}
+
 // The zip format without its 64-bit extension counts sizes and offsets in 32 bits and entries in 16.
 constexpr qint64 MaxZipBytes = 0xFFFFFFFFLL;
 constexpr qsizetype MaxZipEntries = 0xFFFF;
@@ -126,7 +132,14 @@ bool read(const QByteArray& zip, const std::function<bool(const QString&)>& want
         const int r = archive_read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF)
             return entries > 0 || fail(PartError::NotZip, nullptr);
-        if (r != ARCHIVE_OK || entries >= maxEntries)
+        if (r == ARCHIVE_OK && entries >= maxEntries) {
+            if (why)
+                *why = PartError::Damaged;
+            if (detail)
+                *detail = tooManyEntries(maxEntries);
+            return false;
+        }
+        if (r != ARCHIVE_OK)
             return fail(entries == 0 && index == Index::CentralDirectory ? PartError::NotZip
                                                                          : PartError::Damaged,
                         a.get());
@@ -213,7 +226,12 @@ PartError PartStream::open(const QByteArray& zip, const QString& name, QString* 
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
             return fail(entries > 0 ? PartError::Missing : PartError::NotZip, false);
-        if (r != ARCHIVE_OK || entries >= maxEntries)
+        if (r == ARCHIVE_OK && entries >= maxEntries) {
+            if (detail)
+                *detail = tooManyEntries(maxEntries);
+            return fail(PartError::Damaged, false);
+        }
+        if (r != ARCHIVE_OK)
             return fail(entries == 0 && index == Index::CentralDirectory ? PartError::NotZip
                                                                          : PartError::Damaged,
                         true);

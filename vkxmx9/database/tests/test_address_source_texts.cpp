@@ -274,7 +274,8 @@ TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedTh
 
 // A zipped source is read as it unpacks, bounded by the cells it makes: an .ods whose content unpacks to more
 // than 64 MB imports whole; parts that unpack to far more than their cells need, a text longer than any
-// parser should hold, more shared texts than cells may be made are refused, each early and said so.
+// parser should hold, more shared texts than cells may be made, more entries than are looked at are refused,
+// each early and said so.
 TEST_P(AddressSourceTexts, ZippedSourcesAreBoundedByTheCellsTheyMake) {
     // LibreOffice's markup for a cell of text: some 110 bytes a cell.
     const auto cell = [](const QByteArray& text) {
@@ -324,6 +325,17 @@ TEST_P(AddressSourceTexts, ZippedSourcesAreBoundedByTheCellsTheyMake) {
     // More shared texts than cells may be made, none used.
     const QByteArray strings =
         "<sst>" + QByteArray("<si/>").repeated(AddressSources::MaxCells + 1) + "</sst>";
+    // More entries than are looked at, before the part.
+    QList<std::pair<const char*, QByteArray>> manyEntries;
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> n;
+        for (int i = 0; i <= 10000; ++i)
+            n << QByteArray::number(i);
+        return n;
+    }();
+    for (const QByteArray& name : names)
+        manyEntries.append({name.constData(), QByteArray()});
+    manyEntries.append({"content.xml", OdsHead + OdsTail});
     const Bomb bombs[] = {
         {"empty rows", zipped("leer.ods", {{"content.xml", empty + OdsTail}}), tooLarge, tooLargeEnglish},
         {"long text", zipped("lang.ods", {{"content.xml", longText + OdsTail}}),
@@ -339,6 +351,9 @@ TEST_P(AddressSourceTexts, ZippedSourcesAreBoundedByTheCellsTheyMake) {
                 {{"word/document.xml",
                   DocxHead + QByteArray("<w:tr><w:tc><w:p/></w:tc></w:tr>").repeated(3 << 20) + DocxTail}}),
          tooLarge, tooLargeEnglish},
+        {"many entries", zipped("viele.ods", manyEntries),
+         "ist beschädigt: Das Archiv hat mehr als 10000 Einträge.",
+         "is damaged: The archive has more than 10000 entries."},
     };
     empty.clear();
     longText.clear();

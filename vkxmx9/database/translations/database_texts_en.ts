@@ -256,6 +256,10 @@
         <translation>A record cannot be read.</translation>
     </message>
     <message>
+        <source>Das Archiv hat mehr als %1 Einträge.</source>
+        <translation>The archive has more than %1 entries.</translation>
+    </message>
+    <message>
         <source>%1 ist zu groß: entpackt mehr als %2 MB und mehr als %3 KB je Zelle, die es ergibt.</source>
         <translation>%1 is too large: it unpacks to more than %2 MB and more than %3 KB for each cell it makes.</translation>
     </message>
