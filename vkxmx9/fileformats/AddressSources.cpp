@@ -8,6 +8,7 @@
 #include "ParadoxFile.h"
 #include "RegularFile.h"
 #include "SourceCells.h"
+#include "SourceProcess.h"
 #include "SpssFile.h"
 #include "WindowsText.h"
 #include "WordFile.h"
@@ -33,6 +34,44 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// How each format stores a cell's text, as its specification says (left), and how the readers below read it
+// (right), so that a file the program wrote, saved again by the program users edit it with, comes back as it
+// left:
+//
+// .ods   <text:s text:c="n"/> (without c: one)               n blanks
+//        <text:tab/>, <text:line-break/>                     "\t", "\n"
+//        <text:soft-page-break/> (a place, no character)     nothing
+//        several <text:p> or <text:h> in a cell              joined by "\n"
+//        <text:span>, <text:a>, fields in a paragraph        their text
+//        office:annotation, text:note-body, text:ruby-text,  left out: no part of the paragraph's text
+//        drawings (draw:*)
+//        blanks, tabs, line feeds as characters, which       kept as written: the spreadsheet program
+//        consumers collapse in running text                  keeps them in a cell, and the program's
+//                                                            older files hold them so
+//        number-columns-repeated, number-rows-repeated       repeated where they hold a value
+// .xlsx  shared (<si>) and inline (<is>) strings of runs     the texts of all runs (<r><t>)
+//        phonetic hints (<rPh>)                              left out
+//        "_xHHHH_" for a code unit XML cannot hold,          that character; "_x005F_" as "_"
+//        "_x005F_" for a "_" that would begin one
+//        xml:space="preserve" on <t>                         every character of <t> kept, with or
+//                                                            without it
+// .docx  <w:t>: its blanks at either end count only where    dropped only where "preserve" is not in
+//        xml:space="preserve" is in force                    force
+//        <w:tab/>, <w:br/>, <w:cr/>, <w:br w:type="page"/>   "\t", "\n", "\n", "\f"
+//        <w:noBreakHyphen/>, <w:softHyphen/>                 U+2011, U+00AD
+//        several <w:p> in a cell                             joined by "\n"
+//        <w:del>, <w:moveFrom>, <w:instrText>, mc:Fallback   left out (deleted or moved-away text, a
+//                                                            field's code, a copy of alternate content)
+// XML    character data is significant; line ends are        every character of a field's content;
+//        normalised to "\n", "&#13;" stays; blanks in        only blanks between a field's child
+//        attribute values become spaces                      elements are taken for indentation
+// dBase  a text (C) field is padded with blanks at its end   blanks at its start kept, at its end
+//                                                            dropped (not told from padding); a NUL
+//                                                            ends it; numbers, dates, logicals trimmed
+// HTML   blanks and line breaks collapse as shown            a cell's text simplified, as shown
+//
+// Every zipped part is read while it unpacks, never whole: see XmlPart in SourceCells.h.
 
 namespace AddressSources {
 
@@ -81,15 +120,60 @@ int rowOf(QStringView reference) {
     return ok ? row - 1 : -1;
 }
 
+// A text of the workbook's XML (ST_Xstring) as it reads: "_xHHHH_" stands for the character of that code
+// unit (how the format writes characters XML cannot hold, such as control characters), "_x005F_" for a
+// "_" that would otherwise begin such an escape.
+QString xstring(const QString& text) {
+    if (!text.contains(u"_x"))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && hex(text[i + 2]) &&
+            hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == u'_') {
+            out += QChar(char16_t(QStringView(text).sliced(i + 2, 4).toUInt(nullptr, 16)));
+            i += 7;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// The text of a string item (a shared string, or a cell's inline string), the parser standing on its start:
+// the texts of its runs, without the phonetic hints.
+QString xlsxStringItem(XmlPart& part) {
+    QXmlStreamReader& x = part.reader();
+    QString out;
+    for (int depth = 1; depth > 0;) {
+        const auto t = part.next();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == u"t")
+                out += xstring(part.elementText());
+            else if (x.name() == u"rPh")
+                part.skipElement(); // phonetic hints are no part of the text
+            else
+                ++depth;
+        }
+    }
+    return out;
+}
+
 std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, QString* error,
                              qint64 maxRecords) {
-    // The parts of the first sheet: the workbook names it, its relations give its part.
+    // The small parts that name the first sheet's part (the workbook and its relations) and its styles; the
+    // shared strings and the sheet are read as they are unpacked.
     const auto parts = zipParts(
         bytes, fileName,
         [](const QString& n) {
-            return n == u"xl/workbook.xml" || n == u"xl/_rels/workbook.xml.rels" ||
-                   n == u"xl/sharedStrings.xml" || n == u"xl/styles.xml" ||
-                   n.startsWith(u"xl/worksheets/sheet");
+            return n == u"xl/workbook.xml" || n == u"xl/_rels/workbook.xml.rels" || n == u"xl/styles.xml";
         },
         error);
     if (!parts)
@@ -116,28 +200,34 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
             const QString target = attr(x.attributes(), "Target").toString();
             sheetPart = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
         }
-    if (!parts->contains(sheetPart)) {
+    XmlPart sheet;
+    ZipParts::PartError why = sheet.open(bytes, fileName, sheetPart, error);
+    if (why == ZipParts::PartError::Missing || !sheetPart.startsWith(u"xl/worksheets/sheet"))
         failed(error, notThisKind(fileName));
+    if (why != ZipParts::PartError::None || !sheetPart.startsWith(u"xl/worksheets/sheet"))
         return std::nullopt;
-    }
-    // Shared strings: the texts of all runs of an entry.
+    // Shared strings: each kept up to one character more than a field holds (which is then refused as too
+    // long), as many as cells may be made.
     QStringList strings;
     {
-        QXmlStreamReader x(documents.value(QStringLiteral("xl/sharedStrings.xml")));
-        QString current;
-        while (!x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::StartElement && x.name() == u"si")
-                current.clear();
-            else if (t == QXmlStreamReader::StartElement && x.name() == u"t")
-                current += x.readElementText();
-            else if (t == QXmlStreamReader::StartElement && (x.name() == u"rPh"))
-                x.skipCurrentElement(); // phonetic hints are no part of the text
-            else if (t == QXmlStreamReader::EndElement && x.name() == u"si") {
-                strings << current;
-                if (qint64(strings.size()) > MaxCells)
-                    break;
+        XmlPart shared;
+        why = shared.open(bytes, fileName, QStringLiteral("xl/sharedStrings.xml"), error);
+        if (why != ZipParts::PartError::None && why != ZipParts::PartError::Missing)
+            return std::nullopt;
+        QXmlStreamReader& x = shared.reader();
+        for (auto t = why == ZipParts::PartError::None ? shared.next() : QXmlStreamReader::EndDocument;
+             t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument; t = shared.next())
+            if (t == QXmlStreamReader::StartElement && x.name() == u"si") {
+                strings << xlsxStringItem(shared).left(SourceProcess::MaxCellBytes + 1);
+                if (qint64(strings.size()) > MaxCells) {
+                    failed(error, tooManyCells(fileName));
+                    return std::nullopt;
+                }
+                shared.made(strings.size());
             }
+        if (!shared.ok()) {
+            failed(error, shared.error());
+            return std::nullopt;
         }
     }
     // Styles whose number format shows a date: the built-in ones and custom formats with day or year codes.
@@ -163,11 +253,12 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
         }
     }
     Collector rows(maxRecords);
-    QXmlStreamReader x(documents.value(sheetPart));
+    QXmlStreamReader& x = sheet.reader();
     int row = -1;
     int nextColumn = 0;
-    while (!x.atEnd() && !rows.enough()) {
-        const auto t = x.readNext();
+    for (auto t = sheet.next();
+         t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument && !rows.enough();
+         t = sheet.next()) {
         if (t == QXmlStreamReader::StartElement && x.name() == u"row") {
             const int r = attr(x.attributes(), "r").toInt();
             row = r > 0 ? r - 1 : row + 1;
@@ -183,11 +274,21 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
                 row = r;
             nextColumn = column + 1;
             QString raw, inline_;
-            while (!x.atEnd() && !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"c"))
-                if (x.isStartElement() && x.name() == u"v")
-                    raw = x.readElementText();
-                else if (x.isStartElement() && x.name() == u"t")
-                    inline_ += x.readElementText();
+            for (int depth = 1; depth > 0;) {
+                const auto c = sheet.next();
+                if (c == QXmlStreamReader::Invalid || c == QXmlStreamReader::EndDocument)
+                    break;
+                if (c == QXmlStreamReader::EndElement)
+                    --depth;
+                else if (c == QXmlStreamReader::StartElement && x.name() == u"v")
+                    raw = sheet.elementText();
+                else if (c == QXmlStreamReader::StartElement && x.name() == u"is")
+                    inline_ += xlsxStringItem(sheet);
+                else if (c == QXmlStreamReader::StartElement)
+                    sheet.skipElement(); // a formula, and what later versions add
+            }
+            if (!sheet.ok())
+                break;
             QString value;
             if (type == u"s") {
                 bool ok = false;
@@ -196,7 +297,7 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
             } else if (type == u"inlineStr") {
                 value = inline_;
             } else if (type == u"str" || type == u"e") {
-                value = raw;
+                value = xstring(raw);
             } else if (type == u"b") {
                 value = booleanText(raw == u"1");
             } else if (!raw.isEmpty()) {
@@ -208,38 +309,91 @@ std::optional<Rows> readXlsx(const QByteArray& bytes, const QString& fileName, Q
                 failed(error, tooManyCells(fileName));
                 return std::nullopt;
             }
+            sheet.made(rows.cells());
         }
     }
-    if (x.hasError() && !rows.enough()) {
-        failed(error, damaged(fileName, x.errorString()));
+    if (!sheet.ok() && !rows.enough()) {
+        failed(error, sheet.error());
         return std::nullopt;
     }
     return Rows(std::move(rows));
 }
 
+// The text of an OpenDocument table cell, the parser standing on the cell's start: its paragraphs joined by
+// line breaks, each with its spans, links and fields as they read, and with what the format keeps in
+// elements of their own: runs of blanks (<text:s text:c="n"/>), tabs, line breaks; a soft page break is a
+// place, no character. Annotations, notes, ruby texts and drawings in a cell are no part of its text.
+// Blanks, tabs and line feeds written as characters are kept as written, as the spreadsheet program users
+// edit these files with keeps them in a cell (the format's rule of collapsing them is one for running text)
+// and as the program's own files of earlier versions rely on. The text is kept up to one character more than
+// a field holds, which is then refused as too long.
+QString odsCellText(XmlPart& part) {
+    static const QString Drawing = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+    constexpr qsizetype Room = SourceProcess::MaxCellBytes + 1;
+    QXmlStreamReader& x = part.reader();
+    QString out;
+    int paragraphs = 0;
+    int depth = 1;        // the cell's elements open
+    int paragraphAt = -1; // the depth of the paragraph open, -1 outside one
+    const auto add = [&](QStringView text) { out += text.first(std::min(text.size(), Room - out.size())); };
+    while (depth > 0) {
+        const QXmlStreamReader::TokenType t = part.next();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        if (t == QXmlStreamReader::EndElement) {
+            if (--depth < paragraphAt)
+                paragraphAt = -1;
+            continue;
+        }
+        if (t == QXmlStreamReader::Characters) {
+            if (paragraphAt > 0)
+                add(x.text());
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView n = x.name();
+        if (n == u"annotation" || n == u"note-body" || n == u"ruby-text" || x.namespaceUri() == Drawing) {
+            part.skipElement();
+            continue;
+        }
+        ++depth;
+        if (paragraphAt < 0) {
+            if (n == u"p" || n == u"h") {
+                paragraphAt = depth;
+                if (paragraphs++ > 0)
+                    add(u"\n");
+            }
+        } else if (n == u"s") {
+            const qint64 c = std::max<qint64>(1, attr(x.attributes(), "c").toLongLong());
+            out += QString(qsizetype(std::min<qint64>(c, Room - out.size())), u' ');
+        } else if (n == u"tab") {
+            add(u"\t");
+        } else if (n == u"line-break") {
+            add(u"\n");
+        }
+    }
+    return out;
+}
+
 std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QString* error,
                             qint64 maxRecords) {
-    const auto parts = zipParts(
-        bytes, fileName, [](const QString& n) { return n == u"content.xml"; }, error);
-    if (!parts)
-        return std::nullopt;
-    if (!parts->contains(QStringLiteral("content.xml"))) {
+    XmlPart part;
+    const ZipParts::PartError why = part.open(bytes, fileName, QStringLiteral("content.xml"), error);
+    if (why == ZipParts::PartError::Missing)
         failed(error, notThisKind(fileName));
+    if (why != ZipParts::PartError::None)
         return std::nullopt;
-    }
-    const std::optional<QString> document =
-        checkedXml(parts->value(QStringLiteral("content.xml")), fileName, error);
-    if (!document)
-        return std::nullopt;
+    QXmlStreamReader& x = part.reader();
     Collector rows(maxRecords);
-    QXmlStreamReader x(*document);
     int row = 0;
     int tables = 0;
     // Repeated rows and cells are taken as often as they say only when they hold a value: an empty run
     // (most sheets end with one of thousands of rows) only moves the position on. A row with values is
     // counted with all its repetitions before one is made (those a preview wants only).
-    while (!x.atEnd() && !rows.enough()) {
-        const auto t = x.readNext();
+    for (auto t = part.next();
+         t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument && !rows.enough();
+         t = part.next()) {
         if (t == QXmlStreamReader::StartElement && x.name() == u"table") {
             if (++tables > 1)
                 break; // the first sheet only
@@ -249,23 +403,19 @@ std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QS
             QList<int> repeats;
             int width = 0;    // the cells the row makes: up to the end of its last value
             int position = 0; // where the next cell of the row stands
-            while (!x.atEnd() &&
-                   !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"table-row")) {
-                if (!x.isStartElement() || (x.name() != u"table-cell" && x.name() != u"covered-table-cell"))
+            for (auto c = part.next(); c != QXmlStreamReader::Invalid && c != QXmlStreamReader::EndDocument &&
+                                       !(c == QXmlStreamReader::EndElement && x.name() == u"table-row");
+                 c = part.next()) {
+                if (c != QXmlStreamReader::StartElement ||
+                    (x.name() != u"table-cell" && x.name() != u"covered-table-cell")) {
+                    if (c == QXmlStreamReader::StartElement)
+                        part.skipElement(); // nothing of a row but its cells holds values
                     continue;
+                }
                 const QXmlStreamAttributes a = x.attributes();
                 const QString type = attr(a, "value-type").toString();
                 const int repeat = std::max(1, attr(a, "number-columns-repeated").toInt());
-                QString shown;
-                int paragraphs = 0;
-                const QString cellTag = x.name().toString();
-                while (!x.atEnd() && !(x.readNext() == QXmlStreamReader::EndElement && x.name() == cellTag)) {
-                    if (x.isStartElement() && x.name() == u"p") {
-                        if (paragraphs++)
-                            shown += u'\n';
-                        shown += elementText(x);
-                    }
-                }
+                const QString shown = odsCellText(part);
                 if (position >= MaxColumns)
                     continue; // beyond the columns a specification can name
                 QString value = shown;
@@ -285,6 +435,8 @@ std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QS
                 if (!value.isEmpty())
                     width = position;
             }
+            if (!part.ok())
+                break;
             const bool any = width > 0;
             const int times = any ? rowRepeat : 0;
             if (!rows.fits(std::min<qint64>(times, rows.rowsWanted()) * width)) {
@@ -304,14 +456,15 @@ std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QS
                         column += cells[c].isEmpty() ? repeats[c] : 1;
                     }
             }
+            part.made(rows.cells());
             if (!any)
                 row += std::min(rowRepeat, 1 << 20);
             if (row > (1 << 28))
                 break;
         }
     }
-    if (x.hasError() && !rows.enough()) {
-        failed(error, damaged(fileName, x.errorString()));
+    if (!part.ok() && !rows.enough()) {
+        failed(error, part.error());
         return std::nullopt;
     }
     return Rows(std::move(rows));
@@ -641,8 +794,66 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
     return Rows(std::move(rows));
 }
 
-std::optional<Rows> readDbf(const QString& fileName, qint64 fileSize, QString* error, qint64 maxRecords) {
-    DBFHandle h = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
+// The dBase file is handed to the library from memory: the reader holds the file's bytes already and may
+// open no file of the user's (no ".cpg" beside it either, whose code page names the table's languages no
+// better than its own language driver does here).
+struct MemoryFile {
+    const QByteArray* bytes;
+    qint64 at;
+};
+thread_local const QByteArray* dbfBytes = nullptr;
+
+SAHooks memoryHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = [](const char* name, const char*) -> SAFile {
+        const QByteArray n(name);
+        if (!dbfBytes || !(n.endsWith(".dbf") || n.endsWith(".DBF")))
+            return nullptr;
+        return reinterpret_cast<SAFile>(new MemoryFile{dbfBytes, 0});
+    };
+    hooks.FRead = [](void* p, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
+        auto* f = reinterpret_cast<MemoryFile*>(file);
+        if (size == 0)
+            return 0;
+        const qint64 items = std::min<qint64>(qint64(count), (f->bytes->size() - f->at) / qint64(size));
+        if (items <= 0)
+            return 0;
+        std::memcpy(p, f->bytes->constData() + f->at, size_t(items) * size);
+        f->at += items * qint64(size);
+        return SAOffset(items);
+    };
+    hooks.FWrite = [](void*, SAOffset, SAOffset, SAFile) -> SAOffset { return 0; };
+    hooks.FSeek = [](SAFile file, SAOffset offset, int whence) -> SAOffset {
+        auto* f = reinterpret_cast<MemoryFile*>(file);
+        const qint64 base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? f->bytes->size() : 0;
+        const qint64 to = base + qint64(offset);
+        if (to < 0 || to > f->bytes->size())
+            return SAOffset(-1);
+        f->at = to;
+        return 0;
+    };
+    hooks.FTell = [](SAFile file) -> SAOffset { return SAOffset(reinterpret_cast<MemoryFile*>(file)->at); };
+    hooks.FFlush = [](SAFile) { return 0; };
+    hooks.FClose = [](SAFile file) {
+        delete reinterpret_cast<MemoryFile*>(file);
+        return 0;
+    };
+    hooks.Remove = [](const char*) { return -1; };
+    hooks.Error = [](const char*) {};
+    return hooks;
+}
+
+// A dBase table's records. A field's bytes are read as the file holds them: a text (C) field is padded with
+// blanks at its end only, so blanks at its start are data and those at its end are dropped (the format cannot
+// tell them from padding); numbers, dates and logicals are written right-aligned or padded and read without
+// blanks on either side.
+std::optional<Rows> readDbf(const QByteArray& bytes, const QString& fileName, QString* error,
+                            qint64 maxRecords) {
+    SAHooks hooks = memoryHooks();
+    dbfBytes = &bytes;
+    DBFHandle h = DBFOpenLL("memory.dbf", "rb", &hooks);
+    dbfBytes = nullptr;
     if (!h) {
         failed(error, notThisKind(fileName));
         return std::nullopt;
@@ -653,7 +864,14 @@ std::optional<Rows> readDbf(const QString& fileName, qint64 fileSize, QString* e
         return std::nullopt;
     }
     const int fields = std::min(DBFGetFieldCount(h), MaxColumns);
+    for (int f = 0; f < fields; ++f)
+        if (h->panFieldOffset[f] < 1 || h->panFieldSize[f] < 0 ||
+            h->panFieldOffset[f] + h->panFieldSize[f] > h->nRecordLength) {
+            failed(error, damaged(fileName, text("Der Dateikopf beschreibt keine Felder.")));
+            return std::nullopt;
+        }
     // The records the header counts, as far as the file holds them.
+    const qint64 fileSize = bytes.size();
     const qint64 held = fileSize > h->nHeaderLength ? (fileSize - h->nHeaderLength) / h->nRecordLength : 0;
     const int records = int(std::clamp<qint64>(DBFGetRecordCount(h), 0, held));
     if (qint64(fields) * records > MaxCells) {
@@ -661,11 +879,14 @@ std::optional<Rows> readDbf(const QString& fileName, qint64 fileSize, QString* e
         return std::nullopt;
     }
     // Texts in the table's code page: the DOS code page where its language driver says so, else UTF-8 when
-    // they are valid UTF-8, else the Windows code page.
+    // they are valid UTF-8, else the Windows code page. A field ends at a NUL byte where a writer padded
+    // with those.
     const QString codePage = QString::fromLatin1(DBFGetCodePage(h) ? DBFGetCodePage(h) : "");
     const bool dos = codePage == u"LDID/2" || codePage == u"LDID/1";
-    const auto decode = [dos](const char* bytes) {
-        return dos ? QStringDecoder("IBM850").decode(QByteArray(bytes)) : decodeUtf8OrAnsi(QByteArray(bytes));
+    const auto decode = [dos](QByteArray field) {
+        if (const qsizetype nul = field.indexOf('\0'); nul >= 0)
+            field.truncate(nul);
+        return dos ? QStringDecoder("IBM850").decode(field) : decodeUtf8OrAnsi(field);
     };
     Records out;
     QStringList names;
@@ -680,31 +901,45 @@ std::optional<Rows> readDbf(const QString& fileName, qint64 fileSize, QString* e
     for (int r = 0; r < records && (maxRecords < 0 || out.size() < maxRecords); ++r) {
         if (DBFIsRecordDeleted(h, r))
             continue;
-        QStringList record;
+        const char* tuple = DBFReadTuple(h, r);
+        if (!tuple) {
+            failed(error, damaged(fileName, text("Ein Datensatz kann nicht gelesen werden.")));
+            return std::nullopt;
+        }
+        const QByteArray record(tuple, h->nRecordLength);
+        QStringList values;
         for (int f = 0; f < fields; ++f) {
             if (DBFIsAttributeNULL(h, r, f)) {
-                record << QString();
+                values << QString();
                 continue;
             }
-            const QString raw = decode(DBFReadStringAttribute(h, r, f)).trimmed();
+            QString raw = decode(record.mid(h->panFieldOffset[f], h->panFieldSize[f]));
+            if (types[f] == 'C') {
+                qsizetype end = raw.size();
+                while (end > 0 && raw[end - 1] == u' ')
+                    --end;
+                values << raw.left(end);
+                continue;
+            }
+            raw = raw.trimmed();
             switch (types[f]) {
             case 'N':
             case 'F':
-                record << QString(raw).replace(u'.', u',');
+                values << raw.replace(u'.', u',');
                 break;
             case 'D':
-                record << (raw.size() == 8 ? raw.mid(6, 2) + u'.' + raw.mid(4, 2) + u'.' + raw.left(4) : raw);
+                values << (raw.size() == 8 ? raw.mid(6, 2) + u'.' + raw.mid(4, 2) + u'.' + raw.left(4) : raw);
                 break;
             case 'L':
-                record << (raw.isEmpty() || raw == u"?"
+                values << (raw.isEmpty() || raw == u"?"
                                ? QString()
                                : booleanText(QStringLiteral("TtYyJj").contains(raw[0])));
                 break;
             default:
-                record << raw;
+                values << raw;
             }
         }
-        out << record;
+        out << values;
     }
     return out;
 }
@@ -849,6 +1084,43 @@ std::optional<Rows> readHtml(const QByteArray& bytes, const QString& fileName, Q
     return table.records();
 }
 
+// A field element's text as XML keeps it: every character of its content, blanks and line breaks at either
+// end included (the program's own export writes texts so). Only in a field of child elements, the blanks
+// between them are taken for the file's indentation.
+QString fieldText(QXmlStreamReader& x) {
+    QString out;
+    bool children = false;
+    QString blanks; // blanks seen where they could be indentation
+    for (int depth = 1; depth > 0 && !x.atEnd();) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            children = true;
+            blanks.clear();
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (depth == 0 && !children)
+                out += blanks;
+            blanks.clear();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (x.isWhitespace() && x.tokenType() == QXmlStreamReader::Characters && !x.isCDATA()) {
+                blanks += x.text();
+            } else {
+                out += blanks;
+                blanks.clear();
+                out += x.text();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
 std::optional<Rows> readXml(const QByteArray& bytes, const QString& fileName, QString* error,
                             qint64 maxRecords) {
     // The root's child elements are the records; a record's attributes and child elements its fields, the
@@ -885,7 +1157,7 @@ std::optional<Rows> readXml(const QByteArray& bytes, const QString& fileName, QS
                     put(a.name().toString(), a.value().toString());
             } else if (depth == 3) {
                 const QString name = x.name().toString();
-                put(name, elementText(x).trimmed());
+                put(name, fieldText(x));
                 --depth;
             }
         } else if (t == QXmlStreamReader::EndElement) {
@@ -989,7 +1261,7 @@ std::optional<SourceCells::Rows> readRows(const QString& fileName, Kind kind, QS
     case Kind::Xls:
         return readXls(*bytes, fileName, error, maxRecords);
     case Kind::Dbf:
-        return readDbf(fileName, bytes->size(), error, maxRecords);
+        return readDbf(*bytes, fileName, error, maxRecords);
     case Kind::Html:
         return readHtml(*bytes, fileName, error, maxRecords);
     case Kind::Xml:

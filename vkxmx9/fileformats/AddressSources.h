@@ -31,11 +31,20 @@ bool namesColumns(Kind kind);
 // dropped.
 inline constexpr int MaxColumns = 1000;
 
-// Limits: the file's size, the bytes unpacked from a zipped spreadsheet part, and the cells made (with the
-// empty cells a row gets before its last value, and every repetition of a repeated row or cell).
+// Limits: the file's size, and the cells made (with the empty cells a row gets before its last value, and
+// every repetition of a repeated row or cell). A zipped source's parts are read as they are unpacked and
+// bounded by what they make: the small parts that describe the sheet (its name, styles, relations) unpack to
+// at most MaxUnpackedBytes together; a sheet, its shared texts or a document's body to MaxUnpackedBytes and
+// MarkupPerCell bytes more for each cell (or shared text) made so far, so that a list of many cells fits
+// while a part that makes nothing of what it unpacks (a zip bomb) is refused at MaxUnpackedBytes.
 inline constexpr qint64 MaxFileBytes = qint64(64) << 20;
 inline constexpr qint64 MaxUnpackedBytes = qint64(64) << 20;
+inline constexpr qint64 MarkupPerCell = 1024;
 inline constexpr qint64 MaxCells = 4'000'000;
+// The longest construct of markup a parser is given (a text between two tags, a tag with its attributes, a
+// comment), in characters: far more than a cell holds; the parser keeps such a construct whole, so that
+// without cells made a part is refused by its unpacked size first.
+inline constexpr qint64 MaxConstruct = MaxUnpackedBytes;
 // Limits of the markup of XML, HTML and the parts of zipped spreadsheets, checked before a parser reads it:
 // elements nested deeper than any spreadsheet writes, more attributes on one element than a record has
 // fields (an HTML table needs a handful) and more namespace declarations in force than a document declares.

@@ -176,19 +176,20 @@ Counts count(QStringView t, Syntax syntax) {
     return c;
 }
 
+QStringDecoder xmlDecoder(const QByteArray& head) {
+    if (const std::optional<QStringConverter::Encoding> encoding =
+            QStringConverter::encodingForData(head, u'<'))
+        return QStringDecoder(*encoding);
+    // The declaration's encoding, read as ASCII as every encoding without a byte-order mark starts.
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]{1,64})[\"']"));
+    const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(head.left(256)));
+    return m.hasMatch() ? QStringDecoder(m.captured(1).toLatin1().constData())
+                        : QStringDecoder(QStringConverter::Utf8);
+}
+
 std::optional<QString> xmlText(const QByteArray& bytes) {
-    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'<');
-    QStringDecoder decoder;
-    if (encoding) {
-        decoder = QStringDecoder(*encoding);
-    } else {
-        // The declaration's encoding, read as ASCII as every encoding without a byte-order mark starts.
-        static const QRegularExpression declaration(
-            QStringLiteral("^<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]{1,64})[\"']"));
-        const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(bytes.left(256)));
-        decoder = m.hasMatch() ? QStringDecoder(m.captured(1).toLatin1().constData())
-                               : QStringDecoder(QStringConverter::Utf8);
-    }
+    QStringDecoder decoder = xmlDecoder(bytes);
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder.decode(bytes);
@@ -198,6 +199,195 @@ std::optional<QString> xmlText(const QByteArray& bytes) {
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+} // namespace MarkupScan
+
+namespace MarkupScan {
+
+void XmlScan::startTag(bool empty) {
+    ++m_counts.elements;
+    m_counts.attributes += m_attributes;
+    if (!empty) {
+        m_open << m_declarations;
+        m_inForce += m_declarations;
+        m_counts.depth = std::max(m_counts.depth, int(m_open.size()));
+    }
+    m_state = State::Text;
+}
+
+void XmlScan::feed(QStringView piece) {
+    const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (m_state == State::Text) {
+            // A text runs up to the next "<".
+            const qsizetype next = piece.indexOf(u'<', i);
+            const qsizetype end = next < 0 ? n : next;
+            m_length += end - i;
+            m_longest = std::max(m_longest, m_length);
+            i = end;
+            if (next < 0)
+                break;
+            m_state = State::Open;
+            m_length = 1;
+            m_attributes = 0;
+            m_declarations = 0;
+            m_longest = std::max(m_longest, m_length);
+            ++i;
+            continue;
+        }
+        if (m_state == State::Quoted) {
+            // A quoted value runs up to its quote.
+            const qsizetype close = piece.indexOf(QChar(m_quote), i);
+            const qsizetype end = close < 0 ? n : close;
+            m_length += end - i;
+            m_longest = std::max(m_longest, m_length);
+            i = end;
+            if (close < 0)
+                break;
+        }
+        const char16_t c = piece[i].unicode();
+        ++i;
+        ++m_length;
+        m_longest = std::max(m_longest, m_length);
+        // The construct ends with this character: the next one begins a text.
+        const auto endConstruct = [this] {
+            m_state = State::Text;
+            m_length = 0;
+        };
+        bool again = true; // a character that ends a state is read again in the state that follows
+        while (again) {
+            again = false;
+            switch (m_state) {
+            case State::Text:
+                break;
+            case State::Open:
+                if (c == u'!') {
+                    m_state = State::Bang;
+                    m_seen.clear();
+                } else if (c == u'?') {
+                    m_state = State::Instruction;
+                    m_last[0] = m_last[1] = 0;
+                } else if (c == u'/') {
+                    if (!m_open.isEmpty())
+                        m_inForce -= m_open.takeLast();
+                    m_state = State::EndTag;
+                } else {
+                    m_state = State::Name;
+                    again = true;
+                }
+                break;
+            case State::Bang: {
+                m_seen += QChar(c);
+                static const QString comment = QStringLiteral("--");
+                static const QString cdata = QStringLiteral("[CDATA[");
+                m_last[0] = m_last[1] = 0;
+                if (m_seen == comment)
+                    m_state = State::Comment;
+                else if (m_seen == cdata)
+                    m_state = State::Cdata;
+                else if (!comment.startsWith(m_seen) && !cdata.startsWith(m_seen)) {
+                    m_state = State::Declaration;
+                    again = c == u'>';
+                }
+                break;
+            }
+            case State::Comment:
+            case State::Cdata:
+            case State::Instruction: {
+                const char16_t first = m_state == State::Comment ? u'-' : m_state == State::Cdata ? u']' : 0;
+                const bool ends = m_state == State::Instruction
+                                      ? c == u'>' && m_last[1] == u'?'
+                                      : c == u'>' && m_last[0] == first && m_last[1] == first;
+                m_last[0] = m_last[1];
+                m_last[1] = c;
+                if (ends)
+                    endConstruct();
+                break;
+            }
+            case State::Declaration:
+            case State::EndTag:
+                if (c == u'>')
+                    endConstruct();
+                break;
+            case State::Name:
+                if (isBlank(c))
+                    m_state = State::Between;
+                else if (c == u'>' || c == u'/') {
+                    m_state = State::Between;
+                    again = true;
+                }
+                break;
+            case State::Between:
+                if (c == u'>') {
+                    startTag(false);
+                    endConstruct();
+                } else if (c == u'/') {
+                    m_state = State::Slash;
+                } else if (!isBlank(c)) {
+                    ++m_attributes;
+                    m_counts.mostAttributes = std::max(m_counts.mostAttributes, m_attributes);
+                    m_seen = QChar(c);
+                    m_state = State::Attribute;
+                }
+                break;
+            case State::Slash:
+                if (c == u'>') {
+                    startTag(true);
+                    endConstruct();
+                } else {
+                    m_state = State::Between;
+                    again = true;
+                }
+                break;
+            case State::Attribute:
+                if (isBlank(c) || c == u'=' || c == u'>' || c == u'/') {
+                    if (m_seen == u"xmlns" || m_seen.startsWith(u"xmlns:")) {
+                        ++m_declarations;
+                        m_counts.namespaces = std::max(m_counts.namespaces, m_inForce + m_declarations);
+                    }
+                    m_state = c == u'='    ? State::AfterEqual
+                              : isBlank(c) ? State::BeforeEqual
+                                           : State::Between;
+                    again = c == u'>' || c == u'/';
+                } else if (m_seen.size() < 6) {
+                    m_seen += QChar(c); // enough to tell a namespace declaration
+                }
+                break;
+            case State::BeforeEqual:
+                if (c == u'=')
+                    m_state = State::AfterEqual;
+                else if (!isBlank(c)) {
+                    m_state = State::Between;
+                    again = true;
+                }
+                break;
+            case State::AfterEqual:
+                if (c == u'"' || c == u'\'') {
+                    m_quote = c;
+                    m_state = State::Quoted;
+                } else if (!isBlank(c)) {
+                    m_state = State::Unquoted;
+                    again = true;
+                }
+                break;
+            case State::Quoted:
+                if (c == m_quote)
+                    m_state = State::Between;
+                break;
+            case State::Unquoted:
+                if (isBlank(c))
+                    m_state = State::Between;
+                else if (c == u'>') {
+                    startTag(false);
+                    endConstruct();
+                }
+                break;
+            }
+        }
+    }
 }
 
 } // namespace MarkupScan

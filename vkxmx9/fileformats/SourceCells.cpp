@@ -44,6 +44,19 @@ QString tooLarge(const QString& fileName) {
         .arg(AddressSources::MaxUnpackedBytes >> 20);
 }
 
+QString tooLargeForCells(const QString& fileName) {
+    return text("%1 ist zu groß: entpackt mehr als %2 MB und mehr als %3 KB je Zelle, die es ergibt.")
+        .arg(fileName)
+        .arg(AddressSources::MaxUnpackedBytes >> 20)
+        .arg(AddressSources::MarkupPerCell >> 10);
+}
+
+QString tooLongConstruct(const QString& fileName) {
+    return text("%1 enthält einen Text oder ein Element von mehr als %2 Zeichen am Stück.")
+        .arg(fileName)
+        .arg(AddressSources::MaxConstruct);
+}
+
 QString noTable(const QString& fileName, const QString& table) {
     return table.isEmpty() ? text("%1 enthält keine Tabelle.").arg(fileName)
                            : text("%1 enthält keine Tabelle \"%2\".").arg(fileName, table);
@@ -236,17 +249,6 @@ std::optional<QHash<QString, QByteArray>> zipParts(const QByteArray& bytes, cons
     return parts;
 }
 
-std::optional<QByteArray> zipPart(const QByteArray& bytes, const QString& fileName, const QString& name,
-                                  QString* error) {
-    ZipParts::PartError why = ZipParts::PartError::None;
-    QString detail;
-    std::optional<QByteArray> part =
-        ZipParts::part(bytes, name, AddressSources::MaxUnpackedBytes, &why, &detail);
-    if (!part)
-        failed(error, zipRefusal(why, fileName, detail));
-    return part;
-}
-
 std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName,
                                      int maxAttributes) {
     if (c.depth > AddressSources::MaxDepth)
@@ -274,10 +276,107 @@ std::optional<QString> checkedXml(const QByteArray& bytes, const QString& fileNa
     return document;
 }
 
-QString elementText(QXmlStreamReader& x) {
+XmlPart::XmlPart() : m_x(std::make_unique<QXmlStreamReader>()) {}
+XmlPart::~XmlPart() = default;
+
+ZipParts::PartError XmlPart::open(const QByteArray& bytes, const QString& fileName, const QString& name,
+                                  QString* error, ZipParts::Index index) {
+    m_fileName = fileName;
+    m_part = std::make_unique<ZipParts::PartStream>();
+    QString detail;
+    const ZipParts::PartError why = m_part->open(bytes, name, &detail, 10000, index);
+    if (why != ZipParts::PartError::None && why != ZipParts::PartError::Missing)
+        failed(error, zipRefusal(why, fileName, detail));
+    if (why != ZipParts::PartError::None) {
+        m_part.reset();
+        m_ended = true;
+    }
+    return why;
+}
+
+bool XmlPart::refill() {
+    if (m_ended || !m_refusal.isEmpty())
+        return false;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    QString detail;
+    const qint64 n = m_part->read(chunk.data(), chunk.size(), &detail);
+    if (n < 0) {
+        m_refusal = damaged(m_fileName, detail);
+        return false;
+    }
+    if (n == 0) {
+        m_ended = true;
+        return false;
+    }
+    if (m_part->unpacked() >
+        AddressSources::MaxUnpackedBytes + AddressSources::MarkupPerCell * std::max<qint64>(0, m_cells)) {
+        m_refusal = tooLargeForCells(m_fileName);
+        return false;
+    }
+    chunk.truncate(n);
+    if (!m_started) {
+        // The encoding as the document's first bytes say; a piece of 64 KiB holds its declaration.
+        m_decoder = MarkupScan::xmlDecoder(chunk);
+        if (!m_decoder.isValid()) {
+            m_refusal = damaged(m_fileName, text("Der Text passt nicht zu seiner Zeichenkodierung."));
+            return false;
+        }
+    }
+    QString piece = m_decoder.decode(chunk);
+    if (m_decoder.hasError()) {
+        m_refusal = damaged(m_fileName, text("Der Text passt nicht zu seiner Zeichenkodierung."));
+        return false;
+    }
+    if (!m_started && piece.startsWith(QChar(0xFEFF)))
+        piece.remove(0, 1); // a byte-order mark is no part of the document
+    m_started = true;
+    // A surrogate pair cut by the piece's end waits for its second half: the parser takes text as UTF-8.
+    piece.prepend(m_highSurrogate);
+    m_highSurrogate.clear();
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+        m_highSurrogate = piece.back();
+        piece.chop(1);
+    }
+    m_scan.feed(piece);
+    if (const auto refusal = markupRefusal(m_scan.counts(), m_fileName, AddressSources::MaxAttributes)) {
+        m_refusal = *refusal;
+        return false;
+    }
+    if (m_scan.longest() > AddressSources::MaxConstruct) {
+        m_refusal = tooLongConstruct(m_fileName);
+        return false;
+    }
+    // Given as text, the parser takes no encoding of its own from the declaration.
+    m_x->addData(piece);
+    return true;
+}
+
+QXmlStreamReader::TokenType XmlPart::next() {
+    for (;;) {
+        if (!m_refusal.isEmpty())
+            return QXmlStreamReader::Invalid;
+        const QXmlStreamReader::TokenType t = m_x->readNext();
+        if (t == QXmlStreamReader::Invalid && m_x->error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+            refill())
+            continue;
+        return t;
+    }
+}
+
+bool XmlPart::ok() const {
+    return m_refusal.isEmpty() && !m_x->hasError();
+}
+
+QString XmlPart::error() const {
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    return m_x->hasError() ? damaged(m_fileName, m_x->errorString()) : QString();
+}
+
+QString XmlPart::elementText() {
     QString out;
-    for (int depth = 1; depth > 0 && !x.atEnd();) {
-        switch (x.readNext()) {
+    for (int depth = 1; depth > 0;) {
+        switch (next()) {
         case QXmlStreamReader::StartElement:
             ++depth;
             break;
@@ -286,13 +385,28 @@ QString elementText(QXmlStreamReader& x) {
             break;
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            out += x.text();
+            out += m_x->text();
             break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+            return out;
         default:
             break;
         }
     }
     return out;
+}
+
+void XmlPart::skipElement() {
+    for (int depth = 1; depth > 0;) {
+        const QXmlStreamReader::TokenType t = next();
+        if (t == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (t == QXmlStreamReader::EndElement)
+            --depth;
+        else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            return;
+    }
 }
 
 } // namespace SourceCells

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkupScan.h"
+#include "ZipParts.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,13 +11,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QXmlStreamReader>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
-
-class QXmlStreamReader;
 
 // What the address sources share: the texts of their refusals, the forms the import's value checks read, the
 // collecting of cells, the unpacking of zipped parts and the measuring of XML within the limits of
@@ -31,6 +32,10 @@ QString notThisKind(const QString& fileName);
 QString damaged(const QString& fileName, const QString& detail);
 QString tooManyCells(const QString& fileName);
 QString tooLarge(const QString& fileName);
+// A part unpacks to more than MaxUnpackedBytes beyond what its cells need (AddressSources::MarkupPerCell).
+QString tooLargeForCells(const QString& fileName);
+// A construct of markup longer than AddressSources::MaxConstruct characters.
+QString tooLongConstruct(const QString& fileName);
 // The file has no table (table empty) or none of that name.
 QString noTable(const QString& fileName, const QString& table);
 QString tooDeep(const QString& fileName);
@@ -80,6 +85,8 @@ public:
     qint64 rowsWanted() const;
     // The number of rows records() gives.
     qint64 size() const;
+    // The cells made so far, the empty ones before a value and the repetitions included.
+    qint64 cells() const { return m_cells; }
     // Each row in order, made one at a time (the first of the row limit only).
     void forEach(const std::function<void(QStringList&)>& each) const;
     // The rows in order (the first of the row limit only).
@@ -135,19 +142,56 @@ private:
 std::optional<QHash<QString, QByteArray>> zipParts(const QByteArray& bytes, const QString& fileName,
                                                    const std::function<bool(const QString&)>& wanted,
                                                    QString* error);
-// The part of that name as above, found by the central directory only; a missing part makes the file one of
-// another kind.
-std::optional<QByteArray> zipPart(const QByteArray& bytes, const QString& fileName, const QString& name,
-                                  QString* error);
+// A part of a zipped source read as XML while it is unpacked, a piece at a time: each piece is measured
+// (MarkupScan::XmlScan) before the parser sees it, and the unpacking is bounded by the cells made so far
+// (AddressSources::MarkupPerCell), never by the part's size alone.
+class XmlPart {
+public:
+    XmlPart();
+    ~XmlPart();
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    // Finds the part; ZipParts::PartError::None when found. Otherwise *error holds the refusal, except for a
+    // missing part (ZipParts::PartError::Missing), which the caller judges.
+    ZipParts::PartError open(const QByteArray& bytes, const QString& fileName, const QString& name,
+                             QString* error, ZipParts::Index index = ZipParts::Index::OrLocalHeaders);
+    // The parser's next token, unpacking more as it needs; Invalid once the reading failed or the document
+    // is damaged (failed() says which), EndDocument at its end.
+    QXmlStreamReader::TokenType next();
+    // The parser, standing on the token next() gave.
+    QXmlStreamReader& reader() { return *m_x; }
+    // Whether the reading went on to its end or could go on (a refusal or a damaged document not).
+    bool ok() const;
+    // Why it could not: a limit passed or the document's damage, naming the file.
+    QString error() const;
+    // The cells made so far of this part, which let it unpack MarkupPerCell bytes more each.
+    void made(qint64 cells) { m_cells = cells; }
+    // The text of the element just started and of all elements in it, read without recursion; the parser
+    // stands on the element's end afterwards.
+    QString elementText();
+    // Passes over the element just started; the parser stands on its end.
+    void skipElement();
+
+private:
+    bool refill();
+
+    std::unique_ptr<QXmlStreamReader> m_x;
+    std::unique_ptr<ZipParts::PartStream> m_part;
+    QStringDecoder m_decoder;
+    MarkupScan::XmlScan m_scan;
+    QString m_fileName;
+    QString m_refusal;
+    QString m_highSurrogate;
+    qint64 m_cells = 0;
+    bool m_started = false;
+    bool m_ended = false;
+};
 
 // An XML document or part as text for the XML reader, refused before it is parsed when its encoding is
 // unknown or its markup passes the limits (nesting, attributes of one element, namespaces in force).
 std::optional<QString> checkedXml(const QByteArray& bytes, const QString& fileName, QString* error);
 // The refusal of markup whose measures pass the limits, with maxAttributes on one element.
 std::optional<QString> markupRefusal(const MarkupScan::Counts& c, const QString& fileName, int maxAttributes);
-
-// The text of the element just started and of all elements in it, read without recursion; the reader stands
-// on the element's end afterwards.
-QString elementText(QXmlStreamReader& x);
 
 } // namespace SourceCells

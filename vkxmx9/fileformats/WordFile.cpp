@@ -3,6 +3,7 @@
 #include "AddressSources.h"
 #include "ExportWriterSupport.h"
 #include "SourceCells.h"
+#include "SourceProcess.h"
 #include "ZipParts.h"
 
 #include <QCoreApplication>
@@ -17,28 +18,42 @@ using namespace SourceCells;
 
 const QString DocumentPart = QStringLiteral("word/document.xml");
 
-// An element's "val" attribute, whatever prefix the writer gave its namespace.
-QStringView valueOf(const QXmlStreamAttributes& attributes) {
+// An element's attribute by its local name, whatever prefix the writer gave its namespace.
+QStringView attribute(const QXmlStreamAttributes& attributes, QStringView name) {
     for (const QXmlStreamAttribute& a : attributes)
-        if (a.name() == u"val")
+        if (a.name() == name)
             return a.value();
     return {};
 }
 
-// The document part as text for the XML reader, measured before it is parsed.
-std::optional<QString> documentXml(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const std::optional<QByteArray> part = zipPart(bytes, fileName, DocumentPart, error);
-    if (!part)
-        return std::nullopt;
-    return checkedXml(*part, fileName, error);
+QStringView valueOf(const QXmlStreamAttributes& attributes) {
+    return attribute(attributes, u"val");
+}
+
+bool xmlBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 // Walks the body's tables: table(n) at the start of the n-th table of the body (1-based); cell(row, column,
 // text) for each of its cells (a cell spanning columns moves the next one on by its span). Tables nested in a
-// cell give their text to that cell. False when the XML is damaged (*error says where).
-bool walk(const QString& xml, const QString& fileName, const std::function<bool(int)>& table,
+// cell give their text to that cell. False when the document cannot be read (*error says why).
+//
+// A cell's text is read as the format stores it: the texts of its runs (w:t), whose blanks at either end
+// count only where xml:space="preserve" is in force, as the format says; w:tab a tab, w:br and w:cr a line
+// break (a page break U+000C), w:noBreakHyphen U+2011, w:softHyphen U+00AD; its paragraphs joined by line
+// breaks. Deleted and moved-away text of tracked changes, field instructions and the fallback copy of
+// alternate content are no part of it. The text is kept up to one character more than a field holds.
+bool walk(const QByteArray& bytes, const QString& fileName, const std::function<bool(int)>& table,
           const std::function<bool(qint64, int, const QString&)>& cell, QString* error) {
-    QXmlStreamReader x(xml);
+    constexpr qsizetype Room = SourceProcess::MaxCellBytes + 1;
+    XmlPart part;
+    const ZipParts::PartError why =
+        part.open(bytes, fileName, DocumentPart, error, ZipParts::Index::CentralDirectory);
+    if (why == ZipParts::PartError::Missing)
+        failed(error, notThisKind(fileName));
+    if (why != ZipParts::PartError::None)
+        return false;
+    QXmlStreamReader& x = part.reader();
     int tables = 0;
     int depth = 0; // tables open
     qint64 row = -1;
@@ -46,12 +61,22 @@ bool walk(const QString& xml, const QString& fileName, const std::function<bool(
     int span = 1;
     bool merged = false;
     QString text;
+    int paragraphs = 0;
     bool inCell = false;
-    while (!x.atEnd()) {
-        const auto t = x.readNext();
+    qint64 cells = 0;            // cells with text, which let the part unpack more
+    QList<bool> preserve{false}; // xml:space="preserve" in force, by element
+    const auto add = [&](QStringView t) { text += t.first(std::min(t.size(), Room - text.size())); };
+    for (auto t = part.next(); t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument;
+         t = part.next()) {
         if (t == QXmlStreamReader::StartElement) {
+            const QStringView space = x.attributes().value(
+                QStringLiteral("http://www.w3.org/XML/1998/namespace"), QStringLiteral("space"));
+            preserve << (space.isEmpty() ? preserve.last() : space == u"preserve");
             const QStringView n = x.name();
-            if (n == u"tbl") {
+            if (n == u"del" || n == u"moveFrom" || n == u"Fallback") {
+                part.skipElement();
+                preserve.removeLast();
+            } else if (n == u"tbl") {
                 if (++depth == 1) {
                     row = -1;
                     if (!table(++tables))
@@ -63,6 +88,7 @@ bool walk(const QString& xml, const QString& fileName, const std::function<bool(
             } else if (depth == 1 && n == u"tc") {
                 inCell = true;
                 text.clear();
+                paragraphs = 0;
                 span = 1;
                 merged = false;
             } else if (depth == 1 && inCell && n == u"gridSpan") {
@@ -70,29 +96,51 @@ bool walk(const QString& xml, const QString& fileName, const std::function<bool(
             } else if (depth == 1 && inCell && n == u"vMerge") {
                 // The continuation of a cell merged down holds nothing of its own.
                 merged = valueOf(x.attributes()) != u"restart";
-            } else if (inCell && n == u"p" && !text.isEmpty()) {
-                text += u'\n';
+            } else if (inCell && n == u"p") {
+                if (paragraphs++ > 0)
+                    add(u"\n");
             } else if (inCell && n == u"t") {
-                text += elementText(x);
+                const bool kept = preserve.last();
+                preserve.removeLast();
+                QString run = part.elementText();
+                if (!kept) {
+                    qsizetype from = 0, to = run.size();
+                    while (from < to && xmlBlank(run[from]))
+                        ++from;
+                    while (to > from && xmlBlank(run[to - 1]))
+                        --to;
+                    run = run.sliced(from, to - from);
+                }
+                add(run);
             } else if (inCell && n == u"tab") {
-                text += u'\t';
-            } else if (inCell && (n == u"br" || n == u"cr")) {
-                text += u'\n';
+                add(u"\t");
+            } else if (inCell && n == u"br") {
+                add(attribute(x.attributes(), u"type") == u"page" ? u"\f" : u"\n");
+            } else if (inCell && n == u"cr") {
+                add(u"\n");
+            } else if (inCell && n == u"noBreakHyphen") {
+                add(u"\u2011");
+            } else if (inCell && n == u"softHyphen") {
+                add(u"\u00AD");
             }
         } else if (t == QXmlStreamReader::EndElement) {
+            if (preserve.size() > 1)
+                preserve.removeLast();
             const QStringView n = x.name();
             if (n == u"tbl") {
                 --depth;
             } else if (depth == 1 && n == u"tc") {
                 inCell = false;
-                if (!cell(row, column, merged ? QString() : text.trimmed()))
+                if (!text.isEmpty())
+                    part.made(std::min(++cells, AddressSources::MaxCells));
+                if (!cell(row, column, merged ? QString() : text))
                     return true;
                 column = std::min(column + span, AddressSources::MaxColumns);
             }
         }
     }
-    if (x.hasError())
-        return failed(error, damaged(fileName, x.errorString()));
+    if (!part.ok())
+        return failed(error, part.error());
     return true;
 }
 
@@ -101,14 +149,11 @@ bool walk(const QString& xml, const QString& fileName, const std::function<bool(
 namespace WordFile {
 
 std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const std::optional<QString> xml = documentXml(bytes, fileName, error);
-    if (!xml)
-        return std::nullopt;
     // A document of thousands of empty tables offers the first ones only.
     constexpr int MaxTables = 1000;
     QStringList names;
     if (!walk(
-            *xml, fileName,
+            bytes, fileName,
             [&](int n) {
                 if (n > MaxTables)
                     return false;
@@ -122,9 +167,6 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
                                        QString* error, qint64 maxRecords) {
-    const std::optional<QString> xml = documentXml(bytes, fileName, error);
-    if (!xml)
-        return std::nullopt;
     bool ok = false;
     const int wanted = table.isEmpty() ? 1 : table.toInt(&ok);
     if (!table.isEmpty() && (!ok || wanted < 1)) {
@@ -136,7 +178,7 @@ std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& f
     bool found = false;
     bool tooMany = false;
     if (!walk(
-            *xml, fileName,
+            bytes, fileName,
             [&](int n) {
                 current = n;
                 found = found || n == wanted;

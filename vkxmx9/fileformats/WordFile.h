@@ -17,8 +17,8 @@ std::optional<QStringList> tables(const QByteArray& bytes, const QString& fileNa
 
 // The rows of a table of the body (the first when table is empty): a cell's paragraphs joined by line
 // breaks; a cell spanning columns fills the first of them. Empty with *error when the document is damaged,
-// has no such table, unpacks to more than AddressSources::MaxUnpackedBytes or makes more cells than an
-// address source may.
+// has no such table, unpacks to more than its cells need (AddressSources::MarkupPerCell) or makes more cells
+// than an address source may. The body is read as it unpacks.
 std::optional<QList<QStringList>> read(const QByteArray& bytes, const QString& fileName, const QString& table,
                                        QString* error, qint64 maxRecords = -1);
 

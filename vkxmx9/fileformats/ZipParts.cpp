@@ -30,6 +30,12 @@ QString zlibReason(int result, const z_stream& z) {
     return QStringLiteral("zlib: ") + QString::fromLatin1(z.msg ? z.msg : zError(result));
 }
 
+// The detail of a refusal of an archive of more entries than are looked at.
+QString tooManyEntries(int maxEntries) {
+    return QCoreApplication::translate("AddressImport", "Das Archiv hat mehr als %1 Einträge.")
+        .arg(maxEntries);
+}
+
 // The zip format without its 64-bit extension counts sizes and offsets in 32 bits and entries in 16.
 constexpr qint64 MaxZipBytes = 0xFFFFFFFFLL;
 constexpr qsizetype MaxZipEntries = 0xFFFF;
@@ -126,7 +132,14 @@ bool read(const QByteArray& zip, const std::function<bool(const QString&)>& want
         const int r = archive_read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF)
             return entries > 0 || fail(PartError::NotZip, nullptr);
-        if (r != ARCHIVE_OK || entries >= maxEntries)
+        if (r == ARCHIVE_OK && entries >= maxEntries) {
+            if (why)
+                *why = PartError::Damaged;
+            if (detail)
+                *detail = tooManyEntries(maxEntries);
+            return false;
+        }
+        if (r != ARCHIVE_OK)
             return fail(entries == 0 && index == Index::CentralDirectory ? PartError::NotZip
                                                                          : PartError::Damaged,
                         a.get());
@@ -182,6 +195,64 @@ std::optional<QHash<QString, QByteArray>> parts(const QByteArray& zip,
     if (why)
         *why = PartError::None;
     return found;
+}
+
+struct PartStream::Archive {
+    std::unique_ptr<archive, decltype(&archive_read_free)> a{archive_read_new(), archive_read_free};
+};
+
+PartStream::PartStream() = default;
+PartStream::~PartStream() = default;
+
+PartError PartStream::open(const QByteArray& zip, const QString& name, QString* detail, int maxEntries,
+                           Index index) {
+    m_archive = std::make_unique<Archive>();
+    m_unpacked = 0;
+    archive* a = m_archive->a.get();
+    const auto fail = [&](PartError e, bool said) {
+        if (detail && said && archive_error_string(a))
+            *detail = QString::fromLocal8Bit(archive_error_string(a));
+        m_archive.reset();
+        return e;
+    };
+    if (index == Index::CentralDirectory)
+        archive_read_support_format_zip_seekable(a);
+    else
+        archive_read_support_format_zip(a);
+    if (archive_read_open_memory(a, zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
+        return fail(PartError::NotZip, false);
+    archive_entry* entry = nullptr;
+    for (int entries = 0;; ++entries) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            return fail(entries > 0 ? PartError::Missing : PartError::NotZip, false);
+        if (r == ARCHIVE_OK && entries >= maxEntries) {
+            if (detail)
+                *detail = tooManyEntries(maxEntries);
+            return fail(PartError::Damaged, false);
+        }
+        if (r != ARCHIVE_OK)
+            return fail(entries == 0 && index == Index::CentralDirectory ? PartError::NotZip
+                                                                         : PartError::Damaged,
+                        true);
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* plain = archive_entry_pathname(entry);
+        if (QString::fromUtf8(utf8 ? utf8 : plain ? plain : "") == name)
+            return PartError::None;
+    }
+}
+
+qint64 PartStream::read(char* data, qint64 size, QString* detail) {
+    if (!m_archive)
+        return 0;
+    const la_ssize_t n = archive_read_data(m_archive->a.get(), data, size_t(size));
+    if (n < 0) {
+        if (detail && archive_error_string(m_archive->a.get()))
+            *detail = QString::fromLocal8Bit(archive_error_string(m_archive->a.get()));
+        return -1;
+    }
+    m_unpacked += n;
+    return n;
 }
 
 } // namespace ZipParts

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Zip archives in memory, as the zipped office formats (OpenDocument, Office Open XML) are: written with
@@ -59,5 +60,30 @@ std::optional<QHash<QString, QByteArray>> parts(const QByteArray& zip,
                                                 qint64 maxBytes, PartError* why, QString* detail = nullptr,
                                                 int maxEntries = 10000,
                                                 Index index = Index::CentralDirectory);
+
+// One part of a zip archive in memory, unpacked piece by piece as it is read, so that what it unpacks to is
+// never held whole: the reader bounds it by what it makes of it.
+class PartStream {
+public:
+    PartStream();
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    // Finds the part of that name among at most maxEntries entries; *detail gets the library's message where
+    // it has one. The archive's bytes must outlive the stream.
+    PartError open(const QByteArray& zip, const QString& name, QString* detail = nullptr,
+                   int maxEntries = 10000, Index index = Index::CentralDirectory);
+    // Up to size unpacked bytes into data: their number, 0 at the part's end, -1 when it is damaged
+    // (*detail says why).
+    qint64 read(char* data, qint64 size, QString* detail = nullptr);
+    // The bytes unpacked so far.
+    qint64 unpacked() const { return m_unpacked; }
+
+private:
+    struct Archive;
+    std::unique_ptr<Archive> m_archive;
+    qint64 m_unpacked = 0;
+};
 
 } // namespace ZipParts

@@ -252,6 +252,22 @@
         <translation>The file header describes no fields.</translation>
     </message>
     <message>
+        <source>Ein Datensatz kann nicht gelesen werden.</source>
+        <translation>A record cannot be read.</translation>
+    </message>
+    <message>
+        <source>Das Archiv hat mehr als %1 Einträge.</source>
+        <translation>The archive has more than %1 entries.</translation>
+    </message>
+    <message>
+        <source>%1 ist zu groß: entpackt mehr als %2 MB und mehr als %3 KB je Zelle, die es ergibt.</source>
+        <translation>%1 is too large: it unpacks to more than %2 MB and more than %3 KB for each cell it makes.</translation>
+    </message>
+    <message>
+        <source>%1 enthält einen Text oder ein Element von mehr als %2 Zeichen am Stück.</source>
+        <translation>%1 holds a text or an element of more than %2 characters in one piece.</translation>
+    </message>
+    <message>
         <source>Ein Eintrag im Verzeichnis der Datei hat einen Namen von mehr als %1 Bytes.</source>
         <translation>An entry in the file&apos;s directory has a name of more than %1 bytes.</translation>
     </message>
