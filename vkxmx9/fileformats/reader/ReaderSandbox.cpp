@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -455,6 +456,9 @@ bool stackConnectionFilter(std::string* error) {
     f.refuse(EACCES, {"socket", "socketpair", "connect", "bind", "listen", "accept", "accept4"});
     f.refuse(EACCES, "sendto", {SCMP_A4(SCMP_CMP_NE, 0)});
     int rc = f.result();
+    // No new privileges holds already (the first filter keeps it from being set again).
+    if (rc == 0)
+        rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_NNP, 0);
     if (rc == 0)
         rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1);
     if (rc == 0)
@@ -562,7 +566,7 @@ bool enter(Road road, std::string* error) {
     const std::unique_ptr<scmp_filter_ctx, FilterDeleter> owner(&ctx);
     Filter f(ctx, unknown);
     commonRules(f);
-    constexpr std::initializer_list<int> locking = {F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW};
+    static constexpr int locking[] = {F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW};
     // No file is locked with flock: neither road's libraries use it.
     f.refuse(ENOLCK, "flock");
     if (road == Road::File) {
@@ -577,6 +581,9 @@ bool enter(Road road, std::string* error) {
         // it is connected).
         for (const int cmd : locking)
             f.allow("fcntl", {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(cmd))});
+        // Once connected, the reader stacks a second filter on this one (a filter can only refuse more).
+        for (const int operation : {SECCOMP_SET_MODE_FILTER, SECCOMP_GET_ACTION_AVAIL})
+            f.allow("seccomp", {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(operation))});
         // The driver reaches its database; the resolver asks the kernel through netlink for this machine's
         // addresses. Nothing listens for others.
         for (const int family : {AF_UNIX, AF_INET, AF_INET6, AF_NETLINK})
