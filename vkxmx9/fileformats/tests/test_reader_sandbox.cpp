@@ -1,8 +1,9 @@
 // The sandbox the address reader enters before a library sees its input, applied in a child process of the
 // test, on each road. Each call is tried from the thread that entered it, from a thread started after it and
 // from one started before it: what reaches another process, changes the file system, makes new executable
-// memory or (on the file road) a socket is refused, with an error the library can report; reading files,
-// writing to descriptors already open, threads and signals to itself still work.
+// memory or memory writable and executable at once, locks a file (on the file road) or makes a socket (on the
+// file road) is refused, with an error the library can report; reading files, writing to descriptors already
+// open, threads and signals to itself still work. The path rule leaves every thread only what it names.
 
 #include "ReaderSandbox.h"
 

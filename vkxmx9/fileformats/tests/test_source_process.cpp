@@ -504,9 +504,14 @@ private:
 // program passes on its environment) tries, from the thread where it parses, from a thread it starts then
 // and from one it started before the reader entered its sandbox, to signal, trace, write into, read and take
 // the descriptors of the program, to kill another process of the user, to change and create files, to make
-// a new namespace, to run another program and to reach a listener of the test. Everything fails on both
-// roads (on the data-source road a connection is the driver's to make), the program and the other process
-// live on unchanged, and both sources are read whole, also afterwards without the stand-in.
+// a new namespace, to run another program and to reach a listener of the test; where the sandbox is whole
+// (on the file road, on the data-source road once the connection stands) also to read a private key of the
+// user's home and the program's database, to lock them and the file the program holds, to map memory
+// writable and executable, to reach a listening Unix socket and to make standard error non-blocking.
+// Everything fails on both roads (while the driver connects, a connection is its to make; it locks only files
+// it may read), the program and the other process live on unchanged, the key and the database stay unread,
+// the listeners without a client, the program's standard error keeps its flags, and both sources are read
+// whole, also afterwards without the stand-in.
 TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
     SourceProcess::setLimits({});
