@@ -603,7 +603,9 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         const QString said = QString::fromUtf8(f.readAll());
         // The data source is attacked twice: while its driver connects (when a connection is the driver's to
         // make) and once the connection stands.
-        const QStringList rounds = fileRoad ? QStringList{QString()} : QStringList{QString(), "connected-"};
+        QStringList rounds = {QString()};
+        if (!fileRoad)
+            rounds << QStringLiteral("connected-");
         for (const QString& round : rounds)
             for (const QString& thread :
                  {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")}) {
