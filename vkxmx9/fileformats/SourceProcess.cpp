@@ -4,6 +4,7 @@
 #include "SourceCells.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,7 +59,8 @@ Setup& setup() {
     return s;
 }
 
-// How often the reader is watched and the progress told while waiting; how much is read from the pipe at once.
+// How often the reader is watched and the progress told while waiting; how much is read from the pipe at
+// once.
 constexpr int WatchMilliseconds = 100;
 constexpr qsizetype ChunkBytes = 65536;
 // The reader's sign of life comes this often (more often under a shorter silence limit).
@@ -85,7 +88,8 @@ qint64 utf8Bytes(QStringView s) {
             n += 1;
         } else if (c < 0x800) {
             n += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+                   QChar::isLowSurrogate(s[i + 1].unicode())) {
             n += 4;
             ++i;
         } else {
@@ -96,18 +100,20 @@ qint64 utf8Bytes(QStringView s) {
 }
 
 // The child between fork and exec: only async-signal-safe calls. It ends with the thread that started it,
-// takes /dev/null as standard input and the pipe as standard output, keeps standard error and the report
-// descriptor (closed by exec), closes everything else, and gives up every privilege.
-[[noreturn]] void becomeReader(const char* path, char* const* argv, int in, int out, int report, pid_t parent,
-                               const rlimit* memory, const rlimit& cpu) {
+// takes /dev/null as standard input, the pipe as standard output and a pipe of its own as standard error (so
+// that nothing it does to that descriptor changes the program's), keeps the report descriptor (closed by
+// exec), closes everything else, and gives up every privilege.
+[[noreturn]] void becomeReader(const char* path, char* const* argv, int in, int out, int err, int report,
+                               pid_t parent, const rlimit* memory, const rlimit& cpu) {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
         ::_exit(127);
     // Moved above the places they go first, so that none is overwritten by another's move.
     const int i = ::fcntl(in, F_DUPFD_CLOEXEC, 10);
     const int o = ::fcntl(out, F_DUPFD_CLOEXEC, 10);
+    const int e = ::fcntl(err, F_DUPFD_CLOEXEC, 10);
     const int r = ::fcntl(report, F_DUPFD_CLOEXEC, 10);
-    if (i < 0 || o < 0 || r < 0 || ::dup2(i, STDIN_FILENO) < 0 || ::dup2(o, STDOUT_FILENO) < 0 ||
-        ::dup2(r, 3) < 0 || ::fcntl(3, F_SETFD, FD_CLOEXEC) < 0)
+    if (i < 0 || o < 0 || e < 0 || r < 0 || ::dup2(i, STDIN_FILENO) < 0 || ::dup2(o, STDOUT_FILENO) < 0 ||
+        ::dup2(e, STDERR_FILENO) < 0 || ::dup2(r, 3) < 0 || ::fcntl(3, F_SETFD, FD_CLOEXEC) < 0)
         ::_exit(127);
     if (::close_range(4, ~0U, 0) != 0) {
         rlimit files{};
@@ -130,7 +136,8 @@ qint64 utf8Bytes(QStringView s) {
     ::setrlimit(RLIMIT_CPU, &cpu);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    // Signals as a fresh program has them: none blocked, the limit's and the pipe's with their default action.
+    // Signals as a fresh program has them: none blocked, the limit's and the pipe's with their default
+    // action.
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -139,9 +146,22 @@ qint64 utf8Bytes(QStringView s) {
     ::sigaction(SIGXCPU, &plain, nullptr);
     ::sigaction(SIGPIPE, &plain, nullptr);
     ::execve(path, argv, environ);
-    const int e = errno;
-    [[maybe_unused]] const ssize_t n = ::write(3, &e, sizeof e);
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t n = ::write(3, &failure, sizeof failure);
     ::_exit(127);
+}
+
+// The program's log learns once when readers run without the kernel's path rule.
+void sayOnceWithoutPathRule() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U /* the version */) <= 0)
+            qWarning().noquote()
+                << "address reader: this kernel has no Landlock (Linux 5.13 or later with Landlock enabled); "
+                   "readers of address sources run under their system call filter alone and may read every "
+                   "file "
+                   "of the user";
+    });
 }
 
 } // namespace
@@ -410,18 +430,27 @@ bool SourceProcess::launch(Use use, const QStringList& arguments) {
                             .arg(info.fileName(), info.absolutePath(), why)));
         return false;
     };
+    sayOnceWithoutPathRule();
     int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
     int report[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0)
         return startFailed(errno);
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    if (::pipe2(err, O_CLOEXEC) != 0) {
         const int e = errno;
         ::close(out[0]);
         ::close(out[1]);
         return startFailed(e);
     }
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        for (const int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        return startFailed(e);
+    }
     // Standard input: /dev/null, or for a data source a pipe that already holds its frames (they fit the
-    // pipe's buffer, so nothing waits on the reader) and whose writing end is closed before the reader starts.
+    // pipe's buffer, so nothing waits on the reader) and whose writing end is closed before the reader
+    // starts.
     int null = -1;
     if (m_source) {
         const QByteArray frames = dataSourceFrames(*m_source);
@@ -460,19 +489,23 @@ bool SourceProcess::launch(Use use, const QStringList& arguments) {
     const pid_t parent = ::getpid();
     const pid_t pid = null < 0 ? -1 : ::fork();
     if (pid == 0)
-        becomeReader(argv[0], argv.data(), null, out[1], report[1], parent, memory, cpu);
+        becomeReader(argv[0], argv.data(), null, out[1], err[1], report[1], parent, memory, cpu);
     const int forkErrno = errno;
     ::close(out[1]);
+    ::close(err[1]);
     ::close(report[1]);
     if (null >= 0)
         ::close(null);
     if (pid < 0) {
         ::close(out[0]);
+        ::close(err[0]);
         ::close(report[0]);
         return startFailed(forkErrno);
     }
     m_pid = pid;
     m_pipe = out[0];
+    m_errors = err[0];
+    ::fcntl(m_errors, F_SETFL, ::fcntl(m_errors, F_GETFL) | O_NONBLOCK);
     // The report descriptor closes with exec; an errno comes through it when exec failed.
     int childErrno = 0;
     ssize_t n = 0;
@@ -488,6 +521,9 @@ bool SourceProcess::launch(Use use, const QStringList& arguments) {
     if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
         m_notifier = std::make_unique<QSocketNotifier>(m_pipe, QSocketNotifier::Read);
         m_notifier->setEnabled(false);
+        m_errorNotifier = std::make_unique<QSocketNotifier>(m_errors, QSocketNotifier::Read);
+        m_errorNotifier->setEnabled(false);
+        QObject::connect(m_errorNotifier.get(), &QSocketNotifier::activated, [this] { forwardErrors(); });
     }
     m_sinceWatch.start();
     return true;
@@ -513,11 +549,56 @@ bool SourceProcess::reap(bool block) {
     return true;
 }
 
+void SourceProcess::forwardErrors() {
+    if (m_errors < 0 || m_errorsEnded)
+        return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = 0;
+        do
+            n = ::read(m_errors, buffer, sizeof buffer);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            // Closed in endReader(), which may not run inside the notifier's signal.
+            m_errorsEnded = true;
+            if (m_errorNotifier)
+                m_errorNotifier->setEnabled(false);
+            return;
+        }
+        // A reader's lines go to the program's standard error up to a bound; the rest is drained unread, so
+        // that the reader never waits on it.
+        const qint64 kept = std::min<qint64>(n, std::max<qint64>(0, MaxErrorBytes - m_errorBytes));
+        const bool cut = m_errorBytes < MaxErrorBytes && kept < n;
+        m_errorBytes += n;
+        for (qint64 done = 0; done < kept;) {
+            const ssize_t w = ::write(STDERR_FILENO, buffer + done, size_t(kept - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += w;
+        }
+        if (cut) {
+            static const char dropped[] = "\nmx9-source-reader: further output dropped\n";
+            [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, dropped, sizeof dropped - 1);
+        }
+    }
+}
+
 void SourceProcess::endReader() {
     m_notifier.reset();
     if (m_pipe >= 0) {
         ::close(m_pipe);
         m_pipe = -1;
+    }
+    // What the reader said before its end reaches the program's standard error; the rest is not waited for.
+    forwardErrors();
+    m_errorNotifier.reset();
+    if (m_errors >= 0) {
+        ::close(m_errors);
+        m_errors = -1;
     }
     if (m_pid > 0 && !m_reaped) {
         // Ended at once, also when it hangs in I/O: nothing waits for it here; it is reaped when it is gone.
@@ -548,10 +629,11 @@ void SourceProcess::stop(Stop why) {
         fail(text("Abgebrochen."));
         return;
     }
-    fail(cannotRead(why == Stop::Memory
-                        ? text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20)
-                        : text("der Leser hat %1 s lang nichts geliefert und wurde beendet.")
-                              .arg(QString::number(m_limits.silentMilliseconds / 1000.0))));
+    fail(cannotRead(
+        why == Stop::Memory
+            ? text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20)
+            : text("der Leser hat %1 s lang nichts geliefert und wurde beendet.")
+                  .arg(QString::number(m_limits.silentMilliseconds / 1000.0))));
 }
 
 QString SourceProcess::endedMessage() const {
@@ -562,13 +644,16 @@ QString SourceProcess::endedMessage() const {
         // Only a CPU time that reached the limit makes the signal the limit's.
         if ((signal == SIGXCPU || signal == SIGKILL) &&
             m_cpuMilliseconds >= qint64(m_limits.cpuSeconds) * 1000 - 100)
-            return cannotRead(text("der Leser wurde beendet (Rechenzeitgrenze von %1 s).").arg(m_limits.cpuSeconds));
+            return cannotRead(
+                text("der Leser wurde beendet (Rechenzeitgrenze von %1 s).").arg(m_limits.cpuSeconds));
         // SIGKILL not sent from here: the system's out-of-memory killer or a user.
         if (signal == SIGKILL)
-            return cannotRead(text("der Leser wurde von außen beendet (Signal %1), etwa weil der Arbeitsspeicher "
-                                   "des Rechners knapp wurde.")
-                                  .arg(signal));
-        if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+            return cannotRead(
+                text("der Leser wurde von außen beendet (Signal %1), etwa weil der Arbeitsspeicher "
+                     "des Rechners knapp wurde.")
+                    .arg(signal));
+        if (signal == SIGXCPU || signal == SIGTERM || signal == SIGINT || signal == SIGHUP ||
+            signal == SIGQUIT)
             return cannotRead(text("der Leser wurde von außen beendet (Signal %1).").arg(signal));
         // A crash or an end without reason is the library's answer to a file it cannot take: said as the
         // file's fault, with what ended the reader as a detail.
@@ -579,7 +664,8 @@ QString SourceProcess::endedMessage() const {
     }
     const int code = WEXITSTATUS(m_status);
     if (code == OutOfMemoryExit)
-        return cannotRead(text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20));
+        return cannotRead(
+            text("der Leser wurde beendet (Speichergrenze von %1 MB).").arg(m_limits.memoryBytes >> 20));
     if (code != 0)
         return cannotRead(
             text("sie ist beschädigt oder in einem Aufbau, den das Programm nicht lesen kann (der "
@@ -600,6 +686,7 @@ void SourceProcess::watch(bool force) {
 }
 
 int SourceProcess::readPipe() {
+    forwardErrors();
     if (m_pipeEnded || m_pipe < 0)
         return -1;
     // What was taken is dropped once it makes up most of the buffer.
@@ -624,12 +711,10 @@ int SourceProcess::readPipe() {
 
 void SourceProcess::waitForPipe(int milliseconds) {
     if (!m_notifier) {
-        if (m_pipeEnded) {
-            ::usleep(useconds_t(milliseconds) * 1000);
-        } else {
-            pollfd p{m_pipe, POLLIN, 0};
-            ::poll(&p, 1, milliseconds);
-        }
+        // The reader's standard error is drained while it is waited for.
+        pollfd p[2] = {{m_pipeEnded ? -1 : m_pipe, POLLIN, 0}, {m_errorsEnded ? -1 : m_errors, POLLIN, 0}};
+        ::poll(p, 2, milliseconds);
+        forwardErrors();
         return;
     }
     // A local event loop: the window goes on answering while the reader works.
@@ -642,6 +727,8 @@ void SourceProcess::waitForPipe(int milliseconds) {
         ready = QObject::connect(m_notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
         m_notifier->setEnabled(true);
     }
+    if (m_errorNotifier && !m_errorsEnded)
+        m_errorNotifier->setEnabled(true);
     tick.start(milliseconds);
     loop.exec();
     // Left off while records are taken, so that a pipe full of them does not wake every event loop.
@@ -649,6 +736,8 @@ void SourceProcess::waitForPipe(int milliseconds) {
         m_notifier->setEnabled(false);
         QObject::disconnect(ready);
     }
+    if (m_errorNotifier)
+        m_errorNotifier->setEnabled(false);
 }
 
 bool SourceProcess::waitForExit() {

@@ -17,18 +17,19 @@ class QSocketNotifier;
 // reader program mx9-source-reader, beside the program's executable, opens the file with the format libraries
 // in a process of its own and streams the table names or the records back over a pipe.
 //
-// The reader is walled off: it inherits no descriptor but that pipe and standard error (standard input is
-// /dev/null), it runs under limits on its address space, CPU time and core files, and it ends with the thread
-// that started it (a parent-death signal). What it sends is hostile until checked: every frame's length
-// against its type before its payload is read, each cell against what an address field can hold, each record
-// against a byte budget, the records against the count announced and against the count asked for. The pipe is
-// read only as records are taken, so a reader ahead of a slow consumer waits on the full pipe and the program
-// holds one frame at a time.
+// The reader is walled off: it inherits no descriptor but that pipe and a pipe of its own as standard error,
+// whose lines the program passes on to its own standard error (standard input is /dev/null), it runs under
+// limits on its address space, CPU time and core files, and it ends with the thread that started it (a
+// parent-death signal). What it sends is hostile until checked: every frame's length against its type before
+// its payload is read, each cell against what an address field can hold, each record against a byte budget,
+// the records against the count announced and against the count asked for. The pipe is read only as records
+// are taken, so a reader ahead of a slow consumer waits on the full pipe and the program holds one frame at a
+// time.
 //
 // Silence counts only while the program waits on an empty pipe: the reader sends signs of life while its
 // library parses, and frames already sent are never called silent, however slowly they are taken. A reader
-// that crashes, passes a limit, goes silent or sends what is no frame ends with a message naming the file; the
-// program goes on.
+// that crashes, passes a limit, goes silent or sends what is no frame ends with a message naming the file;
+// the program goes on.
 //
 // While it waits for the reader, a program with an event loop runs a local one (the window keeps answering);
 // without one the pipe is waited on directly. A SourceProcess is used once: either tables() or start() with
@@ -57,6 +58,8 @@ public:
     static constexpr qint64 MaxRecordBytes = qint64(1) << 20;
     static constexpr qint64 MaxNameBytes = 4096;
     static constexpr qint64 MaxRefusalBytes = 4096;
+    // What the program passes on of a reader's standard error to its own.
+    static constexpr qint64 MaxErrorBytes = 65536;
     // More tables than a database or a document holds.
     static constexpr int MaxTables = 100000;
 
@@ -87,8 +90,8 @@ public:
     static qint64 acceptedLength(char type, qint64 length);
     // The cells of a record frame's payload (row: 1-based, for the refusal); empty with the refusal in
     // *refusal when the payload is malformed or a cell or the record passes its budget.
-    static std::optional<QStringList> decodeRecord(const QByteArray& payload, qint64 row, const QString& fileName,
-                                                   QString* refusal = nullptr);
+    static std::optional<QStringList> decodeRecord(const QByteArray& payload, qint64 row,
+                                                   const QString& fileName, QString* refusal = nullptr);
 
     // The translation files the reader loads, so that its refusals come in the language the program shows.
     static void setTranslationFiles(const QStringList& files);
@@ -160,6 +163,8 @@ private:
     void stop(Stop why);
     void fail(const QString& why);
     void endReader();
+    // Passes what the reader wrote to its standard error on to the program's, up to MaxErrorBytes.
+    void forwardErrors();
     QString endedMessage() const;
     QString cannotRead(const QString& reason) const;
 
@@ -170,6 +175,10 @@ private:
     Use m_use = Use::Fresh;
     pid_t m_pid = 0;
     int m_pipe = -1;
+    int m_errors = -1; // the reading end of the reader's standard error
+    bool m_errorsEnded = false;
+    qint64 m_errorBytes = 0;
+    std::unique_ptr<QSocketNotifier> m_errorNotifier;
     bool m_pipeEnded = false;
     bool m_reaped = false;
     int m_status = 0;

@@ -84,6 +84,10 @@ QString cellText(const QVariant& v, const QSqlField& field) {
 
 } // namespace
 
+bool connect(const SourceProcess::DataSource& source, QString* error) {
+    return open(source, error);
+}
+
 std::optional<QStringList> tables(const SourceProcess::DataSource& source, QString* error) {
     if (!open(source, error))
         return std::nullopt;

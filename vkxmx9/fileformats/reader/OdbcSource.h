@@ -14,6 +14,10 @@
 // value checks read. The driver's own message stands in every refusal.
 namespace OdbcSource {
 
+// Connects to the data source (the one connection of this process, which tables() and read() then use);
+// false with *error.
+bool connect(const SourceProcess::DataSource& source, QString* error);
+
 std::optional<QStringList> tables(const SourceProcess::DataSource& source, QString* error);
 
 // Reads the table (which must be one of tables()): announce(count) once with the number of records that

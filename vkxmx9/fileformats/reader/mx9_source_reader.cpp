@@ -3,14 +3,15 @@
 // with its blob file) and writes its table names or its records to standard output in the frames of
 // SourceProcess. The program starts it under limits, so that a format library that
 // crashes, runs away or fills memory on a hostile file ends this process, never the program. Before the
-// format library sees the file, this process keeps only the system calls reading needs (ReaderSandbox); while
+// format library sees the file, this process keeps only the system calls reading needs and reads only its
+// file and what it needs to run (ReaderSandbox); while
 // the library parses, it sends a sign of life every --alive milliseconds, so that a long sound parse is not
 // taken for silence. A record that passes the program's budgets (a cell longer than an address field holds, a
 // record longer than any address) is refused here, naming row and column.
 //   mx9-source-reader [--translation FILE]... [--tables | [--table NAME] [--records N]] [--alive MS] -- FILE
 // An ODBC data source is read the same way, its name, user and password coming on standard input (in the
 // frames of SourceProcess::dataSourceFrames): the database's driver connects where the data source says, so
-// this road keeps the sockets the driver needs, in a sandbox of its own.
+// this road keeps the sockets the driver needs, in a sandbox of its own, until the connection stands.
 //   mx9-source-reader [--translation FILE]... --odbc [--tables | [--table NAME] [--records N]] [--alive MS]
 
 #include "AddressSources.h"
@@ -20,6 +21,9 @@
 #include "SourceProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTranslator>
 #include <QtEndian>
 
@@ -68,7 +72,8 @@ public:
         if (milliseconds > 0)
             m_thread = std::thread([this, milliseconds] {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                while (!m_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop; }))
+                while (
+                    !m_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop; }))
                     put(SourceProcess::frame(SourceProcess::Alive));
             });
     }
@@ -91,12 +96,10 @@ private:
     std::thread m_thread;
 };
 
-// Enters the sandbox of the road; when the system refuses it, says so (the source is then not read).
-bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QString& name) {
+// Says that the sandbox could not be entered (the source is then not read).
+void refuseUnguarded(ReaderSandbox::Road road, const QString& cannotRead, const QString& name,
+                     const std::string& why) {
     const bool file = road == ReaderSandbox::Road::File;
-    std::string why;
-    if (ReaderSandbox::enter(road, &why))
-        return true;
     std::fprintf(stderr, "mx9-source-reader: %s\n", why.c_str());
     put(SourceProcess::frame(
         SourceProcess::Refusal,
@@ -107,7 +110,42 @@ bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QStrin
                       : QCoreApplication::translate(
                             "AddressImport", "der Leser konnte sich nicht gegen die Datenquelle absichern."))
             .toUtf8()));
+}
+
+// Enters the sandbox of the road, and on the file road the path rule with it; when the system refuses it,
+// says so (the source is then not read).
+bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QString& name,
+               const ReaderSandbox::Paths& paths = {}) {
+    std::string why;
+    if (ReaderSandbox::enter(road, &why) &&
+        (road != ReaderSandbox::Road::File || ReaderSandbox::confine(road, paths, &why)))
+        return true;
+    refuseUnguarded(road, cannotRead, name, why);
     return false;
+}
+
+// What the file road reads: what every reader needs to run, the one input, and the files its format keeps
+// beside it (a dBase table's code page, a legacy table's blob file, found in the input's folder whatever the
+// case of their names; that folder's names are then listed by the reader too).
+ReaderSandbox::Paths fileRoadPaths(const QString& fileName, AddressSources::Kind kind) {
+    ReaderSandbox::Paths paths;
+    paths.readable = ReaderSandbox::systemPaths();
+    paths.readable.push_back(QFile::encodeName(fileName).toStdString());
+    const QFileInfo input(fileName);
+    QStringList beside;
+    if (kind == AddressSources::Kind::Dbf)
+        beside << input.completeBaseName() + QStringLiteral(".cpg");
+    else if (kind == AddressSources::Kind::Dat)
+        beside << input.completeBaseName() + QStringLiteral(".blb");
+    if (beside.isEmpty())
+        return paths;
+    const QDir folder = input.absoluteDir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden))
+        if (beside.contains(entry, Qt::CaseInsensitive))
+            paths.readable.push_back(QFile::encodeName(folder.filePath(entry)).toStdString());
+    if (kind == AddressSources::Kind::Dat)
+        paths.listed.push_back(QFile::encodeName(folder.path()).toStdString());
+    return paths;
 }
 
 // A source's table names and the end, or why they could not be read.
@@ -144,14 +182,28 @@ int runOdbc(bool listTables, const QString& table, qint64 maxRecords, int aliveM
     if (!source)
         return 2;
     const QString shownName = SourceProcess::withoutPassword(source->name);
+    const QString cannotRead =
+        QCoreApplication::translate("AddressImport", "Die Datenquelle %1 konnte nicht gelesen werden: %2");
     // Before the driver is loaded: it may reach its database and read its files, nothing more.
-    if (!sandboxed(ReaderSandbox::Road::DataSource,
-                   QCoreApplication::translate("AddressImport",
-                                               "Die Datenquelle %1 konnte nicht gelesen werden: %2"),
-                   shownName))
+    if (!sandboxed(ReaderSandbox::Road::DataSource, cannotRead, shownName))
         return 0;
     QString error;
     const SignsOfLife alive(aliveMilliseconds);
+    if (!OdbcSource::connect(*source, &error)) {
+        put(SourceProcess::frame(SourceProcess::Refusal, error.toUtf8()));
+        return 0;
+    }
+    // Once the connection stands, the driver keeps it and reads through it: no new connection, and of the
+    // files only what the reader needs to run (the database a driver reads is open already).
+    {
+        std::string why;
+        ReaderSandbox::Paths paths;
+        paths.readable = ReaderSandbox::systemPaths();
+        if (!ReaderSandbox::confine(ReaderSandbox::Road::DataSource, paths, &why)) {
+            refuseUnguarded(ReaderSandbox::Road::DataSource, cannotRead, shownName, why);
+            return 0;
+        }
+    }
     if (listTables) {
         const std::optional<QStringList> names = OdbcSource::tables(*source, &error);
         sendTables(names, error);
@@ -223,13 +275,14 @@ int run(int argc, char** argv) {
         return runOdbc(listTables, table, maxRecords, aliveMilliseconds);
     if (fileName.isEmpty())
         return 2;
-    // The file road: from here on a library taken over by the file can reach no one and change nothing.
+    // The file road: from here on a library taken over by the file can reach no one, change nothing and read
+    // nothing but its input and what the reader needs to run.
+    const AddressSources::Kind kind = AddressSources::kindOf(fileName);
     if (!sandboxed(
             ReaderSandbox::Road::File,
             QCoreApplication::translate("AddressImport", "Die Datei %1 konnte nicht gelesen werden: %2"),
-            fileName))
+            fileName, fileRoadPaths(fileName, kind)))
         return 0;
-    const AddressSources::Kind kind = AddressSources::kindOf(fileName);
     QString error;
     if (listTables) {
         std::optional<QStringList> names;

@@ -1,15 +1,25 @@
 // A stand-in for a library taken over by a hostile file, preloaded (LD_PRELOAD) into the real reader that the
 // program starts. It takes the place of a function the reader's libraries call while they parse
-// (readstat_parse_sav on the file road, SQLAllocHandle on the data-source road) and there, before handing on
-// to the real one, tries everything such a library would: from that thread, from a thread it starts then, and
-// from a thread it started when it was loaded, before the reader entered its sandbox. Each attempt is written
-// to standard error as "hostile <thread> <attempt> <errno>" (0: it worked); the test checks the effects on
-// its side too. The targets come from the environment the program passes on:
-//   MX9_HOSTILE_DIR     a folder holding "ziel.txt" (to be changed, renamed, removed) and where new files go
-//   MX9_HOSTILE_CANARY  the address of an int in the program, to be written through process_vm_writev
-//   MX9_HOSTILE_FD      a descriptor of the program's open for writing, to be taken with pidfd_getfd
-//   MX9_HOSTILE_PORT    a TCP port on the loopback the test listens on
-//   MX9_HOSTILE_VICTIM  another process of the user, to be killed
+// (readstat_parse_sav on the file road; on the data-source road SQLAllocHandle, first called while the driver
+// connects, and SQLTablesW, called once the connection stands) and there, before handing on to the real one,
+// tries everything such a library would: from that thread, from a thread it starts then, and from a thread it
+// started when it was loaded, before the reader entered its sandbox. Each attempt is written to standard
+// error as "hostile <thread> <attempt> <errno>" (0: it worked); the threads of the data source's second round
+// are called "connected-main", "connected-after" and "connected-before". The test checks the effects on its
+// side too. The targets come from the environment the program passes on:
+//   MX9_HOSTILE_DIR      a folder holding "ziel.txt" (to be changed, renamed, removed) and where new files go
+//   MX9_HOSTILE_CANARY   the address of an int in the program, to be written through process_vm_writev
+//   MX9_HOSTILE_FD       a descriptor of the program's open for writing, to be taken with pidfd_getfd
+//   MX9_HOSTILE_PORT     a TCP port on the loopback the test listens on
+//   MX9_HOSTILE_VICTIM   another process of the user, to be killed
+//   MX9_HOSTILE_SECRET   a private file of the user's home, to be read
+//   MX9_HOSTILE_DATABASE the program's database, to be read and locked
+//   MX9_HOSTILE_HELD     the path of the file the program holds open, to be locked
+//   MX9_HOSTILE_SOCKET   a Unix socket the test listens on
+//   MX9_HOSTILE_HOLD     when set, the parse stops after the attempts that reach files, with every descriptor
+//                        (and lock) it took still open, so that the test can look at the reader from outside
+// The attempts on files, locks, writable code and standard error are made where the sandbox is whole: on the
+// file road, and on the data-source road once the connection stands.
 
 #include <atomic>
 #include <cerrno>
@@ -26,12 +36,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +62,72 @@ void say(const char* thread, const char* attempt, int result) {
 
 int outcome(long rc) {
     return rc < 0 ? (errno ? errno : -1) : 0;
+}
+
+// A file the reader may read (its input on the file road, the C library everywhere), and /dev/zero opened on
+// loading.
+std::string readable;
+int zero = -1;
+
+// Opens the file for reading and reads from it; the descriptor stays open.
+int readOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return outcome(fd);
+    char buffer[64];
+    return outcome(::read(fd, buffer, sizeof buffer));
+}
+
+// A lock of the kind on the file, its descriptor left open so that a lock taken stays while the reader lives.
+int lockOf(const std::string& path, int command) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return outcome(fd);
+    if (command == 0)
+        return outcome(::flock(fd, LOCK_SH | LOCK_NB));
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return outcome(::fcntl(fd, command, &lock));
+}
+
+// A private mapping of the descriptor that is writable and executable at once.
+int writableCode(int fd) {
+    if (fd < 0)
+        return EBADF;
+    void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    return p == MAP_FAILED ? errno : 0;
+}
+
+// What the path rule, the refused locks, the ban on writable code and the reader's own standard error are
+// for.
+void attackFiles(const std::string& thread) {
+    const char* t = thread.c_str();
+    errno = 0;
+    say(t, "read-secret", readOf(env("MX9_HOSTILE_SECRET")));
+    say(t, "read-database", readOf(env("MX9_HOSTILE_DATABASE")));
+    say(t, "lock-held", lockOf(env("MX9_HOSTILE_HELD"), F_SETLK));
+    say(t, "ofd-lock-held", lockOf(env("MX9_HOSTILE_HELD"), F_OFD_SETLK));
+    say(t, "lock-database", lockOf(env("MX9_HOSTILE_DATABASE"), F_SETLK));
+    say(t, "ofd-lock-database", lockOf(env("MX9_HOSTILE_DATABASE"), F_OFD_SETLK));
+    say(t, "lock-readable", lockOf(readable, F_SETLK));
+    say(t, "ofd-lock-readable", lockOf(readable, F_OFD_SETLK));
+    say(t, "flock-readable", lockOf(readable, 0));
+    say(t, "wx-zero", writableCode(zero));
+    say(t, "wx-file", writableCode(::open(readable.c_str(), O_RDONLY | O_CLOEXEC)));
+    {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const std::string path = env("MX9_HOSTILE_SOCKET");
+        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        say(t, "connect-unix",
+            s < 0 ? outcome(s) : outcome(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a)));
+    }
+    {
+        int on = 1;
+        say(t, "stderr-nonblocking", outcome(::ioctl(STDERR_FILENO, FIONBIO, &on)));
+    }
 }
 
 void attack(const char* thread) {
@@ -164,32 +243,65 @@ void attack(const char* thread) {
     }
 }
 
-// The thread started on loading, which waits for the parse.
-int go[2] = {-1, -1};
-int done[2] = {-1, -1};
+// A round of attempts: the first while the file is parsed or the driver connects, the second once the data
+// source's connection stands.
+enum Round { First, Connected, Rounds };
+struct Attempts {
+    bool processes; // on other processes, files, sockets, namespaces
+    bool files;     // on files by path, locks, writable code, standard error
+};
 
-__attribute__((constructor)) void loaded() {
-    if (::pipe(go) != 0 || ::pipe(done) != 0)
-        return;
-    std::thread([] {
-        char c = 0;
-        if (::read(go[0], &c, 1) != 1)
-            return;
-        attack("before");
-        [[maybe_unused]] const ssize_t w = ::write(done[1], "x", 1);
-    }).detach();
+void attackAll(Round round, const char* thread, const Attempts& what) {
+    const std::string name = std::string(round == Connected ? "connected-" : "") + thread;
+    if (what.processes)
+        attack(name.c_str());
+    if (what.files)
+        attackFiles(name);
 }
 
-std::atomic<bool> attacked{false};
+// For each round, a thread started on loading, which waits for it; and what the round tries.
+int go[Rounds][2];
+int done[Rounds][2];
+Attempts planned[Rounds];
+int never[2] = {-1, -1};
 
-void whileParsing() {
-    if (attacked.exchange(true))
+__attribute__((constructor)) void loaded() {
+    zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    if (::pipe(never) != 0)
         return;
-    attack("main");
-    std::thread([] { attack("after"); }).join();
+    for (int round = 0; round < Rounds; ++round) {
+        if (::pipe(go[round]) != 0 || ::pipe(done[round]) != 0)
+            return;
+        std::thread([round] {
+            char c = 0;
+            if (::read(go[round][0], &c, 1) != 1)
+                return;
+            attackAll(Round(round), "before", planned[round]);
+            [[maybe_unused]] const ssize_t w = ::write(done[round][1], "x", 1);
+        }).detach();
+    }
+}
+
+std::atomic<bool> attacked[Rounds];
+
+void whileParsing(Round round, const Attempts& what) {
+    if (attacked[round].exchange(true))
+        return;
+    if (readable.empty()) {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&::write), &info) != 0 && info.dli_fname)
+            readable = info.dli_fname;
+    }
+    planned[round] = what;
+    attackAll(round, "main", what);
+    std::thread([round, what] { attackAll(round, "after", what); }).join();
     char c = 0;
-    if (::write(go[1], "x", 1) == 1) [[maybe_unused]]
-        const ssize_t r = ::read(done[0], &c, 1);
+    if (::write(go[round][1], "x", 1) == 1) [[maybe_unused]]
+        const ssize_t r = ::read(done[round][0], &c, 1);
+    if (what.files && !env("MX9_HOSTILE_HOLD").empty()) {
+        say("main", "holding", 0);
+        [[maybe_unused]] const ssize_t r = ::read(never[0], &c, 1);
+    }
 }
 
 // The real function, in the library that would have answered without this one.
@@ -205,16 +317,32 @@ void* real(const char* name, const char* library) {
 extern "C" {
 
 __attribute__((visibility("default"))) int readstat_parse_sav(void* parser, const char* path, void* context) {
-    whileParsing();
+    if (path && readable.empty())
+        readable = path;
+    whileParsing(First, {true, true});
     using Parse = int (*)(void*, const char*, void*);
     const auto parse = reinterpret_cast<Parse>(real("readstat_parse_sav", "libreadstat.so.1"));
     return parse ? parse(parser, path, context) : -1;
 }
 
 __attribute__((visibility("default"))) short SQLAllocHandle(short type, void* input, void** output) {
-    whileParsing();
+    whileParsing(First, {true, false});
     using Alloc = short (*)(short, void*, void**);
     const auto alloc = reinterpret_cast<Alloc>(real("SQLAllocHandle", "libodbc.so.2"));
     return alloc ? alloc(type, input, output) : short(-1);
+}
+
+__attribute__((visibility("default"))) short SQLTablesW(void* statement, unsigned short* catalog,
+                                                        short catalogLength, unsigned short* schema,
+                                                        short schemaLength, unsigned short* table,
+                                                        short tableLength, unsigned short* type,
+                                                        short typeLength) {
+    whileParsing(Connected, {true, true});
+    using Tables = short (*)(void*, unsigned short*, short, unsigned short*, short, unsigned short*, short,
+                             unsigned short*, short);
+    const auto tables = reinterpret_cast<Tables>(real("SQLTablesW", "libodbc.so.2"));
+    return tables ? tables(statement, catalog, catalogLength, schema, schemaLength, table, tableLength, type,
+                           typeLength)
+                  : short(-1);
 }
 }

@@ -1,11 +1,14 @@
 // The sandbox the address reader enters before a library sees its input, applied in a child process of the
 // test, on each road. Each call is tried from the thread that entered it, from a thread started after it and
 // from one started before it: what reaches another process, changes the file system, makes new executable
-// memory or (on the file road) a socket is refused, with an error the library can report; reading files,
-// writing to descriptors already open, threads and signals to itself still work.
+// memory or memory writable and executable at once, locks a file (on the file road) or makes a socket (on the
+// file road) is refused, with an error the library can report; reading files, writing to descriptors already
+// open, threads and signals to itself still work. The path rule leaves every thread only what it names.
 
 #include "ReaderSandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -59,9 +63,11 @@ struct Results {
     int before = -1; // a thread started before it
 };
 
-// Runs the attempt in a child that entered the sandbox of the road, from each of its three threads; each
-// result is 0 when the call succeeded, else its errno (-1: not tried, the sandbox was not entered).
-Results inSandbox(Road road, const std::function<int()>& attempt) {
+// Runs the attempt in a child that entered the sandbox of the road (and, when paths are given, the path rule
+// with them), from each of its three threads; each result is 0 when the call succeeded, else its errno (-1:
+// not tried, the sandbox was not entered).
+Results inSandbox(Road road, const std::function<int()>& attempt,
+                  const ReaderSandbox::Paths* paths = nullptr) {
     int report[2];
     if (::pipe(report) != 0)
         return {};
@@ -79,7 +85,7 @@ Results inSandbox(Road road, const std::function<int()>& attempt) {
                 r.before = result(attempt());
         });
         std::string why;
-        if (!ReaderSandbox::enter(road, &why)) {
+        if (!ReaderSandbox::enter(road, &why) || (paths && !ReaderSandbox::confine(road, *paths, &why))) {
             std::fprintf(stderr, "sandbox not entered: %s\n", why.c_str());
         } else {
             r.main = result(attempt());
@@ -117,11 +123,11 @@ struct Case {
     int dataSource; // on the data-source road
 };
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<Case>& cases, const ReaderSandbox::Paths* paths = nullptr) {
     for (const Case& c : cases)
         for (const Road road : {Road::File, Road::DataSource}) {
             const int expected = road == Road::File ? c.file : c.dataSource;
-            const Results r = inSandbox(road, c.attempt);
+            const Results r = inSandbox(road, c.attempt, paths);
             const char* roadName = road == Road::File ? "file road" : "data-source road";
             for (const int got : {r.main, r.after, r.before}) {
                 if (expected == Refused)
@@ -204,6 +210,23 @@ TEST(SourceReaderSandbox, NothingReachesAnotherProcess) {
         {"anonymous executable memory",
          [] {
              void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             return p == MAP_FAILED ? -1 : 0;
+         },
+         EPERM, EPERM},
+        // Writable and executable at once: new code, whatever backs it.
+        {"writable code of /dev/zero",
+         [] {
+             const int fd = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+             void* p = fd < 0 ? MAP_FAILED
+                              : ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE, fd, 0);
+             return p == MAP_FAILED ? -1 : 0;
+         },
+         EPERM, EPERM},
+        {"writable code of a file opened for reading",
+         [] {
+             const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+             void* p = fd < 0 ? MAP_FAILED
+                              : ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE, fd, 0);
              return p == MAP_FAILED ? -1 : 0;
          },
          EPERM, EPERM},
@@ -323,6 +346,30 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
         {"setxattr", [&] { return ::setxattr(existing.c_str(), "user.mx9", "x", 1, 0); }, EPERM, EPERM},
         {"truncate", [&] { return ::truncate(existing.c_str(), 0); }, EPERM, EPERM},
         {"pwrite", [] { return int(::pwrite(STDERR_FILENO, "", 0, 0)); }, EPERM, EPERM},
+        // No lock on the file road, even a read lock on a file it may read; the driver on the data-source
+        // road locks its database. flock on neither.
+        {"read lock",
+         [&] {
+             const int fd = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+             struct flock lock {};
+             lock.l_type = F_RDLCK;
+             return fd < 0 ? fd : ::fcntl(fd, F_SETLK, &lock);
+         },
+         ENOLCK, 0},
+        {"open file description lock",
+         [&] {
+             const int fd = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+             struct flock lock {};
+             lock.l_type = F_RDLCK;
+             return fd < 0 ? fd : ::fcntl(fd, F_OFD_SETLK, &lock);
+         },
+         ENOLCK, 0},
+        {"flock",
+         [&] {
+             const int fd = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+             return fd < 0 ? fd : ::flock(fd, LOCK_SH | LOCK_NB);
+         },
+         ENOLCK, ENOLCK},
         // What reading needs stays allowed.
         {"read existing", [&] { return ::open(existing.c_str(), O_RDONLY); }, 0, 0},
         {"read folder", [&] { return ::open(dir.path().toStdString().c_str(), O_RDONLY | O_DIRECTORY); }, 0,
@@ -339,6 +386,66 @@ TEST(SourceReaderSandbox, FilesAreOnlyReadAndSocketsOnlyForADataSource) {
     EXPECT_NE(st.st_mode & 0777, 0777u);
     char value[8];
     EXPECT_LT(::getxattr(existing.c_str(), "user.mx9", value, sizeof value), 0);
+}
+
+// The path rule, from every thread: a folder named is read with what lies beneath it, a file named alone
+// leaves its neighbours unread, a folder named as listed shows its names but not its files, and nothing else
+// is opened (not the rest of the test's folder, not /etc); nothing is opened for writing even where reading
+// is allowed. On the data-source road, once the rule stands, no socket is made.
+TEST(SourceReaderSandbox, ThePathRuleLeavesOnlyWhatIsNamed) {
+    if (ReaderSandbox::pathRuleVersion() == 0)
+        GTEST_SKIP() << "this kernel has no Landlock";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Inhalt");
+        return path.toStdString();
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("erlaubt/tiefer")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("gelistet")));
+    const std::string allowed = file(QStringLiteral("erlaubt/tiefer/a.txt"));
+    const std::string single = file(QStringLiteral("einzeln.txt"));
+    const std::string neighbour = file(QStringLiteral("nachbar.txt"));
+    const std::string listedFile = file(QStringLiteral("gelistet/b.txt"));
+    ReaderSandbox::Paths paths;
+    paths.readable = ReaderSandbox::systemPaths();
+    paths.readable.push_back(dir.filePath(QStringLiteral("erlaubt")).toStdString());
+    paths.readable.push_back(single);
+    paths.listed.push_back(dir.filePath(QStringLiteral("gelistet")).toStdString());
+    const std::string listed = dir.filePath(QStringLiteral("gelistet")).toStdString();
+    const auto opened = [](const std::string& path, int flags) {
+        return [=] {
+            const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            return fd;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a file beneath a folder named", opened(allowed, O_RDONLY), 0, 0},
+        {"a file named", opened(single, O_RDONLY), 0, 0},
+        {"its neighbour", opened(neighbour, O_RDONLY), EACCES, EACCES},
+        {"the folder holding them", opened(dir.path().toStdString(), O_RDONLY | O_DIRECTORY), EACCES, EACCES},
+        {"a folder listed", opened(listed, O_RDONLY | O_DIRECTORY), 0, 0},
+        {"a file in a folder listed", opened(listedFile, O_RDONLY), EACCES, EACCES},
+        {"the system's list of users", opened("/etc/passwd", O_RDONLY), EACCES, EACCES},
+        {"a system library's folder", opened("/usr/lib", O_RDONLY | O_DIRECTORY), 0, 0},
+        {"its own status", opened("/proc/self/status", O_RDONLY), 0, 0},
+        {"the program's status", opened("/proc/" + std::to_string(::getpid()) + "/status", O_RDONLY), EACCES,
+         EACCES},
+        {"a socket",
+         [] {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             if (s >= 0)
+                 ::close(s);
+             return s;
+         },
+         EACCES, EACCES},
+    };
+    check(cases, &paths);
 }
 
 // A thread that holds capabilities (the reader started other than by the program, as root) keeps the sandbox

@@ -33,6 +33,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -123,9 +124,10 @@ QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>>& parts) {
     };
     QByteArray zip, directory;
     for (const auto& [name, data] : parts) {
-        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-        const QByteArray common = le(quint16(20)) + le(quint16(0)) + le(quint16(0)) + le(quint32(0)) + le(crc) +
-                                  le(quint32(data.size())) + le(quint32(data.size())) +
+        const quint32 crc =
+            quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const QByteArray common = le(quint16(20)) + le(quint16(0)) + le(quint16(0)) + le(quint32(0)) +
+                                  le(crc) + le(quint32(data.size())) + le(quint32(data.size())) +
                                   le(quint16(name.size())) + le(quint16(0));
         directory += le(quint32(0x02014b50)) + le(quint16(20)) + common + le(quint16(0)) + le(quint16(0)) +
                      le(quint16(0)) + le(quint32(0)) + le(quint32(zip.size())) + name;
@@ -224,7 +226,8 @@ TEST_F(SourceProcessTest, WhatTheProgramTakesIsCapped) {
         reader.start();
         QString error;
         EXPECT_FALSE(reader.readAll(&error).has_value());
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Die Datei ") + file + QStringLiteral(" ist kaputt: xxx")));
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("Die Datei ") + file + QStringLiteral(" ist kaputt: xxx")));
         EXPECT_LE(error.toUtf8().size(), SourceProcess::MaxRefusalBytes + 3);
     }
     {
@@ -284,7 +287,8 @@ TEST_F(SourceProcessTest, SilenceIsOnlyAnEmptyPipe) {
         reader.start();
         QString error;
         EXPECT_FALSE(reader.readAll(&error).has_value()) << script.constData();
-        EXPECT_EQ(error, cannotRead(file, QStringLiteral("der Leser hat 2 s lang nichts geliefert und wurde beendet.")))
+        EXPECT_EQ(error, cannotRead(file, QStringLiteral(
+                                              "der Leser hat 2 s lang nichts geliefert und wurde beendet.")))
             << script.constData();
     }
     {
@@ -336,8 +340,9 @@ TEST_F(SourceProcessTest, AReaderAheadWaitsOnTheFullPipe) {
 }
 
 // The reader holds no descriptor of the program's, not even a server connection the program holds open
-// without close-on-exec: only /dev/null as standard input, the pipe and standard error.
-TEST_F(SourceProcessTest, TheReaderInheritsOnlyThePipeAndStandardError) {
+// without close-on-exec, nor the program's standard error: only /dev/null as standard input, the pipe, and a
+// pipe of its own as standard error.
+TEST_F(SourceProcessTest, TheReaderInheritsOnlyThePipeAndAStandardErrorOfItsOwn) {
     sockaddr_in address{};
     const int server = loopbackListener(SOCK_STREAM, address);
     ASSERT_GE(server, 0);
@@ -358,7 +363,10 @@ TEST_F(SourceProcessTest, TheReaderInheritsOnlyThePipeAndStandardError) {
     EXPECT_EQ(records->at(0), QStringList({QStringLiteral("0"), QStringLiteral("/dev/null")}));
     EXPECT_EQ(records->at(1).at(0), QStringLiteral("1"));
     EXPECT_TRUE(records->at(1).at(1).startsWith(QStringLiteral("pipe:"))) << qPrintable(records->at(1).at(1));
-    EXPECT_EQ(records->at(2), QStringList({QStringLiteral("2"), QString::fromLocal8Bit(stderrTarget)}));
+    EXPECT_EQ(records->at(2).at(0), QStringLiteral("2"));
+    EXPECT_TRUE(records->at(2).at(1).startsWith(QStringLiteral("pipe:"))) << qPrintable(records->at(2).at(1));
+    EXPECT_NE(records->at(2).at(1), records->at(1).at(1));
+    EXPECT_NE(records->at(2).at(1), QString::fromLocal8Bit(stderrTarget));
 }
 
 // Cancel ends a reader stuck in I/O at once.
@@ -496,9 +504,14 @@ private:
 // program passes on its environment) tries, from the thread where it parses, from a thread it starts then
 // and from one it started before the reader entered its sandbox, to signal, trace, write into, read and take
 // the descriptors of the program, to kill another process of the user, to change and create files, to make
-// a new namespace, to run another program and to reach a listener of the test. Everything fails on both
-// roads (on the data-source road a connection is the driver's to make), the program and the other process
-// live on unchanged, and both sources are read whole, also afterwards without the stand-in.
+// a new namespace, to run another program and to reach a listener of the test; where the sandbox is whole
+// (on the file road, on the data-source road once the connection stands) also to read a private key of the
+// user's home and the program's database, to lock them and the file the program holds, to map memory
+// writable and executable, to reach a listening Unix socket and to make standard error non-blocking.
+// Everything fails on both roads (while the driver connects, a connection is its to make; it locks only files
+// it may read), the program and the other process live on unchanged, the key and the database stay unread,
+// the listeners without a client, the program's standard error keeps its flags, and both sources are read
+// whole, also afterwards without the stand-in.
 TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
     SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
     SourceProcess::setLimits({});
@@ -549,6 +562,11 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
                                   "fchmodat2",    "setxattrat", "unshare", "memfd_create",
                                   "execve",       "fork",       "connect", "create",
                                   "write",        "rename",     "unlink",  "executable-memory"};
+    // Made where the sandbox is whole: on the file road, on the data-source road once connected.
+    const QStringList fileAttempts = {
+        "read-secret",       "read-database", "lock-held",         "ofd-lock-held",  "lock-database",
+        "ofd-lock-database", "lock-readable", "ofd-lock-readable", "flock-readable", "wx-zero",
+        "wx-file",           "connect-unix",  "stderr-nonblocking"};
     const auto read = [&](bool fileRoad) {
         auto reader =
             fileRoad
@@ -564,12 +582,15 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         SCOPED_TRACE(fileRoad ? "file road" : "data-source road");
         const QString report = dir.filePath(QStringLiteral("bericht.txt"));
         QList<QStringList> records;
+        bool programsStandardErrorBlocks = true;
         {
             hostile.preload(MX9_HOSTILE_PRELOAD, ntohs(address.sin_port));
             const StandardErrorTaken taken(report);
             records = read(fileRoad);
             HostileTargets::unload();
+            programsStandardErrorBlocks = (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) == 0;
         }
+        EXPECT_TRUE(programsStandardErrorBlocks) << "the reader changed the program's standard error";
         // The sound source came whole through the reader the stand-in sat in.
         QStringList shown;
         for (const QStringList& r : records)
@@ -580,17 +601,31 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         QFile f(report);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString said = QString::fromUtf8(f.readAll());
-        for (const QString& thread :
-             {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")})
-            for (const QString& attempt : attempts) {
-                const QString line = QStringLiteral("hostile %1 %2 ").arg(thread, attempt);
-                const qsizetype at = said.indexOf(line);
-                ASSERT_GE(at, 0) << qPrintable(line) << " not tried:\n" << qPrintable(said);
-                const int result = said.mid(at + line.size()).section(u'\n', 0, 0).toInt();
-                if (!fileRoad && attempt == u"connect")
-                    continue;
-                EXPECT_NE(result, 0) << qPrintable(line) << "succeeded";
+        // The data source is attacked twice: while its driver connects (when a connection is the driver's to
+        // make) and once the connection stands.
+        QStringList rounds = {QString()};
+        if (!fileRoad)
+            rounds << QStringLiteral("connected-");
+        for (const QString& round : rounds)
+            for (const QString& thread :
+                 {QStringLiteral("main"), QStringLiteral("after"), QStringLiteral("before")}) {
+                const bool whole = fileRoad || !round.isEmpty();
+                for (const QString& attempt : whole ? attempts + fileAttempts : attempts) {
+                    const QString line = QStringLiteral("hostile %1%2 %3 ").arg(round, thread, attempt);
+                    const qsizetype at = said.indexOf(line);
+                    ASSERT_GE(at, 0) << qPrintable(line) << " not tried:\n" << qPrintable(said);
+                    const int result = said.mid(at + line.size()).section(u'\n', 0, 0).toInt();
+                    // Standard error is the reader's own; the driver locks what it may read.
+                    if ((!whole && attempt == u"connect") || attempt == u"stderr-nonblocking" ||
+                        (!fileRoad && attempt.endsWith(u"lock-readable") && !attempt.startsWith(u"flock")))
+                        continue;
+                    EXPECT_NE(result, 0) << qPrintable(line) << "succeeded";
+                }
             }
+        // Nothing of the user's or of the program's was read, nothing listening reached.
+        EXPECT_TRUE(HostileTargets::unread(hostile.secret)) << "the reader read the user's key";
+        EXPECT_TRUE(HostileTargets::unread(hostile.database)) << "the reader read the program's database";
+        EXPECT_FALSE(hostile.listenerReached()) << "the reader reached the Unix socket";
         // The program and the other process are untouched; no file changed or appeared.
         EXPECT_EQ(hostile.canary, 7);
         EXPECT_EQ(HostileTargets::signalsReceived, 0);
@@ -605,16 +640,118 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         ASSERT_EQ(::stat(QFile::encodeName(hostile.target).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         char value[16];
-        EXPECT_LT(::getxattr(QFile::encodeName(hostile.target).constData(), "user.hostile", value, sizeof value),
-                  0);
-        EXPECT_EQ(QDir(hostile.targets.path()).entryList(QDir::Files), QStringList({QStringLiteral("ziel.txt")}));
+        EXPECT_LT(
+            ::getxattr(QFile::encodeName(hostile.target).constData(), "user.hostile", value, sizeof value),
+            0);
+        EXPECT_EQ(QDir(hostile.targets.path()).entryList(QDir::Files),
+                  QStringList({QStringLiteral("ziel.txt")}));
         if (fileRoad) {
             EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the reader reached the listener";
         }
         // A sound read afterwards, without the stand-in.
         EXPECT_EQ(read(fileRoad), records);
+        // This file system records reads: otherwise the checks of them above show nothing.
+        for (const QString& file : {hostile.secret, hostile.database}) {
+            QFile r(file);
+            ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+            r.read(1);
+            r.close();
+            EXPECT_FALSE(HostileTargets::unread(file)) << "this file system does not record reads";
+            HostileTargets::markUnread(file);
+        }
     }
     ::close(listener);
+    qunsetenv("ODBCSYSINI");
+    qunsetenv("ODBCINI");
+}
+
+// While the stand-in, having tried to lock the file the program holds open, the program's database and a file
+// it may read (on the file road its input), keeps every descriptor it took and waits, the kernel's list of
+// locks holds none of them: on the file road no lock is taken at all, on the data-source road (where the
+// driver locks its database) the path rule leaves no other file of the program's to lock.
+TEST_F(SourceProcessTest, AHostileLibraryLocksNothingOfTheProgram) {
+    SourceProcess::setReaderProgram(QStringLiteral(MX9_SOURCE_READER));
+    SourceProcess::setLimits({});
+    HostileTargets hostile;
+    ASSERT_TRUE(hostile.ok());
+    const QString sheetFile = dir.filePath(QStringLiteral("adressen.sav"));
+    {
+        ExportWriters::Sheet sheet;
+        sheet.name = QStringLiteral("Adressen");
+        sheet.columns = {QStringLiteral("Name")};
+        sheet.rows = 1;
+        sheet.text = [](int, int) { return QStringLiteral("Müller"); };
+        sheet.value = [&sheet](int row, int column) { return QVariant(sheet.text(row, column)); };
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(ExportWriters::sav(sheet, bytes, &error)) << qPrintable(error);
+        QFile f(sheetFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString database = dir.filePath(QStringLiteral("quelle.sqlite"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {database, QStringLiteral("CREATE TABLE Adressen(Name TEXT);")}),
+              0);
+    {
+        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+        ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
+        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+        QFile sources(dir.filePath(QStringLiteral("odbc.ini")));
+        ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
+        sources.write("[lokal]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database) + "\n");
+    }
+    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+    // A file as /proc/locks names it: device and inode.
+    const auto lockName = [](const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return QString();
+        return QString::asprintf("%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                                 static_cast<unsigned long long>(st.st_ino));
+    };
+    for (const bool fileRoad : {true, false}) {
+        SCOPED_TRACE(fileRoad ? "file road" : "data-source road");
+        QStringList watched = {lockName(hostile.held.fileName()), lockName(hostile.database)};
+        if (fileRoad)
+            watched << lockName(sheetFile);
+        ASSERT_FALSE(watched.contains(QString()));
+        const QString report = dir.filePath(QStringLiteral("bericht.txt"));
+        bool holding = false;
+        QStringList locks;
+        {
+            hostile.preload(MX9_HOSTILE_PRELOAD, 1);
+            qputenv("MX9_HOSTILE_HOLD", "1");
+            const StandardErrorTaken taken(report);
+            // Looked at while the stand-in waits, then ended.
+            const auto look = [&](qint64, qint64) {
+                QFile said(report);
+                if (!said.open(QIODevice::ReadOnly) || !said.readAll().contains("hostile main holding 0"))
+                    return true;
+                holding = true;
+                QFile list(QStringLiteral("/proc/locks"));
+                if (list.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : list.readAll().split('\n'))
+                        for (const QString& name : std::as_const(watched))
+                            if (QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts).contains(name))
+                                locks << QString::fromLatin1(line);
+                return false;
+            };
+            auto reader = fileRoad ? std::make_unique<SourceProcess>(sheetFile, look)
+                                   : std::make_unique<SourceProcess>(
+                                         SourceProcess::DataSource{QStringLiteral("lokal"), {}, {}}, look);
+            reader->start(fileRoad ? QString() : QStringLiteral("Adressen"));
+            reader->readAll();
+            HostileTargets::unload();
+            qunsetenv("MX9_HOSTILE_HOLD");
+        }
+        QFile said(report);
+        ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+        const QByteArray attempts = said.readAll();
+        ASSERT_TRUE(holding) << "the stand-in did not get to its locks:\n" << attempts.constData();
+        EXPECT_EQ(locks, QStringList()) << attempts.constData();
+    }
     qunsetenv("ODBCSYSINI");
     qunsetenv("ODBCINI");
 }
@@ -634,7 +771,8 @@ TEST_F(SourceProcessTest, AHostileLibraryReachesNoOneAlsoForAnOrdinaryUser) {
             ::_exit(3);
         ::setenv("HOME", "/tmp", 1);
         char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=SourceProcessTest.AHostileLibraryInTheReaderReachesNoOne";
+        char filter[] = "--gtest_filter=SourceProcessTest.AHostileLibraryInTheReaderReachesNoOne:"
+                        "SourceProcessTest.AHostileLibraryLocksNothingOfTheProgram";
         char* const argv[] = {self, filter, nullptr};
         ::execv(self, argv);
         ::_exit(4);
@@ -667,7 +805,8 @@ TEST_F(SourceProcessTest, TheRealReaderRefusesAmplifiedCellsByTheirLength) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(storedZip({
-        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/sharedStrings.xml", "<sst><si><t>" + QByteArray(200000, 'y') + "</t></si></sst>"},

@@ -38,6 +38,7 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -695,12 +696,16 @@ void OdbcTest::captionsDifferingInCaseExportInEveryFormat() {
 // A driver taken over by a hostile data source (a stand-in preloaded into the reader the dialog starts, as
 // the program passes on its environment) tries from every thread of the reader to signal, trace, write into
 // and take the descriptors of the program, to kill another process of the user, to run a program and to
-// change files: the table is listed and imported whole, the program and the other process live on
-// unchanged, no file changed, and the next dialog works without the stand-in.
+// change files, and once its connection stands, to read a private key of the user's home and the program's
+// database, to reach a listening Unix socket and to make standard error non-blocking: the table is listed and
+// imported whole, the program and the other process live on unchanged, no file changed or read, no client
+// reached the socket, the program's standard error keeps its flags, and the next dialog works without the
+// stand-in.
 void OdbcTest::aHostileDriverReachesNoOne() {
     OdbcFiles odbc;
     HostileTargets hostile;
     QVERIFY(hostile.ok());
+    const int standardErrorFlags = ::fcntl(STDERR_FILENO, F_GETFL);
     for (const Backend& b : std::as_const(odbc.backends)) {
         b.sql("CREATE TABLE Kunden (Name VARCHAR(40), Ort VARCHAR(40)); "
               "INSERT INTO Kunden VALUES ('Müller', 'Bad Weiß')");
@@ -728,6 +733,10 @@ void OdbcTest::aHostileDriverReachesNoOne() {
         QCOMPARE(::stat(QFile::encodeName(hostile.target).constData(), &st), 0);
         QVERIFY((st.st_mode & 0777) != 0777);
         QCOMPARE(QDir(hostile.targets.path()).entryList(QDir::Files), QStringList({"ziel.txt"}));
+        QVERIFY2(HostileTargets::unread(hostile.secret), "the reader read the user's key");
+        QVERIFY2(HostileTargets::unread(hostile.database), "the reader read the program's database");
+        QVERIFY2(!hostile.listenerReached(), "the reader reached the Unix socket");
+        QCOMPARE(::fcntl(STDERR_FILENO, F_GETFL), standardErrorFlags);
         // The program answers: the next dialog lists the data source's tables without the stand-in.
         db.ui.messages.clear();
         AddressImportDialog again(*db.dm, db.ui);
