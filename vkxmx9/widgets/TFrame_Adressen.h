@@ -102,7 +102,8 @@ private:
     // The key for a new address: above every key of the table and of the rows added here.
     qlonglong nextFreeKey() const;
     // Gives the rows added here new free keys; false when there were none or no key could be read.
-    bool renumberNewRows();
+    // Gives the new rows the next free keys; the keys before and after of each, when asked.
+    bool renumberNewRows(QList<std::pair<qlonglong, qlonglong>>* changes = nullptr);
     // A failed database operation: a server that cannot be reached in words with details, else class and
     // message.
     void reportError(const DatabaseError& e);
