@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbNavigator.h"
+#include "RepeatSafeGridModel.h"
 #include "TfrmDatenModul.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ class QPushButton;
 class QToolButton;
 class QScrollArea;
 class QTabWidget;
-class SqlGridModel;
 class TDBLabel;
 class TableFieldSource;
 class TfrmDatenModul;
@@ -81,7 +81,7 @@ public:
     QScrollArea* ScrollBox1;
     QMenu* PopUpGrid;
     TVKXSetDBGridDialog* VKXSetDBGridDialog1;
-    SqlGridModel* Adressen;
+    RepeatSafeGridModel* Adressen;
     // Fields of the address table with their display labels (the data source of the detail captions).
     TableFieldSource* AdressenFields;
     // The detail page's captions by field name.

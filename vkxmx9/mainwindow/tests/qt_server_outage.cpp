@@ -1080,7 +1080,10 @@ private slots:
         // The administrator settles the save once the server has let its connection go (another test's save
         // may be prepared for a moment at the same time: the program's is the one new row that stays).
         QString xid;
+        bool done = false;
         const auto settled = [&] {
+            if (done)
+                return true;
             QStringList leftovers = prepared();
             for (const QString& row : std::as_const(undo.before))
                 leftovers.removeOne(row);
@@ -1088,7 +1091,8 @@ private slots:
                 return false;
             xid = leftovers[0].section(u'\t', 3);
             server.sql(QStringLiteral("XA %1 %2").arg(administrator, xid));
-            return !prepared().contains(leftovers[0]);
+            done = !prepared().contains(leftovers[0]);
+            return done;
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
         const bool committed = administrator == QLatin1String("COMMIT");
