@@ -44,11 +44,15 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
             return false;
         }
         const QSqlRecord written = unsure->values;
+        const bool sent = unsure->sent;
         m_unsureInserts.remove(keyText);
         // Stored: the row is this save's own; what the user changed since is written into it.
         if (stored)
             return written == values || updateByKey(keyField, values);
-        m_foundNotStored.insert(keyText);
+        // One that may have reached the server, and was not stored after all, is told when it has to take
+        // another key; one that never went out takes the next key as any new address does.
+        if (sent)
+            m_foundNotStored.insert(keyText);
         // Not stored (never arrived, undone by the server or an administrator): inserted anew; a key taken
         // meanwhile fails as a duplicate, and the caller gives the row the next free key.
     }
