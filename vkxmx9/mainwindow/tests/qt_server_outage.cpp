@@ -1,10 +1,10 @@
-// The program on a server database as a team uses it, against the MariaDB server that scripts/test starts: the
-// server taken away (through a relay that cuts it off as a stopped server does) during a save, a list refresh
-// and a family change, and brought back; a measurement another installation deleted; a new address whose key
-// another installation took meanwhile; a save whose answer the relay loses after the server did it; a new
-// address whose save ended between its prepare and its commit and was then settled by an administrator; a
-// record deleted or changed alike elsewhere (also on an SQLite file); and a server of the test's own that stops
-// answering.
+// The program on a server database as a team uses it, against the MariaDB server that scripts/test starts:
+// the server taken away (through a relay that cuts it off as a stopped server does) during a save, a list
+// refresh and a family change, and brought back; a measurement another installation deleted; a new address
+// whose key another installation took meanwhile; a save whose answer the relay loses after the server did it;
+// a new address whose save ended between its prepare and its commit and was then settled by an administrator;
+// a record deleted or changed alike elsewhere (also on an SQLite file); and a server of the test's own that
+// stops answering.
 #include "MainWindowTestSupport.h"
 #include "OutageProxy.h"
 #include "ServerWaitNotice.h"
