@@ -38,6 +38,9 @@ public:
     // The same, and from that moment the server is away (as down()), so that the program cannot connect
     // again.
     bool downAfter(const QByteArray& statementText) { return command("downafter " + statementText); }
+    // The next statement holding this text never reaches the server: the relay goes down (as down()) when
+    // it comes, as a server stopped just before it.
+    bool downBefore(const QByteArray& statementText) { return command("downbefore " + statementText); }
 
 private:
     bool command(const QByteArray& c) {

@@ -12,6 +12,8 @@ done:
              the server prepared first is cut after its execution's answer); one statement only
     downafter TEXT -> as cutafter, and the relay is down from that moment (as "down"), so that the program
              cannot connect again before it ends
+    downbefore TEXT -> the next statement whose text holds TEXT never reaches the server: the relay goes down
+             (as "down") when it sees it, as a server that stops just before it; one statement only
 Ends when standard input closes. The port stays bound throughout, so that nothing else can take it meanwhile.
 """
 import socket
@@ -25,6 +27,7 @@ pairs = []  # open (client, server) sockets
 serving = True
 armed = None  # the text of the statement to cut after its answer, as bytes
 down_after_cut = False  # whether the relay goes down when that cut is made
+armed_before = None  # the text of the statement that never reaches the server, as bytes
 COM_QUERY, COM_STMT_PREPARE, COM_STMT_EXECUTE = 0x03, 0x16, 0x17
 
 
@@ -46,10 +49,15 @@ class Watch:
 
 
 def from_client(data, watch):
-    global armed
+    """Whether the data may go on to the server."""
+    global armed, armed_before
     with lock:
+        if armed_before is not None and len(data) >= 5 and data[4] in (COM_QUERY, COM_STMT_PREPARE) \
+                and armed_before in data[5:]:
+            armed_before = None
+            return False
         if armed is None or len(data) < 5:
-            return
+            return True
         command = data[4]
         if watch.prepared and command == COM_STMT_EXECUTE:
             watch.sent = True
@@ -60,6 +68,7 @@ def from_client(data, watch):
                 armed = None
             else:
                 watch.prepared = True
+    return True
 
 
 def pump(src, dst, watch=None, to_client=False):
@@ -81,8 +90,9 @@ def pump(src, dst, watch=None, to_client=False):
                         pass
                     reset(s)
                 return
-            if not to_client and watch is not None:
-                from_client(data, watch)
+            if not to_client and watch is not None and not from_client(data, watch):
+                cut()
+                return
             dst.sendall(data)
     except OSError:
         pass
@@ -145,6 +155,9 @@ for line in sys.stdin:
     elif command.startswith("cutafter "):
         with lock:
             armed = command[len("cutafter "):].encode()
+    elif command.startswith("downbefore "):
+        with lock:
+            armed_before = command[len("downbefore "):].encode()
     elif command.startswith("downafter "):
         with lock:
             armed = command[len("downafter "):].encode()

@@ -16,22 +16,26 @@ qlonglong nextKey(const QSqlDatabase& db) {
     return q.value(0).toLongLong();
 }
 
-void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
+int deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids) {
     if (ids.isEmpty())
-        return;
+        return 0;
     QSqlDatabase conn = db;
     if (!conn.transaction())
         throw DatabaseError(conn.lastError().text().trimmed());
     try {
+        int deleted = 0;
         QSqlQuery q(conn);
         q.prepare(QStringLiteral("DELETE FROM Addresses WHERE ID = ?"));
         for (const qlonglong id : ids) {
             q.bindValue(0, id);
             if (!q.exec())
                 throw DatabaseError(q.lastError().text().trimmed());
+            deleted += q.numRowsAffected() > 0;
         }
+        q.finish();
         if (!conn.commit())
             throw DatabaseError(conn.lastError().text().trimmed());
+        return deleted;
     } catch (...) {
         conn.rollback();
         throw;

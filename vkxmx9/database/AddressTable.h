@@ -11,9 +11,10 @@ namespace AddressTable {
 // list is sorted in. Failures throw DatabaseError.
 qlonglong nextKey(const QSqlDatabase& db);
 
-// Deletes the addresses with these IDs in one transaction. On a failure every row stays (rolled back) and
-// DatabaseError carries the database's message. An empty list does nothing.
-void deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids);
+// Deletes the addresses with these IDs in one transaction and returns how many of them were found (others
+// were deleted elsewhere meanwhile). On a failure every row stays (rolled back) and DatabaseError carries the
+// database's message. An empty list does nothing.
+int deleteRows(const QSqlDatabase& db, const QList<qlonglong>& ids);
 
 // The message shown when deleting addresses failed (the changes were rolled back).
 QString deleteFailedMessage(const QString& className, const QString& message);

@@ -23,9 +23,13 @@ namespace {
 const QByteArray Prefix = "mx9-";
 
 struct Installation {
-    QByteArray mark; // 8 hexadecimal digits
-    QByteArray host; // the host's name, letters, digits, dots and dashes only
+    QByteArray mark;  // 8 hexadecimal digits
+    QByteArray host;  // the host's name, letters, digits, dots and dashes only
+    QByteArray bqual; // the host and the settings folder as the ids carry them
 };
+
+// The most bytes the server keeps of either part of an id.
+constexpr int IdPartLimit = 64;
 
 std::mutex stateMutex;
 // Installations by the name of their working connection: a program has one; tests run several side by side.
@@ -85,19 +89,61 @@ QString hex(const QByteArray& bytes) {
     return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
 }
 
+// The host's name in a bqual: up to its first colon (all of it in ids of earlier versions).
+QByteArray hostOf(const QByteArray& bqual) {
+    const qsizetype colon = bqual.indexOf(':');
+    return colon < 0 ? bqual : bqual.left(colon);
+}
+
+// The settings folder in a bqual, as text that can be shown: only printable characters.
+QString folderOf(const QByteArray& bqual) {
+    const qsizetype colon = bqual.indexOf(':');
+    QString folder;
+    if (colon < 0)
+        return folder;
+    for (const QChar c : QString::fromUtf8(bqual.mid(colon + 1)))
+        if (c.isPrint() && c != QChar::ReplacementCharacter)
+            folder += c;
+    return folder;
+}
+
+// host:folder within the server's limit; a folder too long keeps its end, which names it best, after "…".
+QByteArray bqualOf(const QByteArray& host, const QString& folder) {
+    QByteArray out = host + ':';
+    const QByteArray path = folder.toUtf8();
+    if (out.size() + path.size() <= IdPartLimit)
+        return out + path;
+    const QByteArray ellipsis = QStringLiteral("\u2026").toUtf8();
+    const qsizetype room = IdPartLimit - out.size() - ellipsis.size();
+    if (room <= 0)
+        return host;
+    qsizetype from = path.size() - room;
+    // Not in the middle of a character.
+    while (from < path.size() && (uchar(path.at(from)) & 0xC0) == 0x80)
+        ++from;
+    return out + ellipsis + path.mid(from);
+}
+
 } // namespace
 
 QString Xid::sql() const {
-    return QStringLiteral("'%1','%2'").arg(QLatin1String(gtrid), QLatin1String(bqual));
+    return hex(gtrid) + u',' + hex(bqual);
 }
 
 void setInstallation(const QString& connectionName, const QString& settingsFolder) {
+    setInstallation(connectionName, settingsFolder, QSysInfo::machineUniqueId(), QSysInfo::machineHostName());
+}
+
+void setInstallation(const QString& connectionName, const QString& settingsFolder,
+                     const QByteArray& machineId, const QString& hostName) {
     // The machine and the settings folder: two users, or two folders, on one machine are two installations.
+    const QString folder = QDir(settingsFolder).absolutePath();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QSysInfo::machineUniqueId());
+    hash.addData(machineId);
     hash.addData(QByteArrayView("\n"));
-    hash.addData(QDir(settingsFolder).absolutePath().toUtf8());
-    Installation i{hash.result().toHex().left(8), plain(QSysInfo::machineHostName().toUtf8(), 60)};
+    hash.addData(folder.toUtf8());
+    const QByteArray host = plain(hostName.toUtf8(), 40);
+    Installation i{hash.result().toHex().left(8), host, bqualOf(host, folder)};
     const std::lock_guard lock(stateMutex);
     installations.insert(connectionName, i);
     workingConnection = connectionName;
@@ -111,7 +157,7 @@ Xid newXid(const QSqlDatabase& db, const QString& key) {
     const QByteArray mark = i.mark.isEmpty() ? QByteArray("00000000") : i.mark;
     return {Prefix + mark + '-' + (number.match(key).hasMatch() ? key.toLatin1() : QByteArray()) + '-' +
                 random,
-            i.host};
+            i.bqual};
 }
 
 QStringList settleOwn(const QSqlDatabase& db) {
@@ -121,7 +167,9 @@ QStringList settleOwn(const QSqlDatabase& db) {
         return {};
     QStringList keys;
     for (const Listed& x : std::as_const(listed)) {
-        if (x.formatId != 1 || markOf(x.gtrid) != own.mark)
+        // The host too: a clone of this machine (same machine id, same settings folder) is another
+        // installation.
+        if (x.formatId != 1 || markOf(x.gtrid) != own.mark || hostOf(x.bqual) != own.host)
             continue;
         // A save whose connection still holds it is refused here (unknown to this connection): its
         // connection's end leaves it to the next settling.
@@ -151,10 +199,11 @@ QList<Leftover> othersLeftovers(const QSqlDatabase& db, int olderThanSeconds) {
     QList<Listed> listed;
     if (db.driverName() != QLatin1String("QMYSQL") || !listPrepared(db, &listed))
         return found;
-    const QByteArray own = installationOf(db).mark;
+    const Installation own = installationOf(db);
     QList<Listed> others;
     for (const Listed& x : std::as_const(listed))
-        if (x.gtrid.startsWith(Prefix) && (own.isEmpty() || markOf(x.gtrid) != own))
+        if (x.gtrid.startsWith(Prefix) &&
+            (own.mark.isEmpty() || markOf(x.gtrid) != own.mark || hostOf(x.bqual) != own.host))
             others << x;
     if (others.isEmpty())
         return found;
@@ -168,7 +217,7 @@ QList<Leftover> othersLeftovers(const QSqlDatabase& db, int olderThanSeconds) {
         return found;
     const QDateTime since = q.value(0).toDateTime();
     for (const Listed& x : std::as_const(others))
-        found.append({QString::fromLatin1(plain(x.bqual, 64)), since,
+        found.append({QString::fromLatin1(plain(hostOf(x.bqual), IdPartLimit)), folderOf(x.bqual), since,
                       QStringLiteral("%1,%2,%3").arg(hex(x.gtrid), hex(x.bqual)).arg(x.formatId)});
     return found;
 }
@@ -202,11 +251,15 @@ QString lockedText(const QSqlDatabase& db) {
     const QList<Leftover> leftovers =
         db.isValid() && db.isOpen() ? othersLeftovers(db, 10) : QList<Leftover>{};
     for (const Leftover& l : leftovers) {
-        const QString who =
+        QString who =
             l.installation.isEmpty()
                 ? QCoreApplication::translate("PreparedSaves",
                                               "eines Arbeitsplatzes mit einer früheren Programmversion")
                 : QCoreApplication::translate("PreparedSaves", "des Arbeitsplatzes %1").arg(l.installation);
+        if (!l.installation.isEmpty() && !l.folder.isEmpty())
+            who =
+                QCoreApplication::translate("PreparedSaves", "des Arbeitsplatzes %1 (Einstellungsordner %2)")
+                    .arg(l.installation, l.folder);
         text += crlf + crlf +
                 QCoreApplication::translate("PreparedSaves",
                                             "Eine unterbrochene Speicherung %1 hält Datensätze seit %2 fest.")
@@ -216,8 +269,8 @@ QString lockedText(const QSqlDatabase& db) {
                     "PreparedSaves",
                     "Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein "
                     "Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder "
-                    "verwerfen "
-                    "(XA ROLLBACK %1).")
+                    "verwerfen (XA ROLLBACK %1), aber nur, wenn das Programm an diesem Arbeitsplatz beendet "
+                    "ist oder seine Verbindung zum Server endgültig verloren hat.")
                     .arg(l.xid);
     }
     return text;

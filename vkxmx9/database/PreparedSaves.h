@@ -14,15 +14,18 @@
 // settles its own leftovers (they are complete: a prepare follows the whole insert) and leaves those of
 // others alone, and a readable name of its host, so that a leftover can be named to an administrator.
 //
-// Ids: gtrid "mx9-<installation>-<key>-<random>", bqual the host's name. Earlier versions used "mx9-<random>"
-// without a bqual: such a leftover is another's (or unknown) and never settled here.
+// Ids: gtrid "mx9-<installation>-<key>-<random>", bqual "<host>:<settings folder>" (the folder's end where
+// the whole does not fit). An installation is its mark and its host's name together: a cloned machine with
+// the same machine id and settings folder has another host name, and never takes the original's saves for its
+// own. Earlier versions used "mx9-<random>" without a bqual, or the host's name alone as bqual: the first
+// kind is another's (or unknown) and never settled here.
 namespace PreparedSaves {
 
 // The id of one two-phase save, as written in XA statements.
 struct Xid {
     QByteArray gtrid;
     QByteArray bqual;
-    // 'gtrid','bqual' for an XA statement; both are the program's own letters, digits, dots and dashes.
+    // X'gtrid',X'bqual' for an XA statement.
     QString sql() const;
 };
 
@@ -30,6 +33,9 @@ struct Xid {
 // machine. Set when the connection is made, before the first save; the last one set is the working connection
 // for lockedTextOfWorkingConnection.
 void setInstallation(const QString& connectionName, const QString& settingsFolder);
+// The same for a given machine id and host name (setInstallation takes this machine's).
+void setInstallation(const QString& connectionName, const QString& settingsFolder,
+                     const QByteArray& machineId, const QString& hostName);
 // A fresh id for saving the record with this key on db (a key that is not a plain number is left out of the
 // id).
 Xid newXid(const QSqlDatabase& db, const QString& key);
@@ -45,6 +51,7 @@ bool committedHere(const QByteArray& gtrid);
 // A prepared save of another installation that no connection holds and that is older than any save takes.
 struct Leftover {
     QString installation; // the host's name from the id, or empty for an id that names none
+    QString folder;       // its settings folder (or the folder's end) from the id, or empty
     QDateTime since;      // when the server began it (the oldest such transaction's start), local time
     QString xid;          // the id as an administrator writes it in XA COMMIT / XA ROLLBACK
 };

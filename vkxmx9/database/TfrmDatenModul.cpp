@@ -228,8 +228,11 @@ static constexpr int ServerLockWaitSeconds = 20;
 
 // The connect options of a server connection: how long it waits for the server to accept, to answer and to
 // take what is sent before the statement fails, while the connection is opened.
+// CLIENT_FOUND_ROWS: an UPDATE counts the rows it found, as SQLite does, not only those whose values it
+// changed, so that a save is told a record that is gone from one saved unchanged.
 static QString serverConnectOptions() {
-    return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+    return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1;"
+                          "CLIENT_FOUND_ROWS")
         .arg(ServerOpenSilenceSeconds);
 }
 

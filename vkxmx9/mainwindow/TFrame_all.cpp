@@ -28,6 +28,7 @@
 #include "TfrmOLE.h"
 #include "TfrmResultNames.h"
 #include "TfrmSpaltenbeschriftung.h"
+#include "UnsureWrite.h"
 #include "UserColumns.h"
 #include "UserForm.h"
 #include "WindowUi.h"
@@ -512,6 +513,11 @@ bool TFrame_all::commitEdits() {
         return true;
     if (daten->submitAll())
         return true;
+    // A measurement another program deleted meanwhile: said as it is, the form keeps what was typed.
+    if (UnsureWrite::isRowNotFound(daten->lastError())) {
+        m_main.ui().showMessage(daten->lastError().text());
+        return false;
+    }
     m_main.ui().showMessage(TfrmDatenModul::writeFailedMessage(
         daten->tableName(), QStringLiteral("DatabaseError"), daten->lastError().text().trimmed()));
     return false;

@@ -3,6 +3,7 @@
 #include "DisplayText.h"
 #include "MemTableModel.h"
 #include "RecordCopy.h"
+#include "UnsureWrite.h"
 #include "WindowUi.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyle>
 #include <QTextDocument>
@@ -625,6 +627,48 @@ bool SqlGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     const std::optional<QVariant> stored = gridEditValue(database(), record().field(index.column()),
                                                          QSqlTableModel::data(index, Qt::EditRole), value);
     return !stored || QSqlTableModel::setData(index, *stored, role);
+}
+
+bool SqlGridModel::updateRowInTable(int row, const QSqlRecord& values) {
+    QSqlRecord record = values;
+    emit beforeUpdate(row, record);
+    return execStatement(QSqlDriver::UpdateStatement, record, primaryValues(row));
+}
+
+bool SqlGridModel::deleteRowFromTable(int row) {
+    emit beforeDelete(row);
+    return execStatement(QSqlDriver::DeleteStatement, {}, primaryValues(row));
+}
+
+bool SqlGridModel::execStatement(QSqlDriver::StatementType type, const QSqlRecord& values,
+                                 const QSqlRecord& where) {
+    const QSqlDatabase db = database();
+    const QSqlDriver* driver = db.driver();
+    QString sql = driver->sqlStatement(type, tableName(), values, true);
+    if (type != QSqlDriver::InsertStatement)
+        sql += u' ' + driver->sqlStatement(QSqlDriver::WhereStatement, tableName(), where, true);
+    QSqlQuery q(db);
+    if (sql.trimmed().isEmpty() || !q.prepare(sql)) {
+        setLastError(q.lastError());
+        return false;
+    }
+    for (int i = 0; i < values.count(); ++i)
+        if (values.isGenerated(i))
+            q.addBindValue(values.value(i));
+    for (int i = 0; i < where.count(); ++i)
+        if (where.isGenerated(i) && !where.isNull(i))
+            q.addBindValue(where.value(i));
+    if (!q.exec()) {
+        setLastError(q.lastError());
+        return false;
+    }
+    // Rows found, not rows changed: SQLite counts them so, a server connection is asked to (a record saved
+    // unchanged is found).
+    if (type != QSqlDriver::InsertStatement && q.numRowsAffected() == 0) {
+        setLastError(UnsureWrite::rowNotFound());
+        return false;
+    }
+    return true;
 }
 
 bool SqlGridModel::setColumnFilters(const QHash<QString, QString>& filters) {

@@ -6,6 +6,7 @@
 #include <QAbstractProxyModel>
 #include <QColor>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlQueryModel>
 #include <QSqlTableModel>
 #include <QTableView>
@@ -161,6 +162,16 @@ public:
     // The text a field's stored values show as (a stored document as its file and size) instead of the
     // field type's form.
     void setCellText(const QString& fieldName, std::function<QString(const QVariant& stored)> text);
+
+protected:
+    // An update or delete that finds no row fails (UnsureWrite::rowNotFound()): the record is gone, or was
+    // changed elsewhere.
+    bool updateRowInTable(int row, const QSqlRecord& values) override;
+    bool deleteRowFromTable(int row) override;
+    // Runs one statement of the model on the connection of now (a statement the model kept from before the
+    // connection was made again would fail as a lost connection). An UPDATE or DELETE that finds no row
+    // fails as UnsureWrite::rowNotFound().
+    bool execStatement(QSqlDriver::StatementType type, const QSqlRecord& values, const QSqlRecord& where);
 
 private:
     void mapFieldTypes();

@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "GridLayout.h"
+#include "UnsureWrite.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -273,8 +274,13 @@ bool PagedSqlModel::write(const Edit& edit, const QVariant& key) {
     if (q.prepare(sql)) {
         for (const QVariant& v : std::as_const(values))
             q.addBindValue(v);
-        if (q.exec())
-            return true;
+        if (q.exec()) {
+            // Rows found, not rows changed (see UnsureWrite::rowNotFound()): a row saved unchanged is found.
+            if (!key.isValid() || q.numRowsAffected() != 0)
+                return true;
+            m_error = UnsureWrite::rowNotFound();
+            return false;
+        }
     }
     m_error = q.lastError();
     return false;

@@ -43,9 +43,18 @@ bool RepeatSafeGridModel::insertRowIntoTable(const QSqlRecord& values) {
             setLastError(error);
             return false;
         }
+        const QSqlRecord written = unsure->values;
+        const bool sent = unsure->sent;
         m_unsureInserts.remove(keyText);
+        // Stored: the row is this save's own; what the user changed since is written into it.
         if (stored)
-            return updateByKey(keyField, values);
+            return written == values || updateByKey(keyField, values);
+        // One that may have reached the server, and was not stored after all, is told when it has to take
+        // another key; one that never went out takes the next key as any new address does.
+        if (sent)
+            m_foundNotStored.insert(keyText);
+        // Not stored (never arrived, undone by the server or an administrator): inserted anew; a key taken
+        // meanwhile fails as a duplicate, and the caller gives the row the next free key.
     }
     const ServerWaits::Connection connection = ServerWaits::connectionOf(database());
     if (database().driverName() == QLatin1String("QMYSQL"))
@@ -65,7 +74,7 @@ bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& 
     // installation's row with the same key and the same values is never taken for this one. The id names this
     // installation, so that a save prepared when the program ended is settled at its next start.
     const QSqlDatabase db = database();
-    Unsure unsure{values, connection, PreparedSaves::newXid(db, keyText), false};
+    Unsure unsure{values, connection, PreparedSaves::newXid(db, keyText), false, false};
     QSqlError error;
     if (!run(db, xa("START", unsure.xid), &error)) {
         if (UnsureWrite::connectionLost(error)) {
@@ -78,7 +87,7 @@ bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& 
         if (insertFresh(values))
             return true;
         if (UnsureWrite::connectionLost(lastError()))
-            m_unsureInserts.insert(keyText, {values, connection, {}, false});
+            m_unsureInserts.insert(keyText, {values, connection, {}, false, true});
         return false;
     }
     const auto failed = [&](const QSqlError& e) {
@@ -92,6 +101,7 @@ bool RepeatSafeGridModel::insertMarked(const QSqlRecord& values, const QString& 
         setLastError(e);
         return false;
     };
+    unsure.sent = true;
     if (!insertFresh(values))
         return failed(lastError());
     if (!run(db, xa("END", unsure.xid), &error) || !run(db, xa("PREPARE", unsure.xid), &error))
@@ -120,10 +130,14 @@ bool RepeatSafeGridModel::wasStored(const Unsure& unsure, const QString& keyFiel
                 *stored = true;
                 return true;
             }
-            // Not waiting: committed when it had been prepared (here, or when the connection was made again),
-            // else undone by the server with its connection.
-            *stored = unsure.prepared || PreparedSaves::committedHere(unsure.xid.gtrid);
-            return true;
+            // Not waiting, and its insert never went out: nothing of it can be stored.
+            if (!unsure.sent) {
+                *stored = false;
+                return true;
+            }
+            // Not waiting: committed (when the connection was made again, or by an administrator), or undone
+            // (by the server with its connection, or by an administrator). Only the row tells which; another
+            // installation may have stored its own under the key since.
         }
         // A user who may not list prepared transactions: the row is looked for by its key and values.
     }
@@ -158,8 +172,13 @@ bool RepeatSafeGridModel::updateByKey(const QString& keyField, const QSqlRecord&
         for (const QVariant& v : std::as_const(bound))
             q.addBindValue(v);
         q.addBindValue(values.value(keyField));
-        if (q.exec())
-            return true;
+        if (q.exec()) {
+            if (q.numRowsAffected() != 0)
+                return true;
+            // The row was this save's a moment ago and is gone now.
+            setLastError(UnsureWrite::rowNotFound());
+            return false;
+        }
     }
     setLastError(q.lastError());
     return false;
@@ -168,43 +187,5 @@ bool RepeatSafeGridModel::updateByKey(const QString& keyField, const QSqlRecord&
 bool RepeatSafeGridModel::insertFresh(const QSqlRecord& values) {
     QSqlRecord record = values;
     emit beforeInsert(record);
-    return execFresh(QSqlDriver::InsertStatement, record, {});
-}
-
-bool RepeatSafeGridModel::updateRowInTable(int row, const QSqlRecord& values) {
-    QSqlRecord record = values;
-    emit beforeUpdate(row, record);
-    return execFresh(QSqlDriver::UpdateStatement, record, primaryValues(row));
-}
-
-bool RepeatSafeGridModel::deleteRowFromTable(int row) {
-    emit beforeDelete(row);
-    return execFresh(QSqlDriver::DeleteStatement, {}, primaryValues(row));
-}
-
-bool RepeatSafeGridModel::execFresh(QSqlDriver::StatementType type, const QSqlRecord& values,
-                                    const QSqlRecord& where) {
-    // A statement prepared on the connection of now: one the model kept from before the connection was made
-    // again would fail as a lost connection.
-    const QSqlDatabase db = database();
-    const QSqlDriver* driver = db.driver();
-    QString sql = driver->sqlStatement(type, tableName(), values, true);
-    if (type != QSqlDriver::InsertStatement)
-        sql += u' ' + driver->sqlStatement(QSqlDriver::WhereStatement, tableName(), where, true);
-    QSqlQuery q(db);
-    if (sql.trimmed().isEmpty() || !q.prepare(sql)) {
-        setLastError(q.lastError());
-        return false;
-    }
-    for (int i = 0; i < values.count(); ++i)
-        if (values.isGenerated(i))
-            q.addBindValue(values.value(i));
-    for (int i = 0; i < where.count(); ++i)
-        if (where.isGenerated(i) && !where.isNull(i))
-            q.addBindValue(where.value(i));
-    if (!q.exec()) {
-        setLastError(q.lastError());
-        return false;
-    }
-    return true;
+    return execStatement(QSqlDriver::InsertStatement, record, {});
 }

@@ -13,6 +13,7 @@
 #include "TableFieldSource.h"
 #include "TfrmDatenModul.h"
 #include "TfrmSpaltenbeschriftung.h"
+#include "UnsureWrite.h"
 #include "UserColumns.h"
 #include "UserForm.h"
 #include "WindowUi.h"
@@ -402,7 +403,7 @@ qlonglong TFrame_Adressen::nextFreeKey() const {
     return key;
 }
 
-bool TFrame_Adressen::renumberNewRows() {
+bool TFrame_Adressen::renumberNewRows(QList<std::pair<qlonglong, qlonglong>>* changes) {
     const int idColumn = Adressen->record().indexOf(QStringLiteral("ID"));
     bool renumbered = false;
     try {
@@ -410,7 +411,11 @@ bool TFrame_Adressen::renumberNewRows() {
             // Only rows added here have a key that was given, not read.
             if (!Adressen->isDirty(Adressen->index(r, idColumn)))
                 continue;
-            Adressen->setData(Adressen->index(r, idColumn), nextFreeKey());
+            const qlonglong before = Adressen->record(r).value(QStringLiteral("ID")).toLongLong();
+            const qlonglong after = nextFreeKey();
+            Adressen->setData(Adressen->index(r, idColumn), after);
+            if (changes)
+                changes->append({before, after});
             renumbered = true;
         }
     } catch (const DatabaseError&) {
@@ -473,7 +478,13 @@ void TFrame_Adressen::SMDBNavigator1DeleteRecord() {
     Panel1->setEnabled(false);
     DBGrid1->setEnabled(false);
     try {
-        AddressTable::deleteRows(m_dm.UniConnection1(), ids);
+        // Addresses another program deleted meanwhile were still listed here: said, and the list shows what
+        // is left.
+        if (const int deleted = AddressTable::deleteRows(m_dm.UniConnection1(), ids); deleted < ids.size())
+            ui().showMessage(
+                tr("%n der Adressen wurde(n) inzwischen an anderer Stelle gelöscht. Die Liste wird "
+                   "aktualisiert.",
+                   nullptr, int(ids.size()) - deleted));
     } catch (const DatabaseError& e) {
         if (m_dm.checkServer() == TfrmDatenModul::ServerState::Connected)
             ui().showMessage(AddressTable::deleteFailedMessage(e.className(), e.message()));
@@ -511,9 +522,28 @@ bool TFrame_Adressen::post() {
     // the next free keys and are written again. A connection that was lost and is made again writes once more
     // on the new connection (a row whose insert may have reached the server is looked for first).
     bool writtenAgain = false;
+    // A new address whose earlier save was found not stored, and whose key another installation has taken
+    // since: the user saw its number and is told the new one (the key it had first, the key it has now).
+    QList<std::pair<qlonglong, qlonglong>> moved;
     for (int attempt = 1; !Adressen->submitAll(); ++attempt) {
-        if (attempt < 5 && isDuplicateKey(Adressen->lastError()) && renumberNewRows())
+        QList<std::pair<qlonglong, qlonglong>> changes;
+        if (attempt < 5 && isDuplicateKey(Adressen->lastError()) && renumberNewRows(&changes)) {
+            for (const auto& [before, after] : std::as_const(changes)) {
+                bool followed = false;
+                for (auto& m : moved)
+                    if (m.second == before) {
+                        m.second = after;
+                        followed = true;
+                    }
+                if (!followed && Adressen->takeFoundNotStored(QString::number(before)))
+                    moved.append({before, after});
+            }
             continue;
+        }
+        if (UnsureWrite::isRowNotFound(Adressen->lastError())) {
+            ui().showMessage(Adressen->lastError().text());
+            return false;
+        }
         const DatabaseError e(Adressen->lastError().text().trimmed());
         const TfrmDatenModul::ServerState state = m_dm.checkServer();
         if (state == TfrmDatenModul::ServerState::Reconnected && !writtenAgain) {
@@ -523,8 +553,18 @@ bool TFrame_Adressen::post() {
         reportError(e, state);
         return false;
     }
-    if (current != 0)
-        setCurrentAddress(current);
+    for (const auto& [before, after] : std::as_const(moved))
+        ui().showMessage(
+            tr("Die Adresse Nr. %1 war nicht gespeichert, und ihre Nummer ist inzwischen vergeben. "
+               "Sie ist jetzt als Adresse Nr. %2 gespeichert.")
+                .arg(before)
+                .arg(after));
+    qlonglong shown = current;
+    for (const auto& [before, after] : std::as_const(moved))
+        if (shown == before)
+            shown = after;
+    if (shown != 0)
+        setCurrentAddress(shown);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbNavigator.h"
+#include "RepeatSafeGridModel.h"
 #include "TfrmDatenModul.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ class QPushButton;
 class QToolButton;
 class QScrollArea;
 class QTabWidget;
-class SqlGridModel;
 class TDBLabel;
 class TableFieldSource;
 class TfrmDatenModul;
@@ -81,7 +81,7 @@ public:
     QScrollArea* ScrollBox1;
     QMenu* PopUpGrid;
     TVKXSetDBGridDialog* VKXSetDBGridDialog1;
-    SqlGridModel* Adressen;
+    RepeatSafeGridModel* Adressen;
     // Fields of the address table with their display labels (the data source of the detail captions).
     TableFieldSource* AdressenFields;
     // The detail page's captions by field name.
@@ -102,7 +102,8 @@ private:
     // The key for a new address: above every key of the table and of the rows added here.
     qlonglong nextFreeKey() const;
     // Gives the rows added here new free keys; false when there were none or no key could be read.
-    bool renumberNewRows();
+    // Gives the new rows the next free keys; the keys before and after of each, when asked.
+    bool renumberNewRows(QList<std::pair<qlonglong, qlonglong>>* changes = nullptr);
     // A failed database operation: a server that cannot be reached in words with details, else class and
     // message.
     void reportError(const DatabaseError& e);

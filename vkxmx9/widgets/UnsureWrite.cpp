@@ -1,7 +1,8 @@
 #include "UnsureWrite.h"
 
-#include <QSqlDriver>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -74,6 +75,26 @@ bool isStored(const QSqlDatabase& db, const QString& table, const QString& keyFi
     if (error)
         *error = q.lastError();
     return false;
+}
+
+namespace {
+const QString RowNotFoundCode = QStringLiteral("mx9-row-not-found");
+}
+
+QSqlError rowNotFound() {
+    return QSqlError(
+        QCoreApplication::translate("UnsureWrite",
+                                    "Der Datensatz ist nicht mehr vorhanden: er wurde inzwischen an "
+                                    "anderer Stelle gelöscht oder geändert.") +
+            QStringLiteral("\r\n") +
+            QCoreApplication::translate(
+                "UnsureWrite",
+                "Die Änderung wurde nicht gespeichert; die Eingaben bleiben im Formular erhalten."),
+        {}, QSqlError::StatementError, RowNotFoundCode);
+}
+
+bool isRowNotFound(const QSqlError& error) {
+    return error.type() == QSqlError::StatementError && error.nativeErrorCode() == RowNotFoundCode;
 }
 
 } // namespace UnsureWrite

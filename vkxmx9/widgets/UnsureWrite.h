@@ -31,4 +31,10 @@ bool settle(const QSqlDatabase& db, const ServerWaits::Connection& sender, QSqlE
 bool isStored(const QSqlDatabase& db, const QString& table, const QString& keyField, const QVariant& key,
               const QStringList& fields, const QVariantList& values, bool* stored, QSqlError* error);
 
+// The failure of an UPDATE or DELETE of a record that found no row (counted as rows found, not rows
+// changed): the record is gone, or was changed elsewhere where its row is found by its values. Its text is
+// said to the user as it is; the form keeps what was typed.
+QSqlError rowNotFound();
+bool isRowNotFound(const QSqlError& error);
+
 } // namespace UnsureWrite

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -410,7 +411,7 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
             EXPECT_TRUE(l.since.isValid());
         }
     named.sort();
-    QStringList expected{"", "hb", QString::fromLatin1(own.bqual)};
+    QStringList expected{"", "hb", QString::fromLatin1(own.bqual.split(':').first())};
     expected.sort();
     EXPECT_EQ(named, expected);
     for (const QString& xid : xids)
@@ -422,4 +423,70 @@ TEST_F(MySqlTest, OwnPreparedInsertsAreSettledOthersAreNamedAndLeftAlone) {
     db = otherDb = QSqlDatabase();
     QSqlDatabase::removeDatabase("own_installation");
     QSqlDatabase::removeDatabase("other_installation");
+}
+
+// Two installations with the same machine id and the same settings folder (a cloned machine) but another host
+// name are two: the clone neither commits the original's leftover nor calls it its own, and names it with
+// the original's host and settings folder (the folder's end, where the whole is too long for an id) for an
+// administrator, who is told when to run what it offers.
+TEST_F(MySqlTest, CloneWithAnotherHostNameTakesNoLeftoverForItsOwn) {
+    const auto connection = [&](const QString& name) {
+        QSqlDatabase db = serverConnection(name);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    };
+    QTemporaryDir base;
+    const QString folder = base.path() + "/" + QString(40, 'f') + "/ValmorGmbH/MX9_Version3";
+    QSqlDatabase original = connection("original");
+    QSqlDatabase clone = connection("clone");
+    PreparedSaves::setInstallation("original", folder, "same-machine-id", "lab-pc-1");
+    PreparedSaves::setInstallation("clone", folder, "same-machine-id", "lab-pc-2");
+    const PreparedSaves::Xid xid = PreparedSaves::newXid(original, "5");
+    EXPECT_EQ(xid.gtrid.split('-').value(1), PreparedSaves::newXid(clone, "5").gtrid.split('-').value(1));
+    struct Undo {
+        QString xid;
+        ~Undo() { QSqlQuery(QSqlDatabase::database("admin")).exec("XA ROLLBACK " + xid); }
+    } undo{xid.sql()};
+    {
+        QSqlDatabase db = connection("leaver");
+        QSqlQuery q(db);
+        for (const QString& sql :
+             {"XA START " + xid.sql(), QString("INSERT INTO Addresses (ID, Name) VALUES (5, 'x')"),
+              "XA END " + xid.sql(), "XA PREPARE " + xid.sql()})
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("leaver");
+
+    EXPECT_EQ(PreparedSaves::settleOwn(clone), QStringList());
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM Addresses"), "0");
+    QList<PreparedSaves::Leftover> mine;
+    for (const PreparedSaves::Leftover& l : PreparedSaves::othersLeftovers(clone, 0))
+        if (l.xid.contains(QString::fromLatin1(xid.gtrid.toHex())))
+            mine << l;
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0].installation, "lab-pc-1");
+    EXPECT_TRUE(mine[0].folder.startsWith(QChar(0x2026))) << mine[0].folder.toStdString();
+    EXPECT_TRUE(folder.endsWith(mine[0].folder.mid(1))) << mine[0].folder.toStdString();
+    EXPECT_TRUE(mine[0].folder.endsWith("/ValmorGmbH/MX9_Version3")) << mine[0].folder.toStdString();
+    // The message names a leftover once it has outlived the moments in which its own program settles it.
+    QString said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(said = PreparedSaves::lockedText(clone)).contains("lab-pc-1") && waited.elapsed() < 60000)
+        QThread::msleep(100);
+    EXPECT_TRUE(said.contains("des Arbeitsplatzes lab-pc-1 (Einstellungsordner " + mine[0].folder + ")"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("aber nur, wenn das Programm an diesem Arbeitsplatz beendet ist oder seine "
+                              "Verbindung zum Server endgültig verloren hat."))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("dieses Arbeitsplatzes")) << said.toStdString();
+    // The original's own start settles it.
+    EXPECT_EQ(PreparedSaves::settleOwn(original), QStringList{"5"});
+    EXPECT_EQ(admin("SELECT GROUP_CONCAT(ID) FROM Addresses"), "5");
+    original.close();
+    clone.close();
+    original = clone = QSqlDatabase();
+    QSqlDatabase::removeDatabase("original");
+    QSqlDatabase::removeDatabase("clone");
 }

@@ -402,8 +402,12 @@
         <translation>An interrupted save %1 has been holding records since %2.</translation>
     </message>
     <message>
-        <source>Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder verwerfen (XA ROLLBACK %1).</source>
-        <translation>It is completed as soon as the program starts again on that workstation. An administrator can also take it over on the database server (XA COMMIT %1) or discard it (XA ROLLBACK %1).</translation>
+        <source>des Arbeitsplatzes %1 (Einstellungsordner %2)</source>
+        <translation>of the workstation %1 (settings folder %2)</translation>
+    </message>
+    <message>
+        <source>Sie wird abgeschlossen, sobald das Programm an diesem Arbeitsplatz wieder startet. Ein Administrator kann sie auch auf dem Datenbankserver übernehmen (XA COMMIT %1) oder verwerfen (XA ROLLBACK %1), aber nur, wenn das Programm an diesem Arbeitsplatz beendet ist oder seine Verbindung zum Server endgültig verloren hat.</source>
+        <translation>It is completed as soon as the program starts again on that workstation. An administrator can also take it over on the database server (XA COMMIT %1) or discard it (XA ROLLBACK %1), but only when the program on that workstation has ended or has lost its connection to the server for good.</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>UnsureWrite</name>
+    <message>
+        <source>Der Datensatz ist nicht mehr vorhanden: er wurde inzwischen an anderer Stelle gelöscht oder geändert.</source>
+        <translation>The record is no longer there: it has been deleted or changed elsewhere meanwhile.</translation>
+    </message>
+    <message>
+        <source>Die Änderung wurde nicht gespeichert; die Eingaben bleiben im Formular erhalten.</source>
+        <translation>The change was not saved; the entries stay in the form.</translation>
+    </message>
+</context>
+<context>
     <name>FieldCaptionEditor</name>
     <message>
         <source>Die Datei ist zu groß.</source>
@@ -10,6 +21,17 @@
 </context>
 <context>
     <name>TFrame_Adressen</name>
+    <message>
+        <source>Die Adresse Nr. %1 war nicht gespeichert, und ihre Nummer ist inzwischen vergeben. Sie ist jetzt als Adresse Nr. %2 gespeichert.</source>
+        <translation>The address no. %1 was not stored, and its number has been taken meanwhile. It is now stored as address no. %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n der Adressen wurde(n) inzwischen an anderer Stelle gelöscht. Die Liste wird aktualisiert.</source>
+        <translation>
+            <numerusform>%n of the addresses was deleted elsewhere meanwhile. The list is refreshed.</numerusform>
+            <numerusform>%n of the addresses were deleted elsewhere meanwhile. The list is refreshed.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Liste</source>
         <translation>List</translation>

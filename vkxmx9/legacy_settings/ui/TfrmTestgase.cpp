@@ -3,6 +3,7 @@
 #include <DataGrid.h>
 #include <PreparedSaves.h>
 #include <TfrmDatenModul.h>
+#include <UnsureWrite.h>
 
 #include <QDataWidgetMapper>
 #include <QFormLayout>
@@ -156,6 +157,8 @@ bool TfrmTestgase::post() {
         db.rollback();
         if (PreparedSaves::isLockRefusal(model->lastError().nativeErrorCode(), error))
             m_ui->showMessage(PreparedSaves::lockedText(db));
+        else if (UnsureWrite::isRowNotFound(model->lastError()))
+            m_ui->showMessage(error);
         else
             m_ui->showError(QStringLiteral("EDatabaseError"), error);
         return false;

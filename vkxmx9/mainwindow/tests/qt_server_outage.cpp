@@ -1,14 +1,17 @@
-// The program on a server database as a team uses it, against the MariaDB server that scripts/test starts: the
-// server taken away (through a relay that cuts it off as a stopped server does) during a save, a list refresh
-// and a family change, and brought back; a measurement another installation deleted; a new address whose key
-// another installation took meanwhile; a save whose answer the relay loses after the server did it; and a
-// server of the test's own that stops answering.
+// The program on a server database as a team uses it, against the MariaDB server that scripts/test starts:
+// the server taken away (through a relay that cuts it off as a stopped server does) during a save, a list
+// refresh and a family change, and brought back; a measurement another installation deleted; a new address
+// whose key another installation took meanwhile; a save whose answer the relay loses after the server did it;
+// a new address whose save ended between its prepare and its commit and was then settled by an administrator;
+// a record deleted or changed alike elsewhere (also on an SQLite file); and a server of the test's own that
+// stops answering.
 #include "MainWindowTestSupport.h"
 #include "OutageProxy.h"
 #include "ServerWaitNotice.h"
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
+#include "PagedSqlModel.h"
 #include "ServerWaits.h"
 #include "DbNavigator.h"
 #include "TFrame_Adressen.h"
@@ -27,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -34,6 +38,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <cerrno>
@@ -331,6 +336,20 @@ QToolButton* navButton(QWidget* frame, const QList<QToolButton*>& buttons, const
             return b;
     qWarning() << "no button" << symbol << "on" << frame;
     return nullptr;
+}
+
+// Opens the program's address list and adds a new address with this name through its own button; the
+// frame, or null.
+TFrame_Adressen* startNewAddress(ProgramUnderTest& p, const QString& name) {
+    p.window->ZeigeAdressen();
+    auto* frame = p.window->findChild<TFrame_Adressen*>();
+    if (!frame)
+        return frame;
+    frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
+    const int row = frame->Adressen->rowCount() - 1;
+    frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex("Name")), name);
+    p.ui.messages.clear();
+    return frame;
 }
 
 const QString Refresh = QStringLiteral("\u21bb");
@@ -983,6 +1002,275 @@ private slots:
         QVERIFY2(b.ui.messages.isEmpty(), qPrintable(listed(b.ui.messages)));
         QVERIFY(!frameB->Adressen->isDirty());
         QCOMPARE(server.sql("SELECT COUNT(*), COUNT(DISTINCT ID) FROM Addresses"), QStringLiteral("2\t2"));
+    }
+
+    // A new address whose save ended unseen between its prepare and its commit (the relay lets the commit
+    // never reach the server, or loses the answer to the prepare), and which an administrator then commits or
+    // rolls back, after which another installation may save a new address of its own. The program's next save
+    // decides by what the server holds: each address is stored once, none is overwritten, and a new number
+    // the address had to take is said.
+    void saveWhoseEndWasNotSeenIsDecidedByWhatTheServerHolds_data() {
+        QTest::addColumn<bool>("prepareAnswered"); // else the answer to the prepare is lost
+        QTest::addColumn<QString>("administrator");
+        QTest::addColumn<bool>("otherSaves");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("said"); // %1 the key the address had, %2 the one it has
+
+        const QString moved =
+            QStringLiteral("Die Adresse Nr. %1 war nicht gespeichert, und ihre Nummer ist "
+                           "inzwischen vergeben. Sie ist jetzt als Adresse Nr. %2 gespeichert.");
+        QTest::newRow("commit held, rolled back, key taken")
+            << true << QStringLiteral("ROLLBACK") << true << 1 << moved;
+        QTest::newRow("commit held, rolled back")
+            << true << QStringLiteral("ROLLBACK") << false << 1 << QString();
+        QTest::newRow("commit held, committed, next key taken")
+            << true << QStringLiteral("COMMIT") << true << 1 << QString();
+        QTest::newRow("prepare unanswered, committed, next key taken")
+            << false << QStringLiteral("COMMIT") << true << 1 << QString();
+        QTest::newRow("prepare unanswered, rolled back, key taken, English")
+            << false << QStringLiteral("ROLLBACK") << true << 3
+            << QStringLiteral(
+                   "The address no. %1 was not stored, and its number has been taken meanwhile. It "
+                   "is now stored as address no. %2.");
+    }
+    void saveWhoseEndWasNotSeenIsDecidedByWhatTheServerHolds() {
+        QFETCH(bool, prepareAnswered);
+        QFETCH(QString, administrator);
+        QFETCH(bool, otherSaves);
+        QFETCH(int, language);
+        QFETCH(QString, said);
+        ServerDatabase server;
+        QVERIFY(server.ok);
+        outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
+                                      qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(proxy.port() > 0);
+        QTemporaryDir rootA;
+        QTemporaryDir rootB;
+        const QString settingsA = rootA.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        const QString settingsB = rootB.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        QVERIFY(QDir().mkpath(settingsA) && QDir().mkpath(settingsB));
+        server.writeSettings(settingsA, proxy.port());
+        server.writeSettings(settingsB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        // The server's prepared transactions are the whole server's: those of tests beside this one stay
+        // apart, and what this test leaves is undone at its end, also when it fails.
+        const auto prepared = [&] {
+            return server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts);
+        };
+        struct Undo {
+            const ServerDatabase& server;
+            QStringList before;
+            ~Undo() {
+                for (const QString& row :
+                     server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
+                    if (!before.contains(row))
+                        server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
+            }
+        } undo{server, prepared()};
+
+        ProgramUnderTest a(rootA.path());
+        QVERIFY2(a.dm->DBConnection_ok, qPrintable(listed(a.ui.messages)));
+        a.dm->SetProgrammlanguage(language);
+        TFrame_Adressen* frameA = startNewAddress(a, QStringLiteral("Lorenz"));
+        QVERIFY(frameA);
+        const qlonglong key = frameA->currentAddressId();
+        QVERIFY(prepareAnswered ? proxy.downBefore("XA COMMIT") : proxy.downAfter("XA PREPARE"));
+        frameA->SMDBNavigator1[DbNavigator::NavPost]->click();
+        QVERIFY2(a.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
+                 qPrintable(listed(a.ui.messages)));
+        QVERIFY(frameA->Adressen->isDirty());
+
+        // The administrator settles the save once the server has let its connection go (another test's save
+        // may be prepared for a moment at the same time: the program's is the one new row that stays).
+        QString xid;
+        bool done = false;
+        const auto settled = [&] {
+            if (done)
+                return true;
+            QStringList leftovers = prepared();
+            for (const QString& row : std::as_const(undo.before))
+                leftovers.removeOne(row);
+            if (leftovers.size() != 1)
+                return false;
+            xid = leftovers[0].section(u'\t', 3);
+            server.sql(QStringLiteral("XA %1 %2").arg(administrator, xid));
+            done = !prepared().contains(leftovers[0]);
+            return done;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+        const bool committed = administrator == QLatin1String("COMMIT");
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"),
+                 committed ? QStringLiteral("1") : QStringLiteral("0"));
+
+        // Another installation saves a new address meanwhile, without waiting: under the same key when the
+        // program's insert was undone, under the next one when it was committed.
+        const qlonglong keyB = committed ? key + 1 : key;
+        if (otherSaves) {
+            ProgramUnderTest b(rootB.path());
+            QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
+            TFrame_Adressen* frameB = startNewAddress(b, QStringLiteral("Berger"));
+            QVERIFY(frameB);
+            QCOMPARE(frameB->currentAddressId(), keyB);
+            frameB->SMDBNavigator1[DbNavigator::NavPost]->click();
+            QVERIFY2(b.ui.messages.isEmpty(), qPrintable(listed(b.ui.messages)));
+            QVERIFY(!frameB->Adressen->isDirty());
+        }
+
+        QVERIFY(proxy.up());
+        a.ui.messages.clear();
+        frameA->SMDBNavigator1[DbNavigator::NavPost]->click();
+        const bool moved = otherSaves && !committed;
+        const QStringList expected = moved ? QStringList{said.arg(key).arg(key + 1)} : QStringList{};
+        QVERIFY2(a.ui.messages == expected, qPrintable(listed(a.ui.messages)));
+        QVERIFY(!frameA->Adressen->isDirty());
+        const qlonglong keyA = moved ? key + 1 : key;
+        QCOMPARE(frameA->currentAddressId(), keyA);
+        QCOMPARE(server.sql("SELECT GROUP_CONCAT(ID) FROM Addresses WHERE Name = 'Lorenz'"),
+                 QString::number(keyA));
+        if (otherSaves)
+            QCOMPARE(server.sql("SELECT GROUP_CONCAT(ID) FROM Addresses WHERE Name = 'Berger'"),
+                     QString::number(keyB));
+        QCOMPARE(server.sql("SELECT COUNT(*) FROM Addresses"), QString::number(otherSaves ? 2 : 1));
+        QVERIFY(!prepared().contains(xid));
+        a.dm->SetProgrammlanguage(1);
+    }
+
+    // A record edited here while another program deletes it, or makes the same change first: the deletion is
+    // said (in German and in English) with the form's values kept; the same change is a plain success (the
+    // rows found count, not the rows changed). On a server database and on an SQLite file alike.
+    void recordGoneElsewhereIsSaidAnUnchangedSaveIsNot_data() {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("deleted"); // else the same change is made elsewhere first
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("said");
+
+        const QString gone =
+            QStringLiteral("Der Datensatz ist nicht mehr vorhanden: er wurde inzwischen an "
+                           "anderer Stelle gelöscht oder geändert.\r\nDie Änderung wurde nicht "
+                           "gespeichert; die Eingaben bleiben im Formular erhalten.");
+        const QString goneEnglish =
+            QStringLiteral("The record is no longer there: it has been deleted or changed "
+                           "elsewhere meanwhile.\r\nThe change was not saved; the "
+                           "entries stay in the form.");
+        for (const bool onServer : {true, false}) {
+            const char* db = onServer ? "server" : "SQLite";
+            QTest::addRow("%s: address deleted", db)
+                << onServer << QStringLiteral("address") << true << 1 << gone;
+            QTest::addRow("%s: address changed alike", db)
+                << onServer << QStringLiteral("address") << false << 1 << QString();
+            QTest::addRow("%s: measurement deleted, English", db)
+                << onServer << QStringLiteral("measurement") << true << 3 << goneEnglish;
+            QTest::addRow("%s: measurement changed alike", db)
+                << onServer << QStringLiteral("measurement") << false << 1 << QString();
+            QTest::addRow("%s: address deletion of one deleted", db)
+                << onServer << QStringLiteral("address deletion") << true << 1
+                << QStringLiteral(
+                       "1 der Adressen wurde(n) inzwischen an anderer Stelle gelöscht. Die Liste wird "
+                       "aktualisiert.");
+        }
+    }
+    void recordGoneElsewhereIsSaidAnUnchangedSaveIsNot() {
+        QFETCH(bool, onServer);
+        QFETCH(QString, record);
+        QFETCH(bool, deleted);
+        QFETCH(int, language);
+        QFETCH(QString, said);
+        QTemporaryDir root;
+        std::optional<ServerDatabase> server;
+        if (onServer) {
+            server.emplace();
+            QVERIFY(server->ok);
+            const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+            QVERIFY(QDir().mkpath(settings));
+            server->writeSettings(settings, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        }
+        ProgramUnderTest p(root.path());
+        QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
+        {
+            QSqlQuery q(p.dm->UniConnection1());
+            QVERIFY2(q.exec("INSERT INTO Addresses (ID, Name, City) VALUES (1, 'Muster', 'Bonn')"),
+                     qPrintable(q.lastError().text()));
+        }
+        p.addMeasurement(QStringLiteral("KLV"), QStringLiteral("11"));
+        // Another program on the same database: the server's own client, or a connection of its own to the
+        // file.
+        const QString otherName = QStringLiteral("other_program");
+        const auto elsewhere = [&](const QString& statement) {
+            if (server)
+                return server->sql(statement + QStringLiteral("; SELECT ROW_COUNT()"));
+            QSqlDatabase other = QSqlDatabase::contains(otherName)
+                                     ? QSqlDatabase::database(otherName)
+                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
+            if (!other.isOpen()) {
+                other.setDatabaseName(p.dm->DatabaseFileName);
+                other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+                other.open();
+            }
+            QSqlQuery q(other);
+            return q.exec(statement) ? QString::number(q.numRowsAffected())
+                                     : QStringLiteral("ERROR ") + q.lastError().text();
+        };
+        const auto closeOther = qScopeGuard([&] {
+            if (QSqlDatabase::contains(otherName)) {
+                QSqlDatabase::database(otherName, false).close();
+                QSqlDatabase::removeDatabase(otherName);
+            }
+        });
+        p.dm->SetProgrammlanguage(language);
+        const auto fieldValue = [&](const QString& select) {
+            QSqlQuery q(p.dm->UniConnection1());
+            return q.exec(select) && q.next() ? q.value(0).toString() : QStringLiteral("(none)");
+        };
+        p.ui.messages.clear();
+        if (record == QLatin1String("measurement")) {
+            p.click(G::dtKLV);
+            auto* frame = qobject_cast<TFrame_all*>(p.window->currentFrame());
+            QVERIFY(frame);
+            PagedSqlModel* daten = p.window->Daten();
+            QCOMPARE(daten->rowCount(), 1);
+            frame->DBGrid1->selectRow(0);
+            QVERIFY(daten->setData(daten->index(0, daten->fieldIndex("SerialNo")), QStringLiteral("12")));
+            QCOMPARE(elsewhere(deleted ? QStringLiteral("DELETE FROM Data")
+                                       : QStringLiteral("UPDATE Data SET SerialNo = '12'")),
+                     QStringLiteral("1"));
+            frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+            QVERIFY2(p.ui.messages == (said.isEmpty() ? QStringList() : QStringList{said}),
+                     qPrintable(listed(p.ui.messages)));
+            QCOMPARE(daten->isDirty(), deleted);
+            QCOMPARE(daten->index(0, daten->fieldIndex("SerialNo")).data(Qt::EditRole).toString(),
+                     QStringLiteral("12"));
+            QCOMPARE(fieldValue("SELECT MIN(SerialNo) FROM Data"),
+                     deleted ? QString() : QStringLiteral("12"));
+        } else {
+            p.window->ZeigeAdressen();
+            auto* frame = p.window->findChild<TFrame_Adressen*>();
+            QVERIFY(frame);
+            QCOMPARE(frame->Adressen->rowCount(), 1);
+            if (record == QLatin1String("address deletion")) {
+                frame->DBGrid1->selectRow(0);
+                QCOMPARE(elsewhere(QStringLiteral("DELETE FROM Addresses")), QStringLiteral("1"));
+                frame->SMDBNavigator1[DbNavigator::NavDelete]->click();
+                QVERIFY2(p.ui.messages == QStringList{said}, qPrintable(listed(p.ui.messages)));
+                QCOMPARE(frame->Adressen->rowCount(), 0);
+            } else {
+                const QModelIndex city = frame->Adressen->index(0, frame->Adressen->fieldIndex("City"));
+                QVERIFY(frame->Adressen->setData(city, QStringLiteral("Köln")));
+                QCOMPARE(elsewhere(deleted ? QStringLiteral("DELETE FROM Addresses")
+                                           : QStringLiteral("UPDATE Addresses SET City = 'Köln'")),
+                         QStringLiteral("1"));
+                frame->SMDBNavigator1[DbNavigator::NavPost]->click();
+                QVERIFY2(p.ui.messages == (said.isEmpty() ? QStringList() : QStringList{said}),
+                         qPrintable(listed(p.ui.messages)));
+                QCOMPARE(frame->Adressen->isDirty(), deleted);
+                QCOMPARE(frame->Adressen->index(0, frame->Adressen->fieldIndex("City"))
+                             .data(Qt::EditRole)
+                             .toString(),
+                         QStringLiteral("Köln"));
+                QCOMPARE(fieldValue("SELECT MIN(City) FROM Addresses"),
+                         deleted ? QString() : QStringLiteral("Köln"));
+            }
+        }
+        p.dm->SetProgrammlanguage(1);
     }
 
     // A record another installation holds (the test's own open transaction): a measurement deletion and an
