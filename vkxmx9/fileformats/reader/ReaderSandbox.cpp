@@ -445,6 +445,18 @@ bool confineEveryThread(int ruleset, std::string* error) {
     return done ? true : failed(error, "path rule: a thread of the process does not take it");
 }
 
+// Loads a filter built without error (rc 0) for every thread of the process, also one a library started
+// before it.
+bool loadOnEveryThread(scmp_filter_ctx ctx, int rc, std::string* error) {
+    if (rc == 0)
+        rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1);
+    if (rc == 0)
+        rc = seccomp_load(ctx);
+    if (rc != 0)
+        return failed(error, std::string("seccomp: ") + std::strerror(-rc));
+    return true;
+}
+
 // Refuses, on top of the filter, every new socket and connection, and sending to an address: the driver
 // keeps the connection it has.
 bool stackConnectionFilter(std::string* error) {
@@ -459,13 +471,7 @@ bool stackConnectionFilter(std::string* error) {
     // No new privileges holds already (the first filter keeps it from being set again).
     if (rc == 0)
         rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_NNP, 0);
-    if (rc == 0)
-        rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1);
-    if (rc == 0)
-        rc = seccomp_load(ctx);
-    if (rc != 0)
-        return failed(error, std::string("seccomp: ") + std::strerror(-rc));
-    return true;
+    return loadOnEveryThread(ctx, rc, error);
 }
 
 } // namespace
@@ -592,15 +598,7 @@ bool enter(Road road, std::string* error) {
                  "getsockopt", "setsockopt", "getsockname", "getpeername"});
         f.refuse(EACCES, {"socketpair", "bind", "listen", "accept", "accept4"});
     }
-    int rc = f.result();
-    // Every thread, also one a library started before this, is held by the same filter.
-    if (rc == 0)
-        rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1);
-    if (rc == 0)
-        rc = seccomp_load(ctx);
-    if (rc != 0)
-        return failed(error, std::string("seccomp: ") + std::strerror(-rc));
-    return true;
+    return loadOnEveryThread(ctx, f.result(), error);
 }
 
 } // namespace ReaderSandbox
