@@ -231,24 +231,6 @@ QByteArray encoded(const QString& t, const ExportSpecification& spec, bool byteO
     return byteOrderMark ? "\xEF\xBB\xBF" + t.toUtf8() : t.toUtf8();
 }
 
-// An XML name every parser takes, whichever edition of XML 1.0 it follows: ASCII letters and digits, "_",
-// "-", "." and the letters of Latin-1 (umlauts, ß); every other character becomes "_". It begins with a
-// letter or "_", and not with "xml" in any case, which XML keeps for itself.
-QString xmlName(const QString& caption) {
-    QString name;
-    for (const QChar c : caption) {
-        const char16_t u = c.unicode();
-        const bool latin1Letter = u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7;
-        const bool ascii = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                           u == u'_' || u == u'-' || u == u'.';
-        name += ascii || latin1Letter ? c : QChar(u'_');
-    }
-    if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_') ||
-        name.startsWith(QStringLiteral("xml"), Qt::CaseInsensitive))
-        name.prepend(u'_');
-    return name;
-}
-
 // Separated text, HTML and XML.
 bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec, QString& out,
               QString* error) {
@@ -261,10 +243,10 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
     const auto step = [&](int r) { return !sheet.step || sheet.step(r); };
     if (spec.kind == Kind::Xml) {
         // One element a row, named "Row", holding an element a column named after its caption. A caption that
-        // is no XML name is written under the name xmlName makes of it (numbered where two names meet), the
-        // caption itself in the element's attribute "caption", and said.
+        // is no XML name is written under the name ExportWriters::xmlName makes of it (numbered where two
+        // names meet), the caption itself in the element's attribute "caption", and said.
         for (int k = 0; k < names.size(); ++k) {
-            const QString name = xmlName(names[k]);
+            const QString name = ExportWriters::xmlName(names[k]);
             QString unique = name;
             for (int n = 2; names.mid(0, k).contains(unique); ++n)
                 unique = name + u'_' + QString::number(n);
@@ -279,7 +261,8 @@ bool textFile(const ExportWriters::Sheet& sheet, const ExportSpecification& spec
         out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(spec.encoding);
         QXmlStreamWriter x(&out);
         x.setAutoFormatting(true);
-        x.writeStartElement(xmlName(sheet.name.isEmpty() ? QStringLiteral("Data") : sheet.name));
+        x.writeStartElement(
+            ExportWriters::xmlName(sheet.name.isEmpty() ? QStringLiteral("Data") : sheet.name));
         for (int r = 0; r < sheet.rows; ++r) {
             if (!step(r))
                 return cancelled();

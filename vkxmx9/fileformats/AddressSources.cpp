@@ -2,6 +2,7 @@
 
 #include "AccessFile.h"
 #include "BiffWorkbook.h"
+#include "ExportWriters.h"
 #include "LegacyTableFile.h"
 #include "LotusFile.h"
 #include "MarkupScan.h"
@@ -1156,7 +1157,13 @@ std::optional<Rows> readXml(const QByteArray& bytes, const QString& fileName, QS
                 for (const QXmlStreamAttribute& a : x.attributes())
                     put(a.name().toString(), a.value().toString());
             } else if (depth == 3) {
-                const QString name = x.name().toString();
+                // The program's own files write a caption that is no XML name under a name made of it, and
+                // the caption in the attribute "caption": the column takes the caption.
+                QString name = x.name().toString();
+                const QXmlStreamAttributes attributes = x.attributes();
+                const QStringView caption = attr(attributes, "caption");
+                if (!caption.isEmpty() && name != caption && ExportWriters::isXmlNameOf(name, caption))
+                    name = caption.toString();
                 put(name, fieldText(x));
                 --depth;
             }

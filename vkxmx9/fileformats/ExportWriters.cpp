@@ -396,6 +396,34 @@ void changed(const Sheet& s, Changes::Kind kind, int listRow, int column) {
         s.changes->add(kind, listRow + 1, s.columns.value(column));
 }
 
+// An XML name every parser takes, whichever edition of XML 1.0 it follows: ASCII letters and digits, "_",
+// "-", "." and the letters of Latin-1 (umlauts, ß); every other character becomes "_". It begins with a
+// letter or "_", and not with "xml" in any case, which XML keeps for itself.
+QString xmlName(const QString& caption) {
+    QString name;
+    for (const QChar c : caption) {
+        const char16_t u = c.unicode();
+        const bool latin1Letter = u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7;
+        const bool ascii = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'_' || u == u'-' || u == u'.';
+        name += ascii || latin1Letter ? c : QChar(u'_');
+    }
+    if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_') ||
+        name.startsWith(QStringLiteral("xml"), Qt::CaseInsensitive))
+        name.prepend(u'_');
+    return name;
+}
+
+bool isXmlNameOf(QStringView name, QStringView caption) {
+    const QString made = xmlName(caption.toString());
+    if (name == made)
+        return true;
+    if (!name.startsWith(made) || name.size() < made.size() + 2 || name[made.size()] != u'_')
+        return false;
+    bool ok = false;
+    return name.mid(made.size() + 1).toInt(&ok) >= 2 && ok && name[made.size() + 1] != u'0';
+}
+
 QString xmlText(const Sheet& s, const QString& t, int listRow, int column, bool controls) {
     QString out = t;
     bool breaks = false, blanks = false, replaced = false;

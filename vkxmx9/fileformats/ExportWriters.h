@@ -92,6 +92,11 @@ bool xls(const Sheet& sheet, QByteArray& out, QString* error);
 bool wk1(const Sheet& sheet, QByteArray& out, QString* error);
 bool wq1(const Sheet& sheet, QByteArray& out, QString* error);
 
+// An XML name every parser takes, made of a caption (the caption itself where it is one), and whether an
+// element's name is the one made of a caption, numbered where two such names met ("a_b_2").
+QString xmlName(const QString& caption);
+bool isXmlNameOf(QStringView name, QStringView caption);
+
 // Formats that their library writes to a file name: the replacement's fresh file beside the target, put in
 // place by the caller. A failed write says why (the disk is full) and names the target.
 bool xlsx(const Sheet& sheet, const AtomicFile::Replacement& file, QString* error);

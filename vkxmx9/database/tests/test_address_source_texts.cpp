@@ -259,6 +259,30 @@ TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedTh
         EXPECT_EQ(records(file), own) << ExportSpecification::kindName(kind).toStdString();
     }
 
+    // Captions that are no XML names leave under names made of them and come back as they were; an element
+    // that only looks like such a name keeps its own.
+    {
+        const QStringList captions{"Verbrauch m³", "Verbrauch m²", "1. Feld", "xmlNotiz", "Name"};
+        MemTable t("Adressen");
+        for (const QString& c : captions)
+            t.addField(c, TFieldType::ftString, 50);
+        t.open();
+        t.appendRecord({"12,5", "3", "eins", "  frei  ", "Müller"});
+        ExportSpecification spec;
+        spec.kind = Kind::Xml;
+        const QString file = root.root() + "/namen.xml";
+        QString error;
+        ASSERT_TRUE(MeasuredDataExport::write(t, spec, file, {}, &error)) << error.toStdString();
+        EXPECT_EQ(records(file), (QList<QStringList>{captions, {"12,5", "3", "eins", "  frei  ", "Müller"}}));
+        const QString foreign = root.root() + "/fremd.xml";
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Liste><Eintrag><Ort caption=\"Stadt\">Jena</Ort><a_b_2 caption=\"a b\">x</a_b_2>"
+                "<a_b_02 caption=\"a b\">y</a_b_02></Eintrag></Liste>");
+        f.close();
+        EXPECT_EQ(records(foreign), (QList<QStringList>{{"Ort", "a b", "a_b_02"}, {"Jena", "x", "y"}}));
+    }
+
     // What the import gives of the file LibreOffice saved.
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
