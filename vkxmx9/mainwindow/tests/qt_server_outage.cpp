@@ -11,9 +11,10 @@
 #include "SimulatedSorik.h"
 
 #include "DataGrid.h"
-#include "PagedSqlModel.h"
-#include "ServerWaits.h"
 #include "DbNavigator.h"
+#include "PagedSqlModel.h"
+#include "PreparedSaves.h"
+#include "ServerWaits.h"
 #include "TFrame_Adressen.h"
 #include "TFrame_all.h"
 #include "TfrmAuswahlPanel.h"
@@ -289,6 +290,24 @@ private:
     ServerAccess m_server;
 };
 
+// Undoes at a test's end, also when it fails, what one installation of the test left prepared on the server,
+// so that the server's other tests never wait for its locks. Only that installation's saves are undone, known
+// by the installation's mark in their ids; saves that tests beside this one have prepared stay.
+struct OwnLeftoversUndo {
+    const ServerDatabase& server;
+    QString own; // "'mx9-<mark>-", once the installation's program is connected
+    void ownerIs(const QSqlDatabase& db) {
+        own = u'\'' + QString::fromLatin1(PreparedSaves::newXid(db, {}).gtrid.left(13));
+    }
+    ~OwnLeftoversUndo() {
+        if (own.size() != 14)
+            return;
+        for (const QString& row : server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
+            if (row.contains(own))
+                server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
+    }
+};
+
 // Watches, from a thread of its own while the window's thread is held by a server call, for the program to
 // show that it waits; what it saw is read after stop().
 class WaitWatch {
@@ -368,7 +387,8 @@ private slots:
     void readoutStaysWhileTheServerIsAwayAndIsSavedOnceWhenItIsBack() {
         ServerDatabase server;
         QVERIFY(server.ok);
-        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
         outagetest::OutageProxy proxy(qEnvironmentVariable("MX9_TEST_MYSQL_HOST"),
                                       qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
         QVERIFY(proxy.port() > 0);
@@ -378,7 +398,8 @@ private slots:
         legacy_sim::loadFamily(device, legacy_sim::Family::Sorik);
         legacy_sim::placeSorikChain(device, 0, legacy_sim::kGen1ChainStart,
                                     {legacy_sim::sorikMeasurements().front()});
-        SimulatedSorik sim(device, [&](const QString& settings) { server.writeSettings(settings, proxy.port()); });
+        SimulatedSorik sim(device,
+                           [&](const QString& settings) { server.writeSettings(settings, proxy.port()); });
         ProgramUnderTest& p = *sim.program;
         readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
         QVERIFY(p.dm->DB_is_ClientServer);
@@ -502,7 +523,8 @@ private slots:
         QVERIFY(frame);
         QCOMPARE(frame->DBGrid1->model()->rowCount(), 2);
         frame->DBGrid1->selectRow(0);
-        const QString serial = p.window->Daten()->record(frame->DBGrid1->currentSourceRow()).value("SerialNo").toString();
+        const QString serial =
+            p.window->Daten()->record(frame->DBGrid1->currentSourceRow()).value("SerialNo").toString();
         server.sql("DELETE FROM Data WHERE SerialNo = '" + serial + "'");
         p.ui.messages.clear();
         p.ui.answers = {true};
@@ -617,7 +639,8 @@ private slots:
                      qPrintable(QStringLiteral("%1: shown after %2 ms").arg(what).arg(watch.shownAfterMs)));
             QCOMPARE(watch.cursorShape, int(Qt::WaitCursor));
             QVERIFY2(watch.text.contains(QStringLiteral("Datenbankserver")), qPrintable(watch.text));
-            QVERIFY2(p.ui.messages == away, qPrintable(QString::fromLatin1(what) + u' ' + listed(p.ui.messages)));
+            QVERIFY2(p.ui.messages == away,
+                     qPrintable(QString::fromLatin1(what) + u' ' + listed(p.ui.messages)));
             p.ui.messages.clear();
             // Gone as soon as the program's event loop runs again.
             QTRY_VERIFY(!ServerWaitNotice::shown());
@@ -637,7 +660,8 @@ private slots:
         addresses->SMDBNavigator1[DbNavigator::NavInsert]->click();
         const int row = addresses->Adressen->rowCount() - 1;
         QVERIFY(addresses->Adressen->setData(
-            addresses->Adressen->index(row, addresses->Adressen->fieldIndex("Name")), QStringLiteral("Lorenz")));
+            addresses->Adressen->index(row, addresses->Adressen->fieldIndex("Name")),
+            QStringLiteral("Lorenz")));
         {
             StoppedServer stopped(own.pid);
             QVERIFY(stopped.stopped);
@@ -656,10 +680,12 @@ private slots:
         QVERIFY(own.ok());
         ServerDatabase server(own.access);
         QVERIFY(server.ok);
-        QVERIFY(!server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
+        QVERIFY(
+            !server.sql("INSERT INTO Addresses (Name, City) VALUES ('Muster', 'Bonn')").contains("ERROR"));
         SorikWithItsFirstMeasurement sorik;
-        SimulatedSorik sim(sorik.device,
-                           [&](const QString& settings) { server.writeSettings(settings, own.access.port, 2); });
+        SimulatedSorik sim(sorik.device, [&](const QString& settings) {
+            server.writeSettings(settings, own.access.port, 2);
+        });
         ProgramUnderTest& p = *sim.program;
         readouttest::FakeReadoutUi& readoutUi = sim.readoutUi;
         QVERIFY2(p.dm->DBConnection_ok, qPrintable(listed(p.ui.messages)));
@@ -676,7 +702,8 @@ private slots:
             WaitWatch watch;
             window->BitBtn1->click();
             watch.stop();
-            QVERIFY2(watch.shownAfterMs >= 0 && watch.shownAfterMs < 1000, qPrintable(QString::number(watch.shownAfterMs)));
+            QVERIFY2(watch.shownAfterMs >= 0 && watch.shownAfterMs < 1000,
+                     qPrintable(QString::number(watch.shownAfterMs)));
             QVERIFY2(readoutUi.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
                      qPrintable(listed(readoutUi.messages)));
         }
@@ -685,7 +712,8 @@ private slots:
         window->BitBtn1->click();
         QVERIFY2(readoutUi.messages.isEmpty(), qPrintable(listed(readoutUi.messages)));
         QCOMPARE(readoutUi.errors, QStringList());
-        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"), QStringLiteral("1\tSorik\tMuster"));
+        QCOMPARE(server.sql("SELECT COUNT(*), MIN(Type), MIN(Name) FROM Data"),
+                 QStringLiteral("1\tSorik\tMuster"));
         QCOMPARE(p.dm->Readout.Messungen.recordCount(), 0);
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(listed(p.ui.messages)));
         window->close();
@@ -745,10 +773,11 @@ private slots:
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
         QVERIFY2(p.ui.messages == QStringList{TfrmDatenModul::serverUnreachableText()},
                  qPrintable(listed(p.ui.messages)));
-        QCOMPARE(server.sql(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (%1, 'Lorenz', 'Bonn'); "
-                                           "SELECT COUNT(*) FROM Addresses")
-                                .arg(key)),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            server.sql(QStringLiteral("INSERT INTO Addresses (ID, Name, City) VALUES (%1, 'Lorenz', 'Bonn'); "
+                                      "SELECT COUNT(*) FROM Addresses")
+                           .arg(key)),
+            QStringLiteral("1"));
         QVERIFY(proxy.up());
         p.ui.messages.clear();
         frame->SMDBNavigator1[DbNavigator::NavPost]->click();
@@ -924,22 +953,12 @@ private slots:
             return rows;
         };
         const QStringList before = prepared();
-        // What this test leaves prepared is undone at its end, also when it fails, so that the server's other
-        // tests never wait for its locks.
-        struct Undo {
-            const ServerDatabase& server;
-            QStringList before;
-            ~Undo() {
-                for (const QString& row :
-                     server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
-                    if (row.contains(QStringLiteral("'mx9-")) && !before.contains(row))
-                        server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
-            }
-        } undo{server, server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts)};
+        OwnLeftoversUndo undo{server, {}};
         qlonglong key = 0;
         {
             ProgramUnderTest a(rootA.path());
             QVERIFY2(a.dm->DBConnection_ok, qPrintable(listed(a.ui.messages)));
+            undo.ownerIs(a.dm->UniConnection1());
             auto* frame = newAddress(a, QStringLiteral("Lorenz"));
             QVERIFY(frame);
             key = frame->currentAddressId();
@@ -1056,19 +1075,12 @@ private slots:
         const auto prepared = [&] {
             return server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts);
         };
-        struct Undo {
-            const ServerDatabase& server;
-            QStringList before;
-            ~Undo() {
-                for (const QString& row :
-                     server.sql("XA RECOVER FORMAT='SQL'").split(u'\n', Qt::SkipEmptyParts))
-                    if (!before.contains(row))
-                        server.sql(QStringLiteral("XA ROLLBACK ") + row.section(u'\t', 3));
-            }
-        } undo{server, prepared()};
+        const QStringList before = prepared();
+        OwnLeftoversUndo undo{server, {}};
 
         ProgramUnderTest a(rootA.path());
         QVERIFY2(a.dm->DBConnection_ok, qPrintable(listed(a.ui.messages)));
+        undo.ownerIs(a.dm->UniConnection1());
         a.dm->SetProgrammlanguage(language);
         TFrame_Adressen* frameA = startNewAddress(a, QStringLiteral("Lorenz"));
         QVERIFY(frameA);
@@ -1087,7 +1099,7 @@ private slots:
             if (done)
                 return true;
             QStringList leftovers = prepared();
-            for (const QString& row : std::as_const(undo.before))
+            for (const QString& row : std::as_const(before))
                 leftovers.removeOne(row);
             if (leftovers.size() != 1)
                 return false;
