@@ -498,6 +498,23 @@ private:
     int m_saved = -1;
 };
 
+// A SQLite database made by these statements in dir, and the ODBC configuration there that names it as the
+// data source "lokal" through the SQLite ODBC driver; false where the database could not be made.
+bool sqliteDataSource(const QTemporaryDir& dir, const QString& statements) {
+    const QString database = dir.filePath(QStringLiteral("quelle.sqlite"));
+    if (QProcess::execute(QStringLiteral("sqlite3"), {database, statements}) != 0)
+        return false;
+    QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+    QFile sources(dir.filePath(QStringLiteral("odbc.ini")));
+    if (!drivers.open(QIODevice::WriteOnly) || !sources.open(QIODevice::WriteOnly))
+        return false;
+    drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    sources.write("[lokal]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database) + "\n");
+    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+    qputenv("ODBCINI", QFile::encodeName(sources.fileName()));
+    return true;
+}
+
 } // namespace
 
 // A library taken over by a hostile file or data source (a stand-in preloaded into the real reader, as the
@@ -540,22 +557,9 @@ TEST_F(SourceProcessTest, AHostileLibraryInTheReaderReachesNoOne) {
         f.write(bytes);
     }
     // The data-source road: a SQLite database through the SQLite ODBC driver, from this test's own lists.
-    const QString database = dir.filePath(QStringLiteral("quelle.sqlite"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                {database, QStringLiteral("CREATE TABLE Adressen(Name TEXT, Ort TEXT);"
-                                                          "INSERT INTO Adressen VALUES ('Müller 0', 'Köln'),"
-                                                          "('Müller 1', 'Köln'), ('Müller 2', 'Köln');")}),
-              0);
-    {
-        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-        ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
-        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
-        QFile sources(dir.filePath(QStringLiteral("odbc.ini")));
-        ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
-        sources.write("[lokal]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database) + "\n");
-    }
-    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
-    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+    ASSERT_TRUE(sqliteDataSource(dir, QStringLiteral("CREATE TABLE Adressen(Name TEXT, Ort TEXT);"
+                                                     "INSERT INTO Adressen VALUES ('Müller 0', 'Köln'),"
+                                                     "('Müller 1', 'Köln'), ('Müller 2', 'Köln');")));
 
     const QStringList attempts = {"kill-program", "kill-other", "ptrace",  "process_vm_writev",
                                   "mem-write",    "mem-read",   "proc-fd", "pidfd_open",
@@ -689,20 +693,7 @@ TEST_F(SourceProcessTest, AHostileLibraryLocksNothingOfTheProgram) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    const QString database = dir.filePath(QStringLiteral("quelle.sqlite"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                {database, QStringLiteral("CREATE TABLE Adressen(Name TEXT);")}),
-              0);
-    {
-        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-        ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
-        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
-        QFile sources(dir.filePath(QStringLiteral("odbc.ini")));
-        ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
-        sources.write("[lokal]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database) + "\n");
-    }
-    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
-    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+    ASSERT_TRUE(sqliteDataSource(dir, QStringLiteral("CREATE TABLE Adressen(Name TEXT);")));
     // A file as /proc/locks names it: device and inode.
     const auto lockName = [](const QString& file) {
         struct stat st {};
