@@ -244,6 +244,15 @@ public:
 
     // SET.INI of a settings folder for this database, reached on the given port of the test server's host.
     // silenceSeconds: how long the program waits for a silent server before it asks (0: its default).
+    // An installation's settings folder below root, on this server through this port; false where the folder
+    // could not be made.
+    bool writeInstallation(const QTemporaryDir& root, int port) const {
+        const QString settings = root.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
+        if (!QDir().mkpath(settings))
+            return false;
+        writeSettings(settings, port);
+        return true;
+    }
     void writeSettings(const QString& settingsFolder, int port, int silenceSeconds = 0) const {
         IniFile ini(settingsFolder + QStringLiteral("/SET.INI"));
         const QString s = QStringLiteral("DATABASE_V3");
@@ -544,11 +553,7 @@ private slots:
         const int port = qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT");
         QTemporaryDir rootA;
         QTemporaryDir rootB;
-        for (const QTemporaryDir* root : {&rootA, &rootB}) {
-            const QString settings = root->filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
-            QVERIFY(QDir().mkpath(settings));
-            server.writeSettings(settings, port);
-        }
+        QVERIFY(server.writeInstallation(rootA, port) && server.writeInstallation(rootB, port));
         ProgramUnderTest a(rootA.path());
         ProgramUnderTest b(rootB.path());
         QVERIFY(a.dm->DBConnection_ok && b.dm->DBConnection_ok);
@@ -929,22 +934,8 @@ private slots:
         QVERIFY(proxy.port() > 0);
         QTemporaryDir rootA;
         QTemporaryDir rootB;
-        const QString settingsA = rootA.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
-        const QString settingsB = rootB.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
-        QVERIFY(QDir().mkpath(settingsA) && QDir().mkpath(settingsB));
-        server.writeSettings(settingsA, proxy.port());
-        server.writeSettings(settingsB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
-        const auto newAddress = [](ProgramUnderTest& p, const QString& name) {
-            p.window->ZeigeAdressen();
-            auto* frame = p.window->findChild<TFrame_Adressen*>();
-            if (!frame)
-                return frame;
-            frame->SMDBNavigator1[DbNavigator::NavInsert]->click();
-            const int row = frame->Adressen->rowCount() - 1;
-            frame->Adressen->setData(frame->Adressen->index(row, frame->Adressen->fieldIndex("Name")), name);
-            p.ui.messages.clear();
-            return frame;
-        };
+        QVERIFY(server.writeInstallation(rootA, proxy.port()) &&
+                server.writeInstallation(rootB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT")));
         // The server's prepared transactions are the whole server's: those of tests beside this one stay
         // apart.
         const auto prepared = [&] {
@@ -959,7 +950,7 @@ private slots:
             ProgramUnderTest a(rootA.path());
             QVERIFY2(a.dm->DBConnection_ok, qPrintable(listed(a.ui.messages)));
             undo.ownerIs(a.dm->UniConnection1());
-            auto* frame = newAddress(a, QStringLiteral("Lorenz"));
+            auto* frame = startNewAddress(a, QStringLiteral("Lorenz"));
             QVERIFY(frame);
             key = frame->currentAddressId();
             QVERIFY(proxy.downAfter("XA PREPARE"));
@@ -982,7 +973,7 @@ private slots:
 
         ProgramUnderTest b(rootB.path());
         QVERIFY2(b.dm->DBConnection_ok, qPrintable(listed(b.ui.messages)));
-        auto* frameB = newAddress(b, QStringLiteral("Berger"));
+        auto* frameB = startNewAddress(b, QStringLiteral("Berger"));
         QVERIFY(frameB);
         QCOMPARE(frameB->currentAddressId(), key);
         QElapsedTimer waited;
@@ -1065,11 +1056,8 @@ private slots:
         QVERIFY(proxy.port() > 0);
         QTemporaryDir rootA;
         QTemporaryDir rootB;
-        const QString settingsA = rootA.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
-        const QString settingsB = rootB.filePath(QStringLiteral("ValmorGmbH/MX9_Version3"));
-        QVERIFY(QDir().mkpath(settingsA) && QDir().mkpath(settingsB));
-        server.writeSettings(settingsA, proxy.port());
-        server.writeSettings(settingsB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT"));
+        QVERIFY(server.writeInstallation(rootA, proxy.port()) &&
+                server.writeInstallation(rootB, qEnvironmentVariableIntValue("MX9_TEST_MYSQL_PORT")));
         // The server's prepared transactions are the whole server's: those of tests beside this one stay
         // apart, and what this test leaves is undone at its end, also when it fails.
         const auto prepared = [&] {
