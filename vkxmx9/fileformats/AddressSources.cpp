@@ -2,6 +2,7 @@
 
 #include "AccessFile.h"
 #include "BiffWorkbook.h"
+#include "DbaseCodePage.h"
 #include "ExportWriters.h"
 #include "LegacyTableFile.h"
 #include "LotusFile.h"
@@ -44,6 +45,7 @@
 //        <text:tab/>, <text:line-break/>                     "\t", "\n"
 //        <text:soft-page-break/> (a place, no character)     nothing
 //        several <text:p> or <text:h> in a cell              joined by "\n"
+//        office:string-value of a text cell                  the cell's text, in place of its paragraphs
 //        <text:span>, <text:a>, fields in a paragraph        their text
 //        office:annotation, text:note-body, text:ruby-text,  left out: no part of the paragraph's text
 //        drawings (draw:*)
@@ -70,6 +72,8 @@
 // dBase  a text (C) field is padded with blanks at its end   blanks at its start kept, at its end
 //                                                            dropped (not told from padding); a NUL
 //                                                            ends it; numbers, dates, logicals trimmed
+//        the code page: a ".cpg" beside the table names it,  decoded in that code page; a ".cpg" of
+//        else the header's language driver (byte 29)         one unknown refuses the table
 // HTML   blanks and line breaks collapse as shown            a cell's text simplified, as shown
 //
 // Every zipped part is read while it unpacks, never whole: see XmlPart in SourceCells.h.
@@ -377,6 +381,16 @@ QString odsCellText(XmlPart& part) {
     return out;
 }
 
+// A cell's office:string-value, kept up to one character more than a field holds; nothing where it has none.
+std::optional<QString> stringValue(const QXmlStreamAttributes& attributes) {
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == u"string-value")
+            return a.value()
+                .first(std::min<qsizetype>(a.value().size(), SourceProcess::MaxCellBytes + 1))
+                .toString();
+    return std::nullopt;
+}
+
 std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QString* error,
                             qint64 maxRecords) {
     XmlPart part;
@@ -416,10 +430,13 @@ std::optional<Rows> readOds(const QByteArray& bytes, const QString& fileName, QS
                 const QXmlStreamAttributes a = x.attributes();
                 const QString type = attr(a, "value-type").toString();
                 const int repeat = std::max(1, attr(a, "number-columns-repeated").toInt());
+                // A text cell's exact text where the file gives it (the program writes it for texts with
+                // tabs, which the spreadsheet program drops from paragraphs), else its paragraphs.
+                const std::optional<QString> exact = type == u"string" ? stringValue(a) : std::nullopt;
                 const QString shown = odsCellText(part);
                 if (position >= MaxColumns)
                     continue; // beyond the columns a specification can name
-                QString value = shown;
+                QString value = exact.value_or(shown);
                 if (type == u"float" || type == u"percentage" || type == u"currency") {
                     bool ok = false;
                     const double v = attr(a, "value").toDouble(&ok);
@@ -795,9 +812,8 @@ std::optional<Rows> readXls(const QByteArray& bytes, const QString& fileName, QS
     return Rows(std::move(rows));
 }
 
-// The dBase file is handed to the library from memory: the reader holds the file's bytes already and may
-// open no file of the user's (no ".cpg" beside it either, whose code page names the table's languages no
-// better than its own language driver does here).
+// The dBase file is handed to the library from memory: the reader holds the file's bytes already. The code
+// page its ".cpg" names is read here (dbfCodePage), not by the library.
 struct MemoryFile {
     const QByteArray* bytes;
     qint64 at;
@@ -845,6 +861,42 @@ SAHooks memoryHooks() {
     return hooks;
 }
 
+// What a ".cpg" says, as it can be shown: its first line, its first 40 characters, each byte that is no
+// printable ASCII as "?".
+QString shownCpg(const QByteArray& cpg) {
+    QString shown;
+    for (const char c : cpg.trimmed().left(40)) {
+        if (c == '\r' || c == '\n')
+            break;
+        shown += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : u'?';
+    }
+    return shown;
+}
+
+// The converter of a dBase table's texts: the code page its ".cpg" names, else the one its language driver
+// stands for; empty where it says neither (its texts are then read as UTF-8 where they are valid, else as
+// Windows-1252). A ".cpg" naming a code page the system cannot decode refuses the table: its texts would
+// come in wrong characters.
+std::optional<QByteArray> dbfCodePage(const QByteArray& bytes, const QString& fileName, QString* error) {
+    QString cpgName;
+    const std::optional<QByteArray> cpg = RegularFile::readBeside(
+        fileName, QStringLiteral(".cpg"), DbaseCodePage::MaxCpgBytes, error, &cpgName);
+    if (!cpg)
+        return std::nullopt;
+    if (!cpg->trimmed().isEmpty()) {
+        const QByteArray name = DbaseCodePage::ofCpg(*cpg);
+        if (name.isEmpty())
+            failed(error,
+                   text("%1 kann nicht gelesen werden: Die Datei %2 daneben nennt die Codepage \"%3\", "
+                        "die das Programm nicht kennt.")
+                       .arg(fileName, cpgName, shownCpg(*cpg)));
+        return name.isEmpty() ? std::nullopt : std::optional<QByteArray>(name);
+    }
+    constexpr qsizetype LanguageDriverAt = 29;
+    return bytes.size() > LanguageDriverAt ? DbaseCodePage::ofLanguageDriver(quint8(bytes[LanguageDriverAt]))
+                                           : QByteArray();
+}
+
 // A dBase table's records. A field's bytes are read as the file holds them: a text (C) field is padded with
 // blanks at its end only, so blanks at its start are data and those at its end are dropped (the format cannot
 // tell them from padding); numbers, dates and logicals are written right-aligned or padded and read without
@@ -879,15 +931,18 @@ std::optional<Rows> readDbf(const QByteArray& bytes, const QString& fileName, QS
         failed(error, tooManyCells(fileName));
         return std::nullopt;
     }
-    // Texts in the table's code page: the DOS code page where its language driver says so, else UTF-8 when
-    // they are valid UTF-8, else the Windows code page. A field ends at a NUL byte where a writer padded
-    // with those.
-    const QString codePage = QString::fromLatin1(DBFGetCodePage(h) ? DBFGetCodePage(h) : "");
-    const bool dos = codePage == u"LDID/2" || codePage == u"LDID/1";
-    const auto decode = [dos](QByteArray field) {
+    // Texts and field names in the table's code page (dbfCodePage), else UTF-8 when they are valid UTF-8,
+    // else the Windows code page. A field ends at a NUL byte where a writer padded with those.
+    const std::optional<QByteArray> codePage = dbfCodePage(bytes, fileName, error);
+    if (!codePage)
+        return std::nullopt;
+    QStringDecoder decoder = codePage->isEmpty()
+                                 ? QStringDecoder()
+                                 : QStringDecoder(codePage->constData(), QStringDecoder::Flag::Stateless);
+    const auto decode = [&decoder](QByteArray field) {
         if (const qsizetype nul = field.indexOf('\0'); nul >= 0)
             field.truncate(nul);
-        return dos ? QStringDecoder("IBM850").decode(field) : decodeUtf8OrAnsi(field);
+        return decoder.isValid() ? QString(decoder.decode(field)) : decodeUtf8OrAnsi(field);
     };
     Records out;
     QStringList names;
@@ -895,7 +950,7 @@ std::optional<Rows> readDbf(const QByteArray& bytes, const QString& fileName, QS
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         DBFGetFieldInfo(h, f, name, nullptr, nullptr);
-        names << QString::fromLatin1(name);
+        names << decode(QByteArray(name));
         types << DBFGetNativeFieldType(h, f);
     }
     out << names;

@@ -11,8 +11,11 @@
 // .docx          | lone surrogate, U+FFFE, U+FFFF                     | other controls: blank, said; the
 //                |                                                    | rest "?", said (xmlText)
 // XML            | a bare CR is read as LF                            | "&#13;": whole
-// .ods           | white space in a paragraph collapses; tab and line | text:s with its count, text:tab,
-//                | break are elements                                 | text:line-break: whole
+// .ods           | white space in a paragraph collapses; tab and line | a paragraph (text:p) a line, blanks
+//                | break are elements, but LibreOffice Calc (7.4)     | as text:s with their count, a tab
+//                | drops text:tab and text:line-break in a cell; it   | as text:tab and the exact text in
+//                | reads a cell's lines from its paragraphs and takes | office:string-value: whole in Calc
+//                | office:string-value, where given, as the text      | and in readers that follow the format
 // .ods           | dates: years 1 to 9999                             | the date's text, said
 // .docx          | tab and line break are run elements                | w:tab, w:br: whole
 // .xlsx          | 1 048 576 rows, 16 384 columns                     | refused
@@ -48,6 +51,8 @@
 // RTF            | ASCII; line break and tab are control words        | \uN, \line, \tab: whole; U+000B,
 //                |                                                    | U+000C \line, other controls blank:
 //                |                                                    | said
+//                | LibreOffice Writer (7.4) turns a run of blanks in  | a blank not between two other
+//                | one text into U+2006 and blank pairs               | characters as a group "{ }": whole
 // PDF            | a cell one line of 40 characters of Windows-1252   | cut, blanks, "?": said
 // SYLK, DIF      | one line a value; SYLK ends a text at a double     | breaks as blanks, said; SYLK's
 //                | quote                                              | quotes as apostrophes, said
@@ -77,6 +82,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace ExportWriters {
 
@@ -606,14 +612,21 @@ bool ldif(const Sheet& s, QByteArray& out, QString* error) {
 bool rtf(const Sheet& s, QByteArray& out, QString* error) {
     // Text in RTF: control characters escaped, everything outside ASCII as a Unicode escape. A line break (CR
     // LF, CR, LF) is a line of the cell, as is Word's manual line or page break (said); other control
-    // characters are blanks (said).
+    // characters are blanks (said). A blank that does not stand between two other characters (one of several
+    // in a row, or at a line's start or end) is a group of its own, which every reader takes as the blank it
+    // is: LibreOffice Writer reads a run of blanks within one text as other, narrower spaces.
     const auto escaped = [&s](const QString& t, int listRow, int column) {
         QByteArray o;
         bool breaks = false, blanks = false;
+        const auto plain = [&t](qsizetype i) {
+            return i >= 0 && i < t.size() && t[i] != u' ' && t[i].unicode() >= 32;
+        };
         for (qsizetype i = 0; i < t.size(); ++i) {
             const QChar c = t[i];
             const ushort u = c.unicode();
-            if (c == u'\\' || c == u'{' || c == u'}')
+            if (c == u' ' && !(plain(i - 1) && plain(i + 1)))
+                o += "{ }";
+            else if (c == u'\\' || c == u'{' || c == u'}')
                 o += '\\' + QByteArray(1, char(u));
             else if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
                 continue;
@@ -625,7 +638,7 @@ bool rtf(const Sheet& s, QByteArray& out, QString* error) {
             } else if (c == u'\t')
                 o += "\\tab ";
             else if (u < 32) {
-                o += ' ';
+                o += plain(i - 1) && plain(i + 1) ? " " : "{ }";
                 blanks = true;
             } else if (u < 128)
                 o += char(u);
@@ -775,51 +788,68 @@ bool pdf(const Sheet& s, QByteArray& out, QString* error) {
 
 namespace {
 
-// A text as a paragraph of OpenDocument, whose readers collapse white space: a blank at the start or the end
-// of a line, or one of several in a row, is a space element (text:s, with their count); a tab is text:tab, a
-// line break (CR LF, CR or LF) text:line-break. The text is one XML 1.0 holds (xmlText).
-void odfParagraph(QXmlStreamWriter& x, const QString& ns, const QString& t) {
-    x.writeStartElement(ns, QStringLiteral("p"));
-    QString run;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            x.writeCharacters(run);
-        run.clear();
-    };
+// A text as the paragraphs of an OpenDocument cell, one a line (CR LF, CR and LF alike end one): that is how
+// spreadsheets write and read a cell of several lines (LibreOffice Calc drops a text:line-break in a cell).
+// Readers collapse white space, so a blank at the start or the end of a line, or one of several in a row, is
+// a space element (text:s, with their count); a tab is text:tab, which Calc drops too: a cell holding one
+// carries its exact text in office:string-value as well (odfStringValue). The text is one XML 1.0 holds
+// (xmlText).
+void odfParagraphs(QXmlStreamWriter& x, const QString& ns, const QString& t) {
     const auto blankAt = [&t](qsizetype i) {
         return i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n');
     };
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
-                ++i;
-            flush();
-            x.writeEmptyElement(ns, QStringLiteral("line-break"));
-        } else if (c == u'\t') {
-            flush();
-            x.writeEmptyElement(ns, QStringLiteral("tab"));
-        } else if (c == u' ') {
-            qsizetype end = i;
-            while (end < t.size() && t[end] == u' ')
-                ++end;
-            const qsizetype count = end - i;
-            // One blank between two other characters of the same line stays as it is.
-            if (count == 1 && !run.isEmpty() && end < t.size() && !blankAt(end)) {
-                run += u' ';
-            } else {
+    qsizetype i = 0;
+    for (;;) {
+        x.writeStartElement(ns, QStringLiteral("p"));
+        QString run;
+        const auto flush = [&] {
+            if (!run.isEmpty())
+                x.writeCharacters(run);
+            run.clear();
+        };
+        for (; i < t.size() && t[i] != u'\r' && t[i] != u'\n'; ++i) {
+            const QChar c = t[i];
+            if (c == u'\t') {
                 flush();
-                x.writeEmptyElement(ns, QStringLiteral("s"));
-                if (count > 1)
-                    x.writeAttribute(ns, QStringLiteral("c"), QString::number(count));
+                x.writeEmptyElement(ns, QStringLiteral("tab"));
+            } else if (c == u' ') {
+                qsizetype end = i;
+                while (end < t.size() && t[end] == u' ')
+                    ++end;
+                const qsizetype count = end - i;
+                // One blank between two other characters of the same line stays as it is.
+                if (count == 1 && !run.isEmpty() && end < t.size() && !blankAt(end)) {
+                    run += u' ';
+                } else {
+                    flush();
+                    x.writeEmptyElement(ns, QStringLiteral("s"));
+                    if (count > 1)
+                        x.writeAttribute(ns, QStringLiteral("c"), QString::number(count));
+                }
+                i = end - 1;
+            } else {
+                run += c;
             }
-            i = end - 1;
-        } else {
-            run += c;
         }
+        flush();
+        x.writeEndElement();
+        if (i >= t.size())
+            return;
+        // The line's end: CR LF is one.
+        if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
+            ++i;
+        ++i;
     }
-    flush();
-    x.writeEndElement();
+}
+
+// The exact text of a cell whose paragraphs LibreOffice Calc would not read whole (it holds a tab), with its
+// line ends as line feeds; empty where the paragraphs suffice.
+std::optional<QString> odfStringValue(const QString& t) {
+    if (!t.contains(u'\t'))
+        return std::nullopt;
+    QString value = t;
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return value;
 }
 
 } // namespace
@@ -933,11 +963,18 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         } else if (isNumber(v)) {
             x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
             x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
-        } else if (v.isValid() && !v.isNull()) {
-            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
         }
-        if (v.isValid() && !v.isNull())
-            odfParagraph(x, text, xmlText(s, shown, listRow, column));
+        if (!v.isValid() || v.isNull()) {
+            x.writeEndElement();
+            return;
+        }
+        const QString held = xmlText(s, shown, listRow, column);
+        if (moment == Moment::None && !isNumber(v)) {
+            x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
+            if (const std::optional<QString> exact = odfStringValue(held))
+                x.writeAttribute(office, QStringLiteral("string-value"), *exact);
+        }
+        odfParagraphs(x, text, held);
         x.writeEndElement();
     };
     if (s.captions) {

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QTime>
 #include <QtEndian>
@@ -366,20 +365,11 @@ std::optional<SourceCells::Rows> records(QByteArrayView dat, QByteArrayView blb,
 
 std::optional<SourceCells::Rows> readFile(const QByteArray& dat, const QString& fileName, QString* error,
                                           qint64 maxRecords) {
-    const QFileInfo info(fileName);
-    const QString wanted = info.completeBaseName() + QStringLiteral(".blb");
-    const QDir folder = info.absoluteDir();
-    QByteArray blb;
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
-            std::optional<QByteArray> bytes =
-                RegularFile::read(folder.filePath(entry), AddressSources::MaxFileBytes, error);
-            if (!bytes)
-                return std::nullopt;
-            blb = std::move(*bytes);
-            break;
-        }
-    return records(dat, blb, fileName, error, maxRecords);
+    const std::optional<QByteArray> blb =
+        RegularFile::readBeside(fileName, QStringLiteral(".blb"), AddressSources::MaxFileBytes, error);
+    if (!blb)
+        return std::nullopt;
+    return records(dat, *blb, fileName, error, maxRecords);
 }
 
 } // namespace LegacyTableFile

@@ -1,7 +1,9 @@
 #include "RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +29,8 @@ bool fail(QString* error, const QString& fileName, const QString& reason) {
 } // namespace
 
 int openForReading(const QString& fileName, QString* error) {
-    // Non-blocking, so that opening a named pipe returns at once; the type is then checked on what was opened.
+    // Non-blocking, so that opening a named pipe returns at once; the type is then checked on what was
+    // opened.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         fail(error, fileName, QString::fromLocal8Bit(std::strerror(errno)));
@@ -78,6 +81,20 @@ std::optional<QByteArray> read(const QString& fileName, qint64 maxBytes, QString
     }
     ::close(fd);
     return bytes;
+}
+
+std::optional<QByteArray> readBeside(const QString& fileName, const QString& suffix, qint64 maxBytes,
+                                     QString* error, QString* found) {
+    const QFileInfo info(fileName);
+    const QString wanted = info.completeBaseName() + suffix;
+    const QDir folder = info.absoluteDir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = entry;
+            return read(folder.filePath(entry), maxBytes, error);
+        }
+    return QByteArray();
 }
 
 } // namespace RegularFile

@@ -25,11 +25,15 @@ QByteArray encodeAnsi(const QString& text) {
     if (!ansi.hasError())
         return out;
     out.clear();
-    // The encoder stops being useful at the first character it lacks: such characters are put in one by one.
-    for (const QChar c : text) {
+    // The encoder stops being useful at the first character it lacks: such characters are put in one by one,
+    // a character outside the Basic Multilingual Plane (two UTF-16 units) as one "?".
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         QStringEncoder one("windows-1252", QStringConverter::Flag::Stateless);
-        const QByteArray b = one.encode(QStringView(&c, 1));
+        const QByteArray b = one.encode(QStringView(text).mid(i, units));
         out += one.hasError() || b.isEmpty() ? QByteArray("?") : b;
+        i += units - 1;
     }
     return out;
 }

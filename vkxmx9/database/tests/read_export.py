@@ -22,6 +22,7 @@ def ods(name):
     from odf.opendocument import load
     from odf.table import Table, TableRow, TableCell
     from odf import teletype
+    from odf.namespaces import TEXTNS
     doc = load(name)
     table = doc.spreadsheet.getElementsByType(Table)[0]
     print("sheet", table.getAttribute("name"))
@@ -32,7 +33,9 @@ def ods(name):
             if kind == "float":
                 cells.append(float(cell.getAttribute("value")))
             elif kind == "string":
-                cells.append(teletype.extractText(cell))
+                # A cell's text is its paragraphs, one a line.
+                cells.append("\n".join(teletype.extractText(p) for p in cell.childNodes
+                                       if p.qname == (TEXTNS, "p")))
             elif kind == "date":
                 value = cell.getAttribute("datevalue")
                 cells.append(datetime.datetime.fromisoformat(value) if "T" in value

@@ -1,7 +1,7 @@
 // The address import reads every way its formats store a text, through the real reader program: blanks,
 // tabs and line breaks in the elements and escapes of the zipped formats, XML's and dBase's rules for blanks,
-// files of the program saved again by LibreOffice; zipped sources are read as they unpack, bounded by the
-// cells they make, so that a long list fits and a bomb is refused.
+// the program's exports as LibreOffice shows them and saved again by it; zipped sources are read as they
+// unpack, bounded by the cells they make, so that a long list fits and a bomb is refused.
 #include "AddressImport.h"
 #include "AddressSources.h"
 #include "AppFolders.h"
@@ -12,15 +12,18 @@
 
 #include "tests/ProviderFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTranslator>
 
 namespace {
 
 using dbtest::sqlite3;
-
-const QString Values[] = {"  vorn", "hinten  ", "Müller  GmbH", "Zeile1\nZeile2", "a\tb"};
 
 class AddressSourceTexts : public dbtest::ProviderFixture {
 protected:
@@ -69,6 +72,29 @@ const QByteArray OdsTail = "</table:table></office:spreadsheet></office:body></o
 QByteArray odsRow(const QByteArray& cellContent) {
     return "<table:table-row><table:table-cell office:value-type=\"string\">" + cellContent +
            "</table:table-cell></table:table-row>";
+}
+
+// A dBase table of one text field of 40 bytes, with its language driver byte and the texts' bytes as given.
+QByteArray dbfTable(quint8 languageDriver, const QByteArray& fieldName, const QList<QByteArray>& texts) {
+    constexpr int Width = 40;
+    QByteArray dbf(32, '\0');
+    dbf[0] = 0x03;
+    const auto le = [&dbf](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            dbf[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    le(4, quint32(texts.size()), 4);
+    le(8, 32 + 32 + 1, 2);
+    le(10, 1 + Width, 2);
+    dbf[29] = char(languageDriver);
+    QByteArray field(32, '\0');
+    field.replace(0, fieldName.size(), fieldName);
+    field[11] = 'C';
+    field[16] = char(Width);
+    dbf += field + "\r";
+    for (const QByteArray& t : texts)
+        dbf += " " + t.leftJustified(Width, ' ', true);
+    return dbf + "\x1A";
 }
 
 const QByteArray DocxHead =
@@ -206,58 +232,203 @@ TEST_P(AddressSourceTexts, EachReaderReadsEveryWayItsFormatStoresText) {
                                   {"Anna"}}));
 
     // dBase: a text field is padded with blanks at its end; blanks at its start are data.
-    QByteArray dbf(32, '\0');
-    dbf[0] = 0x03;
-    const auto le = [&dbf](int at, quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            dbf[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    const QList<QByteArray> texts = {"  vorn", "hinten  ", "M\xFCller  GmbH", " "};
-    le(4, quint32(texts.size()), 4);
-    le(8, 32 + 32 + 1, 2);
-    le(10, 1 + 14, 2);
-    QByteArray field(32, '\0');
-    field.replace(0, 4, "NAME");
-    field[11] = 'C';
-    field[16] = 14;
-    dbf += field + "\r";
-    for (const QByteArray& t : texts)
-        dbf += " " + t.leftJustified(14, ' ');
-    dbf += "\x1A";
-    EXPECT_EQ(records(write("texte.dbf", dbf)),
-              QList<QStringList>({{"NAME"}, {"  vorn"}, {"hinten"}, {"Müller  GmbH"}, {""}}));
+    EXPECT_EQ(
+        records(write("texte.dbf", dbfTable(0, "NAME", {"  vorn", "hinten  ", "M\xFCller  GmbH", " "}))),
+        QList<QStringList>({{"NAME"}, {"  vorn"}, {"hinten"}, {"Müller  GmbH"}, {""}}));
 }
 
-// The program's own files come back as they left: exported by the program, and the zipped ones also after
-// LibreOffice opened and saved them again (tests/data/make_resaved.sh made those, from the program's export
-// of these very values). dBase cannot tell blanks at a text's end from its padding.
+// dBase texts and field names are read in the table's own code page: the one its ".cpg" names, in the
+// spellings writers use, else the one its language driver stands for. A ".cpg" naming one the program cannot
+// decode refuses the table, nothing imported. (The tables' bytes are python's encodings of the texts.)
+TEST_P(AddressSourceTexts, DbaseTablesAreReadInTheirOwnCodePage) {
+    const QString polish = "Łódź Dvořák Świętochłowice";
+    const QByteArray polish1250 = "\xA3\xF3"
+                                  "d\x9F Dvo\xF8\xE1k \x8Cwi\xEAtoch\xB3owice";
+    const QString moscow = "Москва Щукино ёЁ";
+    const QByteArray moscow1251 = "\xCC\xEE\xF1\xEA\xE2\xE0 \xD9\xF3\xEA\xE8\xED\xEE \xB8\xA8";
+    const QString hello = "Привет Ёлка №";
+    const QByteArray hello866 = "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xAB\xAA\xA0 \xFC";
+    const QString mixed = "Łódź Москва 漢字 😀";
+    struct Case {
+        const char* cpg; // nullptr: no ".cpg" beside the table
+        quint8 driver;
+        QByteArray name, text;
+        QString readName, read;
+    };
+    const Case cases[] = {
+        {"1250", 0, "NAME", polish1250, "NAME", polish},
+        {"ANSI 1250", 0x57, "NAME", polish1250, "NAME", polish},
+        {"\xEF\xBB\xBFISO 8859-2\r\n", 0, "NAME",
+         "\xA3\xF3"
+         "d\xBC",
+         "NAME", "Łódź"},
+        {"88592", 0, "NAME",
+         "\xA3\xF3"
+         "d\xBC",
+         "NAME", "Łódź"},
+        {"CP1251", 0, "\xC3\xCE\xD0\xCE\xC4", moscow1251, "ГОРОД", moscow},
+        {"windows-1251", 0, "NAME", moscow1251, "NAME", moscow},
+        {"LDID/201", 0, "NAME", moscow1251, "NAME", moscow},
+        {"866", 0, "NAME", hello866, "NAME", hello},
+        {"OEM 866", 0x57, "NAME", hello866, "NAME", hello},
+        {"UTF-8", 0xC9, "NAME", mixed.toUtf8(), "NAME", mixed},
+        {"KOI8-R", 0, "NAME", "\xED\xCF\xD3\xCB\xD7\xC1", "NAME", "Москва"},
+        // No .cpg, or an empty one: the language driver.
+        {nullptr, 0xC8, "NAME", polish1250, "NAME", polish},
+        {"", 0xC8, "NAME", polish1250, "NAME", polish},
+        {nullptr, 0xC9, "NAME", moscow1251, "NAME", moscow},
+        {nullptr, 0x65, "NAME", hello866, "NAME", hello},
+        {nullptr, 0x64, "NAME", "\x9D\xA5\x86", "NAME", "Łąć"},
+        {nullptr, 0x01, "NAME", "M\x81ller \x9B", "NAME", "Müller ¢"},
+        {nullptr, 0x02, "NAME", "M\x81ller \x9B", "NAME", "Müller ø"},
+        {nullptr, 0x57, "NAME", "\x80 \x8C", "NAME", "€ Œ"},
+        {nullptr, 0xCB, "NAME", "\xCA\xFE\xF3\xF4\xE1\xF2", "NAME", "Κώστας"},
+        {nullptr, 0xCA, "NAME", "\xDDstanbul \xF0\xFE", "NAME", "İstanbul ğş"},
+        // Neither said: UTF-8 where the texts are valid UTF-8, else Windows-1252.
+        {nullptr, 0, "NAME", mixed.toUtf8(), "NAME", mixed},
+        {nullptr, 0, "NAME", "M\xFCller", "NAME", "Müller"},
+    };
+    QDir folder(root.root());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cpg ? c.cpg : "(no .cpg)") + " / driver " + std::to_string(c.driver));
+        // The table's name in capitals and its .cpg's in small letters, as they come from other systems.
+        const QString table = write("KUNDEN.DBF", dbfTable(c.driver, c.name, {c.text}));
+        folder.remove("kunden.cpg");
+        if (c.cpg)
+            write("kunden.cpg", c.cpg);
+        EXPECT_EQ(records(table), (QList<QStringList>{{c.readName}, {c.read}}));
+    }
+
+    // A code page the program cannot decode, or one that does not keep ASCII as it is: refused with the
+    // table's and the .cpg's names, in German and in English, and nothing imported.
+    const QString table = write("KUNDEN.DBF", dbfTable(0xC8, "NAME", {polish1250}));
+    folder.remove("kunden.cpg");
+    ImportSpecification s;
+    s.mapping = {{0, "Name"}};
+    const QString englishFile = AppFolders::programFile(QStringLiteral("translations/database_texts_en.qm"));
+    QTranslator english;
+    ASSERT_TRUE(english.load(englishFile));
+    for (const char* unknown : {"EBCDIC-XYZ", "UTF-16", "OEM", "LDID/255", "12345"}) {
+        write("kunden.cpg", unknown);
+        for (const bool inEnglish : {false, true}) {
+            if (inEnglish) {
+                QCoreApplication::installTranslator(&english);
+                SourceProcess::setTranslationFiles({englishFile});
+            }
+            const AddressImport::Result refused = AddressImport::run(*dm, s, table);
+            EXPECT_FALSE(refused.ok) << unknown;
+            const QString said =
+                inEnglish ? table + " cannot be read: the file kunden.cpg beside it names the code page \"" +
+                                unknown + "\", which the program does not know."
+                          : table +
+                                " kann nicht gelesen werden: Die Datei kunden.cpg daneben nennt die Codepage "
+                                "\"" +
+                                unknown + "\", die das Programm nicht kennt.";
+            EXPECT_TRUE(refused.message.contains(said)) << refused.message.toStdString();
+            QCoreApplication::removeTranslator(&english);
+            SourceProcess::setTranslationFiles({});
+        }
+    }
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT count(*) FROM Addresses"), "0");
+    // The same table with a code page it names imports.
+    write("kunden.cpg", "1250");
+    const AddressImport::Result r = AddressImport::run(*dm, s, table);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(sqlite3(dbFile(), "SELECT Name FROM Addresses"), polish);
+}
+
+// What LibreOffice shows of a file, and where it saved it again: one row of cells' texts a row of the file (a
+// spreadsheet's first sheet, a document's first table), as read_with_libreoffice.py tells it.
+struct OfficeView {
+    QList<QStringList> cells;
+    QString saved;
+};
+
+QHash<QString, OfficeView> openedInLibreOffice(const QStringList& files, const QString& saveDir) {
+    QProcess p;
+    p.start(MX9_PYTHON3,
+            QStringList{MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py", saveDir} + files);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QHash<QString, OfficeView> views;
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QString& file : files) {
+        const QJsonObject one = all.value(file).toObject();
+        OfficeView v;
+        for (const QJsonValue& row : one.value("cells").toArray()) {
+            QStringList cells;
+            for (const QJsonValue& cell : row.toArray())
+                cells << cell.toString();
+            v.cells << cells;
+        }
+        v.saved = one.value("saved").toString();
+        views.insert(file, v);
+    }
+    return views;
+}
+
+// The program's exports of a list show in LibreOffice as the list held them (Calc for the spreadsheets,
+// Writer for the documents): blanks at a text's ends and in a row, line breaks (LF and CR LF alike, one line
+// break each) and tabs. The import brings each file back, as exported (the Excel files keep a CR LF as it
+// is) and as LibreOffice saved it again; LibreOffice reads the files as the writers make them now. dBase
+// cannot tell blanks at a text's end from its padding.
 TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedThem) {
     using Kind = ExportSpecification::Kind;
-    QList<QStringList> want{{"Name"}};
-    for (const QString& v : Values)
-        want << QStringList{v};
-    const QString data = MX9_DATABASE_SOURCE_DIR "/../fileformats/tests/data/resaved.";
-    for (const char* suffix : {"ods", "xlsx", "docx"})
-        EXPECT_EQ(records(data + suffix), want) << suffix;
-
-    for (const Kind kind : {Kind::Ods, Kind::Xlsx, Kind::Docx, Kind::Xml, Kind::Dbf}) {
+    const QStringList list = {"  vorn",           "hinten  ", "Müller  GmbH", "Zeile1\nZeile2",
+                              "Zeile1\r\nZeile2", "a\tb",     "x  \t  y",     "\tZeile1\n  Zeile2\t",
+                              "\nzweite Zeile",   "Ende\n\n", "Ünïcödé 😀"};
+    QList<QStringList> want{{"Name"}}, exact{{"Name"}};
+    for (QString v : list) {
+        exact << QStringList{v};
+        want << QStringList{v.replace("\r\n", "\n")};
+    }
+    const auto exported = [&](Kind kind) {
         MemTable t("Adressen");
         t.addField("Name", TFieldType::ftString, 50);
         t.open();
-        for (const QString& v : Values)
+        for (const QString& v : list)
             t.appendRecord({v});
         ExportSpecification spec;
         spec.kind = kind;
         const QString file = root.root() + "/eigen." + ExportSpecification::suffix(kind);
         QString error;
-        ASSERT_TRUE(MeasuredDataExport::write(t, spec, file, {}, &error)) << error.toStdString();
-        QList<QStringList> own = want;
-        if (kind == Kind::Dbf) {
-            own[0] = QStringList{"NAME"};
-            own[2] = QStringList{"hinten"};
-        }
-        EXPECT_EQ(records(file), own) << ExportSpecification::kindName(kind).toStdString();
+        EXPECT_TRUE(MeasuredDataExport::write(t, spec, file, {}, &error)) << error.toStdString();
+        return file;
+    };
+    const struct {
+        Kind kind;
+        const QList<QStringList>* imported; // nullptr: no source of the import
+    } opened[] = {{Kind::Ods, &want},
+                  {Kind::Xlsx, &exact},
+                  {Kind::Xls, &exact},
+                  {Kind::Docx, &want},
+                  {Kind::Rtf, nullptr}};
+    QStringList files;
+    for (const auto& o : opened)
+        files << exported(o.kind);
+    const QString saveDir = root.root() + "/gespeichert";
+    ASSERT_TRUE(QDir().mkpath(saveDir));
+    const QHash<QString, OfficeView> views = openedInLibreOffice(files, saveDir);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        EXPECT_EQ(views.value(files[i]).cells, want);
+        if (!opened[i].imported)
+            continue;
+        EXPECT_EQ(records(files[i]), *opened[i].imported);
+        EXPECT_EQ(records(views.value(files[i]).saved), want);
     }
+
+    // XML comes back from the import as it left (a carriage return is a character of its own there); dBase
+    // with its field name in capitals, blanks at a text's end taken for padding and, in Windows-1252, "?" for
+    // a character that code page lacks (said by the export).
+    QList<QStringList> xml{{"Name"}}, dbf{{"NAME"}};
+    for (const QString& v : list) {
+        xml << QStringList{v};
+        QString padded = v == u"hinten  " ? QStringLiteral("hinten") : v;
+        dbf << QStringList{padded.replace(QStringLiteral("😀"), QStringLiteral("?"))};
+    }
+    EXPECT_EQ(records(exported(Kind::Xml)), xml);
+    EXPECT_EQ(records(exported(Kind::Dbf)), dbf);
 
     // Captions that are no XML names leave under names made of them and come back as they were; an element
     // that only looks like such a name keeps its own.
@@ -283,16 +454,16 @@ TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedTh
         EXPECT_EQ(records(foreign), (QList<QStringList>{{"Ort", "a b", "a_b_02"}, {"Jena", "x", "y"}}));
     }
 
-    // What the import gives of the file LibreOffice saved.
+    // What the import stores of the .ods LibreOffice saved.
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
     s.captions = true;
-    const AddressImport::Result r = AddressImport::run(*dm, s, data + "ods");
+    const AddressImport::Result r = AddressImport::run(*dm, s, views.value(files.first()).saved);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(r.imported, std::size(Values));
+    EXPECT_EQ(r.imported, list.size());
     QStringList stored;
-    for (const QString& v : Values)
-        stored << "'" + v + "'";
+    for (const QStringList& row : want.mid(1))
+        stored << "'" + row.first() + "'";
     EXPECT_EQ(sqlite3(dbFile(), "SELECT quote(Name) FROM Addresses ORDER BY ID"), stored.join('\n'));
 }
 

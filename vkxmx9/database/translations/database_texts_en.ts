@@ -220,6 +220,10 @@
         <translation>libwv cannot read it (error %1).</translation>
     </message>
     <message>
+        <source>%1 kann nicht gelesen werden: Die Datei %2 daneben nennt die Codepage &quot;%3&quot;, die das Programm nicht kennt.</source>
+        <translation>%1 cannot be read: the file %2 beside it names the code page &quot;%3&quot;, which the program does not know.</translation>
+    </message>
+    <message>
         <source>%1 ist keine Tabelle dieses Formats.</source>
         <translation>%1 is no table of this format.</translation>
     </message>

@@ -126,7 +126,7 @@ bool sandboxed(ReaderSandbox::Road road, const QString& cannotRead, const QStrin
 
 // What the file road reads: what every reader needs to run, the one input, and the files its format keeps
 // beside it (a dBase table's code page, a legacy table's blob file, found in the input's folder whatever the
-// case of their names; that folder's names are then listed by the reader too).
+// case of their names; that folder's names are then listed by the reader too, to find them so).
 ReaderSandbox::Paths fileRoadPaths(const QString& fileName, AddressSources::Kind kind) {
     ReaderSandbox::Paths paths;
     paths.readable = ReaderSandbox::systemPaths();
@@ -143,8 +143,7 @@ ReaderSandbox::Paths fileRoadPaths(const QString& fileName, AddressSources::Kind
     for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden))
         if (beside.contains(entry, Qt::CaseInsensitive))
             paths.readable.push_back(QFile::encodeName(folder.filePath(entry)).toStdString());
-    if (kind == AddressSources::Kind::Dat)
-        paths.listed.push_back(QFile::encodeName(folder.path()).toStdString());
+    paths.listed.push_back(QFile::encodeName(folder.path()).toStdString());
     return paths;
 }
 
