@@ -18,7 +18,11 @@ mdb_properties_loop (the same of a catalog row's properties); sound
 files of the same kinds: wk1_formula_column (5 000 short formulas), wk3, mdb_memo (long texts in parts);
 dat_late_damaged (a legacy table of 150 addresses whose last memo is missing from the blob file).
 
-usage: make_address_sources.py xlsx|ods|xls|dbf|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
+dBase tables in their own code page: dbf_cpg_1250 (Windows-1250, said by a ".CPG" beside the table),
+dbf_driver_1251 (Windows-1251, said by the language driver byte), dbf_cpg_unknown (a ".CPG" naming a code page
+no converter knows).
+
+usage: make_address_sources.py xlsx|ods|xls|dbf|dbf_cpg_1250|dbf_driver_1251|dbf_cpg_unknown|sav|docx|wk1|wq1|mdb|dat|dat_typed|dat_late_damaged|bomb|docx-bomb|sav-huge|mdb-huge|
                                ods_deep|ods_padded|xlsx_padded|docx_deep|docx_padded|ods_late_padded|
                                xlsx_late_padded|docx_late_padded|xls_claims|xls_short|xls_exact|wk1_exact|
                                xls_short_claims|wk1_nested|wk1_many|zsav_missing|zsav_wide|mdb_catalog_map_row|
@@ -112,8 +116,15 @@ def xls(name):
     book.save(name)
 
 
-def dbf(name):
-    # dBase III with the Windows code page (language driver 0x57) and one deleted record between the rows.
+POLISH_ROWS = [["\u0141\u00f3d\u017a Dvo\u0159\u00e1k", "\u015awi\u0119toch\u0142owice", None, 1.5, True, 1],
+               ["Ma\u0142gorzata \u017b\u00f3\u0142w", "Gda\u0144sk", None, 2.5, False, 2]]
+RUSSIAN_ROWS = [["\u0429\u0443\u043a\u0438\u043d", "\u041c\u043e\u0441\u043a\u0432\u0430", None, 1.5, True, 1],
+                ["\u0401\u043b\u043a\u0438\u043d", "\u0422\u0432\u0435\u0440\u044c", None, 2.5, False, 2]]
+
+
+def dbf(name, rows=ROWS, encoding="cp1252", driver=0x57, cpg=None):
+    # dBase III with the Windows code page (language driver 0x57) and one deleted record between the rows; or
+    # the rows in another code page, said by the language driver byte or by a ".CPG" beside the table.
     fields = [(b"NAME", b"C", 40, 0), (b"ORT", b"C", 30, 0), (b"BESUCH", b"D", 8, 0), (b"SALDO", b"N", 12, 2),
               (b"AKTIV", b"L", 1, 0), (b"NR", b"N", 5, 0)]
     length = 1 + sum(f[2] for f in fields)
@@ -129,20 +140,22 @@ def dbf(name):
         elif kind == b"N":
             text = (b"%.*f" % (decimals, v)).rjust(width)
         else:
-            text = v.encode("cp1252")
+            text = v.encode(encoding, "replace")  # "?" only in the deleted record, never read
         return text.ljust(width)[:width]
 
     records = []
-    for row in ROWS[:1] + [["Gel\u00f6scht", "", None, 0, False, 0]] + ROWS[1:]:
+    for row in rows[:1] + [["Gel\u00f6scht", "", None, 0, False, 0]] + rows[1:]:
         flag = b"*" if row[0] == "Gel\u00f6scht" else b" "
         records.append(flag + b"".join(value(v, f) for v, f in zip(row, fields)))
     header = struct.pack("<BBBBIHH20x", 3, 124, 12, 13, len(records), 32 + 32 * len(fields) + 1, length)
-    header = header[:29] + b"\x57" + header[30:]
+    header = header[:29] + bytes([driver]) + header[30:]
     out = bytearray(header)
     for n, kind, width, decimals in fields:
         out += struct.pack("<11sc4xBB14x", n, kind, width, decimals)
     out += b"\r" + b"".join(records) + b"\x1a"
     open(name, "wb").write(out)
+    if cpg is not None:
+        open(os.path.splitext(name)[0] + ".CPG", "wb").write(cpg)
 
 
 def bomb(name):
@@ -811,7 +824,10 @@ def dat_late_damaged(name):
         f.truncate(writer.UNIT)
 
 
-{"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf, "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
+{"xlsx": xlsx, "dat": dat, "dat_typed": dat_typed, "dat_late_damaged": dat_late_damaged, "ods": ods, "xls": xls, "dbf": dbf,
+ "dbf_cpg_1250": lambda n: dbf(n, POLISH_ROWS, "cp1250", 0, b"1250\r\n"),
+ "dbf_driver_1251": lambda n: dbf(n, RUSSIAN_ROWS, "cp1251", 0xC9),
+ "dbf_cpg_unknown": lambda n: dbf(n, POLISH_ROWS, "cp1250", 0xC8, b"EBCDIC-XYZ"), "sav": sav, "docx": docx, "wk1": wk1, "wq1": wq1,
  "mdb": mdb, "bomb": bomb, "docx-bomb": docx_bomb, "sav-huge": sav_huge, "mdb-huge": mdb_huge, "ods_deep": ods_deep,
  "zsav_missing": zsav_missing, "zsav_wide": lambda n: zsav_missing(n, 20, 30000), "xls_short": xls_short,
  "xls_short_claims": lambda n: xls_short(n, (65536, 256)), "xls_claims": xls_claims, "xls_exact": xls_exact, "wk1_exact": wk1_exact, "wk1_nested": wk1_nested,

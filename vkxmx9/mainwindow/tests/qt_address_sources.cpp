@@ -29,7 +29,8 @@
 #endif
 #endif
 #ifdef MX9_TEST_SANITIZED
-// The sanitizer runtime's count of the heap bytes in use (declared here: not every compiler ships its header).
+// The sanitizer runtime's count of the heap bytes in use (declared here: not every compiler ships its
+// header).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -169,6 +170,7 @@ private slots:
     void hostileSourcesEndWithTheirMessage();
     void cancelInTheProgressDialogImportsNothing();
     void legacyTablesImportWithTheirMemosAndDamagedOnesImportNothing();
+    void dbaseTablesImportInTheirOwnCodePage();
 };
 
 // Each kind read apart by the reader program: the columns shown, the first values with their umlauts, the
@@ -270,23 +272,24 @@ void AddressSourcesTest::word97TableChosenAndImported() {
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(dialog.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"4 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
-                                              "Spalte 2 \"Straße\", Spalte 4 \"Telefon\""}));
+    QCOMPARE(prog.ui().messages,
+             QStringList({"4 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                          "Spalte 2 \"Straße\", Spalte 4 \"Telefon\""}));
     QCOMPARE(prog.addresses(), QStringLiteral("Müller|Bad Weiß\nÖztürk & Söhne|Köln\nGemeinsame Anschrift "
                                               "Übersee|Bremen\nÄrger\nzweite Zeile|"));
 }
 
 // Files that took the program down, froze it or filled its memory when the format libraries ran inside it: an
-// Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells that
-// the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage map by
-// a row the page does not hold, a Word 97 document on which libwv crashes; files whose cells would fill the
-// program: a Word table with one cell of 50 MB, a workbook whose one shared string of 200 000 characters fills
-// 1 200 cells, an Excel 97 sheet of one 16 400-character string in 66 000 cells (60 a row, each row within its
-// bound, the sheet's texts not); an Access database whose table list cannot be read; and files that kept the
-// reader busy until its time ran out or crashed it: a Lotus sheet of 25 formulas of 2 030 bytes (52 KB), an
-// Access table whose long text has a part naming itself as the next (14 KB), an SPSS file of 400 000 variables
-// (16 MB). Showing the columns ends with a message naming the file and saying why; nothing is imported, the
-// window answers all the while and the program's own memory stays small.
+// Excel 97 file whose ten sheets each claim 65 536 × 256 cells, a Lotus sheet of two million number cells
+// that the library keeps at hundreds of bytes each, an Access database whose catalog points to its page usage
+// map by a row the page does not hold, a Word 97 document on which libwv crashes; files whose cells would
+// fill the program: a Word table with one cell of 50 MB, a workbook whose one shared string of 200 000
+// characters fills 1 200 cells, an Excel 97 sheet of one 16 400-character string in 66 000 cells (60 a row,
+// each row within its bound, the sheet's texts not); an Access database whose table list cannot be read; and
+// files that kept the reader busy until its time ran out or crashed it: a Lotus sheet of 25 formulas of 2 030
+// bytes (52 KB), an Access table whose long text has a part naming itself as the next (14 KB), an SPSS file
+// of 400 000 variables (16 MB). Showing the columns ends with a message naming the file and saying why;
+// nothing is imported, the window answers all the while and the program's own memory stays small.
 void AddressSourcesTest::hostileSourcesEndWithTheirMessage() {
     struct Case {
         const char* name;
@@ -542,13 +545,63 @@ void AddressSourcesTest::legacyTablesImportWithTheirMemosAndDamagedOnesImportNot
     });
     prog.w().Adressimport1->trigger();
     QVERIFY(second.ran());
-    QCOMPARE(prog.ui().messages, QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
-                                              "Spalte 5 \"Besuch\", Spalte 6 \"Saldo\""}));
+    QCOMPARE(prog.ui().messages,
+             QStringList({"2 Adresse(n) eingelesen.\r\nNicht eingelesen, da keinem Feld zugeordnet: "
+                          "Spalte 5 \"Besuch\", Spalte 6 \"Saldo\""}));
     QCOMPARE(
         uitest::sqlite3(prog.p->dm->DatabaseFileName,
                         "SELECT Name, quote(FirstName), City, quote(HouseNo), quote(Memo) FROM Addresses "
                         "ORDER BY ID"),
         QStringLiteral("Müller|'Jürgen'|Bad Weiß|12|'%1'\nMeier \"GmbH\"|NULL|Köln|NULL|NULL").arg(memo));
+}
+
+// dBase tables of other programs in their own code page: Windows-1250 said by the ".CPG" beside the table,
+// Windows-1251 by the language driver byte; the window shows the first values as written and the import
+// takes them. A ".CPG" naming a code page no converter knows: the window says so, naming both files, and
+// nothing is imported.
+void AddressSourcesTest::dbaseTablesImportInTheirOwnCodePage() {
+    struct Case {
+        const char* kind;
+        QString first, stored; // the first value shown; what the import stores ("" none)
+    };
+    const Case cases[] = {
+        {"dbf_cpg_1250", "Łódź Dvořák", "Łódź Dvořák|Świętochłowice\nMałgorzata Żółw|Gdańsk"},
+        {"dbf_driver_1251", "Щукин", "Щукин|Москва\nЁлкин|Тверь"},
+        {"dbf_cpg_unknown", "", ""},
+    };
+    for (const Case& c : cases) {
+        Program prog;
+        const QString file = made(prog.dir.path(), c.kind, QStringLiteral("dbf"));
+        QVERIFY2(!file.isEmpty(), c.kind);
+        prog.ui().files = {file};
+        const uitest::OnModal<AddressImportDialog> dialog([&](AddressImportDialog& d) {
+            d.chooseFileButton->click();
+            if (c.stored.isEmpty()) {
+                QCOMPARE(d.columns->rowCount(), 0);
+                d.runButton->click();
+                if (d.isVisible())
+                    d.reject();
+                return;
+            }
+            QVERIFY2(d.columns->rowCount() >= 2, c.kind);
+            QCOMPARE(d.columns->item(0, 1)->text(), c.first);
+            for (int r = 0; r < d.columns->rowCount(); ++r)
+                field(d, r)->setCurrentIndex(r < 2 ? std::max(0, field(d, r)->findData(r ? "City" : "Name"))
+                                                   : 0);
+            d.runButton->click();
+        });
+        prog.w().Adressimport1->trigger();
+        QVERIFY2(dialog.ran(), c.kind);
+        if (c.stored.isEmpty()) {
+            QCOMPARE(prog.ui().messages.value(0),
+                     file + " kann nicht gelesen werden: Die Datei adressen.CPG daneben nennt die Codepage "
+                            "\"EBCDIC-XYZ\", die das Programm nicht kennt.");
+        } else {
+            QCOMPARE(prog.ui().messages.value(0).section(u'\r', 0, 0),
+                     QStringLiteral("2 Adresse(n) eingelesen."));
+        }
+        QCOMPARE(prog.addresses(), c.stored);
+    }
 }
 
 QTEST_MAIN(AddressSourcesTest)
