@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -452,6 +455,53 @@ private slots:
                                    xml});
         QVERIFY(python.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "['a', 'Word\\nUmbruch']");
+    }
+
+    // A list of addresses whose names hold tabs, line breaks (LF and CR LF) and blanks at their ends or in a
+    // row, exported through the wizard as OpenDocument and Word: LibreOffice Calc and Writer show every name
+    // as the list holds it (a CR LF as one line break), and the export said nothing changed.
+    void exportedListShowsInLibreOfficeAsTheListHoldsIt() {
+        uitest::TestDatabase db;
+        db.sql("INSERT INTO Addresses (ID, Name) VALUES (1, 'Spalte1' || char(9) || 'Spalte2'), "
+               "(2, 'Zeile1' || char(10) || 'Zeile2'), (3, 'Zeile1' || char(13, 10) || 'Zeile2'), "
+               "(4, '  vorn'), (5, 'hinten  '), (6, 'Müller  GmbH' || char(10) || char(9) || 'Abt. 3  ')");
+        const QStringList shown{"Name",   "Spalte1\tSpalte2", "Zeile1\nZeile2",          "Zeile1\nZeile2",
+                                "  vorn", "hinten  ",         "Müller  GmbH\n\tAbt. 3  "};
+        QStringList files;
+        for (const auto kind : {ExportSpecification::Kind::Ods, ExportSpecification::Kind::Docx}) {
+            const QString target = db.tempPath() + "/liste." + ExportSpecification::suffix(kind);
+            db.ui.messages.clear();
+            TfrmTest w(*db.dm, &db.ui);
+            w.setTable("Adressen");
+            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+                for (int i = 0; i < d.lwColumns->count(); ++i)
+                    d.lwColumns->item(i)->setCheckState(
+                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
+                d.edFile->setText(target);
+                d.buExport->click();
+            });
+            w.Button1->click();
+            QVERIFY(exporting.ran());
+            QCOMPARE(db.ui.messages,
+                     QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
+                                 " wurde erfolgreich beendet."});
+            files << target;
+        }
+        QDir(db.tempPath()).mkdir("gespeichert");
+        QProcess office;
+        office.start(MX9_PYTHON3, QStringList{MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py",
+                                              db.tempPath() + "/gespeichert"} +
+                                      files);
+        QVERIFY(office.waitForFinished(300000));
+        QVERIFY2(office.exitCode() == 0, office.readAllStandardError().constData());
+        const QJsonObject views = QJsonDocument::fromJson(office.readAllStandardOutput()).object();
+        for (const QString& file : files) {
+            QStringList names;
+            for (const QJsonValue& row : views.value(file).toObject().value("cells").toArray())
+                names << row.toArray().first().toString();
+            QCOMPARE(names, shown);
+        }
     }
 
     // The measurements table's dates and times, kept as texts in the file, reach a spreadsheet as a date and
