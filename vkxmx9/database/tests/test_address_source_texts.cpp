@@ -69,7 +69,10 @@ const QByteArray OdsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:do
                            "<table:table table:name=\"A\">";
 const QByteArray OdsTail = "</table:table></office:spreadsheet></office:body></office:document-content>";
 
+// A row of one text cell of this content, or of this cell where the content is a whole cell.
 QByteArray odsRow(const QByteArray& cellContent) {
+    if (cellContent.startsWith("<table:table-cell"))
+        return "<table:table-row>" + cellContent + "</table:table-row>";
     return "<table:table-row><table:table-cell office:value-type=\"string\">" + cellContent +
            "</table:table-cell></table:table-row>";
 }
@@ -130,6 +133,18 @@ TEST_P(AddressSourceTexts, EachReaderReadsEveryWayItsFormatStoresText) {
          "<text:p>Bild</text:p></draw:text-box></draw:frame></text:p>",
          "Wert"},
         {"<text:p>  so\tgeschrieben  </text:p>", "  so\tgeschrieben  "},
+        // A text cell's exact text in office:string-value, where given, in place of its paragraphs (the
+        // program writes it for a text with a tab, which the spreadsheet program drops from paragraphs); a
+        // number's is no text.
+        {"<table:table-cell office:value-type=\"string\" office:string-value=\"a&#9;b&#10;c\"><text:p>a"
+         "<text:tab/>b</text:p><text:p>c</text:p></table:table-cell>",
+         "a\tb\nc"},
+        {"<table:table-cell office:value-type=\"string\" office:string-value=\"  x  \"><text:p>y</text:p>"
+         "</table:table-cell>",
+         "  x  "},
+        {"<table:table-cell office:value-type=\"float\" office:value=\"2.5\" office:string-value=\"x\">"
+         "<text:p>2.5</text:p></table:table-cell>",
+         "2,5"},
     };
     // Excel: shared strings of runs (without phonetic hints), inline strings, blanks kept, the format's
     // escapes of characters ("_xHHHH_", "_x005F_" for "_"), a formula's text result.
