@@ -34,6 +34,30 @@ private:
         return l;
     }
     static void go(TfrmTest& w, int row) { w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(row, 1)); }
+    // Exports the address list through the window's wizard: the kind chosen, only these columns ticked, the
+    // target typed, Export pressed. Whether the wizard ran; *stayedOpen: whether it was still open after
+    // Export (a refused export), when it is then closed.
+    static bool exportAddresses(uitest::TestDatabase& db, ExportSpecification::Kind kind,
+                                const QStringList& columns, const QString& target,
+                                bool* stayedOpen = nullptr) {
+        db.ui.messages.clear();
+        TfrmTest w(*db.dm, &db.ui);
+        w.setTable("Adressen");
+        const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
+            d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
+            for (int i = 0; i < d.lwColumns->count(); ++i)
+                d.lwColumns->item(i)->setCheckState(
+                    columns.contains(d.lwColumns->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            d.edFile->setText(target);
+            d.buExport->click();
+            if (stayedOpen)
+                *stayedOpen = d.isVisible();
+            if (d.isVisible())
+                d.reject();
+        });
+        w.Button1->click();
+        return exporting.ran();
+    }
 
 private slots:
     // Deleting a row asks first through the program's own message box, whose default answer is No: a stray
@@ -338,20 +362,7 @@ private slots:
         const auto exportAs = [&](K kind) {
             const QString target = db.tempPath() + "/liste." +
                                    (kind == K::Clipboard ? "txt" : ExportSpecification::suffix(kind));
-            db.ui.messages.clear();
-            TfrmTest w(*db.dm, &db.ui);
-            w.setTable("Adressen");
-            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
-                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
-                for (int i = 0; i < d.lwColumns->count(); ++i)
-                    d.lwColumns->item(i)->setCheckState(
-                        QStringList{"ID", "Name"}.contains(d.lwColumns->item(i)->text()) ? Qt::Checked
-                                                                                         : Qt::Unchecked);
-                d.edFile->setText(target);
-                d.buExport->click();
-            });
-            w.Button1->click();
-            return exporting.ran() ? target : QString();
+            return exportAddresses(db, kind, {"ID", "Name"}, target) ? target : QString();
         };
         for (const Case& c : cases) {
             const QString what = ExportSpecification::kindName(c.kind);
@@ -395,23 +406,8 @@ private slots:
         using K = ExportSpecification::Kind;
         const QString xlsx = db.tempPath() + "/lang.xlsx", xml = db.tempPath() + "/liste.xml";
         const auto exportAs = [&](K kind, const QString& target) {
-            db.ui.messages.clear();
-            TfrmTest w(*db.dm, &db.ui);
-            w.setTable("Adressen");
             bool stayedOpen = false;
-            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
-                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
-                for (int i = 0; i < d.lwColumns->count(); ++i)
-                    d.lwColumns->item(i)->setCheckState(
-                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
-                d.edFile->setText(target);
-                d.buExport->click();
-                stayedOpen = d.isVisible();
-                if (stayedOpen)
-                    d.reject();
-            });
-            w.Button1->click();
-            return exporting.ran() && stayedOpen;
+            return exportAddresses(db, kind, {"Name"}, target, &stayedOpen) && stayedOpen;
         };
         struct Language {
             int number;
@@ -470,19 +466,7 @@ private slots:
         QStringList files;
         for (const auto kind : {ExportSpecification::Kind::Ods, ExportSpecification::Kind::Docx}) {
             const QString target = db.tempPath() + "/liste." + ExportSpecification::suffix(kind);
-            db.ui.messages.clear();
-            TfrmTest w(*db.dm, &db.ui);
-            w.setTable("Adressen");
-            const uitest::OnModal<ExportWizard> exporting([&](ExportWizard& d) {
-                d.cobKind->setCurrentIndex(d.cobKind->findData(int(kind)));
-                for (int i = 0; i < d.lwColumns->count(); ++i)
-                    d.lwColumns->item(i)->setCheckState(
-                        d.lwColumns->item(i)->text() == "Name" ? Qt::Checked : Qt::Unchecked);
-                d.edFile->setText(target);
-                d.buExport->click();
-            });
-            w.Button1->click();
-            QVERIFY(exporting.ran());
+            QVERIFY(exportAddresses(db, kind, {"Name"}, target));
             QCOMPARE(db.ui.messages,
                      QStringList{"Der Datenexport in die Datei " + QDir::toNativeSeparators(target) +
                                  " wurde erfolgreich beendet."});
