@@ -12,6 +12,7 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -80,15 +81,18 @@ def main():
     deadline = time.monotonic() + TIMEOUT
     signal.signal(signal.SIGALRM, lambda *_: sys.exit("LibreOffice took longer than %d s" % TIMEOUT))
     signal.alarm(TIMEOUT + 30)
+    # Everything the office makes goes into a folder of this run's own: its profile, its temporary files.
     profile = tempfile.mkdtemp(prefix="mx9-lo-")
-    pipe = "mx9lo%d" % os.getpid()
+    os.mkdir(os.path.join(profile, "tmp"))
+    pipe = "mx9lo%d_%s" % (os.getpid(), os.urandom(6).hex())
     office = subprocess.Popen(
         ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
          "-env:UserInstallation=" + uno.systemPathToFileUrl(profile + "/user"),
          "--accept=pipe,name=%s;urp;" % pipe],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
-        env=dict(os.environ, HOME=profile))
+        env=dict(os.environ, HOME=profile, TMPDIR=os.path.join(profile, "tmp")))
     out = {}
+    desktop = None
     try:
         context = connect(pipe, office, deadline)
         desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
@@ -108,16 +112,33 @@ def main():
                 doc.storeToURL(uno.systemPathToFileUrl(saved), (prop("FilterName", SAVE_FILTERS[suffix]),))
             doc.close(True)
             out[path] = {"cells": cells, "saved": saved}
-        try:
-            desktop.terminate()
-        except Exception:
-            pass  # the bridge may go down with the office
-        office.wait(timeout=max(1, deadline - time.monotonic()))
     finally:
+        # Ended as a user ends it, so that it leaves nothing behind; killed only when it does not end, also
+        # when the bridge to it hangs.
+        def kill(*_):
+            os.killpg(office.pid, signal.SIGKILL)
+            shutil.rmtree(profile, ignore_errors=True)
+            os._exit(3)
+        signal.signal(signal.SIGALRM, kill)
+        signal.alarm(90)
+        if desktop is not None:
+            try:
+                desktop.terminate()
+            except Exception:
+                pass  # the bridge may go down with the office
+        try:
+            office.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
         if office.poll() is None:
             os.killpg(office.pid, signal.SIGKILL)
             office.wait()
+        signal.alarm(0)
         shutil.rmtree(profile, ignore_errors=True)
+        # The office's pipe lies in /tmp whatever TMPDIR says, and stays there when the office was killed.
+        socket_file = "/tmp/OSL_PIPE_%d_%s" % (os.getuid(), pipe)
+        if os.path.exists(socket_file) and stat.S_ISSOCK(os.lstat(socket_file).st_mode):
+            os.unlink(socket_file)
     json.dump(out, sys.stdout, ensure_ascii=False)
 
 
