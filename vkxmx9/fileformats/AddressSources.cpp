@@ -885,12 +885,14 @@ std::optional<QByteArray> dbfCodePage(const QByteArray& bytes, const QString& fi
         return std::nullopt;
     if (!cpg->trimmed().isEmpty()) {
         const QByteArray name = DbaseCodePage::ofCpg(*cpg);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
             failed(error,
                    text("%1 kann nicht gelesen werden: Die Datei %2 daneben nennt die Codepage \"%3\", "
                         "die das Programm nicht kennt.")
                        .arg(fileName, cpgName, shownCpg(*cpg)));
-        return name.isEmpty() ? std::nullopt : std::optional<QByteArray>(name);
+            return std::nullopt;
+        }
+        return name;
     }
     constexpr qsizetype LanguageDriverAt = 29;
     return bytes.size() > LanguageDriverAt ? DbaseCodePage::ofLanguageDriver(quint8(bytes[LanguageDriverAt]))

@@ -940,6 +940,8 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
     x.writeAttribute(table, QStringLiteral("name"), s.name.isEmpty() ? QStringLiteral("Data") : s.name);
     const auto cell = [&](const QVariant& v, const QString& shown, int listRow, int column) {
         x.writeStartElement(table, QStringLiteral("table-cell"));
+        const bool held = v.isValid() && !v.isNull();
+        const QString written = held ? xmlText(s, shown, listRow, column) : QString();
         const Moment moment = momentOf(v);
         if (moment != Moment::None) {
             // Dates and times as the format's own values, shown in the export specification's forms.
@@ -963,18 +965,13 @@ bool ods(const Sheet& s, QByteArray& out, QString* error) {
         } else if (isNumber(v)) {
             x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
             x.writeAttribute(office, QStringLiteral("value"), plainNumber(v));
-        }
-        if (!v.isValid() || v.isNull()) {
-            x.writeEndElement();
-            return;
-        }
-        const QString held = xmlText(s, shown, listRow, column);
-        if (moment == Moment::None && !isNumber(v)) {
+        } else if (held) {
             x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
-            if (const std::optional<QString> exact = odfStringValue(held))
+            if (const std::optional<QString> exact = odfStringValue(written))
                 x.writeAttribute(office, QStringLiteral("string-value"), *exact);
         }
-        odfParagraphs(x, text, held);
+        if (held)
+            odfParagraphs(x, text, written);
         x.writeEndElement();
     };
     if (s.captions) {

@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,6 +16,7 @@
 
 #include <csignal>
 #include <deque>
+#include <optional>
 #include <random>
 
 #include <sys/inotify.h>
@@ -38,8 +43,8 @@ inline void ensureApp() {
     (void)app;
 }
 
-// Records messages; answers questions from a queue (No when empty). Base: the user-interface class to stand in
-// for.
+// Records messages; answers questions from a queue (No when empty). Base: the user-interface class to stand
+// in for.
 template <class Base = DatabaseUi> class FakeUiOf : public Base {
 public:
     void showMessage(const QString& text) override { messages << text; }
@@ -192,5 +197,41 @@ private:
     QStringList m_appeared;
     QStringList m_changed;
 };
+
+// What LibreOffice shows of a file, and where it saved it again: one row of cells' texts a row of the file (a
+// spreadsheet's first sheet, a document's first table).
+struct OfficeView {
+    QList<QStringList> cells;
+    QString saved;
+};
+
+// The files opened in LibreOffice by read_with_libreoffice.py (script), run by python, which saves each again
+// into saveDir; empty with *error (what the script said) when it failed.
+inline std::optional<QHash<QString, OfficeView>> openedInLibreOffice(const QString& python,
+                                                                     const QString& script,
+                                                                     const QStringList& files,
+                                                                     const QString& saveDir, QString* error) {
+    QProcess p;
+    p.start(python, QStringList{script, saveDir} + files);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return std::nullopt;
+    }
+    QHash<QString, OfficeView> views;
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QString& file : files) {
+        const QJsonObject one = all.value(file).toObject();
+        OfficeView v;
+        for (const QJsonValue& row : one.value("cells").toArray()) {
+            QStringList cells;
+            for (const QJsonValue& cell : row.toArray())
+                cells << cell.toString();
+            v.cells << cells;
+        }
+        v.saved = one.value("saved").toString();
+        views.insert(file, v);
+    }
+    return views;
+}
 
 } // namespace dbtest

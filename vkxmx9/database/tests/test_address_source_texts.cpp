@@ -15,10 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTranslator>
 
 namespace {
@@ -352,36 +348,6 @@ TEST_P(AddressSourceTexts, DbaseTablesAreReadInTheirOwnCodePage) {
     EXPECT_EQ(sqlite3(dbFile(), "SELECT Name FROM Addresses"), polish);
 }
 
-// What LibreOffice shows of a file, and where it saved it again: one row of cells' texts a row of the file (a
-// spreadsheet's first sheet, a document's first table), as read_with_libreoffice.py tells it.
-struct OfficeView {
-    QList<QStringList> cells;
-    QString saved;
-};
-
-QHash<QString, OfficeView> openedInLibreOffice(const QStringList& files, const QString& saveDir) {
-    QProcess p;
-    p.start(MX9_PYTHON3,
-            QStringList{MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py", saveDir} + files);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QHash<QString, OfficeView> views;
-    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QString& file : files) {
-        const QJsonObject one = all.value(file).toObject();
-        OfficeView v;
-        for (const QJsonValue& row : one.value("cells").toArray()) {
-            QStringList cells;
-            for (const QJsonValue& cell : row.toArray())
-                cells << cell.toString();
-            v.cells << cells;
-        }
-        v.saved = one.value("saved").toString();
-        views.insert(file, v);
-    }
-    return views;
-}
-
 // The program's exports of a list show in LibreOffice as the list held them (Calc for the spreadsheets,
 // Writer for the documents): blanks at a text's ends and in a row, line breaks (LF and CR LF alike, one line
 // break each) and tabs. The import brings each file back, as exported (the Excel files keep a CR LF as it
@@ -423,26 +389,28 @@ TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedTh
         files << exported(o.kind);
     const QString saveDir = root.root() + "/gespeichert";
     ASSERT_TRUE(QDir().mkpath(saveDir));
-    const QHash<QString, OfficeView> views = openedInLibreOffice(files, saveDir);
+    QString error;
+    const std::optional<QHash<QString, dbtest::OfficeView>> views = dbtest::openedInLibreOffice(
+        MX9_PYTHON3, MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py", files, saveDir, &error);
+    ASSERT_TRUE(views) << error.toStdString();
     for (qsizetype i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].toStdString());
-        EXPECT_EQ(views.value(files[i]).cells, want);
+        EXPECT_EQ(views->value(files[i]).cells, want);
         if (!opened[i].imported)
             continue;
         EXPECT_EQ(records(files[i]), *opened[i].imported);
-        EXPECT_EQ(records(views.value(files[i]).saved), want);
+        EXPECT_EQ(records(views->value(files[i]).saved), want);
     }
 
     // XML comes back from the import as it left (a carriage return is a character of its own there); dBase
     // with its field name in capitals, blanks at a text's end taken for padding and, in Windows-1252, "?" for
     // a character that code page lacks (said by the export).
-    QList<QStringList> xml{{"Name"}}, dbf{{"NAME"}};
+    QList<QStringList> dbf{{"NAME"}};
     for (const QString& v : list) {
-        xml << QStringList{v};
         QString padded = v == u"hinten  " ? QStringLiteral("hinten") : v;
         dbf << QStringList{padded.replace(QStringLiteral("😀"), QStringLiteral("?"))};
     }
-    EXPECT_EQ(records(exported(Kind::Xml)), xml);
+    EXPECT_EQ(records(exported(Kind::Xml)), exact);
     EXPECT_EQ(records(exported(Kind::Dbf)), dbf);
 
     // Captions that are no XML names leave under names made of them and come back as they were; an element
@@ -473,7 +441,7 @@ TEST_P(AddressSourceTexts, OwnFilesComeBackAsTheyLeftAlsoAfterLibreOfficeSavedTh
     ImportSpecification s;
     s.mapping = {{0, "Name"}};
     s.captions = true;
-    const AddressImport::Result r = AddressImport::run(*dm, s, views.value(files.first()).saved);
+    const AddressImport::Result r = AddressImport::run(*dm, s, views->value(files.first()).saved);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.imported, list.size());
     QStringList stored;

@@ -9,9 +9,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -473,17 +470,15 @@ private slots:
             files << target;
         }
         QDir(db.tempPath()).mkdir("gespeichert");
-        QProcess office;
-        office.start(MX9_PYTHON3, QStringList{MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py",
-                                              db.tempPath() + "/gespeichert"} +
-                                      files);
-        QVERIFY(office.waitForFinished(300000));
-        QVERIFY2(office.exitCode() == 0, office.readAllStandardError().constData());
-        const QJsonObject views = QJsonDocument::fromJson(office.readAllStandardOutput()).object();
+        QString error;
+        const auto views = dbtest::openedInLibreOffice(
+            MX9_PYTHON3, MX9_DATABASE_SOURCE_DIR "/tests/read_with_libreoffice.py", files,
+            db.tempPath() + "/gespeichert", &error);
+        QVERIFY2(views, qPrintable(error));
         for (const QString& file : files) {
             QStringList names;
-            for (const QJsonValue& row : views.value(file).toObject().value("cells").toArray())
-                names << row.toArray().first().toString();
+            for (const QStringList& row : views->value(file).cells)
+                names << row.value(0);
             QCOMPARE(names, shown);
         }
     }
